@@ -1,0 +1,30 @@
+# Assembles Vantoro.app in the build tree:
+#   Contents/MacOS/VantoroMac, Contents/Helpers/, Contents/Info.plist,
+#   Contents/Resources/release-source.json (the source manifest).
+set(VANTORO_BUNDLE_DIR "${CMAKE_BINARY_DIR}/Vantoro.app")
+
+function(vantoro_bundle)
+  set(contents "${VANTORO_BUNDLE_DIR}/Contents")
+  file(MAKE_DIRECTORY "${contents}/MacOS" "${contents}/Helpers" "${contents}/Resources")
+  configure_file("${PROJECT_SOURCE_DIR}/resources/Info.plist.in" "${contents}/Info.plist" @ONLY)
+
+  add_executable(VantoroMac "${PROJECT_SOURCE_DIR}/native/App/main.cpp")
+  target_link_libraries(VantoroMac PRIVATE vt_app)
+  set_target_properties(VantoroMac PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${contents}/MacOS")
+
+  # The manifest hashes every C++ source under native/, so it is regenerated
+  # whenever one of them changes.
+  file(GLOB_RECURSE manifest_sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/native/*.cpp")
+  set(manifest "${contents}/Resources/release-source.json")
+  add_custom_command(
+    OUTPUT "${manifest}"
+    COMMAND "${CMAKE_COMMAND}"
+      -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
+      -DVERSION=${VANTORO_SHORT_VERSION}
+      -DOUTPUT=${manifest}
+      -P "${PROJECT_SOURCE_DIR}/cmake/SourceManifest.cmake"
+    DEPENDS ${manifest_sources} "${PROJECT_SOURCE_DIR}/cmake/SourceManifest.cmake"
+    COMMENT "Writing release-source.json")
+  add_custom_target(vantoro_manifest ALL DEPENDS "${manifest}")
+  add_dependencies(VantoroMac vantoro_manifest)
+endfunction()

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages the build and the tests need, only those missing.
+set -euo pipefail
+packages=(
+  build-essential cmake ninja-build ccache pkg-config
+  qt6-base-dev qcoro-qt6-dev nlohmann-json3-dev libssl-dev
+  libopus-dev libx264-dev libqrencode-dev qtkeychain-qt6-dev libcpp-httplib-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libavcodec-dev
+  dbus dbus-x11 gnome-keyring libgl-dev xvfb
+)
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo apt-get update
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+fi

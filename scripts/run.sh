@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Builds the application bundle and starts it. Arguments go to the program.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/install-deps.sh"
+build="$root/build/release"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTORO_BUILD_TESTS=OFF
+cmake --build "$build"
+exec "$build/Vantoro.app/Contents/MacOS/VantoroMac" "$@"

@@ -1,0 +1,80 @@
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/LinuxProcessTable.h"
+#include "platform/ProcessTable.h"
+
+using vantoro::platform::LinuxProcessTable;
+using vantoro::platform::ProcessStatus;
+using vantoro::platform::ProcessTable;
+
+namespace {
+
+// Start time of this process as /proc states it, computed independently:
+// btime from /proc/stat plus field 22 of /proc/self/stat in clock ticks.
+uint64_t procStartMicroseconds() {
+    std::ifstream statFile("/proc/self/stat");
+    std::string stat((std::istreambuf_iterator<char>(statFile)), {});
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    for (int index = 3; index <= 22; ++index) fields >> field;
+    const uint64_t ticks = std::stoull(field);
+    std::ifstream boot("/proc/stat");
+    std::string word;
+    uint64_t btime = 0;
+    while (boot >> word) {
+        if (word == "btime") {
+            boot >> btime;
+            break;
+        }
+    }
+    return btime * 1'000'000ULL + ticks * 1'000'000ULL / static_cast<uint64_t>(sysconf(_SC_CLK_TCK));
+}
+
+TEST(ProcessTableTest, OwnProcessMatchesProc) {
+    auto info = ProcessTable::current().info(getpid());
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->pid, getpid());
+    EXPECT_EQ(info->parentPid, getppid());
+    EXPECT_EQ(info->birth, procStartMicroseconds());
+    EXPECT_EQ(info->status, ProcessStatus::running);
+    EXPECT_EQ(info->realUid, getuid());
+    EXPECT_EQ(info->effectiveUid, geteuid());
+    char exe[4096] = {};
+    ASSERT_GT(readlink("/proc/self/exe", exe, sizeof exe - 1), 0);
+    EXPECT_EQ(info->executablePath, exe);
+    EXPECT_TRUE(ProcessTable::current().isAlive(getpid()));
+    const auto mine = ProcessTable::current().pidsOfUser(getuid());
+    EXPECT_NE(std::find(mine.begin(), mine.end(), getpid()), mine.end());
+}
+
+TEST(ProcessTableTest, ChildIsZombieAfterExitAndGoneAfterReaping) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) _exit(0);
+    const uint64_t birth = ProcessTable::current().birth(child);
+    // Wait without reaping until the child has exited.
+    siginfo_t info{};
+    ASSERT_EQ(waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT), 0);
+    auto zombie = ProcessTable::current().info(child);
+    ASSERT_TRUE(zombie);
+    EXPECT_EQ(zombie->status, ProcessStatus::zombie);
+    EXPECT_EQ(zombie->birth, birth);
+    EXPECT_FALSE(ProcessTable::current().isAlive(child));
+    ASSERT_EQ(waitpid(child, nullptr, 0), child);
+    EXPECT_FALSE(ProcessTable::current().info(child));
+    EXPECT_EQ(ProcessTable::current().birth(child), 0u);
+}
+
+TEST(ProcessTableTest, LinuxTableNeverAnswersPidsOutsideLinuxRange) {
+    LinuxProcessTable table;
+    for (int32_t pid : {0, -1, vantoro::platform::kLargestLinuxPid + 1}) EXPECT_FALSE(table.info(pid)) << pid;
+}
+
+}  // namespace

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/VirtualClock.h"
+
+namespace vantoro::testing {
+
+// Base fixture: every test gets a fresh home (HOME and the XDG directories in
+// a temporary folder, so user defaults, Application Support and the simulated
+// Mac's state start empty), the build's application bundle as main bundle,
+// and a virtual clock installed as the current clock.
+class VantoroTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    const std::filesystem::path& home() const { return home_; }
+    platform::VirtualClock& clock() { return clock_; }
+    // Sets an environment variable for this test only.
+    void setEnvironment(const std::string& name, const std::string& value);
+
+private:
+    std::filesystem::path home_;
+    platform::VirtualClock clock_;
+    std::map<std::string, std::optional<std::string>> savedEnvironment_;
+};
+
+}  // namespace vantoro::testing
