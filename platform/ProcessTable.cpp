@@ -1,6 +1,6 @@
 #include "platform/ProcessTable.h"
 
-#include "platform/LinuxProcessTable.h"
+#include "platform/MachineProcessTable.h"
 
 namespace vantoro::platform {
 namespace {
@@ -18,8 +18,8 @@ uint64_t ProcessTable::birth(int32_t pid) const {
 }
 
 ProcessTable& ProcessTable::current() {
-    static LinuxProcessTable linuxTable;
-    return installedTable ? *installedTable : linuxTable;
+    static MachineProcessTable machineTable;
+    return installedTable ? *installedTable : machineTable;
 }
 
 void ProcessTable::setCurrent(ProcessTable* table) { installedTable = table; }

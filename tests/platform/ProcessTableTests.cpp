@@ -1,6 +1,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -9,12 +10,17 @@
 
 #include "platform/LinuxProcessTable.h"
 #include "platform/ProcessTable.h"
+#include "platform/sim/SimulatedMac.h"
+#include "tests/support/VantoroTest.h"
 
 using vantoro::platform::LinuxProcessTable;
 using vantoro::platform::ProcessStatus;
 using vantoro::platform::ProcessTable;
 
 namespace {
+
+// The table answers simulated pids from this test's simulated Mac.
+class ProcessTableTest : public vantoro::testing::VantoroTest {};
 
 // Start time of this process as /proc states it, computed independently:
 // btime from /proc/stat plus field 22 of /proc/self/stat in clock ticks.
@@ -37,7 +43,7 @@ uint64_t procStartMicroseconds() {
     return btime * 1'000'000ULL + ticks * 1'000'000ULL / static_cast<uint64_t>(sysconf(_SC_CLK_TCK));
 }
 
-TEST(ProcessTableTest, OwnProcessMatchesProc) {
+TEST_F(ProcessTableTest, OwnProcessMatchesProc) {
     auto info = ProcessTable::current().info(getpid());
     ASSERT_TRUE(info);
     EXPECT_EQ(info->pid, getpid());
@@ -54,7 +60,7 @@ TEST(ProcessTableTest, OwnProcessMatchesProc) {
     EXPECT_NE(std::find(mine.begin(), mine.end(), getpid()), mine.end());
 }
 
-TEST(ProcessTableTest, ChildIsZombieAfterExitAndGoneAfterReaping) {
+TEST_F(ProcessTableTest, ChildIsZombieAfterExitAndGoneAfterReaping) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) _exit(0);
@@ -72,9 +78,47 @@ TEST(ProcessTableTest, ChildIsZombieAfterExitAndGoneAfterReaping) {
     EXPECT_EQ(ProcessTable::current().birth(child), 0u);
 }
 
-TEST(ProcessTableTest, LinuxTableNeverAnswersPidsOutsideLinuxRange) {
+TEST_F(ProcessTableTest, LinuxTableNeverAnswersPidsOutsideLinuxRange) {
     LinuxProcessTable table;
     for (int32_t pid : {0, -1, vantoro::platform::kLargestLinuxPid + 1}) EXPECT_FALSE(table.info(pid)) << pid;
+}
+
+TEST_F(ProcessTableTest, SimulatedProcessesComeFromTheSimulatedMac) {
+    using vantoro::sim::SimState;
+    const auto mac = simulatedMac();
+    const SimState state = mac.read();
+    auto& table = ProcessTable::current();
+    const auto mine = table.pidsOfUser(getuid());
+    ASSERT_TRUE(std::is_sorted(mine.begin(), mine.end()));
+    for (const auto& app : state.apps) {
+        auto info = table.info(app.pid);
+        ASSERT_TRUE(info) << app.name;
+        EXPECT_EQ(info->birth, app.birth);
+        EXPECT_EQ(info->parentPid, 1);
+        EXPECT_EQ(info->realUid, getuid());
+        EXPECT_EQ(info->effectiveUid, getuid());
+        EXPECT_EQ(info->executablePath, app.executablePath);
+        EXPECT_EQ(info->status, app.frontmost ? ProcessStatus::running : ProcessStatus::sleeping);
+        EXPECT_NE(std::find(mine.begin(), mine.end(), app.pid), mine.end()) << app.name;
+    }
+    const auto others = table.pidsOfUser(getuid() + 1);
+    EXPECT_TRUE(std::none_of(others.begin(), others.end(),
+                             [](int32_t pid) { return pid > vantoro::platform::kLargestLinuxPid; }));
+
+    const int32_t ended = state.apps.back().pid;
+    const int32_t reborn = state.apps.front().pid;
+    clock().advance(std::chrono::seconds(1));
+    const uint64_t newBirth = mac.transact([&](SimState& machine) {
+        machine.endProcess(ended);
+        return machine.rebirthProcess(reborn);
+    });
+    EXPECT_FALSE(table.info(ended));
+    EXPECT_FALSE(table.isAlive(ended));
+    EXPECT_EQ(table.birth(ended), 0u);
+    const auto after = table.pidsOfUser(getuid());
+    EXPECT_EQ(std::find(after.begin(), after.end(), ended), after.end());
+    EXPECT_EQ(table.birth(reborn), newBirth);
+    EXPECT_GT(newBirth, state.apps.front().birth);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@ void VantoroTest::SetUp() {
     setEnvironment("XDG_CACHE_HOME", (home_ / ".cache").string());
     setEnvironment("XDG_CONFIG_HOME", (home_ / ".config").string());
     setEnvironment("VANTORO_MAIN_BUNDLE", VANTORO_TEST_BUNDLE);
+    setEnvironment("VANTORO_SIM_STATE", simulatedMac().directory().string());
     platform::Clock::setCurrent(&clock_);
 }
 

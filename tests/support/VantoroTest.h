@@ -8,13 +8,15 @@
 #include <gtest/gtest.h>
 
 #include "platform/VirtualClock.h"
+#include "platform/sim/SimulatedMac.h"
 
 namespace vantoro::testing {
 
 // Base fixture: every test gets a fresh home (HOME and the XDG directories in
 // a temporary folder, so user defaults, Application Support and the simulated
-// Mac's state start empty), the build's application bundle as main bundle,
-// and a virtual clock installed as the current clock.
+// Mac's state start empty), its own simulated Mac ($VANTORO_SIM_STATE inside
+// that home, seeded on first use), the build's application bundle as main
+// bundle, and a virtual clock installed as the current clock.
 class VantoroTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -22,6 +24,8 @@ protected:
 
     const std::filesystem::path& home() const { return home_; }
     platform::VirtualClock& clock() { return clock_; }
+    // The simulated Mac of this test, the one child processes started by the test see too.
+    sim::SimulatedMac simulatedMac() const { return sim::SimulatedMac(home_ / "simulated-mac"); }
     // Sets an environment variable for this test only.
     void setEnvironment(const std::string& name, const std::string& value);
 

@@ -1,0 +1,130 @@
+#include "platform/sim/Commands.h"
+
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+
+#include "platform/sim/DefaultMac.h"
+#include "platform/sim/SimError.h"
+
+namespace vantoro::sim::Commands {
+namespace {
+
+using nlohmann::json;
+
+struct Command {
+    std::set<std::string> arguments;
+    std::function<json(SimState&, const json&)> run;
+};
+
+// The argument names of a record's JSON, less the fields the machine assigns.
+template <typename Record>
+std::set<std::string> fieldsOf(std::initializer_list<const char*> assigned) {
+    std::set<std::string> names;
+    const json fields = Record{};
+    for (const auto& item : fields.items()) names.insert(item.key());
+    for (const char* name : assigned) names.erase(name);
+    return names;
+}
+
+Rect frameFrom(const json& frame) {
+    if (!frame.is_object() || frame.size() != 4) {
+        throw SimError(SimError::Case::invalid, "a frame is {\"x\", \"y\", \"width\", \"height\"}");
+    }
+    return Rect{frame.at("x").get<double>(), frame.at("y").get<double>(), frame.at("width").get<double>(),
+                frame.at("height").get<double>()};
+}
+
+void setPermission(SimState& state, const std::string& name, bool granted) {
+    if (name == "screenRecording") {
+        state.permissions.screenRecording = granted;
+    } else if (name == "accessibility") {
+        state.permissions.accessibility = granted;
+    } else {
+        throw SimError(SimError::Case::invalid, "unknown permission \"" + name + "\"");
+    }
+}
+
+const std::map<std::string, Command>& commands() {
+    static const std::map<std::string, Command> table = {
+        {"addApp", {fieldsOf<RunningApp>({"pid", "birth"}),
+                    [](SimState& s, const json& c) -> json { return s.addApp(c.get<RunningApp>()); }}},
+        {"addWindow", {fieldsOf<Window>({"number", "ownerBirth", "onScreen"}),
+                       [](SimState& s, const json& c) -> json {
+                           if (!c.contains("ownerPid")) throw SimError(SimError::Case::invalid, "addWindow needs \"ownerPid\"");
+                           return s.addWindow(c.get<Window>());
+                       }}},
+        {"closeWindow", {{"window"}, [](SimState& s, const json& c) -> json {
+                             s.closeWindow(c.at("window").get<uint32_t>());
+                             return nullptr;
+                         }}},
+        {"moveWindow", {{"window", "frame"}, [](SimState& s, const json& c) -> json {
+                            s.moveWindow(c.at("window").get<uint32_t>(), frameFrom(c.at("frame")));
+                            return nullptr;
+                        }}},
+        {"moveWindowToSpace", {{"window", "space"}, [](SimState& s, const json& c) -> json {
+                                   s.moveWindowToSpace(c.at("window").get<uint32_t>(), c.at("space").get<uint64_t>());
+                                   return nullptr;
+                               }}},
+        {"endProcess", {{"pid"}, [](SimState& s, const json& c) -> json {
+                            s.endProcess(c.at("pid").get<int32_t>());
+                            return nullptr;
+                        }}},
+        {"rebirthProcess",
+         {{"pid"}, [](SimState& s, const json& c) -> json { return s.rebirthProcess(c.at("pid").get<int32_t>()); }}},
+        {"setPermission", {{"permission", "granted"}, [](SimState& s, const json& c) -> json {
+                               setPermission(s, c.at("permission").get<std::string>(), c.at("granted").get<bool>());
+                               return nullptr;
+                           }}},
+        {"setCurrentSpace", {{"display", "space"}, [](SimState& s, const json& c) -> json {
+                                 s.setCurrentSpace(c.at("display").get<uint32_t>(), c.at("space").get<uint64_t>());
+                                 return nullptr;
+                             }}},
+        {"addSpace", {{"display", "type"}, [](SimState& s, const json& c) -> json {
+                          return s.addSpace(c.at("display").get<uint32_t>(), c.value("type", SpaceType::ordinary));
+                      }}},
+        {"addFault", {fieldsOf<FaultRule>({}), [](SimState& s, const json& c) -> json {
+                          s.addFault(c.get<FaultRule>());
+                          return nullptr;
+                      }}},
+        {"reset", {{}, [](SimState& s, const json&) -> json {
+                       s = defaultMac();
+                       return nullptr;
+                   }}},
+    };
+    return table;
+}
+
+}  // namespace
+
+json run(SimState& state, const json& command) {
+    if (!command.is_object() || !command.contains("command") || !command["command"].is_string()) {
+        throw SimError(SimError::Case::invalid, "a command is an object with a \"command\" name");
+    }
+    const auto name = command["command"].get<std::string>();
+    const auto found = commands().find(name);
+    if (found == commands().end()) throw SimError(SimError::Case::invalid, "unknown command \"" + name + "\"");
+    for (const auto& item : command.items()) {
+        if (item.key() != "command" && !found->second.arguments.count(item.key())) {
+            throw SimError(SimError::Case::invalid, name + ": unknown argument \"" + item.key() + "\"");
+        }
+    }
+    try {
+        return found->second.run(state, command);
+    } catch (const json::exception& error) {
+        throw SimError(SimError::Case::invalid, name + ": " + error.what());
+    }
+}
+
+json runScript(SimState& state, const json& script) {
+    json results = json::array();
+    if (!script.is_array()) {
+        results.push_back(run(state, script));
+        return results;
+    }
+    for (const auto& command : script) results.push_back(run(state, command));
+    return results;
+}
+
+}  // namespace vantoro::sim::Commands

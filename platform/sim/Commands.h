@@ -1,0 +1,33 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include "platform/sim/SimState.h"
+
+namespace vantoro::sim {
+
+// Changes to the machine written as data, so a scenario file, the
+// vantoro-sim tool and a "mutate" fault all speak one language. A command is
+// an object {"command": name, ...arguments}:
+//   addApp            RunningApp fields (pid and birth are assigned) -> pid
+//   addWindow         Window fields, "ownerPid" required (number, birth, onScreen assigned) -> number
+//   closeWindow       "window"
+//   moveWindow        "window", "frame" {x, y, width, height}
+//   moveWindowToSpace "window", "space"
+//   endProcess        "pid"
+//   rebirthProcess    "pid" -> the new birth
+//   setPermission     "permission" ("screenRecording" | "accessibility"), "granted"
+//   setCurrentSpace   "display", "space"
+//   addSpace          "display", optional "type" ("ordinary" | "fullscreen") -> Space id
+//   addFault          FaultRule fields
+//   reset             (none): back to the default Mac
+// Unknown commands and unknown or mistyped arguments throw SimError (invalid).
+namespace Commands {
+
+// Runs one command and returns its result (null when it has none).
+nlohmann::json run(SimState& state, const nlohmann::json& command);
+// Runs one command, or an array of them in order, returning the array of results.
+nlohmann::json runScript(SimState& state, const nlohmann::json& script);
+
+}  // namespace Commands
+}  // namespace vantoro::sim

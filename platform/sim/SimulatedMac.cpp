@@ -1,0 +1,162 @@
+#include "platform/sim/SimulatedMac.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <system_error>
+
+#include "platform/Directories.h"
+#include "platform/FileLock.h"
+#include "platform/JsonWriter.h"
+#include "platform/sim/Commands.h"
+#include "platform/sim/DefaultMac.h"
+#include "platform/sim/SimError.h"
+
+namespace vantoro::sim {
+namespace {
+
+[[noreturn]] void ioFailure(const std::string& what, const std::filesystem::path& path, int error) {
+    throw SimError(SimError::Case::io, what + " " + path.string() + ": " + std::strerror(error));
+}
+
+// Closes a descriptor on every path out of a scope.
+struct Descriptor {
+    int fd;
+    ~Descriptor() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+void writeAll(int fd, const std::string& bytes, const std::filesystem::path& path) {
+    size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) ioFailure("cannot write", path, errno);
+        written += static_cast<size_t>(n);
+    }
+}
+
+std::string readAll(int fd, const std::filesystem::path& path) {
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) ioFailure("cannot read", path, errno);
+        if (n == 0) return bytes;
+        bytes.append(buffer, static_cast<size_t>(n));
+    }
+}
+
+void syncDirectory(const std::filesystem::path& directory) {
+    Descriptor dir{::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (dir.fd < 0 || ::fsync(dir.fd) != 0) ioFailure("cannot sync", directory, errno);
+}
+
+}  // namespace
+
+SimulatedMac::SimulatedMac(std::filesystem::path directory) : directory_(std::move(directory)) {}
+
+SimulatedMac SimulatedMac::open() {
+    const char* named = std::getenv("VANTORO_SIM_STATE");
+    if (named && *named) return SimulatedMac(std::filesystem::absolute(named));
+    return SimulatedMac(defaultDirectory());
+}
+
+std::filesystem::path SimulatedMac::defaultDirectory() {
+    return platform::Directories::applicationSupport() / "VantoroSimulatedMac";
+}
+
+SimState SimulatedMac::read() const {
+    if (auto stored = load()) return *stored;
+    // Nothing stored yet: seed the machine under the lock (another process may be seeding it too).
+    return transact([](SimState& state) { return state; });
+}
+
+SimCall SimulatedMac::call(std::string_view operation) const {
+    SimState state = read();
+    if (!state.hasFault(operation)) return SimCall{std::nullopt, std::move(state)};
+    return transact([&](SimState& current) {
+        SimCall result{current.takeFault(operation), {}};
+        if (result.fault && result.fault->effect == FaultEffect::mutate) Commands::runScript(current, result.fault->value);
+        result.state = current;
+        return result;
+    });
+}
+
+void SimulatedMac::reset() const {
+    ensureDirectory();
+    try {
+        platform::FileLock lock(directory_ / "state.lock");
+        store(defaultMac());
+    } catch (const std::system_error& error) {
+        throw SimError(SimError::Case::io, error.what());
+    }
+}
+
+void SimulatedMac::update(const std::function<void(SimState&)>& change) const {
+    ensureDirectory();
+    std::optional<platform::FileLock> lock;
+    try {
+        lock.emplace(directory_ / "state.lock");
+    } catch (const std::system_error& error) {
+        throw SimError(SimError::Case::io, error.what());
+    }
+    const std::optional<SimState> stored = load();
+    SimState state = stored ? *stored : defaultMac();
+    change(state);
+    if (!stored || state != *stored) store(state);
+}
+
+void SimulatedMac::ensureDirectory() const {
+    std::error_code error;
+    std::filesystem::create_directories(directory_.parent_path(), error);
+    if (::mkdir(directory_.c_str(), 0700) != 0 && errno != EEXIST) ioFailure("cannot create", directory_, errno);
+}
+
+std::optional<SimState> SimulatedMac::load() const {
+    const auto path = stateFile();
+    Descriptor file{::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
+    if (file.fd < 0 && errno == ENOENT) return std::nullopt;
+    if (file.fd < 0) ioFailure("cannot open", path, errno);
+    const std::string bytes = readAll(file.fd, path);
+    try {
+        return nlohmann::json::parse(bytes).get<SimState>();
+    } catch (const std::exception& error) {
+        throw SimError(SimError::Case::corrupt,
+                       "the simulated Mac's state " + path.string() + " cannot be read (" + error.what() +
+                           "); it is left as it is: move it away or run \"vantoro-sim reset\"");
+    }
+}
+
+// Called with the lock held, so a temporary file left by a writer that died
+// is stale and is replaced.
+void SimulatedMac::store(const SimState& state) const {
+    std::string bytes;
+    try {
+        bytes = platform::JsonWriter::write(nlohmann::json(state));
+    } catch (const platform::JsonWriteError& error) {
+        throw SimError(SimError::Case::invalid, std::string("the state cannot be stored: ") + error.what());
+    }
+    const auto temporary = directory_ / "state.json.tmp";
+    if (::unlink(temporary.c_str()) != 0 && errno != ENOENT) ioFailure("cannot remove", temporary, errno);
+    {
+        Descriptor file{::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)};
+        if (file.fd < 0) ioFailure("cannot create", temporary, errno);
+        writeAll(file.fd, bytes, temporary);
+        if (::fsync(file.fd) != 0) ioFailure("cannot sync", temporary, errno);
+    }
+    // Lets crash tests stop a writer between its complete temporary file and the rename.
+    if (std::getenv("VANTORO_SIM_STOP_BEFORE_RENAME")) ::raise(SIGSTOP);
+    if (::rename(temporary.c_str(), stateFile().c_str()) != 0) ioFailure("cannot replace", stateFile(), errno);
+    syncDirectory(directory_);
+}
+
+}  // namespace vantoro::sim

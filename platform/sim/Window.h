@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/sim/Rect.h"
+
+namespace vantoro::sim {
+
+// A window of the window server, with the accessibility attributes its app
+// reports for it. Its owner is the process (pid and birth) that created it.
+struct Window {
+    uint32_t number = 0;
+    int32_t ownerPid = 0;
+    uint64_t ownerBirth = 0;
+    // 0 is the normal window layer.
+    int32_t layer = 0;
+    Rect frame;
+    // The Spaces it belongs to.
+    std::set<uint64_t> spaces;
+    // Kept by the machine: shown on a current Space, not minimized, its app not hidden.
+    bool onScreen = false;
+    bool minimized = false;
+    bool fullscreen = false;
+    std::string role = "AXWindow";
+    std::string subrole = "AXStandardWindow";
+    std::string title;
+
+    bool operator==(const Window&) const = default;
+};
+
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Window, number, ownerPid, ownerBirth, layer, frame, spaces, onScreen,
+                                                minimized, fullscreen, role, subrole, title)
+
+}  // namespace vantoro::sim
