@@ -41,7 +41,8 @@ std::string summary(const SimState& state) {
     for (const auto& display : state.displays) describeDisplay(out, display);
     out << "Apps:\n";
     for (const auto& app : state.apps) {
-        out << "  " << app.pid << " " << app.name << " (" << app.bundleIdentifier << ") " << nlohmann::json(app.activationPolicy).get<std::string>()
+        const auto policy = nlohmann::json(app.activationPolicy).get<std::string>();
+        out << "  " << app.pid << " " << app.name << " (" << app.bundleIdentifier << ") " << policy
             << (app.frontmost ? ", frontmost" : "") << (app.hidden ? ", hidden" : "") << "\n";
     }
     out << "Windows, front to back:\n";
