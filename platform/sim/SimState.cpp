@@ -156,6 +156,19 @@ uint64_t SimState::addSpace(uint32_t displayId, SpaceType type) {
     return display.spaces.back().id;
 }
 
+uint32_t SimState::createPowerAssertion(std::string type, std::string name, int32_t ownerPid) {
+    if (nextAssertionId == 0) ++nextAssertionId;
+    const uint32_t id = nextAssertionId++;
+    powerAssertions.push_back({id, std::move(type), std::move(name), ownerPid});
+    return id;
+}
+
+bool SimState::releasePowerAssertion(uint32_t id) {
+    const auto before = powerAssertions.size();
+    std::erase_if(powerAssertions, [&](const PowerAssertion& assertion) { return assertion.id == id; });
+    return powerAssertions.size() != before;
+}
+
 void SimState::addFault(FaultRule rule) {
     rule.validate();
     faults.push_back(std::move(rule));

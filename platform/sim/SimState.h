@@ -12,6 +12,7 @@
 #include "platform/sim/Display.h"
 #include "platform/sim/FaultRule.h"
 #include "platform/sim/Permissions.h"
+#include "platform/sim/PowerAssertion.h"
 #include "platform/sim/Rect.h"
 #include "platform/sim/RunningApp.h"
 #include "platform/sim/Window.h"
@@ -33,11 +34,13 @@ struct SimState {
     // Front to back, as the window server lists them.
     std::vector<Window> windows;
     std::vector<FaultRule> faults;
+    std::vector<PowerAssertion> powerAssertions;
     // Counters for new ids, never reused within one machine.
     int32_t nextPid = kFirstSimulatedPid;
     uint32_t nextWindowNumber = 100;
     uint64_t nextSpaceId = 1;
     uint64_t lastBirth = 0;
+    uint32_t nextAssertionId = 1;
 
     bool operator==(const SimState&) const = default;
 
@@ -66,6 +69,10 @@ struct SimState {
     void setCurrentSpace(uint32_t display, uint64_t space);
     // Appends a Space to the display's list and returns its id.
     uint64_t addSpace(uint32_t display, SpaceType type);
+    // Records a power assertion and returns its id (never 0).
+    uint32_t createPowerAssertion(std::string type, std::string name, int32_t ownerPid);
+    // Removes the assertion; false when no assertion has that id.
+    bool releasePowerAssertion(uint32_t id);
     void addFault(FaultRule rule);
     // Counts one call of `operation` against the first rule for it and returns
     // that rule (as it stood) when the call must take its effect.
@@ -81,6 +88,7 @@ private:
 };
 
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(SimState, osBuild, permissions, displays, apps, windows, faults,
-                                                nextPid, nextWindowNumber, nextSpaceId, lastBirth)
+                                                powerAssertions, nextPid, nextWindowNumber, nextSpaceId, lastBirth,
+                                                nextAssertionId)
 
 }  // namespace vantoro::sim
