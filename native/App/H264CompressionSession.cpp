@@ -42,7 +42,11 @@ std::unique_ptr<H264CompressionSession> H264CompressionSession::create(int32_t w
     param.b_annexb = 0;
     param.i_fps_num = 60;
     param.i_fps_den = 1;
-    param.rc.i_rc_method = X264_RC_ABR;
+    // Constant quality, held under the average bitrate by a one-second
+    // buffer: x264 can change the buffer's rate in a running encoder, not an
+    // ABR target; and a still screen costs next to nothing.
+    param.rc.i_rc_method = X264_RC_CRF;
+    param.rc.f_rf_constant = 23;
     session->expectedFrameRate_ = 60;
     return session;
 }
@@ -103,10 +107,9 @@ bool H264CompressionSession::setExpectedFrameRate(int64_t framesPerSecond) {
     return averageBitRate_ < 1 || applyBitrate();
 }
 
-// The encoder's rate control spends bitrate / frame rate per frame, with the
-// frame rate fixed when it was opened. A later expected frame rate is
-// expressed by scaling the bitrate, so that bits per second stay on target.
-// A buffer of one second at up to twice the average bounds the peaks.
+// The buffer refills at bitrate / frame rate per frame, the frame rate fixed
+// when the encoder was opened. A later expected frame rate is expressed by
+// scaling the bitrate, so that bits per second stay on target.
 bool H264CompressionSession::applyBitrate() {
     if (averageBitRate_ < 1) return true;
     x264_param_t& param = parameters_->param;
@@ -114,12 +117,20 @@ bool H264CompressionSession::applyBitrate() {
     const int64_t scaled = averageBitRate_ * frameRate / expectedFrameRate_;
     const int64_t kbps = kilobits(scaled);
     if (kbps > 2'000'000) return false;
-    param.rc.i_bitrate = static_cast<int>(kbps);
-    param.rc.i_vbv_max_bitrate = static_cast<int>(2 * kbps);
-    param.rc.i_vbv_buffer_size = static_cast<int>(kbps);
+    const auto setRate = [kbps](x264_param_t& target) {
+        target.rc.i_bitrate = static_cast<int>(kbps);
+        target.rc.i_vbv_max_bitrate = static_cast<int>(kbps);
+        target.rc.i_vbv_buffer_size = static_cast<int>(kbps);
+    };
+    setRate(param);
     if (!encoder_) return true;
+    // Changed on the encoder's own view of its settings, which opening it
+    // has already validated and adjusted.
     std::lock_guard lock(encoderLock_);
-    return x264_encoder_reconfig(encoder_, &param) == 0;
+    x264_param_t running;
+    x264_encoder_parameters(encoder_, &running);
+    setRate(running);
+    return x264_encoder_reconfig(encoder_, &running) == 0;
 }
 
 bool H264CompressionSession::prepareToEncodeFrames() {

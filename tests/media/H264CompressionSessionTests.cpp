@@ -1,0 +1,106 @@
+#include <chrono>
+#include <mutex>
+#include <numeric>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "native/App/H264CompressionSession.h"
+
+using namespace vantoro;
+
+namespace {
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 240;
+
+// Every frame new noise: the encoder spends whatever its rate control allows.
+NV12Frame noiseFrame(uint64_t& state) {
+    std::vector<uint8_t> luma(size_t(kWidth) * kHeight);
+    std::vector<uint8_t> chroma(size_t(kWidth) * kHeight / 2, 128);
+    for (auto& sample : luma) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        sample = uint8_t(16 + state % 220);
+    }
+    return NV12Frame::packed(kWidth, kHeight, std::move(luma), std::move(chroma));
+}
+
+class SizeRecorder {
+public:
+    H264CompressionSession::Output output() {
+        return [this](bool failed, std::optional<H264CompressionSession::Sample> sample) {
+            std::lock_guard lock(mutex_);
+            failures_ += failed;
+            sizes_.push_back(sample ? int64_t(sample->data.size()) : 0);
+        };
+    }
+    // Mean size of the last `count` frames.
+    double meanOfLast(size_t count) {
+        std::lock_guard lock(mutex_);
+        return double(std::accumulate(sizes_.end() - long(count), sizes_.end(), int64_t{0})) / double(count);
+    }
+    int failures() {
+        std::lock_guard lock(mutex_);
+        return failures_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<int64_t> sizes_;
+    int failures_ = 0;
+};
+
+void encodeFrames(H264CompressionSession& session, int count, uint64_t& state, int64_t& index) {
+    for (int n = 0; n < count; ++n, ++index) {
+        ASSERT_TRUE(session.encodeFrame(noiseFrame(state), MediaTime{index, 60}, false));
+        session.completeFrames();
+    }
+}
+
+std::unique_ptr<H264CompressionSession> prepared(SizeRecorder& recorder, int64_t bitrate) {
+    auto session = H264CompressionSession::create(kWidth, kHeight, recorder.output());
+    EXPECT_TRUE(session);
+    EXPECT_TRUE(session->setRealTime() && session->disallowFrameReordering() && session->setConstrainedBaselineProfile());
+    EXPECT_TRUE(session->setAverageBitRate(bitrate) && session->setMaxKeyFrameInterval(120) &&
+                session->setExpectedFrameRate(60));
+    EXPECT_TRUE(session->prepareToEncodeFrames());
+    return session;
+}
+
+TEST(H264CompressionSession, BitrateChangesTakeHoldInTheRunningSession) {
+    SizeRecorder recorder;
+    auto session = prepared(recorder, 4'800'000);  // 10,000 bytes a frame at 60 fps
+    uint64_t state = 11;
+    int64_t index = 0;
+    encodeFrames(*session, 120, state, index);
+    const double high = recorder.meanOfLast(30);
+    ASSERT_TRUE(session->setAverageBitRate(2'400'000));  // 5,000 bytes a frame
+    encodeFrames(*session, 120, state, index);
+    const double low = recorder.meanOfLast(30);
+    ASSERT_TRUE(session->setExpectedFrameRate(30));  // the same bits per second over half the frames
+    encodeFrames(*session, 120, state, index);
+    const double halfRate = recorder.meanOfLast(30);
+    EXPECT_NEAR(high, 10'000, 2'500);
+    EXPECT_NEAR(low, 5'000, 1'250);
+    EXPECT_NEAR(halfRate, 2 * low, 0.25 * 2 * low);
+    EXPECT_EQ(recorder.failures(), 0);
+}
+
+TEST(H264CompressionSession, PropertiesOfTheOpenedEncoderCannotChange) {
+    SizeRecorder recorder;
+    auto session = prepared(recorder, 1'000'000);
+    EXPECT_FALSE(session->setMaxAllowedFrameQP(24));
+    EXPECT_FALSE(session->setMaxKeyFrameInterval(60));
+    EXPECT_FALSE(session->setConstrainedBaselineProfile());
+    EXPECT_FALSE(session->prepareToEncodeFrames());
+    EXPECT_FALSE(session->setAverageBitRate(0));
+    EXPECT_FALSE(session->setExpectedFrameRate(0));
+    session->invalidate();
+    uint64_t state = 1;
+    EXPECT_FALSE(session->encodeFrame(noiseFrame(state), MediaTime{0, 60}, true)) << "an invalidated session takes nothing";
+}
+
+}  // namespace
