@@ -1,0 +1,132 @@
+#include "native/SpacesRuntime/Journal.h"
+
+#include "native/SpacesRuntime/DecodingError.h"
+#include "native/SpacesRuntime/JournalError.h"
+#include "native/SpacesRuntime/JournalLedgerRules.h"
+#include "native/SpacesRuntime/RunRetirementReceipts.h"
+#include "native/SpacesRuntime/RunWriterLock.h"
+
+namespace vantoro {
+namespace {
+
+[[noreturn]] void fail(JournalError::Case value) { throw JournalError(value); }
+
+constexpr SecureStorage::ReadPolicy kJournalRead{DurableJournal::kSizeLimit, DurableJournal::kReadChunk,
+                                                  JournalError::Case::corrupt, JournalError::Case::corrupt, false};
+
+}  // namespace
+
+DurableJournal::DurableJournal(const std::filesystem::path& directory, bool existingOnly, Checkpoint checkpoint)
+    : directory_(directory), file_(directory / kFileName), checkpoint_(std::move(checkpoint)) {
+    SecureStorage::requirePrivateDirectory(directory_);
+    const auto status = SecureStorage::statNoFollow(file_);
+    if (status) {
+        openExisting(*status);
+        return;
+    }
+    if (existingOnly) fail(JournalError::Case::unresolved);
+    ledger_.format = 1;
+    ledger_.run = platform::Uuid::random();
+    recovered_ = false;
+    commit();
+}
+
+void DurableJournal::openExisting(const struct stat& status) {
+    if (!SecureStorage::isPrivateFile(status, kSizeLimit)) fail(JournalError::Case::unsafeStorage);
+    const auto bytes = readSecure(file_);
+    if (!bytes) fail(JournalError::Case::corrupt);  // removed since it was examined
+    Ledger decoded;
+    try {
+        decoded = Ledger::decode(*bytes);
+    } catch (const DecodingError&) {
+        fail(JournalError::Case::corrupt);
+    }
+    JournalLedgerRules::validateShape(decoded, directory_);
+    ledger_ = std::move(decoded);
+    persisted_ = *bytes;
+    recovered_ = true;
+    JournalLedgerRules::validateContent(ledger_);
+}
+
+std::optional<std::string> DurableJournal::readSecure(const std::filesystem::path& file) {
+    return SecureStorage::read(file, kJournalRead);
+}
+
+bool DurableJournal::poisoned() const {
+    std::lock_guard lock(mutex_);
+    return poisoned_;
+}
+
+std::optional<std::string> DurableJournal::persisted() const {
+    std::lock_guard lock(mutex_);
+    return persisted_;
+}
+
+Ledger DurableJournal::ledger() const {
+    std::lock_guard lock(mutex_);
+    return ledger_;
+}
+
+bool DurableJournal::reviewedTerminal() const {
+    std::lock_guard lock(mutex_);
+    try {
+        if (RunRetirementReceipts::completed(RunRetirementReceipts::Kind::ownerArrangement, directory_)) return true;
+    } catch (...) {
+        return true;  // a receipt that cannot be judged counts as terminal
+    }
+    for (const auto& intent : ledger_.intents) {
+        if (intent.phase == IntentPhase::reviewedRelinquished || intent.phase == IntentPhase::setupNotDispatched) return true;
+    }
+    return false;
+}
+
+void DurableJournal::change(const std::function<void(Ledger&)>& change) {
+    std::lock_guard lock(mutex_);
+    Ledger changed = ledger_;
+    change(changed);
+    ledger_ = std::move(changed);
+    commit();
+}
+
+void DurableJournal::prove(const Command& command, const Snapshot& before, const Snapshot& after,
+                           const std::optional<ProspectiveCreateEvidence>& prospectiveCreate) {
+    JournalLedgerRules::prove(command, before, after, prospectiveCreate);
+}
+
+void DurableJournal::requireWritable() const {
+    for (const auto kind : RunRetirementReceipts::kCommitOrder) {
+        if (RunRetirementReceipts::completed(kind, directory_, persisted_)) fail(JournalError::Case::recoveryOnly);
+    }
+    if (poisoned_) fail(JournalError::Case::durability);
+}
+
+void DurableJournal::commit() {
+    requireWritable();
+    std::optional<RunWriterLock> lock;
+    try {
+        lock.emplace(directory_);
+    } catch (const JournalError&) {
+        poisoned_ = true;
+        throw;
+    }
+    if (readSecure(file_) != persisted_) {
+        poisoned_ = true;
+        fail(JournalError::Case::unresolved);
+    }
+    if (ledger_.ownedDisplay) {
+        ledger_.ownedDisplay->validate();
+        if (ledger_.format != 3 || !ledger_.intents.empty() || !ledger_.frameIntents().empty()) fail(JournalError::Case::corrupt);
+    }
+    const std::string bytes = ledger_.encode();
+    if (bytes.size() > kSizeLimit) fail(JournalError::Case::bound);
+    const std::string temporaryName = kTemporaryPrefix + platform::Uuid::random().string();
+    try {
+        SecureStorage::replace(directory_, kFileName, temporaryName, bytes, checkpoint_);
+    } catch (...) {
+        poisoned_ = true;
+        throw;
+    }
+    persisted_ = bytes;
+}
+
+}  // namespace vantoro

@@ -1,0 +1,47 @@
+#include "native/SpacesRuntime/Ledger.h"
+
+#include "platform/JsonWriter.h"
+
+namespace vantoro {
+
+const std::vector<FrameIntent>& Ledger::frameIntents() const {
+    static const std::vector<FrameIntent> none;
+    return frames ? *frames : none;
+}
+
+std::string Ledger::encode() const { return platform::JsonWriter::write(toJson()); }
+
+Ledger Ledger::decode(std::string_view bytes) { return fromJson(JsonFields::parse(bytes)); }
+
+JsonFields::OrderedJson Ledger::toJson() const {
+    JsonFields::OrderedJson out;
+    out["format"] = format;
+    out["run"] = JsonFields::uuidText(run);
+    JsonFields::OrderedJson list = JsonFields::OrderedJson::array();
+    for (const auto& intent : intents) list.push_back(intent.toJson());
+    out["intents"] = std::move(list);
+    if (frames) {
+        JsonFields::OrderedJson frameList = JsonFields::OrderedJson::array();
+        for (const auto& frame : *frames) frameList.push_back(frame.toJson());
+        out["frames"] = std::move(frameList);
+    }
+    if (ownedDisplay) out["ownedDisplay"] = ownedDisplay->toJson();
+    return out;
+}
+
+Ledger Ledger::fromJson(const JsonFields::Json& json) {
+    using namespace JsonFields;
+    object(json, "The ledger");
+    Ledger out;
+    out.format = int64(required(json, "format"));
+    out.run = uuid(required(json, "run"));
+    for (const auto& element : array(required(json, "intents"), "intents")) out.intents.push_back(Intent::fromJson(element));
+    if (const Json* value = optional(json, "frames")) {
+        out.frames.emplace();
+        for (const auto& element : array(*value, "frames")) out.frames->push_back(FrameIntent::fromJson(element));
+    }
+    if (const Json* value = optional(json, "ownedDisplay")) out.ownedDisplay = NativeOwnedDisplayPreparation::fromJson(*value);
+    return out;
+}
+
+}  // namespace vantoro

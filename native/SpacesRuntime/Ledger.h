@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "native/SpacesRuntime/FrameIntent.h"
+#include "native/SpacesRuntime/Intent.h"
+#include "native/SpacesRuntime/NativeOwnedDisplayPreparation.h"
+#include "platform/Uuid.h"
+
+namespace vantoro {
+
+// The whole content of a run's "intents.json". Format 1: ordinary run;
+// 2: at least one move-geometry restore; 3: an owned-display record alone.
+struct Ledger {
+    int64_t format = 1;
+    platform::Uuid run;
+    std::vector<Intent> intents;
+    std::optional<std::vector<FrameIntent>> frames;  // left out until the first frame intent
+    std::optional<NativeOwnedDisplayPreparation> ownedDisplay;
+
+    // The frame intents, absent counting as empty.
+    const std::vector<FrameIntent>& frameIntents() const;
+
+    // Compact JSON in field order (the journal's stored form); throws
+    // platform::JsonWriteError for a value that cannot be written.
+    std::string encode() const;
+    // Throws DecodingError for anything that is not a ledger.
+    static Ledger decode(std::string_view bytes);
+
+    JsonFields::OrderedJson toJson() const;
+    static Ledger fromJson(const JsonFields::Json& json);
+};
+
+}  // namespace vantoro

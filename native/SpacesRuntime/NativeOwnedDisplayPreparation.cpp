@@ -1,0 +1,126 @@
+#include "native/SpacesRuntime/NativeOwnedDisplayPreparation.h"
+
+#include <algorithm>
+#include <array>
+#include <set>
+
+#include "native/SpacesRuntime/JournalError.h"
+
+namespace vantoro {
+namespace {
+
+void require(bool condition) {
+    if (!condition) throw JournalError(JournalError::Case::invalidProof);
+}
+
+void requireReachable(bool condition) {
+    if (!condition) throw JournalError(JournalError::Case::corrupt);
+}
+
+constexpr std::array<const char*, 12> kPreimageKeys = {"id",     "mirror",    "main",       "x",          "y",           "width",
+                                                       "height", "modeWidth", "modeHeight", "pixelWidth", "pixelHeight", "modeID"};
+constexpr std::array<const char*, 6> kPreimageSizes = {"width", "height", "modeWidth", "modeHeight", "pixelWidth", "pixelHeight"};
+
+// One display state of the preimage: exactly the twelve keys, numbers, sizes positive.
+void requireDisplayState(const JsonFields::Json& state) {
+    require(state.is_object() && state.size() == kPreimageKeys.size());
+    for (const char* key : kPreimageKeys) require(state.contains(key) && state.at(key).is_number());
+    for (const char* key : kPreimageSizes) require(state.at(key).get<double>() > 0);
+}
+
+uint64_t displayField(const JsonFields::Json& state, const char* key) {
+    const auto& value = state.at(key);
+    require(value.is_number_unsigned() || (value.is_number_integer() && value.get<int64_t>() >= 0));
+    return value.get<uint64_t>();
+}
+
+// The preimage of the physical display mirroring the owned surface.
+void requireMirrorPreimage(const std::string& preimage, uint32_t physical, uint32_t surface) {
+    require(!preimage.empty() && preimage.size() <= NativeOwnedDisplayPreparation::kPreimageLimit);
+    const auto json = JsonFields::parse(preimage);
+    require(json.is_object() && json.size() == 1 && json.contains("states"));
+    const auto& states = json.at("states");
+    require(states.is_array() && states.size() == 2);
+    std::set<uint64_t> ids;
+    for (const auto& state : states) {
+        requireDisplayState(state);
+        const uint64_t id = displayField(state, "id");
+        ids.insert(id);
+        const uint64_t mirror = displayField(state, "mirror");
+        if (id == physical) require(mirror == surface);
+        if (id == surface) require(mirror == 0);
+    }
+    require(ids == std::set<uint64_t>{physical, surface});
+}
+
+}  // namespace
+
+void NativeOwnedDisplayPreparation::validate() const {
+    binding.validate();
+    if (cancelledBeforeDispatch) {
+        requireReachable(!dispatchArmed && !surface && !surfaceUUID && !ownedPreimage && !released);
+        return;
+    }
+    if (surface) {
+        requireReachable(dispatchArmed && surfaceUUID && ownedPreimage);
+        NativeOwnedDisplayPreparation replay{binding, true, false, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
+        replay.observed(*surface, *surfaceUUID, *ownedPreimage);
+    } else {
+        requireReachable(!surfaceUUID && !ownedPreimage);
+    }
+    if (released) {
+        NativeOwnedDisplayPreparation unreleased = *this;
+        unreleased.released.reset();
+        unreleased.finish(*released);
+    }
+}
+
+void NativeOwnedDisplayPreparation::observed(uint32_t newSurface, const std::string& uuid, const std::string& preimage) {
+    require(dispatchArmed && !cancelledBeforeDispatch && !released);
+    require(newSurface != 0 && newSurface != binding.physical && platform::Uuid::parse(uuid));
+    require(!surface || *surface == newSurface);
+    require(!surfaceUUID || *surfaceUUID == uuid);
+    requireMirrorPreimage(preimage, binding.physical, newSurface);
+    surface = newSurface;
+    surfaceUUID = uuid;
+    ownedPreimage = preimage;
+}
+
+void NativeOwnedDisplayPreparation::finish(const NativeOwnedDisplayRelease& release) {
+    require(dispatchArmed && !cancelledBeforeDispatch && !released);
+    require(release.physical == binding.physical && surface && *surface == release.retiredSurface);
+    require(surfaceUUID && *surfaceUUID == release.retiredUUID);
+    require(release.mode == binding.mode && release.bounds == binding.bounds);
+    require(release.physicalMain && release.physicalMirror == 0);
+    const std::set<uint32_t> online(release.online.begin(), release.online.end());
+    require(release.online.size() <= 16 && online.size() == release.online.size());
+    require(online.count(binding.physical) != 0 && online.count(release.retiredSurface) == 0);
+    released = release;
+}
+
+JsonFields::OrderedJson NativeOwnedDisplayPreparation::toJson() const {
+    JsonFields::OrderedJson out;
+    out["binding"] = binding.toJson();
+    out["dispatchArmed"] = dispatchArmed;
+    out["cancelledBeforeDispatch"] = cancelledBeforeDispatch;
+    if (surface) out["surface"] = *surface;
+    if (surfaceUUID) out["surfaceUUID"] = *surfaceUUID;
+    if (ownedPreimage) out["ownedPreimage"] = JsonFields::base64(*ownedPreimage);
+    if (released) out["released"] = released->toJson();
+    return out;
+}
+
+NativeOwnedDisplayPreparation NativeOwnedDisplayPreparation::fromJson(const JsonFields::Json& json) {
+    using namespace JsonFields;
+    NativeOwnedDisplayPreparation out;
+    out.binding = NativeOwnedDisplayBinding::fromJson(required(json, "binding"));
+    out.dispatchArmed = boolean(required(json, "dispatchArmed"));
+    out.cancelledBeforeDispatch = boolean(required(json, "cancelledBeforeDispatch"));
+    if (const Json* value = optional(json, "surface")) out.surface = uint32(*value);
+    if (const Json* value = optional(json, "surfaceUUID")) out.surfaceUUID = string(*value);
+    if (const Json* value = optional(json, "ownedPreimage")) out.ownedPreimage = bytes(*value);
+    if (const Json* value = optional(json, "released")) out.released = NativeOwnedDisplayRelease::fromJson(*value);
+    return out;
+}
+
+}  // namespace vantoro

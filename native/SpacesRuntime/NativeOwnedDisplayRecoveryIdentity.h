@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "native/SpacesRuntime/JsonFields.h"
+
+namespace vantoro {
+
+// Which Mac and which physical display an owned display was bound on, and the
+// journal reader version needed to recover it.
+struct NativeOwnedDisplayRecoveryIdentity {
+    int64_t minimumReader = 0;
+    std::string hostUUID;
+    std::string physicalUUID;
+
+    static constexpr int64_t kReader = 108;
+
+    // Reader 108 and both UUIDs in their canonical upper-case text.
+    bool valid() const;
+
+    bool operator==(const NativeOwnedDisplayRecoveryIdentity&) const = default;
+
+    JsonFields::OrderedJson toJson() const;
+    static NativeOwnedDisplayRecoveryIdentity fromJson(const JsonFields::Json& json);
+};
+
+}  // namespace vantoro

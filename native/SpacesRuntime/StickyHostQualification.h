@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "native/SpacesRuntime/JsonFields.h"
+#include "native/SpacesRuntime/OwnedStickyFixtureSample.h"
+
+namespace vantoro {
+
+// The host's sticky-window qualification: which tag bits mark a window shown
+// on all Spaces on this operating-system build and application source.
+struct StickyHostQualification {
+    std::string osBuild;
+    std::string nativeSourceSHA256;
+    uint64_t mask = 0;
+    OwnedStickyFixtureSample normalBefore;
+    OwnedStickyFixtureSample sticky;
+    OwnedStickyFixtureSample normalAfter;
+
+    // SHA-256 hex of the canonical (sorted-key) JSON; empty when it cannot be encoded.
+    std::string digest() const;
+
+    bool operator==(const StickyHostQualification&) const = default;
+
+    JsonFields::OrderedJson toJson() const;
+    static StickyHostQualification fromJson(const JsonFields::Json& json);
+};
+
+}  // namespace vantoro
