@@ -1,0 +1,106 @@
+#pragma once
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "native/SpacesRuntime/Journal.h"
+#include "native/SpacesRuntime/JournalError.h"
+#include "native/SpacesRuntime/Ledger.h"
+#include "tests/support/VantoroTest.h"
+
+namespace vantoro::testing {
+
+inline platform::Uuid uuid(const char* text) { return *platform::Uuid::parse(text); }
+
+inline Window window(uint32_t id, int32_t pid = 700, uint64_t epoch = 1'700'000'000'000'000ULL) { return Window{id, pid, epoch}; }
+
+// Display 1 with ordinary desktops 10 and 11, display 2 with desktop 20 and a
+// fullscreen Space 12 on display 1; window 41 on 10, window 42 on 11.
+inline Snapshot twoDisplays() {
+    return Snapshot{{Space{10, 1, true}, Space{11, 1, true}, Space{12, 1, false}, Space{20, 2, true}},
+                    {{window(41), {10}}, {window(42), {11}}}};
+}
+
+inline Snapshot movedTo(Snapshot snapshot, const Window& moved, uint64_t to) {
+    snapshot.membership[moved] = {to};
+    return snapshot;
+}
+
+inline Intent preparedIntent(const char* id, Command command, Snapshot before = twoDisplays()) {
+    Intent intent;
+    intent.id = uuid(id);
+    intent.command = command;
+    intent.before = std::move(before);
+    intent.authority = Authority{7, 3, true};
+    return intent;
+}
+
+inline Intent confirmedMove(const char* id, const Window& moved, uint64_t from, uint64_t to, Snapshot before = twoDisplays()) {
+    Intent intent = preparedIntent(id, Command::move(moved, from, to), before);
+    intent.phase = IntentPhase::confirmed;
+    intent.after = movedTo(before, moved, to);
+    return intent;
+}
+
+inline Ledger ledgerOf(std::vector<Intent> intents, int64_t format = 1) {
+    Ledger ledger;
+    ledger.format = format;
+    ledger.run = uuid("5B0C7E0A-6A37-4C1E-9A44-2F1D9E3B7C10");
+    ledger.intents = std::move(intents);
+    return ledger;
+}
+
+inline std::string readAll(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void writeFile(const std::filesystem::path& path, const std::string& bytes, mode_t mode = 0600) {
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << bytes;
+    }
+    ::chmod(path.c_str(), mode);
+}
+
+inline JournalError::Case journalErrorOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const JournalError& error) {
+        return error.value();
+    }
+    ADD_FAILURE() << "no JournalError was thrown";
+    return JournalError::Case::bound;
+}
+
+// A fresh private run directory (0700) under the test's home.
+class RunDirectoryTest : public VantoroTest {
+protected:
+    void SetUp() override {
+        VantoroTest::SetUp();
+        run_ = home() / "runs" / "8F0E2D4C-1B3A-4958-8766-5443A2B1C0D9";
+        std::filesystem::create_directories(run_);
+        ::chmod(run_.c_str(), 0700);
+    }
+
+    const std::filesystem::path& run() const { return run_; }
+    std::filesystem::path journalFile() const { return run_ / DurableJournal::kFileName; }
+    void store(const Ledger& ledger, mode_t mode = 0600) { writeFile(journalFile(), ledger.encode(), mode); }
+    std::vector<std::string> entries() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(run_)) names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+private:
+    std::filesystem::path run_;
+};
+
+}  // namespace vantoro::testing
