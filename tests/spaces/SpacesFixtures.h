@@ -57,6 +57,7 @@ inline Ledger ledgerOf(std::vector<Intent> intents, int64_t format = 1) {
 }
 
 inline std::string readAll(const std::filesystem::path& path) {
+    if (std::filesystem::is_directory(path)) return "<directory>";
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
