@@ -56,6 +56,31 @@ inline Ledger ledgerOf(std::vector<Intent> intents, int64_t format = 1) {
     return ledger;
 }
 
+inline NativeOwnedDisplayBinding ownedBinding() {
+    NativeOwnedDisplayBinding binding;
+    binding.id = uuid("3C2B1A09-8F7E-4D6C-9B5A-493827160504");
+    binding.physical = 1;
+    binding.serial = 5;
+    binding.ownerPID = 100;
+    binding.ownerBirth = 1'700'000'000'000'000ULL;
+    binding.mode = NativeFullscreenOriginalMode{1920, 1080, 3840, 2160, 7};
+    binding.bounds = Rect{0, 0, 1920, 1080};
+    binding.generation = 1;
+    binding.width = 1920;
+    binding.height = 1080;
+    binding.scale = 2;
+    binding.osBuild = "23A344";
+    binding.sourceSHA256 = std::string(64, 'a');
+    return binding;
+}
+
+// A format-3 ledger holding an unarmed owned-display record.
+inline Ledger ownedDisplayLedger() {
+    Ledger ledger = ledgerOf({}, 3);
+    ledger.ownedDisplay = NativeOwnedDisplayPreparation{ownedBinding()};
+    return ledger;
+}
+
 inline std::string readAll(const std::filesystem::path& path) {
     if (std::filesystem::is_directory(path)) return "<directory>";
     std::ifstream in(path, std::ios::binary);
