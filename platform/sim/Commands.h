@@ -19,6 +19,11 @@ namespace vantoro::sim {
 //   setPermission     "permission" ("screenRecording" | "accessibility"), "granted"
 //   setCurrentSpace   "display", "space"
 //   addSpace          "display", optional "type" ("ordinary" | "fullscreen") -> Space id
+//   addDisplay        Display fields "uuid", "name", "vendorID", "productID", "serial",
+//                     "mode", "modes" (all optional) -> display id
+//   removeDisplay     "display"
+//   configureDisplay  "display", optional "mirrorOf" (0: none), "origin" {x, y},
+//                     "modeID" (one of the display's modes): one configuration
 //   addFault          FaultRule fields
 //   reset             (none): back to the default Mac
 // Unknown commands and unknown or mistyped arguments throw SimError (invalid).

@@ -36,8 +36,16 @@ SimState defaultMac() {
     Display builtIn;
     builtIn.id = 1;
     builtIn.uuid = "4F6C1E9A-2B3D-4C5E-8F70-91A2B3C4D5E6";
+    builtIn.name = "Built-in Retina Display";
+    builtIn.vendorID = 0x610;
+    builtIn.productID = 0xA050;
     builtIn.bounds = {0, 0, 1512, 982};
     builtIn.mode = {1512, 982, 3024, 1964, 1};
+    builtIn.modes = {builtIn.mode,
+                     {1352, 878, 2704, 1756, 2},
+                     {1800, 1169, 3600, 2338, 3},
+                     {1147, 745, 2294, 1490, 4},
+                     {1512, 982, 1512, 982, 5}};
     builtIn.isMain = true;
     mac.displays.push_back(builtIn);
     const uint64_t desktop1 = mac.addSpace(builtIn.id, SpaceType::ordinary);

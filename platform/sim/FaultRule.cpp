@@ -28,4 +28,8 @@ void FaultRule::validate() const {
     }
 }
 
+int64_t FaultRule::errorCode(int64_t fallback) const {
+    return value.is_number_integer() ? value.get<int64_t>() : fallback;
+}
+
 }  // namespace vantoro::sim

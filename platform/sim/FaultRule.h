@@ -31,6 +31,8 @@ struct FaultRule {
     // Throws SimError (invalid) for an empty operation, a zero count or a
     // mutation that is not a list of commands.
     void validate() const;
+    // The error code a rule carries as an integer `value`, else `fallback`.
+    int64_t errorCode(int64_t fallback) const;
 };
 
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(FaultRule, operation, skip, count, effect, value)

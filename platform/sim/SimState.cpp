@@ -1,8 +1,10 @@
 #include "platform/sim/SimState.h"
 
 #include <algorithm>
+#include <map>
 
 #include "platform/Clock.h"
+#include "platform/Uuid.h"
 #include "platform/sim/SimError.h"
 
 namespace vantoro::sim {
@@ -19,6 +21,44 @@ auto findIn(Items& items, Predicate predicate) -> decltype(&*items.begin()) {
 
 void requireValidFrame(const Rect& frame) {
     if (!frame.isValid()) throw SimError(SimError::Case::invalid, "a frame needs finite numbers and a size of at least 0");
+}
+
+[[noreturn]] void invalid(const std::string& why) { throw SimError(SimError::Case::invalid, why); }
+
+// The mode a display gets when nothing says otherwise.
+constexpr DisplayMode kDefaultMode{1920, 1080, 1920, 1080, 1};
+
+bool overlaps(const Rect& a, const Rect& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+// Where the next display goes: right of every display that shows its own picture.
+double rightEdge(const std::vector<Display>& displays) {
+    double edge = 0;
+    for (const auto& display : displays) {
+        if (!display.mirrorOf) edge = std::max(edge, display.bounds.x + display.bounds.width);
+    }
+    return edge;
+}
+
+void requirePositiveSizes(const DisplayMode& mode) {
+    if (mode.pointWidth <= 0 || mode.pointHeight <= 0 || mode.pixelWidth <= 0 || mode.pixelHeight <= 0) {
+        invalid("a display mode needs positive point and pixel sizes");
+    }
+}
+
+// A display's modes, with the current one among them.
+void settleModes(Display& display) {
+    std::erase(display.modes, DisplayMode{});
+    if (display.modes.empty()) {
+        if (display.mode.pointWidth == 0 && display.mode.pointHeight == 0) display.mode = kDefaultMode;
+        display.modes = {display.mode};
+    } else if (display.mode == DisplayMode{}) {
+        display.mode = display.modes.front();
+    } else if (std::find(display.modes.begin(), display.modes.end(), display.mode) == display.modes.end()) {
+        invalid("a display's current mode must be one of its modes");
+    }
+    for (const auto& mode : display.modes) requirePositiveSizes(mode);
 }
 
 }  // namespace
@@ -134,13 +174,15 @@ void SimState::endProcess(int32_t pid) {
     requireApp(pid);
     std::erase_if(windows, [&](const Window& window) { return window.ownerPid == pid; });
     std::erase_if(apps, [&](const RunningApp& app) { return app.pid == pid; });
+    removeVirtualDisplaysWithoutOwner([&](int32_t owner, uint64_t) { return owner != pid; });
 }
 
 uint64_t SimState::rebirthProcess(int32_t pid) {
     RunningApp& app = requireApp(pid);
     std::erase_if(windows, [&](const Window& window) { return window.ownerPid == pid; });
-    app.birth = nextBirth();
-    return app.birth;
+    const uint64_t birth = app.birth = nextBirth();
+    removeVirtualDisplaysWithoutOwner([&](int32_t owner, uint64_t ownerBirth) { return owner != pid || ownerBirth == birth; });
+    return birth;
 }
 
 void SimState::setCurrentSpace(uint32_t displayId, uint64_t space) {
@@ -167,6 +209,167 @@ bool SimState::releasePowerAssertion(uint32_t id) {
     const auto before = powerAssertions.size();
     std::erase_if(powerAssertions, [&](const PowerAssertion& assertion) { return assertion.id == id; });
     return powerAssertions.size() != before;
+}
+
+uint32_t SimState::addDisplay(Display display) {
+    settleModes(display);
+    if (display.uuid.empty()) {
+        display.uuid = platform::Uuid::random().string();
+    } else {
+        const auto uuid = platform::Uuid::parse(display.uuid);
+        if (!uuid) invalid("a display UUID must be 8-4-4-4-12 hexadecimal digits");
+        display.uuid = uuid->string();
+    }
+    for (const auto& other : displays) nextDisplayId = std::max(nextDisplayId, other.id + 1);
+    display.id = nextDisplayId++;
+    display.isMain = displays.empty();
+    display.mirrorOf.reset();
+    display.bounds = {rightEdge(displays), 0, static_cast<double>(display.mode.pointWidth),
+                      static_cast<double>(display.mode.pointHeight)};
+    display.spaces = {Space{nextSpaceId++, SpaceType::ordinary, 0}};
+    display.currentSpace = display.spaces.front().id;
+    displays.push_back(std::move(display));
+    return displays.back().id;
+}
+
+void SimState::removeDisplay(uint32_t id) {
+    const Display removed = requireDisplay(id);
+    if (displays.size() == 1) invalid("the last display cannot be removed");
+    std::erase_if(displays, [&](const Display& display) { return display.id == id; });
+    if (removed.isMain) {
+        auto successor = std::find_if(displays.begin(), displays.end(), [&](const Display& d) { return d.mirrorOf == id; });
+        if (successor == displays.end()) {
+            successor = std::find_if(displays.begin(), displays.end(), [](const Display& d) { return !d.mirrorOf; });
+        }
+        if (successor == displays.end()) successor = displays.begin();
+        successor->isMain = true;
+    }
+    arrangeDisplays(std::nullopt);
+    const uint64_t fallback = mainDisplay()->currentSpace;
+    for (auto& window : windows) {
+        const size_t before = window.spaces.size();
+        for (const auto& space : removed.spaces) window.spaces.erase(space.id);
+        if (before > 0 && window.spaces.empty()) window.spaces = {fallback};
+    }
+    refreshOnScreen();
+}
+
+void SimState::setVirtualDisplayModes(uint32_t id, bool hiDPI, const std::vector<std::pair<int64_t, int64_t>>& pointSizes,
+                                      double refreshRate) {
+    Display& display = requireDisplay(id);
+    if (!display.virtualDisplay) invalid("display " + std::to_string(id) + " is not a virtual display");
+    if (pointSizes.empty()) invalid("virtual display settings need at least one mode");
+    std::vector<DisplayMode> modes;
+    int32_t nextModeID = 1;
+    for (const auto& [width, height] : pointSizes) {
+        if (hiDPI) modes.push_back({width, height, width * 2, height * 2, nextModeID++});
+        modes.push_back({width, height, width, height, nextModeID++});
+    }
+    const VirtualDisplayInfo& info = *display.virtualDisplay;
+    for (const auto& mode : modes) {
+        requirePositiveSizes(mode);
+        if (mode.pixelWidth > info.maxPixelsWide || mode.pixelHeight > info.maxPixelsHigh) {
+            invalid("a virtual display mode is larger than its descriptor allows");
+        }
+    }
+    display.modes = std::move(modes);
+    display.mode = display.modes[hiDPI ? 1 : 0];
+    display.virtualDisplay->hiDPI = hiDPI;
+    display.virtualDisplay->refreshRate = refreshRate;
+    arrangeDisplays(std::nullopt);
+}
+
+void SimState::configureDisplays(const std::vector<DisplayChange>& changes) {
+    // Checked as a whole first: a refused configuration changes nothing.
+    std::map<uint32_t, std::optional<uint32_t>> mirrors;
+    for (const auto& display : displays) mirrors[display.id] = display.mirrorOf;
+    for (const auto& change : changes) {
+        const Display& display = requireDisplay(change.display);
+        if (change.mirrorOf && *change.mirrorOf != 0) {
+            requireDisplay(*change.mirrorOf);
+            if (*change.mirrorOf == change.display) invalid("a display cannot mirror itself");
+        }
+        if (change.mirrorOf) mirrors[change.display] = *change.mirrorOf ? std::optional(*change.mirrorOf) : std::nullopt;
+        if (change.mode && std::find(display.modes.begin(), display.modes.end(), *change.mode) == display.modes.end()) {
+            invalid("display " + std::to_string(change.display) + " has no such mode");
+        }
+    }
+    for (const auto& [id, master] : mirrors) {
+        if (master && mirrors[*master]) invalid("a display cannot mirror a display that mirrors another");
+    }
+    std::optional<uint32_t> placedAtOrigin;
+    for (const auto& change : changes) {
+        Display& display = requireDisplay(change.display);
+        if (change.mode) display.mode = *change.mode;
+        if (change.mirrorOf) display.mirrorOf = *change.mirrorOf ? std::optional(*change.mirrorOf) : std::nullopt;
+        if (change.origin) {
+            display.bounds.x = change.origin->first;
+            display.bounds.y = change.origin->second;
+            if (change.origin->first == 0 && change.origin->second == 0) placedAtOrigin = change.display;
+        }
+    }
+    arrangeDisplays(placedAtOrigin);
+    refreshOnScreen();
+}
+
+void SimState::removeVirtualDisplaysWithoutOwner(const std::function<bool(int32_t, uint64_t)>& alive) {
+    std::vector<uint32_t> orphans;
+    for (const auto& display : displays) {
+        if (display.virtualDisplay && !alive(display.virtualDisplay->ownerPid, display.virtualDisplay->ownerBirth)) {
+            orphans.push_back(display.id);
+        }
+    }
+    for (uint32_t id : orphans) {
+        if (displays.size() > 1) removeDisplay(id);
+    }
+}
+
+void SimState::arrangeDisplays(std::optional<uint32_t> preferredMain) {
+    auto find = [&](uint32_t id) -> Display* {
+        return findIn(displays, [&](const Display& display) { return display.id == id; });
+    };
+    for (auto& display : displays) {
+        const Display* master = display.mirrorOf ? find(*display.mirrorOf) : nullptr;
+        if (display.mirrorOf && (!master || master->id == display.id || master->mirrorOf)) display.mirrorOf.reset();
+        if (!display.mirrorOf) {
+            display.bounds.width = static_cast<double>(display.mode.pointWidth);
+            display.bounds.height = static_cast<double>(display.mode.pointHeight);
+        }
+    }
+    Display* main = preferredMain ? find(*preferredMain) : nullptr;
+    if (main && main->mirrorOf) main = nullptr;
+    if (!main) {
+        Display* current = findIn(displays, [](const Display& display) { return display.isMain; });
+        main = current && current->mirrorOf ? find(*current->mirrorOf) : current;
+    }
+    if (!main) main = findIn(displays, [](const Display& display) { return !display.mirrorOf; });
+    if (!main) return;
+    for (auto& display : displays) display.isMain = &display == main;
+
+    // The main display is the origin of the global coordinates.
+    const double dx = main->bounds.x;
+    const double dy = main->bounds.y;
+    std::vector<const Display*> placed{main};
+    for (auto& display : displays) {
+        if (display.mirrorOf) continue;
+        display.bounds.x -= dx;
+        display.bounds.y -= dy;
+    }
+    for (auto& display : displays) {
+        if (display.mirrorOf || &display == main) continue;
+        const bool collides = std::any_of(placed.begin(), placed.end(),
+                                          [&](const Display* other) { return overlaps(display.bounds, other->bounds); });
+        if (collides) {
+            double edge = 0;
+            for (const Display* other : placed) edge = std::max(edge, other->bounds.x + other->bounds.width);
+            display.bounds.x = edge;
+            display.bounds.y = 0;
+        }
+        placed.push_back(&display);
+    }
+    for (auto& display : displays) {
+        if (display.mirrorOf) display.bounds = find(*display.mirrorOf)->bounds;
+    }
 }
 
 void SimState::addFault(FaultRule rule) {

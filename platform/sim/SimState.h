@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +11,7 @@
 
 #include "platform/ProcessTable.h"
 #include "platform/sim/Display.h"
+#include "platform/sim/DisplayChange.h"
 #include "platform/sim/FaultRule.h"
 #include "platform/sim/Permissions.h"
 #include "platform/sim/PowerAssertion.h"
@@ -41,6 +43,7 @@ struct SimState {
     uint64_t nextSpaceId = 1;
     uint64_t lastBirth = 0;
     uint32_t nextAssertionId = 1;
+    uint32_t nextDisplayId = 2;
 
     bool operator==(const SimState&) const = default;
 
@@ -73,6 +76,35 @@ struct SimState {
     uint32_t createPowerAssertion(std::string type, std::string name, int32_t ownerPid);
     // Removes the assertion; false when no assertion has that id.
     bool releasePowerAssertion(uint32_t id);
+    // Connects a display and returns its id. Its id, and a UUID when it has
+    // none, are assigned; it gets one desktop, offers its current mode when it
+    // lists none (a display without any mode starts at 1920 by 1080 points at
+    // scale 1) and is placed to the right of the other displays.
+    uint32_t addDisplay(Display display);
+    // Disconnects a display. Windows only on its Spaces move to the main
+    // display's current Space, displays that mirrored it show their own
+    // picture again, and when it was main another display becomes main
+    // (preferably one that mirrored it). The last display cannot go.
+    void removeDisplay(uint32_t id);
+    // New settings of a private virtual display: for each size in points one
+    // mode at scale 2 (when `hiDPI`) and one at scale 1, mode ids counting
+    // from 1 in that order. Like a fresh display, it starts at the scale-1
+    // mode of the first size; a configuration selects any other. Refused
+    // (invalid) when a mode has more pixels than the descriptor allowed.
+    void setVirtualDisplayModes(uint32_t id, bool hiDPI, const std::vector<std::pair<int64_t, int64_t>>& pointSizes,
+                                double refreshRate);
+    // One completed display configuration, applied as a whole or refused as a
+    // whole (notFound, invalid: a mode the display does not list, a display
+    // mirroring itself, a mirror of a mirror). Then the window server's rules
+    // hold again: a display that mirrors another has its bounds; a display
+    // configured to the origin (0, 0) becomes main, and when the main display
+    // starts mirroring, the display it mirrors becomes main; the main display
+    // sits at (0, 0) and a display that would overlap another moves to the
+    // right of them.
+    void configureDisplays(const std::vector<DisplayChange>& changes);
+    // Removes every private virtual display whose creating process `alive`
+    // says is gone: the window server drops such a display with its owner.
+    void removeVirtualDisplaysWithoutOwner(const std::function<bool(int32_t pid, uint64_t birth)>& alive);
     void addFault(FaultRule rule);
     // Counts one call of `operation` against the first rule for it and returns
     // that rule (as it stood) when the call must take its effect.
@@ -85,10 +117,11 @@ private:
     Display& requireDisplay(uint32_t id);
     uint64_t nextBirth();
     void refreshOnScreen();
+    void arrangeDisplays(std::optional<uint32_t> preferredMain);
 };
 
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(SimState, osBuild, permissions, displays, apps, windows, faults,
                                                 powerAssertions, nextPid, nextWindowNumber, nextSpaceId, lastBirth,
-                                                nextAssertionId)
+                                                nextAssertionId, nextDisplayId)
 
 }  // namespace vantoro::sim

@@ -14,6 +14,7 @@
 #include "platform/Directories.h"
 #include "platform/FileLock.h"
 #include "platform/JsonWriter.h"
+#include "platform/LinuxProcessTable.h"
 #include "platform/sim/Commands.h"
 #include "platform/sim/DefaultMac.h"
 #include "platform/sim/SimError.h"
@@ -53,6 +54,17 @@ std::string readAll(int fd, const std::filesystem::path& path) {
         if (n == 0) return bytes;
         bytes.append(buffer, static_cast<size_t>(n));
     }
+}
+
+// Whether the process that created a virtual display still runs: a simulated
+// one while its app has that birth, a real one while /proc has it with that birth.
+bool ownerAlive(const SimState& state, int32_t pid, uint64_t birth) {
+    if (pid > platform::kLargestLinuxPid) {
+        const RunningApp* app = state.app(pid);
+        return app && app->birth == birth;
+    }
+    const auto info = platform::LinuxProcessTable().info(pid);
+    return info && info->status != platform::ProcessStatus::zombie && info->birth == birth;
 }
 
 void syncDirectory(const std::filesystem::path& directory) {
@@ -127,13 +139,17 @@ std::optional<SimState> SimulatedMac::load() const {
     if (file.fd < 0 && errno == ENOENT) return std::nullopt;
     if (file.fd < 0) ioFailure("cannot open", path, errno);
     const std::string bytes = readAll(file.fd, path);
+    SimState state;
     try {
-        return nlohmann::json::parse(bytes).get<SimState>();
+        state = nlohmann::json::parse(bytes).get<SimState>();
     } catch (const std::exception& error) {
         throw SimError(SimError::Case::corrupt,
                        "the simulated Mac's state " + path.string() + " cannot be read (" + error.what() +
                            "); it is left as it is: move it away or run \"vantoro-sim reset\"");
     }
+    // Every reader sees the machine without the virtual displays of ended processes.
+    state.removeVirtualDisplaysWithoutOwner([&](int32_t pid, uint64_t birth) { return ownerAlive(state, pid, birth); });
+    return state;
 }
 
 // Called with the lock held, so a temporary file left by a writer that died

@@ -8,11 +8,17 @@ namespace {
 const char* yesNo(bool value) { return value ? "yes" : "no"; }
 
 void describeDisplay(std::ostream& out, const Display& display) {
-    out << "Display " << display.id << (display.isMain ? " (main)" : "") << " " << display.uuid << ": "
+    out << "Display " << display.id << (display.isMain ? " (main)" : "");
+    if (!display.name.empty()) out << " \"" << display.name << "\"";
+    out << " " << display.uuid << ": "
         << display.bounds.width << "x" << display.bounds.height << " points at (" << display.bounds.x << ", "
         << display.bounds.y << "), " << display.mode.pixelWidth << "x" << display.mode.pixelHeight << " pixels, mode "
         << display.mode.modeID;
     if (display.mirrorOf) out << ", mirrors display " << *display.mirrorOf;
+    if (display.virtualDisplay) {
+        out << ", virtual (created by pid " << display.virtualDisplay->ownerPid << ", serial " << display.serial << ", "
+            << display.virtualDisplay->refreshRate << " Hz)";
+    }
     out << "\n  Spaces:";
     for (const auto& space : display.spaces) {
         out << " " << space.id << (space.type == SpaceType::fullscreen ? " (fullscreen)" : "")

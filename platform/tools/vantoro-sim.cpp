@@ -48,6 +48,11 @@ constexpr const char* kUsage = R"(usage: vantoro-sim COMMAND [ARGUMENTS]
   set-permission screen-recording|accessibility on|off
   switch-space DISPLAY SPACE        makes SPACE the display's current Space
   add-space DISPLAY [--fullscreen]  prints the new Space id
+  add-display WxH [--scale 1|2] [--name TEXT] [--vendor N] [--product N] [--serial N]
+                                    connects a display of W by H points; prints its id
+  remove-display DISPLAY            disconnects a display
+  configure-display DISPLAY [--mirror-of DISPLAY|0] [--origin X,Y] [--mode MODE_ID]
+                                    one display configuration, as another app would make it
   add-fault OPERATION fail|return|mutate [JSON] [--skip K] [--count N]
                                     the next N calls of OPERATION (after K) fail, return JSON,
                                     or first apply JSON (an array of commands)
@@ -137,6 +142,38 @@ json addFault(const Parsed& p) {
     return command;
 }
 
+json addDisplay(const Parsed& p) {
+    const auto& size = p.positionals[0];
+    const auto x = size.find('x');
+    if (x == std::string::npos) throw UsageError("a display size is WxH, not \"" + size + "\"");
+    const auto width = number<int64_t>(size.substr(0, x), "a display width");
+    const auto height = number<int64_t>(size.substr(x + 1), "a display height");
+    const auto scale = p.has("--scale") ? number<int64_t>(p.options.at("--scale"), "--scale") : 1;
+    if (scale != 1 && scale != 2) throw UsageError("--scale is 1 or 2");
+    json command{{"command", "addDisplay"},
+                 {"mode", {{"pointWidth", width}, {"pointHeight", height}, {"pixelWidth", width * scale},
+                           {"pixelHeight", height * scale}, {"modeID", 1}}}};
+    if (p.has("--name")) command["name"] = p.options.at("--name");
+    if (p.has("--vendor")) command["vendorID"] = number<uint32_t>(p.options.at("--vendor"), "--vendor");
+    if (p.has("--product")) command["productID"] = number<uint32_t>(p.options.at("--product"), "--product");
+    if (p.has("--serial")) command["serial"] = number<uint32_t>(p.options.at("--serial"), "--serial");
+    return command;
+}
+
+json configureDisplay(const Parsed& p) {
+    json command{{"command", "configureDisplay"}, {"display", number<uint32_t>(p.positionals[0], "DISPLAY")}};
+    if (p.has("--mirror-of")) command["mirrorOf"] = number<uint32_t>(p.options.at("--mirror-of"), "--mirror-of");
+    if (p.has("--mode")) command["modeID"] = number<int32_t>(p.options.at("--mode"), "--mode");
+    if (p.has("--origin")) {
+        const auto& text = p.options.at("--origin");
+        const auto comma = text.find(',');
+        if (comma == std::string::npos) throw UsageError("an origin is X,Y, not \"" + text + "\"");
+        command["origin"] = {{"x", number<int32_t>(text.substr(0, comma), "an origin value")},
+                             {"y", number<int32_t>(text.substr(comma + 1), "an origin value")}};
+    }
+    return command;
+}
+
 json script(const Parsed& p) {
     const auto& path = p.positionals[0];
     std::string text;
@@ -204,6 +241,14 @@ const std::map<std::string, Subcommand>& subcommands() {
                                        {"display", number<uint32_t>(p.positionals[0], "DISPLAY")},
                                        {"type", p.has("--fullscreen") ? "fullscreen" : "ordinary"}};
                        }}},
+        {"add-display",
+         {1, 1, {{"--scale", true}, {"--name", true}, {"--vendor", true}, {"--product", true}, {"--serial", true}},
+          addDisplay}},
+        {"remove-display", {1, 1, {}, [](const Parsed& p) {
+                                return json{{"command", "removeDisplay"},
+                                            {"display", number<uint32_t>(p.positionals[0], "DISPLAY")}};
+                            }}},
+        {"configure-display", {1, 1, {{"--mirror-of", true}, {"--origin", true}, {"--mode", true}}, configureDisplay}},
         {"add-fault", {2, 3, {{"--skip", true}, {"--count", true}}, addFault}},
     };
     return table;
