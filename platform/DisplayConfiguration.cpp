@@ -71,7 +71,8 @@ DisplayError DisplayConfiguration::complete(DisplayConfigureOption) {
         if (fault && fault->effect != sim::FaultEffect::mutate) return faultCode(*fault);
         mac.transact([&](sim::SimState& state) { state.configureDisplays(changes_); });
     } catch (const sim::SimError& error) {
-        const bool refused = error.which() == sim::SimError::Case::invalid || error.which() == sim::SimError::Case::notFound;
+        const auto which = error.which();
+        const bool refused = which == sim::SimError::Case::invalid || which == sim::SimError::Case::notFound;
         return refused ? DisplayError::illegalArgument : DisplayError::failure;
     } catch (const std::exception&) {
         return DisplayError::failure;

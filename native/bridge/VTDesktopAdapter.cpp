@@ -57,10 +57,6 @@ bool hasPointSize(const platform::DisplayRect& rect, const DisplayMode& mode) {
     return rect.width == static_cast<double>(mode.pointWidth) && rect.height == static_cast<double>(mode.pointHeight);
 }
 
-bool intersects(const platform::DisplayRect& a, const platform::DisplayRect& b) {
-    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
-}
-
 bool isAt(const std::optional<platform::DisplayRect>& rect, platform::Point origin) {
     return rect && rect->x == origin.x && rect->y == origin.y;
 }
@@ -314,11 +310,16 @@ bool VTDesktopAdapter::nativeRestoreGeometryReady() const {
            mode->pixelWidth == originalMode_->pointWidth && mode->pixelHeight == originalMode_->pointHeight;
 }
 
-bool VTDesktopAdapter::confirmNativeRestoreGeometry() {
-    if (!nativeRestoreGeometryReady()) return false;
+// The owner's confirmation of a ready native step: the live preimage becomes the owned one.
+bool VTDesktopAdapter::confirmNativeStep(bool ready, bool& confirmed) {
+    if (!ready) return false;
     nativeOwnedPreimage_ = livePreimage();
-    if (nativeOwnedPreimage_) nativeNormalizedConfirmed_ = true;
+    if (nativeOwnedPreimage_) confirmed = true;
     return nativeOwnedPreimage_.has_value();
+}
+
+bool VTDesktopAdapter::confirmNativeRestoreGeometry() {
+    return confirmNativeStep(nativeRestoreGeometryReady(), nativeNormalizedConfirmed_);
 }
 
 bool VTDesktopAdapter::restorePhysicalKeepingNativeSurface() {
@@ -350,15 +351,12 @@ bool VTDesktopAdapter::nativePhysicalRestoreReady() const {
     const auto physical = Displays::bounds(physicalDisplayID_);
     const auto kept = Displays::bounds(surface);
     if (!isAt(physical, originalOrigin_) || !isAt(kept, restoringSurfaceOrigin_)) return false;
-    return !intersects(*physical, *kept) && hasPointSize(*physical, *originalMode_) &&
+    return !physical->intersects(*kept) && hasPointSize(*physical, *originalMode_) &&
            kept->width == physical->width && kept->height == physical->height && physicalModeIsOriginal();
 }
 
 bool VTDesktopAdapter::confirmNativePhysicalRestore() {
-    if (!nativePhysicalRestoreReady()) return false;
-    nativeOwnedPreimage_ = livePreimage();
-    if (nativeOwnedPreimage_) nativeSplitConfirmed_ = true;
-    return nativeOwnedPreimage_.has_value();
+    return confirmNativeStep(nativePhysicalRestoreReady(), nativeSplitConfirmed_);
 }
 
 bool VTDesktopAdapter::releaseNativeRestoreSurface() {

@@ -120,6 +120,7 @@ private:
     bool failAdaptation(bool createdSurface);
     void undoCreatedSurface();
     bool restorePhysicalOriginal(platform::DisplayConfiguration& configuration);
+    bool confirmNativeStep(bool ready, bool& confirmed);
     bool physicalModeIsOriginal() const;
     bool releasedPhysicalAlone() const;
 

@@ -42,13 +42,18 @@ DisplayChange displayChange(const SimState& state, const json& command) {
     if (command.contains("mirrorOf")) change.mirrorOf = command["mirrorOf"].get<uint32_t>();
     if (command.contains("origin")) {
         const json& origin = command["origin"];
-        if (!origin.is_object() || origin.size() != 2) throw SimError(SimError::Case::invalid, "an origin is {\"x\", \"y\"}");
+        if (!origin.is_object() || origin.size() != 2) {
+            throw SimError(SimError::Case::invalid, "an origin is {\"x\", \"y\"}");
+        }
         change.origin = std::pair(origin.at("x").get<int32_t>(), origin.at("y").get<int32_t>());
     }
     if (command.contains("modeID")) {
         const Display* display = state.display(change.display);
         const DisplayMode* mode = display ? display->modeWithID(command["modeID"].get<int32_t>()) : nullptr;
-        if (!mode) throw SimError(SimError::Case::notFound, "no mode " + command["modeID"].dump() + " on display " + std::to_string(change.display));
+        if (!mode) {
+            throw SimError(SimError::Case::notFound,
+                           "no mode " + command["modeID"].dump() + " on display " + std::to_string(change.display));
+        }
         change.mode = *mode;
     }
     return change;
@@ -102,8 +107,9 @@ const std::map<std::string, Command>& commands() {
         {"addSpace", {{"display", "type"}, [](SimState& s, const json& c) -> json {
                           return s.addSpace(c.at("display").get<uint32_t>(), c.value("type", SpaceType::ordinary));
                       }}},
-        {"addDisplay", {fieldsOf<Display>({"id", "bounds", "isMain", "mirrorOf", "virtualDisplay", "spaces", "currentSpace"}),
-                        [](SimState& s, const json& c) -> json { return s.addDisplay(c.get<Display>()); }}},
+        {"addDisplay",
+         {fieldsOf<Display>({"id", "bounds", "isMain", "mirrorOf", "virtualDisplay", "spaces", "currentSpace"}),
+          [](SimState& s, const json& c) -> json { return s.addDisplay(c.get<Display>()); }}},
         {"removeDisplay", {{"display"}, [](SimState& s, const json& c) -> json {
                                s.removeDisplay(c.at("display").get<uint32_t>());
                                return nullptr;

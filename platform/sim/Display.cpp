@@ -52,7 +52,9 @@ void from_json(const nlohmann::json& json, Display& display) {
     display.mirrorOf.reset();
     if (auto mirror = json.find("mirrorOf"); mirror != json.end()) display.mirrorOf = mirror->get<uint32_t>();
     display.virtualDisplay.reset();
-    if (auto info = json.find("virtualDisplay"); info != json.end()) display.virtualDisplay = info->get<VirtualDisplayInfo>();
+    if (auto info = json.find("virtualDisplay"); info != json.end()) {
+        display.virtualDisplay = info->get<VirtualDisplayInfo>();
+    }
 }
 
 }  // namespace vantoro::sim

@@ -9,4 +9,8 @@ bool Rect::isValid() const {
            height >= 0;
 }
 
+bool Rect::intersects(const Rect& other) const {
+    return x < other.x + other.width && other.x < x + width && y < other.y + other.height && other.y < y + height;
+}
+
 }  // namespace vantoro::sim

@@ -14,6 +14,8 @@ struct Rect {
     bool operator==(const Rect&) const = default;
     // Finite numbers and a size that is not negative.
     bool isValid() const;
+    // The two share some area; touching edges do not count.
+    bool intersects(const Rect& other) const;
 };
 
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Rect, x, y, width, height)

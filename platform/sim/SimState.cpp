@@ -28,10 +28,6 @@ void requireValidFrame(const Rect& frame) {
 // The mode a display gets when nothing says otherwise.
 constexpr DisplayMode kDefaultMode{1920, 1080, 1920, 1080, 1};
 
-bool overlaps(const Rect& a, const Rect& b) {
-    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
-}
-
 // Where the next display goes: right of every display that shows its own picture.
 double rightEdge(const std::vector<Display>& displays) {
     double edge = 0;
@@ -181,7 +177,8 @@ uint64_t SimState::rebirthProcess(int32_t pid) {
     RunningApp& app = requireApp(pid);
     std::erase_if(windows, [&](const Window& window) { return window.ownerPid == pid; });
     const uint64_t birth = app.birth = nextBirth();
-    removeVirtualDisplaysWithoutOwner([&](int32_t owner, uint64_t ownerBirth) { return owner != pid || ownerBirth == birth; });
+    removeVirtualDisplaysWithoutOwner(
+        [&](int32_t owner, uint64_t ownerBirth) { return owner != pid || ownerBirth == birth; });
     return birth;
 }
 
@@ -358,7 +355,7 @@ void SimState::arrangeDisplays(std::optional<uint32_t> preferredMain) {
     for (auto& display : displays) {
         if (display.mirrorOf || &display == main) continue;
         const bool collides = std::any_of(placed.begin(), placed.end(),
-                                          [&](const Display* other) { return overlaps(display.bounds, other->bounds); });
+                                          [&](const Display* other) { return display.bounds.intersects(other->bounds); });
         if (collides) {
             double edge = 0;
             for (const Display* other : placed) edge = std::max(edge, other->bounds.x + other->bounds.width);

@@ -32,7 +32,8 @@ public:
     const std::filesystem::path& directory() const { return directory_; }
     std::filesystem::path stateFile() const { return directory_ / "state.json"; }
 
-    // The machine as it stands now.
+    // The machine as it stands now (as every read sees it, without the private
+    // virtual displays of processes that are gone).
     SimState read() const;
 
     // Applies `change` to the current state under the lock and stores the

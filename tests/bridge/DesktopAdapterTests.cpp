@@ -1,4 +1,6 @@
 #include <chrono>
+#include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -182,18 +184,19 @@ TEST_F(DesktopAdapterTest, AThirdDisplayBlocksEveryStepGatedByThePreimage) {
     VTDesktopAdapter native;
     native.protectNativeFullscreenOwnership();
     ASSERT_TRUE(adapt(native));
-    expectRefusedWithThirdDisplay("normalize", [&] { return native.normalizeNativeRestoreGeometry(); });
-    ASSERT_TRUE(native.normalizeNativeRestoreGeometry());
-    expectRefusedWithThirdDisplay("confirm geometry", [&] { return native.confirmNativeRestoreGeometry(); });
-    ASSERT_TRUE(native.confirmNativeRestoreGeometry());
-    expectRefusedWithThirdDisplay("restore physical", [&] { return native.restorePhysicalKeepingNativeSurface(); });
-    ASSERT_TRUE(native.restorePhysicalKeepingNativeSurface());
-    expectRefusedWithThirdDisplay("confirm split", [&] { return native.confirmNativePhysicalRestore(); });
-    ASSERT_TRUE(native.confirmNativePhysicalRestore());
-    expectRefusedWithThirdDisplay("release", [&] { return native.releaseNativeRestoreSurface(); });
-    ASSERT_TRUE(native.releaseNativeRestoreSurface());
-    expectRefusedWithThirdDisplay("released ready", [&] { return native.nativeReleasedRestoreReady(); });
-    ASSERT_TRUE(native.nativeReleasedRestoreReady());
+    // Each step of the restore refuses while the third display is online, then runs once it is gone.
+    const std::vector<std::pair<const char*, std::function<bool()>>> steps{
+        {"normalize", [&] { return native.normalizeNativeRestoreGeometry(); }},
+        {"confirm geometry", [&] { return native.confirmNativeRestoreGeometry(); }},
+        {"restore physical", [&] { return native.restorePhysicalKeepingNativeSurface(); }},
+        {"confirm split", [&] { return native.confirmNativePhysicalRestore(); }},
+        {"release", [&] { return native.releaseNativeRestoreSurface(); }},
+        {"released ready", [&] { return native.nativeReleasedRestoreReady(); }},
+    };
+    for (const auto& [name, step] : steps) {
+        expectRefusedWithThirdDisplay(name, step);
+        ASSERT_TRUE(step()) << name;
+    }
 }
 
 TEST_F(DesktopAdapterTest, SettleSelectsTheExactModeThenConfirmsOnTheNextCall) {
