@@ -14,6 +14,11 @@ public:
 
     explicit Failure(Case value) : value_(value) {}
 
+    // Throws a Failure of `failure` unless `condition` holds.
+    static void require(bool condition, Case failure) {
+        if (!condition) throw Failure(failure);
+    }
+
     Case value() const { return value_; }
     const char* what() const noexcept override;
 

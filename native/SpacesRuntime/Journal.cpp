@@ -100,6 +100,11 @@ void DurableJournal::requireWritable() const {
     if (poisoned_) fail(JournalError::Case::durability);
 }
 
+void DurableJournal::requireUnchangedFile() const {
+    JournalError::require(!poisoned_, JournalError::Case::unresolved);
+    JournalError::require(readSecure(file_) == persisted_, JournalError::Case::unresolved);
+}
+
 void DurableJournal::commit() {
     requireWritable();
     std::optional<RunWriterLock> lock;

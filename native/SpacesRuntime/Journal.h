@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "native/SpacesRuntime/Ledger.h"
+#include "native/SpacesRuntime/LocalSpaceAuthority.h"
 #include "native/SpacesRuntime/SecureStorage.h"
 
 namespace vantoro {
@@ -20,9 +21,24 @@ namespace vantoro {
 // Opening validates everything and repairs nothing. A journal whose write
 // failed, or whose file changed behind it, is poisoned and refuses every
 // further write; the only way back is to open the run again.
+//
+// Every operation holds the journal's recursive lock from start to end. The
+// mutating ones check their preconditions first (a refusal throws one
+// JournalError case and writes nothing), then change the ledger and commit; a
+// failed commit is passed on and nothing is rolled back. The readers of held
+// state (active intents, the owned-display hold) re-read the file and refuse
+// when it is not byte-equal to what this journal last read or wrote.
+//
+// The operations are implemented by area: moves and creates in
+// JournalMoves.cpp, frame intents in JournalFrames.cpp, the owned-display
+// record in JournalOwnedDisplay.cpp, the reviews of held intents in
+// JournalReviews.cpp.
 class DurableJournal {
 public:
     using Checkpoint = SecureStorage::Checkpoint;
+    // The caller's validity gate of a review, asked once after the proof is
+    // built and before anything changes.
+    using StillValid = std::function<bool()>;
 
     static constexpr const char* kFileName = "intents.json";
     static constexpr const char* kTemporaryPrefix = ".intent-";
@@ -31,6 +47,8 @@ public:
     static constexpr size_t kMaxIntents = 256;
     static constexpr size_t kMaxFrameIntents = 128;
     static constexpr size_t kEmbeddedSourceLimit = 200'000;
+    static constexpr size_t kMaxBeforeSpaces = 128;
+    static constexpr size_t kMaxBeforeWindows = 512;
 
     // Opens the run's journal. With `existingOnly` the file must exist
     // (JournalError::unresolved otherwise); without it a missing file is created
@@ -58,6 +76,97 @@ public:
     // nothing is rolled back.
     void change(const std::function<void(Ledger&)>& change);
 
+    // --- Moves and creates ---
+
+    // Journals a new command, or the reverse of a confirmed move (`reverseOf`),
+    // in phase prepared and returns its id. A recovered journal accepts only
+    // reverse moves; while an intent is open only reverse moves are accepted.
+    // Refusals: recoveryOnly, unresolved, bound, invalidProof, and the errors
+    // of the evidence's validation.
+    platform::Uuid prepare(const Command& command, const Snapshot& before, const Authority& authority,
+                           const std::optional<platform::Uuid>& reverseOf = std::nullopt,
+                           const std::optional<ProspectiveCreateEvidence>& prospectiveCreate = std::nullopt);
+    // Right before dispatch: from here on the effect may have happened.
+    // JournalError::unresolved unless the intent is prepared (and, on a
+    // recovered journal, a reverse).
+    void markUnknown(const platform::Uuid& id);
+    // The compatibility tag the move will place on its target Space.
+    void recordCompatLease(const platform::Uuid& id, const CompatLease& lease);
+    // How far the native dispatch got: notEntered, armed, then returned with
+    // the bridge's result, each once and in this order.
+    void recordMoveDispatch(const platform::Uuid& id, MoveDispatchTelemetry::Stage stage,
+                            const std::optional<BridgeMoveResult>& result);
+    // The original frame once while prepared, the bridge result and the raw
+    // observation while the effect is unknown, the accepted frame once confirmed.
+    void recordMoveQualification(const platform::Uuid& id, const std::optional<Rect>& original,
+                                 const std::optional<BridgeMoveResult>& result,
+                                 const std::optional<RawSpaceObservation>& observation, const std::optional<Rect>& accepted);
+    // Removes the lease once its Space reads back compatibility id 0 (`observed`).
+    void clearCompatLease(const platform::Uuid& id, const CompatLease& expected, int32_t observed);
+    // Settles an unknown effect by proof from the after-snapshot.
+    void reconcile(const platform::Uuid& id, const Snapshot& after, const Authority& authority);
+    // A prepared intent that was never dispatched.
+    void cancelPrepared(const platform::Uuid& id);
+    // A confirmed forward move whose return is given up.
+    void relinquishMove(const platform::Uuid& id);
+    // The intents still owed by the run after its review receipts; empty for
+    // an owned-display ledger or once the owner-arrangement retirement is complete.
+    std::vector<Intent> activeMoveIntents() const;
+    // The in-memory intents; reads no file.
+    std::vector<Intent> intents() const;
+
+    // --- Frame intents ---
+
+    // Journals a frame change of `window` on `space`, reusing the window's
+    // open (confirmed, still matching) frame intent so its first original
+    // frame is kept; returns the intent's id. A stale open intent is closed
+    // as restored and the call throws JournalError::invalidProof.
+    platform::Uuid prepareFrame(const Window& window, uint64_t space, const Rect& original, const Rect& target);
+    void markFrameUnknown(const platform::Uuid& id);
+    // The frame read back after the write.
+    void appliedFrame(const platform::Uuid& id, const Rect& actual);
+    // The window's original frame is back (or the intent is given up).
+    void restoredFrame(const platform::Uuid& id);
+    // After a confirmed move (`original`) and its confirmed reverse, journals
+    // putting the window's frame on its home Space back to the frame recorded
+    // before the move; the ledger becomes format 2.
+    platform::Uuid prepareMoveGeometryRestore(const platform::Uuid& original, const platform::Uuid& reverse, const Rect& current);
+    // The frame intents still owed by the run after its review receipts.
+    std::vector<FrameIntent> activeFrameIntents() const;
+    // The in-memory frame intents; reads no file.
+    std::vector<FrameIntent> frameIntents() const;
+
+    // --- The owned-display record (a format-3 ledger of its own run) ---
+
+    void beginOwnedDisplay(const NativeOwnedDisplayBinding& binding);
+    void armOwnedDisplay(const platform::Uuid& id);
+    void observeOwnedDisplay(const platform::Uuid& id, uint32_t surface, const std::string& uuid, const std::string& preimage);
+    void cancelUnarmedOwnedDisplay(const platform::Uuid& id);
+    void finishOwnedDisplay(const platform::Uuid& id, const NativeOwnedDisplayRelease& proof);
+    // Whether the record still holds the run: begun and neither cancelled nor
+    // released, and no retirement of the run complete. Never false on doubt.
+    bool hasOwnedDisplayHold() const;
+
+    // --- Reviews of held intents ---
+
+    // Settles the run's only move, proven never dispatched, as setupNotDispatched.
+    SetupNoDispatchReceipt finishSetupNotDispatched(const platform::Uuid& id, const RawSpaceObservation& observation,
+                                                    const Rect& sourceFrame, int32_t targetCompatibility,
+                                                    const Authority& authority,
+                                                    const std::optional<ReviewedLegacyBridge>& legacy,
+                                                    const StillValid& stillValid);
+    // The unknown create a create review may settle.
+    Intent eligibleUnknownCreate() const;
+    LocalCreateAbandonment abandonUnknownCreate(const platform::Uuid& id, const std::optional<RawSpaceObservation>& observation,
+                                                const LocalSpaceAuthority& local, const StillValid& stillValid);
+    LocalCreateReview reviewUnknownCreate(const platform::Uuid& id, const RawSpaceObservation& observation,
+                                          const LocalSpaceAuthority& local, const StillValid& stillValid);
+    // Settles an unknown move for local recovery; every other move of the run
+    // is relinquished. `expectedSourceSHA256` pins the journal bytes reviewed.
+    LocalUnknownReverseReview reviewUnknownReverse(const platform::Uuid& id, const std::string& expectedSourceSHA256,
+                                                   const RawSpaceObservation& observation, const LocalSpaceAuthority& local,
+                                                   const StillValid& stillValid);
+
     // Proves that `after` is exactly what `command` produces from `before`;
     // JournalError::invalidProof (or an error of the evidence checks) otherwise.
     static void prove(const Command& command, const Snapshot& before, const Snapshot& after,
@@ -70,6 +179,17 @@ private:
     void openExisting(const struct stat& status);
     void commit();
     void requireWritable() const;
+    // The readers of held state: not poisoned, and the file still the bytes
+    // last read or written (JournalError::unresolved otherwise).
+    void requireUnchangedFile() const;
+    // The frame intents still owed after the review receipts, from the
+    // current ledger bytes: none once the owner-arrangement retirement is complete.
+    std::vector<FrameIntent> reviewedActiveFrames(const std::string& currentLedger) const;
+    // The owned-display record the live owner presents `id` for.
+    void requireOwnedDisplay(const platform::Uuid& id) const;
+    // The intent a settling review may change after its proof: `stillValid`
+    // holds and the intent exists (JournalError::unresolved otherwise).
+    static Intent& settledIntent(Ledger& ledger, const platform::Uuid& id, const StillValid& stillValid);
 
     std::filesystem::path directory_;
     std::filesystem::path file_;

@@ -13,6 +13,11 @@ public:
 
     explicit JournalError(Case value) : value_(value) {}
 
+    // Throws a JournalError of `failure` unless `condition` holds.
+    static void require(bool condition, Case failure) {
+        if (!condition) throw JournalError(failure);
+    }
+
     Case value() const { return value_; }
     const char* what() const noexcept override;
 

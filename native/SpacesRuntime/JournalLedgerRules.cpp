@@ -34,11 +34,8 @@ constexpr std::array<std::string_view, 12> kOwnedDisplayFiles = {
     "native-fullscreen-automatic-retirement.json",
 };
 
-void require(bool condition, JournalError::Case failure) {
-    if (!condition) throw JournalError(failure);
-}
-void requireIntact(bool condition) { require(condition, JournalError::Case::corrupt); }
-void requireProof(bool condition) { require(condition, JournalError::Case::invalidProof); }
+void requireIntact(bool condition) { JournalError::require(condition, JournalError::Case::corrupt); }
+void requireProof(bool condition) { JournalError::require(condition, JournalError::Case::invalidProof); }
 
 template <typename Record>
 bool uniqueIDs(const std::vector<Record>& records) {
@@ -54,10 +51,6 @@ const Intent* firstWithID(const std::vector<Intent>& intents, const platform::Uu
         if (intents[index].id == id) return &intents[index];
     }
     return nullptr;
-}
-
-const Intent* firstWithID(const std::vector<Intent>& intents, const platform::Uuid& id) {
-    return firstWithID(intents, id, intents.size());
 }
 
 bool validOrAbsent(const std::optional<FrameBox>& frame) { return !frame || frame->finite(); }
@@ -145,9 +138,9 @@ void validateFrameIntent(const FrameIntent& frame) {
 // its window and restores exactly the frames recorded with that move.
 void validateMoveRestore(const Ledger& ledger, const FrameIntent& frame) {
     requireIntact(frame.dispatchFrame && frame.dispatchFrame->finite());
-    const Intent* reverse = firstWithID(ledger.intents, *frame.moveRestoreOf);
+    const Intent* reverse = ledger.findIntent(*frame.moveRestoreOf);
     requireIntact(reverse && reverse->phase == IntentPhase::confirmed && reverse->reverseOf);
-    const Intent* forward = firstWithID(ledger.intents, *reverse->reverseOf);
+    const Intent* forward = ledger.findIntent(*reverse->reverseOf);
     requireIntact(forward && forward->phase == IntentPhase::confirmed);
     requireIntact(reverse->command.isMove() && reverse->command.window == frame.window && reverse->command.to == frame.space);
     const auto& evidence = forward->moveQualification;
@@ -230,29 +223,13 @@ void validateCreateSettlement(const Intent& selected, const std::vector<Intent>&
 }
 
 void proveMove(const Command& move, const Snapshot& before, const Snapshot& after) {
-    requireProof(move.from != move.to);
-    const auto found = before.membership.find(move.window);
-    requireProof(found != before.membership.end() && found->second == std::set<uint64_t>{move.from});
-    auto hasOrdinary = [&](uint64_t id) {
-        return std::any_of(before.spaces.begin(), before.spaces.end(), [&](const Space& space) { return space.id == id && space.ordinary; });
-    };
-    auto first = [&](uint64_t id) {
-        return std::find_if(before.spaces.begin(), before.spaces.end(), [&](const Space& space) { return space.id == id; });
-    };
-    requireProof(hasOrdinary(move.from) && hasOrdinary(move.to) && first(move.from)->display == first(move.to)->display);
-    Membership expected = before.membership;
-    expected[move.window] = {move.to};
-    requireProof(after.spaces == before.spaces && after.membership == expected);
+    requireProof(move.from != move.to && before.hasOrdinarySpace(move.from) && before.hasOrdinarySpace(move.to));
+    requireProof(before.firstSpace(move.from)->display == before.firstSpace(move.to)->display);
+    requireProof(before.movedExactly(after, move.window, move.from, move.to));
 }
 
 void proveCreate(const Command& create, const Snapshot& before, const Snapshot& after) {
-    std::set<uint64_t> beforeIDs;
-    for (const auto& space : before.spaces) beforeIDs.insert(space.id);
-    std::vector<Space> added;
-    std::vector<Space> kept;
-    for (const auto& space : after.spaces) (beforeIDs.count(space.id) ? kept : added).push_back(space);
-    requireProof(added.size() == 1 && added.front().ordinary && added.front().display == create.display);
-    requireProof(kept == before.spaces && after.membership == before.membership);
+    requireProof(before.addedDesktop(after, create.display) && after.membership == before.membership);
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "native/SpacesRuntime/Ledger.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "platform/JsonWriter.h"
 
 namespace vantoro {
@@ -7,6 +10,21 @@ namespace vantoro {
 const std::vector<FrameIntent>& Ledger::frameIntents() const {
     static const std::vector<FrameIntent> none;
     return frames ? *frames : none;
+}
+
+Intent* Ledger::findIntent(const platform::Uuid& id) {
+    return const_cast<Intent*>(std::as_const(*this).findIntent(id));
+}
+
+const Intent* Ledger::findIntent(const platform::Uuid& id) const {
+    const auto found = std::find_if(intents.begin(), intents.end(), [&](const Intent& intent) { return intent.id == id; });
+    return found == intents.end() ? nullptr : &*found;
+}
+
+FrameIntent* Ledger::findFrameIntent(const platform::Uuid& id) {
+    if (!frames) return nullptr;
+    const auto found = std::find_if(frames->begin(), frames->end(), [&](const FrameIntent& frame) { return frame.id == id; });
+    return found == frames->end() ? nullptr : &*found;
 }
 
 std::string Ledger::encode() const { return platform::JsonWriter::write(toJson()); }

@@ -24,6 +24,11 @@ struct Ledger {
 
     // The frame intents, absent counting as empty.
     const std::vector<FrameIntent>& frameIntents() const;
+    // The first intent (frame intent) in list order with `id`: ids are looked
+    // up this way everywhere. nullptr when there is none.
+    Intent* findIntent(const platform::Uuid& id);
+    const Intent* findIntent(const platform::Uuid& id) const;
+    FrameIntent* findFrameIntent(const platform::Uuid& id);
 
     // Compact JSON in field order (the journal's stored form); throws
     // platform::JsonWriteError for a value that cannot be written.

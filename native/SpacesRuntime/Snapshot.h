@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -22,6 +23,19 @@ struct Snapshot {
     Membership membership;
 
     bool operator==(const Snapshot&) const = default;
+
+    // The first listed Space with `id`; nullptr when none is listed.
+    const Space* firstSpace(uint64_t id) const;
+    // Some listed Space with `id` is an ordinary desktop.
+    bool hasOrdinarySpace(uint64_t id) const;
+    // `after` is exactly this observation with `window` moved from `from` to
+    // `to`: it was on {from} alone, the Space list is unchanged and only its
+    // membership became {to}.
+    bool movedExactly(const Snapshot& after, const Window& window, uint64_t from, uint64_t to) const;
+    // The one Space `after` adds to this list when it is an ordinary desktop of
+    // `display` and every other Space is kept in order; nothing otherwise.
+    // Memberships are not compared.
+    std::optional<Space> addedDesktop(const Snapshot& after, uint32_t display) const;
 
     // The membership is one flat array alternating a Window object and the
     // array of its Space ids.
