@@ -11,28 +11,10 @@ using namespace vantoro::testing;
 
 namespace {
 
-const char* kSurfaceUUID = "0F1E2D3C-4B5A-4968-8776-A5B4C3D2E1F0";
-
-std::string preimage(uint32_t physical, uint32_t surface, uint32_t physicalMirror = 0, uint32_t surfaceMirror = 0) {
-    auto state = [](uint32_t id, uint32_t mirror, int main) {
-        return nlohmann::ordered_json{{"id", id},           {"mirror", mirror},      {"main", main},
-                                      {"x", 0},             {"y", 0},                {"width", 1920},
-                                      {"height", 1080},     {"modeWidth", 1920},     {"modeHeight", 1080},
-                                      {"pixelWidth", 3840}, {"pixelHeight", 2160},   {"modeID", 7}};
-    };
-    nlohmann::ordered_json json;
-    json["states"] = nlohmann::ordered_json::array({state(physical, physicalMirror ? physicalMirror : surface, 1), state(surface, surfaceMirror, 0)});
-    return platform::JsonWriter::canonical(json);
-}
-
 NativeOwnedDisplayPreparation armed() {
     NativeOwnedDisplayPreparation record{ownedBinding()};
     record.dispatchArmed = true;
     return record;
-}
-
-NativeOwnedDisplayRelease releaseOf(const NativeOwnedDisplayPreparation& record) {
-    return NativeOwnedDisplayRelease{1, *record.surface, *record.surfaceUUID, record.binding.mode, record.binding.bounds, true, 0, {1}};
 }
 
 TEST(OwnedDisplayRecordTest, BindingLimits) {

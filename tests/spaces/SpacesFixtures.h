@@ -12,6 +12,7 @@
 #include "native/SpacesRuntime/Journal.h"
 #include "native/SpacesRuntime/JournalError.h"
 #include "native/SpacesRuntime/Ledger.h"
+#include "platform/JsonWriter.h"
 #include "tests/support/VantoroTest.h"
 
 namespace vantoro::testing {
@@ -81,6 +82,27 @@ inline Ledger ownedDisplayLedger() {
     return ledger;
 }
 
+inline constexpr const char* kSurfaceUUID = "0F1E2D3C-4B5A-4968-8776-A5B4C3D2E1F0";
+
+// A display-configuration preimage of the physical display mirroring the
+// surface (unless told otherwise) and the surface mirroring nothing.
+inline std::string preimage(uint32_t physical, uint32_t surface, uint32_t physicalMirror = 0, uint32_t surfaceMirror = 0) {
+    auto state = [](uint32_t id, uint32_t mirror, int main) {
+        return nlohmann::ordered_json{{"id", id},           {"mirror", mirror},      {"main", main},
+                                      {"x", 0},             {"y", 0},                {"width", 1920},
+                                      {"height", 1080},     {"modeWidth", 1920},     {"modeHeight", 1080},
+                                      {"pixelWidth", 3840}, {"pixelHeight", 2160},   {"modeID", 7}};
+    };
+    nlohmann::ordered_json json;
+    json["states"] = nlohmann::ordered_json::array({state(physical, physicalMirror ? physicalMirror : surface, 1), state(surface, surfaceMirror, 0)});
+    return platform::JsonWriter::canonical(json);
+}
+
+// The release proof that fits an observed record.
+inline NativeOwnedDisplayRelease releaseOf(const NativeOwnedDisplayPreparation& record) {
+    return NativeOwnedDisplayRelease{1, *record.surface, *record.surfaceUUID, record.binding.mode, record.binding.bounds, true, 0, {1}};
+}
+
 inline std::string readAll(const std::filesystem::path& path) {
     if (std::filesystem::is_directory(path)) return "<directory>";
     std::ifstream in(path, std::ios::binary);
@@ -116,6 +138,13 @@ protected:
     }
 
     const std::filesystem::path& run() const { return run_; }
+    // Another fresh private run directory beside run().
+    std::filesystem::path freshRun(const std::string& name) const {
+        const auto directory = run_.parent_path() / name;
+        std::filesystem::create_directories(directory);
+        ::chmod(directory.c_str(), 0700);
+        return directory;
+    }
     std::filesystem::path journalFile() const { return run_ / DurableJournal::kFileName; }
     void store(const Ledger& ledger, mode_t mode = 0600) { writeFile(journalFile(), ledger.encode(), mode); }
     std::vector<std::string> entries() const {
