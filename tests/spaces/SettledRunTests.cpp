@@ -18,13 +18,7 @@ const char* kCancelledID = "BBBBBBBB-CCCC-4DDD-8EEE-FFFFFFFFFFFF";
 Snapshot desk() { return Snapshot{{Space{10, 1, true}, Space{11, 1, true}}, {{window(41), {10}}, {window(42), {11}}, {window(43), {10}}}}; }
 
 RawSpaceObservation observed(Membership membership, std::vector<Space> spaces = desk().spaces, std::set<uint32_t> extraIDs = {}) {
-    std::vector<RawSpaceWindow> windows;
-    std::set<uint32_t> ids = std::move(extraIDs);
-    for (const auto& [w, set] : membership) {
-        windows.push_back(RawSpaceWindow{w, set});
-        ids.insert(w.id);
-    }
-    return RawSpaceObservation::make(std::move(spaces), std::move(windows), ids, ids, true);
+    return rawObservation(std::move(spaces), membership, std::move(extraIDs));
 }
 
 BridgeMoveResult refusedResult() {

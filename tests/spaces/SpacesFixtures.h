@@ -33,6 +33,17 @@ inline Snapshot movedTo(Snapshot snapshot, const Window& moved, uint64_t to) {
     return snapshot;
 }
 
+// A two-pass raw observation of `spaces` showing exactly `membership`, with
+// `extraIDs` among the window numbers seen.
+inline RawSpaceObservation rawObservation(std::vector<Space> spaces, const Membership& membership, std::set<uint32_t> extraIDs = {}) {
+    std::vector<RawSpaceWindow> windows;
+    for (const auto& [w, set] : membership) {
+        windows.push_back(RawSpaceWindow{w, set});
+        extraIDs.insert(w.id);
+    }
+    return RawSpaceObservation::make(std::move(spaces), std::move(windows), extraIDs, extraIDs, true);
+}
+
 inline Intent preparedIntent(const char* id, Command command, Snapshot before = twoDisplays()) {
     Intent intent;
     intent.id = uuid(id);
