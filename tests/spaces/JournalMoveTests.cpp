@@ -278,14 +278,7 @@ TEST_F(JournalMoveTest, LeasesAndTheProofSettleOnlyAnExactEffect) {
 }
 
 TEST_F(JournalMoveTest, ACreateWithEvidenceIsProvenAgainstItsStickyWindows) {
-    constexpr uint64_t kStickyBit = 0x800;
-    ProspectiveCreateEvidence evidence;
-    evidence.before = Snapshot{{Space{10, 1, true}, Space{12, 1, false}}, {{window(41), {10}}, {window(43), {10}}}};
-    evidence.controlled = {window(41)};
-    evidence.qualification.osBuild = "23A344";
-    evidence.qualification.nativeSourceSHA256 = std::string(64, 'e');
-    evidence.qualification.mask = kStickyBit;
-    evidence.tags = {{window(41), 0x1, 0x1}, {window(43), kStickyBit, kStickyBit}};
+    const ProspectiveCreateEvidence evidence = stickyEvidence();
     DurableJournal journal(run(), false);
     const Snapshot& before = evidence.before;
     auto otherBefore = before;

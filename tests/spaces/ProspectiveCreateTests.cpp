@@ -9,19 +9,7 @@ using namespace vantoro::testing;
 
 namespace {
 
-constexpr uint64_t kStickyBit = 0x800;
-
-// Windows 41 and 42 are the app's own; 43 is shown on all Spaces.
-ProspectiveCreateEvidence evidence() {
-    ProspectiveCreateEvidence e;
-    e.before = Snapshot{{Space{10, 1, true}, Space{12, 1, false}}, {{window(41), {10}}, {window(42), {10}}, {window(43), {10}}}};
-    e.controlled = {window(41), window(42)};
-    e.qualification.osBuild = "23A344";
-    e.qualification.nativeSourceSHA256 = std::string(64, 'e');
-    e.qualification.mask = kStickyBit;
-    e.tags = {{window(41), 0x1, 0x1}, {window(42), 0x2, 0x2}, {window(43), kStickyBit | 0x1, kStickyBit | 0x1}};
-    return e;
-}
+ProspectiveCreateEvidence evidence() { return stickyEvidence(); }
 
 Snapshot created(const ProspectiveCreateEvidence& e, bool stickyOnNew) {
     Snapshot after = e.before;

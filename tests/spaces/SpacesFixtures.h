@@ -44,6 +44,20 @@ inline RawSpaceObservation rawObservation(std::vector<Space> spaces, const Membe
     return RawSpaceObservation::make(std::move(spaces), std::move(windows), extraIDs, extraIDs, true);
 }
 
+// Evidence for a create on display 1: windows 41 and 42 are the app's own, 43
+// is shown on all Spaces; before: desktop 10 and fullscreen Space 12.
+inline ProspectiveCreateEvidence stickyEvidence() {
+    constexpr uint64_t kStickyBit = 0x800;
+    ProspectiveCreateEvidence e;
+    e.before = Snapshot{{Space{10, 1, true}, Space{12, 1, false}}, {{window(41), {10}}, {window(42), {10}}, {window(43), {10}}}};
+    e.controlled = {window(41), window(42)};
+    e.qualification.osBuild = "23A344";
+    e.qualification.nativeSourceSHA256 = std::string(64, 'e');
+    e.qualification.mask = kStickyBit;
+    e.tags = {{window(41), 0x1, 0x1}, {window(42), 0x2, 0x2}, {window(43), kStickyBit | 0x1, kStickyBit | 0x1}};
+    return e;
+}
+
 inline Intent preparedIntent(const char* id, Command command, Snapshot before = twoDisplays()) {
     Intent intent;
     intent.id = uuid(id);
