@@ -38,6 +38,15 @@ struct Row {
     std::vector<Outcome> outcomes;  // one per state, in the order of the states
 };
 
+// A state reached from `before` by one more operation.
+StateSetup then(StateSetup before, Operation step) {
+    return [=](DurableJournal& journal) {
+        const Ids ids = before(journal);
+        step(journal, ids);
+        return ids;
+    };
+}
+
 class JournalPhaseTableTest : public RunDirectoryTest {
 protected:
     void check(const std::vector<std::pair<const char*, StateSetup>>& states, const std::vector<Row>& rows) {
@@ -95,31 +104,13 @@ Ids prepared(DurableJournal& journal) {
     journal.recordMoveQualification(id, Rect{100, 100, 800, 600}, std::nullopt, std::nullopt, std::nullopt);
     return Ids{id, {}, {}};
 }
-Ids unknown(DurableJournal& journal) {
-    const Ids ids = prepared(journal);
-    journal.markUnknown(ids.intent);
-    return ids;
-}
-Ids leased(DurableJournal& journal) {
-    const Ids ids = unknown(journal);
-    journal.recordCompatLease(ids.intent, CompatLease{11, 5});
-    return ids;
-}
-Ids confirmed(DurableJournal& journal) {
-    const Ids ids = unknown(journal);
-    journal.reconcile(ids.intent, movedHome(), kAuthority);
-    return ids;
-}
-Ids cancelled(DurableJournal& journal) {
-    const Ids ids = prepared(journal);
-    journal.cancelPrepared(ids.intent);
-    return ids;
-}
-Ids relinquished(DurableJournal& journal) {
-    const Ids ids = confirmed(journal);
-    journal.relinquishMove(ids.intent);
-    return ids;
-}
+const StateSetup unknown = then(prepared, [](auto& journal, auto& ids) { journal.markUnknown(ids.intent); });
+const StateSetup leased = then(unknown,
+                                    [](auto& journal, auto& ids) { journal.recordCompatLease(ids.intent, CompatLease{11, 5}); });
+const StateSetup confirmed = then(unknown,
+                                    [](auto& journal, auto& ids) { journal.reconcile(ids.intent, movedHome(), kAuthority); });
+const StateSetup cancelled = then(prepared, [](auto& journal, auto& ids) { journal.cancelPrepared(ids.intent); });
+const StateSetup relinquished = then(confirmed, [](auto& journal, auto& ids) { journal.relinquishMove(ids.intent); });
 
 TEST_F(JournalPhaseTableTest, MoveIntents) {
     using Stage = MoveDispatchTelemetry::Stage;
@@ -164,21 +155,12 @@ const Rect kOriginal{100, 100, 800, 600};
 const Rect kTile{0, 0, 960, 1080};
 
 Ids framePrepared(DurableJournal& journal) { return Ids{{}, journal.prepareFrame(window(42), 11, kOriginal, kTile), {}}; }
-Ids frameUnknown(DurableJournal& journal) {
-    const Ids ids = framePrepared(journal);
-    journal.markFrameUnknown(ids.frame);
-    return ids;
-}
-Ids frameConfirmed(DurableJournal& journal) {
-    const Ids ids = frameUnknown(journal);
-    journal.appliedFrame(ids.frame, Rect{1, 0, 960, 1080});
-    return ids;
-}
-Ids frameRestored(DurableJournal& journal) {
-    const Ids ids = frameConfirmed(journal);
-    journal.restoredFrame(ids.frame);
-    return ids;
-}
+const StateSetup frameUnknown = then(framePrepared,
+                                    [](auto& journal, auto& ids) { journal.markFrameUnknown(ids.frame); });
+const StateSetup frameConfirmed = then(frameUnknown,
+                                    [](auto& journal, auto& ids) { journal.appliedFrame(ids.frame, Rect{1, 0, 960, 1080}); });
+const StateSetup frameRestored = then(frameConfirmed,
+                                    [](auto& journal, auto& ids) { journal.restoredFrame(ids.frame); });
 
 TEST_F(JournalPhaseTableTest, FrameIntents) {
     const Outcome U = no(Case::unresolved);
@@ -206,26 +188,13 @@ Ids begun(DurableJournal& journal) {
     journal.beginOwnedDisplay(ownedBinding());
     return Ids{{}, {}, ownedBinding().id};
 }
-Ids armed(DurableJournal& journal) {
-    const Ids ids = begun(journal);
-    journal.armOwnedDisplay(ids.display);
-    return ids;
-}
-Ids observed(DurableJournal& journal) {
-    const Ids ids = armed(journal);
-    journal.observeOwnedDisplay(ids.display, 9, kSurfaceUUID, preimage(1, 9));
-    return ids;
-}
-Ids displayCancelled(DurableJournal& journal) {
-    const Ids ids = begun(journal);
-    journal.cancelUnarmedOwnedDisplay(ids.display);
-    return ids;
-}
-Ids released(DurableJournal& journal) {
-    const Ids ids = observed(journal);
-    journal.finishOwnedDisplay(ids.display, releaseOf(*journal.ledger().ownedDisplay));
-    return ids;
-}
+const StateSetup armed = then(begun, [](auto& journal, auto& ids) { journal.armOwnedDisplay(ids.display); });
+const StateSetup observed = then(armed,
+                                    [](auto& journal, auto& ids) { journal.observeOwnedDisplay(ids.display, 9, kSurfaceUUID, preimage(1, 9)); });
+const StateSetup displayCancelled = then(begun,
+                                    [](auto& journal, auto& ids) { journal.cancelUnarmedOwnedDisplay(ids.display); });
+const StateSetup released = then(observed,
+                                    [](auto& journal, auto& ids) { journal.finishOwnedDisplay(ids.display, releaseOf(*journal.ledger().ownedDisplay)); });
 
 TEST_F(JournalPhaseTableTest, OwnedDisplayRecord) {
     const Outcome U = no(Case::unresolved);
