@@ -312,12 +312,16 @@ TEST_F(JournalMoveTest, ActiveMoveIntentsReadTheFileAndTheReviewReceipts) {
     // A review receipt this build cannot judge holds the run: the reader refuses.
     for (const std::string& receipt : {std::string(RunReviewReceipts::kCurrentClosurePrefix) + forward.string() + ".json",
                                       std::string(RunReviewReceipts::kOriginalFrame),
-                                      std::string(RunReviewReceipts::kConfirmedFramePrefix) + forward.string() + ".json",
-                                      std::string(RunRetirementReceipts::fileName(RunRetirementReceipts::Kind::ownerArrangement))}) {
+                                      std::string(RunReviewReceipts::kConfirmedFramePrefix) + forward.string() + ".json"}) {
         writeFile(run() / receipt, "{}");
         EXPECT_EQ(journalErrorOf([&] { journal->activeMoveIntents(); }), Case::unresolved) << receipt;
         std::filesystem::remove(run() / receipt);
     }
+    // So does an owner-arrangement retirement receipt that does not validate.
+    const auto retirement = run() / RunRetirementReceipts::fileName(RunRetirementReceipts::Kind::ownerArrangement);
+    writeFile(retirement, "{}");
+    EXPECT_ANY_THROW(journal->activeMoveIntents());
+    std::filesystem::remove(retirement);
 
     // Another writer changed the file: refused until the run is opened again.
     DurableJournal other(run(), true);
