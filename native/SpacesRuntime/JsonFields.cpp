@@ -65,6 +65,7 @@ const Json* optional(const Json& value, const char* key) {
     return &*found;
 }
 
+uint8_t uint8(const Json& value) { return integer<uint8_t>(value); }
 uint32_t uint32(const Json& value) { return integer<uint32_t>(value); }
 int32_t int32(const Json& value) { return integer<int32_t>(value); }
 uint64_t uint64(const Json& value) { return integer<uint64_t>(value); }
@@ -115,6 +116,12 @@ std::map<std::string, int64_t> int64Map(const Json& value) {
     return out;
 }
 
+std::map<std::string, std::string> stringMap(const Json& value) {
+    std::map<std::string, std::string> out;
+    for (const auto& [key, element] : object(value, "A map").items()) out[key] = string(element);
+    return out;
+}
+
 std::string uuidText(const platform::Uuid& value) { return value.string(); }
 
 std::string base64(std::string_view bytes) {
@@ -134,6 +141,12 @@ OrderedJson array(const std::set<uint32_t>& values) {
 }
 
 OrderedJson object(const std::map<std::string, int64_t>& values) {
+    OrderedJson out = OrderedJson::object();
+    for (const auto& [key, value] : values) out[key] = value;
+    return out;
+}
+
+OrderedJson object(const std::map<std::string, std::string>& values) {
     OrderedJson out = OrderedJson::object();
     for (const auto& [key, value] : values) out[key] = value;
     return out;

@@ -33,6 +33,7 @@ const Json& required(const Json& object, const char* key);
 // The value under `key`, or nullptr when the key is absent or null.
 const Json* optional(const Json& object, const char* key);
 
+uint8_t uint8(const Json& value);
 uint32_t uint32(const Json& value);
 int32_t int32(const Json& value);
 uint64_t uint64(const Json& value);
@@ -48,6 +49,8 @@ std::set<uint64_t> uint64Set(const Json& value);
 std::set<uint32_t> uint32Set(const Json& value);
 // A JSON object of string to signed 64-bit integer.
 std::map<std::string, int64_t> int64Map(const Json& value);
+// A JSON object of string to string.
+std::map<std::string, std::string> stringMap(const Json& value);
 
 // Writers of the forms these readers accept.
 std::string uuidText(const platform::Uuid& value);
@@ -55,6 +58,7 @@ std::string base64(std::string_view bytes);
 OrderedJson array(const std::set<uint64_t>& values);
 OrderedJson array(const std::set<uint32_t>& values);
 OrderedJson object(const std::map<std::string, int64_t>& values);
+OrderedJson object(const std::map<std::string, std::string>& values);
 
 // Encodes/decodes a std::optional member: absent keys are left out.
 template <typename T, typename Encode>

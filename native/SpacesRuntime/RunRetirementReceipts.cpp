@@ -1,26 +1,36 @@
 #include "native/SpacesRuntime/RunRetirementReceipts.h"
 
-#include "native/SpacesRuntime/JournalError.h"
-#include "native/SpacesRuntime/SecureStorage.h"
+#include "native/SpacesRuntime/NativeFullscreenAutomaticRetirement.h"
+#include "native/SpacesRuntime/NativeFullscreenNormalizationReview.h"
+#include "native/SpacesRuntime/NativeFullscreenSourceEndedRetirementReview.h"
+#include "native/SpacesRuntime/NativeFullscreenSplitRetirementReview.h"
+#include "native/SpacesRuntime/NativeOwnedDisplayObservedRetirement.h"
+#include "native/SpacesRuntime/NativeOwnerArrangementRetirement.h"
 
 namespace vantoro::RunRetirementReceipts {
 
 const char* fileName(Kind kind) {
     switch (kind) {
-        case Kind::automaticTeardown: return "native-fullscreen-automatic-retirement.json";
-        case Kind::sourceEnded: return "native-fullscreen-source-ended-retirement.json";
-        case Kind::split: return "native-fullscreen-split-observed-retirement.json";
-        case Kind::normalization: return "native-fullscreen-normalize-observed.json";
-        case Kind::ownedDisplayObserved: return "owned-display-observed-retirement.json";
-        case Kind::ownerArrangement: return "owner-current-arrangement-retirement.json";
+        case Kind::automaticTeardown: return NativeFullscreenAutomaticRetirement::kReceiptName;
+        case Kind::sourceEnded: return NativeFullscreenSourceEndedRetirementReview::kReceiptName;
+        case Kind::split: return NativeFullscreenSplitRetirementReview::kReceiptName;
+        case Kind::normalization: return NativeFullscreenNormalizationReview::kReceiptName;
+        case Kind::ownedDisplayObserved: return NativeOwnedDisplayObservedRetirement::kReceiptName;
+        case Kind::ownerArrangement: return NativeOwnerArrangementRetirement::kReceiptName;
     }
     return "";
 }
 
-bool completed(Kind kind, const std::filesystem::path& directory, const std::optional<std::string>&) {
-    if (!SecureStorage::statNoFollow(directory / fileName(kind))) return false;
-    // A receipt this build cannot judge keeps the hold (see the header).
-    throw JournalError(JournalError::Case::unresolved);
+bool completed(Kind kind, const std::filesystem::path& directory, const std::optional<std::string>& ledger) {
+    switch (kind) {
+        case Kind::automaticTeardown: return NativeFullscreenAutomaticRetirement::completed(directory);
+        case Kind::sourceEnded: return NativeFullscreenSourceEndedRetirementReview::completed(directory);
+        case Kind::split: return NativeFullscreenSplitRetirementReview::completed(directory);
+        case Kind::normalization: return NativeFullscreenNormalizationReview::completed(directory);
+        case Kind::ownedDisplayObserved: return NativeOwnedDisplayObservedRetirement::completed(directory, ledger);
+        case Kind::ownerArrangement: return NativeOwnerArrangementRetirement::completed(directory);
+    }
+    return false;
 }
 
 }  // namespace vantoro::RunRetirementReceipts

@@ -12,14 +12,9 @@ namespace vantoro {
 // journal asks about them, in this order, before every commit.
 //
 // Each answer is three-way: false when the receipt does not exist, true when
-// it exists and validates against the run and this Mac, an error otherwise.
-// An error never counts as "not retired".
-//
-// This build cannot yet validate a present receipt: the readers that judge
-// them belong to the fullscreen teardown and crash-recovery retirements, which
-// are not part of it. A present receipt is therefore answered with
-// JournalError::unresolved: the hold stays, nothing is written into the run,
-// and the owner-arrangement receipt makes the run reviewed-terminal.
+// it exists and validates against the run and this machine, an error
+// otherwise. An error never counts as "not retired". Each kind is answered by
+// the reader of the retirement or review that writes it.
 namespace RunRetirementReceipts {
 
 enum class Kind {

@@ -158,10 +158,17 @@ TEST_F(JournalCommitTest, RetirementReceiptsComeBeforeThePoisonRule) {
     for (const auto kind : RunRetirementReceipts::kCommitOrder) {
         const auto receipt = run() / RunRetirementReceipts::fileName(kind);
         writeFile(receipt, "{}");
-        // A present receipt stops every write before anything else is looked at;
-        // the healthy journal is not poisoned by it.
-        EXPECT_NE(journalErrorOf([&] { second.change(appendCreate); }), JournalError::Case::durability);
-        EXPECT_THROW(first.change(appendCreate), JournalError);
+        // A present receipt stops every write before anything else is looked at
+        // (its reader's error is passed on: this one does not validate, or does
+        // not even decode); the healthy journal is not poisoned by it.
+        try {
+            second.change(appendCreate);
+            ADD_FAILURE() << "a write passed a present receipt";
+        } catch (const JournalError& error) {
+            EXPECT_NE(error.value(), JournalError::Case::durability);
+        } catch (const std::exception&) {
+        }
+        EXPECT_ANY_THROW(first.change(appendCreate));
         EXPECT_FALSE(first.poisoned());
         EXPECT_EQ(readAll(journalFile()), bytes);
         std::filesystem::remove(receipt);

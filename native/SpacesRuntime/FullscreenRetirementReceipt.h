@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "native/SpacesRuntime/FullscreenForeground.h"
+#include "native/SpacesRuntime/JsonFields.h"
+#include "native/SpacesRuntime/LocalSpaceAuthority.h"
+#include "native/SpacesRuntime/NativeOwnedDisplayObservedRetirement.h"
+#include "platform/Uuid.h"
+
+namespace vantoro {
+
+// The receipt through which a fullscreen teardown hold is retired, in the one
+// shape the automatic retirement and the three pinned reviews share: the run
+// and its pinned files, two retirement observations, the reviewer's manifest,
+// the host and the retiring process. The normalization review's receipt has no
+// `foreground`; the others carry it.
+struct FullscreenRetirementReceipt {
+    std::optional<FullscreenForeground> foreground;
+    int64_t format = 1;
+    int64_t minimumReader = 0;
+    platform::Uuid directoryID;
+    platform::Uuid journalRun;
+    std::map<std::string, std::string> pins;
+    std::string physicalUUID;
+    std::vector<NativeOwnedDisplayObservedRetirement::Observation> reads;
+    std::string reviewerManifest;  // bytes
+    std::string reviewerSHA256;
+    std::string hostUUID;
+    std::string osBuild;
+    int32_t reviewerPID = 0;
+    LocalSpaceAuthority local;
+    std::string disposition;
+    std::string historicalOutcome;
+
+    JsonFields::OrderedJson toJson() const;
+    static FullscreenRetirementReceipt fromJson(const JsonFields::Json& json);
+
+    // Reads the receipt `name` of the run `directory` the way every reader of
+    // these receipts does: nothing when the path does not exist (lstat);
+    // JournalError::unsafeStorage when it cannot be examined; the strict read;
+    // JournalError::invalidProof unless the keys are exactly the receipt's
+    // (with or without `foreground`). Returns the bytes and the decoded receipt.
+    static std::optional<std::pair<std::string, FullscreenRetirementReceipt>> readIfPresent(const std::filesystem::path& directory,
+                                                                                            const char* name, bool withForeground);
+};
+
+}  // namespace vantoro

@@ -1,0 +1,18 @@
+#include "native/SpacesRuntime/NativeFullscreenSplitRetirementReview.h"
+
+namespace vantoro::NativeFullscreenSplitRetirementReview {
+
+const PinnedFullscreenRun::Table& pinnedRuns() {
+    static const PinnedFullscreenRun::Table table;
+    return table;
+}
+
+bool admitsRun(const std::string& run) { return PinnedFullscreenRun::admits(pinnedRuns(), run); }
+
+void requireOriginal(const std::filesystem::path& directory, const std::string&) { PinnedFullscreenRun::refuse(pinnedRuns(), directory); }
+
+bool completed(const std::filesystem::path& directory) {
+    return PinnedFullscreenRun::completed(pinnedRuns(), directory, kReceiptName, true);
+}
+
+}  // namespace vantoro::NativeFullscreenSplitRetirementReview

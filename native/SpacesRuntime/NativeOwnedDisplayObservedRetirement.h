@@ -1,0 +1,140 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "native/SpacesRuntime/JsonFields.h"
+#include "native/SpacesRuntime/Ledger.h"
+#include "native/SpacesRuntime/LocalSpaceAuthority.h"
+#include "native/SpacesRuntime/NativeFullscreenOriginalMode.h"
+#include "native/SpacesRuntime/NativeOwnedDisplayOwnerAbsence.h"
+#include "native/SpacesRuntime/NativeOwnedDisplayPreparation.h"
+#include "native/SpacesRuntime/RawSpaceObservation.h"
+#include "native/SpacesRuntime/Rect.h"
+#include "platform/Uuid.h"
+
+namespace vantoro {
+
+// The retirement of an owned-display run whose owner process is gone, as its
+// receipt "owned-display-observed-retirement.json" is read; and the retirement
+// observation, strict read and host identity that the pinned fullscreen
+// reviews and the automatic teardown retirement share.
+//
+// This is the read side: taking observations and writing the receipt belong
+// to the retirement's command-line modes, which are not part of this build.
+namespace NativeOwnedDisplayObservedRetirement {
+
+inline constexpr const char* kReceiptName = "owned-display-observed-retirement.json";
+inline constexpr size_t kFileLimit = 500'000;
+inline constexpr double kMaxReadSpacing = 2.0;
+
+// The physical display in a sample.
+struct Physical {
+    uint32_t id = 0;
+    std::string uuid;
+    NativeFullscreenOriginalMode mode;
+    Rect bounds;
+    bool main = false;
+    uint32_t mirror = 0;
+    uint64_t current = 0;
+
+    bool operator==(const Physical&) const = default;
+    JsonFields::OrderedJson toJson() const;
+    static Physical fromJson(const JsonFields::Json& json);
+};
+
+// One online display.
+struct Display {
+    uint32_t id = 0;
+    std::string uuid;
+
+    bool operator==(const Display&) const = default;
+    JsonFields::OrderedJson toJson() const;
+    static Display fromJson(const JsonFields::Json& json);
+};
+
+// One sample of the present desktop: the owner proven gone, the physical
+// display, the online displays and a two-pass Spaces reading.
+struct Observation {
+    double uptime = 0;
+    bool ownerAbsent = false;
+    NativeOwnedDisplayOwnerAbsence::Proof ownerProof;
+    Physical physical;
+    std::vector<Display> online;
+    RawSpaceObservation raw;
+
+    bool operator==(const Observation&) const = default;
+    JsonFields::OrderedJson toJson() const;
+    static Observation fromJson(const JsonFields::Json& json);
+};
+
+// The run's ledger (a format-3 "intents.json") and the SHA-256 of each of its files.
+struct Context {
+    Ledger source;
+    std::map<std::string, std::string> pins;
+};
+
+struct Receipt {
+    int64_t format = 1;
+    int64_t minimumReader = 0;
+    platform::Uuid directoryID;
+    platform::Uuid journalRun;
+    std::string ledgerSHA256;
+    std::map<std::string, std::string> pins;
+    NativeOwnedDisplayPreparation preparation;
+    std::string physicalUUID;
+    std::vector<Observation> reads;
+    std::string reviewerManifest;  // bytes
+    std::string reviewerSHA256;
+    std::string osBuild;
+    std::string hostUUID;
+    int32_t reviewerPID = 0;
+    LocalSpaceAuthority local;
+    std::string disposition;
+    std::string historicalOutcome;
+
+    JsonFields::OrderedJson toJson() const;
+    static Receipt fromJson(const JsonFields::Json& json);
+};
+
+// The strict read: JournalError::unsafeStorage unless the path opens without a
+// link as a private regular file of this user with one link and at most
+// 500,000 bytes (a missing file included); a failed or overlong read is
+// JournalError::bound; a file that changed while it was read is unresolved.
+std::string readFile(const std::filesystem::path& file);
+// This machine's UUID in upper case; JournalError::unqualified when it cannot
+// be read or is all zeros.
+std::string hostUUID();
+
+// Never armed: not armed, not cancelled, no surface, UUID, preimage, release
+// or fullscreen source.
+bool neverArmed(const NativeOwnedDisplayPreparation& preparation);
+// JournalError::invalidProof unless the sample proves the owner gone, the
+// physical display `uuid` back in its recorded mode and bounds as the
+// unmirrored main display, the owned display offline and two agreeing passes.
+void validateRead(const Observation& read, const NativeOwnedDisplayPreparation& preparation, const std::string& uuid);
+// Equal in everything but the uptime.
+bool sameState(const Observation& a, const Observation& b);
+// The pinned hash of a sample: its physical display, online displays and
+// Spaces state (windows by number, memberships ascending).
+std::string observationHash(const Observation& observation);
+// The shared manifest rules with this component's source among the files and
+// the versions the retirement admits ("0.1.114" for a never-armed record;
+// "0.1.88", "0.1.89" or "0.1.102" otherwise).
+void validateManifest(std::string_view bytes, bool unarmed);
+
+// The run and `ledger` (the caller's bytes of "intents.json") checked together.
+Context context(const std::filesystem::path& directory, std::string_view ledger);
+void validate(const Receipt& receipt, const std::filesystem::path& directory, std::string_view ledger,
+              const std::string& currentHostUUID);
+// False without a receipt; true when it validates for `ledger` and this
+// machine; an error otherwise (absent ledger bytes: JournalError::invalidProof).
+bool completed(const std::filesystem::path& directory, const std::optional<std::string>& ledger);
+
+}  // namespace NativeOwnedDisplayObservedRetirement
+}  // namespace vantoro

@@ -1,0 +1,53 @@
+#include "native/SpacesRuntime/NativeOwnedDisplayOwnerAbsence.h"
+
+#include <unistd.h>
+
+#include "native/SpacesRuntime/JournalError.h"
+
+namespace vantoro::NativeOwnedDisplayOwnerAbsence {
+
+JsonFields::OrderedJson Proof::toJson() const {
+    JsonFields::OrderedJson out;
+    out["ownerPID"] = ownerPID;
+    out["ownerBirth"] = ownerBirth;
+    out["firstStatus"] = firstStatus;
+    out["firstBytes"] = firstBytes;
+    out["secondStatus"] = secondStatus;
+    out["secondBytes"] = secondBytes;
+    out["controlPID"] = controlPID;
+    out["controlEntryPID"] = controlEntryPID;
+    out["controlStatus"] = controlStatus;
+    out["controlBytes"] = controlBytes;
+    out["controlBirth"] = controlBirth;
+    out["uid"] = uid;
+    return out;
+}
+
+Proof Proof::fromJson(const JsonFields::Json& json) {
+    using namespace JsonFields;
+    Proof out;
+    out.ownerPID = int32(required(json, "ownerPID"));
+    out.ownerBirth = uint64(required(json, "ownerBirth"));
+    out.firstStatus = int32(required(json, "firstStatus"));
+    out.firstBytes = int64(required(json, "firstBytes"));
+    out.secondStatus = int32(required(json, "secondStatus"));
+    out.secondBytes = int64(required(json, "secondBytes"));
+    out.controlPID = int32(required(json, "controlPID"));
+    out.controlEntryPID = int32(required(json, "controlEntryPID"));
+    out.controlStatus = int32(required(json, "controlStatus"));
+    out.controlBytes = int64(required(json, "controlBytes"));
+    out.controlBirth = uint64(required(json, "controlBirth"));
+    out.uid = uint32(required(json, "uid"));
+    return out;
+}
+
+void validate(const Proof& proof, int32_t ownerPID, uint64_t ownerBirth) {
+    const bool valid = proof.ownerPID == ownerPID && ownerBirth != 0 && ownerPID >= 1 && proof.ownerBirth == ownerBirth &&
+                       proof.firstStatus == 0 && proof.firstBytes == 0 && proof.secondStatus == 0 && proof.secondBytes == 0 &&
+                       proof.controlPID >= 1 && proof.controlPID != ownerPID && proof.controlEntryPID == proof.controlPID &&
+                       proof.controlStatus == 0 && proof.controlBytes == kEntryBytes && proof.controlBirth != 0 &&
+                       proof.uid == ::getuid();
+    if (!valid) throw JournalError(JournalError::Case::invalidProof);
+}
+
+}  // namespace vantoro::NativeOwnedDisplayOwnerAbsence

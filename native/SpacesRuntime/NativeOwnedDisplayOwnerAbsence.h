@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+
+#include "native/SpacesRuntime/JsonFields.h"
+
+namespace vantoro {
+
+// The process-table proof that the process which owned the private virtual
+// display is gone: two queries for the owner find no entry, and a control query
+// for the reading process itself finds its full entry, so the table answered.
+namespace NativeOwnedDisplayOwnerAbsence {
+
+inline constexpr int64_t kEntryBytes = 648;
+
+struct Proof {
+    int32_t ownerPID = 0;
+    uint64_t ownerBirth = 0;
+    int32_t firstStatus = 0;
+    int64_t firstBytes = 0;
+    int32_t secondStatus = 0;
+    int64_t secondBytes = 0;
+    int32_t controlPID = 0;
+    int32_t controlEntryPID = 0;
+    int32_t controlStatus = 0;
+    int64_t controlBytes = 0;
+    uint64_t controlBirth = 0;
+    uint32_t uid = 0;
+
+    bool operator==(const Proof&) const = default;
+
+    JsonFields::OrderedJson toJson() const;
+    static Proof fromJson(const JsonFields::Json& json);
+};
+
+// JournalError::invalidProof unless `proof` shows the owner `ownerPID` born at
+// `ownerBirth` absent twice and the control query answered for this user.
+void validate(const Proof& proof, int32_t ownerPID, uint64_t ownerBirth);
+
+}  // namespace NativeOwnedDisplayOwnerAbsence
+}  // namespace vantoro

@@ -1,0 +1,41 @@
+#include "native/SpacesRuntime/ReceiptFiles.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "native/SpacesRuntime/JournalError.h"
+#include "native/SpacesRuntime/NativeDesktopVisitReview.h"
+
+namespace vantoro::ReceiptFiles {
+
+bool existsFollowingLinks(const std::filesystem::path& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) == 0) return true;
+    if (errno == ENOENT) return false;
+    throw JournalError(JournalError::Case::unsafeStorage);
+}
+
+void refuseUnjudged() { throw JournalError(JournalError::Case::unresolved); }
+
+void refuseIfPresent(const std::filesystem::path& receipt) {
+    if (!existsFollowingLinks(receipt)) return;
+    NativeDesktopVisitReview::read(receipt);
+    refuseUnjudged();
+}
+
+bool hasExactKeys(const JsonFields::Json& object, std::initializer_list<std::string_view> keys) {
+    if (!object.is_object() || object.size() != keys.size()) return false;
+    for (const auto key : keys) {
+        if (!object.contains(std::string(key))) return false;
+    }
+    return true;
+}
+
+JsonFields::Json objectWithKeys(std::string_view bytes, std::initializer_list<std::string_view> keys) {
+    JsonFields::Json json = JsonFields::parse(bytes);
+    if (!hasExactKeys(json, keys)) throw JournalError(JournalError::Case::invalidProof);
+    return json;
+}
+
+}  // namespace vantoro::ReceiptFiles

@@ -1,0 +1,33 @@
+#include "native/SpacesRuntime/SourceManifest.h"
+
+#include "native/SpacesRuntime/JournalError.h"
+#include "native/SpacesRuntime/Sha256Text.h"
+
+namespace vantoro::SourceManifest {
+namespace {
+
+void require(bool condition) {
+    if (!condition) throw JournalError(JournalError::Case::invalidProof);
+}
+
+}  // namespace
+
+JsonFields::Json validate(std::string_view bytes, std::initializer_list<std::string_view> requiredSources) {
+    require(bytes.size() <= kSizeLimit);
+    JsonFields::Json manifest = JsonFields::parse(bytes);
+    require(manifest.is_object());
+    const auto realm = manifest.find("realm");
+    require(realm != manifest.end() && realm->is_string() && realm->get<std::string>() == kRealm);
+    const auto files = manifest.find("files");
+    require(files != manifest.end() && files->is_object() && !files->empty() && files->size() <= kMaxFiles);
+    for (const auto& [path, digest] : files->items()) require(digest.is_string() && Sha256Text::isDigest(digest.get<std::string>()));
+    for (const auto source : requiredSources) require(files->contains(std::string(source) + kSourceExtension));
+    return manifest;
+}
+
+std::string version(const JsonFields::Json& manifest) {
+    const auto value = manifest.find("version");
+    return value != manifest.end() && value->is_string() ? value->get<std::string>() : std::string();
+}
+
+}  // namespace vantoro::SourceManifest
