@@ -28,47 +28,14 @@ bool hasReceiptKeys(const JsonFields::Json& json, bool withForeground) {
 JsonFields::OrderedJson FullscreenRetirementReceipt::toJson() const {
     JsonFields::OrderedJson out;
     JsonFields::putOptional(out, "foreground", foreground, [](const auto& value) { return value.toJson(); });
-    out["format"] = format;
-    out["minimumReader"] = minimumReader;
-    out["directoryID"] = JsonFields::uuidText(directoryID);
-    out["journalRun"] = JsonFields::uuidText(journalRun);
-    out["pins"] = JsonFields::object(pins);
-    out["physicalUUID"] = physicalUUID;
-    JsonFields::OrderedJson list = JsonFields::OrderedJson::array();
-    for (const auto& read : reads) list.push_back(read.toJson());
-    out["reads"] = std::move(list);
-    out["reviewerManifest"] = JsonFields::base64(reviewerManifest);
-    out["reviewerSHA256"] = reviewerSHA256;
-    out["hostUUID"] = hostUUID;
-    out["osBuild"] = osBuild;
-    out["reviewerPID"] = reviewerPID;
-    out["local"] = local.toJson();
-    out["disposition"] = disposition;
-    out["historicalOutcome"] = historicalOutcome;
+    writeFields(out);
     return out;
 }
 
 FullscreenRetirementReceipt FullscreenRetirementReceipt::fromJson(const JsonFields::Json& json) {
-    using namespace JsonFields;
     FullscreenRetirementReceipt out;
-    if (const Json* value = optional(json, "foreground")) out.foreground = FullscreenForeground::fromJson(*value);
-    out.format = int64(required(json, "format"));
-    out.minimumReader = int64(required(json, "minimumReader"));
-    out.directoryID = uuid(required(json, "directoryID"));
-    out.journalRun = uuid(required(json, "journalRun"));
-    out.pins = stringMap(required(json, "pins"));
-    out.physicalUUID = string(required(json, "physicalUUID"));
-    for (const auto& element : array(required(json, "reads"), "reads")) {
-        out.reads.push_back(NativeOwnedDisplayObservedRetirement::Observation::fromJson(element));
-    }
-    out.reviewerManifest = bytes(required(json, "reviewerManifest"));
-    out.reviewerSHA256 = string(required(json, "reviewerSHA256"));
-    out.hostUUID = string(required(json, "hostUUID"));
-    out.osBuild = string(required(json, "osBuild"));
-    out.reviewerPID = int32(required(json, "reviewerPID"));
-    out.local = LocalSpaceAuthority::fromJson(required(json, "local"));
-    out.disposition = string(required(json, "disposition"));
-    out.historicalOutcome = string(required(json, "historicalOutcome"));
+    if (const JsonFields::Json* value = JsonFields::optional(json, "foreground")) out.foreground = FullscreenForeground::fromJson(*value);
+    out.readFields(json);
     return out;
 }
 

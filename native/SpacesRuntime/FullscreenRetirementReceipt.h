@@ -1,17 +1,13 @@
 #pragma once
 
-#include <cstdint>
 #include <filesystem>
-#include <map>
 #include <optional>
 #include <string>
-#include <vector>
+#include <utility>
 
 #include "native/SpacesRuntime/FullscreenForeground.h"
 #include "native/SpacesRuntime/JsonFields.h"
-#include "native/SpacesRuntime/LocalSpaceAuthority.h"
 #include "native/SpacesRuntime/NativeOwnedDisplayObservedRetirement.h"
-#include "platform/Uuid.h"
 
 namespace vantoro {
 
@@ -20,23 +16,8 @@ namespace vantoro {
 // and its pinned files, two retirement observations, the reviewer's manifest,
 // the host and the retiring process. The normalization review's receipt has no
 // `foreground`; the others carry it.
-struct FullscreenRetirementReceipt {
+struct FullscreenRetirementReceipt : NativeOwnedDisplayObservedRetirement::ReceiptFields {
     std::optional<FullscreenForeground> foreground;
-    int64_t format = 1;
-    int64_t minimumReader = 0;
-    platform::Uuid directoryID;
-    platform::Uuid journalRun;
-    std::map<std::string, std::string> pins;
-    std::string physicalUUID;
-    std::vector<NativeOwnedDisplayObservedRetirement::Observation> reads;
-    std::string reviewerManifest;  // bytes
-    std::string reviewerSHA256;
-    std::string hostUUID;
-    std::string osBuild;
-    int32_t reviewerPID = 0;
-    LocalSpaceAuthority local;
-    std::string disposition;
-    std::string historicalOutcome;
 
     JsonFields::OrderedJson toJson() const;
     static FullscreenRetirementReceipt fromJson(const JsonFields::Json& json);

@@ -197,15 +197,12 @@ Observation Observation::fromJson(const JsonFields::Json& json) {
     return out;
 }
 
-JsonFields::OrderedJson Receipt::toJson() const {
-    JsonFields::OrderedJson out;
+void ReceiptFields::writeFields(JsonFields::OrderedJson& out) const {
     out["format"] = format;
     out["minimumReader"] = minimumReader;
     out["directoryID"] = JsonFields::uuidText(directoryID);
     out["journalRun"] = JsonFields::uuidText(journalRun);
-    out["ledgerSHA256"] = ledgerSHA256;
     out["pins"] = JsonFields::object(pins);
-    out["preparation"] = preparation.toJson();
     out["physicalUUID"] = physicalUUID;
     JsonFields::OrderedJson list = JsonFields::OrderedJson::array();
     for (const auto& read : reads) list.push_back(read.toJson());
@@ -218,29 +215,41 @@ JsonFields::OrderedJson Receipt::toJson() const {
     out["local"] = local.toJson();
     out["disposition"] = disposition;
     out["historicalOutcome"] = historicalOutcome;
+}
+
+void ReceiptFields::readFields(const JsonFields::Json& json) {
+    using namespace JsonFields;
+    format = int64(required(json, "format"));
+    minimumReader = int64(required(json, "minimumReader"));
+    directoryID = uuid(required(json, "directoryID"));
+    journalRun = uuid(required(json, "journalRun"));
+    pins = stringMap(required(json, "pins"));
+    physicalUUID = string(required(json, "physicalUUID"));
+    reads.clear();
+    for (const auto& element : array(required(json, "reads"), "reads")) reads.push_back(Observation::fromJson(element));
+    reviewerManifest = bytes(required(json, "reviewerManifest"));
+    reviewerSHA256 = string(required(json, "reviewerSHA256"));
+    osBuild = string(required(json, "osBuild"));
+    hostUUID = string(required(json, "hostUUID"));
+    reviewerPID = int32(required(json, "reviewerPID"));
+    local = LocalSpaceAuthority::fromJson(required(json, "local"));
+    disposition = string(required(json, "disposition"));
+    historicalOutcome = string(required(json, "historicalOutcome"));
+}
+
+JsonFields::OrderedJson Receipt::toJson() const {
+    JsonFields::OrderedJson out;
+    writeFields(out);
+    out["ledgerSHA256"] = ledgerSHA256;
+    out["preparation"] = preparation.toJson();
     return out;
 }
 
 Receipt Receipt::fromJson(const JsonFields::Json& json) {
-    using namespace JsonFields;
     Receipt out;
-    out.format = int64(required(json, "format"));
-    out.minimumReader = int64(required(json, "minimumReader"));
-    out.directoryID = uuid(required(json, "directoryID"));
-    out.journalRun = uuid(required(json, "journalRun"));
-    out.ledgerSHA256 = string(required(json, "ledgerSHA256"));
-    out.pins = stringMap(required(json, "pins"));
-    out.preparation = NativeOwnedDisplayPreparation::fromJson(required(json, "preparation"));
-    out.physicalUUID = string(required(json, "physicalUUID"));
-    for (const auto& element : array(required(json, "reads"), "reads")) out.reads.push_back(Observation::fromJson(element));
-    out.reviewerManifest = bytes(required(json, "reviewerManifest"));
-    out.reviewerSHA256 = string(required(json, "reviewerSHA256"));
-    out.osBuild = string(required(json, "osBuild"));
-    out.hostUUID = string(required(json, "hostUUID"));
-    out.reviewerPID = int32(required(json, "reviewerPID"));
-    out.local = LocalSpaceAuthority::fromJson(required(json, "local"));
-    out.disposition = string(required(json, "disposition"));
-    out.historicalOutcome = string(required(json, "historicalOutcome"));
+    out.readFields(json);
+    out.ledgerSHA256 = JsonFields::string(JsonFields::required(json, "ledgerSHA256"));
+    out.preparation = NativeOwnedDisplayPreparation::fromJson(JsonFields::required(json, "preparation"));
     return out;
 }
 

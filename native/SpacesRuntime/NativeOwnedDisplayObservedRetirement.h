@@ -79,14 +79,14 @@ struct Context {
     std::map<std::string, std::string> pins;
 };
 
-struct Receipt {
+// The fields every observed retirement receipt has: this one and the
+// fullscreen retirements' (`FullscreenRetirementReceipt`) follow one design.
+struct ReceiptFields {
     int64_t format = 1;
     int64_t minimumReader = 0;
     platform::Uuid directoryID;
     platform::Uuid journalRun;
-    std::string ledgerSHA256;
     std::map<std::string, std::string> pins;
-    NativeOwnedDisplayPreparation preparation;
     std::string physicalUUID;
     std::vector<Observation> reads;
     std::string reviewerManifest;  // bytes
@@ -97,6 +97,14 @@ struct Receipt {
     LocalSpaceAuthority local;
     std::string disposition;
     std::string historicalOutcome;
+
+    void writeFields(JsonFields::OrderedJson& out) const;
+    void readFields(const JsonFields::Json& json);
+};
+
+struct Receipt : ReceiptFields {
+    std::string ledgerSHA256;
+    NativeOwnedDisplayPreparation preparation;
 
     JsonFields::OrderedJson toJson() const;
     static Receipt fromJson(const JsonFields::Json& json);
