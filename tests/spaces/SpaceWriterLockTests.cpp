@@ -120,6 +120,7 @@ TEST_F(SpaceWriterLockTest, AnUnsettledSiblingBlocksUnlessDirtySiblingsAreAllowe
     // Its own run's held intents do not block the run's owner.
     EXPECT_FALSE(acquireBlocked(held, false));
     EXPECT_EQ(readAll(held / DurableJournal::kFileName), bytes);
+    EXPECT_EQ(namesIn(held), std::vector<std::string>{DurableJournal::kFileName});
 }
 
 TEST_F(SpaceWriterLockTest, AnArmedOwnedDisplayBlocksEvenWithDirtySiblingsAllowed) {
