@@ -68,4 +68,14 @@ std::string encodeURL(std::span<const uint8_t> bytes) { return encodeWith(bytes,
 
 std::optional<std::vector<uint8_t>> decodeURL(std::string_view text) { return decodeWith(text, kURL, false); }
 
+std::optional<std::vector<uint8_t>> decodeEitherAlphabet(std::string_view text) {
+    std::string standard(text);
+    for (char& c : standard) {
+        if (c == '-') c = '+';
+        if (c == '_') c = '/';
+    }
+    while (standard.size() % 4 != 0) standard.push_back('=');
+    return decode(standard);
+}
+
 }  // namespace vantoro::platform::Base64

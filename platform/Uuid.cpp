@@ -16,9 +16,11 @@ bool isHyphenPosition(size_t index) { return index == 8 || index == 13 || index 
 
 }  // namespace
 
-Uuid Uuid::random() {
+Uuid Uuid::random() { return random(RandomSource::current()); }
+
+Uuid Uuid::random(RandomSource& source) {
     Uuid uuid;
-    RandomSource::current().fill(uuid.bytes.data(), uuid.bytes.size());
+    source.fill(uuid.bytes.data(), uuid.bytes.size());
     uuid.bytes[6] = static_cast<uint8_t>((uuid.bytes[6] & 0x0F) | 0x40);
     uuid.bytes[8] = static_cast<uint8_t>((uuid.bytes[8] & 0x3F) | 0x80);
     return uuid;

@@ -10,6 +10,8 @@
 
 namespace vantoro::platform {
 
+class RandomSource;
+
 // A 128-bit UUID. Its text is always the canonical 36-character form with
 // upper-case hexadecimal digits; either case is accepted when parsing.
 struct Uuid {
@@ -17,6 +19,9 @@ struct Uuid {
 
     // A new random (version 4) UUID from RandomSource::current().
     static Uuid random();
+    // A new random (version 4) UUID from `source`; nonces that protect
+    // something pass SecureRandom::shared().
+    static Uuid random(RandomSource& source);
     // Exactly 8-4-4-4-12 hexadecimal digits; nothing otherwise.
     static std::optional<Uuid> parse(std::string_view text);
 
