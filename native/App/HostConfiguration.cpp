@@ -1,0 +1,90 @@
+#include "native/App/HostConfiguration.h"
+
+#include <algorithm>
+
+#include <openssl/crypto.h>
+
+#include "native/App/MacError.h"
+#include "platform/Base64.h"
+#include "platform/JsonRecordReader.h"
+
+namespace vantoro {
+
+std::vector<std::string> HostConfiguration::approvedBrowserNames() const {
+    std::vector<std::string> names{BrowserName.value_or("Browser")};
+    for (const ApprovedBrowser& browser : ExtraBrowsers.value_or(std::vector<ApprovedBrowser>{})) {
+        names.push_back(browser.Name.value_or("Browser"));
+    }
+    return names;
+}
+
+std::string HostConfiguration::pairingSignature() const {
+    std::vector<std::string> extraKeys;
+    for (const ApprovedBrowser& browser : ExtraBrowsers.value_or(std::vector<ApprovedBrowser>{})) {
+        extraKeys.push_back(browser.Key);
+    }
+    std::sort(extraKeys.begin(), extraKeys.end());
+    std::string signature = DeviceID + "|" + BrowserKey;
+    for (const std::string& key : extraKeys) signature += "|" + key;
+    return signature;
+}
+
+platform::P256SigningKey HostConfiguration::signingKey() const {
+    std::optional<std::vector<uint8_t>> raw = platform::Base64::decodeEitherAlphabet(PrivateKey);
+    if (!raw) throw MacError::message("Saved device identity is invalid. Pair again.");
+    std::optional<platform::P256SigningKey> key;
+    try {
+        key = platform::P256SigningKey::fromRawRepresentation(*raw);
+    } catch (...) {
+        OPENSSL_cleanse(raw->data(), raw->size());
+        throw;
+    }
+    OPENSSL_cleanse(raw->data(), raw->size());
+    return *key;
+}
+
+nlohmann::ordered_json HostConfiguration::json() const {
+    nlohmann::ordered_json object = nlohmann::ordered_json::object();
+    if (EnrollmentApproval) object["EnrollmentApproval"] = EnrollmentApproval->dictionary();
+    object["Endpoint"] = Endpoint;
+    object["DeviceID"] = DeviceID;
+    object["PrivateKey"] = PrivateKey;
+    object["BrowserKey"] = BrowserKey;
+    if (BrowserName) object["BrowserName"] = *BrowserName;
+    if (OwnerEmail) object["OwnerEmail"] = *OwnerEmail;
+    if (PairedAt) object["PairedAt"] = *PairedAt;
+    if (ExtraBrowsers) {
+        nlohmann::ordered_json browsers = nlohmann::ordered_json::array();
+        for (const ApprovedBrowser& browser : *ExtraBrowsers) browsers.push_back(browser.json());
+        object["ExtraBrowsers"] = std::move(browsers);
+    }
+    return object;
+}
+
+HostConfiguration HostConfiguration::fromJSON(const nlohmann::ordered_json& value) {
+    const platform::JsonRecordReader reader(value, "HostConfiguration");
+    HostConfiguration configuration;
+    if (const auto* approval = reader.optionalValue("EnrollmentApproval")) {
+        configuration.EnrollmentApproval = HostEnrollmentApproval::fromJSON(*approval);
+    }
+    configuration.Endpoint = reader.string("Endpoint");
+    configuration.DeviceID = reader.string("DeviceID");
+    configuration.PrivateKey = reader.string("PrivateKey");
+    configuration.BrowserKey = reader.string("BrowserKey");
+    configuration.BrowserName = reader.optionalString("BrowserName");
+    configuration.OwnerEmail = reader.optionalString("OwnerEmail");
+    configuration.PairedAt = reader.optionalNumber("PairedAt");
+    if (const auto* browsers = reader.optionalValue("ExtraBrowsers")) {
+        if (!browsers->is_array()) throw platform::JsonRecordReader::Error("HostConfiguration: \"ExtraBrowsers\" is not an array.");
+        configuration.ExtraBrowsers.emplace();
+        for (const auto& browser : *browsers) configuration.ExtraBrowsers->push_back(ApprovedBrowser::fromJSON(browser));
+    }
+    return configuration;
+}
+
+std::ostream& operator<<(std::ostream& out, const HostConfiguration& configuration) {
+    return out << "HostConfiguration(" << configuration.DeviceID << " at " << configuration.Endpoint
+               << ", private key redacted)";
+}
+
+}  // namespace vantoro

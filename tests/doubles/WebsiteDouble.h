@@ -1,0 +1,121 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <QList>
+#include <QSslCertificate>
+#include <nlohmann/json.hpp>
+
+#include "tests/doubles/SetupLinkFactory.h"
+#include "tests/doubles/TestCertificateAuthority.h"
+
+namespace httplib {
+class SSLServer;
+}
+
+namespace vantoro::testing {
+
+// The service's website on 127.0.0.1 over HTTPS, in this process on its own
+// threads, with a certificate authority made for it that only the test's
+// client trusts. It issues setup links and answers the pairing requests, and
+// it checks what a real website must: the device envelope's signature over
+// the exact payload bytes, its path, time and fresh nonce, and the enrollment
+// approval's signature and MAC against the link it issued. Any path can be
+// given a scripted reply instead (any status, body, header, or a reply held
+// back until released), and every request is recorded.
+class WebsiteDouble {
+public:
+    struct Reply {
+        int status = 200;
+        std::string body = "{}";
+        std::vector<std::pair<std::string, std::string>> headers;
+        bool hold = false;  // answer only once releaseHeldReplies() is called
+    };
+
+    struct Request {
+        std::string path;
+        std::string body;
+        std::string cookie;         // the Cookie header, if any
+        std::string authorization;  // the Authorization header, if any
+        std::string contentType;
+    };
+
+    // The verdict on one request that had to be signed by a device.
+    struct SignedRequest {
+        std::string path;
+        std::string deviceId;
+        bool envelopeVerified = false;
+        std::string failure;  // why it was refused, when it was
+        nlohmann::ordered_json body;
+        std::optional<bool> approvalVerified;  // when it carried an enrollment approval
+    };
+
+    WebsiteDouble();
+    ~WebsiteDouble();
+    WebsiteDouble(const WebsiteDouble&) = delete;
+    WebsiteDouble& operator=(const WebsiteDouble&) = delete;
+
+    // "https://127.0.0.1:<port>"
+    std::string origin() const;
+    QList<QSslCertificate> trustAnchors() const;
+    std::string authorityPEM() const { return authority_.certificatePEM(); }
+
+    // A setup link of this website; its code is known to pair-info and register.
+    SetupLinkFactory::Link issueSetupLink(int64_t createdAt);
+    // Answers every later request to `path` with `reply`.
+    void script(const std::string& path, Reply reply);
+    void releaseHeldReplies();
+    // Milliseconds since 1970 for the envelope's time check (the system clock by default).
+    void setClock(std::function<int64_t()> clock);
+
+    std::vector<Request> requests() const;
+    size_t requestCount(const std::string& path) const;
+    std::vector<SignedRequest> signedRequests() const;
+
+private:
+    struct Device {
+        std::string publicKey;
+        std::string code;
+    };
+    struct Answer {
+        int status;
+        nlohmann::ordered_json body;
+    };
+
+    Reply handle(const Request& request);
+    Answer pairInfo(const nlohmann::ordered_json& body);
+    Answer registerDevice(const nlohmann::ordered_json& body);
+    Answer signedRequest(const std::string& path, const nlohmann::ordered_json& envelope);
+    std::string verifyEnvelope(const std::string& path, const nlohmann::ordered_json& envelope, SignedRequest& verdict,
+                               nlohmann::ordered_json& payload);
+    std::string verifyApproval(const Device& device, const std::string& deviceId, const nlohmann::ordered_json& approval);
+
+    TestCertificateAuthority authority_;
+    std::unique_ptr<httplib::SSLServer> server_;
+    std::thread thread_;
+    int port_ = 0;
+
+    mutable std::mutex lock_;
+    std::condition_variable released_;
+    bool releaseHeld_ = false;
+    std::function<int64_t()> clock_;
+    std::map<std::string, Reply> scripts_;
+    std::map<std::string, SetupLinkFactory::Link> links_;  // by code
+    std::map<std::string, Device> devices_;                // by device id
+    std::set<std::string> nonces_;
+    std::vector<Request> requests_;
+    std::vector<SignedRequest> signedRequests_;
+};
+
+}  // namespace vantoro::testing
