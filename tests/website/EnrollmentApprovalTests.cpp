@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include "native/App/HostEnrollmentError.h"
+#include "native/App/MacPairingRequest.h"
+#include "platform/Base64.h"
+#include "platform/JsonRecordReader.h"
+#include "platform/P256PublicKey.h"
+#include "platform/Sha256.h"
+#include "tests/doubles/SetupLinkFactory.h"
+#include "tests/support/VantoroTest.h"
+
+using nlohmann::ordered_json;
+using namespace vantoro;
+using namespace vantoro::platform;
+using vantoro::testing::SetupLinkFactory;
+
+namespace {
+
+std::span<const uint8_t> bytesOf(const std::string& text) {
+    return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
+
+HostEnrollmentError::Case caseOf(const std::function<void()>& attempt) {
+    try {
+        attempt();
+    } catch (const HostEnrollmentError& error) {
+        return error.errorCase();
+    }
+    ADD_FAILURE() << "no HostEnrollmentError";
+    return HostEnrollmentError::Case::invalidLink;
+}
+
+// The MAC a website recomputes from the approval's texts and the link secret.
+std::vector<uint8_t> macOf(const std::array<uint8_t, 32>& secret, const std::string& payload, const std::string& signature) {
+    const auto mac = Sha256::hmac(secret, bytesOf("vantoro-mac-first-host-v1\n" + payload + "\n" + signature));
+    return {mac.begin(), mac.end()};
+}
+
+class EnrollmentApprovalTest : public vantoro::testing::VantoroTest {
+protected:
+    void SetUp() override {
+        VantoroTest::SetUp();
+        now = clock().wallMilliseconds();
+        link = SetupLinkFactory::issue("https://brasko.example", now);
+        context = HostEnrollmentContext::parse(link.text, {"https://brasko.example"}, now);
+    }
+
+    const std::string deviceID = "mac_Ab-_0123456789xyzXYZ12";
+    P256SigningKey host = P256SigningKey::generate();
+    int64_t now = 0;
+    SetupLinkFactory::Link link;
+    HostEnrollmentContext context;
+};
+
+TEST_F(EnrollmentApprovalTest, VerifyBrowserChecksTheWindowFirstThenTheExactTexts) {
+    EXPECT_NO_THROW(context.verifyBrowser(context.browserKey, context.requestId, context.createdAt));
+    EXPECT_EQ(caseOf([&] { context.verifyBrowser(context.browserKey, context.requestId, context.expires); }),
+              HostEnrollmentError::Case::expired);
+    EXPECT_EQ(caseOf([&] { context.verifyBrowser("other", "other", context.expires); }),
+              HostEnrollmentError::Case::expired);
+    std::string otherCase = context.browserKey;
+    const auto letter = std::find_if(otherCase.begin(), otherCase.end(), ::isalpha);
+    *letter = std::islower(*letter) ? std::toupper(*letter) : std::tolower(*letter);
+    EXPECT_EQ(caseOf([&] { context.verifyBrowser(otherCase, context.requestId, now); }),
+              HostEnrollmentError::Case::browserMismatch);
+    EXPECT_EQ(caseOf([&] { context.verifyBrowser(context.browserKey, context.requestId + "x", now); }),
+              HostEnrollmentError::Case::browserMismatch);
+}
+
+TEST_F(EnrollmentApprovalTest, DeviceIdMustHaveItsFormAndTheWindowIsTestedFirst) {
+    for (const std::string& id : {std::string("mac_") + std::string(21, 'a'), std::string("mac_") + std::string(23, 'a'),
+                                  std::string("MAC_") + std::string(22, 'a'), std::string("mac_") + std::string(21, 'a') + "."}) {
+        EXPECT_EQ(caseOf([&] { context.approve(host, id, context.browserKey, now); }),
+                  HostEnrollmentError::Case::invalidLink)
+            << id;
+    }
+    EXPECT_EQ(caseOf([&] { context.approve(host, "MAC_x", context.browserKey, context.expires); }),
+              HostEnrollmentError::Case::expired);
+    EXPECT_EQ(caseOf([&] { context.approve(host, deviceID, "another key", now); }),
+              HostEnrollmentError::Case::browserMismatch);
+}
+
+TEST_F(EnrollmentApprovalTest, ApprovalIsTheSortedPayloadSignedAndMacedWithTheLinkSecret) {
+    const HostEnrollmentApproval approval = context.approve(host, deviceID, context.browserKey, now + 10);
+    EXPECT_EQ(approval.version, 1);
+    EXPECT_EQ(approval.signature.size(), 86u);
+    EXPECT_EQ(approval.mac.size(), 43u);
+
+    const auto payloadBytes = Base64::decodeURL(approval.payload);
+    ASSERT_TRUE(payloadBytes);
+    const std::string text(payloadBytes->begin(), payloadBytes->end());
+    const std::string hostKey = Base64::encodeURL(host.publicKey().x963Representation());
+    EXPECT_EQ(hostKey.size(), 87u);
+    const std::string expected = R"({"approvedAt":)" + std::to_string(now + 10) + R"(,"browserKey":")" + context.browserKey +
+                                 R"(","codeHash":")" + context.codeHash + R"(","createdAt":)" + std::to_string(now) +
+                                 R"(,"deviceId":")" + deviceID + R"(","expires":)" + std::to_string(now + 120'000) +
+                                 R"(,"hostKey":")" + hostKey + R"(","kind":"host-enrollment-approved","nonce":")" +
+                                 context.nonce + R"(","origin":"https://brasko.example","realm":"vantoro-mac-v1","requestId":")" +
+                                 context.requestId + R"(","version":1})";
+    EXPECT_EQ(text, expected);
+    EXPECT_EQ(text.find(link.field("code") + "\""), std::string::npos);  // neither the code
+    EXPECT_EQ(text.find(link.field("secret")), std::string::npos);       // nor the secret
+
+    const auto signature = Base64::decodeURL(approval.signature);
+    ASSERT_TRUE(signature);
+    EXPECT_TRUE(P256PublicKey::fromX963(*Base64::decodeURL(hostKey)).isValidSignature(*signature, *payloadBytes));
+    EXPECT_EQ(macOf(link.secret, approval.payload, approval.signature), Base64::decodeURL(approval.mac));
+}
+
+TEST_F(EnrollmentApprovalTest, ChangingOneCharacterBreaksTheMac) {
+    const HostEnrollmentApproval approval = context.approve(host, deviceID, context.browserKey, now);
+    const auto mac = Base64::decodeURL(approval.mac);
+    std::string payload = approval.payload;
+    payload[10] = payload[10] == 'A' ? 'B' : 'A';
+    std::string signature = approval.signature;
+    signature[5] = signature[5] == 'A' ? 'B' : 'A';
+    EXPECT_NE(macOf(link.secret, payload, approval.signature), mac);
+    EXPECT_NE(macOf(link.secret, approval.payload, signature), mac);
+    std::array<uint8_t, 32> otherSecret = link.secret;
+    otherSecret[0] ^= 1;
+    EXPECT_NE(macOf(otherSecret, approval.payload, approval.signature), mac);
+}
+
+TEST_F(EnrollmentApprovalTest, LaterApprovalsDifferInTimeAndProofsButNotInHostKey) {
+    const HostEnrollmentApproval first = context.approve(host, deviceID, context.browserKey, now);
+    const HostEnrollmentApproval second = context.approve(host, deviceID, context.browserKey, now + 1);
+    const auto payloadOf = [](const HostEnrollmentApproval& approval) {
+        const auto bytes = *Base64::decodeURL(approval.payload);
+        return ordered_json::parse(bytes.begin(), bytes.end());
+    };
+    EXPECT_NE(payloadOf(first).at("approvedAt"), payloadOf(second).at("approvedAt"));
+    EXPECT_EQ(payloadOf(first).at("hostKey"), payloadOf(second).at("hostKey"));
+    EXPECT_NE(first.payload, second.payload);
+    EXPECT_NE(first.signature, second.signature);
+    EXPECT_NE(first.mac, second.mac);
+}
+
+TEST_F(EnrollmentApprovalTest, DictionaryHasTheFourKeysAndReadingRequiresThemAll) {
+    const HostEnrollmentApproval approval = context.approve(host, deviceID, context.browserKey, now);
+    const ordered_json dictionary = approval.dictionary();
+    EXPECT_EQ(dictionary, (ordered_json{{"version", 1}, {"payload", approval.payload},
+                                        {"signature", approval.signature}, {"mac", approval.mac}}));
+    EXPECT_EQ(HostEnrollmentApproval::fromJSON(dictionary), approval);
+    for (const char* key : {"version", "payload", "signature", "mac"}) {
+        ordered_json missing = dictionary;
+        missing.erase(key);
+        EXPECT_THROW(HostEnrollmentApproval::fromJSON(missing), JsonRecordReader::Error) << key;
+    }
+    ordered_json otherVersion = dictionary;
+    otherVersion["version"] = 7;
+    EXPECT_EQ(HostEnrollmentApproval::fromJSON(otherVersion).version, 7);
+    otherVersion["version"] = "1";
+    EXPECT_THROW(HostEnrollmentApproval::fromJSON(otherVersion), JsonRecordReader::Error);
+}
+
+}  // namespace
