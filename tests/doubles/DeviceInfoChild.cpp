@@ -48,6 +48,10 @@ int main(int argc, char** argv) {
         const std::string path = "/api/device/info";
         const ordered_json reply = QCoro::waitFor(postJSON(endpointURL(configuration->Endpoint), path,
                                                            deviceEnvelope(*configuration, path, ordered_json::object())));
+        // The request's cancelled deadline ends in a queued turn, and the
+        // reply is deleted later: let both happen before the process ends.
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         std::cout << ordered_json{{"loaded", true},
                                   {"deviceId", configuration->DeviceID},
                                   {"hostKey", publicKeyText(configuration->PrivateKey)},

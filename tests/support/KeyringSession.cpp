@@ -235,6 +235,21 @@ void KeyringSession::awaitLoginCollection() const {
     if (!ready) throw std::runtime_error("gnome-keyring did not start: " + readFile(root_ / "daemons.log"));
 }
 
+size_t KeyringSession::itemCount(const std::string& service, const std::string& account) const {
+    using Attributes = QMap<QString, QString>;
+    static const QMetaType registered = qDBusRegisterMetaType<Attributes>();
+    (void)registered;
+    return withBus(address_, [&](const QDBusConnection& bus) {
+        const Attributes attributes{{QStringLiteral("server"), QString::fromStdString(service)},
+                                    {QStringLiteral("user"), QString::fromStdString(account)}};
+        const QDBusMessage reply =
+            callSecrets(bus, kServiceInterface, QStringLiteral("SearchItems"), {QVariant::fromValue(attributes)});
+        if (reply.type() != QDBusMessage::ReplyMessage) throw std::runtime_error("cannot search the keyring");
+        return static_cast<size_t>(qdbus_cast<QList<QDBusObjectPath>>(reply.arguments().value(0)).size() +
+                                   qdbus_cast<QList<QDBusObjectPath>>(reply.arguments().value(1)).size());
+    });
+}
+
 void KeyringSession::lockLogin() {
     withBus(address_, [](const QDBusConnection& bus) {
         const QList<QDBusObjectPath> objects{QDBusObjectPath(kLoginCollection)};

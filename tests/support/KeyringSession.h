@@ -20,6 +20,8 @@ public:
 
     // Where the keyring files are written ($XDG_DATA_HOME/keyrings of the daemon).
     std::filesystem::path keyringDirectory() const { return data_ / "keyrings"; }
+    // How many items carry QtKeychain's attributes for `service` and `account`.
+    size_t itemCount(const std::string& service, const std::string& account) const;
     // Locks the login collection, as a locked screen or a timeout would.
     void lockLogin();
     // Unlocks it again with the session's password, without any prompt.
