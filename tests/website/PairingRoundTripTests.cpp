@@ -190,7 +190,7 @@ TEST_F(PairingRoundTripTest, WebsiteRefusesTamperedApprovalsAndEnvelopes) {
         try {
             runTask(postJSON(endpointURL(configuration.Endpoint), "/api/device/paired", envelope));
         } catch (const MacError& error) {
-            return error.errorCase() == MacError::Case::refused ? "refused: " + error.sentence() : error.sentence();
+            return error.which() == MacError::Case::refused ? "refused: " + error.text() : error.text();
         }
         return "accepted";
     };

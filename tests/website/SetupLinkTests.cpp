@@ -36,7 +36,7 @@ std::string outcomeOf(const std::function<void()>& attempt) {
             return "browserMismatch";
         }
     } catch (const MacError& error) {
-        return error.sentence();
+        return error.text();
     } catch (const nlohmann::json::parse_error&) {
         return "parser";
     } catch (const platform::CryptoError&) {
@@ -248,7 +248,7 @@ TEST(MacPairingRequestTest, OriginOfAWebsiteAddress) {
         try {
             result = MacPairingRequest::origin(c.text).toString().toStdString();
         } catch (const MacError& error) {
-            result = error.sentence();
+            result = error.text();
         }
         EXPECT_EQ(result, c.origin) << c.text;
     }
