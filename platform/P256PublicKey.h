@@ -13,6 +13,8 @@ namespace vantoro::platform {
 // system's crypto kit). Immutable; copies share one key.
 class P256PublicKey {
 public:
+    static constexpr size_t x963Size = 65;
+
     // The uncompressed X9.63 point: 65 bytes, 0x04 then X and Y big-endian.
     // Throws CryptoError for any other length or form, or a point that is not
     // on the curve.
@@ -29,6 +31,10 @@ public:
 private:
     friend class P256SigningKey;
     explicit P256PublicKey(std::shared_ptr<EVP_PKEY> key) : key_(std::move(key)) {}
+    // An OpenSSL P-256 key of the uncompressed `point`, with the private
+    // `scalar` when one is given; throws CryptoError naming `operation`.
+    static std::shared_ptr<EVP_PKEY> importKey(std::span<const uint8_t> point, const BIGNUM* scalar,
+                                               const char* operation);
     std::shared_ptr<EVP_PKEY> key_;
 };
 

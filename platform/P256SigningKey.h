@@ -17,6 +17,8 @@ namespace vantoro::platform {
 // secret: it goes to the keychain only, never to a file, a log or the screen.
 class P256SigningKey {
 public:
+    static constexpr size_t rawSize = 32;
+
     // A new key drawn from OpenSSL's CSPRNG.
     static P256SigningKey generate();
     // The key whose private scalar is `raw` (32 bytes, big-endian). Throws

@@ -8,26 +8,18 @@
 #include "platform/Sha256.h"
 #include "tests/doubles/SetupLinkFactory.h"
 #include "tests/support/VantoroTest.h"
+#include "tests/website/ErrorOutcome.h"
 
 using nlohmann::ordered_json;
 using namespace vantoro;
 using namespace vantoro::platform;
+using vantoro::testing::outcomeOf;
 using vantoro::testing::SetupLinkFactory;
 
 namespace {
 
 std::span<const uint8_t> bytesOf(const std::string& text) {
     return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
-}
-
-HostEnrollmentError::Case caseOf(const std::function<void()>& attempt) {
-    try {
-        attempt();
-    } catch (const HostEnrollmentError& error) {
-        return error.errorCase();
-    }
-    ADD_FAILURE() << "no HostEnrollmentError";
-    return HostEnrollmentError::Case::invalidLink;
 }
 
 // The MAC a website recomputes from the approval's texts and the link secret.
@@ -54,30 +46,30 @@ protected:
 
 TEST_F(EnrollmentApprovalTest, VerifyBrowserChecksTheWindowFirstThenTheExactTexts) {
     EXPECT_NO_THROW(context.verifyBrowser(context.browserKey, context.requestId, context.createdAt));
-    EXPECT_EQ(caseOf([&] { context.verifyBrowser(context.browserKey, context.requestId, context.expires); }),
-              HostEnrollmentError::Case::expired);
-    EXPECT_EQ(caseOf([&] { context.verifyBrowser("other", "other", context.expires); }),
-              HostEnrollmentError::Case::expired);
+    EXPECT_EQ(outcomeOf([&] { context.verifyBrowser(context.browserKey, context.requestId, context.expires); }),
+              "expired");
+    EXPECT_EQ(outcomeOf([&] { context.verifyBrowser("other", "other", context.expires); }),
+              "expired");
     std::string otherCase = context.browserKey;
     const auto letter = std::find_if(otherCase.begin(), otherCase.end(), ::isalpha);
     *letter = std::islower(*letter) ? std::toupper(*letter) : std::tolower(*letter);
-    EXPECT_EQ(caseOf([&] { context.verifyBrowser(otherCase, context.requestId, now); }),
-              HostEnrollmentError::Case::browserMismatch);
-    EXPECT_EQ(caseOf([&] { context.verifyBrowser(context.browserKey, context.requestId + "x", now); }),
-              HostEnrollmentError::Case::browserMismatch);
+    EXPECT_EQ(outcomeOf([&] { context.verifyBrowser(otherCase, context.requestId, now); }),
+              "browserMismatch");
+    EXPECT_EQ(outcomeOf([&] { context.verifyBrowser(context.browserKey, context.requestId + "x", now); }),
+              "browserMismatch");
 }
 
 TEST_F(EnrollmentApprovalTest, DeviceIdMustHaveItsFormAndTheWindowIsTestedFirst) {
     for (const std::string& id : {std::string("mac_") + std::string(21, 'a'), std::string("mac_") + std::string(23, 'a'),
                                   std::string("MAC_") + std::string(22, 'a'), std::string("mac_") + std::string(21, 'a') + "."}) {
-        EXPECT_EQ(caseOf([&] { context.approve(host, id, context.browserKey, now); }),
-                  HostEnrollmentError::Case::invalidLink)
+        EXPECT_EQ(outcomeOf([&] { context.approve(host, id, context.browserKey, now); }),
+                  "invalidLink")
             << id;
     }
-    EXPECT_EQ(caseOf([&] { context.approve(host, "MAC_x", context.browserKey, context.expires); }),
-              HostEnrollmentError::Case::expired);
-    EXPECT_EQ(caseOf([&] { context.approve(host, deviceID, "another key", now); }),
-              HostEnrollmentError::Case::browserMismatch);
+    EXPECT_EQ(outcomeOf([&] { context.approve(host, "MAC_x", context.browserKey, context.expires); }),
+              "expired");
+    EXPECT_EQ(outcomeOf([&] { context.approve(host, deviceID, "another key", now); }),
+              "browserMismatch");
 }
 
 TEST_F(EnrollmentApprovalTest, ApprovalIsTheSortedPayloadSignedAndMacedWithTheLinkSecret) {

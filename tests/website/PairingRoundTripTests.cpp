@@ -10,6 +10,7 @@
 #include "platform/Base64.h"
 #include "platform/P256SigningKey.h"
 #include "platform/Sha256.h"
+#include "tests/website/ErrorOutcome.h"
 #include "tests/website/KeychainTest.h"
 #include "tests/website/OutputCapture.h"
 #include "tests/website/WebsiteTest.h"
@@ -33,16 +34,6 @@ std::vector<std::string> clearForms(const std::vector<uint8_t>& raw) {
 std::string fileText(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-HostEnrollmentError::Case enrollmentCaseOf(const std::function<void()>& attempt) {
-    try {
-        attempt();
-    } catch (const HostEnrollmentError& error) {
-        return error.errorCase();
-    }
-    ADD_FAILURE() << "no HostEnrollmentError";
-    return HostEnrollmentError::Case::invalidLink;
 }
 
 // The pairing flow's website exchanges, up to a saved pairing.
@@ -149,8 +140,8 @@ TEST_F(PairingRoundTripTest, TamperedExpiredForeignAndUnknownLinksGiveTheirError
     const auto link = site().issueSetupLink(now());
     ordered_json payload = link.payload;
     payload["code"] = SetupLinkFactory::randomToken(20);  // its hash no longer matches
-    EXPECT_EQ(enrollmentCaseOf([&] { MacPairingRequest::parse(SetupLinkFactory::text(site().origin(), payload), site().origin(), {}); }),
-              HostEnrollmentError::Case::invalidLink);
+    EXPECT_EQ(outcomeOf([&] { MacPairingRequest::parse(SetupLinkFactory::text(site().origin(), payload), site().origin(), {}); }),
+              "invalidLink");
 
     // A link naming another request than the website reports for its code.
     payload = link.payload;
@@ -158,41 +149,32 @@ TEST_F(PairingRoundTripTest, TamperedExpiredForeignAndUnknownLinksGiveTheirError
     const MacPairingRequest swapped =
         MacPairingRequest::parse(SetupLinkFactory::text(site().origin(), payload), site().origin(), {});
     const ordered_json info = post("api/device/pair-info", {{"code", swapped.code}});
-    EXPECT_EQ(enrollmentCaseOf([&] { swapped.enrollment->verifyBrowser(info.at("browserKey"), info.at("requestId"), now()); }),
-              HostEnrollmentError::Case::browserMismatch);
+    EXPECT_EQ(outcomeOf([&] { swapped.enrollment->verifyBrowser(info.at("browserKey"), info.at("requestId"), now()); }),
+              "browserMismatch");
 
     const auto expired = site().issueSetupLink(now() - 120'001);
-    EXPECT_EQ(enrollmentCaseOf([&] { MacPairingRequest::parse(expired.text, site().origin(), {}); }),
-              HostEnrollmentError::Case::expired);
+    EXPECT_EQ(outcomeOf([&] { MacPairingRequest::parse(expired.text, site().origin(), {}); }),
+              "expired");
 
     const auto foreign = SetupLinkFactory::issue("https://other.example", now());
-    EXPECT_EQ(enrollmentCaseOf([&] { MacPairingRequest::parse(foreign.text, site().origin(), {}); }),
-              HostEnrollmentError::Case::invalidLink);
+    EXPECT_EQ(outcomeOf([&] { MacPairingRequest::parse(foreign.text, site().origin(), {}); }),
+              "invalidLink");
 
     // Well formed, but the website never issued it.
     const auto unknown = SetupLinkFactory::issue(site().origin(), now());
     const MacPairingRequest request = MacPairingRequest::parse(unknown.text, site().origin(), {});
-    try {
-        post("api/device/pair-info", {{"code", request.code}});
-        ADD_FAILURE() << "an unknown code was accepted";
-    } catch (const MacError& error) {
-        EXPECT_EQ(error, MacError::message("This setup link expired or belongs to another website. Create a new link on "
-                                           "the same Brasko website, then paste the complete link here."));
-    }
+    EXPECT_EQ(outcomeOf([&] { post("api/device/pair-info", {{"code", request.code}}); }),
+              "This setup link expired or belongs to another website. Create a new link on the same Brasko website, "
+              "then paste the complete link here.");
 }
 
 TEST_F(PairingRoundTripTest, WebsiteRefusesTamperedApprovalsAndEnvelopes) {
     ordered_json info;
     HostConfiguration configuration = pair(site().issueSetupLink(now()).text, P256SigningKey::generate(), info);
-    const auto refusal = [&](const ordered_json& body, const std::function<void(ordered_json&)>& tamper) -> std::string {
+    const auto refusal = [&](const ordered_json& body, const std::function<void(ordered_json&)>& tamper) {
         ordered_json envelope = deviceEnvelope(configuration, "/api/device/paired", body);
         tamper(envelope);
-        try {
-            runTask(postJSON(endpointURL(configuration.Endpoint), "/api/device/paired", envelope));
-        } catch (const MacError& error) {
-            return error.which() == MacError::Case::refused ? "refused: " + error.text() : error.text();
-        }
-        return "accepted";
+        return outcomeOf([&] { runTask(postJSON(endpointURL(configuration.Endpoint), "/api/device/paired", envelope)); });
     };
     const auto flip = [](std::string text, size_t index) {
         text[index] = text[index] == 'A' ? 'B' : 'A';
@@ -204,8 +186,7 @@ TEST_F(PairingRoundTripTest, WebsiteRefusesTamperedApprovalsAndEnvelopes) {
               "refused: The approval's MAC does not verify.");
     EXPECT_EQ(refusal({}, [&](ordered_json& envelope) { envelope["payload"] = flip(envelope["payload"], 20); }),
               "refused: The envelope's signature does not verify.");
-    EXPECT_EQ(refusal({{"enrollmentApproval", configuration.EnrollmentApproval->dictionary()}}, [](ordered_json&) {}),
-              "accepted");
+    EXPECT_EQ(refusal({{"enrollmentApproval", configuration.EnrollmentApproval->dictionary()}}, [](ordered_json&) {}), "ok");
 }
 
 }  // namespace

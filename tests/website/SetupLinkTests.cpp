@@ -11,6 +11,7 @@
 #include "platform/P256SigningKey.h"
 #include "platform/Sha256.h"
 #include "tests/doubles/SetupLinkFactory.h"
+#include "tests/website/ErrorOutcome.h"
 #include "tests/support/VantoroTest.h"
 
 using nlohmann::ordered_json;
@@ -20,30 +21,6 @@ using namespace vantoro::testing;
 namespace {
 
 const std::string kWebsite = "https://brasko.example";
-
-// How an attempt ended, in the words of the error types.
-std::string outcomeOf(const std::function<void()>& attempt) {
-    try {
-        attempt();
-        return "ok";
-    } catch (const HostEnrollmentError& error) {
-        switch (error.errorCase()) {
-        case HostEnrollmentError::Case::invalidLink:
-            return "invalidLink";
-        case HostEnrollmentError::Case::expired:
-            return "expired";
-        case HostEnrollmentError::Case::browserMismatch:
-            return "browserMismatch";
-        }
-    } catch (const MacError& error) {
-        return error.text();
-    } catch (const nlohmann::json::parse_error&) {
-        return "parser";
-    } catch (const platform::CryptoError&) {
-        return "crypto";
-    }
-    return "unknown";
-}
 
 std::string payloadTextOf(const std::string& link) { return link.substr(link.find('=') + 1); }
 
