@@ -6,6 +6,7 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <regex>
 
 #include "platform/Base64.h"
@@ -62,6 +63,13 @@ WebsiteDouble::WebsiteDouble()
     port_ = server_->bind_to_any_port("127.0.0.1");
     if (port_ <= 0) throw std::runtime_error("the website double cannot listen");
     thread_ = std::thread([this] { server_->listen_after_bind(); });
+    // stop() does nothing to a server that has not begun to listen, so the
+    // double is ready only once it listens.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!server_->is_running() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (!server_->is_running()) throw std::runtime_error("the website double did not start listening");
 }
 
 WebsiteDouble::~WebsiteDouble() {
