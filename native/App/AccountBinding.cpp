@@ -1,6 +1,6 @@
 #include "native/App/AccountBinding.h"
 
-#include "platform/JsonRecordReader.h"
+#include "native/SpacesRuntime/JsonFields.h"
 
 namespace vantoro {
 
@@ -9,10 +9,11 @@ nlohmann::ordered_json AccountBinding::json() const {
             {"Email", Email},       {"Account", Account}, {"LinkedAt", LinkedAt}};
 }
 
-AccountBinding AccountBinding::fromJSON(const nlohmann::ordered_json& value) {
-    const platform::JsonRecordReader reader(value, "AccountBinding");
-    return {reader.string("Endpoint"), reader.string("LinkID"),  reader.string("LinkKey"),
-            reader.string("Email"),    reader.string("Account"), reader.number("LinkedAt")};
+AccountBinding AccountBinding::fromJSON(const nlohmann::json& value) {
+    using namespace JsonFields;
+    return {string(required(value, "Endpoint")), string(required(value, "LinkID")),
+            string(required(value, "LinkKey")),  string(required(value, "Email")),
+            string(required(value, "Account")),  number(required(value, "LinkedAt"))};
 }
 
 std::ostream& operator<<(std::ostream& out, const AccountBinding& binding) {

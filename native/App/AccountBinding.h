@@ -22,8 +22,8 @@ struct AccountBinding {
     // All six keys, in field order.
     nlohmann::ordered_json json() const;
     // Requires all six keys with their types; unknown keys are ignored.
-    // Throws JsonRecordReader::Error otherwise.
-    static AccountBinding fromJSON(const nlohmann::ordered_json& value);
+    // Throws DecodingError otherwise.
+    static AccountBinding fromJSON(const nlohmann::json& value);
 
     bool operator==(const AccountBinding&) const = default;
 };

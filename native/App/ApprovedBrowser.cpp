@@ -1,6 +1,6 @@
 #include "native/App/ApprovedBrowser.h"
 
-#include "platform/JsonRecordReader.h"
+#include "native/SpacesRuntime/JsonFields.h"
 
 namespace vantoro {
 
@@ -12,13 +12,13 @@ nlohmann::ordered_json ApprovedBrowser::json() const {
     return object;
 }
 
-ApprovedBrowser ApprovedBrowser::fromJSON(const nlohmann::ordered_json& value) {
-    const platform::JsonRecordReader reader(value, "ApprovedBrowser");
+ApprovedBrowser ApprovedBrowser::fromJSON(const nlohmann::json& value) {
+    using namespace JsonFields;
     ApprovedBrowser browser;
-    browser.Key = reader.string("Key");
-    browser.Name = reader.optionalString("Name");
-    browser.PairedAt = reader.optionalNumber("PairedAt");
-    if (const auto* approval = reader.optionalValue("EnrollmentApproval")) {
+    browser.Key = string(required(value, "Key"));
+    if (const auto* name = optional(value, "Name")) browser.Name = string(*name);
+    if (const auto* pairedAt = optional(value, "PairedAt")) browser.PairedAt = number(*pairedAt);
+    if (const auto* approval = optional(value, "EnrollmentApproval")) {
         browser.EnrollmentApproval = HostEnrollmentApproval::fromJSON(*approval);
     }
     return browser;

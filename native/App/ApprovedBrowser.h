@@ -18,8 +18,8 @@ struct ApprovedBrowser {
 
     // Keys equal the field names, in field order; absent fields are omitted.
     nlohmann::ordered_json json() const;
-    // Throws JsonRecordReader::Error for a missing Key or a mistyped field.
-    static ApprovedBrowser fromJSON(const nlohmann::ordered_json& value);
+    // Throws DecodingError for a missing Key or a mistyped field.
+    static ApprovedBrowser fromJSON(const nlohmann::json& value);
 
     bool operator==(const ApprovedBrowser&) const = default;
 };

@@ -6,7 +6,7 @@
 
 #include "native/App/MacError.h"
 #include "platform/Base64.h"
-#include "platform/JsonRecordReader.h"
+#include "native/SpacesRuntime/JsonFields.h"
 
 namespace vantoro {
 
@@ -61,23 +61,24 @@ nlohmann::ordered_json HostConfiguration::json() const {
     return object;
 }
 
-HostConfiguration HostConfiguration::fromJSON(const nlohmann::ordered_json& value) {
-    const platform::JsonRecordReader reader(value, "HostConfiguration");
+HostConfiguration HostConfiguration::fromJSON(const nlohmann::json& value) {
+    using namespace JsonFields;
     HostConfiguration configuration;
-    if (const auto* approval = reader.optionalValue("EnrollmentApproval")) {
+    if (const auto* approval = optional(value, "EnrollmentApproval")) {
         configuration.EnrollmentApproval = HostEnrollmentApproval::fromJSON(*approval);
     }
-    configuration.Endpoint = reader.string("Endpoint");
-    configuration.DeviceID = reader.string("DeviceID");
-    configuration.PrivateKey = reader.string("PrivateKey");
-    configuration.BrowserKey = reader.string("BrowserKey");
-    configuration.BrowserName = reader.optionalString("BrowserName");
-    configuration.OwnerEmail = reader.optionalString("OwnerEmail");
-    configuration.PairedAt = reader.optionalNumber("PairedAt");
-    if (const auto* browsers = reader.optionalValue("ExtraBrowsers")) {
-        if (!browsers->is_array()) throw platform::JsonRecordReader::Error("HostConfiguration: \"ExtraBrowsers\" is not an array.");
+    configuration.Endpoint = string(required(value, "Endpoint"));
+    configuration.DeviceID = string(required(value, "DeviceID"));
+    configuration.PrivateKey = string(required(value, "PrivateKey"));
+    configuration.BrowserKey = string(required(value, "BrowserKey"));
+    if (const auto* name = optional(value, "BrowserName")) configuration.BrowserName = string(*name);
+    if (const auto* email = optional(value, "OwnerEmail")) configuration.OwnerEmail = string(*email);
+    if (const auto* pairedAt = optional(value, "PairedAt")) configuration.PairedAt = number(*pairedAt);
+    if (const auto* browsers = optional(value, "ExtraBrowsers")) {
         configuration.ExtraBrowsers.emplace();
-        for (const auto& browser : *browsers) configuration.ExtraBrowsers->push_back(ApprovedBrowser::fromJSON(browser));
+        for (const auto& browser : array(*browsers, "ExtraBrowsers")) {
+            configuration.ExtraBrowsers->push_back(ApprovedBrowser::fromJSON(browser));
+        }
     }
     return configuration;
 }

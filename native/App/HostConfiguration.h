@@ -41,9 +41,9 @@ struct HostConfiguration {
 
     // Keys equal the field names, in field order; absent fields are omitted.
     nlohmann::ordered_json json() const;
-    // Throws JsonRecordReader::Error for a missing required key or a
-    // mistyped field; unknown keys are ignored.
-    static HostConfiguration fromJSON(const nlohmann::ordered_json& value);
+    // Throws DecodingError for a missing required key or a mistyped field;
+    // unknown keys are ignored.
+    static HostConfiguration fromJSON(const nlohmann::json& value);
 
     bool operator==(const HostConfiguration&) const = default;
 };

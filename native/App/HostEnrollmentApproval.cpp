@@ -1,6 +1,6 @@
 #include "native/App/HostEnrollmentApproval.h"
 
-#include "platform/JsonRecordReader.h"
+#include "native/SpacesRuntime/JsonFields.h"
 
 namespace vantoro {
 
@@ -8,9 +8,10 @@ nlohmann::ordered_json HostEnrollmentApproval::dictionary() const {
     return {{"version", version}, {"payload", payload}, {"signature", signature}, {"mac", mac}};
 }
 
-HostEnrollmentApproval HostEnrollmentApproval::fromJSON(const nlohmann::ordered_json& value) {
-    const platform::JsonRecordReader reader(value, "HostEnrollmentApproval");
-    return {reader.integer("version"), reader.string("payload"), reader.string("signature"), reader.string("mac")};
+HostEnrollmentApproval HostEnrollmentApproval::fromJSON(const nlohmann::json& value) {
+    using namespace JsonFields;
+    return {int64(required(value, "version")), string(required(value, "payload")),
+            string(required(value, "signature")), string(required(value, "mac"))};
 }
 
 }  // namespace vantoro

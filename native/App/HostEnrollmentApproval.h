@@ -18,8 +18,8 @@ struct HostEnrollmentApproval {
 
     // The four keys as a JSON value for request bodies; also the stored form.
     nlohmann::ordered_json dictionary() const;
-    // Requires all four keys; throws JsonRecordReader::Error otherwise.
-    static HostEnrollmentApproval fromJSON(const nlohmann::ordered_json& value);
+    // Requires all four keys; throws DecodingError otherwise.
+    static HostEnrollmentApproval fromJSON(const nlohmann::json& value);
 
     bool operator==(const HostEnrollmentApproval&) const = default;
 };

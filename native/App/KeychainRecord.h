@@ -7,7 +7,8 @@
 #include <openssl/crypto.h>
 
 #include "native/App/MacError.h"
-#include "platform/JsonRecordReader.h"
+#include "native/SpacesRuntime/DecodingError.h"
+#include "native/SpacesRuntime/JsonFields.h"
 #include "platform/JsonWriter.h"
 #include "platform/Keychain.h"
 
@@ -21,9 +22,8 @@ std::optional<Record> load(const platform::Keychain::Item& item, bool allowAuthe
     std::optional<Record> record;
     if (result.status == platform::Keychain::Status::success) {
         try {
-            record = Record::fromJSON(nlohmann::ordered_json::parse(result.data));
-        } catch (const nlohmann::json::exception&) {
-        } catch (const platform::JsonRecordReader::Error&) {
+            record = Record::fromJSON(JsonFields::parse(result.data));
+        } catch (const DecodingError&) {
         }
     }
     OPENSSL_cleanse(result.data.data(), result.data.size());

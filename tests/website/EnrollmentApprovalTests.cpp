@@ -3,7 +3,7 @@
 #include "native/App/HostEnrollmentError.h"
 #include "native/App/MacPairingRequest.h"
 #include "platform/Base64.h"
-#include "platform/JsonRecordReader.h"
+#include "native/SpacesRuntime/DecodingError.h"
 #include "platform/P256PublicKey.h"
 #include "platform/Sha256.h"
 #include "tests/doubles/SetupLinkFactory.h"
@@ -136,13 +136,13 @@ TEST_F(EnrollmentApprovalTest, DictionaryHasTheFourKeysAndReadingRequiresThemAll
     for (const char* key : {"version", "payload", "signature", "mac"}) {
         ordered_json missing = dictionary;
         missing.erase(key);
-        EXPECT_THROW(HostEnrollmentApproval::fromJSON(missing), JsonRecordReader::Error) << key;
+        EXPECT_THROW(HostEnrollmentApproval::fromJSON(missing), DecodingError) << key;
     }
     ordered_json otherVersion = dictionary;
     otherVersion["version"] = 7;
     EXPECT_EQ(HostEnrollmentApproval::fromJSON(otherVersion).version, 7);
     otherVersion["version"] = "1";
-    EXPECT_THROW(HostEnrollmentApproval::fromJSON(otherVersion), JsonRecordReader::Error);
+    EXPECT_THROW(HostEnrollmentApproval::fromJSON(otherVersion), DecodingError);
 }
 
 }  // namespace

@@ -4,12 +4,11 @@
 
 #include "native/App/AccountBinding.h"
 #include "native/App/HostConfiguration.h"
-#include "platform/JsonRecordReader.h"
+#include "native/SpacesRuntime/DecodingError.h"
 #include "platform/JsonWriter.h"
 
 using nlohmann::ordered_json;
 using namespace vantoro;
-using platform::JsonRecordReader;
 
 namespace {
 
@@ -72,9 +71,9 @@ TEST(HostConfigurationTest, ReadingFollowsTheRecordRules) {
     for (size_t index = 0; index < unreadable.size(); ++index) {
         ordered_json broken = minimalConfiguration().json();
         unreadable[index](broken);
-        EXPECT_THROW(HostConfiguration::fromJSON(broken), JsonRecordReader::Error) << index;
+        EXPECT_THROW(HostConfiguration::fromJSON(broken), DecodingError) << index;
     }
-    EXPECT_THROW(HostConfiguration::fromJSON(ordered_json::array()), JsonRecordReader::Error);
+    EXPECT_THROW(HostConfiguration::fromJSON(ordered_json::array()), DecodingError);
 }
 
 TEST(HostConfigurationTest, ApprovedBrowserNamesFillInMissingNames) {
@@ -124,11 +123,11 @@ TEST(AccountBindingTest, AllSixKeysAreWrittenInOrderAndRequired) {
     for (const char* key : {"Endpoint", "LinkID", "LinkKey", "Email", "Account", "LinkedAt"}) {
         ordered_json missing = binding.json();
         missing.erase(key);
-        EXPECT_THROW(AccountBinding::fromJSON(missing), JsonRecordReader::Error) << key;
+        EXPECT_THROW(AccountBinding::fromJSON(missing), DecodingError) << key;
     }
     ordered_json mistyped = binding.json();
     mistyped["LinkedAt"] = "soon";
-    EXPECT_THROW(AccountBinding::fromJSON(mistyped), JsonRecordReader::Error);
+    EXPECT_THROW(AccountBinding::fromJSON(mistyped), DecodingError);
 }
 
 }  // namespace
