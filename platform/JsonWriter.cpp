@@ -71,10 +71,13 @@ void writeString(const std::string& text, std::string& out) {
 
 void writeDouble(double value, std::string& out) {
     if (!std::isfinite(value)) throw JsonWriteError("A number is not finite.");
-    char buffer[64];
-    // to_chars without a format gives the shortest text that reads back exactly;
-    // an integral value comes out without a fraction.
-    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    char buffer[400];
+    // An integral value below 2^53 is written as plain digits ("1780000000000",
+    // never "1.78e+12"); anything else in the shortest text that reads back exactly.
+    constexpr double kExactIntegers = 9007199254740992.0;  // 2^53
+    const bool plainDigits = std::fabs(value) < kExactIntegers && value == std::trunc(value);
+    auto [end, error] = plainDigits ? std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed)
+                                    : std::to_chars(buffer, buffer + sizeof buffer, value);
     if (error != std::errc()) throw JsonWriteError("A number could not be written.");
     out.append(buffer, end);
 }
