@@ -1,0 +1,88 @@
+#include "tests/session/HelperDouble.h"
+
+#include <fstream>
+#include <iterator>
+
+namespace vantoro::testing {
+namespace {
+
+const std::filesystem::path kDouble = std::filesystem::path(VANTORO_TEST_BINARY_DIR) / "tests/doubles/mac-transport-double";
+
+void writeFile(const std::filesystem::path& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+}  // namespace
+
+HelperDouble::HelperDouble(std::filesystem::path bundle, std::optional<std::string> shortVersion)
+    : bundle_(std::move(bundle)) {
+    std::filesystem::create_directories(helper().parent_path());
+    std::string plist =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+        "<key>CFBundleIdentifier</key><string>com.vantoro.mac</string>\n";
+    if (shortVersion) plist += "<key>CFBundleShortVersionString</key><string>" + *shortVersion + "</string>\n";
+    plist += "</dict>\n</plist>\n";
+    writeFile(bundle_ / "Contents/Info.plist", plist);
+    // A link: the double finds its files by the path it was started with.
+    std::filesystem::create_symlink(kDouble, helper());
+}
+
+std::filesystem::path HelperDouble::helper() const { return bundle_ / "Contents/Helpers/mac-transport"; }
+
+void HelperDouble::script(const std::vector<std::string>& lines, int launch) const {
+    std::string text;
+    for (const auto& line : lines) text += line + "\n";
+    auto path = helper();
+    path += launch > 0 ? ".script." + std::to_string(launch) : std::string(".script");
+    writeFile(path, text);
+}
+
+std::filesystem::path HelperDouble::marker(const std::string& name) const { return bundle_ / ("marker-" + name); }
+
+void HelperDouble::touch(const std::string& name) const { writeFile(marker(name), ""); }
+
+std::vector<nlohmann::json> HelperDouble::log() const {
+    auto path = helper();
+    path += ".log";
+    std::ifstream in(path);
+    std::vector<nlohmann::json> lines;
+    std::string line;
+    // A line the double is still writing has no line feed yet and does not parse.
+    while (std::getline(in, line)) {
+        auto value = nlohmann::json::parse(line, nullptr, false);
+        if (!value.is_discarded()) lines.push_back(std::move(value));
+    }
+    return lines;
+}
+
+std::vector<nlohmann::json> HelperDouble::entries(int launch, const std::string& key) const {
+    std::vector<nlohmann::json> found;
+    for (auto& entry : log()) {
+        if (entry.value("launch", 0) == launch && entry.contains(key)) found.push_back(std::move(entry));
+    }
+    return found;
+}
+
+std::optional<nlohmann::json> HelperDouble::configuration(int launch) const {
+    const auto found = entries(launch, "config");
+    if (found.empty()) return std::nullopt;
+    return nlohmann::json::parse(found.front()["config"].get<std::string>());
+}
+
+std::vector<uint8_t> HelperDouble::input(int launch) const {
+    auto path = helper();
+    path += ".input." + std::to_string(launch);
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+int HelperDouble::launches() const {
+    int count = 0;
+    for (auto& entry : log()) {
+        if (entry.contains("environment")) count = std::max(count, entry.value("launch", 0));
+    }
+    return count;
+}
+
+}  // namespace vantoro::testing

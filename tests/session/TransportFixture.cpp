@@ -1,0 +1,92 @@
+#include "tests/session/TransportFixture.h"
+
+#include <thread>
+
+#include <QCoreApplication>
+
+#include "native/App/TransportEvents.h"
+
+namespace vantoro::testing {
+
+void TransportTest::SetUp() {
+    VantoroTest::SetUp();
+    useBundleVersion("0.1.119");
+    transport_ = std::make_unique<Transport>();
+    transport_->setEventHandler([this](const nlohmann::json& event) {
+        events.push_back(event);
+        if (stopOnExit && event.value("event", "") == TransportEvents::exit) transport_->stop();
+    });
+    transport_->setExitCauseHandler([this](const std::string& cause) {
+        std::lock_guard lock(causesLock_);
+        causes_.push_back(cause);
+    });
+}
+
+void TransportTest::TearDown() {
+    transport_.reset();
+    settle();
+    VantoroTest::TearDown();
+}
+
+void TransportTest::useBundleVersion(std::optional<std::string> shortVersion) {
+    static int bundles = 0;
+    helper_ = std::make_unique<HelperDouble>(home() / ("bundle-" + std::to_string(++bundles)) / "Vantoro.app",
+                                             std::move(shortVersion));
+    setEnvironment("VANTORO_MAIN_BUNDLE", helper_->bundle().string());
+}
+
+nlohmann::json TransportTest::pairing() {
+    return {{"EnrollmentApproval", {{"version", 1}, {"payload", "eyJleHBpcmVzIjoxfQ"}, {"signature", "c2ln"}, {"mac", "bWFj"}}},
+            {"Endpoint", "https://brasko.example/"},
+            {"DeviceID", "mac_ABCDEFGHIJKLMNOPQRSTUV"},
+            {"PrivateKey", "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8"},
+            {"BrowserKey", "BPrimaryBrowserKey"},
+            {"BrowserName", "Phone"},
+            {"OwnerEmail", "owner@example.com"},
+            {"PairedAt", 1780000000000.5},
+            {"ExtraBrowsers", {{{"Key", "BSecondKey"}, {"Name", "Tablet"}}, {{"Key", "BThirdKey"}}}}};
+}
+
+bool TransportTest::waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+bool TransportTest::waitOutsideEventLoop(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+void TransportTest::settle() {
+    for (int rounds = 0; rounds < 1000 && (rounds < 20 || clock().pendingPauses() > 0); ++rounds) {
+        QCoreApplication::processEvents();
+    }
+}
+
+std::vector<std::string> TransportTest::eventNames() const {
+    std::vector<std::string> names;
+    for (const auto& event : events) names.push_back(TransportEvents::name(event));
+    return names;
+}
+
+int TransportTest::count(const std::string& name) const {
+    int found = 0;
+    for (const auto& event : events) found += TransportEvents::name(event) == name;
+    return found;
+}
+
+std::vector<std::string> TransportTest::causes() const {
+    std::lock_guard lock(causesLock_);
+    return causes_;
+}
+
+}  // namespace vantoro::testing

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "native/App/Transport.h"
+#include "tests/session/HelperDouble.h"
+#include "tests/support/VantoroTest.h"
+
+namespace vantoro::testing {
+
+// A transport whose bundle's helper is the helper double, with the events
+// and cause words it reports collected.
+class TransportTest : public VantoroTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    HelperDouble& helper() { return *helper_; }
+    Transport& transport() { return *transport_; }
+    // Rebuilds the bundle with another Info.plist version (none: no key).
+    void useBundleVersion(std::optional<std::string> shortVersion);
+
+    // A saved pairing as its JSON object.
+    static nlohmann::json pairing();
+    void start() { transport().start(pairing()); }
+
+    // Runs the main event loop until `done` holds; false after `limit` of real time.
+    bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(20));
+    // Waits for the helper alone: the main-thread work stays queued.
+    static bool waitOutsideEventLoop(const std::function<bool()>& done,
+                                     std::chrono::milliseconds limit = std::chrono::seconds(20));
+    // Runs the main-thread work queued so far and lets every pending pause
+    // (the stall watchdogs) come due on the virtual clock.
+    void settle();
+    bool waitForEvent(const std::string& name) {
+        return waitUntil([&] { return count(name) > 0; });
+    }
+
+    std::vector<std::string> eventNames() const;
+    int count(const std::string& name) const;
+    std::vector<std::string> causes() const;
+
+    static std::vector<uint8_t> bytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+    std::vector<nlohmann::json> events;
+    // Like the dispatcher: a "transport-exit" stops the transport.
+    bool stopOnExit = false;
+
+private:
+    std::unique_ptr<HelperDouble> helper_;
+    std::unique_ptr<Transport> transport_;
+    mutable std::mutex causesLock_;
+    std::vector<std::string> causes_;
+};
+
+}  // namespace vantoro::testing
