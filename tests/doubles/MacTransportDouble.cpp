@@ -158,11 +158,14 @@ void readInput() {
     log({{"inputEnded", true}, {"records", recordsRead.load()}});
 }
 
-std::string expandLineFeeds(std::string text) {
-    for (size_t at = text.find("<LF>"); at != std::string::npos; at = text.find("<LF>", at + 1)) {
-        text.replace(at, 4, "\n");
+std::string expandLineFeeds(const std::string& text) {
+    std::string expanded;
+    size_t from = 0;
+    for (size_t at = text.find("<LF>"); at != std::string::npos; at = text.find("<LF>", from)) {
+        expanded.append(text, from, at - from).push_back('\n');
+        from = at + 4;
     }
-    return text;
+    return expanded.append(text, from, std::string::npos);
 }
 
 void writeOutput(const std::string& text) { writeAll(STDOUT_FILENO, text.data(), text.size()); }

@@ -1,0 +1,138 @@
+// Sustained throughput of 256 KiB video records through the transport (the
+// admission, its flow control, the write queue and the framing) into the
+// helper double, against a plain loop that writes the same framed bytes into
+// the same double over a pipe. `ratio` is the transport's throughput as a
+// fraction of the plain pipe's.
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+#include <QCoreApplication>
+#include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
+
+#include "native/App/Transport.h"
+#include "native/App/TransportRecord.h"
+#include "platform/PipedProcess.h"
+
+using namespace vantoro;
+using Seconds = std::chrono::duration<double>;
+
+namespace {
+
+constexpr size_t kRecordSize = 256 * 1024;
+constexpr int kRecords = 2000;  // 500 MiB per measurement
+
+// A scratch home, removed when the program ends.
+struct ScratchHome {
+    std::filesystem::path root;
+    ScratchHome() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "vantoro-bench-XXXXXX").string();
+        root = ::mkdtemp(pattern.data());
+    }
+    ~ScratchHome() {
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
+    }
+};
+
+// A bundle whose helper is the double, reading records without logging them.
+std::filesystem::path makeBundle() {
+    static const ScratchHome home;
+    static const std::filesystem::path bundle = [] {
+        const std::filesystem::path& root = home.root;
+        setenv("HOME", root.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+        const auto app = root / "Vantoro.app";
+        std::filesystem::create_directories(app / "Contents/Helpers");
+        std::ofstream(app / "Contents/Info.plist")
+            << "<?xml version=\"1.0\"?>\n<plist version=\"1.0\"><dict><key>CFBundleShortVersionString</key>"
+               "<string>0.0.1</string></dict></plist>\n";
+        std::filesystem::create_symlink(VANTORO_HELPER_DOUBLE, app / Transport::helperPath);
+        std::ofstream(app / (std::string(Transport::helperPath) + ".script")) << "quiet\n";
+        setenv("VANTORO_MAIN_BUNDLE", app.c_str(), 1);
+        return app;
+    }();
+    return bundle;
+}
+
+QCoreApplication& application() {
+    static int argc = 1;
+    static char name[] = "TransportBench";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+    return app;
+}
+
+nlohmann::json pairing() {
+    return {{"Endpoint", "https://brasko.example"}, {"DeviceID", "mac_ABCDEFGHIJKLMNOPQRSTUV"},
+            {"PrivateKey", "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8"}, {"BrowserKey", "B"}};
+}
+
+// Frames as the encoder hands them over: when the transport is ready for one.
+double throughTransport(const std::vector<uint8_t>& frame) {
+    Transport transport;
+    bool failed = false;
+    transport.setEventHandler([&](const nlohmann::json&) { failed = true; });
+    transport.start(pairing());
+    transport.openMediaFence();
+    const auto begin = std::chrono::steady_clock::now();
+    for (int n = 0; n < kRecords; ++n) {
+        while (!transport.readyForVideo(0)) {
+            QCoreApplication::processEvents();  // the stall watchdogs run on the main thread
+            std::this_thread::yield();
+        }
+        transport.frame(frame, TransportRecord::video, n);
+    }
+    transport.waitUntilWritten();
+    const Seconds elapsed = std::chrono::steady_clock::now() - begin;
+    QCoreApplication::processEvents();
+    if (failed) throw std::runtime_error("the helper double ended during the benchmark");
+    return elapsed.count();
+}
+
+double throughPlainPipe(const std::vector<uint8_t>& frame) {
+    auto helper = platform::PipedProcess::launch(makeBundle() / Transport::helperPath, {Transport::helperEnvironment}, {});
+    auto input = helper->takeInput();
+    const std::string config = pairing().dump() + "\n";
+    if (input.writeAll({{reinterpret_cast<const uint8_t*>(config.data()), config.size()}})) throw std::runtime_error("write");
+    const auto begin = std::chrono::steady_clock::now();
+    for (int n = 0; n < kRecords; ++n) {
+        const auto header = TransportRecord::header(TransportRecord::video, kRecordSize, n);
+        if (input.writeAll({header, frame})) throw std::runtime_error("write");
+    }
+    const Seconds elapsed = std::chrono::steady_clock::now() - begin;
+    return elapsed.count();
+}
+
+// The fastest of the iterations of each path is compared, so that a busy
+// machine's pauses do not decide the ratio.
+void videoThroughput(benchmark::State& state) {
+    application();
+    makeBundle();
+    const std::vector<uint8_t> frame(kRecordSize, 0x5a);
+    double transportSeconds = 1e9, plainSeconds = 1e9;
+    for (auto _ : state) {
+        const double transport = throughTransport(frame);
+        const double plain = throughPlainPipe(frame);
+        state.SetIterationTime(transport);
+        transportSeconds = std::min(transportSeconds, transport);
+        plainSeconds = std::min(plainSeconds, plain);
+    }
+    const double mebibytes = double(kRecords) * kRecordSize / (1024 * 1024);
+    state.counters["transport_MiBps"] = mebibytes / transportSeconds;
+    state.counters["plain_pipe_MiBps"] = mebibytes / plainSeconds;
+    state.counters["ratio"] = plainSeconds / transportSeconds;
+    state.SetBytesProcessed(int64_t(kRecords) * int64_t(kRecordSize) * state.iterations());
+}
+
+BENCHMARK(videoThroughput)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
+
+}  // namespace
