@@ -248,7 +248,9 @@ class TransportEndingTest : public TransportTest, public ::testing::WithParamInt
 
 TEST_P(TransportEndingTest, EachWayTheHelperEndsGivesItsCauseWordAndOneExit) {
     stopOnExit = true;
-    helper().script(GetParam().script);
+    auto script = GetParam().script;
+    script.insert(script.begin(), "await-config");  // the start itself succeeds
+    helper().script(script);
     start();
     if (GetParam().sendsRecord) {
         ASSERT_TRUE(waitUntil([&] { return !helper().entries(1, "note").empty(); }));
@@ -270,7 +272,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Ending{"Terminated", {"signal 15"}, false, "exitStatus15"},
                       Ending{"OutputClosed", {"close-output"}, false, "exitEOF"},
                       Ending{"Overflow", {"fill 256000"}, false, "exitOverflow"},
-                      Ending{"InputClosed", {"hold-input /nonexistent", "await-config", "close-input", "note closed"}, true,
+                      Ending{"InputClosed", {"hold-input /nonexistent", "close-input", "note closed"}, true,
                              "exitWrite"}),
     [](const ::testing::TestParamInfo<Ending>& info) { return std::string(info.param.name); });
 
@@ -366,7 +368,8 @@ TEST_F(TransportTest, VideoOlderThanAQuarterSecondWhenItsTurnComesIsLate) {
 TEST_F(TransportTest, VideoNotWrittenWithinThreeQuartersOfASecondIsStalled) {
     double gap = 0;
     transport().setVideoWriteGapHandler([&](double seconds) { gap = seconds; });
-    helper().script({"hold-input " + helper().marker("read").string()});
+    // The helper holds once it has read "a", "b" and the header of the third record.
+    helper().script({"hold-input " + helper().marker("read").string() + " 41"});
     start();
     transport().openMediaFence();
     transport().frame(bytes("a"), 1, 0);
@@ -376,6 +379,7 @@ TEST_F(TransportTest, VideoNotWrittenWithinThreeQuartersOfASecondIsStalled) {
     transport().waitUntilWritten();
     EXPECT_NEAR(gap, 0.1, 1e-9);
     transport().frame(std::vector<uint8_t>(kBlockingPayload, 0), 1, 0);
+    ASSERT_TRUE(waitOutsideEventLoop([&] { return !helper().entries(1, "holding").empty(); }));
     ASSERT_TRUE(waitForEvent(TransportEvents::exit));
     EXPECT_EQ(causes(), std::vector<std::string>{"exitStalled"});
     EXPECT_FALSE(transport().readyForVideo(0));
@@ -383,7 +387,7 @@ TEST_F(TransportTest, VideoNotWrittenWithinThreeQuartersOfASecondIsStalled) {
 }
 
 TEST_F(TransportTest, NothingOfAStoppedHelperIsDelivered) {
-    helper().script({"hold-input /nonexistent", R"(emit {"event":"one"}<LF>{"event":"two"})", "note emitted", "sleep 20",
+    helper().script({"hold-input /nonexistent", "await-config", R"(emit {"event":"one"}<LF>{"event":"two"})", "note emitted", "sleep 20",
                      "close-output", "exit 4"});
     start();
     transport().openMediaFence();
