@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "native/App/Transport.h"
+#include "native/App/TransportConfigurationLine.h"
 #include "native/App/TransportRecord.h"
 #include "platform/PipedProcess.h"
 
@@ -71,9 +72,13 @@ QCoreApplication& application() {
     return app;
 }
 
-nlohmann::json pairing() {
-    return {{"Endpoint", "https://brasko.example"}, {"DeviceID", "mac_ABCDEFGHIJKLMNOPQRSTUV"},
-            {"PrivateKey", "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8"}, {"BrowserKey", "B"}};
+HostConfiguration pairing() {
+    HostConfiguration pairing;
+    pairing.Endpoint = "https://brasko.example";
+    pairing.DeviceID = "mac_ABCDEFGHIJKLMNOPQRSTUV";
+    pairing.PrivateKey = "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8";
+    pairing.BrowserKey = "B";
+    return pairing;
 }
 
 // Frames as the encoder hands them over: when the transport is ready for one.
@@ -101,7 +106,7 @@ double throughTransport(const std::vector<uint8_t>& frame) {
 double throughPlainPipe(const std::vector<uint8_t>& frame) {
     auto helper = platform::PipedProcess::launch(makeBundle() / Transport::helperPath, {Transport::helperEnvironment}, {});
     auto input = helper->takeInput();
-    const std::string config = pairing().dump() + "\n";
+    const std::string config = TransportConfigurationLine::build(pairing(), {"0.0.1", {}, 0, {}});
     if (input.writeAll({{reinterpret_cast<const uint8_t*>(config.data()), config.size()}})) throw std::runtime_error("write");
     const auto begin = std::chrono::steady_clock::now();
     for (int n = 0; n < kRecords; ++n) {

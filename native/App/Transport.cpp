@@ -54,7 +54,7 @@ int64_t Transport::currentGeneration() const {
 
 // Starting a helper
 
-void Transport::start(const nlohmann::json& pairing) {
+void Transport::start(const HostConfiguration& pairing) {
     const int64_t wall = Clock::current().wallMilliseconds();
     const double elapsed = continuousSeconds();
     auto seen = replay_.snapshot(wall, elapsed);  // a clock anomaly leaves the running helper alone

@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "native/App/HostConfiguration.h"
 #include "native/App/SessionReplayRetention.h"
 #include "native/App/TransportLineBuffer.h"
 #include "native/App/TransportMediaFence.h"
@@ -71,12 +72,12 @@ public:
     void setVideoWriteGapHandler(VideoWriteGapHandler handler) { videoWriteGap_ = std::move(handler); }
 
     // Replaces any running helper by a fresh one configured from the saved
-    // pairing (its JSON object as encoded and read back). Throws
+    // pairing. Throws
     // SessionReplayError (clockRollback before anything changed,
     // invalidEvidence when the helper is missing or not executable,
     // configurationLimit), std::system_error (pipes, launch, the write of the
     // configuration line) and JsonWriteError; after a throw no record can be written.
-    void start(const nlohmann::json& pairing);
+    void start(const HostConfiguration& pairing);
     // Ends the current generation and asks the helper to terminate; the pipe
     // is closed on the write queue after the records queued before. Never fails.
     void stop();

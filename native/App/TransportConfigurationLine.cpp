@@ -1,17 +1,17 @@
 #include "native/App/TransportConfigurationLine.h"
 
+#include <nlohmann/json.hpp>
+
 #include "native/App/SessionReplayError.h"
 #include "platform/JsonWriter.h"
 
 namespace vantoro {
 namespace {
 
-nlohmann::json extraBrowserKeys(const nlohmann::json& pairing) {
+nlohmann::json extraBrowserKeys(const HostConfiguration& pairing) {
     auto keys = nlohmann::json::array();
-    const auto extra = pairing.find("ExtraBrowsers");
-    if (extra == pairing.end() || !extra->is_array()) return keys;
-    for (const auto& browser : *extra) {
-        if (browser.is_object() && browser.contains("Key")) keys.push_back(browser["Key"]);
+    if (pairing.ExtraBrowsers) {
+        for (const auto& browser : *pairing.ExtraBrowsers) keys.push_back(browser.Key);
     }
     return keys;
 }
@@ -24,16 +24,17 @@ nlohmann::json seenSessions(const std::vector<SessionReplayRetention::Seen>& see
 
 }  // namespace
 
-std::string TransportConfigurationLine::build(nlohmann::json pairing, const Additions& additions) {
-    pairing["BrowserKeys"] = extraBrowserKeys(pairing);
-    pairing["ClientVersion"] = additions.clientVersion;
-    pairing["SeenSessions"] = seenSessions(additions.seenSessions);
-    pairing["ReplayFloor"] = additions.replayFloor;
-    pairing["Route"] = std::string(additions.route.rawValue());
-    std::string line = platform::JsonWriter::write(pairing);
-    line.push_back('\n');
-    if (line.size() > limit) throw SessionReplayError(SessionReplayError::Case::configurationLimit);
-    return line;
+std::string TransportConfigurationLine::build(const HostConfiguration& pairing, const Additions& additions) {
+    auto line = nlohmann::json::parse(platform::JsonWriter::write(pairing.json()));
+    line["BrowserKeys"] = extraBrowserKeys(pairing);
+    line["ClientVersion"] = additions.clientVersion;
+    line["SeenSessions"] = seenSessions(additions.seenSessions);
+    line["ReplayFloor"] = additions.replayFloor;
+    line["Route"] = std::string(additions.route.rawValue());
+    std::string text = platform::JsonWriter::write(line);
+    text.push_back('\n');
+    if (text.size() > limit) throw SessionReplayError(SessionReplayError::Case::configurationLimit);
+    return text;
 }
 
 std::string TransportConfigurationLine::clientVersion(const std::string& bundleShortVersion) {

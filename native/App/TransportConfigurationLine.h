@@ -5,15 +5,15 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "native/App/ConnectionRoute.h"
+#include "native/App/HostConfiguration.h"
 #include "native/App/SessionReplayRetention.h"
 
 namespace vantoro {
 
-// The one JSON line a helper receives first: the saved pairing's JSON object
-// with the transport's own keys added, compact, ending in a line feed.
+// The one JSON line a helper receives first: the saved pairing encoded with
+// the project's JSON writer and read back, with the transport's own keys
+// added, compact, ending in a line feed.
 struct TransportConfigurationLine {
     // The whole line, line feed included.
     static constexpr size_t limit = 131'072;
@@ -25,11 +25,10 @@ struct TransportConfigurationLine {
         ConnectionRoute route;                                 // "Route"
     };
 
-    // `pairing` is the saved pairing as encoded and read back; "BrowserKeys"
-    // are the keys of its extra browsers in stored order. Throws
+    // "BrowserKeys" are the keys of the extra browsers in stored order. Throws
     // SessionReplayError (configurationLimit) for a line over `limit` bytes,
     // and JsonWriteError.
-    static std::string build(nlohmann::json pairing, const Additions& additions);
+    static std::string build(const HostConfiguration& pairing, const Additions& additions);
     // The bundle's short version, or "0.0.0" when it has none.
     static std::string clientVersion(const std::string& bundleShortVersion);
 };

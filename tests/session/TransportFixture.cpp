@@ -35,7 +35,7 @@ void TransportTest::useBundleVersion(std::optional<std::string> shortVersion) {
     setEnvironment("VANTORO_MAIN_BUNDLE", helper_->bundle().string());
 }
 
-nlohmann::json TransportTest::pairing() {
+nlohmann::json TransportTest::pairingJson() {
     return {{"EnrollmentApproval", {{"version", 1}, {"payload", "eyJleHBpcmVzIjoxfQ"}, {"signature", "c2ln"}, {"mac", "bWFj"}}},
             {"Endpoint", "https://brasko.example/"},
             {"DeviceID", "mac_ABCDEFGHIJKLMNOPQRSTUV"},

@@ -28,8 +28,9 @@ protected:
     // Rebuilds the bundle with another Info.plist version (none: no key).
     void useBundleVersion(std::optional<std::string> shortVersion);
 
-    // A saved pairing as its JSON object.
-    static nlohmann::json pairing();
+    // A saved pairing with every optional field, and its JSON object.
+    static nlohmann::json pairingJson();
+    static HostConfiguration pairing() { return HostConfiguration::fromJSON(pairingJson()); }
     void start() { transport().start(pairing()); }
 
     // Runs the main event loop until `done` holds; false after `limit` of real time.

@@ -15,6 +15,7 @@
 #include "native/App/TransportLineBuffer.h"
 #include "native/App/TransportMediaFence.h"
 #include "native/App/TransportRecord.h"
+#include "platform/JsonWriter.h"
 #include "platform/UserDefaults.h"
 #include "tests/support/VantoroTest.h"
 
@@ -169,17 +170,25 @@ TEST(TransportEventsTest, AcceptableOffersHaveTheirLengthDeadlineAndClockBounds)
     EXPECT_EQ(TransportEvents::retainedMessage({"abc", 12}), R"({"type":"offer-retained","session":"abc","until":12})");
 }
 
+HostConfiguration pairing() {
+    HostConfiguration pairing;
+    pairing.Endpoint = "https://b.example";
+    pairing.DeviceID = "mac_x";
+    pairing.PrivateKey = "k";
+    pairing.BrowserKey = "K1";
+    return pairing;
+}
+
 TEST(TransportConfigurationLineTest, AddsTheTransportKeysToThePairing) {
-    const json pairing{{"Endpoint", "https://b.example"}, {"DeviceID", "mac_x"}, {"BrowserKey", "K1"},
-                       {"ExtraBrowsers", {{{"Key", "K2"}, {"Name", "Tablet"}}, {{"Key", "K3"}}}},
-                       {"ClientVersion", "stale"}};
+    HostConfiguration configuration = pairing();
+    configuration.ExtraBrowsers = {{"K2", "Tablet", std::nullopt, std::nullopt}, {"K3", std::nullopt, 5.5, std::nullopt}};
     const TransportConfigurationLine::Additions additions{
         "1.2.3", {{"A", 5}, {"B", 6}}, 4, *ConnectionRoute::fromRawValue("local")};
-    const std::string line = TransportConfigurationLine::build(pairing, additions);
+    const std::string line = TransportConfigurationLine::build(configuration, additions);
     ASSERT_EQ(line.back(), '\n');
     EXPECT_EQ(line.find('\n'), line.size() - 1);
     EXPECT_NE(line.find(R"("Endpoint":"https:\/\/b.example")"), std::string::npos) << "the project's JSON writer";
-    json expected = pairing;
+    json expected = json::parse(platform::JsonWriter::write(configuration.json()));
     expected["ClientVersion"] = "1.2.3";
     expected["SeenSessions"] = json::array({{{"Session", "A"}, {"Until", 5}}, {{"Session", "B"}, {"Until", 6}}});
     expected["BrowserKeys"] = {"K2", "K3"};
@@ -191,14 +200,15 @@ TEST(TransportConfigurationLineTest, AddsTheTransportKeysToThePairing) {
 }
 
 TEST(TransportConfigurationLineTest, RefusesALineOverTheLimit) {
-    json pairing{{"Endpoint", "e"}};
+    HostConfiguration configuration = pairing();
+    configuration.OwnerEmail = "";
     const TransportConfigurationLine::Additions additions{"1", {}, 0, {}};
-    const size_t base = TransportConfigurationLine::build(pairing, additions).size();
-    pairing["Pad"] = std::string(TransportConfigurationLine::limit - base - 9, 'p');  // "Pad":"" adds 9 bytes
-    EXPECT_EQ(TransportConfigurationLine::build(pairing, additions).size(), TransportConfigurationLine::limit);
-    pairing["Pad"] = pairing["Pad"].get<std::string>() + "p";
+    const size_t base = TransportConfigurationLine::build(configuration, additions).size();
+    configuration.OwnerEmail = std::string(TransportConfigurationLine::limit - base, 'p');
+    EXPECT_EQ(TransportConfigurationLine::build(configuration, additions).size(), TransportConfigurationLine::limit);
+    configuration.OwnerEmail->push_back('p');
     try {
-        TransportConfigurationLine::build(pairing, additions);
+        TransportConfigurationLine::build(configuration, additions);
         FAIL() << "a line over the limit is refused";
     } catch (const SessionReplayError& error) {
         EXPECT_EQ(error.which(), SessionReplayError::Case::configurationLimit);

@@ -40,7 +40,7 @@ std::string hexOf(const std::string& text) {
     return hex;
 }
 
-SessionReplayError::Case startFailure(Transport& transport, const json& pairing) {
+SessionReplayError::Case startFailure(Transport& transport, const HostConfiguration& pairing) {
     try {
         transport.start(pairing);
     } catch (const SessionReplayError& error) {
@@ -62,7 +62,7 @@ TEST_F(TransportTest, LaunchesTheBundleHelperWithOnlyPathAndWritesTheConfigurati
     EXPECT_EQ(contract["descriptors"], json::array({0, 1, 2}));
     EXPECT_EQ(contract["stderr"], "/dev/null");
 
-    json expected = pairing();
+    json expected = pairingJson();
     expected["ClientVersion"] = "0.1.119";
     expected["SeenSessions"] = json::array();
     expected["BrowserKeys"] = {"BSecondKey", "BThirdKey"};
@@ -75,8 +75,12 @@ TEST_F(TransportTest, LaunchesTheBundleHelperWithOnlyPathAndWritesTheConfigurati
 
 TEST_F(TransportTest, AbsentVersionAndNoExtraBrowsersGiveTheirDefaults) {
     useBundleVersion(std::nullopt);
-    json minimal = pairing();
-    for (const char* key : {"EnrollmentApproval", "BrowserName", "OwnerEmail", "PairedAt", "ExtraBrowsers"}) minimal.erase(key);
+    HostConfiguration minimal = pairing();
+    minimal.EnrollmentApproval.reset();
+    minimal.BrowserName.reset();
+    minimal.OwnerEmail.reset();
+    minimal.PairedAt.reset();
+    minimal.ExtraBrowsers.reset();
     transport().start(minimal);
     ASSERT_TRUE(waitUntil([&] { return helper().configuration(1).has_value(); }));
     const auto config = *helper().configuration(1);
@@ -91,16 +95,16 @@ TEST_F(TransportTest, AbsentVersionAndNoExtraBrowsersGiveTheirDefaults) {
 
 TEST_F(TransportTest, ConfigurationLineOfExactlyTheLimitIsWrittenAndOneByteMoreIsRefusedBeforeLaunch) {
     // Pad the owner's e-mail so the line, line feed included, is exactly the limit.
-    json padded = pairing();
-    padded["OwnerEmail"] = "";
+    HostConfiguration padded = pairing();
+    padded.OwnerEmail = "";
     const TransportConfigurationLine::Additions additions{"0.1.119", {}, 0, ConnectionRoute{}};
     const size_t base = TransportConfigurationLine::build(padded, additions).size();
-    padded["OwnerEmail"] = std::string(TransportConfigurationLine::limit - base, 'a');
+    padded.OwnerEmail = std::string(TransportConfigurationLine::limit - base, 'a');
     transport().start(padded);
     ASSERT_TRUE(waitUntil([&] { return helper().configuration(1).has_value(); }));
     EXPECT_EQ(helper().entries(1, "config").front()["config"].get<std::string>().size() + 1, TransportConfigurationLine::limit);
 
-    padded["OwnerEmail"] = std::string(TransportConfigurationLine::limit - base + 1, 'a');
+    padded.OwnerEmail = std::string(TransportConfigurationLine::limit - base + 1, 'a');
     EXPECT_EQ(startFailure(transport(), padded), SessionReplayError::Case::configurationLimit);
     EXPECT_FALSE(transport().helperProcess());
     EXPECT_FALSE(std::filesystem::exists(helper().helper().string() + ".launch.2")) << "no second helper launched";
