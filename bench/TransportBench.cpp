@@ -73,12 +73,10 @@ QCoreApplication& application() {
 }
 
 HostConfiguration pairing() {
-    HostConfiguration pairing;
-    pairing.Endpoint = "https://brasko.example";
-    pairing.DeviceID = "mac_ABCDEFGHIJKLMNOPQRSTUV";
-    pairing.PrivateKey = "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8";
-    pairing.BrowserKey = "B";
-    return pairing;
+    return HostConfiguration{.Endpoint = "https://brasko.example",
+                             .DeviceID = "mac_ABCDEFGHIJKLMNOPQRSTUV",
+                             .PrivateKey = "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8",
+                             .BrowserKey = "BPrimaryBrowserKey"};
 }
 
 // Frames as the encoder hands them over: when the transport is ready for one.

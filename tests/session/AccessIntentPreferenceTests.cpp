@@ -9,6 +9,7 @@
 #include "native/App/AccessIntentPreference.h"
 #include "platform/Sha256.h"
 #include "platform/UserDefaults.h"
+#include "tests/session/SamplePairing.h"
 #include "tests/support/VantoroTest.h"
 
 using vantoro::AccessIntentPreference;
@@ -20,14 +21,7 @@ namespace {
 
 class AccessIntentPreferenceTest : public vantoro::testing::VantoroTest {
 protected:
-    static HostConfiguration pairing() {
-        HostConfiguration configuration;
-        configuration.Endpoint = "https://brasko.example/";
-        configuration.DeviceID = "mac_ABCDEFGHIJKLMNOPQRSTUV";
-        configuration.PrivateKey = "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8";
-        configuration.BrowserKey = "BPrimaryBrowserKey";
-        return configuration;
-    }
+    static HostConfiguration pairing() { return vantoro::testing::samplePairing(); }
     void SetUp() override {
         VantoroTest::SetUp();
         defaults = UserDefaults::standard();  // inside this test's home

@@ -35,18 +35,6 @@ void TransportTest::useBundleVersion(std::optional<std::string> shortVersion) {
     setEnvironment("VANTORO_MAIN_BUNDLE", helper_->bundle().string());
 }
 
-nlohmann::json TransportTest::pairingJson() {
-    return {{"EnrollmentApproval", {{"version", 1}, {"payload", "eyJleHBpcmVzIjoxfQ"}, {"signature", "c2ln"}, {"mac", "bWFj"}}},
-            {"Endpoint", "https://brasko.example/"},
-            {"DeviceID", "mac_ABCDEFGHIJKLMNOPQRSTUV"},
-            {"PrivateKey", "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8"},
-            {"BrowserKey", "BPrimaryBrowserKey"},
-            {"BrowserName", "Phone"},
-            {"OwnerEmail", "owner@example.com"},
-            {"PairedAt", 1780000000000.5},
-            {"ExtraBrowsers", {{{"Key", "BSecondKey"}, {"Name", "Tablet"}}, {{"Key", "BThirdKey"}}}}};
-}
-
 bool TransportTest::waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!done()) {

@@ -12,6 +12,7 @@
 
 #include "native/App/Transport.h"
 #include "tests/session/HelperDouble.h"
+#include "tests/session/SamplePairing.h"
 #include "tests/support/VantoroTest.h"
 
 namespace vantoro::testing {
@@ -28,9 +29,8 @@ protected:
     // Rebuilds the bundle with another Info.plist version (none: no key).
     void useBundleVersion(std::optional<std::string> shortVersion);
 
-    // A saved pairing with every optional field, and its JSON object.
-    static nlohmann::json pairingJson();
-    static HostConfiguration pairing() { return HostConfiguration::fromJSON(pairingJson()); }
+    static nlohmann::json pairingJson() { return samplePairingJson(); }
+    static HostConfiguration pairing() { return samplePairing(); }
     void start() { transport().start(pairing()); }
 
     // Runs the main event loop until `done` holds; false after `limit` of real time.

@@ -15,8 +15,8 @@
 #include "native/App/TransportLineBuffer.h"
 #include "native/App/TransportMediaFence.h"
 #include "native/App/TransportRecord.h"
-#include "platform/JsonWriter.h"
 #include "platform/UserDefaults.h"
+#include "tests/session/SamplePairing.h"
 #include "tests/support/VantoroTest.h"
 
 using namespace vantoro;
@@ -170,28 +170,18 @@ TEST(TransportEventsTest, AcceptableOffersHaveTheirLengthDeadlineAndClockBounds)
     EXPECT_EQ(TransportEvents::retainedMessage({"abc", 12}), R"({"type":"offer-retained","session":"abc","until":12})");
 }
 
-HostConfiguration pairing() {
-    HostConfiguration pairing;
-    pairing.Endpoint = "https://b.example";
-    pairing.DeviceID = "mac_x";
-    pairing.PrivateKey = "k";
-    pairing.BrowserKey = "K1";
-    return pairing;
-}
-
 TEST(TransportConfigurationLineTest, AddsTheTransportKeysToThePairing) {
-    HostConfiguration configuration = pairing();
-    configuration.ExtraBrowsers = {{"K2", "Tablet", std::nullopt, std::nullopt}, {"K3", std::nullopt, 5.5, std::nullopt}};
+    const HostConfiguration configuration = vantoro::testing::samplePairing();
     const TransportConfigurationLine::Additions additions{
         "1.2.3", {{"A", 5}, {"B", 6}}, 4, *ConnectionRoute::fromRawValue("local")};
     const std::string line = TransportConfigurationLine::build(configuration, additions);
     ASSERT_EQ(line.back(), '\n');
     EXPECT_EQ(line.find('\n'), line.size() - 1);
-    EXPECT_NE(line.find(R"("Endpoint":"https:\/\/b.example")"), std::string::npos) << "the project's JSON writer";
-    json expected = json::parse(platform::JsonWriter::write(configuration.json()));
+    EXPECT_NE(line.find(R"("Endpoint":"https:\/\/brasko.example\/")"), std::string::npos) << "the project's JSON writer";
+    json expected = vantoro::testing::samplePairingJson();
     expected["ClientVersion"] = "1.2.3";
     expected["SeenSessions"] = json::array({{{"Session", "A"}, {"Until", 5}}, {{"Session", "B"}, {"Until", 6}}});
-    expected["BrowserKeys"] = {"K2", "K3"};
+    expected["BrowserKeys"] = {"BSecondKey", "BThirdKey"};
     expected["ReplayFloor"] = 4;
     expected["Route"] = "local";
     EXPECT_EQ(json::parse(line), expected);
@@ -200,7 +190,7 @@ TEST(TransportConfigurationLineTest, AddsTheTransportKeysToThePairing) {
 }
 
 TEST(TransportConfigurationLineTest, RefusesALineOverTheLimit) {
-    HostConfiguration configuration = pairing();
+    HostConfiguration configuration = vantoro::testing::samplePairing();
     configuration.OwnerEmail = "";
     const TransportConfigurationLine::Additions additions{"1", {}, 0, {}};
     const size_t base = TransportConfigurationLine::build(configuration, additions).size();
