@@ -24,6 +24,10 @@ public:
     // Suspends the calling main-thread task; throws CancellationError when
     // `token` is cancelled before or during the pause.
     virtual QCoro::Task<void> pause(std::chrono::nanoseconds duration, CancellationToken token = {}) = 0;
+    // Blocks the calling thread, as a synchronous call into another process
+    // does while it waits for the answer (an accessibility message up to its
+    // time-out). The virtual clock moves its time forward instead.
+    virtual void block(std::chrono::nanoseconds duration);
 
     double uptimeSeconds() const { return static_cast<double>(uptimeNanoseconds()) / 1e9; }
 

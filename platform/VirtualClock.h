@@ -22,6 +22,8 @@ public:
     uint64_t continuousNanoseconds() const override { return uptime_ + sleptNanoseconds_; }
     int64_t wallMilliseconds() const override;
     QCoro::Task<void> pause(std::chrono::nanoseconds duration, CancellationToken token = {}) override;
+    // Time moves on by `duration` at once; nothing waits.
+    void block(std::chrono::nanoseconds duration) override { advance(duration); }
 
     // Moves time forward without resuming anything; pending pauses whose
     // deadline has passed resume at their next turn.

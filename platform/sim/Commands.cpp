@@ -122,6 +122,31 @@ const std::map<std::string, Command>& commands() {
                           s.addFault(c.get<FaultRule>());
                           return nullptr;
                       }}},
+        {"setAccessibility", {fieldsOf<AppAccessibility>({}), [](SimState& s, const json& c) -> json {
+                                  if (!c.contains("pid")) throw SimError(SimError::Case::invalid, "setAccessibility needs \"pid\"");
+                                  s.setAccessibility(c.get<AppAccessibility>());
+                                  return nullptr;
+                              }}},
+        {"setPrivateFunctions", {fieldsOf<PrivateFunctions>({}), [](SimState& s, const json& c) -> json {
+                                     // Fields not given stay; a null "bridgedMoveClass" removes the class.
+                                     json fields = s.privateFunctions;
+                                     for (const auto& item : c.items()) {
+                                         if (item.key() == "command") continue;
+                                         if (item.value().is_null()) {
+                                             fields.erase(item.key());
+                                         } else {
+                                             fields[item.key()] = item.value();
+                                         }
+                                     }
+                                     s.privateFunctions = fields.get<PrivateFunctions>();
+                                     return nullptr;
+                                 }}},
+        {"setLatency", {{"operation", "seconds"}, [](SimState& s, const json& c) -> json {
+                            const auto seconds = c.at("seconds").get<double>();
+                            if (!(seconds >= 0)) throw SimError(SimError::Case::invalid, "a latency is 0 seconds or more");
+                            s.latency[c.at("operation").get<std::string>()] = seconds;
+                            return nullptr;
+                        }}},
         {"reset", {{}, [](SimState& s, const json&) -> json {
                        s = defaultMac();
                        return nullptr;

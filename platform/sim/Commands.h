@@ -25,6 +25,10 @@ namespace vantoro::sim {
 //   configureDisplay  "display", optional "mirrorOf" (0: none), "origin" {x, y},
 //                     "modeID" (one of the display's modes): one configuration
 //   addFault          FaultRule fields
+//   setAccessibility  AppAccessibility fields, "pid" required: how that app answers accessibility
+//   setPrivateFunctions PrivateFunctions fields: which private window-server functions exist
+//                     (fields not given stay; "bridgedMoveClass": null removes the move class)
+//   setLatency        "operation", "seconds": how long each call of that simulated operation takes
 //   reset             (none): back to the default Mac
 // Unknown commands and unknown or mistyped arguments throw SimError (invalid).
 namespace Commands {

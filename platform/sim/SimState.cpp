@@ -170,12 +170,14 @@ void SimState::endProcess(int32_t pid) {
     requireApp(pid);
     std::erase_if(windows, [&](const Window& window) { return window.ownerPid == pid; });
     std::erase_if(apps, [&](const RunningApp& app) { return app.pid == pid; });
+    std::erase_if(accessibility, [&](const AppAccessibility& answers) { return answers.pid == pid; });
     removeVirtualDisplaysWithoutOwner([&](int32_t owner, uint64_t) { return owner != pid; });
 }
 
 uint64_t SimState::rebirthProcess(int32_t pid) {
     RunningApp& app = requireApp(pid);
     std::erase_if(windows, [&](const Window& window) { return window.ownerPid == pid; });
+    std::erase_if(accessibility, [&](const AppAccessibility& answers) { return answers.pid == pid; });
     const uint64_t birth = app.birth = nextBirth();
     removeVirtualDisplaysWithoutOwner(
         [&](int32_t owner, uint64_t ownerBirth) { return owner != pid || ownerBirth == birth; });
@@ -367,6 +369,28 @@ void SimState::arrangeDisplays(std::optional<uint32_t> preferredMain) {
     for (auto& display : displays) {
         if (display.mirrorOf) display.bounds = find(*display.mirrorOf)->bounds;
     }
+}
+
+void SimState::setSpaceCompatID(uint64_t space, int32_t compatID) {
+    for (auto& display : displays) {
+        for (auto& candidate : display.spaces) {
+            if (candidate.id == space) {
+                candidate.compatID = compatID;
+                return;
+            }
+        }
+    }
+    notFound("Space " + std::to_string(space));
+}
+
+const AppAccessibility* SimState::appAccessibility(int32_t pid) const {
+    return findIn(accessibility, [&](const AppAccessibility& answers) { return answers.pid == pid; });
+}
+
+void SimState::setAccessibility(AppAccessibility answers) {
+    requireApp(answers.pid);
+    std::erase_if(accessibility, [&](const AppAccessibility& other) { return other.pid == answers.pid; });
+    accessibility.push_back(std::move(answers));
 }
 
 void SimState::addFault(FaultRule rule) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,13 +11,16 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/ProcessTable.h"
+#include "platform/sim/AppAccessibility.h"
 #include "platform/sim/Display.h"
 #include "platform/sim/DisplayChange.h"
 #include "platform/sim/FaultRule.h"
 #include "platform/sim/Permissions.h"
 #include "platform/sim/PowerAssertion.h"
+#include "platform/sim/PrivateFunctions.h"
 #include "platform/sim/Rect.h"
 #include "platform/sim/RunningApp.h"
+#include "platform/sim/ScreenInsets.h"
 #include "platform/sim/Window.h"
 
 namespace vantoro::sim {
@@ -37,6 +41,13 @@ struct SimState {
     std::vector<Window> windows;
     std::vector<FaultRule> faults;
     std::vector<PowerAssertion> powerAssertions;
+    // The window server's private functions, how apps answer accessibility
+    // messages, and what the screens keep from windows.
+    PrivateFunctions privateFunctions;
+    std::vector<AppAccessibility> accessibility;
+    ScreenInsets screenInsets;
+    // Seconds that each call of a simulated operation takes, by operation name.
+    std::map<std::string, double> latency;
     // Counters for new ids, never reused within one machine.
     int32_t nextPid = kFirstSimulatedPid;
     uint32_t nextWindowNumber = 100;
@@ -64,10 +75,11 @@ struct SimState {
     void moveWindow(uint32_t number, const Rect& frame);
     // Makes `space` the window's only Space.
     void moveWindowToSpace(uint32_t number, uint64_t space);
-    // The process ends: its app and its windows are gone.
+    // The process ends: its app, its windows and its accessibility answers are gone.
     void endProcess(int32_t pid);
     // The pid is taken by a new process of the same app: it gets a new birth
-    // and the old process's windows are gone. Returns the new birth.
+    // and the old process's windows and accessibility answers are gone.
+    // Returns the new birth.
     uint64_t rebirthProcess(int32_t pid);
     void setCurrentSpace(uint32_t display, uint64_t space);
     // Appends a Space to the display's list and returns its id.
@@ -105,6 +117,12 @@ struct SimState {
     // Removes every private virtual display whose creating process `alive`
     // says is gone: the window server drops such a display with its owner.
     void removeVirtualDisplaysWithoutOwner(const std::function<bool(int32_t pid, uint64_t birth)>& alive);
+    // Tags a Space with a compatibility id (0 clears it).
+    void setSpaceCompatID(uint64_t space, int32_t compatID);
+    // The app's accessibility answers; nothing when they are the model's own.
+    const AppAccessibility* appAccessibility(int32_t pid) const;
+    // Replaces the accessibility answers of the app `answers.pid`.
+    void setAccessibility(AppAccessibility answers);
     void addFault(FaultRule rule);
     // Counts one call of `operation` against the first rule for it and returns
     // that rule (as it stood) when the call must take its effect.
@@ -121,7 +139,8 @@ private:
 };
 
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(SimState, osBuild, permissions, displays, apps, windows, faults,
-                                                powerAssertions, nextPid, nextWindowNumber, nextSpaceId, lastBirth,
-                                                nextAssertionId, nextDisplayId)
+                                                powerAssertions, privateFunctions, accessibility, screenInsets, latency,
+                                                nextPid, nextWindowNumber, nextSpaceId, lastBirth, nextAssertionId,
+                                                nextDisplayId)
 
 }  // namespace vantoro::sim

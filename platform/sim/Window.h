@@ -28,11 +28,13 @@ struct Window {
     std::string role = "AXWindow";
     std::string subrole = "AXStandardWindow";
     std::string title;
+    // The window server's 64-bit tag word of the window.
+    uint64_t tags = 0;
 
     bool operator==(const Window&) const = default;
 };
 
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Window, number, ownerPid, ownerBirth, layer, frame, spaces, onScreen,
-                                                minimized, fullscreen, role, subrole, title)
+                                                minimized, fullscreen, role, subrole, title, tags)
 
 }  // namespace vantoro::sim

@@ -1,0 +1,135 @@
+#include "platform/Accessibility.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "platform/Clock.h"
+#include "platform/SimulatedOperation.h"
+#include "platform/sim/SimState.h"
+
+namespace vantoro::platform::Accessibility {
+namespace {
+
+constexpr double kDefaultMessagingTimeout = 6.0;
+
+AXAnswer status(int32_t code) { return AXAnswer{code, {}}; }
+
+std::chrono::nanoseconds seconds(double value) {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(value));
+}
+
+AXValue text(const std::string& value) {
+    if (value.empty()) return std::monostate{};
+    return value;
+}
+
+// A JSON answer as an attribute value of `element`'s app.
+AXValue valueFrom(const nlohmann::json& json, const sim::RunningApp& app) {
+    if (json.is_boolean()) return json.get<bool>();
+    if (json.is_number()) return json.get<double>();
+    if (json.is_string()) return json.get<std::string>();
+    if (json.is_array()) {
+        std::vector<AXUIElement> elements;
+        for (const auto& number : json) elements.push_back(AXUIElement::window(app.pid, app.birth, number.get<uint32_t>()));
+        return elements;
+    }
+    if (json.is_object() && json.contains("x")) return Point{json.at("x").get<double>(), json.at("y").get<double>()};
+    if (json.is_object() && json.contains("width")) {
+        return Size{json.at("width").get<double>(), json.at("height").get<double>()};
+    }
+    return std::monostate{};
+}
+
+bool onCurrentSpace(const sim::SimState& state, const sim::Window& window) {
+    return std::any_of(window.spaces.begin(), window.spaces.end(), [&](uint64_t space) {
+        const sim::Display* display = state.displayOfSpace(space);
+        return display && display->currentSpace == space;
+    });
+}
+
+std::vector<AXUIElement> listedWindows(const sim::SimState& state, const sim::RunningApp& app,
+                                       const sim::AppAccessibility* answers) {
+    std::vector<AXUIElement> elements;
+    for (const auto& window : state.windows) {
+        if (window.ownerPid != app.pid || window.ownerBirth != app.birth) continue;
+        if (answers && answers->unlisted.count(window.number)) continue;
+        if (window.minimized || onCurrentSpace(state, window)) {
+            elements.push_back(AXUIElement::window(app.pid, app.birth, window.number));
+        }
+    }
+    return elements;
+}
+
+AXAnswer applicationAttribute(const sim::SimState& state, const sim::RunningApp& app, const sim::AppAccessibility* answers,
+                              const std::string& attribute) {
+    if (attribute == "AXWindows") return AXAnswer{AXError::success, listedWindows(state, app, answers)};
+    if (attribute == "AXRole") return AXAnswer{AXError::success, std::string("AXApplication")};
+    if (attribute == "AXTitle") return AXAnswer{AXError::success, text(app.name)};
+    return status(AXError::attributeUnsupported);
+}
+
+AXAnswer windowAttribute(const sim::Window& window, const std::string& attribute) {
+    if (attribute == "AXRole") return AXAnswer{AXError::success, text(window.role)};
+    if (attribute == "AXSubrole") return AXAnswer{AXError::success, text(window.subrole)};
+    if (attribute == "AXTitle") return AXAnswer{AXError::success, text(window.title)};
+    if (attribute == "AXMinimized") return AXAnswer{AXError::success, window.minimized};
+    if (attribute == "AXFullScreen") return AXAnswer{AXError::success, window.fullscreen};
+    if (attribute == "AXPosition") return AXAnswer{AXError::success, Point{window.frame.x, window.frame.y}};
+    if (attribute == "AXSize") return AXAnswer{AXError::success, Size{window.frame.width, window.frame.height}};
+    return status(AXError::attributeUnsupported);
+}
+
+// The app takes its time to answer; past the caller's time-out the message fails.
+bool answersInTime(const AXUIElement& element, const sim::AppAccessibility* answers) {
+    if (!answers || answers->responseSeconds <= 0) return true;
+    const double timeout = element.messagingTimeout() > 0 ? element.messagingTimeout() : kDefaultMessagingTimeout;
+    const bool inTime = answers->responseSeconds < timeout;
+    Clock::current().block(seconds(inTime ? answers->responseSeconds : timeout));
+    return inTime;
+}
+
+}  // namespace
+
+bool isProcessTrusted() {
+    const auto call = SimulatedOperation::call("axIsProcessTrusted");
+    if (!call || SimulatedOperation::failed(*call)) return false;
+    if (const auto* value = SimulatedOperation::returned(*call)) return value->is_boolean() && value->get<bool>();
+    return call->state.permissions.accessibility;
+}
+
+AXUIElement createApplication(int32_t pid) { return AXUIElement::application(pid); }
+
+int32_t setMessagingTimeout(const AXUIElement& element, double seconds) {
+    if (!(seconds >= 0)) return AXError::illegalArgument;
+    element.setMessagingTimeout(seconds);
+    return AXError::success;
+}
+
+AXAnswer copyAttributeValue(const AXUIElement& element, const std::string& attribute) {
+    const auto call = SimulatedOperation::call("axAttribute");
+    if (!call) return status(AXError::cannotComplete);
+    if (SimulatedOperation::failed(*call)) return status(SimulatedOperation::errorCode(*call, AXError::cannotComplete));
+    const sim::SimState& state = call->state;
+    if (!state.permissions.accessibility) return status(AXError::apiDisabled);
+    const sim::RunningApp* app = state.app(element.pid());
+    if (!app) return status(element.isApplication() ? AXError::cannotComplete : AXError::invalidUIElement);
+    if (!element.isApplication() && app->birth != element.processBirth()) return status(AXError::invalidUIElement);
+    const sim::AppAccessibility* answers = state.appAccessibility(app->pid);
+    if (!answersInTime(element, answers)) return status(AXError::cannotComplete);
+    if (const auto* value = SimulatedOperation::returned(*call)) return AXAnswer{AXError::success, valueFrom(*value, *app)};
+
+    const sim::Window* window = nullptr;
+    if (!element.isApplication()) {
+        window = state.window(element.windowNumber());
+        if (!window || window->ownerPid != app->pid || window->ownerBirth != app->birth) {
+            return status(AXError::invalidUIElement);
+        }
+    }
+    if (const auto* answer = answers ? answers->answer(element.windowNumber(), attribute) : nullptr) {
+        if (answer->status != AXError::success) return status(answer->status);
+        return AXAnswer{AXError::success, valueFrom(answer->value, *app)};
+    }
+    return window ? windowAttribute(*window, attribute) : applicationAttribute(state, *app, answers, attribute);
+}
+
+}  // namespace vantoro::platform::Accessibility

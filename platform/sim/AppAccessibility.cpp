@@ -1,0 +1,14 @@
+#include "platform/sim/AppAccessibility.h"
+
+#include <algorithm>
+
+namespace vantoro::sim {
+
+const AXAttributeAnswer* AppAccessibility::answer(uint32_t window, const std::string& attribute) const {
+    const auto found = std::find_if(answers.begin(), answers.end(), [&](const AXAttributeAnswer& answer) {
+        return answer.window == window && answer.attribute == attribute;
+    });
+    return found == answers.end() ? nullptr : &*found;
+}
+
+}  // namespace vantoro::sim

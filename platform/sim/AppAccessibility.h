@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace vantoro::sim {
+
+// One attribute of one accessibility element answered otherwise than the
+// machine's model says: the status the read reports and, when it is 0, the
+// value (null: no value).
+struct AXAttributeAnswer {
+    // The window's element; 0 is the application element.
+    uint32_t window = 0;
+    std::string attribute;
+    int32_t status = 0;
+    nlohmann::json value;
+
+    bool operator==(const AXAttributeAnswer&) const = default;
+};
+
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(AXAttributeAnswer, window, attribute, status, value)
+
+// How one app answers accessibility messages beyond what its windows say:
+// how long it takes to answer one (an app that takes as long as the caller's
+// messaging time-out or longer does not answer in time), the windows its
+// "AXWindows" leaves out, and attributes answered otherwise.
+struct AppAccessibility {
+    int32_t pid = 0;
+    double responseSeconds = 0;
+    std::set<uint32_t> unlisted;
+    std::vector<AXAttributeAnswer> answers;
+
+    bool operator==(const AppAccessibility&) const = default;
+
+    const AXAttributeAnswer* answer(uint32_t window, const std::string& attribute) const;
+};
+
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(AppAccessibility, pid, responseSeconds, unlisted, answers)
+
+}  // namespace vantoro::sim
