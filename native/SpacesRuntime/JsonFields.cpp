@@ -104,6 +104,12 @@ std::set<uint64_t> uint64Set(const Json& value) {
     return out;
 }
 
+std::vector<uint64_t> uint64List(const Json& value) {
+    std::vector<uint64_t> out;
+    for (const auto& element : array(value, "A list")) out.push_back(uint64(element));
+    return out;
+}
+
 std::set<uint32_t> uint32Set(const Json& value) {
     std::set<uint32_t> out;
     for (const auto& element : array(value, "A set")) out.insert(uint32(element));

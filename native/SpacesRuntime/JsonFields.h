@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -46,6 +47,8 @@ platform::Uuid uuid(const Json& value);
 std::string bytes(const Json& value);
 
 std::set<uint64_t> uint64Set(const Json& value);
+// An array of unsigned 64-bit integers, in its order.
+std::vector<uint64_t> uint64List(const Json& value);
 std::set<uint32_t> uint32Set(const Json& value);
 // A JSON object of string to signed 64-bit integer.
 std::map<std::string, int64_t> int64Map(const Json& value);

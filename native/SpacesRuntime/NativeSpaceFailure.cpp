@@ -2,20 +2,12 @@
 
 #include <utility>
 
+#include "native/SpacesRuntime/CharacterPrefix.h"
+
 namespace vantoro {
 namespace {
 
 constexpr size_t kEvidenceCharacters = 1024;
-
-// The first `count` characters (code points) of UTF-8 text.
-std::string leadingCharacters(const std::string& text, size_t count) {
-    size_t position = 0;
-    for (size_t seen = 0; position < text.size() && seen < count; ++seen) {
-        ++position;
-        while (position < text.size() && (static_cast<unsigned char>(text[position]) & 0xC0) == 0x80) ++position;
-    }
-    return text.substr(0, position);
-}
 
 template <typename T>
 std::string orNone(const std::optional<T>& value) {
@@ -29,7 +21,7 @@ std::string describe(NativeSpaceFailure::Case value, const NativeSpaceFailure::P
         case Case::missionControlPreparation:
             return "Mission Control verification failed (stage " + std::to_string(payload.stage) + ", code " +
                    std::to_string(payload.code) + ").";
-        case Case::censusEvidence: return "Desktop census is incomplete. " + leadingCharacters(payload.text, kEvidenceCharacters);
+        case Case::censusEvidence: return "Desktop census is incomplete. " + characterPrefix(payload.text, kEvidenceCharacters);
         case Case::censusIdentity:
             return "Window census changed (stage " + std::to_string(payload.stage) + ", id " + orNone(payload.window) + ", pid " +
                    orNone(payload.pid) + "). Local details were kept.";

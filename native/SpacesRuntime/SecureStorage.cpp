@@ -20,6 +20,12 @@ public:
 
     int get() const { return fd_; }
     bool valid() const { return fd_ >= 0; }
+    // Hands the descriptor to the caller, who closes it.
+    int release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
     void reset() {
         if (fd_ >= 0) ::close(fd_);
         fd_ = -1;
@@ -128,13 +134,20 @@ void replace(const std::filesystem::path& directory, const std::string& name, co
     }
 }
 
-void createOnce(const std::filesystem::path& file, std::string_view bytes) {
+void createOnce(const std::filesystem::path& file, std::string_view bytes, const CreateFailures& failures) {
     Descriptor fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!fd.valid()) fail(JournalError::Case::recoveryOnly);
-    writeAll(fd.get(), bytes);
-    if (::fsync(fd.get()) != 0) fail(JournalError::Case::durability);
-    fd.reset();
-    syncDirectory(file.parent_path(), {});
+    if (!fd.valid()) fail(failures.create);
+    try {
+        writeAll(fd.get(), bytes);
+    } catch (const JournalError&) {
+        fail(failures.write);
+    }
+    if (::fsync(fd.get()) != 0 || ::close(fd.release()) != 0) fail(failures.write);
+    try {
+        syncDirectory(file.parent_path(), {});
+    } catch (const JournalError&) {
+        fail(failures.directory);
+    }
 }
 
 }  // namespace vantoro::SecureStorage

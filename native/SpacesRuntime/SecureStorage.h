@@ -67,10 +67,19 @@ std::optional<std::string> read(const std::filesystem::path& file, const ReadPol
 void replace(const std::filesystem::path& directory, const std::string& name, const std::string& temporaryName,
              std::string_view bytes, const Checkpoint& checkpoint = {});
 
+// The case each step of a write-once creation reports when it fails.
+struct CreateFailures {
+    JournalError::Case create = JournalError::Case::recoveryOnly;  // the exclusive create
+    JournalError::Case write = JournalError::Case::durability;     // writing or syncing the file
+    JournalError::Case directory = JournalError::Case::durability; // opening or syncing the directory
+};
+
 // Creates `file` once (exclusive, mode 0600, no link followed), writes and
 // syncs it and its directory; an existing file is never replaced
 // (JournalError::recoveryOnly); a failed sync is JournalError::durability.
-void createOnce(const std::filesystem::path& file, std::string_view bytes);
+// `failures` may name other cases per step. A file whose write failed stays
+// as it is.
+void createOnce(const std::filesystem::path& file, std::string_view bytes, const CreateFailures& failures = {});
 
 }  // namespace SecureStorage
 }  // namespace vantoro

@@ -122,6 +122,10 @@ const std::map<std::string, Command>& commands() {
                           s.addFault(c.get<FaultRule>());
                           return nullptr;
                       }}},
+        {"setSpaceCompatID", {{"space", "compatID"}, [](SimState& s, const json& c) -> json {
+                                  s.setSpaceCompatID(c.at("space").get<uint64_t>(), c.at("compatID").get<int32_t>());
+                                  return nullptr;
+                              }}},
         {"setAccessibility", {fieldsOf<AppAccessibility>({}), [](SimState& s, const json& c) -> json {
                                   if (!c.contains("pid")) throw SimError(SimError::Case::invalid, "setAccessibility needs \"pid\"");
                                   s.setAccessibility(c.get<AppAccessibility>());

@@ -25,6 +25,7 @@ namespace vantoro::sim {
 //   configureDisplay  "display", optional "mirrorOf" (0: none), "origin" {x, y},
 //                     "modeID" (one of the display's modes): one configuration
 //   addFault          FaultRule fields
+//   setSpaceCompatID  "space", "compatID": tags a Space (0 clears it)
 //   setAccessibility  AppAccessibility fields, "pid" required: how that app answers accessibility
 //   setPrivateFunctions PrivateFunctions fields: which private window-server functions exist
 //                     (fields not given stay; "bridgedMoveClass": null removes the move class)

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "native/bridge/VTNativeSpaceBridge.h"
 #include "platform/Clock.h"
 
 namespace vantoro::testing {
@@ -25,6 +26,8 @@ void VantoroTest::SetUp() {
     setEnvironment("VANTORO_MAIN_BUNDLE", VANTORO_TEST_BUNDLE);
     setEnvironment("VANTORO_SIM_STATE", simulatedMac().directory().string());
     platform::Clock::setCurrent(&clock_);
+    // The bridge resolves the window server's functions once per process; each test's machine has its own.
+    VTNativeSpaceBridge::reloadForTesting();
 }
 
 void VantoroTest::TearDown() {

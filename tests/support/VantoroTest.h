@@ -16,7 +16,8 @@ namespace vantoro::testing {
 // a temporary folder, so user defaults, Application Support and the simulated
 // Mac's state start empty), its own simulated Mac ($VANTORO_SIM_STATE inside
 // that home, seeded on first use), the build's application bundle as main
-// bundle, and a virtual clock installed as the current clock.
+// bundle, a virtual clock installed as the current clock, and a Spaces bridge
+// that resolves the window server's functions anew from this test's machine.
 class VantoroTest : public ::testing::Test {
 protected:
     void SetUp() override;

@@ -1,0 +1,128 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "native/SpacesRuntime/NativeSpaceBindings.h"
+#include "native/SpacesRuntime/NativeSpaceCensus.h"
+#include "native/SpacesRuntime/NativeSpacePolicy.h"
+#include "native/SpacesRuntime/RawSpaceObservation.h"
+#include "native/SpacesRuntime/Rect.h"
+#include "native/SpacesRuntime/Snapshot.h"
+#include "native/SpacesRuntime/Space.h"
+#include "native/SpacesRuntime/Window.h"
+#include "platform/AXValue.h"
+
+namespace vantoro {
+
+// The one object through which Spaces, window membership, the window census
+// and (later) frames and Mission Control are observed or changed. Built where
+// it is used: a Spaces session keeps one with its own policy and its run
+// directory for census receipts; observers build their own with the policy
+// `disabled`. Main thread only; it holds no lock. Every operation throws
+// NativeSpaceFailure (or the JournalError of an observation that does not
+// validate, or the error of a receipt write) and never retries.
+class NativeSpaceAdapter final {
+public:
+    NativeSpaceAdapter(NativeSpacePolicy policy, std::optional<std::filesystem::path> censusReceiptDirectory);
+    NativeSpaceAdapter(const NativeSpaceAdapter&) = delete;
+    NativeSpaceAdapter& operator=(const NativeSpaceAdapter&) = delete;
+
+    // The gate of every desktop effect: `disabled` for that policy,
+    // `unsupported` while this process is not trusted for accessibility or the
+    // private window-server functions are not all there. Reads live state
+    // every time.
+    void requireEffects() const;
+    // The display's current Space; 0 means unknown.
+    uint64_t currentSpace(uint32_t display) const;
+    // The compatibility tag on a Space; `unsupported` when it cannot be read.
+    int32_t compatibility(uint64_t space) const;
+
+    // The managed Spaces of every online display, in the window server's order.
+    std::vector<Space> rawSpaces() const;
+    // Two complete passes within 3 seconds of uptime that must agree; every
+    // window of `retaining` must be in both, with its identity.
+    RawSpaceObservation rawObservation(const std::set<Window>& retaining) const;
+    // A fresh observation as a snapshot, provided it agrees with `frozen`.
+    Snapshot rawReadback(const RawSpaceObservation& frozen) const;
+    // rawObservation() for the fullscreen cleanup, every failure reported as a
+    // NativeFullscreenCleanupDiagnostic naming the step that failed.
+    RawSpaceObservation fullscreenCleanupRawObservation(const std::set<Window>& retaining) const;
+
+    // The complete reading of the desktop: Spaces, app windows and their
+    // Spaces; binds the actionable windows to their accessibility elements and
+    // keeps the admission observation. On failure the bindings, the actionable
+    // sets and the admission observation of the last successful snapshot stay.
+    Snapshot snapshot();
+    // The usable area of a display (without menu bar and Dock) in global
+    // display coordinates.
+    Rect bounds(uint32_t display) const;
+
+    // Opens a census: later snapshots keep what they classified through
+    // accessibility and what they found hidden, until it is closed.
+    void beginDesktopCensus();
+    void discardDesktopCensus();
+    // Forgets all bindings and census state after an operation.
+    void retireBindings();
+    // After a census: every window that could not be matched through
+    // accessibility must be off this display's desktops (`censusEvidence`
+    // otherwise; `unsupported` without an admission observation).
+    void requireCompleteDesktopCensus(uint32_t display) const;
+
+    NativeSpacePolicy policy() const { return policy_; }
+    const std::optional<std::filesystem::path>& censusReceiptDirectory() const { return censusReceiptDirectory_; }
+    const NativeSpaceBindings& bindings() const { return bindings_; }
+    bool wroteBaselineCensus() const { return wroteBaselineCensus_; }
+    int64_t excludedWindows() const { return excludedWindows_; }
+    const std::set<Window>& actionableWindows() const { return actionableWindows_; }
+    const std::set<Window>& visibleActionableWindows() const { return visibleActionableWindows_; }
+    const std::optional<RawSpaceObservation>& admissionRaw() const { return admissionRaw_; }
+    const std::optional<NativeSpaceBindings>& censusBindings() const { return censusBindings_; }
+    const std::set<Window>& censusClassified() const { return censusClassified_; }
+    const std::map<Window, int64_t>& censusClassifications() const { return censusClassifications_; }
+    const std::set<Window>& censusMinimized() const { return censusMinimized_; }
+    const std::set<Window>& censusUnresolved() const { return censusUnresolved_; }
+    const NativeSpaceHiddenWindows& censusHidden() const { return censusHidden_; }
+    const std::optional<std::map<std::string, int64_t>>& lastMoveResult() const { return lastMoveResult_; }
+
+private:
+    class SnapshotPass;
+
+    RawSpaceObservation rawPass(double deadline, const std::set<Window>& retaining) const;
+    // The app-sized windows of other processes on screen now.
+    std::set<uint32_t> onscreenCensus() const;
+    // The attribute's value (none when it has none); `ax` for a failed read.
+    static platform::AXValue attribute(const platform::AXUIElement& element, const std::string& name);
+    // Writes a census receipt (prefix + UUID + ".json") once into the receipt
+    // directory; nothing without one.
+    void writeCensus(std::string_view data, const std::string& prefix) const;
+    // Writes an identity receipt, then throws `censusIdentity`.
+    [[noreturn]] void censusIdentity(int64_t stage, std::optional<uint32_t> id, std::optional<int32_t> pid,
+                                     std::optional<std::vector<uint64_t>> expected,
+                                     std::optional<std::vector<uint64_t>> observed,
+                                     std::optional<int64_t> observedCount) const;
+
+    NativeSpacePolicy policy_;
+    std::optional<std::filesystem::path> censusReceiptDirectory_;
+    NativeSpaceBindings bindings_;
+    bool wroteBaselineCensus_ = false;
+    int64_t excludedWindows_ = 0;
+    std::set<Window> actionableWindows_;
+    std::set<Window> visibleActionableWindows_;
+    std::optional<RawSpaceObservation> admissionRaw_;
+    std::optional<NativeSpaceBindings> censusBindings_;
+    std::set<Window> censusClassified_;
+    std::map<Window, int64_t> censusClassifications_;
+    std::set<Window> censusMinimized_;
+    std::set<Window> censusUnresolved_;
+    NativeSpaceHiddenWindows censusHidden_;
+    std::optional<std::map<std::string, int64_t>> lastMoveResult_;
+};
+
+}  // namespace vantoro

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/sim/SimState.h"
+
+namespace vantoro::testing {
+
+// Small builders of simulated-Mac scenarios, used inside simulatedMac().transact(...).
+namespace SimScenario {
+
+// Starts an app "com.example.<name>" and returns its pid.
+inline int32_t addApp(sim::SimState& state, const std::string& name,
+                      sim::ActivationPolicy policy = sim::ActivationPolicy::regular) {
+    sim::RunningApp app;
+    app.bundleIdentifier = "com.example." + name;
+    app.name = name;
+    app.activationPolicy = policy;
+    return state.addApp(app);
+}
+
+// Opens a window of `pid` on `spaces` and returns its number.
+inline uint32_t addWindow(sim::SimState& state, int32_t pid, std::set<uint64_t> spaces,
+                          sim::Rect frame = {100, 100, 800, 600}, const std::string& subrole = "AXStandardWindow") {
+    sim::Window window;
+    window.ownerPid = pid;
+    window.spaces = std::move(spaces);
+    window.frame = frame;
+    window.subrole = subrole;
+    return state.addWindow(window);
+}
+
+inline void addFault(sim::SimState& state, const std::string& operation, sim::FaultEffect effect,
+                     nlohmann::json value = nullptr, uint32_t skip = 0, uint32_t count = 1) {
+    state.addFault(sim::FaultRule{operation, skip, count, effect, std::move(value)});
+}
+
+// The ids of a display's Spaces, in order.
+inline std::vector<uint64_t> spacesOf(const sim::SimState& state, uint32_t display) {
+    std::vector<uint64_t> ids;
+    for (const auto& space : state.display(display)->spaces) ids.push_back(space.id);
+    return ids;
+}
+
+}  // namespace SimScenario
+}  // namespace vantoro::testing
