@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <system_error>
 
@@ -65,6 +66,29 @@ bool ownerAlive(const SimState& state, int32_t pid, uint64_t birth) {
     }
     const auto info = platform::LinuxProcessTable().info(pid);
     return info && info->status != platform::ProcessStatus::zombie && info->birth == birth;
+}
+
+// The state file read last and what it parsed to. A process reads the machine
+// far more often than the machine changes, and the same bytes always parse to
+// the same state, so equal bytes skip the parse.
+struct ParsedState {
+    std::filesystem::path file;
+    std::string bytes;
+    SimState state;
+};
+
+std::mutex parsedMutex;
+std::optional<ParsedState> lastParsed;
+
+std::optional<SimState> parsedBefore(const std::filesystem::path& file, const std::string& bytes) {
+    std::lock_guard lock(parsedMutex);
+    if (!lastParsed || lastParsed->file != file || lastParsed->bytes != bytes) return std::nullopt;
+    return lastParsed->state;
+}
+
+void rememberParsed(const std::filesystem::path& file, const std::string& bytes, const SimState& state) {
+    std::lock_guard lock(parsedMutex);
+    lastParsed = ParsedState{file, bytes, state};
 }
 
 void syncDirectory(const std::filesystem::path& directory) {
@@ -139,14 +163,18 @@ std::optional<SimState> SimulatedMac::load() const {
     if (file.fd < 0 && errno == ENOENT) return std::nullopt;
     if (file.fd < 0) ioFailure("cannot open", path, errno);
     const std::string bytes = readAll(file.fd, path);
-    SimState state;
-    try {
-        state = nlohmann::json::parse(bytes).get<SimState>();
-    } catch (const std::exception& error) {
-        throw SimError(SimError::Case::corrupt,
-                       "the simulated Mac's state " + path.string() + " cannot be read (" + error.what() +
-                           "); it is left as it is: move it away or run \"vantoro-sim reset\"");
+    std::optional<SimState> parsed = parsedBefore(path, bytes);
+    if (!parsed) {
+        try {
+            parsed = nlohmann::json::parse(bytes).get<SimState>();
+        } catch (const std::exception& error) {
+            throw SimError(SimError::Case::corrupt,
+                           "the simulated Mac's state " + path.string() + " cannot be read (" + error.what() +
+                               "); it is left as it is: move it away or run \"vantoro-sim reset\"");
+        }
+        rememberParsed(path, bytes, *parsed);
     }
+    SimState state = std::move(*parsed);
     // Every reader sees the machine without the virtual displays of ended processes.
     state.removeVirtualDisplaysWithoutOwner([&](int32_t pid, uint64_t birth) { return ownerAlive(state, pid, birth); });
     return state;
