@@ -250,11 +250,11 @@ private:
         const auto subroleRead = platform::Accessibility::copyAttributeValue(element, "AXSubrole");
         std::optional<std::string> subrole;
         if (const std::string* text = textOf(subroleRead.value)) subrole = *text;
-        const bool subroleRead0 = subroleRead.status == platform::AXError::success;
-        app.rows.push_back(NativeSpaceCensusAX{id, subroleRead0 ? NativeSpaceCensus::subroleCode(subrole) : -2});
+        const bool subroleReadable = subroleRead.status == platform::AXError::success;
+        app.rows.push_back(NativeSpaceCensusAX{id, subroleReadable ? NativeSpaceCensus::subroleCode(subrole) : -2});
         const auto owner = owners_.find(id);
         if (!app.candidateIds.count(id) || owner == owners_.end() || owner->second != app.pid) return;
-        if (!subroleRead0) throw NativeSpaceFailure::ax("AXSubrole", subroleRead.status);
+        if (!subroleReadable) throw NativeSpaceFailure::ax("AXSubrole", subroleRead.status);
         const AXValue role = attribute(element, "AXRole");
         if (!textOf(role) || *textOf(role) != "AXWindow") {
             adapter_.censusIdentity(7, id, app.pid, std::nullopt, std::nullopt, std::nullopt);

@@ -14,6 +14,13 @@
 #include "tests/spaces/SpacesFixtures.h"
 #include "tests/support/SimScenario.h"
 
+namespace vantoro {
+
+// Failures print as their sentence in test output.
+inline void PrintTo(const NativeSpaceFailure& failure, std::ostream* out) { *out << failure.what(); }
+
+}  // namespace vantoro
+
 namespace vantoro::testing {
 
 // A machine with one display: desktops 1 to 3 (desktop 1 current) and a
