@@ -1,11 +1,14 @@
 #include "native/SpacesRuntime/NativeSpaceAdapter.h"
 
+#include <algorithm>
+
 #include "native/SpacesRuntime/NativeSpaceFailure.h"
 #include "native/bridge/VTNativeSpaceBridge.h"
 #include "platform/Accessibility.h"
 #include "platform/DisplayServices.h"
 #include "platform/PropertyNumbers.h"
 #include "platform/Screens.h"
+#include "platform/WindowServer.h"
 
 namespace vantoro {
 
@@ -40,6 +43,14 @@ Rect NativeSpaceAdapter::bounds(uint32_t display) const {
                     visible.height};
     }
     return b;
+}
+
+nlohmann::json NativeSpaceAdapter::windowList(uint32_t option) {
+    auto rows = platform::WindowServer::copyWindowInfo(option, 0);
+    const bool dictionaries = rows && rows->is_array() &&
+                              std::all_of(rows->begin(), rows->end(), [](const nlohmann::json& row) { return row.is_object(); });
+    if (!dictionaries) throw NativeSpaceFailure(NativeSpaceFailure::Case::unsupported);
+    return std::move(*rows);
 }
 
 platform::AXValue NativeSpaceAdapter::attribute(const platform::AXUIElement& element, const std::string& name) {

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "native/SpacesRuntime/NativeSpaceBindings.h"
 #include "native/SpacesRuntime/NativeSpaceCensus.h"
 #include "native/SpacesRuntime/NativeSpacePolicy.h"
@@ -95,6 +97,9 @@ private:
     class SnapshotPass;
 
     RawSpaceObservation rawPass(double deadline, const std::set<Window>& retaining) const;
+    // The window list (all windows, or those on screen) as a list of
+    // dictionaries; `unsupported` when it is anything else.
+    static nlohmann::json windowList(uint32_t option);
     // The app-sized windows of other processes on screen now.
     std::set<uint32_t> onscreenCensus() const;
     // The attribute's value (none when it has none); `ax` for a failed read.

@@ -59,14 +59,6 @@ Space spaceFrom(const json& entry, uint32_t display) {
     return Space{*number, display, *type == 0};
 }
 
-// The window list of all windows, as a list of dictionaries within its bound.
-json fullWindowList() {
-    auto rows = platform::WindowServer::copyWindowInfo(platform::WindowServer::kListAll, 0);
-    if (!rows || !rows->is_array() || rows->size() > kMaximumListRows) fail(Case::unsupported);
-    if (!std::all_of(rows->begin(), rows->end(), [](const json& row) { return row.is_object(); })) fail(Case::unsupported);
-    return std::move(*rows);
-}
-
 // The number of every row of the list; each row has one and none repeats.
 std::set<uint32_t> everyWindowNumber(const json& rows) {
     std::set<uint32_t> numbers;
@@ -118,7 +110,8 @@ RawSpaceObservation NativeSpaceAdapter::rawPass(double deadline, const std::set<
     for (const auto& window : retaining) {
         if (!retainingIDs.insert(window.id).second) fail(Case::identityChanged);
     }
-    const json rows = fullWindowList();
+    const json rows = windowList(platform::WindowServer::kListAll);
+    if (rows.size() > kMaximumListRows) fail(Case::unsupported);
     const int32_t ownPid = ::getpid();
     std::map<int32_t, bool> regular;
     std::map<int32_t, uint64_t> epochs;

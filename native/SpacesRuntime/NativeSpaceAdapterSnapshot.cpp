@@ -55,12 +55,6 @@ std::optional<ListedRow> listedRow(const json& row, int32_t ownPid) {
     return ListedRow{*number, *pid};
 }
 
-json listOfDictionaries(std::optional<json> rows) {
-    if (!rows || !rows->is_array()) fail(Case::unsupported);
-    if (!std::all_of(rows->begin(), rows->end(), [](const json& row) { return row.is_object(); })) fail(Case::unsupported);
-    return std::move(*rows);
-}
-
 const std::string* textOf(const AXValue& value) { return std::get_if<std::string>(&value); }
 
 std::string idList(const std::vector<uint64_t>& ids) {
@@ -89,7 +83,7 @@ public:
 
     Snapshot run() {
         spaces_ = adapter_.rawSpaces();
-        const json rows = listOfDictionaries(platform::WindowServer::copyWindowInfo(platform::WindowServer::kListAll, 0));
+        const json rows = windowList(platform::WindowServer::kListAll);
         firstOnscreen_ = adapter_.onscreenCensus();
         for (const auto& space : spaces_) {
             allIds_.insert(space.id);
@@ -430,7 +424,7 @@ Snapshot NativeSpaceAdapter::snapshot() {
 }
 
 std::set<uint32_t> NativeSpaceAdapter::onscreenCensus() const {
-    const json rows = listOfDictionaries(platform::WindowServer::copyWindowInfo(platform::WindowServer::kListOnScreenOnly, 0));
+    const json rows = windowList(platform::WindowServer::kListOnScreenOnly);
     const int32_t ownPid = ::getpid();
     std::set<uint32_t> numbers;
     for (const auto& row : rows) {
