@@ -94,7 +94,7 @@ bool isProcessTrusted() {
     const auto call = SimulatedOperation::call("axIsProcessTrusted");
     if (!call || SimulatedOperation::failed(*call)) return false;
     if (const auto* value = SimulatedOperation::returned(*call)) return value->is_boolean() && value->get<bool>();
-    return call->state.permissions.accessibility;
+    return call->state->permissions.accessibility;
 }
 
 AXUIElement createApplication(int32_t pid) { return AXUIElement::application(pid); }
@@ -109,7 +109,7 @@ AXAnswer copyAttributeValue(const AXUIElement& element, const std::string& attri
     const auto call = SimulatedOperation::call("axAttribute");
     if (!call) return status(AXError::cannotComplete);
     if (SimulatedOperation::failed(*call)) return status(SimulatedOperation::errorCode(*call, AXError::cannotComplete));
-    const sim::SimState& state = call->state;
+    const sim::SimState& state = *call->state;
     if (!state.permissions.accessibility) return status(AXError::apiDisabled);
     const sim::RunningApp* app = state.app(element.pid());
     if (!app) return status(element.isApplication() ? AXError::cannotComplete : AXError::invalidUIElement);

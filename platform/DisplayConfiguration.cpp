@@ -33,7 +33,7 @@ DisplayError DisplayConfiguration::configure(std::string_view operation, sim::Di
     try {
         const sim::SimCall call = sim::SimulatedMac::open().call(operation);
         if (call.fault && call.fault->effect == sim::FaultEffect::fail) return faultCode(*call.fault);
-        if (!call.state.display(change.display)) return DisplayError::illegalArgument;
+        if (!call.state->display(change.display)) return DisplayError::illegalArgument;
     } catch (const std::exception&) {
         return DisplayError::failure;
     }

@@ -34,7 +34,7 @@ T simulated(std::string_view operation, T failed, Read read) {
         const sim::SimCall call = sim::SimulatedMac::open().call(operation);
         if (call.fault && call.fault->effect == FaultEffect::fail) return failed;
         if (call.fault && call.fault->effect == FaultEffect::returnValue) return Answer<T>::from(call.fault->value);
-        return read(call.state);
+        return read(*call.state);
     } catch (const std::exception&) {
         return failed;
     }

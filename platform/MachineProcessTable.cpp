@@ -53,7 +53,7 @@ std::optional<ProcessInfo> MachineProcessTable::info(int32_t pid) const {
     if (pid <= kLargestLinuxPid) return linux_.info(pid);
     const auto call = sim::SimulatedMac::open().call("processInfo");
     if (call.fault && call.fault->effect == sim::FaultEffect::fail) return std::nullopt;
-    const sim::RunningApp* app = call.state.app(pid);
+    const sim::RunningApp* app = call.state->app(pid);
     if (!app) return std::nullopt;
     auto entry = simulatedEntry(*app);
     if (call.fault && call.fault->effect == sim::FaultEffect::returnValue) return patched(entry, call.fault->value);

@@ -11,7 +11,7 @@ std::optional<RunningApplication> RunningApplication::withPid(int32_t pid) {
         if (value->is_null()) return std::nullopt;
         return RunningApplication{pid, value->at("activationPolicy").get<ActivationPolicy>()};
     }
-    const sim::RunningApp* app = call->state.app(pid);
+    const sim::RunningApp* app = call->state->app(pid);
     if (!app) return std::nullopt;
     return RunningApplication{app->pid, app->activationPolicy};
 }

@@ -38,7 +38,7 @@ std::vector<Screen> screens() {
     const auto call = SimulatedOperation::call("screens");
     if (!call || SimulatedOperation::failed(*call)) return {};
     if (const auto* value = SimulatedOperation::returned(*call)) return screensFrom(*value);
-    const sim::SimState& state = call->state;
+    const sim::SimState& state = *call->state;
     const sim::Display* main = state.mainDisplay();
     if (!main) return {};
     std::vector<Screen> screens{screenOf(*main, main->bounds.height, state.screenInsets)};

@@ -17,8 +17,8 @@ std::optional<sim::SimCall> call(std::string_view operation) {
     } catch (const sim::SimError&) {
         return std::nullopt;
     }
-    const auto latency = made->state.latency.find(std::string(operation));
-    if (latency != made->state.latency.end() && latency->second > 0) {
+    const auto latency = made->state->latency.find(std::string(operation));
+    if (latency != made->state->latency.end() && latency->second > 0) {
         Clock::current().block(std::chrono::duration_cast<std::chrono::nanoseconds>(
             std::chrono::duration<double>(latency->second)));
     }

@@ -23,7 +23,7 @@ T answer(std::string_view operation, T failed, FromValue fromValue, Read read) {
     const auto call = SimulatedOperation::call(operation);
     if (!call || SimulatedOperation::failed(*call)) return failed;
     if (const json* value = SimulatedOperation::returned(*call)) return fromValue(*value);
-    return read(call->state);
+    return read(*call->state);
 }
 
 // One request that changes the machine: under a "fail" rule its error code,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 
 #include "platform/sim/FaultRule.h"
@@ -9,10 +10,11 @@ namespace vantoro::sim {
 
 // What one call of a simulated operation sees: the fault it must apply, if a
 // rule acts on this call, and the machine as it stands after that rule's
-// mutation (a "mutate" rule has already been applied).
+// mutation (a "mutate" rule has already been applied). The machine is shared,
+// not copied: a call only reads it.
 struct SimCall {
     std::optional<FaultRule> fault;
-    SimState state;
+    std::shared_ptr<const SimState> state;
 };
 
 }  // namespace vantoro::sim

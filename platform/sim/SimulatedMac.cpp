@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -70,25 +71,25 @@ bool ownerAlive(const SimState& state, int32_t pid, uint64_t birth) {
 
 // The state file read last and what it parsed to. A process reads the machine
 // far more often than the machine changes, and the same bytes always parse to
-// the same state, so equal bytes skip the parse.
+// the same state, so equal bytes skip the parse and share the parsed state.
 struct ParsedState {
     std::filesystem::path file;
     std::string bytes;
-    SimState state;
+    std::shared_ptr<const SimState> state;
 };
 
 std::mutex parsedMutex;
 std::optional<ParsedState> lastParsed;
 
-std::optional<SimState> parsedBefore(const std::filesystem::path& file, const std::string& bytes) {
+std::shared_ptr<const SimState> parsedBefore(const std::filesystem::path& file, const std::string& bytes) {
     std::lock_guard lock(parsedMutex);
-    if (!lastParsed || lastParsed->file != file || lastParsed->bytes != bytes) return std::nullopt;
+    if (!lastParsed || lastParsed->file != file || lastParsed->bytes != bytes) return nullptr;
     return lastParsed->state;
 }
 
-void rememberParsed(const std::filesystem::path& file, const std::string& bytes, const SimState& state) {
+void rememberParsed(const std::filesystem::path& file, const std::string& bytes, std::shared_ptr<const SimState> state) {
     std::lock_guard lock(parsedMutex);
-    lastParsed = ParsedState{file, bytes, state};
+    lastParsed = ParsedState{file, bytes, std::move(state)};
 }
 
 void syncDirectory(const std::filesystem::path& directory) {
@@ -110,19 +111,21 @@ std::filesystem::path SimulatedMac::defaultDirectory() {
     return platform::Directories::applicationSupport() / "VantoroSimulatedMac";
 }
 
-SimState SimulatedMac::read() const {
-    if (auto stored = load()) return *stored;
+SimState SimulatedMac::read() const { return *readShared(); }
+
+std::shared_ptr<const SimState> SimulatedMac::readShared() const {
+    if (auto stored = loadShared()) return stored;
     // Nothing stored yet: seed the machine under the lock (another process may be seeding it too).
-    return transact([](SimState& state) { return state; });
+    return std::make_shared<const SimState>(transact([](SimState& state) { return state; }));
 }
 
 SimCall SimulatedMac::call(std::string_view operation) const {
-    SimState state = read();
-    if (!state.hasFault(operation)) return SimCall{std::nullopt, std::move(state)};
+    auto state = readShared();
+    if (!state->hasFault(operation)) return SimCall{std::nullopt, std::move(state)};
     return transact([&](SimState& current) {
-        SimCall result{current.takeFault(operation), {}};
+        SimCall result{current.takeFault(operation), nullptr};
         if (result.fault && result.fault->effect == FaultEffect::mutate) Commands::runScript(current, result.fault->value);
-        result.state = current;
+        result.state = std::make_shared<const SimState>(current);
         return result;
     });
 }
@@ -158,25 +161,34 @@ void SimulatedMac::ensureDirectory() const {
 }
 
 std::optional<SimState> SimulatedMac::load() const {
+    auto stored = loadShared();
+    if (!stored) return std::nullopt;
+    return *stored;
+}
+
+std::shared_ptr<const SimState> SimulatedMac::loadShared() const {
     const auto path = stateFile();
     Descriptor file{::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
-    if (file.fd < 0 && errno == ENOENT) return std::nullopt;
+    if (file.fd < 0 && errno == ENOENT) return nullptr;
     if (file.fd < 0) ioFailure("cannot open", path, errno);
     const std::string bytes = readAll(file.fd, path);
-    std::optional<SimState> parsed = parsedBefore(path, bytes);
+    auto parsed = parsedBefore(path, bytes);
     if (!parsed) {
         try {
-            parsed = nlohmann::json::parse(bytes).get<SimState>();
+            parsed = std::make_shared<const SimState>(nlohmann::json::parse(bytes).get<SimState>());
         } catch (const std::exception& error) {
             throw SimError(SimError::Case::corrupt,
                            "the simulated Mac's state " + path.string() + " cannot be read (" + error.what() +
                                "); it is left as it is: move it away or run \"vantoro-sim reset\"");
         }
-        rememberParsed(path, bytes, *parsed);
+        rememberParsed(path, bytes, parsed);
     }
-    SimState state = std::move(*parsed);
     // Every reader sees the machine without the virtual displays of ended processes.
-    state.removeVirtualDisplaysWithoutOwner([&](int32_t pid, uint64_t birth) { return ownerAlive(state, pid, birth); });
+    const bool virtualDisplays = std::any_of(parsed->displays.begin(), parsed->displays.end(),
+                                             [](const Display& display) { return display.virtualDisplay.has_value(); });
+    if (!virtualDisplays) return parsed;
+    auto state = std::make_shared<SimState>(*parsed);
+    state->removeVirtualDisplaysWithoutOwner([&](int32_t pid, uint64_t birth) { return ownerAlive(*state, pid, birth); });
     return state;
 }
 

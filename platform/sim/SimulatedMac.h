@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <type_traits>
@@ -35,6 +36,8 @@ public:
     // The machine as it stands now (as every read sees it, without the private
     // virtual displays of processes that are gone).
     SimState read() const;
+    // The same, shared rather than copied, for callers that only read it.
+    std::shared_ptr<const SimState> readShared() const;
 
     // Applies `change` to the current state under the lock and stores the
     // result when it differs; returns what `change` returns. When `change`
@@ -64,6 +67,7 @@ private:
     void update(const std::function<void(SimState&)>& change) const;
     void ensureDirectory() const;
     std::optional<SimState> load() const;
+    std::shared_ptr<const SimState> loadShared() const;
     void store(const SimState& state) const;
 
     std::filesystem::path directory_;

@@ -325,6 +325,7 @@ TEST_F(AdapterSnapshotTest, OnlyAppSizedWindowsOfOtherProcessesAreListed) {
 }
 
 TEST_F(AdapterSnapshotTest, MoreThan512ListedWindowsExceedTheBound) {
+    // Listed windows count whatever their app: 505 more windows of the accessory app make 513.
     change([&](SimState& state) {
         for (int i = 0; i < 513 - 8; ++i) SimScenario::addWindow(state, scenario.helper, {scenario.d2}, {double(i), 0, 300, 300});
     });
