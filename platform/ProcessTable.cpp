@@ -17,6 +17,11 @@ uint64_t ProcessTable::birth(int32_t pid) const {
     return entry ? entry->birth : 0;
 }
 
+ProcessEntryQuery ProcessTable::bsdInfoQuery(int32_t pid) const {
+    if (pid < 1 || !info(pid)) return ProcessEntryQuery{};
+    return ProcessEntryQuery{0, kProcessEntryBytes, pid};
+}
+
 ProcessTable& ProcessTable::current() {
     static MachineProcessTable machineTable;
     return installedTable ? *installedTable : machineTable;

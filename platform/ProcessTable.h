@@ -24,6 +24,21 @@ struct ProcessInfo {
     bool operator==(const ProcessInfo&) const = default;
 };
 
+// The answer of the BSD process-entry query for one pid (the Mac's
+// kern.proc.pid): the call's status (0 when the table answered), how many
+// bytes of entry it returned (a full entry for a process it knows, none for
+// one it does not) and the pid the entry names.
+struct ProcessEntryQuery {
+    int32_t status = 0;
+    int64_t bytes = 0;
+    int32_t entryPid = 0;
+
+    bool operator==(const ProcessEntryQuery&) const = default;
+};
+
+// The size of one full process entry.
+inline constexpr int64_t kProcessEntryBytes = 648;
+
 // Pids above this are simulated processes of the simulated Mac; Linux never
 // hands them out.
 inline constexpr int32_t kLargestLinuxPid = 4'194'304;
@@ -40,6 +55,9 @@ public:
     bool isAlive(int32_t pid) const;
     // The start time in microseconds, 0 when the process is unknown.
     uint64_t birth(int32_t pid) const;
+    // The process-entry query: a process with an entry (a zombie included)
+    // answers a full entry naming its pid, an unknown one no bytes.
+    ProcessEntryQuery bsdInfoQuery(int32_t pid) const;
 
     // The table of this machine: real processes from /proc, simulated ones
     // from the simulated Mac.

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "native/SpacesRuntime/JournalError.h"
+#include "native/bridge/VTNativeSpaceBridge.h"
 
 namespace vantoro::NativeOwnedDisplayOwnerAbsence {
 
@@ -39,6 +40,28 @@ Proof Proof::fromJson(const JsonFields::Json& json) {
     out.controlBirth = uint64(required(json, "controlBirth"));
     out.uid = uint32(required(json, "uid"));
     return out;
+}
+
+Proof read(int32_t ownerPID, uint64_t ownerBirth) {
+    const auto& table = platform::ProcessTable::current();
+    const int32_t self = ::getpid();
+    const auto first = table.bsdInfoQuery(ownerPID);
+    const auto control = table.bsdInfoQuery(self);
+    const auto second = table.bsdInfoQuery(ownerPID);
+    Proof proof;
+    proof.ownerPID = ownerPID;
+    proof.ownerBirth = ownerBirth;
+    proof.firstStatus = first.status;
+    proof.firstBytes = first.bytes;
+    proof.secondStatus = second.status;
+    proof.secondBytes = second.bytes;
+    proof.controlPID = self;
+    proof.controlEntryPID = control.entryPid;
+    proof.controlStatus = control.status;
+    proof.controlBytes = control.bytes;
+    proof.controlBirth = VTNativeSpaceBridge::processEpoch(self);
+    proof.uid = ::getuid();
+    return proof;
 }
 
 void validate(const Proof& proof, int32_t ownerPID, uint64_t ownerBirth) {

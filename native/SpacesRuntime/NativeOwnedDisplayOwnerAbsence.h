@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "native/SpacesRuntime/JsonFields.h"
+#include "platform/ProcessTable.h"
 
 namespace vantoro {
 
@@ -11,7 +12,7 @@ namespace vantoro {
 // for the reading process itself finds its full entry, so the table answered.
 namespace NativeOwnedDisplayOwnerAbsence {
 
-inline constexpr int64_t kEntryBytes = 648;
+inline constexpr int64_t kEntryBytes = platform::kProcessEntryBytes;
 
 struct Proof {
     int32_t ownerPID = 0;
@@ -32,6 +33,11 @@ struct Proof {
     JsonFields::OrderedJson toJson() const;
     static Proof fromJson(const JsonFields::Json& json);
 };
+
+// Queries the process table for the owner, then for this process, then for
+// the owner again, and records what each answered with this process's epoch
+// and user. Never throws: the proof is judged by `validate`.
+Proof read(int32_t ownerPID, uint64_t ownerBirth);
 
 // JournalError::invalidProof unless `proof` shows the owner `ownerPID` born at
 // `ownerBirth` absent twice and the control query answered for this user.

@@ -1,5 +1,8 @@
 #include "native/SpacesRuntime/NativeOwnedDisplayRecoveryIdentity.h"
 
+#include "native/SpacesRuntime/JournalError.h"
+#include "native/SpacesRuntime/NativeOwnedDisplayObservedRetirement.h"
+#include "platform/DisplayServices.h"
 #include "platform/Uuid.h"
 
 namespace vantoro {
@@ -11,6 +14,14 @@ bool canonicalUUID(const std::string& text) {
 }
 
 }  // namespace
+
+NativeOwnedDisplayRecoveryIdentity NativeOwnedDisplayRecoveryIdentity::capture(uint32_t physical) {
+    const auto hostUUID = NativeOwnedDisplayObservedRetirement::hostUUID();
+    const auto physicalUUID = physical == 0 ? std::nullopt : platform::DisplayServices::uuid(physical);
+    // Stored as the display services write it: readers compare it as text.
+    if (!physicalUUID || !canonicalUUID(*physicalUUID)) throw JournalError(JournalError::Case::unqualified);
+    return NativeOwnedDisplayRecoveryIdentity{kReader, hostUUID, *physicalUUID};
+}
 
 bool NativeOwnedDisplayRecoveryIdentity::valid() const {
     return minimumReader == kReader && canonicalUUID(hostUUID) && canonicalUUID(physicalUUID);

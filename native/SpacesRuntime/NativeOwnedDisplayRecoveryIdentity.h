@@ -16,6 +16,11 @@ struct NativeOwnedDisplayRecoveryIdentity {
 
     static constexpr int64_t kReader = 108;
 
+    // This host and the physical display `physical` as they are now:
+    // JournalError::unqualified when the host's UUID cannot be read or is all
+    // zeros, or the display has no UUID.
+    static NativeOwnedDisplayRecoveryIdentity capture(uint32_t physical);
+
     // Reader 108 and both UUIDs in their canonical upper-case text.
     bool valid() const;
 

@@ -11,6 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "native/SpacesRuntime/NativeMirrorRouteObservation.h"
+#include "native/SpacesRuntime/NativeMirrorRouteReadback.h"
 #include "native/SpacesRuntime/NativeSpaceBindings.h"
 #include "native/SpacesRuntime/NativeSpaceCensus.h"
 #include "native/SpacesRuntime/NativeSpacePolicy.h"
@@ -56,6 +58,16 @@ public:
     // rawObservation() for the fullscreen cleanup, every failure reported as a
     // NativeFullscreenCleanupDiagnostic naming the step that failed.
     RawSpaceObservation fullscreenCleanupRawObservation(const std::set<Window>& retaining) const;
+
+    // One reading of the display topology: the managed Spaces, the online
+    // displays (1 to 16, distinct and non-zero, the same count on both list
+    // calls), which display each mirrors and each one's current Space.
+    // `unsupported` for a display list that cannot be read so; the errors of
+    // rawSpaces() pass through.
+    NativeMirrorRouteObservation mirrorRouteObservation() const;
+    // Two readings one after the other, handed over uncompared: the route is
+    // judged by NativeMirrorRouteReadback.
+    NativeMirrorRouteReadback mirrorRouteReadback(uint32_t physical, uint32_t virtualDisplay, uint32_t captured) const;
 
     // The complete reading of the desktop: Spaces, app windows and their
     // Spaces; binds the actionable windows to their accessibility elements and

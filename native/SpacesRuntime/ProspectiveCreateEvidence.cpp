@@ -15,6 +15,7 @@ std::set<Window> ProspectiveCreateEvidence::validate(const std::string& osBuild,
     if (qualification.osBuild != osBuild || qualification.nativeSourceSHA256 != nativeSourceSHA256) {
         throw JournalError(JournalError::Case::unqualified);
     }
+    qualification.validate();
     require(version == 1 && before.membership.size() <= 512);
     std::set<Window> tagged;
     std::set<uint32_t> numbers;

@@ -1,9 +1,31 @@
 #include "native/SpacesRuntime/StickyHostQualification.h"
 
+#include "native/SpacesRuntime/JournalError.h"
+#include "native/SpacesRuntime/NativeQualifiedStickyProvider.h"
 #include "native/SpacesRuntime/Sha256Text.h"
 #include "platform/JsonWriter.h"
 
 namespace vantoro {
+
+namespace {
+
+bool stable(const OwnedStickyFixtureSample& sample) { return sample.tags.first == sample.tags.second && sample.tags.first != 0; }
+
+}  // namespace
+
+void StickyHostQualification::validate() const {
+    const bool hostWellFormed = !osBuild.empty() && osBuild.size() <= NativeQualifiedStickyProvider::kBuildLimit &&
+                                Sha256Text::isDigest(nativeSourceSHA256);
+    const auto& window = sticky.tags.window;
+    const bool oneWindow = normalBefore.tags.window == window && normalAfter.tags.window == window;
+    const bool joinsAsSampled =
+        !normalBefore.publicCanJoinAllSpaces && sticky.publicCanJoinAllSpaces && !normalAfter.publicCanJoinAllSpaces;
+    const uint64_t normal = normalBefore.tags.first;
+    const bool tagsAgree = normal == normalAfter.tags.first && (normal & mask) == 0 && (sticky.tags.first & mask) == mask;
+    const bool consistent = hostWellFormed && mask != 0 && oneWindow && stable(normalBefore) && stable(sticky) &&
+                            stable(normalAfter) && joinsAsSampled && tagsAgree;
+    if (!consistent) throw JournalError(JournalError::Case::invalidProof);
+}
 
 std::string StickyHostQualification::digest() const {
     try {

@@ -18,6 +18,13 @@ struct StickyHostQualification {
     OwnedStickyFixtureSample sticky;
     OwnedStickyFixtureSample normalAfter;
 
+    // JournalError::invalidProof unless the calibration is consistent: host
+    // fields well formed; a non-zero mask; one window, read twice alike with a
+    // non-zero tag, in all three samples; shown on all Spaces only in the
+    // sticky sample; the two normal samples tagged alike without a mask bit;
+    // every mask bit set in the sticky tag.
+    void validate() const;
+
     // SHA-256 hex of the canonical (sorted-key) JSON; empty when it cannot be encoded.
     std::string digest() const;
 

@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "native/SpacesRuntime/Journal.h"
+#include "native/SpacesRuntime/NativeQualifiedStickyProvider.h"
 #include "native/SpacesRuntime/RunRetirementReceipts.h"
+#include "native/bridge/VTDesktopAdapter.h"
+#include "platform/Base64.h"
+#include "platform/DisplayServices.h"
+#include "platform/ProcessTable.h"
 #include "tests/spaces/SpacesFixtures.h"
+#include "tests/support/RunTask.h"
 
 using namespace vantoro;
 using namespace vantoro::testing;
@@ -41,6 +47,91 @@ TEST_F(JournalOwnedDisplayTest, TheRecordHoldsItsRunFromBeginUntilRelease) {
     unarmed.beginOwnedDisplay(ownedBinding());
     unarmed.cancelUnarmedOwnedDisplay(id);
     EXPECT_FALSE(unarmed.hasOwnedDisplayHold());
+}
+
+// The binding a capture start makes for the main display of the simulated Mac.
+NativeOwnedDisplayBinding bindingForMainDisplay(const VTDesktopAdapter& desktop) {
+    const uint32_t physical = platform::DisplayServices::mainDisplayID();
+    const auto mode = platform::DisplayServices::currentMode(physical).value();
+    const auto bounds = platform::DisplayServices::bounds(physical).value();
+    const auto host = NativeQualifiedStickyProvider::currentHost();
+    NativeOwnedDisplayBinding binding;
+    binding.id = platform::Uuid::random();
+    binding.physical = physical;
+    binding.serial = desktop.plannedSerial();
+    binding.ownerPID = ::getpid();
+    binding.ownerBirth = platform::ProcessTable::current().birth(::getpid());
+    binding.mode = NativeFullscreenOriginalMode{mode.pointWidth, mode.pointHeight, mode.pixelWidth, mode.pixelHeight, mode.modeID};
+    binding.bounds = Rect{bounds.x, bounds.y, bounds.width, bounds.height};
+    binding.generation = 1;
+    binding.width = 1280;
+    binding.height = 720;
+    binding.scale = 2;
+    binding.osBuild = host.osBuild;
+    binding.sourceSHA256 = host.nativeSourceSHA256;
+    binding.recoveryIdentity = NativeOwnedDisplayRecoveryIdentity::capture(physical);
+    return binding;
+}
+
+// The release proof read from the live physical display.
+NativeOwnedDisplayRelease releaseOfLiveDisplay(uint32_t physical, uint32_t surface, const std::string& surfaceUUID) {
+    const auto mode = platform::DisplayServices::currentMode(physical).value();
+    const auto bounds = platform::DisplayServices::bounds(physical).value();
+    const auto online = platform::DisplayServices::onlineDisplayList(16);
+    return NativeOwnedDisplayRelease{physical,
+                                     surface,
+                                     surfaceUUID,
+                                     NativeFullscreenOriginalMode{mode.pointWidth, mode.pointHeight, mode.pixelWidth, mode.pixelHeight, mode.modeID},
+                                     Rect{bounds.x, bounds.y, bounds.width, bounds.height},
+                                     platform::DisplayServices::mainDisplayID() == physical,
+                                     platform::DisplayServices::mirrorsDisplay(physical),
+                                     online.ids};
+}
+
+std::vector<std::string> keysOf(const nlohmann::ordered_json& object) {
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : object.items()) keys.push_back(key);
+    return keys;
+}
+
+TEST_F(JournalOwnedDisplayTest, ThePrivateDisplayIsJournaledFromBeginToRelease) {
+    VTDesktopAdapter desktop;
+    const auto binding = bindingForMainDisplay(desktop);
+    DurableJournal journal(run(), false);
+    journal.beginOwnedDisplay(binding);
+    journal.armOwnedDisplay(binding.id);
+    ASSERT_TRUE(runTask(desktop.adaptWithWidth(1280, 720, 2)));
+    const uint32_t surface = desktop.displayID();
+    const auto surfaceUUID = platform::DisplayServices::uuid(surface).value();
+    ASSERT_TRUE(desktop.normalOwnedPreimage());
+    const auto ownedPreimage = platform::JsonWriter::canonical(*desktop.normalOwnedPreimage());
+    journal.observeOwnedDisplay(binding.id, surface, surfaceUUID, ownedPreimage);
+    // The capture observes again after every settle; the same display only replaces the preimage.
+    journal.observeOwnedDisplay(binding.id, surface, surfaceUUID, ownedPreimage);
+    EXPECT_TRUE(journal.hasOwnedDisplayHold());
+
+    ASSERT_TRUE(desktop.closeChecked());
+    journal.finishOwnedDisplay(binding.id, releaseOfLiveDisplay(binding.physical, surface, surfaceUUID));
+    EXPECT_FALSE(journal.hasOwnedDisplayHold());
+    EXPECT_FALSE(DurableJournal(run(), true).hasOwnedDisplayHold());
+
+    const auto stored = nlohmann::ordered_json::parse(readAll(journalFile()));
+    EXPECT_EQ(stored.at("format"), 3);
+    EXPECT_TRUE(stored.at("intents").empty());
+    const auto& owned = stored.at("ownedDisplay");
+    EXPECT_EQ(keysOf(owned), (std::vector<std::string>{"binding", "dispatchArmed", "cancelledBeforeDispatch", "surface", "surfaceUUID",
+                                                       "ownedPreimage", "released"}));
+    EXPECT_EQ(keysOf(owned.at("binding")),
+              (std::vector<std::string>{"id", "physical", "serial", "ownerPID", "ownerBirth", "mode", "bounds", "generation", "inputEpoch",
+                                        "width", "height", "scale", "osBuild", "sourceSHA256", "recoveryIdentity"}));
+    EXPECT_EQ(keysOf(owned.at("binding").at("recoveryIdentity")), (std::vector<std::string>{"minimumReader", "hostUUID", "physicalUUID"}));
+    EXPECT_EQ(keysOf(owned.at("released")),
+              (std::vector<std::string>{"physical", "retiredSurface", "retiredUUID", "mode", "bounds", "physicalMain", "physicalMirror", "online"}));
+    const auto decoded = platform::Base64::decode(owned.at("ownedPreimage").get<std::string>());
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(std::string(decoded->begin(), decoded->end()), ownedPreimage);
+    EXPECT_EQ(owned.at("surface"), surface);
+    EXPECT_EQ(owned.at("released").at("online"), nlohmann::json::array({binding.physical}));
 }
 
 TEST_F(JournalOwnedDisplayTest, OnlyAnEmptyNewLedgerBeginsARecord) {

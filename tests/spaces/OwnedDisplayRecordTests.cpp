@@ -72,16 +72,22 @@ TEST(OwnedDisplayRecordTest, ObservationsAndReleasesThatDoNotFitAreRefused) {
     struct Case {
         const char* what;
         std::function<void(NativeOwnedDisplayPreparation&)> act;
+        std::function<void(NativeOwnedDisplayPreparation&)> prepare = [](auto&) {};
     };
     const Case observations[] = {
-        {"unarmed", [](auto& r) { r.dispatchArmed = false; r.observed(9, kSurfaceUUID, preimage(1, 9)); }},
+        {"unarmed", [](auto& r) { r.observed(9, kSurfaceUUID, preimage(1, 9)); }, [](auto& r) { r.dispatchArmed = false; }},
+        {"cancelled", [](auto& r) { r.observed(9, kSurfaceUUID, preimage(1, 9)); }, [](auto& r) { r.dispatchArmed = false; r.cancelledBeforeDispatch = true; }},
+        {"released", [](auto& r) { r.observed(9, kSurfaceUUID, preimage(1, 9)); }, [](auto& r) {
+             r.observed(9, kSurfaceUUID, preimage(1, 9));
+             r.finish(releaseOf(r));
+         }},
         {"surface 0", [](auto& r) { r.observed(0, kSurfaceUUID, preimage(1, 0)); }},
         {"surface is the physical display", [](auto& r) { r.observed(1, kSurfaceUUID, preimage(1, 1)); }},
         {"not a UUID", [](auto& r) { r.observed(9, "surface", preimage(1, 9)); }},
-        {"another surface than recorded", [](auto& r) {
-             r.observed(9, kSurfaceUUID, preimage(1, 9));
-             r.observed(8, kSurfaceUUID, preimage(1, 8));
-         }},
+        {"another surface than recorded", [](auto& r) { r.observed(8, kSurfaceUUID, preimage(1, 8)); },
+         [](auto& r) { r.observed(9, kSurfaceUUID, preimage(1, 9)); }},
+        {"another UUID than recorded", [](auto& r) { r.observed(9, "1F1E2D3C-4B5A-4968-8776-A5B4C3D2E1F0", preimage(1, 9)); },
+         [](auto& r) { r.observed(9, kSurfaceUUID, preimage(1, 9)); }},
         {"physical not mirroring", [](auto& r) { r.observed(9, kSurfaceUUID, preimage(1, 9, 5)); }},
         {"surface mirroring", [](auto& r) { r.observed(9, kSurfaceUUID, preimage(1, 9, 0, 1)); }},
         {"other displays", [](auto& r) { r.observed(9, kSurfaceUUID, preimage(2, 9)); }},
@@ -103,8 +109,10 @@ TEST(OwnedDisplayRecordTest, ObservationsAndReleasesThatDoNotFitAreRefused) {
     };
     for (const auto& c : observations) {
         auto record = armed();
+        c.prepare(record);
         const auto before = record;
         EXPECT_EQ(journalErrorOf([&] { c.act(record); }), JournalError::Case::invalidProof) << c.what;
+        EXPECT_EQ(record, before) << c.what;
     }
     auto record = armed();
     EXPECT_THROW(record.observed(9, kSurfaceUUID, "{states"), DecodingError);
@@ -129,8 +137,9 @@ TEST(OwnedDisplayRecordTest, ObservationsAndReleasesThatDoNotFitAreRefused) {
         observed.observed(9, kSurfaceUUID, preimage(1, 9));
         auto release = releaseOf(observed);
         change(release);
+        const auto before = observed;
         EXPECT_EQ(journalErrorOf([&] { observed.finish(release); }), JournalError::Case::invalidProof) << what;
-        EXPECT_FALSE(observed.released.has_value()) << what;
+        EXPECT_EQ(observed, before) << what;
     }
 }
 
@@ -143,8 +152,27 @@ TEST(OwnedDisplayRecordTest, UnreachableStatesAreCorrupt) {
     surfaceUnarmed.ownedPreimage = preimage(1, 9);
     auto uuidAlone = armed();
     uuidAlone.surfaceUUID = kSurfaceUUID;
-    for (const auto* record : {&cancelledArmed, &surfaceUnarmed, &uuidAlone}) {
+    auto surfaceWithoutPreimage = armed();
+    surfaceWithoutPreimage.surface = 9;
+    surfaceWithoutPreimage.surfaceUUID = kSurfaceUUID;
+    auto cancelledReleased = NativeOwnedDisplayPreparation{ownedBinding()};
+    cancelledReleased.cancelledBeforeDispatch = true;
+    cancelledReleased.released = NativeOwnedDisplayRelease{1, 9, kSurfaceUUID, ownedBinding().mode, ownedBinding().bounds, true, 0, {1}};
+    for (const auto* record : {&cancelledArmed, &surfaceUnarmed, &uuidAlone, &surfaceWithoutPreimage, &cancelledReleased}) {
         EXPECT_EQ(journalErrorOf([&] { record->validate(); }), JournalError::Case::corrupt);
+    }
+    // The replays' own refusals pass through: a preimage `observed` refuses,
+    // a release of a display never observed, a binding out of its limits.
+    auto badPreimage = armed();
+    badPreimage.surface = 9;
+    badPreimage.surfaceUUID = kSurfaceUUID;
+    badPreimage.ownedPreimage = preimage(1, 9, 5);
+    auto releasedUnobserved = armed();
+    releasedUnobserved.released = cancelledReleased.released;
+    auto badBinding = armed();
+    badBinding.binding.scale = 3;
+    for (const auto* record : {&badPreimage, &releasedUnobserved, &badBinding}) {
+        EXPECT_EQ(journalErrorOf([&] { record->validate(); }), JournalError::Case::invalidProof);
     }
     auto cancelled = NativeOwnedDisplayPreparation{ownedBinding()};
     cancelled.cancelledBeforeDispatch = true;

@@ -54,6 +54,11 @@ inline ProspectiveCreateEvidence stickyEvidence() {
     e.qualification.osBuild = "23A344";
     e.qualification.nativeSourceSHA256 = std::string(64, 'e');
     e.qualification.mask = kStickyBit;
+    // The calibration's own fixture window, normal, then shown on all Spaces, then normal again.
+    const Window fixture = window(90, 650);
+    e.qualification.normalBefore = {false, {fixture, 0x1, 0x1}};
+    e.qualification.sticky = {true, {fixture, kStickyBit | 0x1, kStickyBit | 0x1}};
+    e.qualification.normalAfter = {false, {fixture, 0x1, 0x1}};
     e.tags = {{window(41), 0x1, 0x1}, {window(42), 0x2, 0x2}, {window(43), kStickyBit | 0x1, kStickyBit | 0x1}};
     return e;
 }

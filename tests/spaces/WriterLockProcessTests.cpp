@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "native/SpacesRuntime/NativeOwnedDisplayOwnerAbsence.h"
 #include "native/SpacesRuntime/NativeSpaceFailure.h"
+#include "platform/ProcessTable.h"
 #include "tests/spaces/RunFixtures.h"
 
 extern char** environ;
@@ -76,7 +78,8 @@ TEST_F(WriterLockProcessTest, AWriterKilledWithAnUnknownMoveLeavesItsRunHolding)
 
 TEST_F(WriterLockProcessTest, AnOwnerKilledWithAnArmedDisplayBlocksEvenDirtySiblingCallers) {
     const auto r1 = NativeSpaceStorage::newRun();
-    killHolder(startHolder("armed-owned-display", r1));
+    const pid_t owner = startHolder("armed-owned-display", r1);
+    killHolder(owner);
 
     EXPECT_TRUE(refused(std::nullopt, true));
     EXPECT_TRUE(refused(NativeSpaceStorage::newRun(), true));
@@ -86,6 +89,18 @@ TEST_F(WriterLockProcessTest, AnOwnerKilledWithAnArmedDisplayBlocksEvenDirtySibl
     ASSERT_TRUE(reopened.ledger().ownedDisplay);
     EXPECT_TRUE(reopened.ledger().ownedDisplay->dispatchArmed);
     EXPECT_TRUE(reopened.hasOwnedDisplayHold());
+
+    // The process table proves the recorded owner gone, and would not for a live one.
+    const auto binding = reopened.ledger().ownedDisplay->binding;
+    ASSERT_EQ(binding.ownerPID, owner);
+    const auto gone = NativeOwnedDisplayOwnerAbsence::read(binding.ownerPID, binding.ownerBirth);
+    EXPECT_NO_THROW(NativeOwnedDisplayOwnerAbsence::validate(gone, binding.ownerPID, binding.ownerBirth));
+    const int32_t parent = ::getppid();
+    const uint64_t parentBirth = platform::ProcessTable::current().birth(parent);
+    const auto live = NativeOwnedDisplayOwnerAbsence::read(parent, parentBirth);
+    EXPECT_EQ(live.firstBytes, platform::kProcessEntryBytes);
+    EXPECT_EQ(journalErrorOf([&] { NativeOwnedDisplayOwnerAbsence::validate(live, parent, parentBirth); }),
+              JournalError::Case::invalidProof);
 }
 
 }  // namespace
