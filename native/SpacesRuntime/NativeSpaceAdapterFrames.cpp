@@ -65,7 +65,8 @@ NativeFrameCapabilities NativeSpaceAdapter::frameCapabilities(const Window& wind
 }
 
 Rect NativeSpaceAdapter::frameReadbackCG(const Window& window) const {
-    const auto listed = rowsOf(windowList(platform::WindowServer::kListAll), window.id);
+    const auto rows = windowList(platform::WindowServer::kListAll);
+    const auto listed = rowsOf(rows, window.id);
     if (listed.size() != 1) throw NativeSpaceFailure(Case::identityChanged);
     const auto& row = *listed.front();
     const auto bounds = platform::WindowInfo::bounds(row);
