@@ -178,6 +178,8 @@ private:
     // The window list (all windows, or those on screen) as a list of
     // dictionaries; `unsupported` when it is anything else.
     static nlohmann::json windowList(uint32_t option);
+    // The rows of `rows` with this window number; they point into `rows`.
+    static std::vector<const nlohmann::json*> rowsOfWindow(const nlohmann::json& rows, uint32_t window);
     // The app-sized windows of other processes on screen now.
     std::set<uint32_t> onscreenCensus() const;
     // The attribute's value (none when it has none); `ax` for a failed read.

@@ -22,16 +22,15 @@ constexpr size_t kMaximumListRows = 8192;
 
 bool bounded(double value) { return std::isfinite(value) && std::fabs(value) < kFrameLimit; }
 
-// The rows of the window list with this window number.
-std::vector<const nlohmann::json*> rowsOf(const nlohmann::json& rows, uint32_t window) {
+}  // namespace
+
+std::vector<const nlohmann::json*> NativeSpaceAdapter::rowsOfWindow(const nlohmann::json& rows, uint32_t window) {
     std::vector<const nlohmann::json*> found;
     for (const auto& row : rows) {
         if (platform::WindowInfo::number(row) == window) found.push_back(&row);
     }
     return found;
 }
-
-}  // namespace
 
 Rect NativeSpaceAdapter::frame(const Window& window) const {
     verify(window);
@@ -66,7 +65,7 @@ NativeFrameCapabilities NativeSpaceAdapter::frameCapabilities(const Window& wind
 
 Rect NativeSpaceAdapter::frameReadbackCG(const Window& window) const {
     const auto rows = windowList(platform::WindowServer::kListAll);
-    const auto listed = rowsOf(rows, window.id);
+    const auto listed = rowsOfWindow(rows, window.id);
     if (listed.size() != 1) throw NativeSpaceFailure(Case::identityChanged);
     const auto& row = *listed.front();
     const auto bounds = platform::WindowInfo::bounds(row);
@@ -84,7 +83,7 @@ NativeWindowPresentation NativeSpaceAdapter::presentationRead(const Window& wind
     if (VTNativeSpaceBridge::processEpoch(window.pid) != window.processEpoch) fail();
     const auto rows = windowList(platform::WindowServer::kListAll);
     if (rows.size() > kMaximumListRows) fail();
-    const auto listed = rowsOf(rows, window.id);
+    const auto listed = rowsOfWindow(rows, window.id);
     if (listed.size() != 1 || platform::WindowInfo::ownerPid(*listed.front()) != window.pid) fail();
     const auto membership = VTNativeSpaceBridge::membership(window.id);
     if (!membership || membership->size() != 1) fail();

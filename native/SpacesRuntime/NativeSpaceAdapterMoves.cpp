@@ -105,10 +105,7 @@ NativeWindowDispatchObservation NativeSpaceAdapter::windowDispatchObservation(co
     NativeWindowDispatchObservation observation;
     const uint64_t before = VTNativeSpaceBridge::processEpoch(window.pid);
     const auto rows = windowList(platform::WindowServer::kListAll);
-    std::vector<const nlohmann::json*> listed;
-    for (const auto& row : rows) {
-        if (platform::WindowInfo::number(row) == window.id) listed.push_back(&row);
-    }
+    const auto listed = rowsOfWindow(rows, window.id);
     const nlohmann::json* row = listed.size() == 1 ? listed.front() : nullptr;
     const auto pid = row ? platform::WindowInfo::ownerPid(*row) : std::nullopt;
     const uint64_t after = VTNativeSpaceBridge::processEpoch(window.pid);
