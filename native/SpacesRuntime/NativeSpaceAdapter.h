@@ -16,6 +16,8 @@
 
 #include "native/SpacesRuntime/CompatLease.h"
 #include "native/SpacesRuntime/FrameBox.h"
+#include "native/SpacesRuntime/FreshLocalRestoreMove.h"
+#include "native/SpacesRuntime/LocalRecoverySpaceBinding.h"
 #include "native/SpacesRuntime/NativeFrameCapabilities.h"
 #include "native/SpacesRuntime/NativeWindowDispatchObservation.h"
 #include "native/SpacesRuntime/NativeMirrorRouteObservation.h"
@@ -138,6 +140,15 @@ public:
     // and left no tag behind. The result stays in lastMoveResult().
     void dispatchMove(const Window& window, uint64_t from, uint64_t to, int32_t token, const std::function<bool()>& valid,
                       const std::function<void(const MoveResult&)>& afterDispatch);
+    // The reverse move of the local recovery: admitted against the reviewed
+    // observation and a fresh one that must equal it, then dispatched under a
+    // guard (validity, the owner process, the reviewed Spaces) that the bridge
+    // checks again at its own check points.
+    QCoro::Task<void> moveRawForLocalRecovery(FreshLocalRestoreMove move, LocalRecoverySpaceBinding reviewedSpaces,
+                                              RawSpaceObservation expected, int32_t token, std::function<bool()> valid,
+                                              MoveHooks hooks = {});
+    // The window is still listed once at layer 0 for the same owner process.
+    bool localRecoveryOwnerMatches(const Window& window) const;
     // Clears the tag a compatibility move left on its target, only when the
     // caller is authorized to; `unknown` otherwise or when it stays.
     void cleanLease(const CompatLease& lease, bool localAuthorized) const;

@@ -1,5 +1,7 @@
 #include <algorithm>
 
+#include "native/SpacesRuntime/LocalRecoveryMoveProof.h"
+#include "native/SpacesRuntime/LocalRecoveryOwnerProof.h"
 #include "native/SpacesRuntime/NativeSpaceAdapter.h"
 #include "native/SpacesRuntime/NativeSpaceFailure.h"
 #include "native/SpacesRuntime/NativeWindowDispatchProof.h"
@@ -172,6 +174,49 @@ void NativeSpaceAdapter::dispatchMove(const Window& window, uint64_t from, uint6
     if (lastMoveResult_->at("clean") != 1 || lastMoveResult_->at("attempted") != 1) {
         throw NativeSpaceFailure(Case::unknown);
     }
+}
+
+QCoro::Task<void> NativeSpaceAdapter::moveRawForLocalRecovery(FreshLocalRestoreMove move,
+                                                              LocalRecoverySpaceBinding reviewedSpaces,
+                                                              RawSpaceObservation expected, int32_t token,
+                                                              std::function<bool()> valid, MoveHooks hooks) {
+    requireEffects();
+    if (!valid()) throw NativeSpaceFailure(Case::cancelled);
+    LocalRecoveryMoveProof::admit(move, expected, reviewedSpaces);
+    const auto fresh = rawObservation({});
+    LocalRecoveryMoveProof::admit(move, fresh, reviewedSpaces);
+    auto pause = pauseChecked(kDispatchPause, {});
+    co_await pause;
+    if (fresh != expected || !valid()) throw NativeSpaceFailure(Case::identityChanged);
+    const std::function<bool()> guard = [this, move, reviewedSpaces, valid] {
+        if (!valid() || !localRecoveryOwnerMatches(move.window)) return false;
+        try {
+            if (!reviewedSpaces.matches(move, rawSpaces())) return false;
+        } catch (const std::exception&) {
+            return false;
+        }
+        return valid() && localRecoveryOwnerMatches(move.window);
+    };
+    if (!guard()) throw NativeSpaceFailure(Case::cancelled);
+    if (hooks.beforeDispatch) hooks.beforeDispatch();
+    if (!guard()) throw NativeSpaceFailure(Case::cancelled);
+    dispatchMove(move.window, move.from, move.to, token, guard, hooks.afterDispatch);
+}
+
+bool NativeSpaceAdapter::localRecoveryOwnerMatches(const Window& window) const {
+    const auto epoch = [&]() -> std::optional<uint64_t> {
+        const uint64_t read = VTNativeSpaceBridge::processEpoch(window.pid);
+        return read == 0 ? std::nullopt : std::optional(read);
+    };
+    const auto before = epoch();
+    nlohmann::json rows;
+    try {
+        rows = windowList(platform::WindowServer::kListAll);
+    } catch (const NativeSpaceFailure&) {
+        return false;
+    }
+    const auto after = epoch();
+    return LocalRecoveryOwnerProof::matches(window, rows, before, after);
 }
 
 void NativeSpaceAdapter::cleanLease(const CompatLease& lease, bool localAuthorized) const {

@@ -2,6 +2,7 @@
 
 #include "native/SpacesRuntime/Journal.h"
 #include "native/SpacesRuntime/JournalError.h"
+#include "native/SpacesRuntime/LocalRecoveryOwnerProof.h"
 #include "native/SpacesRuntime/NativeWindowDispatchProof.h"
 #include "native/bridge/VTNativeSpaceBridge.h"
 #include "platform/Accessibility.h"
@@ -296,6 +297,73 @@ TEST_F(WindowMoveTest, ExactFindsTheOneElementWithTheIdentifier) {
     answer(scenario.editor, scenario.minimized, "AXIdentifier", platform::AXError::cannotComplete);
     EXPECT_EQ(failureOf([&] { NativeSpaceAdapter::exact({element(scenario.minimized)}, "mc.spaces"); }),
               NativeSpaceFailure::ax("AXIdentifier", platform::AXError::cannotComplete));
+}
+
+class LocalRecoveryMoveTest : public WindowMoveTest {
+protected:
+    // The reviewed reverse move of the first window from desktop 1 to desktop 2.
+    std::optional<std::exception_ptr> tryRecover(const RawSpaceObservation& expected, NativeSpaceAdapter::MoveHooks hooks = {}) {
+        const FreshLocalRestoreMove move{moved, scenario.d1, scenario.d2};
+        const LocalRecoverySpaceBinding reviewed{Space{scenario.d1, 1, true}, Space{scenario.d2, 1, true}};
+        try {
+            runTask(adapter.moveRawForLocalRecovery(move, reviewed, expected, kToken, [] { return true; }, std::move(hooks)));
+        } catch (...) {
+            return std::current_exception();
+        }
+        return std::nullopt;
+    }
+};
+
+TEST_F(LocalRecoveryMoveTest, AReviewedReverseMoveIsDispatchedWhenNothingChanged) {
+    const auto failure = tryRecover(adapter.rawObservation({}));
+    EXPECT_FALSE(failure);
+    EXPECT_EQ(spacesOf(scenario.first), std::set<uint64_t>{scenario.d2});
+    EXPECT_EQ(adapter.lastMoveResult()->at("attempted"), 1);
+}
+
+TEST_F(LocalRecoveryMoveTest, AChangedDesktopOrOwnerStopsTheReverseMove) {
+    watchDispatch();
+    const auto expected = adapter.rawObservation({});
+    // Another window changed desktop since the review: the fresh observation differs.
+    change([&](sim::SimState& state) { state.moveWindowToSpace(scenario.second, scenario.d3); });
+    auto failure = tryRecover(expected);
+    ASSERT_TRUE(failure);
+    EXPECT_THROW(std::rethrow_exception(*failure), NativeSpaceFailure);
+    try {
+        std::rethrow_exception(*failure);
+    } catch (const NativeSpaceFailure& error) {
+        EXPECT_EQ(error, Case::identityChanged);
+    }
+    // The window itself left its Space: the move is no longer admitted.
+    change([&](sim::SimState& state) { state.moveWindowToSpace(scenario.first, scenario.d3); });
+    failure = tryRecover(adapter.rawObservation({}));
+    ASSERT_TRUE(failure);
+    EXPECT_THROW(std::rethrow_exception(*failure), JournalError);
+    // The owner restarts after the caller's record: the guard holds the dispatch.
+    restart();
+    watchDispatch();
+    failure = tryRecover(adapter.rawObservation({}),
+                         {[&] { change([&](sim::SimState& state) { state.rebirthProcess(scenario.editor); }); }, {}});
+    ASSERT_TRUE(failure);
+    EXPECT_THROW(std::rethrow_exception(*failure), NativeSpaceFailure);
+    EXPECT_FALSE(dispatchWasSent());
+    EXPECT_FALSE(adapter.lastMoveResult());
+}
+
+TEST(LocalRecoveryOwnerProofTest, RequiresOneLayerZeroRowOfTheSameProcess) {
+    const Window window{41, 7, 100};
+    const nlohmann::json row{{"kCGWindowNumber", 41}, {"kCGWindowOwnerPID", 7}, {"kCGWindowLayer", 0}};
+    nlohmann::json layered = row;
+    layered["kCGWindowLayer"] = 3;
+    nlohmann::json otherOwner = row;
+    otherOwner["kCGWindowOwnerPID"] = 8;
+    EXPECT_TRUE(LocalRecoveryOwnerProof::matches(window, nlohmann::json::array({row}), 100, 100));
+    EXPECT_FALSE(LocalRecoveryOwnerProof::matches(window, nlohmann::json::array({row, row}), 100, 100));
+    EXPECT_FALSE(LocalRecoveryOwnerProof::matches(window, nlohmann::json::array({layered}), 100, 100));
+    EXPECT_FALSE(LocalRecoveryOwnerProof::matches(window, nlohmann::json::array({otherOwner}), 100, 100));
+    EXPECT_FALSE(LocalRecoveryOwnerProof::matches(window, nlohmann::json::array({row}), 100, 101));
+    EXPECT_FALSE(LocalRecoveryOwnerProof::matches(window, nlohmann::json::array({row}), std::nullopt, 100));
+    EXPECT_FALSE(LocalRecoveryOwnerProof::matches(Window{41, 7, 0}, nlohmann::json::array({row}), 0, 0));
 }
 
 }  // namespace
