@@ -5,7 +5,9 @@
 
 #include "platform/Clock.h"
 #include "platform/SimulatedOperation.h"
+#include "platform/sim/SimError.h"
 #include "platform/sim/SimState.h"
+#include "platform/sim/SimulatedMac.h"
 
 namespace vantoro::platform::Accessibility {
 namespace {
@@ -88,6 +90,48 @@ bool answersInTime(const AXUIElement& element, const sim::AppAccessibility* answ
     return inTime;
 }
 
+// Whether a message reaches the element's app and is answered in time.
+int32_t reach(const sim::SimState& state, const AXUIElement& element) {
+    if (!state.permissions.accessibility) return AXError::apiDisabled;
+    const sim::RunningApp* app = state.app(element.pid());
+    if (!app) return element.isApplication() ? AXError::cannotComplete : AXError::invalidUIElement;
+    if (!element.isApplication() && app->birth != element.processBirth()) return AXError::invalidUIElement;
+    if (!answersInTime(element, state.appAccessibility(app->pid))) return AXError::cannotComplete;
+    return AXError::success;
+}
+
+// The element's window, when it is still the window of the element's process.
+const sim::Window* windowOf(const sim::SimState& state, const AXUIElement& element) {
+    if (element.isApplication()) return nullptr;
+    const sim::Window* window = state.window(element.windowNumber());
+    if (!window || window->ownerPid != element.pid() || window->ownerBirth != element.processBirth()) return nullptr;
+    return window;
+}
+
+bool settable(const sim::Window& window, const std::string& attribute) {
+    if (attribute == "AXPosition") return window.positionSettable;
+    if (attribute == "AXSize") return window.sizeSettable;
+    return false;
+}
+
+// The frame the window takes when `value` is written to `attribute`; nothing
+// for a value of the wrong kind.
+std::optional<sim::Rect> written(const sim::Window& window, const std::string& attribute, const AXValue& value) {
+    sim::Rect frame = window.frame;
+    if (attribute == "AXPosition") {
+        const auto* point = std::get_if<Point>(&value);
+        if (!point) return std::nullopt;
+        frame.x = point->x;
+        frame.y = point->y;
+        return frame;
+    }
+    const auto* size = std::get_if<Size>(&value);
+    if (!size || !(size->width > 0) || !(size->height > 0)) return std::nullopt;
+    frame.width = window.maximumWidth > 0 ? std::min(size->width, window.maximumWidth) : size->width;
+    frame.height = window.maximumHeight > 0 ? std::min(size->height, window.maximumHeight) : size->height;
+    return frame;
+}
+
 }  // namespace
 
 bool isProcessTrusted() {
@@ -110,12 +154,10 @@ AXAnswer copyAttributeValue(const AXUIElement& element, const std::string& attri
     if (!call) return status(AXError::cannotComplete);
     if (SimulatedOperation::failed(*call)) return status(SimulatedOperation::errorCode(*call, AXError::cannotComplete));
     const sim::SimState& state = *call->state;
-    if (!state.permissions.accessibility) return status(AXError::apiDisabled);
+    const int32_t reached = reach(state, element);
+    if (reached != AXError::success) return status(reached);
     const sim::RunningApp* app = state.app(element.pid());
-    if (!app) return status(element.isApplication() ? AXError::cannotComplete : AXError::invalidUIElement);
-    if (!element.isApplication() && app->birth != element.processBirth()) return status(AXError::invalidUIElement);
     const sim::AppAccessibility* answers = state.appAccessibility(app->pid);
-    if (!answersInTime(element, answers)) return status(AXError::cannotComplete);
     if (const auto* value = SimulatedOperation::returned(*call)) return AXAnswer{AXError::success, valueFrom(*value, *app)};
 
     const sim::Window* window = nullptr;
@@ -130,6 +172,42 @@ AXAnswer copyAttributeValue(const AXUIElement& element, const std::string& attri
         return AXAnswer{AXError::success, valueFrom(answer->value, *app)};
     }
     return window ? windowAttribute(*window, attribute) : applicationAttribute(state, *app, answers, attribute);
+}
+
+AXAnswer isAttributeSettable(const AXUIElement& element, const std::string& attribute) {
+    const auto call = SimulatedOperation::call("axAttributeSettable");
+    if (!call) return status(AXError::cannotComplete);
+    if (SimulatedOperation::failed(*call)) return status(SimulatedOperation::errorCode(*call, AXError::cannotComplete));
+    const sim::SimState& state = *call->state;
+    const int32_t reached = reach(state, element);
+    if (reached != AXError::success) return status(reached);
+    if (const auto* value = SimulatedOperation::returned(*call)) return AXAnswer{AXError::success, value->is_boolean() && value->get<bool>()};
+    if (element.isApplication()) return AXAnswer{AXError::success, false};
+    const sim::Window* window = windowOf(state, element);
+    if (!window) return status(AXError::invalidUIElement);
+    return AXAnswer{AXError::success, settable(*window, attribute)};
+}
+
+int32_t setAttributeValue(const AXUIElement& element, const std::string& attribute, const AXValue& value) {
+    const auto call = SimulatedOperation::call("axSetAttribute");
+    if (!call) return AXError::cannotComplete;
+    if (SimulatedOperation::failed(*call)) return SimulatedOperation::errorCode(*call, AXError::cannotComplete);
+    const int32_t reached = reach(*call->state, element);
+    if (reached != AXError::success) return reached;
+    if (SimulatedOperation::returned(*call)) return AXError::success;
+    try {
+        return sim::SimulatedMac::open().transact([&](sim::SimState& state) -> int32_t {
+            const sim::Window* window = windowOf(state, element);
+            if (!window) return AXError::invalidUIElement;
+            if (!settable(*window, attribute)) return AXError::attributeUnsupported;
+            const auto frame = written(*window, attribute, value);
+            if (!frame) return AXError::illegalArgument;
+            state.moveWindow(window->number, *frame);
+            return AXError::success;
+        });
+    } catch (const sim::SimError&) {
+        return AXError::cannotComplete;
+    }
 }
 
 }  // namespace vantoro::platform::Accessibility

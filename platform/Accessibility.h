@@ -37,5 +37,21 @@ int32_t setMessagingTimeout(const AXUIElement& element, double seconds);
 // AXError::attributeUnsupported, and an app's own answers override these.
 AXAnswer copyAttributeValue(const AXUIElement& element, const std::string& attribute);
 
+// "axAttributeSettable": whether the attribute can be written, as a Boolean
+// value. A "fail" rule reports its integer value as the status
+// (AXError::cannotComplete without one); a "return" rule answers its Boolean.
+// Window elements can write "AXPosition" and "AXSize" as far as the window
+// allows; every other known attribute is read-only.
+AXAnswer isAttributeSettable(const AXUIElement& element, const std::string& attribute);
+
+// "axSetAttribute": writes a point to "AXPosition" or a size to "AXSize" of a
+// window element (a size is clamped to what the window allows). A "fail" rule
+// reports its integer value as the status (AXError::cannotComplete without
+// one) and nothing changes; a "return" rule reports success and nothing
+// changes, as an app that takes a write but has not applied it yet. A part
+// the window does not let be written is AXError::attributeUnsupported, a value
+// of the wrong kind AXError::illegalArgument.
+int32_t setAttributeValue(const AXUIElement& element, const std::string& attribute, const AXValue& value);
+
 }  // namespace Accessibility
 }  // namespace vantoro::platform

@@ -32,4 +32,11 @@ bool unchangedContents(const Snapshot& expected, const Snapshot& observed) {
                        [&](const auto& entry) { return numbers.insert(entry.first.id).second; });
 }
 
+bool noWindowMoved(const Snapshot& before, const Snapshot& after) {
+    return std::all_of(before.membership.begin(), before.membership.end(), [&](const auto& entry) {
+        const auto found = after.membership.find(entry.first);
+        return found == after.membership.end() || found->second == entry.second;
+    });
+}
+
 }  // namespace vantoro::DesktopSelectionIdentity

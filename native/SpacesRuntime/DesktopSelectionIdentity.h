@@ -18,6 +18,8 @@ bool sameDescriptors(const std::vector<Space>& expected, const std::vector<Space
 // The same Space descriptors in any order, equal memberships, at most 512
 // windows and no window number twice.
 bool unchangedContents(const Snapshot& expected, const Snapshot& observed);
+// Every window of `before` is either gone from `after` or on the same Spaces there.
+bool noWindowMoved(const Snapshot& before, const Snapshot& after);
 
 }  // namespace DesktopSelectionIdentity
 }  // namespace vantoro

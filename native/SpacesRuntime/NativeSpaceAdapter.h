@@ -8,9 +8,18 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include <chrono>
+#include <functional>
 
+#include <QCoro/QCoroTask>
 #include <nlohmann/json.hpp>
 
+#include "native/SpacesRuntime/CompatLease.h"
+#include "native/SpacesRuntime/FrameBox.h"
+#include "native/SpacesRuntime/FreshLocalRestoreMove.h"
+#include "native/SpacesRuntime/LocalRecoverySpaceBinding.h"
+#include "native/SpacesRuntime/NativeFrameCapabilities.h"
+#include "native/SpacesRuntime/NativeWindowDispatchObservation.h"
 #include "native/SpacesRuntime/NativeMirrorRouteObservation.h"
 #include "native/SpacesRuntime/NativeMirrorRouteReadback.h"
 #include "native/SpacesRuntime/NativeSpaceBindings.h"
@@ -20,8 +29,10 @@
 #include "native/SpacesRuntime/Rect.h"
 #include "native/SpacesRuntime/Snapshot.h"
 #include "native/SpacesRuntime/Space.h"
+#include "native/SpacesRuntime/NativeWindowPresentation.h"
 #include "native/SpacesRuntime/Window.h"
 #include "platform/AXValue.h"
+#include "platform/CancellationToken.h"
 
 namespace vantoro {
 
@@ -34,6 +45,18 @@ namespace vantoro {
 // validate, or the error of a receipt write) and never retries.
 class NativeSpaceAdapter final {
 public:
+    // What a dispatch reports: "attempted", "clean", "tagError", "moveError",
+    // and where the bridge gave them "tagObserved", "cleanupObserved", "token",
+    // "bridgeVersion".
+    using MoveResult = std::map<std::string, int64_t>;
+    using WindowPresentation = NativeWindowPresentation;
+    // The caller's records around the one bridge call: just before it (an
+    // error stops the move undispatched) and just after it, with the result.
+    struct MoveHooks {
+        std::function<void()> beforeDispatch;
+        std::function<void(const MoveResult&)> afterDispatch;
+    };
+
     NativeSpaceAdapter(NativeSpacePolicy policy, std::optional<std::filesystem::path> censusReceiptDirectory);
     NativeSpaceAdapter(const NativeSpaceAdapter&) = delete;
     NativeSpaceAdapter& operator=(const NativeSpaceAdapter&) = delete;
@@ -89,6 +112,51 @@ public:
     // otherwise; `unsupported` without an admission observation).
     void requireCompleteDesktopCensus(uint32_t display) const;
 
+    // Exact identity of a bound window: running owner with the same start
+    // identity, bound element of that window, a standard window neither
+    // minimized nor in full screen (windowIdentity stages 1 to 8).
+    void verify(const Window& window) const;
+    // The window's frame through its bound element.
+    Rect frame(const Window& window) const;
+    NativeFrameCapabilities frameCapabilities(const Window& window) const;
+    // The window's bounds in the window server's list.
+    Rect frameReadbackCG(const Window& window) const;
+    // The window's one Space and its display's current Space, read twice alike.
+    WindowPresentation windowPresentation(const Window& window) const;
+    // Writes the window's frame (size first, then position), provided it is
+    // alone on `space`, not in full screen and, when given, starts from
+    // `expectedInitial`. Never retries a write; the caller proves the result.
+    QCoro::Task<void> setFrame(Window window, Rect target, uint64_t space, std::optional<FrameBox> expectedInitial,
+                               std::function<bool()> valid, platform::CancellationToken cancellation = {});
+
+    NativeWindowDispatchObservation windowDispatchObservation(const Window& window, uint32_t display) const;
+    // Moves the window from the ordinary Space `from` to the ordinary Space
+    // `to` of the same display with exactly one bridge request, after proving
+    // twice that the window, its display and its frame are as expected.
+    // Proving where the window ended is the caller's work.
+    QCoro::Task<void> move(Window window, uint64_t from, uint64_t to, int32_t token, std::optional<FrameBox> expectedFrame,
+                           std::function<bool()> valid, MoveHooks hooks = {}, platform::CancellationToken cancellation = {});
+    // The bridge request alone; `unknown` unless the bridge attempted the move
+    // and left no tag behind. The result stays in lastMoveResult().
+    void dispatchMove(const Window& window, uint64_t from, uint64_t to, int32_t token, const std::function<bool()>& valid,
+                      const std::function<void(const MoveResult&)>& afterDispatch);
+    // The reverse move of the local recovery: admitted against the reviewed
+    // observation and a fresh one that must equal it, then dispatched under a
+    // guard (validity, the owner process, the reviewed Spaces) that the bridge
+    // checks again at its own check points.
+    QCoro::Task<void> moveRawForLocalRecovery(FreshLocalRestoreMove move, LocalRecoverySpaceBinding reviewedSpaces,
+                                              RawSpaceObservation expected, int32_t token, std::function<bool()> valid,
+                                              MoveHooks hooks = {});
+    // The window is still listed once at layer 0 for the same owner process.
+    bool localRecoveryOwnerMatches(const Window& window) const;
+    // Clears the tag a compatibility move left on its target, only when the
+    // caller is authorized to; `unknown` otherwise or when it stays.
+    void cleanLease(const CompatLease& lease, bool localAuthorized) const;
+    // The window is bound, on `space` alone and reads as not in full screen.
+    bool hasNormalMembership(const Window& window, uint64_t space) const;
+    // The one element whose "AXIdentifier" is `identifier`.
+    static platform::AXUIElement exact(const std::vector<platform::AXUIElement>& elements, const std::string& identifier);
+
     NativeSpacePolicy policy() const { return policy_; }
     const std::optional<std::filesystem::path>& censusReceiptDirectory() const { return censusReceiptDirectory_; }
     const NativeSpaceBindings& bindings() const { return bindings_; }
@@ -103,15 +171,26 @@ public:
     const std::set<Window>& censusMinimized() const { return censusMinimized_; }
     const std::set<Window>& censusUnresolved() const { return censusUnresolved_; }
     const NativeSpaceHiddenWindows& censusHidden() const { return censusHidden_; }
-    const std::optional<std::map<std::string, int64_t>>& lastMoveResult() const { return lastMoveResult_; }
+    const std::optional<MoveResult>& lastMoveResult() const { return lastMoveResult_; }
 
 private:
     class SnapshotPass;
+
+    const platform::AXUIElement* boundElement(const Window& window) const;
+    // verify() and frame(), which must be a usable frame equal to `expected`
+    // when given (windowIdentity stage 14 otherwise).
+    FrameBox verifiedFrame(const Window& window, const std::optional<FrameBox>& expected) const;
+    NativeWindowPresentation presentationRead(const Window& window) const;
+    static FrameBox displayBox(uint32_t display);
+    // A pause on the platform clock; cancellation ends it as `cancelled`.
+    static QCoro::Task<void> pauseChecked(std::chrono::milliseconds duration, platform::CancellationToken cancellation);
 
     RawSpaceObservation rawPass(double deadline, const std::set<Window>& retaining) const;
     // The window list (all windows, or those on screen) as a list of
     // dictionaries; `unsupported` when it is anything else.
     static nlohmann::json windowList(uint32_t option);
+    // The rows of `rows` with this window number; they point into `rows`.
+    static std::vector<const nlohmann::json*> rowsOfWindow(const nlohmann::json& rows, uint32_t window);
     // The app-sized windows of other processes on screen now.
     std::set<uint32_t> onscreenCensus() const;
     // The attribute's value (none when it has none); `ax` for a failed read.
@@ -139,7 +218,7 @@ private:
     std::set<Window> censusMinimized_;
     std::set<Window> censusUnresolved_;
     NativeSpaceHiddenWindows censusHidden_;
-    std::optional<std::map<std::string, int64_t>> lastMoveResult_;
+    std::optional<MoveResult> lastMoveResult_;
 };
 
 }  // namespace vantoro

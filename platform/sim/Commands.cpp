@@ -86,6 +86,10 @@ const std::map<std::string, Command>& commands() {
                             s.moveWindow(c.at("window").get<uint32_t>(), frameFrom(c.at("frame")));
                             return nullptr;
                         }}},
+        {"growWindow", {{"window", "width", "height"}, [](SimState& s, const json& c) -> json {
+                            s.growWindow(c.at("window").get<uint32_t>(), c.at("width").get<double>(), c.at("height").get<double>());
+                            return nullptr;
+                        }}},
         {"moveWindowToSpace", {{"window", "space"}, [](SimState& s, const json& c) -> json {
                                    s.moveWindowToSpace(c.at("window").get<uint32_t>(), c.at("space").get<uint64_t>());
                                    return nullptr;

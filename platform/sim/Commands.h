@@ -13,6 +13,7 @@ namespace vantoro::sim {
 //   addWindow         Window fields, "ownerPid" required (number, birth, onScreen assigned) -> number
 //   closeWindow       "window"
 //   moveWindow        "window", "frame" {x, y, width, height}
+//   growWindow        "window", "width", "height" (added to its size)
 //   moveWindowToSpace "window", "space"
 //   endProcess        "pid"
 //   rebirthProcess    "pid" -> the new birth

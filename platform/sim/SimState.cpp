@@ -159,6 +159,11 @@ void SimState::moveWindow(uint32_t number, const Rect& frame) {
     requireWindow(number).frame = frame;
 }
 
+void SimState::growWindow(uint32_t number, double width, double height) {
+    const Rect& frame = requireWindow(number).frame;
+    moveWindow(number, Rect{frame.x, frame.y, frame.width + width, frame.height + height});
+}
+
 void SimState::moveWindowToSpace(uint32_t number, uint64_t space) {
     Window& window = requireWindow(number);
     if (!displayOfSpace(space)) notFound("Space " + std::to_string(space));

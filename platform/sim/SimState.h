@@ -75,6 +75,8 @@ struct SimState {
     void moveWindow(uint32_t number, const Rect& frame);
     // Makes `space` the window's only Space.
     void moveWindowToSpace(uint32_t number, uint64_t space);
+    // Changes the window's size by the given amounts, keeping its origin.
+    void growWindow(uint32_t number, double width, double height);
     // The process ends: its app, its windows and its accessibility answers are gone.
     void endProcess(int32_t pid);
     // The pid is taken by a new process of the same app: it gets a new birth

@@ -30,11 +30,19 @@ struct Window {
     std::string title;
     // The window server's 64-bit tag word of the window.
     uint64_t tags = 0;
+    // Whether its app lets "AXPosition" and "AXSize" be written.
+    bool positionSettable = true;
+    bool sizeSettable = true;
+    // The largest size its app accepts (0: no limit); a larger size written
+    // through accessibility is clamped to it.
+    double maximumWidth = 0;
+    double maximumHeight = 0;
 
     bool operator==(const Window&) const = default;
 };
 
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Window, number, ownerPid, ownerBirth, layer, frame, spaces, onScreen,
-                                                minimized, fullscreen, role, subrole, title, tags)
+                                                minimized, fullscreen, role, subrole, title, tags,
+                                                positionSettable, sizeSettable, maximumWidth, maximumHeight)
 
 }  // namespace vantoro::sim
