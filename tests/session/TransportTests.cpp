@@ -366,6 +366,9 @@ TEST_F(TransportTest, VideoOlderThanAQuarterSecondWhenItsTurnComesIsLate) {
     ASSERT_TRUE(waitForEvent(TransportEvents::exit));
     settle();
     EXPECT_EQ(count(TransportEvents::exit), 1);
+    // The helper logs the large record once it has read all of it, which can
+    // lag behind the transport's write under load.
+    ASSERT_TRUE(waitOutsideEventLoop([&] { return !helper().records(1).empty(); }));
     EXPECT_EQ(helper().records(1).size(), 1u) << "the late frame is not written";
 }
 
