@@ -13,6 +13,7 @@ inline constexpr int32_t illegalArgument = -25201;
 inline constexpr int32_t invalidUIElement = -25202;
 inline constexpr int32_t cannotComplete = -25204;
 inline constexpr int32_t attributeUnsupported = -25205;
+inline constexpr int32_t actionUnsupported = -25206;
 inline constexpr int32_t apiDisabled = -25211;
 inline constexpr int32_t noValue = -25212;
 

@@ -11,7 +11,8 @@
 namespace vantoro::platform {
 
 // The value of an accessibility attribute: none, a Boolean, a number, a text,
-// a point, a size or a list of elements.
-using AXValue = std::variant<std::monostate, bool, double, std::string, Point, Size, std::vector<AXUIElement>>;
+// a point, a size, a list of elements or a list of texts (action names).
+using AXValue =
+    std::variant<std::monostate, bool, double, std::string, Point, Size, std::vector<AXUIElement>, std::vector<std::string>>;
 
 }  // namespace vantoro::platform

@@ -53,5 +53,16 @@ AXAnswer isAttributeSettable(const AXUIElement& element, const std::string& attr
 // of the wrong kind AXError::illegalArgument.
 int32_t setAttributeValue(const AXUIElement& element, const std::string& attribute, const AXValue& value);
 
+// "axActionNames": the actions the element offers, as a list of texts. A
+// "fail" rule reports its integer value as the status (AXError::cannotComplete
+// without one); a "return" rule answers its JSON value as an attribute read does.
+AXAnswer copyActionNames(const AXUIElement& element);
+
+// "axPerformAction": performs `action` on the element. A "fail" rule reports
+// its integer value as the status (AXError::cannotComplete without one) and
+// nothing happens; a "return" rule reports success and nothing happens. An
+// action the element does not offer is AXError::actionUnsupported.
+int32_t performAction(const AXUIElement& element, const std::string& action);
+
 }  // namespace Accessibility
 }  // namespace vantoro::platform

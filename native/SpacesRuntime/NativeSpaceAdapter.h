@@ -18,12 +18,16 @@
 #include "native/SpacesRuntime/FrameBox.h"
 #include "native/SpacesRuntime/FreshLocalRestoreMove.h"
 #include "native/SpacesRuntime/LocalRecoverySpaceBinding.h"
+#include "native/SpacesRuntime/MissionControlNumericReport.h"
+#include "native/SpacesRuntime/NativeFullscreenPreservationPhase.h"
+#include "native/SpacesRuntime/NativeSpaceAddSelection.h"
 #include "native/SpacesRuntime/NativeFrameCapabilities.h"
 #include "native/SpacesRuntime/NativeWindowDispatchObservation.h"
 #include "native/SpacesRuntime/NativeMirrorRouteObservation.h"
 #include "native/SpacesRuntime/NativeMirrorRouteReadback.h"
 #include "native/SpacesRuntime/NativeSpaceBindings.h"
 #include "native/SpacesRuntime/NativeSpaceCensus.h"
+#include "native/SpacesRuntime/NativeSpaceFailure.h"
 #include "native/SpacesRuntime/NativeSpacePolicy.h"
 #include "native/SpacesRuntime/RawSpaceObservation.h"
 #include "native/SpacesRuntime/Rect.h"
@@ -31,13 +35,14 @@
 #include "native/SpacesRuntime/Space.h"
 #include "native/SpacesRuntime/NativeWindowPresentation.h"
 #include "native/SpacesRuntime/Window.h"
+#include "native/bridge/VTDockIdentity.h"
 #include "platform/AXValue.h"
 #include "platform/CancellationToken.h"
 
 namespace vantoro {
 
 // The one object through which Spaces, window membership, the window census
-// and (later) frames and Mission Control are observed or changed. Built where
+// frames and Mission Control are observed or changed. Built where
 // it is used: a Spaces session keeps one with its own policy and its run
 // directory for census receipts; observers build their own with the policy
 // `disabled`. Main thread only; it holds no lock. Every operation throws
@@ -157,6 +162,53 @@ public:
     // The one element whose "AXIdentifier" is `identifier`.
     static platform::AXUIElement exact(const std::vector<platform::AXUIElement>& elements, const std::string& identifier);
 
+    // --- Mission Control (the Dock's overview, read and pressed through accessibility) ---
+
+    // The pid of the one live Dock the record names (pid 1 to 2^31-1, non-zero
+    // epoch equal to the live process's); missionControlPreparation(1, -1) otherwise.
+    static int32_t verifiedDockPID(const VTDockIdentity& dock);
+    // The element's "AXChildren": `ax` for a failed read, empty for no value
+    // or a value that is not a list of elements.
+    static std::vector<platform::AXUIElement> children(const platform::AXUIElement& element);
+    // The overview's root element ("mc" child of the Dock), nothing while the
+    // overview is not shown.
+    static std::optional<platform::AXUIElement> missionControl();
+    // Makes the overview shown; true only when this call found it absent and
+    // dispatched the open (`onDispatch` runs just before that open). The
+    // caller that gets true owns the overview and closes it.
+    QCoro::Task<bool> openMissionControl(std::function<bool()> valid, std::function<void()> onDispatch = {},
+                                         platform::CancellationToken cancellation = {}) const;
+    // Toggles a shown overview closed; no effect while `valid()` is false or
+    // the overview is not shown. Proving it closed is the caller's work.
+    QCoro::Task<void> closeMissionControlIfOwned(std::function<bool()> valid, platform::CancellationToken cancellation = {}) const;
+    // Runs a read step, mapping its accessibility failures to
+    // missionControlPreparation(stage, code); an inner stage wins.
+    template <typename Body>
+    static auto preparation(int64_t stage, Body&& body) -> decltype(body());
+
+    // Proves, from two identical consecutive reads of the overview, the
+    // add-desktop button of `display`. Leaves an "mc-preflight-" receipt when
+    // it fails.
+    QCoro::Task<NativeSpaceAddSelection> prepareAdd(uint32_t display, std::function<bool()> valid,
+                                                    platform::CancellationToken cancellation = {}) const;
+    // Presses the proved button once; `unknown` when the press reports an error.
+    void pressAdd(const NativeSpaceAddSelection& selection, const std::function<bool()>& valid,
+                  const platform::CancellationToken& cancellation = {}) const;
+    // The shape of the Dock's Mission Control tree, numbers only.
+    MissionControlNumericReport missionControlNumericReport() const;
+
+    // Makes the existing Space `target` the current Space of `display` by
+    // pressing its button in an overview this call opens, with the proofs
+    // around the one press. `beforePressOrigin` (given the origin current
+    // Space) and then `beforePress` run just before the press; from then on a
+    // failure leaves the effect unknown to the caller.
+    QCoro::Task<void> selectExistingDesktop(uint64_t target, uint32_t display, std::function<bool()> valid,
+                                            std::function<void()> beforePress = {},
+                                            std::function<void(uint64_t)> beforePressOrigin = {},
+                                            std::function<void(NativeFullscreenPreservationPhase)> diagnose = {},
+                                            std::set<Window> retaining = {},
+                                            platform::CancellationToken cancellation = {}) const;
+
     NativeSpacePolicy policy() const { return policy_; }
     const std::optional<std::filesystem::path>& censusReceiptDirectory() const { return censusReceiptDirectory_; }
     const NativeSpaceBindings& bindings() const { return bindings_; }
@@ -195,6 +247,8 @@ private:
     std::set<uint32_t> onscreenCensus() const;
     // The attribute's value (none when it has none); `ax` for a failed read.
     static platform::AXValue attribute(const platform::AXUIElement& element, const std::string& name);
+    // What preparation(stage, ...) throws for a failure of its body.
+    static NativeSpaceFailure preparationFailure(int64_t stage, const NativeSpaceFailure& failure);
     // Writes a census receipt (prefix + UUID + ".json") once into the receipt
     // directory; nothing without one.
     void writeCensus(std::string_view data, const std::string& prefix) const;
@@ -220,5 +274,14 @@ private:
     NativeSpaceHiddenWindows censusHidden_;
     std::optional<MoveResult> lastMoveResult_;
 };
+
+template <typename Body>
+auto NativeSpaceAdapter::preparation(int64_t stage, Body&& body) -> decltype(body()) {
+    try {
+        return body();
+    } catch (const NativeSpaceFailure& failure) {
+        throw preparationFailure(stage, failure);
+    }
+}
 
 }  // namespace vantoro

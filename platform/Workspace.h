@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+#include <QCoro/QCoroTask>
+
+namespace vantoro::platform {
+
+// How an application is opened.
+struct OpenConfiguration {
+    // Bring the app to the front; off leaves the frontmost app where it is.
+    bool activates = true;
+};
+
+// A refused open, with the system's error code.
+class WorkspaceError : public std::runtime_error {
+public:
+    WorkspaceError(int64_t code, const std::string& message) : std::runtime_error(message), code_(code) {}
+    int64_t code() const { return code_; }
+
+private:
+    int64_t code_;
+};
+
+// The shared workspace, answered by the simulated Mac.
+namespace Workspace {
+
+// "workspaceOpenApplication": opens the application bundle at `path` and
+// resumes when the system answers, after the time the machine says the
+// operation takes. Opening "/System/Applications/Mission Control.app" toggles
+// the Mission Control overview (see docs/platform.md). A "fail" rule, or a
+// path the machine has no application at, throws WorkspaceError (the rule's
+// integer value as the code); a "return" rule answers success and nothing
+// happens.
+QCoro::Task<void> openApplication(std::string path, OpenConfiguration configuration);
+
+}  // namespace Workspace
+}  // namespace vantoro::platform
