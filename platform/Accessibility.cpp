@@ -5,6 +5,7 @@
 
 #include "platform/Clock.h"
 #include "platform/SimulatedOperation.h"
+#include "platform/sim/MissionControlTree.h"
 #include "platform/sim/SimError.h"
 #include "platform/sim/SimState.h"
 #include "platform/sim/SimulatedMac.h"
@@ -25,16 +26,37 @@ AXValue text(const std::string& value) {
     return value;
 }
 
-// A JSON answer as an attribute value of `element`'s app.
-AXValue valueFrom(const nlohmann::json& json, const sim::RunningApp& app) {
+// One element of a JSON answer: a window number, or {"node": name} for a
+// named element of the app (in the instance the app draws now).
+std::optional<AXUIElement> elementFrom(const nlohmann::json& json, const sim::SimState& state, const sim::RunningApp& app) {
+    if (json.is_number_unsigned()) return AXUIElement::window(app.pid, app.birth, json.get<uint32_t>());
+    if (json.is_object() && json.contains("node") && json["node"].is_string()) {
+        const auto node = json["node"].get<std::string>();
+        return AXUIElement::node(app.pid, app.birth, node, sim::MissionControlTree::instance(state, node));
+    }
+    return std::nullopt;
+}
+
+// A list of texts, or of elements; a list of anything else is no value.
+AXValue listFrom(const nlohmann::json& json, const sim::SimState& state, const sim::RunningApp& app) {
+    if (!json.empty() && std::all_of(json.begin(), json.end(), [](const auto& item) { return item.is_string(); })) {
+        return json.get<std::vector<std::string>>();
+    }
+    std::vector<AXUIElement> elements;
+    for (const auto& item : json) {
+        auto element = elementFrom(item, state, app);
+        if (!element) return std::monostate{};
+        elements.push_back(std::move(*element));
+    }
+    return elements;
+}
+
+// A JSON answer as an attribute value of `app`'s elements.
+AXValue valueFrom(const nlohmann::json& json, const sim::SimState& state, const sim::RunningApp& app) {
     if (json.is_boolean()) return json.get<bool>();
     if (json.is_number()) return json.get<double>();
     if (json.is_string()) return json.get<std::string>();
-    if (json.is_array()) {
-        std::vector<AXUIElement> elements;
-        for (const auto& number : json) elements.push_back(AXUIElement::window(app.pid, app.birth, number.get<uint32_t>()));
-        return elements;
-    }
+    if (json.is_array()) return listFrom(json, state, app);
     if (json.is_object() && json.contains("x")) return Point{json.at("x").get<double>(), json.at("y").get<double>()};
     if (json.is_object() && json.contains("width")) {
         return Size{json.at("width").get<double>(), json.at("height").get<double>()};
@@ -132,6 +154,41 @@ std::optional<sim::Rect> written(const sim::Window& window, const std::string& a
     return frame;
 }
 
+// A node element the Dock still draws, in the same instance.
+bool drawnNow(const sim::SimState& state, const AXUIElement& element) {
+    return sim::MissionControlTree::exists(state, element.node()) &&
+           sim::MissionControlTree::instance(state, element.node()) == element.instance();
+}
+
+AXAnswer treeAnswer(const sim::SimState& state, const sim::RunningApp& app, const std::string& node,
+                    const std::string& attribute) {
+    const auto answer = sim::MissionControlTree::attribute(state, node, attribute);
+    if (!answer) return status(AXError::attributeUnsupported);
+    if (answer->status != AXError::success) return status(answer->status);
+    return AXAnswer{AXError::success, valueFrom(answer->value, state, app)};
+}
+
+// The Dock's tree. Reading children can change what the Dock draws (an
+// overview that shows late, elements drawn anew), so such a read is a change
+// of the machine and its answer comes from the changed machine.
+AXAnswer dockAttribute(const sim::SimState& state, const sim::RunningApp& app, const AXUIElement& element,
+                       const std::string& attribute) {
+    if (element.isNode() && !drawnNow(state, element)) return status(AXError::invalidUIElement);
+    const std::string& node = element.node();
+    if (attribute != "AXChildren" || !sim::MissionControlTree::childrenReadChangesMachine(state, node)) {
+        return treeAnswer(state, app, node, attribute);
+    }
+    try {
+        return sim::SimulatedMac::open().transact([&](sim::SimState& changed) {
+            if (element.isNode() && !drawnNow(changed, element)) return status(AXError::invalidUIElement);
+            sim::MissionControlTree::readChildren(changed, node);
+            return treeAnswer(changed, app, node, attribute);
+        });
+    } catch (const sim::SimError&) {
+        return status(AXError::cannotComplete);
+    }
+}
+
 }  // namespace
 
 bool isProcessTrusted() {
@@ -158,7 +215,14 @@ AXAnswer copyAttributeValue(const AXUIElement& element, const std::string& attri
     if (reached != AXError::success) return status(reached);
     const sim::RunningApp* app = state.app(element.pid());
     const sim::AppAccessibility* answers = state.appAccessibility(app->pid);
-    if (const auto* value = SimulatedOperation::returned(*call)) return AXAnswer{AXError::success, valueFrom(*value, *app)};
+    if (const auto* value = SimulatedOperation::returned(*call)) return AXAnswer{AXError::success, valueFrom(*value, state, *app)};
+    if (const auto* answer = answers ? answers->answer(element.windowNumber(), element.node(), attribute) : nullptr) {
+        if (answer->status != AXError::success) return status(answer->status);
+        return AXAnswer{AXError::success, valueFrom(answer->value, state, *app)};
+    }
+    if (element.isNode() || (sim::MissionControlTree::isDock(*app) && attribute == "AXChildren")) {
+        return dockAttribute(state, *app, element, attribute);
+    }
 
     const sim::Window* window = nullptr;
     if (!element.isApplication()) {
@@ -167,11 +231,49 @@ AXAnswer copyAttributeValue(const AXUIElement& element, const std::string& attri
             return status(AXError::invalidUIElement);
         }
     }
-    if (const auto* answer = answers ? answers->answer(element.windowNumber(), attribute) : nullptr) {
-        if (answer->status != AXError::success) return status(answer->status);
-        return AXAnswer{AXError::success, valueFrom(answer->value, *app)};
-    }
     return window ? windowAttribute(*window, attribute) : applicationAttribute(state, *app, answers, attribute);
+}
+
+AXAnswer copyActionNames(const AXUIElement& element) {
+    const auto call = SimulatedOperation::call("axActionNames");
+    if (!call) return status(AXError::cannotComplete);
+    if (SimulatedOperation::failed(*call)) return status(SimulatedOperation::errorCode(*call, AXError::cannotComplete));
+    const sim::SimState& state = *call->state;
+    const int32_t reached = reach(state, element);
+    if (reached != AXError::success) return status(reached);
+    const sim::RunningApp* app = state.app(element.pid());
+    const sim::AppAccessibility* answers = state.appAccessibility(app->pid);
+    if (const auto* value = SimulatedOperation::returned(*call)) return AXAnswer{AXError::success, valueFrom(*value, state, *app)};
+    if (const auto* answer = answers ? answers->answer(element.windowNumber(), element.node(), "AXActionNames") : nullptr) {
+        if (answer->status != AXError::success) return status(answer->status);
+        return AXAnswer{AXError::success, valueFrom(answer->value, state, *app)};
+    }
+    if (element.isNode()) {
+        if (!drawnNow(state, element)) return status(AXError::invalidUIElement);
+        return AXAnswer{AXError::success, sim::MissionControlTree::actions(state, element.node())};
+    }
+    if (!element.isApplication() && !windowOf(state, element)) return status(AXError::invalidUIElement);
+    return AXAnswer{AXError::success, std::vector<std::string>{}};
+}
+
+int32_t performAction(const AXUIElement& element, const std::string& action) {
+    const auto call = SimulatedOperation::call("axPerformAction");
+    if (!call) return AXError::cannotComplete;
+    if (SimulatedOperation::failed(*call)) return SimulatedOperation::errorCode(*call, AXError::cannotComplete);
+    const int32_t reached = reach(*call->state, element);
+    if (reached != AXError::success) return reached;
+    if (SimulatedOperation::returned(*call)) return AXError::success;
+    if (!element.isNode()) return AXError::actionUnsupported;
+    try {
+        return sim::SimulatedMac::open().transact([&](sim::SimState& state) -> int32_t {
+            if (!drawnNow(state, element)) return AXError::invalidUIElement;
+            const auto actions = sim::MissionControlTree::actions(state, element.node());
+            if (std::find(actions.begin(), actions.end(), action) == actions.end()) return AXError::actionUnsupported;
+            return sim::MissionControlTree::press(state, element.node());
+        });
+    } catch (const sim::SimError&) {
+        return AXError::cannotComplete;
+    }
 }
 
 AXAnswer isAttributeSettable(const AXUIElement& element, const std::string& attribute) {

@@ -161,6 +161,13 @@ public:
     bool hasNormalMembership(const Window& window, uint64_t space) const;
     // The one element whose "AXIdentifier" is `identifier`.
     static platform::AXUIElement exact(const std::vector<platform::AXUIElement>& elements, const std::string& identifier);
+    // The element's "AXIdentifier" text; nothing when it has none (no value,
+    // or the attribute unsupported); `unsupported` for an answer that is not
+    // text, `ax` for any other failed read.
+    static std::optional<std::string> identifier(const platform::AXUIElement& element);
+    // The elements whose identifier is `identifier`, in order.
+    static std::vector<platform::AXUIElement> withIdentifier(const std::vector<platform::AXUIElement>& elements,
+                                                             const std::string& identifier);
 
     // --- Mission Control (the Dock's overview, read and pressed through accessibility) ---
 
@@ -180,7 +187,7 @@ public:
                                          platform::CancellationToken cancellation = {}) const;
     // Toggles a shown overview closed; no effect while `valid()` is false or
     // the overview is not shown. Proving it closed is the caller's work.
-    QCoro::Task<void> closeMissionControlIfOwned(std::function<bool()> valid, platform::CancellationToken cancellation = {}) const;
+    QCoro::Task<void> closeMissionControlIfOwned(std::function<bool()> valid) const;
     // Runs a read step, mapping its accessibility failures to
     // missionControlPreparation(stage, code); an inner stage wins.
     template <typename Body>

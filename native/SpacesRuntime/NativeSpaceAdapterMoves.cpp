@@ -237,15 +237,7 @@ bool NativeSpaceAdapter::hasNormalMembership(const Window& window, uint64_t spac
 
 platform::AXUIElement NativeSpaceAdapter::exact(const std::vector<platform::AXUIElement>& elements,
                                                 const std::string& identifier) {
-    std::vector<platform::AXUIElement> found;
-    for (const auto& element : elements) {
-        const auto answer = platform::Accessibility::copyAttributeValue(element, "AXIdentifier");
-        if (answer.status == platform::AXError::noValue || answer.status == platform::AXError::attributeUnsupported) continue;
-        if (answer.status != platform::AXError::success) throw NativeSpaceFailure::ax("AXIdentifier", answer.status);
-        const auto* text = textOf(answer.value);
-        if (!text) throw NativeSpaceFailure(Case::unsupported);
-        if (*text == identifier) found.push_back(element);
-    }
+    const auto found = withIdentifier(elements, identifier);
     if (found.size() != 1) throw NativeSpaceFailure(Case::ambiguous);
     return found.front();
 }

@@ -4,9 +4,9 @@
 
 namespace vantoro::sim {
 
-const AXAttributeAnswer* AppAccessibility::answer(uint32_t window, const std::string& attribute) const {
+const AXAttributeAnswer* AppAccessibility::answer(uint32_t window, const std::string& node, const std::string& attribute) const {
     const auto found = std::find_if(answers.begin(), answers.end(), [&](const AXAttributeAnswer& answer) {
-        return answer.window == window && answer.attribute == attribute;
+        return answer.window == window && answer.node == node && answer.attribute == attribute;
     });
     return found == answers.end() ? nullptr : &*found;
 }

@@ -13,16 +13,19 @@ namespace vantoro::sim {
 // machine's model says: the status the read reports and, when it is 0, the
 // value (null: no value).
 struct AXAttributeAnswer {
-    // The window's element; 0 is the application element.
+    // The window's element; 0 is the application element (or a node's).
     uint32_t window = 0;
     std::string attribute;
     int32_t status = 0;
     nlohmann::json value;
+    // A named element of the app's interface ("mc.spaces.add/1"); empty for
+    // the window or application element.
+    std::string node;
 
     bool operator==(const AXAttributeAnswer&) const = default;
 };
 
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(AXAttributeAnswer, window, attribute, status, value)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(AXAttributeAnswer, window, attribute, status, value, node)
 
 // How one app answers accessibility messages beyond what its windows say:
 // how long it takes to answer one (an app that takes as long as the caller's
@@ -36,7 +39,7 @@ struct AppAccessibility {
 
     bool operator==(const AppAccessibility&) const = default;
 
-    const AXAttributeAnswer* answer(uint32_t window, const std::string& attribute) const;
+    const AXAttributeAnswer* answer(uint32_t window, const std::string& node, const std::string& attribute) const;
 };
 
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(AppAccessibility, pid, responseSeconds, unlisted, answers)

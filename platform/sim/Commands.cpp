@@ -149,6 +149,16 @@ const std::map<std::string, Command>& commands() {
                                      s.privateFunctions = fields.get<PrivateFunctions>();
                                      return nullptr;
                                  }}},
+        {"missionControl", {{"shown", "revealAfterReads", "ignoresOpen", "volatileNodes", "pressLandsOn", "switchAfterReads"},
+                            [](SimState& s, const json& c) -> json {
+                                // Fields not given stay; a null "pressLandsOn" clears it.
+                                json fields = s.missionControl;
+                                for (const auto& item : c.items()) {
+                                    if (item.key() != "command") fields[item.key()] = item.value();
+                                }
+                                s.missionControl = fields.get<MissionControl>();
+                                return nullptr;
+                            }}},
         {"setLatency", {{"operation", "seconds"}, [](SimState& s, const json& c) -> json {
                             const auto seconds = c.at("seconds").get<double>();
                             if (!(seconds >= 0)) throw SimError(SimError::Case::invalid, "a latency is 0 seconds or more");

@@ -30,6 +30,9 @@ namespace vantoro::sim {
 //   setAccessibility  AppAccessibility fields, "pid" required: how that app answers accessibility
 //   setPrivateFunctions PrivateFunctions fields: which private window-server functions exist
 //                     (fields not given stay; "bridgedMoveClass": null removes the move class)
+//   missionControl    MissionControl fields "shown", "revealAfterReads", "ignoresOpen",
+//                     "volatileNodes", "pressLandsOn", "switchAfterReads" (fields not
+//                     given stay): the Dock's Mission Control overview
 //   setLatency        "operation", "seconds": how long each call of that simulated operation takes
 //   reset             (none): back to the default Mac
 // Unknown commands and unknown or mistyped arguments throw SimError (invalid).

@@ -15,6 +15,7 @@
 #include "platform/sim/Display.h"
 #include "platform/sim/DisplayChange.h"
 #include "platform/sim/FaultRule.h"
+#include "platform/sim/MissionControl.h"
 #include "platform/sim/Permissions.h"
 #include "platform/sim/PowerAssertion.h"
 #include "platform/sim/PrivateFunctions.h"
@@ -45,6 +46,8 @@ struct SimState {
     // messages, and what the screens keep from windows.
     PrivateFunctions privateFunctions;
     std::vector<AppAccessibility> accessibility;
+    // The Dock's Mission Control overview.
+    MissionControl missionControl;
     ScreenInsets screenInsets;
     // Seconds that each call of a simulated operation takes, by operation name.
     std::map<std::string, double> latency;
@@ -141,7 +144,7 @@ private:
 };
 
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(SimState, osBuild, permissions, displays, apps, windows, faults,
-                                                powerAssertions, privateFunctions, accessibility, screenInsets, latency,
+                                                powerAssertions, privateFunctions, accessibility, missionControl, screenInsets, latency,
                                                 nextPid, nextWindowNumber, nextSpaceId, lastBirth, nextAssertionId,
                                                 nextDisplayId)
 

@@ -111,6 +111,25 @@ protected:
             state.setAccessibility(answers);
         });
     }
+    // How the element `node` of app `pid` answers `attribute` ("AXActionNames":
+    // its actions) from now on.
+    void answerNode(int32_t pid, const std::string& node, const std::string& attribute, int32_t status,
+                    nlohmann::json value = nullptr) {
+        change([&](sim::SimState& state) {
+            sim::AppAccessibility answers = state.appAccessibility(pid) ? *state.appAccessibility(pid) : sim::AppAccessibility{pid};
+            std::erase_if(answers.answers, [&](const auto& given) { return given.node == node && given.attribute == attribute; });
+            answers.answers.push_back({0, attribute, status, std::move(value), node});
+            state.setAccessibility(answers);
+        });
+    }
+    int32_t dockPid() const {
+        const auto state = simulatedMac().read();
+        for (const auto& app : state.apps) {
+            if (app.bundleIdentifier == "com.apple.dock") return app.pid;
+        }
+        ADD_FAILURE() << "no Dock";
+        return 0;
+    }
     void hideFromAccessibility(int32_t pid, uint32_t window) {
         change([&](sim::SimState& state) {
             sim::AppAccessibility answers = state.appAccessibility(pid) ? *state.appAccessibility(pid) : sim::AppAccessibility{pid};
