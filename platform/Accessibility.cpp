@@ -189,6 +189,26 @@ AXAnswer dockAttribute(const sim::SimState& state, const sim::RunningApp& app, c
     }
 }
 
+// What every read shares: the call's fault, whether the element's app answers
+// in time, and what a "return" rule or the app's own answers say for `key`.
+// Nothing when the model itself must answer.
+std::optional<AXAnswer> givenAnswer(const std::optional<sim::SimCall>& call, const AXUIElement& element,
+                                    const std::string& key) {
+    if (!call) return status(AXError::cannotComplete);
+    if (SimulatedOperation::failed(*call)) return status(SimulatedOperation::errorCode(*call, AXError::cannotComplete));
+    const sim::SimState& state = *call->state;
+    const int32_t reached = reach(state, element);
+    if (reached != AXError::success) return status(reached);
+    const sim::RunningApp* app = state.app(element.pid());
+    if (const auto* value = SimulatedOperation::returned(*call)) return AXAnswer{AXError::success, valueFrom(*value, state, *app)};
+    const sim::AppAccessibility* answers = state.appAccessibility(app->pid);
+    if (const auto* answer = answers ? answers->answer(element.windowNumber(), element.node(), key) : nullptr) {
+        if (answer->status != AXError::success) return status(answer->status);
+        return AXAnswer{AXError::success, valueFrom(answer->value, state, *app)};
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 bool isProcessTrusted() {
@@ -208,46 +228,23 @@ int32_t setMessagingTimeout(const AXUIElement& element, double seconds) {
 
 AXAnswer copyAttributeValue(const AXUIElement& element, const std::string& attribute) {
     const auto call = SimulatedOperation::call("axAttribute");
-    if (!call) return status(AXError::cannotComplete);
-    if (SimulatedOperation::failed(*call)) return status(SimulatedOperation::errorCode(*call, AXError::cannotComplete));
+    if (auto given = givenAnswer(call, element, attribute)) return std::move(*given);
     const sim::SimState& state = *call->state;
-    const int32_t reached = reach(state, element);
-    if (reached != AXError::success) return status(reached);
     const sim::RunningApp* app = state.app(element.pid());
-    const sim::AppAccessibility* answers = state.appAccessibility(app->pid);
-    if (const auto* value = SimulatedOperation::returned(*call)) return AXAnswer{AXError::success, valueFrom(*value, state, *app)};
-    if (const auto* answer = answers ? answers->answer(element.windowNumber(), element.node(), attribute) : nullptr) {
-        if (answer->status != AXError::success) return status(answer->status);
-        return AXAnswer{AXError::success, valueFrom(answer->value, state, *app)};
-    }
     if (element.isNode() || (sim::MissionControlTree::isDock(*app) && attribute == "AXChildren")) {
         return dockAttribute(state, *app, element, attribute);
     }
 
-    const sim::Window* window = nullptr;
-    if (!element.isApplication()) {
-        window = state.window(element.windowNumber());
-        if (!window || window->ownerPid != app->pid || window->ownerBirth != app->birth) {
-            return status(AXError::invalidUIElement);
-        }
-    }
-    return window ? windowAttribute(*window, attribute) : applicationAttribute(state, *app, answers, attribute);
+    const sim::Window* window = windowOf(state, element);
+    if (!element.isApplication() && !window) return status(AXError::invalidUIElement);
+    return window ? windowAttribute(*window, attribute)
+                  : applicationAttribute(state, *app, state.appAccessibility(app->pid), attribute);
 }
 
 AXAnswer copyActionNames(const AXUIElement& element) {
     const auto call = SimulatedOperation::call("axActionNames");
-    if (!call) return status(AXError::cannotComplete);
-    if (SimulatedOperation::failed(*call)) return status(SimulatedOperation::errorCode(*call, AXError::cannotComplete));
+    if (auto given = givenAnswer(call, element, "AXActionNames")) return std::move(*given);
     const sim::SimState& state = *call->state;
-    const int32_t reached = reach(state, element);
-    if (reached != AXError::success) return status(reached);
-    const sim::RunningApp* app = state.app(element.pid());
-    const sim::AppAccessibility* answers = state.appAccessibility(app->pid);
-    if (const auto* value = SimulatedOperation::returned(*call)) return AXAnswer{AXError::success, valueFrom(*value, state, *app)};
-    if (const auto* answer = answers ? answers->answer(element.windowNumber(), element.node(), "AXActionNames") : nullptr) {
-        if (answer->status != AXError::success) return status(answer->status);
-        return AXAnswer{AXError::success, valueFrom(answer->value, state, *app)};
-    }
     if (element.isNode()) {
         if (!drawnNow(state, element)) return status(AXError::invalidUIElement);
         return AXAnswer{AXError::success, sim::MissionControlTree::actions(state, element.node())};
