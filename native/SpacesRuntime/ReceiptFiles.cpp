@@ -24,6 +24,12 @@ void refuseIfPresent(const std::filesystem::path& receipt) {
     refuseUnjudged();
 }
 
+void refuseAnyPrefixed(const std::filesystem::path& directory, std::string_view prefix) {
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+        if (entry.path().filename().string().rfind(prefix, 0) == 0) refuseUnjudged();
+    }
+}
+
 bool hasExactKeys(const JsonFields::Json& object, std::initializer_list<std::string_view> keys) {
     if (!object.is_object() || object.size() != keys.size()) return false;
     for (const auto key : keys) {

@@ -23,6 +23,11 @@ bool existsFollowingLinks(const std::filesystem::path& path);
 // error is thrown) and refuses it as `refuseUnjudged` does.
 void refuseIfPresent(const std::filesystem::path& receipt);
 
+// For receipts named by a prefix that this build cannot judge: returns when no
+// entry of `directory` starts with `prefix`, and refuses as `refuseUnjudged`
+// does otherwise. A listing error passes through.
+void refuseAnyPrefixed(const std::filesystem::path& directory, std::string_view prefix);
+
 // Parses `bytes` (a malformed document is a DecodingError) and requires a JSON
 // object whose keys are exactly `keys` (JournalError::invalidProof otherwise).
 JsonFields::Json objectWithKeys(std::string_view bytes, std::initializer_list<std::string_view> keys);

@@ -2,6 +2,7 @@
 
 #include "native/SpacesRuntime/JournalError.h"
 #include "native/SpacesRuntime/Ledger.h"
+#include "native/SpacesRuntime/ReceiptFiles.h"
 #include "native/SpacesRuntime/SecureStorage.h"
 
 namespace vantoro::RunReviewReceipts {
@@ -10,12 +11,6 @@ namespace {
 // A receipt this build cannot judge keeps the hold (see the header).
 void requireAbsent(const std::filesystem::path& receipt) {
     JournalError::require(!SecureStorage::statNoFollow(receipt), JournalError::Case::unresolved);
-}
-
-void requireNoneNamed(const std::filesystem::path& directory, const std::string& prefix) {
-    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
-        JournalError::require(entry.path().filename().string().rfind(prefix, 0) != 0, JournalError::Case::unresolved);
-    }
 }
 
 }  // namespace
@@ -29,19 +24,19 @@ std::vector<FrameIntent> baseActiveFrames(const std::filesystem::path& directory
 
 std::vector<FrameIntent> overlayConfirmedFrames(const std::filesystem::path& directory, const std::string&,
                                                 std::vector<FrameIntent> frames) {
-    requireNoneNamed(directory, kConfirmedFramePrefix);
+    ReceiptFiles::refuseAnyPrefixed(directory, kConfirmedFramePrefix);
     return frames;
 }
 
 std::vector<FrameIntent> overlayClosureFrames(const std::filesystem::path& directory, const std::string&,
                                               std::vector<FrameIntent> frames) {
-    requireNoneNamed(directory, kCurrentClosurePrefix);
+    ReceiptFiles::refuseAnyPrefixed(directory, kCurrentClosurePrefix);
     return frames;
 }
 
 std::vector<Intent> overlayClosureMoves(const std::filesystem::path& directory, const std::string& currentLedger) {
     Ledger ledger = Ledger::decode(currentLedger);
-    requireNoneNamed(directory, kCurrentClosurePrefix);
+    ReceiptFiles::refuseAnyPrefixed(directory, kCurrentClosurePrefix);
     return std::move(ledger.intents);
 }
 

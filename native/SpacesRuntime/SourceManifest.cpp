@@ -1,5 +1,7 @@
 #include "native/SpacesRuntime/SourceManifest.h"
 
+#include <algorithm>
+
 #include "native/SpacesRuntime/JournalError.h"
 #include "native/SpacesRuntime/Sha256Text.h"
 
@@ -23,6 +25,15 @@ JsonFields::Json validate(std::string_view bytes, std::initializer_list<std::str
     for (const auto& [path, digest] : files->items()) require(digest.is_string() && Sha256Text::isDigest(digest.get<std::string>()));
     for (const auto source : requiredSources) require(files->contains(std::string(source) + kSourceExtension));
     return manifest;
+}
+
+bool hasRealmAndStringFiles(const JsonFields::Json& manifest) {
+    if (!manifest.is_object()) return false;
+    const auto realm = manifest.find("realm");
+    if (realm == manifest.end() || !realm->is_string() || realm->get<std::string>() != kRealm) return false;
+    const auto files = manifest.find("files");
+    if (files == manifest.end() || !files->is_object()) return false;
+    return std::all_of(files->begin(), files->end(), [](const JsonFields::Json& value) { return value.is_string(); });
 }
 
 std::string version(const JsonFields::Json& manifest) {

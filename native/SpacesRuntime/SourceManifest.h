@@ -24,6 +24,11 @@ inline constexpr const char* kSourceExtension = ".cpp";
 // their source extension), tested in order. Returns the parsed manifest.
 JsonFields::Json validate(std::string_view bytes, std::initializer_list<std::string_view> requiredSources);
 
+// The looser rule of the retirements that record a manifest without judging
+// its files: a JSON object whose "realm" is "vantoro-mac-v1" and whose "files"
+// is an object of strings (possibly empty; paths and values not examined).
+bool hasRealmAndStringFiles(const JsonFields::Json& manifest);
+
 // The manifest's "version", the empty string when missing or not a string.
 std::string version(const JsonFields::Json& manifest);
 

@@ -400,7 +400,6 @@ TEST_F(HoldReaderTest, VisitHoldReceiptsThatCannotBeJudgedKeepTheRunHeld) {
         {"closed-frame review", NativeClosedFrameReview::kReceiptName, JournalError::Case::unresolved},
         {"partial-frame review", NativePartialFrameRestoreReview::kReceiptName, JournalError::Case::unresolved},
         {"correction journal without its review", NativePartialFrameRestoreReview::kCorrectionJournal, JournalError::Case::invalidProof},
-        {"census-return retirement", NativeCensusReturnRetirement::kReceiptName, JournalError::Case::unresolved},
     };
     for (const auto& c : cases) {
         writeFile(run() / c.file, "{}");
@@ -417,6 +416,10 @@ TEST_F(HoldReaderTest, VisitHoldReceiptsThatCannotBeJudgedKeepTheRunHeld) {
     std::filesystem::create_symlink(home() / "nowhere", run() / NativeDesktopVisitReview::kReviewReceipt);
     EXPECT_FALSE(DesktopVisitJournal::requiresForwardHold(run()));
 
+    // Retirement receipts that are read are judged, never taken as absent.
+    writeFile(run() / NativeCensusReturnRetirement::kReceiptName, "{}");
+    EXPECT_THROW(DesktopVisitJournal::requiresForwardHold(run()), DecodingError);
+    std::filesystem::remove(run() / NativeCensusReturnRetirement::kReceiptName);
     writeFile(run() / NativeOwnerArrangementRetirement::kReceiptName, "{}");
     EXPECT_THROW(DesktopVisitJournal::requiresForwardHold(run()), DecodingError);
 }

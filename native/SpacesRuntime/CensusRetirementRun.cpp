@@ -1,0 +1,61 @@
+#include "native/SpacesRuntime/CensusRetirementRun.h"
+
+#include "native/SpacesRuntime/DesktopVisitJournal.h"
+#include "native/SpacesRuntime/Journal.h"
+#include "native/SpacesRuntime/JournalError.h"
+#include "native/SpacesRuntime/NativeDesktopVisitReview.h"
+#include "native/SpacesRuntime/RunPaths.h"
+#include "native/SpacesRuntime/RunWriterLock.h"
+#include "native/SpacesRuntime/SourceManifest.h"
+#include "platform/Uuid.h"
+
+namespace vantoro::CensusRetirementRun {
+namespace {
+
+bool isBaselineName(const std::string& name) {
+    const size_t prefix = std::string_view(kBaselinePrefix).size();
+    const size_t suffix = std::string_view(kBaselineSuffix).size();
+    if (name.size() < prefix + suffix) return false;
+    if (name.compare(0, prefix, kBaselinePrefix) != 0 || name.compare(name.size() - suffix, suffix, kBaselineSuffix) != 0) return false;
+    return platform::Uuid::parse(std::string_view(name).substr(prefix, name.size() - prefix - suffix)).has_value();
+}
+
+bool isPermittedJournal(const std::string& name, std::string_view receiptName) {
+    return name == RunWriterLock::kFileName || name == DurableJournal::kFileName || name == DesktopVisitJournal::kCensusVisits ||
+           name == receiptName;
+}
+
+}  // namespace
+
+Journals readJournals(const std::filesystem::path& directory) {
+    const std::string visits = NativeDesktopVisitReview::read(directory / DesktopVisitJournal::kCensusVisits);
+    const std::string intents = NativeDesktopVisitReview::read(directory / DurableJournal::kFileName);
+    Journals out;
+    out.ledger = DesktopVisitLedger::fromJson(JsonFields::parse(visits));
+    const DurableJournal journal(directory, true);
+    const Ledger ledger = journal.ledger();
+    out.intentsEmpty = ledger.intents.empty() && ledger.frameIntents().empty();
+    out.visitSHA256 = NativeDesktopVisitReview::hash(visits);
+    out.intentsSHA256 = NativeDesktopVisitReview::hash(intents);
+    return out;
+}
+
+bool namedByUuid(const std::filesystem::path& directory) {
+    return platform::Uuid::parse(RunPaths::standardized(directory).filename().string()).has_value();
+}
+
+std::map<std::string, std::string> baselineExtras(const std::filesystem::path& directory, std::string_view receiptName) {
+    std::map<std::string, std::string> extras;
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+        const std::string name = entry.path().filename().string();
+        if (isPermittedJournal(name, receiptName)) continue;
+        JournalError::require(isBaselineName(name) && extras.empty(), JournalError::Case::invalidProof);
+        extras[name] = NativeDesktopVisitReview::hash(NativeDesktopVisitReview::read(entry.path()));
+    }
+    JournalError::require(extras.size() == 1, JournalError::Case::invalidProof);
+    return extras;
+}
+
+bool originalManifestAdmitted(std::string_view bytes) { return SourceManifest::hasRealmAndStringFiles(JsonFields::parse(bytes)); }
+
+}  // namespace vantoro::CensusRetirementRun
