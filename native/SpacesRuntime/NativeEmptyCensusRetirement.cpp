@@ -89,6 +89,14 @@ Receipt Receipt::fromJson(const JsonFields::Json& json) {
     return out;
 }
 
+bool missionControlClosed(const MissionControlNumericReport& report) {
+    if (report.dockCount != 1 || report.truncated || report.childrenError != 0) return false;
+    return std::all_of(report.nodes.begin(), report.nodes.end(), [](const MissionControlNumericNode& node) {
+        return (node.identifierError == 0 || node.identifierError == kNoValue) &&
+               node.identifier != MissionControlNumericReport::kMissionControl;
+    });
+}
+
 std::filesystem::path directoryForRun(std::string_view run) {
     const auto id = platform::Uuid::parse(run);
     require(id && id->string() == run);

@@ -9,6 +9,7 @@
 #include "native/SpacesRuntime/DesktopVisitLedger.h"
 #include "native/SpacesRuntime/JsonFields.h"
 #include "native/SpacesRuntime/LocalSpaceAuthority.h"
+#include "native/SpacesRuntime/MissionControlNumericReport.h"
 #include "native/SpacesRuntime/Snapshot.h"
 #include "platform/Uuid.h"
 
@@ -33,6 +34,8 @@ inline constexpr const char* kRemainingAuthority = "relinquished";
 // The preparation outcome each receipt format states.
 inline constexpr const char* kOriginalCurrentOutcome = "overview-closed-original-current-observed-history-not-confirmed";
 inline constexpr const char* kCurrentStateOutcome = "overview-closed-current-state-observed-history-not-confirmed";
+// The accessibility error of an attribute without a value.
+inline constexpr int32_t kNoValue = -25212;
 
 struct Receipt {
     int64_t format = 2;
@@ -67,6 +70,11 @@ struct Context {
     std::string intentsSHA256;
     std::map<std::string, std::string> extras;  // the census baseline file's name to its SHA-256
 };
+
+// Mission Control is closed by the Dock's tree: one Dock, a walk neither cut
+// short nor failed, every identifier read (or without a value) and none of
+// them the overview ("mc").
+bool missionControlClosed(const MissionControlNumericReport& report);
 
 // The run directory of `run` under the Spaces root; JournalError::invalidProof
 // unless `run` is a UUID in its canonical upper-case text.

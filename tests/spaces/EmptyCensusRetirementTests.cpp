@@ -67,6 +67,33 @@ TEST_F(EmptyCensusRetirementTest, AValidReceiptEndsTheHoldOfACensusWithoutVisits
     EXPECT_FALSE(Empty::completed(run()));
 }
 
+TEST(EmptyCensusMissionControlTest, OnlyACompleteTreeWithoutTheOverviewIsClosed) {
+    MissionControlNumericNode spaces;
+    spaces.identifier = MissionControlNumericReport::kSpaces;
+    MissionControlNumericNode unnamed;
+    unnamed.identifierError = Empty::kNoValue;
+    const MissionControlNumericReport closed{1, 1, {spaces, unnamed}, false, 0};
+    EXPECT_TRUE(Empty::missionControlClosed(closed));
+    EXPECT_TRUE(Empty::missionControlClosed(MissionControlNumericReport{1, 1, {}, false, 0}));
+
+    const struct {
+        const char* what;
+        std::function<void(MissionControlNumericReport&)> change;
+    } cases[] = {
+        {"no Dock", [](MissionControlNumericReport& r) { r.dockCount = 0; }},
+        {"two Docks", [](MissionControlNumericReport& r) { r.dockCount = 2; }},
+        {"a walk cut short", [](MissionControlNumericReport& r) { r.truncated = true; }},
+        {"a failed children read", [](MissionControlNumericReport& r) { r.childrenError = -1; }},
+        {"an identifier that could not be read", [](MissionControlNumericReport& r) { r.nodes[0].identifierError = -25204; }},
+        {"the overview shown", [](MissionControlNumericReport& r) { r.nodes[1].identifier = MissionControlNumericReport::kMissionControl; }},
+    };
+    for (const auto& c : cases) {
+        MissionControlNumericReport report = closed;
+        c.change(report);
+        EXPECT_FALSE(Empty::missionControlClosed(report)) << c.what;
+    }
+}
+
 TEST_F(EmptyCensusRetirementTest, ARunIsNamedByItsCanonicalUuid) {
     const std::string run = "7D3C2B1A-0F9E-4D8C-B7A6-958473625140";
     EXPECT_EQ(Empty::directoryForRun(run), root() / run);
