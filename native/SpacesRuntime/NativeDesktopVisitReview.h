@@ -1,20 +1,30 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 
+#include "native/SpacesRuntime/DesktopVisitLedger.h"
 #include "native/SpacesRuntime/JsonFields.h"
+#include "native/SpacesRuntime/NativeDesktopVisitReviewRecords.h"
+#include "native/SpacesRuntime/NativeFullscreenSource.h"
+#include "native/SpacesRuntime/Snapshot.h"
 
 namespace vantoro {
 
 // The receipt machinery every review and retirement shares (canonical
 // encoding, the hash form of pins, the guarded read), and the desktop-visit
-// reviews' hold reader.
+// review's validation and hold reader.
 namespace NativeDesktopVisitReview {
 
 inline constexpr size_t kReadLimit = 500'000;
 inline constexpr const char* kReviewReceipt = "desktop-visit-observed-retirement.json";
+inline constexpr const char* kReturnRequest = "desktop-visit-fresh-return-request.json";
+inline constexpr const char* kReturnComplete = "desktop-visit-fresh-return-complete.json";
+inline constexpr const char* kUnarmedRetirement = "desktop-visit-unarmed-authority-retirement.json";
+inline constexpr const char* kCensusBaselinePrefix = "census-baseline-";
 
 // Compact JSON with keys sorted at every level: the form of every receipt and pin.
 std::string encode(const JsonFields::OrderedJson& value);
@@ -25,11 +35,43 @@ std::string hash(std::string_view bytes);
 // JournalError::unsafeStorage like any other refusal.
 std::string read(const std::filesystem::path& file);
 
+// The hash of a snapshot in a normal form that does not depend on the order
+// in which its Spaces, windows or Space ids were listed: Spaces by id, windows
+// by number then pid (stable), each window's Space ids ascending.
+std::string baselineHash(const Snapshot& snapshot);
+
+// The held parent run as the review found it.
+struct ParentRun {
+    std::string visitBytes;
+    DesktopVisitLedger ledger;
+    std::string intentsBytes;
+};
+
+// Proves `directory` is a held parent run these reviews are for: the singleton
+// allocation's visit journal with one unknown visit from its fullscreen Space
+// to a desktop of the same display, an empty run journal, and no other file
+// than at most one census baseline. JournalError::invalidProof otherwise;
+// errors of the reads and of opening the journal pass through.
+ParentRun parent(const std::filesystem::path& directory, const std::string& filename);
+// Name to hash of every census baseline receipt in `directory`.
+std::map<std::string, std::string> extras(const std::filesystem::path& directory);
+// `current` is a non-zero ordinary Space of `display` in `snapshot`.
+bool admitsObservedCurrent(const Snapshot& snapshot, uint32_t display, uint64_t current);
+// `observed` shows `current`, a Space of `display` other than the source's,
+// while the source window is still alone on its own fullscreen Space, as in `history`.
+bool admitsOwnerObservation(const Snapshot& history, const Snapshot& observed, const NativeFullscreenSource& source,
+                            uint32_t display, uint64_t current);
+// Checks a stored review receipt against the run as it is now and returns the
+// run's visit ledger; JournalError::invalidProof when it does not hold.
+DesktopVisitLedger validate(const Review& review, const std::filesystem::path& directory, const std::string& filename);
+
 // Whether a review ended the hold of the visit journal `filename` of the run
-// `directory`: false without the review receipt. A present receipt cannot be
-// judged yet (its review and the child run's receipts are not part of this
-// build): it is read and then refused with JournalError::unresolved, so the
-// hold stays.
+// `directory`: false without the review receipt or while its child run has
+// not completed a fresh return; true for a valid review whose child run holds
+// a complete, consistent fresh return. A present file that does not read,
+// decode or validate throws. The unarmed-return retirement has no reader in
+// this build: its present receipt is read and refused with
+// JournalError::unresolved, so the hold stays.
 bool completedRetirement(const std::filesystem::path& directory, const std::string& filename);
 
 }  // namespace NativeDesktopVisitReview

@@ -6,6 +6,7 @@
 
 #include "native/SpacesRuntime/JournalError.h"
 #include "native/SpacesRuntime/NativeDesktopVisitReview.h"
+#include "native/SpacesRuntime/RunPaths.h"
 
 namespace vantoro::ReceiptFiles {
 
@@ -28,6 +29,19 @@ void refuseAnyPrefixed(const std::filesystem::path& directory, std::string_view 
     for (const auto& entry : std::filesystem::directory_iterator(directory)) {
         if (entry.path().filename().string().rfind(prefix, 0) == 0) refuseUnjudged();
     }
+}
+
+bool reachedWithoutLinks(const std::filesystem::path& path) {
+    const std::filesystem::path standard = RunPaths::standardized(std::filesystem::absolute(path));
+    std::error_code error;
+    const std::filesystem::path resolved = std::filesystem::canonical(standard, error);
+    return !error && resolved == standard;
+}
+
+std::set<std::string> entryNames(const std::filesystem::path& directory) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) names.insert(entry.path().filename().string());
+    return names;
 }
 
 bool hasExactKeys(const JsonFields::Json& object, std::initializer_list<std::string_view> keys) {

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <initializer_list>
+#include <set>
+#include <string>
 #include <string_view>
 
 #include "native/SpacesRuntime/JsonFields.h"
@@ -27,6 +29,14 @@ void refuseIfPresent(const std::filesystem::path& receipt);
 // entry of `directory` starts with `prefix`, and refuses as `refuseUnjudged`
 // does otherwise. A listing error passes through.
 void refuseAnyPrefixed(const std::filesystem::path& directory, std::string_view prefix);
+
+// Whether `path`, made absolute and standardized, is where it leads with every
+// symbolic link resolved: no component of it is a link. A path that cannot be
+// resolved (it does not exist) is not.
+bool reachedWithoutLinks(const std::filesystem::path& path);
+// The names of the entries of `directory`, hidden ones included; a listing
+// failure throws std::filesystem::filesystem_error.
+std::set<std::string> entryNames(const std::filesystem::path& directory);
 
 // Parses `bytes` (a malformed document is a DecodingError) and requires a JSON
 // object whose keys are exactly `keys` (JournalError::invalidProof otherwise).

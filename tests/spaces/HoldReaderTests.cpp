@@ -409,8 +409,9 @@ TEST_F(HoldReaderTest, VisitHoldReceiptsThatCannotBeJudgedKeepTheRunHeld) {
     EXPECT_FALSE(DesktopVisitJournal::requiresForwardHold(run()));
 
     writeJson(run() / DesktopVisitJournal::kSingletonVisits, visitLedger({}).toJson());
+    // A receipt that does not decode holds the run as well.
     writeFile(run() / NativeDesktopVisitReview::kReviewReceipt, "{}");
-    EXPECT_EQ(journalErrorOf([&] { DesktopVisitJournal::requiresForwardHold(run()); }), JournalError::Case::unresolved);
+    EXPECT_THROW(DesktopVisitJournal::requiresForwardHold(run()), DecodingError);
     std::filesystem::remove(run() / NativeDesktopVisitReview::kReviewReceipt);
     // A dangling link in place of the review receipt counts as absent.
     std::filesystem::create_symlink(home() / "nowhere", run() / NativeDesktopVisitReview::kReviewReceipt);
