@@ -2,11 +2,26 @@
 
 #include <algorithm>
 
+#include "native/SpacesRuntime/Journal.h"
+#include "native/SpacesRuntime/JournalError.h"
 #include "native/SpacesRuntime/NativeDesktopVisitReview.h"
-#include "native/SpacesRuntime/ReceiptFiles.h"
+#include "native/SpacesRuntime/NativeOriginalFrameReview.h"
 #include "native/SpacesRuntime/SecureStorage.h"
 
 namespace vantoro::NativeClosedFrameReview {
+namespace {
+
+constexpr const char* kDisposition = "closed-frame-authority-relinquished";
+
+void require(bool condition) { JournalError::require(condition, JournalError::Case::invalidProof); }
+
+Receipt decode(const std::string& bytes) { return Receipt::fromJson(JsonFields::parse(bytes)); }
+
+Ledger currentLedger(const std::filesystem::path& directory) {
+    return NativeOriginalFrameReview::source(NativeDesktopVisitReview::read(directory / DurableJournal::kFileName));
+}
+
+}  // namespace
 
 std::optional<std::string> bytesIfPresent(const std::filesystem::path& directory) {
     const auto receipt = directory / kReceiptName;
@@ -14,31 +29,53 @@ std::optional<std::string> bytesIfPresent(const std::filesystem::path& directory
     return NativeDesktopVisitReview::read(receipt);
 }
 
-void validateIfPresent(const std::filesystem::path& directory) {
-    if (bytesIfPresent(directory)) ReceiptFiles::refuseUnjudged();
-}
-
-JsonFields::OrderedJson windowPins(const std::vector<RawSpaceWindow>& windows) {
-    std::vector<RawSpaceWindow> sorted = windows;
-    std::stable_sort(sorted.begin(), sorted.end(), [](const RawSpaceWindow& a, const RawSpaceWindow& b) { return a.window.id < b.window.id; });
-    JsonFields::OrderedJson pins = JsonFields::OrderedJson::array();
-    for (const auto& entry : sorted) {
-        JsonFields::OrderedJson pin;
-        pin["window"] = entry.window.toJson();
-        pin["membership"] = JsonFields::array(entry.membership);
-        pins.push_back(std::move(pin));
+bool unchanged(const std::filesystem::path& directory, const std::optional<std::string>& expected) {
+    try {
+        return bytesIfPresent(directory) == expected;
+    } catch (const std::exception&) {
+        return false;
     }
-    return pins;
 }
 
-JsonFields::OrderedJson rawPin(const RawSpaceObservation& observation) {
-    JsonFields::OrderedJson pin;
-    pin["spaces"] = Snapshot::spacesJson(observation.spaces);
-    pin["windows"] = windowPins(observation.windows);
-    pin["allWindowIDs"] = JsonFields::array(observation.allWindowIDs);
-    pin["firstWindowIDs"] = JsonFields::array(observation.firstWindowIDs);
-    pin["twoCompletePasses"] = observation.twoCompletePasses;
-    return pin;
+void validateIfPresent(const std::filesystem::path& directory) {
+    const auto bytes = bytesIfPresent(directory);
+    if (!bytes) return;
+    const Receipt receipt = decode(*bytes);
+    validate(receipt, directory, currentLedger(directory));
+}
+
+void validate(const Receipt& receipt, const std::filesystem::path& directory, const Ledger& current) {
+    namespace Original = NativeOriginalFrameReview;
+    const Ledger stored = Original::source(receipt.sourceLedger);
+    const FrameIntent storedFrame = frame(stored, receipt.frameID);
+    const Original::Receipt owner = Original::Receipt::fromJson(JsonFields::parse(receipt.ownerReceipt));
+    require(receipt.format == 1);
+    require(receipt.parentRun == Original::directoryID(directory));
+    require(receipt.journalRun == stored.run);
+    require(NativeDesktopVisitReview::hash(receipt.sourceLedger) == receipt.sourceLedgerSHA256);
+    require(NativeDesktopVisitReview::hash(receipt.ownerReceipt) == receipt.ownerReceiptSHA256);
+    require(receipt.reviewerSourceSHA256.size() == 64 && !receipt.osBuild.empty());
+    require(receipt.disposition == kDisposition && receipt.historicalReverseOutcome == "unknown");
+    require(receipt.local.generation != 0 && receipt.local.inputEpoch == 0);
+    require(receipt.observation.window == storedFrame.window && receipt.observation.current == storedFrame.space);
+    require(observationHash(receipt.observation) == receipt.observationSHA256);
+    const FrameIntent currentFrame = frame(current, receipt.frameID);
+    require(Original::same(currentFrame.toJson(), storedFrame.toJson()));
+    require(NativeDesktopVisitReview::hash(NativeDesktopVisitReview::read(directory / Original::kReceiptName)) == receipt.ownerReceiptSHA256);
+    Original::validate(owner, directory, current);
+    Original::lineage(stored, current, owner.frameID);
+    admissible(receipt.observation);
+}
+
+std::vector<FrameIntent> overlay(const std::filesystem::path& directory, const Ledger& current, std::vector<FrameIntent> frames) {
+    const auto bytes = bytesIfPresent(directory);
+    if (!bytes) return frames;
+    const Receipt receipt = decode(*bytes);
+    validate(receipt, directory, current);
+    const auto named = [&](const FrameIntent& intent) { return intent.id == receipt.frameID; };
+    require(std::count_if(frames.begin(), frames.end(), named) == 1);
+    frames.erase(std::remove_if(frames.begin(), frames.end(), named), frames.end());
+    return frames;
 }
 
 }  // namespace vantoro::NativeClosedFrameReview

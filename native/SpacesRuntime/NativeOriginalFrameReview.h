@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "native/SpacesRuntime/Ledger.h"
+#include "native/SpacesRuntime/NativeOriginalFrameReviewReceipt.h"
 #include "platform/Uuid.h"
 
 namespace vantoro {
@@ -22,6 +23,31 @@ platform::Uuid directoryID(const std::filesystem::path& directory);
 // optional `frames`; every other key, the owned-display record included, is
 // ignored. A DecodingError when those do not decode.
 Ledger source(std::string_view bytes);
+
+// Whether two records have the same canonical JSON.
+bool same(const JsonFields::OrderedJson& a, const JsonFields::OrderedJson& b);
+
+// Proves that `current` only continues the ledger a receipt pinned: the same
+// run, every pinned intent and frame intent unchanged at its index apart from
+// becoming relinquished or restored (the `selected` frame intent never
+// restored), and nothing appended but reversals of pinned moves with the frame
+// restorations that follow them. JournalError::invalidProof otherwise.
+void lineage(const Ledger& pinned, const Ledger& current, const platform::Uuid& selected);
+
+inline constexpr const char* kReceiptName = "frame-original-observed-review.json";
+
+// The one frame intent an original-frame review may settle: the ledger's only
+// unrestored frame intent whose write was never proven, a plain frame write
+// with valid frames and a whole window identity, in a run whose every other
+// intent and frame intent is confirmed and holds no lease.
+// JournalError::invalidProof otherwise.
+FrameIntent selected(const Ledger& source, const platform::Uuid& id);
+// Whether `observed` is a frame this kind of review accepts.
+bool admissibleFrame(const FrameBox& observed, const FrameBox& original, ReviewKind kind);
+// Checks a stored original-frame receipt against its run directory and the
+// run's current ledger; JournalError::invalidProof (unsafeStorage for the
+// directory) when it no longer holds.
+void validate(const Receipt& receipt, const std::filesystem::path& directory, const Ledger& current);
 
 }  // namespace NativeOriginalFrameReview
 }  // namespace vantoro

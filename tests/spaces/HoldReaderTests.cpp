@@ -397,7 +397,6 @@ TEST_F(HoldReaderTest, VisitHoldReceiptsThatCannotBeJudgedKeepTheRunHeld) {
         const char* file;
         JournalError::Case expected;
     } cases[] = {
-        {"closed-frame review", NativeClosedFrameReview::kReceiptName, JournalError::Case::unresolved},
         {"partial-frame review", NativePartialFrameRestoreReview::kReceiptName, JournalError::Case::unresolved},
         {"correction journal without its review", NativePartialFrameRestoreReview::kCorrectionJournal, JournalError::Case::invalidProof},
     };
@@ -407,9 +406,12 @@ TEST_F(HoldReaderTest, VisitHoldReceiptsThatCannotBeJudgedKeepTheRunHeld) {
         std::filesystem::remove(run() / c.file);
     }
     EXPECT_FALSE(DesktopVisitJournal::requiresForwardHold(run()));
+    // A receipt of a built reader that does not decode holds the run as well.
+    writeFile(run() / NativeClosedFrameReview::kReceiptName, "{}");
+    EXPECT_THROW(DesktopVisitJournal::requiresForwardHold(run()), DecodingError);
+    std::filesystem::remove(run() / NativeClosedFrameReview::kReceiptName);
 
     writeJson(run() / DesktopVisitJournal::kSingletonVisits, visitLedger({}).toJson());
-    // A receipt that does not decode holds the run as well.
     writeFile(run() / NativeDesktopVisitReview::kReviewReceipt, "{}");
     EXPECT_THROW(DesktopVisitJournal::requiresForwardHold(run()), DecodingError);
     std::filesystem::remove(run() / NativeDesktopVisitReview::kReviewReceipt);
