@@ -49,5 +49,11 @@ bool admissibleFrame(const FrameBox& observed, const FrameBox& original, ReviewK
 // directory) when it no longer holds.
 void validate(const Receipt& receipt, const std::filesystem::path& directory, const Ledger& current);
 
+// The frame intents of the ledger `currentLedger` (the run's current bytes)
+// still owed a restoration once the original-frame receipt and the
+// closed-frame receipt are applied, in ledger order. A present receipt that
+// does not read, decode or validate throws; it never counts as absent.
+std::vector<FrameIntent> baseActive(const std::filesystem::path& directory, std::string_view currentLedger);
+
 }  // namespace NativeOriginalFrameReview
 }  // namespace vantoro

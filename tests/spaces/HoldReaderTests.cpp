@@ -397,7 +397,6 @@ TEST_F(HoldReaderTest, VisitHoldReceiptsThatCannotBeJudgedKeepTheRunHeld) {
         const char* file;
         JournalError::Case expected;
     } cases[] = {
-        {"partial-frame review", NativePartialFrameRestoreReview::kReceiptName, JournalError::Case::unresolved},
         {"correction journal without its review", NativePartialFrameRestoreReview::kCorrectionJournal, JournalError::Case::invalidProof},
     };
     for (const auto& c : cases) {
@@ -407,9 +406,11 @@ TEST_F(HoldReaderTest, VisitHoldReceiptsThatCannotBeJudgedKeepTheRunHeld) {
     }
     EXPECT_FALSE(DesktopVisitJournal::requiresForwardHold(run()));
     // A receipt of a built reader that does not decode holds the run as well.
-    writeFile(run() / NativeClosedFrameReview::kReceiptName, "{}");
-    EXPECT_THROW(DesktopVisitJournal::requiresForwardHold(run()), DecodingError);
-    std::filesystem::remove(run() / NativeClosedFrameReview::kReceiptName);
+    for (const char* receipt : {NativeClosedFrameReview::kReceiptName, NativePartialFrameRestoreReview::kReceiptName}) {
+        writeFile(run() / receipt, "{}");
+        EXPECT_THROW(DesktopVisitJournal::requiresForwardHold(run()), DecodingError) << receipt;
+        std::filesystem::remove(run() / receipt);
+    }
 
     writeJson(run() / DesktopVisitJournal::kSingletonVisits, visitLedger({}).toJson());
     writeFile(run() / NativeDesktopVisitReview::kReviewReceipt, "{}");
