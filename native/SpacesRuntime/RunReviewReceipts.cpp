@@ -1,25 +1,12 @@
 #include "native/SpacesRuntime/RunReviewReceipts.h"
 
-#include "native/SpacesRuntime/JournalError.h"
 #include "native/SpacesRuntime/Ledger.h"
+#include "native/SpacesRuntime/NativeOriginalFrameReview.h"
 #include "native/SpacesRuntime/ReceiptFiles.h"
-#include "native/SpacesRuntime/SecureStorage.h"
 
 namespace vantoro::RunReviewReceipts {
-namespace {
-
-// A receipt this build cannot judge keeps the hold (see the header).
-void requireAbsent(const std::filesystem::path& receipt) {
-    JournalError::require(!SecureStorage::statNoFollow(receipt), JournalError::Case::unresolved);
-}
-
-}  // namespace
-
 std::vector<FrameIntent> baseActiveFrames(const std::filesystem::path& directory, const std::string& currentLedger) {
-    const Ledger ledger = Ledger::decode(currentLedger);
-    requireAbsent(directory / kOriginalFrame);
-    requireAbsent(directory / kClosedFrame);
-    return ledger.frameIntents();
+    return NativeOriginalFrameReview::baseActive(directory, currentLedger);
 }
 
 std::vector<FrameIntent> overlayConfirmedFrames(const std::filesystem::path& directory, const std::string&,

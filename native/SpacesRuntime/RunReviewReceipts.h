@@ -18,10 +18,11 @@ namespace vantoro {
 // journal's in-memory ledger, encoded) and throws when a receipt that is
 // present does not validate, so one bad receipt holds the run.
 //
-// This build cannot yet validate a present receipt: the reviews that write and
-// judge them are not part of it. A present receipt is therefore answered with
-// JournalError::unresolved: the run stays held and settles nothing. Without
-// receipts every reader returns its list unchanged.
+// The original-frame and closed-frame receipts are judged by their own
+// readers. The confirmed-frame and current-closure receipts cannot be judged
+// by this build yet: a present one is answered with JournalError::unresolved,
+// so the run stays held and settles nothing. Without receipts every reader
+// returns its list unchanged.
 namespace RunReviewReceipts {
 
 inline constexpr const char* kOriginalFrame = "frame-original-observed-review.json";

@@ -107,6 +107,19 @@ TEST_F(ClosedFrameReviewTest, AValidReceiptRelinquishesItsFrameIntentAndReleases
     EXPECT_FALSE(Closed::unchanged(run_, std::nullopt));
 }
 
+TEST_F(ClosedFrameReviewTest, TheJournalNoLongerOwesWhatTheTwoFrameReceiptsSettled) {
+    const DurableJournal journal(run_, true);
+    EXPECT_EQ(Original::baseActive(run_, ledgerBytes_).size(), 1u) << "the original-frame receipt settles its frame intent";
+    EXPECT_EQ(journal.activeFrameIntents().size(), 1u);
+    write(validReceipt());
+    EXPECT_TRUE(Original::baseActive(run_, ledgerBytes_).empty());
+    EXPECT_TRUE(journal.activeFrameIntents().empty());
+    Closed::Receipt invalid = validReceipt();
+    invalid.local.inputEpoch = 1;
+    write(invalid);
+    EXPECT_EQ(journalErrorOf([&] { journal.activeFrameIntents(); }), JournalError::Case::invalidProof);
+}
+
 TEST_F(ClosedFrameReviewTest, TheReceiptIsReadWithoutFollowingLinks) {
     writeReceipt(home() / "closed.json", validReceipt().toJson());
     std::filesystem::create_symlink(home() / "closed.json", run_ / Closed::kReceiptName);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "native/SpacesRuntime/DecodingError.h"
 #include "native/SpacesRuntime/Journal.h"
 #include "native/SpacesRuntime/RunRetirementReceipts.h"
 #include "native/SpacesRuntime/RunReviewReceipts.h"
@@ -206,12 +207,13 @@ TEST_F(JournalFrameTest, ActiveFrameIntentsKeepEveryPhaseUntilAReceiptSettlesThe
     EXPECT_EQ(journal.activeFrameIntents(), journal.frameIntents());
     EXPECT_EQ(journal.activeFrameIntents().size(), 2u);
 
-    for (const std::string& receipt : {std::string(RunReviewReceipts::kClosedFrame),
-                                       std::string(RunReviewReceipts::kCurrentClosurePrefix) + confirmed.string() + ".json"}) {
-        writeFile(run() / receipt, "{}");
-        EXPECT_EQ(journalErrorOf([&] { journal.activeFrameIntents(); }), Case::unresolved) << receipt;
-        std::filesystem::remove(run() / receipt);
-    }
+    const std::string closure = std::string(RunReviewReceipts::kCurrentClosurePrefix) + confirmed.string() + ".json";
+    writeFile(run() / closure, "{}");
+    EXPECT_EQ(journalErrorOf([&] { journal.activeFrameIntents(); }), Case::unresolved) << "a receipt this build cannot judge";
+    std::filesystem::remove(run() / closure);
+    writeFile(run() / RunReviewReceipts::kClosedFrame, "{}");
+    EXPECT_THROW(journal.activeFrameIntents(), DecodingError) << "a closed-frame receipt that does not decode";
+    std::filesystem::remove(run() / RunReviewReceipts::kClosedFrame);
     writeFile(journalFile(), readAll(journalFile()) + " ");
     EXPECT_EQ(journalErrorOf([&] { journal.activeFrameIntents(); }), Case::unresolved);
     DurableJournal owned(freshRun("owned"), false);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "native/SpacesRuntime/DecodingError.h"
 #include "native/SpacesRuntime/Journal.h"
 #include "native/SpacesRuntime/RunRetirementReceipts.h"
 #include "native/SpacesRuntime/RunReviewReceipts.h"
@@ -311,13 +312,16 @@ TEST_F(JournalMoveTest, ActiveMoveIntentsReadTheFileAndTheReviewReceipts) {
 
     // A review receipt this build cannot judge holds the run: the reader refuses.
     for (const std::string& receipt : {std::string(RunReviewReceipts::kCurrentClosurePrefix) + forward.string() + ".json",
-                                      std::string(RunReviewReceipts::kOriginalFrame),
                                       std::string(RunReviewReceipts::kConfirmedFramePrefix) + forward.string() + ".json"}) {
         writeFile(run() / receipt, "{}");
         EXPECT_EQ(journalErrorOf([&] { journal->activeMoveIntents(); }), Case::unresolved) << receipt;
         std::filesystem::remove(run() / receipt);
     }
-    // So does an owner-arrangement retirement receipt that does not validate.
+    // So does a receipt of a built reader that does not decode, or an
+    // owner-arrangement retirement receipt that does not validate.
+    writeFile(run() / RunReviewReceipts::kOriginalFrame, "{}");
+    EXPECT_THROW(journal->activeMoveIntents(), DecodingError);
+    std::filesystem::remove(run() / RunReviewReceipts::kOriginalFrame);
     const auto retirement = run() / RunRetirementReceipts::fileName(RunRetirementReceipts::Kind::ownerArrangement);
     writeFile(retirement, "{}");
     EXPECT_ANY_THROW(journal->activeMoveIntents());
