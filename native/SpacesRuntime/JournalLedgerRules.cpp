@@ -37,15 +37,6 @@ constexpr std::array<std::string_view, 12> kOwnedDisplayFiles = {
 void requireIntact(bool condition) { JournalError::require(condition, JournalError::Case::corrupt); }
 void requireProof(bool condition) { JournalError::require(condition, JournalError::Case::invalidProof); }
 
-template <typename Record>
-bool uniqueIDs(const std::vector<Record>& records) {
-    std::set<platform::Uuid> ids;
-    for (const auto& record : records) {
-        if (!ids.insert(record.id).second) return false;
-    }
-    return true;
-}
-
 const Intent* firstWithID(const std::vector<Intent>& intents, const platform::Uuid& id, size_t end) {
     for (size_t index = 0; index < end && index < intents.size(); ++index) {
         if (intents[index].id == id) return &intents[index];

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <set>
 #include <vector>
 
 #include "native/SpacesRuntime/Ledger.h"
@@ -12,6 +13,16 @@ namespace vantoro {
 // case of its rule (or passes on the error of a check it calls); nothing here
 // reads live state or changes a file.
 namespace JournalLedgerRules {
+
+// No two of `records` (intents or frame intents) share an id.
+template <typename Record>
+bool uniqueIDs(const std::vector<Record>& records) {
+    std::set<platform::Uuid> ids;
+    for (const auto& record : records) {
+        if (!ids.insert(record.id).second) return false;
+    }
+    return true;
+}
 
 // Shape: format, counts, unique ids, the owned-display record and its
 // directory (JournalError::corrupt unless a called check throws its own).

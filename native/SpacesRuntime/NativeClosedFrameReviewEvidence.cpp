@@ -4,6 +4,7 @@
 #include <set>
 
 #include "native/SpacesRuntime/JournalError.h"
+#include "native/SpacesRuntime/JournalLedgerRules.h"
 #include "native/SpacesRuntime/NativeClosedFrameReview.h"
 #include "native/SpacesRuntime/NativeDesktopVisitReview.h"
 
@@ -56,9 +57,7 @@ void requireRows(const Observation& observation) {
 
 FrameIntent frame(const Ledger& source, const platform::Uuid& id) {
     const auto& frames = source.frameIntents();
-    std::set<platform::Uuid> ids;
-    for (const auto& intent : frames) ids.insert(intent.id);
-    require(ids.size() == frames.size());
+    require(JournalLedgerRules::uniqueIDs(frames));
     const auto found = std::find_if(frames.begin(), frames.end(), [&](const FrameIntent& intent) { return intent.id == id; });
     require(found != frames.end());
     require(found->phase == IntentPhase::confirmed && !found->restored && !found->moveRestoreOf && completeIdentity(found->window));

@@ -5,6 +5,7 @@
 
 #include "native/SpacesRuntime/Journal.h"
 #include "native/SpacesRuntime/JournalError.h"
+#include "native/SpacesRuntime/JournalLedgerRules.h"
 #include "native/SpacesRuntime/NativeDesktopVisitReview.h"
 #include "native/SpacesRuntime/NativeOriginalFrameReview.h"
 
@@ -12,13 +13,6 @@ namespace vantoro::NativeOriginalFrameReview {
 namespace {
 
 void require(bool condition) { JournalError::require(condition, JournalError::Case::invalidProof); }
-
-template <typename Record>
-bool distinctIDs(const std::vector<Record>& records) {
-    std::set<platform::Uuid> ids;
-    for (const auto& record : records) ids.insert(record.id);
-    return ids.size() == records.size();
-}
 
 template <typename Record, typename Iterator>
 const Record* firstWithID(Iterator begin, Iterator end, const platform::Uuid& id) {
@@ -96,8 +90,8 @@ void lineage(const Ledger& pinned, const Ledger& current, const platform::Uuid& 
     require(current.run == pinned.run);
     require(current.format == pinned.format || current.format == 2);
     require(current.intents.size() <= DurableJournal::kMaxIntents && current.intents.size() >= pinned.intents.size());
-    require(distinctIDs(current.intents));
-    require(current.frameIntents().size() <= DurableJournal::kMaxFrameIntents && distinctIDs(current.frameIntents()));
+    require(JournalLedgerRules::uniqueIDs(current.intents));
+    require(current.frameIntents().size() <= DurableJournal::kMaxFrameIntents && JournalLedgerRules::uniqueIDs(current.frameIntents()));
     requirePinnedIntentsKept(pinned, current);
     requireAppendedReversals(pinned, current);
     require(current.frameIntents().size() >= pinned.frameIntents().size());

@@ -5,6 +5,7 @@
 
 #include "native/SpacesRuntime/Journal.h"
 #include "native/SpacesRuntime/JournalError.h"
+#include "native/SpacesRuntime/JournalLedgerRules.h"
 #include "native/SpacesRuntime/NativeDesktopVisitReview.h"
 #include "native/SpacesRuntime/NativeOriginalFrameReview.h"
 #include "native/SpacesRuntime/SourceManifest.h"
@@ -13,13 +14,6 @@ namespace vantoro::NativeOriginalFrameReview {
 namespace {
 
 void require(bool condition) { JournalError::require(condition, JournalError::Case::invalidProof); }
-
-template <typename Record>
-bool distinctIDs(const std::vector<Record>& records) {
-    std::set<platform::Uuid> ids;
-    for (const auto& record : records) ids.insert(record.id);
-    return ids.size() == records.size();
-}
 
 bool completeIdentity(const Window& window) { return window.id != 0 && window.pid > 0 && window.processEpoch != 0; }
 
@@ -43,8 +37,8 @@ FrameIntent selected(const Ledger& source, const platform::Uuid& id) {
         if (frame.phase == IntentPhase::effectUnknown && !frame.restored) candidates.push_back(&frame);
     }
     require(source.format == 1 || source.format == 2);
-    require(frames.size() <= DurableJournal::kMaxFrameIntents && distinctIDs(frames));
-    require(source.intents.size() <= DurableJournal::kMaxIntents && distinctIDs(source.intents));
+    require(frames.size() <= DurableJournal::kMaxFrameIntents && JournalLedgerRules::uniqueIDs(frames));
+    require(source.intents.size() <= DurableJournal::kMaxIntents && JournalLedgerRules::uniqueIDs(source.intents));
     require(candidates.size() == 1 && candidates.front()->id == id);
     const FrameIntent& candidate = *candidates.front();
     require(!candidate.moveRestoreOf && !candidate.applied);
