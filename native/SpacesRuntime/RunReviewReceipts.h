@@ -6,6 +6,8 @@
 
 #include "native/SpacesRuntime/FrameIntent.h"
 #include "native/SpacesRuntime/Intent.h"
+#include "native/SpacesRuntime/NativeClosedFrameReview.h"
+#include "native/SpacesRuntime/NativeOriginalFrameReview.h"
 
 namespace vantoro {
 
@@ -25,8 +27,8 @@ namespace vantoro {
 // returns its list unchanged.
 namespace RunReviewReceipts {
 
-inline constexpr const char* kOriginalFrame = "frame-original-observed-review.json";
-inline constexpr const char* kClosedFrame = "frame-closed-observed-review.json";
+inline constexpr const char* kOriginalFrame = NativeOriginalFrameReview::kReceiptName;
+inline constexpr const char* kClosedFrame = NativeClosedFrameReview::kReceiptName;
 // Followed by the settled frame intent's or anchor intent's id and ".json".
 inline constexpr const char* kConfirmedFramePrefix = "frame-confirmed-current-";
 inline constexpr const char* kCurrentClosurePrefix = "current-closure-observed-";
