@@ -35,11 +35,6 @@ std::string hash(std::string_view bytes);
 // JournalError::unsafeStorage like any other refusal.
 std::string read(const std::filesystem::path& file);
 
-// The hash of a snapshot in a normal form that does not depend on the order
-// in which its Spaces, windows or Space ids were listed: Spaces by id, windows
-// by number then pid (stable), each window's Space ids ascending.
-std::string baselineHash(const Snapshot& snapshot);
-
 // The held parent run as the review found it.
 struct ParentRun {
     std::string visitBytes;

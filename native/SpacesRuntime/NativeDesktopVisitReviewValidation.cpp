@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "native/SpacesRuntime/BaselinePin.h"
 #include "native/SpacesRuntime/DesktopSelectionIdentity.h"
 #include "native/SpacesRuntime/DesktopVisitJournal.h"
 #include "native/SpacesRuntime/Journal.h"
@@ -168,7 +169,7 @@ DesktopVisitLedger validate(const Review& review, const std::filesystem::path& d
     case 3:
         require(review.historicalTarget == visit.to);
         require(admitsOwnerObservation(ledger.baseline, review.observation, review.source, ledger.display, review.current));
-        observationHolds = review.observationSHA256 == baselineHash(review.observation);
+        observationHolds = review.observationSHA256 == BaselinePin::hash(review.observation);
         break;
     case 2:
         require(review.historicalTarget == visit.to);
@@ -188,7 +189,7 @@ DesktopVisitLedger validate(const Review& review, const std::filesystem::path& d
     require(review.parentExtraSHA256 == extras(directory));
     require(review.historicalOutcome == "unknown" && review.remainingOldAuthority == "relinquished");
     require(review.visitSHA256 == hash(run.visitBytes) && review.intentsSHA256 == hash(run.intentsBytes));
-    require(review.baselineSHA256 == baselineHash(ledger.baseline));
+    require(review.baselineSHA256 == BaselinePin::hash(ledger.baseline));
     require(review.originalSourceSHA256 == hash(review.originalSourceManifest));
     require(review.originalSourceSHA256.size() == 64 && review.reviewerSourceSHA256.size() == 64);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "native/SpacesRuntime/BaselinePin.h"
 #include "native/SpacesRuntime/Journal.h"
 #include "native/SpacesRuntime/JournalError.h"
 #include "native/SpacesRuntime/JournalLedgerRules.h"
@@ -71,9 +72,9 @@ void validate(const Receipt& receipt, const std::filesystem::path& directory, co
     require(membership != receipt.observation.membership.end() && membership->second == std::set<uint64_t>{receipt.current});
     require(receipt.observation.hasOrdinarySpace(receipt.current));
     require(admissibleFrame(receipt.observedFrame, frame.original, kind));
-    require(NativeDesktopVisitReview::baselineHash(receipt.observation) == receipt.observationSHA256);
+    require(BaselinePin::hash(receipt.observation) == receipt.observationSHA256);
     require(receipt.local.generation != 0 && receipt.local.inputEpoch == 0);
-    SourceManifest::requireRealmAndFiles(receipt.originalSourceManifest);
+    require(SourceManifest::hasRealmAndStringFiles(JsonFields::parse(receipt.originalSourceManifest)));
     lineage(stored, current, receipt.frameID);
 }
 

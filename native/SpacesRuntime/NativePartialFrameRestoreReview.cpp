@@ -1,3 +1,4 @@
+#include "native/SpacesRuntime/BaselinePin.h"
 #include "native/SpacesRuntime/NativePartialFrameRestoreReview.h"
 
 #include <algorithm>
@@ -120,7 +121,7 @@ void validate(const Receipt& receipt, const std::filesystem::path& directory, st
     require(NativeOriginalFrameReview::directoryID(directory) == incident.parent);
     requirePinnedFields(receipt, incident);
     require(evidenceHash(receipt.evidence, incident) == receipt.evidenceSHA256);
-    require(NativeDesktopVisitReview::baselineHash(receipt.observation) == receipt.observationSHA256);
+    require(BaselinePin::hash(receipt.observation) == receipt.observationSHA256);
     const Ledger pinned = NativeOriginalFrameReview::source(receipt.sourceLedger);
     const FrameIntent frame = selected(pinned, incident);
     requireObservedOnSpace(receipt.observation, frame.window, incident);

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "native/SpacesRuntime/BaselinePin.h"
 #include "native/SpacesRuntime/DecodingError.h"
 #include "native/SpacesRuntime/DesktopVisitJournal.h"
 #include "native/SpacesRuntime/NativeClosedFrameReview.h"
@@ -236,7 +237,7 @@ TEST_F(ClosedFrameReviewTest, TheEmbeddedOriginalFrameReceiptMustValidate) {
         {"the window on a second Space",
          [](Original::Receipt& r) {
              r.observation.membership[window(61, 800)] = {10, 11};
-             r.observationSHA256 = NativeDesktopVisitReview::baselineHash(r.observation);
+             r.observationSHA256 = BaselinePin::hash(r.observation);
          }},
         {"a manifest of another realm",
          [](Original::Receipt& r) {

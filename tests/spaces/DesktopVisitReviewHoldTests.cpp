@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "native/SpacesRuntime/BaselinePin.h"
 #include "native/SpacesRuntime/DecodingError.h"
 #include "native/SpacesRuntime/DesktopVisitJournal.h"
 #include "native/SpacesRuntime/NativeDesktopVisitReview.h"
@@ -58,7 +59,7 @@ protected:
         review.filename = DesktopVisitJournal::kSingletonVisits;
         review.visitSHA256 = Review::hash(readAll(parent_ / DesktopVisitJournal::kSingletonVisits));
         review.intentsSHA256 = Review::hash(readAll(parent_ / DurableJournal::kFileName));
-        review.baselineSHA256 = Review::baselineHash(parentBaseline());
+        review.baselineSHA256 = BaselinePin::hash(parentBaseline());
         review.parentExtraSHA256 = {{census_, Review::hash(readAll(parent_ / census_))}};
         review.originalSourceManifest = kManifest;
         review.originalSourceSHA256 = Review::hash(kManifest);
@@ -73,7 +74,7 @@ protected:
         review.childRun = *platform::Uuid::parse(child_.filename().string());
         review.local = LocalSpaceAuthority{4000, 0};
         review.historicalTarget = kDesktop;
-        review.observationSHA256 = Review::baselineHash(parentBaseline());
+        review.observationSHA256 = BaselinePin::hash(parentBaseline());
         return review;
     }
 
@@ -311,37 +312,6 @@ TEST_F(DesktopVisitReviewHoldTest, TheChildRunMustBeAPrivateDirectory) {
     writeAll();
     ::chmod(child_.c_str(), 0755);
     EXPECT_EQ(journalErrorOf([&] { completed(); }), JournalError::Case::unsafeStorage);
-}
-
-TEST(DesktopVisitBaselineHash, DependsOnContentNotOnListingOrder) {
-    const Snapshot base{{Space{10, 1, true}, Space{12, 1, false}, Space{20, 2, true}},
-                        {{window(41), {10, 20}}, {window(42), {12}}, {window(41, 600), {}}}};
-    Snapshot reordered = base;
-    std::reverse(reordered.spaces.begin(), reordered.spaces.end());
-    EXPECT_EQ(NativeDesktopVisitReview::baselineHash(base), NativeDesktopVisitReview::baselineHash(reordered));
-
-    const std::function<void(Snapshot&)> changes[] = {
-        [](Snapshot& s) { s.spaces[0].display = 3; },
-        [](Snapshot& s) { s.spaces[1].ordinary = true; },
-        [](Snapshot& s) { s.membership[window(41)].erase(20); },
-        [](Snapshot& s) { s.membership.erase(window(41, 600)); },
-        [](Snapshot& s) {
-            s.membership.erase(window(42));
-            s.membership[window(42, 700, 5)] = {12};
-        },
-    };
-    for (const auto& change : changes) {
-        Snapshot changed = base;
-        change(changed);
-        EXPECT_NE(NativeDesktopVisitReview::baselineHash(base), NativeDesktopVisitReview::baselineHash(changed));
-    }
-    // The pin of an empty snapshot is the pin of two empty lists.
-    EXPECT_EQ(NativeDesktopVisitReview::baselineHash(Snapshot{}), NativeDesktopVisitReview::hash(R"({"membership":[],"spaces":[]})"));
-    // Windows of one number sort by pid, a negative pid first.
-    const Snapshot pids{{}, {{window(7, 5), {1}}, {window(7, -3), {2}}}};
-    EXPECT_EQ(NativeDesktopVisitReview::baselineHash(pids),
-              NativeDesktopVisitReview::hash(R"({"membership":[{"spaces":[2],"window":{"id":7,"pid":-3,"processEpoch":1700000000000000}},)"
-                                             R"({"spaces":[1],"window":{"id":7,"pid":5,"processEpoch":1700000000000000}}],"spaces":[]})"));
 }
 
 TEST(DesktopVisitObservationRules, ObservedCurrentAndOwnerObservation) {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "native/SpacesRuntime/BaselinePin.h"
 #include "native/SpacesRuntime/NativeDesktopVisitReview.h"
 #include "native/SpacesRuntime/NativeOriginalFrameReview.h"
 #include "tests/spaces/RunFixtures.h"
@@ -41,7 +42,7 @@ inline NativeOriginalFrameReview::Receipt originalFrameReceipt(const std::filesy
     receipt.historicalOutcome = "unknown";
     receipt.remainingFrameAuthority = "relinquished-current-original";
     receipt.observation = Snapshot{{Space{10, kPhysical, true}, Space{11, kPhysical, true}}, {{frame.window, {10}}, {window(42), {11}}}};
-    receipt.observationSHA256 = NativeDesktopVisitReview::baselineHash(receipt.observation);
+    receipt.observationSHA256 = BaselinePin::hash(receipt.observation);
     receipt.current = frame.space;
     receipt.observedFrame = frame.original;
     receipt.local = LocalSpaceAuthority{4000, 0};

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "native/SpacesRuntime/BaselinePin.h"
 #include "native/SpacesRuntime/DecodingError.h"
 #include "native/SpacesRuntime/DesktopVisitJournal.h"
 #include "native/SpacesRuntime/NativePartialFrameRestoreReview.h"
@@ -72,7 +73,7 @@ protected:
         receipt.historicalReverseOutcome = "unknown";
         receipt.freshAuthority = "one-shot-local-position-only";
         receipt.observation = observation();
-        receipt.observationSHA256 = NativeDesktopVisitReview::baselineHash(receipt.observation);
+        receipt.observationSHA256 = BaselinePin::hash(receipt.observation);
         receipt.current = 10;
         receipt.observedFrame = kPartial;
         receipt.targetFrame = kTarget;
@@ -170,7 +171,7 @@ TEST_F(PartialFrameRestoreHoldTest, AReceiptThatIsNotTheIncidentsIsRefusedEvenAf
     const auto observed = [](std::function<void(Snapshot&)> change) {
         return [change](Partial::Receipt& r) {
             change(r.observation);
-            r.observationSHA256 = NativeDesktopVisitReview::baselineHash(r.observation);
+            r.observationSHA256 = BaselinePin::hash(r.observation);
         };
     };
     const struct {
