@@ -306,6 +306,11 @@ TEST_F(DesktopVisitReviewHoldTest, AFreshReturnThatIsNotExactlyTheRequestedOneIs
     EXPECT_TRUE(completed()) << "the completion is not pinned by bytes";
     writeFile(child_ / Review::kReturnRequest, Review::encode(request_.toJson()) + " ");
     EXPECT_EQ(journalErrorOf([&] { completed(); }), JournalError::Case::invalidProof) << "a request other than the one completed";
+
+    resetFiles();
+    writeAll();
+    writeFile(parent_ / Review::kReviewReceipt, Review::encode(review_.toJson()) + " ");
+    EXPECT_EQ(journalErrorOf([&] { completed(); }), JournalError::Case::invalidProof) << "a review other than the one returned from";
 }
 
 TEST_F(DesktopVisitReviewHoldTest, TheChildRunMustBeAPrivateDirectory) {
