@@ -12,6 +12,13 @@
 namespace vantoro::CensusRetirementRun {
 namespace {
 
+bool isPermittedJournal(const std::string& name, std::string_view receiptName) {
+    return name == RunWriterLock::kFileName || name == DurableJournal::kFileName || name == DesktopVisitJournal::kCensusVisits ||
+           name == receiptName;
+}
+
+}  // namespace
+
 bool isBaselineName(const std::string& name) {
     const size_t prefix = std::string_view(kBaselinePrefix).size();
     const size_t suffix = std::string_view(kBaselineSuffix).size();
@@ -19,13 +26,6 @@ bool isBaselineName(const std::string& name) {
     if (name.compare(0, prefix, kBaselinePrefix) != 0 || name.compare(name.size() - suffix, suffix, kBaselineSuffix) != 0) return false;
     return platform::Uuid::parse(std::string_view(name).substr(prefix, name.size() - prefix - suffix)).has_value();
 }
-
-bool isPermittedJournal(const std::string& name, std::string_view receiptName) {
-    return name == RunWriterLock::kFileName || name == DurableJournal::kFileName || name == DesktopVisitJournal::kCensusVisits ||
-           name == receiptName;
-}
-
-}  // namespace
 
 Journals readJournals(const std::filesystem::path& directory) {
     const std::string visits = NativeDesktopVisitReview::read(directory / DesktopVisitJournal::kCensusVisits);

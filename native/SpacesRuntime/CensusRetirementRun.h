@@ -17,6 +17,9 @@ namespace CensusRetirementRun {
 inline constexpr const char* kBaselinePrefix = "census-baseline-";
 inline constexpr const char* kBaselineSuffix = ".json";
 
+// "census-baseline-" + a UUID + ".json".
+bool isBaselineName(const std::string& name);
+
 // The run's two journals as read for a census retirement.
 struct Journals {
     DesktopVisitLedger ledger;

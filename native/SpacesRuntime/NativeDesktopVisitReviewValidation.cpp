@@ -4,6 +4,7 @@
 #include <set>
 
 #include "native/SpacesRuntime/BaselinePin.h"
+#include "native/SpacesRuntime/CensusRetirementRun.h"
 #include "native/SpacesRuntime/DesktopSelectionIdentity.h"
 #include "native/SpacesRuntime/DesktopVisitJournal.h"
 #include "native/SpacesRuntime/Journal.h"
@@ -21,7 +22,6 @@ namespace {
 constexpr size_t kMaxSpaces = 128;
 constexpr size_t kMaxWindows = 512;
 constexpr size_t kMaxMembership = 128;
-constexpr const char* kJsonSuffix = ".json";
 
 void require(bool condition) { JournalError::require(condition, JournalError::Case::invalidProof); }
 
@@ -33,17 +33,6 @@ std::string runName(const std::filesystem::path& directory) {
 // Characters, not bytes, of UTF-8 text.
 size_t characters(const std::string& text) {
     return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
-
-bool endsWith(const std::string& text, std::string_view suffix) {
-    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
-// "census-baseline-" + a UUID + ".json".
-bool isCensusBaseline(const std::string& name) {
-    const std::string_view prefix = kCensusBaselinePrefix;
-    if (name.rfind(prefix, 0) != 0 || !endsWith(name, kJsonSuffix) || name.size() < prefix.size() + 5) return false;
-    return platform::Uuid::parse(name.substr(prefix.size(), name.size() - prefix.size() - 5)).has_value();
 }
 
 // Every file of the run besides its journal, its visit journal, its lock and the review receipt.
@@ -108,7 +97,7 @@ ParentRun parent(const std::filesystem::path& directory, const std::string& file
     require(ledger.intents.empty() && ledger.frameIntents().empty());
 
     const auto names = extraNames(directory, filename);
-    require(names.empty() || (names.size() == 1 && isCensusBaseline(*names.begin())));
+    require(names.empty() || (names.size() == 1 && CensusRetirementRun::isBaselineName(*names.begin())));
     return run;
 }
 
