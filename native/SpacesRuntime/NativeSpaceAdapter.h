@@ -265,6 +265,21 @@ private:
                                      std::optional<std::vector<uint64_t>> observed,
                                      std::optional<int64_t> observedCount) const;
 
+    // --- Adding a desktop ---
+    // The path to the add button of `display`: overview, display group, Spaces
+    // list, button. Nothing while some element of it is not shown.
+    static std::optional<std::vector<platform::AXUIElement>> readAddTree(uint32_t display);
+    // The one child of `parent` with this identifier, or nothing; read under
+    // preparation(stage, ...), several are missionControlPreparation(stage, -2).
+    static std::optional<platform::AXUIElement> unique(const platform::AXUIElement& parent, const std::string& identifier,
+                                                       int64_t stage);
+    // Reads the add tree until two consecutive reads agree (at most 20, 100 ms apart).
+    static QCoro::Task<NativeSpaceAddSelection> stableAddSelection(uint32_t display, std::function<bool()> valid,
+                                                                  platform::CancellationToken cancellation);
+    // The "mc-preflight-" receipt of a preparation that failed, while the
+    // caller still holds; its own failures are ignored.
+    void leavePreflightReport(const std::function<bool()>& valid, const platform::CancellationToken& cancellation) const;
+
     NativeSpacePolicy policy_;
     std::optional<std::filesystem::path> censusReceiptDirectory_;
     NativeSpaceBindings bindings_;
