@@ -27,7 +27,7 @@ protected:
 
     std::optional<NativeSpaceFailure> tryPrepare(uint32_t display = 1, std::function<bool()> valid = kValid) {
         try {
-            runTask(adapter.prepareAdd(display, std::move(valid)));
+            runTask(adapter().prepareAdd(display, std::move(valid)));
         } catch (const NativeSpaceFailure& failure) {
             return failure;
         }
@@ -42,7 +42,15 @@ protected:
         return MissionControlNumericReport::fromJson(decoded);
     }
 
-    NativeSpaceAdapter adapter{NativeSpacePolicy::ownerQualification, run()};
+    void SetUp() override {
+        DockOverviewTest::SetUp();
+        adapter_ = std::make_unique<NativeSpaceAdapter>(NativeSpacePolicy::ownerQualification, run());
+    }
+    // Built once the run directory exists.
+    NativeSpaceAdapter& adapter() { return *adapter_; }
+
+private:
+    std::unique_ptr<NativeSpaceAdapter> adapter_;
 };
 
 TEST_F(DesktopAddTest, AddingADesktopMakesExactlyOneNewOrdinarySpaceOnThatDisplay) {
@@ -50,14 +58,14 @@ TEST_F(DesktopAddTest, AddingADesktopMakesExactlyOneNewOrdinarySpaceOnThatDispla
     for (const uint32_t display : {1u, external}) {
         const auto before = spacesOf(display);
         const auto other = spacesOf(display == 1 ? external : 1);
-        ASSERT_TRUE(runTask(adapter.openMissionControl(kValid)));
+        ASSERT_TRUE(runTask(adapter().openMissionControl(kValid)));
         const size_t pressed = presses().size();
 
         const uint64_t start = clock().uptimeNanoseconds();
-        const NativeSpaceAddSelection selection = runTask(adapter.prepareAdd(display, kValid));
+        const NativeSpaceAddSelection selection = runTask(adapter().prepareAdd(display, kValid));
         EXPECT_DOUBLE_EQ(elapsedSince(start), 0.1) << "two equal reads, one pause";
         EXPECT_EQ(presses().size(), pressed) << "preparing presses nothing";
-        adapter.pressAdd(selection, kValid);
+        adapter().pressAdd(selection, kValid);
 
         const auto after = spacesOf(display);
         ASSERT_EQ(after.size(), before.size() + 1) << display;
@@ -66,7 +74,7 @@ TEST_F(DesktopAddTest, AddingADesktopMakesExactlyOneNewOrdinarySpaceOnThatDispla
         EXPECT_EQ(spacesOf(display == 1 ? external : 1), other) << "the other display keeps its Spaces";
         EXPECT_EQ(presses().back(), "mc.spaces.add/" + std::to_string(display));
 
-        runTask(adapter.closeMissionControlIfOwned(kValid));
+        runTask(adapter().closeMissionControlIfOwned(kValid));
         EXPECT_FALSE(overviewShown());
     }
     EXPECT_TRUE(receipts("mc-preflight-").empty());
@@ -74,16 +82,16 @@ TEST_F(DesktopAddTest, AddingADesktopMakesExactlyOneNewOrdinarySpaceOnThatDispla
 
 TEST_F(DesktopAddTest, ElementsWithoutAnIdentifierOnTheWayAreSkipped) {
     showOverview();
-    const uint64_t list = spacesOf(1).front().id;
+    const uint64_t firstSpace = spacesOf(1).front().id;
     nodeAnswer("mc.spaces.list/1", "AXIdentifier", platform::AXError::attributeUnsupported);
-    nodeAnswer("mc.display/1", "AXChildren", 0, json::array({json{{"node", "mc.space/" + std::to_string(list)}},
+    nodeAnswer("mc.display/1", "AXChildren", 0, json::array({json{{"node", "mc.space/" + std::to_string(firstSpace)}},
                                                              json{{"node", "mc.spaces/1"}}}));
     EXPECT_EQ(tryPrepare(), std::nullopt);
 }
 
 TEST_F(DesktopAddTest, AButtonDrawnAnewOnEveryReadIsNeverPressed) {
     showOverview();
-    overview([](sim::MissionControlState& mc) { mc.volatileNodes = {"mc.spaces.add"}; });
+    overview([](sim::MissionControl& mc) { mc.volatileNodes = {"mc.spaces.add"}; });
     const auto before = spacesOf(1);
     const uint64_t start = clock().uptimeNanoseconds();
 
@@ -110,7 +118,7 @@ TEST_F(DesktopAddTest, AnOverviewThatNeverShowsGivesUpAfterTwentyReads) {
 
 TEST_F(DesktopAddTest, AnOverviewStillOnItsWayIsWaitedFor) {
     // The open answers at once; the overview shows only after three more reads of the Dock.
-    overview([](sim::MissionControlState& mc) { mc.revealAfterReads = 3; });
+    overview([](sim::MissionControl& mc) { mc.revealAfterReads = 3; });
     runTask(platform::Workspace::openApplication("/System/Applications/Mission Control.app", {.activates = false}));
     ASSERT_FALSE(overviewShown());
     const uint64_t start = clock().uptimeNanoseconds();
@@ -195,7 +203,7 @@ TEST_F(DesktopAddTest, AnEndedCallerGetsCancelledAndNoReport) {
     EXPECT_TRUE(receipts("mc-preflight-").empty());
 
     platform::CancellationToken token;
-    auto preparation = adapter.prepareAdd(1, kValid, token);
+    auto preparation = adapter().prepareAdd(1, kValid, token);
     token.cancel();
     EXPECT_THROW(runTask(std::move(preparation)), platform::CancellationError) << "a cancelled pause ends it as it is";
     EXPECT_TRUE(receipts("mc-preflight-").empty());
@@ -220,25 +228,25 @@ TEST_F(DesktopAddTest, TheGateComesFirstAndAReportFollowsWhenItCan) {
 
 TEST_F(DesktopAddTest, APressThatReportsAnErrorLeavesTheAddUnknown) {
     showOverview();
-    const auto selection = runTask(adapter.prepareAdd(1, kValid));
+    const auto selection = runTask(adapter().prepareAdd(1, kValid));
     fault("axPerformAction", sim::FaultEffect::fail, platform::AXError::cannotComplete);
-    EXPECT_EQ(failureOf([&] { adapter.pressAdd(selection, kValid); }), NativeSpaceFailure(Case::unknown));
+    EXPECT_EQ(failureOf([&] { adapter().pressAdd(selection, kValid); }), NativeSpaceFailure(Case::unknown));
 
     // A button that is gone by the time of the press is no better.
-    overview([](sim::MissionControlState& mc) { mc.shown = false; });
-    EXPECT_EQ(failureOf([&] { adapter.pressAdd(selection, kValid); }), NativeSpaceFailure(Case::unknown));
+    overview([](sim::MissionControl& mc) { mc.shown = false; });
+    EXPECT_EQ(failureOf([&] { adapter().pressAdd(selection, kValid); }), NativeSpaceFailure(Case::unknown));
 }
 
 TEST_F(DesktopAddTest, NoPressWhileTheCallerNoLongerHolds) {
     showOverview();
     const auto before = spacesOf(1);
-    const auto selection = runTask(adapter.prepareAdd(1, kValid));
-    EXPECT_EQ(failureOf([&] { adapter.pressAdd(selection, [] { return false; }); }), NativeSpaceFailure(Case::cancelled));
+    const auto selection = runTask(adapter().prepareAdd(1, kValid));
+    EXPECT_EQ(failureOf([&] { adapter().pressAdd(selection, [] { return false; }); }), NativeSpaceFailure(Case::cancelled));
     platform::CancellationToken cancelled;
     cancelled.cancel();
-    EXPECT_EQ(failureOf([&] { adapter.pressAdd(selection, kValid, cancelled); }), NativeSpaceFailure(Case::cancelled));
+    EXPECT_EQ(failureOf([&] { adapter().pressAdd(selection, kValid, cancelled); }), NativeSpaceFailure(Case::cancelled));
     change([](sim::SimState& state) { state.permissions.accessibility = false; });
-    EXPECT_EQ(failureOf([&] { adapter.pressAdd(selection, kValid); }), NativeSpaceFailure(Case::unsupported));
+    EXPECT_EQ(failureOf([&] { adapter().pressAdd(selection, kValid); }), NativeSpaceFailure(Case::unsupported));
     EXPECT_EQ(spacesOf(1), before);
     EXPECT_TRUE(presses().empty());
 }

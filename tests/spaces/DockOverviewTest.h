@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "platform/sim/MissionControlTree.h"
 #include "tests/spaces/AdapterScenario.h"
 
 namespace vantoro::testing {
@@ -15,41 +16,19 @@ namespace vantoro::testing {
 class DockOverviewTest : public AdapterScenarioTest {
 public:
     // Public so that tables of cases can arrange the machine.
-    int32_t dockPid() {
-        for (const auto& app : simulatedMac().read().apps) {
-            if (app.bundleIdentifier == "com.apple.dock") return app.pid;
-        }
-        ADD_FAILURE() << "no Dock";
-        return 0;
-    }
-
-    void overview(const std::function<void(sim::MissionControlState&)>& apply) {
+    void overview(const std::function<void(sim::MissionControl&)>& apply) {
         change([&](sim::SimState& state) { apply(state.missionControl); });
     }
     void showOverview() {
-        overview([](sim::MissionControlState& mc) { mc.shown = true; });
+        overview([](sim::MissionControl& mc) { mc.shown = true; });
     }
     bool overviewShown() { return simulatedMac().read().missionControl.shown; }
     std::vector<std::string> presses() { return simulatedMac().read().missionControl.presses; }
 
-    // How one overview element (`node`; empty: the Dock's application element)
-    // answers one attribute, in place of any earlier answer. In `value`
-    // {"node": name} stands for an element.
+    // How one overview element of the Dock (`node`; empty: its application
+    // element) answers one attribute. In `value` {"node": name} stands for an element.
     void nodeAnswer(const std::string& node, const std::string& attribute, int32_t status, nlohmann::json value = nullptr) {
-        const int32_t dock = dockPid();
-        change([&](sim::SimState& state) {
-            sim::AppAccessibility answers = state.appAccessibility(dock) ? *state.appAccessibility(dock) : sim::AppAccessibility{dock};
-            sim::AXAttributeAnswer answer;
-            answer.node = node;
-            answer.attribute = attribute;
-            answer.status = status;
-            answer.value = std::move(value);
-            std::erase_if(answers.answers, [&](const sim::AXAttributeAnswer& earlier) {
-                return earlier.node == node && earlier.window == 0 && earlier.attribute == attribute;
-            });
-            answers.answers.push_back(std::move(answer));
-            state.setAccessibility(answers);
-        });
+        answerNode(dockPid(), node, attribute, status, std::move(value));
     }
     void dockResponseSeconds(double seconds) {
         const int32_t dock = dockPid();
@@ -61,10 +40,12 @@ public:
     }
     // A second process running the Dock's executable.
     void startSecondDock() {
-        change([&](sim::SimState& state) {
-            sim::RunningApp dock = *state.app(dockPid());
-            dock.pid = 0;
-            state.addApp(dock);
+        change([](sim::SimState& state) {
+            sim::RunningApp second;
+            second.bundleIdentifier = "com.apple.dock";
+            second.name = "Dock";
+            second.executablePath = sim::MissionControlTree::kDockPath;
+            state.addApp(second);
         });
     }
     void quitDock() {

@@ -65,7 +65,7 @@ TEST_F(MissionControlReportTest, TheShownOverviewAsNumbersDownToTheSpaceButtons)
     EXPECT_EQ(text.find("Desktop"), std::string::npos);
     EXPECT_EQ(text.rfind(R"({"format":1,"dockCount":1,"nodes":[{"depth":0,"identifier":0,"role":3,)", 0), 0u) << text;
 
-    overview([](sim::MissionControlState& mc) { mc.shown = false; });
+    overview([](sim::MissionControl& mc) { mc.shown = false; });
     MissionControlNumericReport closed;
     closed.dockCount = 1;
     closed.nodes = {node(0, 0, 3, kNoValue)};
