@@ -11,6 +11,7 @@
 
 #include "native/SpacesRuntime/NativeSpaceAdapter.h"
 #include "native/SpacesRuntime/NativeSpaceFailure.h"
+#include "platform/sim/MissionControlTree.h"
 #include "tests/spaces/SpacesFixtures.h"
 #include "tests/support/SimScenario.h"
 
@@ -120,6 +121,16 @@ protected:
             std::erase_if(answers.answers, [&](const auto& given) { return given.node == node && given.attribute == attribute; });
             answers.answers.push_back({0, attribute, status, std::move(value), node});
             state.setAccessibility(answers);
+        });
+    }
+    // A second process running the Dock's executable.
+    void startSecondDock() {
+        change([](sim::SimState& state) {
+            sim::RunningApp second;
+            second.bundleIdentifier = "com.apple.dock";
+            second.name = "Dock";
+            second.executablePath = sim::MissionControlTree::kDockPath;
+            state.addApp(second);
         });
     }
     int32_t dockPid() const {

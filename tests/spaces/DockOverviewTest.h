@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "platform/sim/MissionControlTree.h"
 #include "tests/spaces/AdapterScenario.h"
 
 namespace vantoro::testing {
@@ -38,16 +37,7 @@ public:
             state.setAccessibility(answers);
         });
     }
-    // A second process running the Dock's executable.
-    void startSecondDock() {
-        change([](sim::SimState& state) {
-            sim::RunningApp second;
-            second.bundleIdentifier = "com.apple.dock";
-            second.name = "Dock";
-            second.executablePath = sim::MissionControlTree::kDockPath;
-            state.addApp(second);
-        });
-    }
+    using AdapterScenarioTest::startSecondDock;
     void quitDock() {
         const int32_t dock = dockPid();
         change([&](sim::SimState& state) { state.endProcess(dock); });

@@ -13,7 +13,6 @@
 #include "platform/CancellationToken.h"
 #include "platform/Workspace.h"
 #include "platform/sim/Commands.h"
-#include "platform/sim/MissionControlTree.h"
 #include "tests/spaces/AdapterScenario.h"
 #include "tests/support/RunTask.h"
 
@@ -130,13 +129,7 @@ TEST_F(MissionControlAccessTest, ValidityAndTheOpenItself) {
 }
 
 TEST_F(MissionControlAccessTest, TheDockMustBeOneVerifiedProcess) {
-    change([](sim::SimState& state) {
-        sim::RunningApp second;
-        second.bundleIdentifier = "com.apple.dock";
-        second.name = "Dock";
-        second.executablePath = sim::MissionControlTree::kDockPath;
-        state.addApp(second);
-    });
+    startSecondDock();
     EXPECT_EQ(failureOf([] { NativeSpaceAdapter::missionControl(); }), NativeSpaceFailure::missionControlPreparation(1, 0));
 
     const int32_t dock = dockPid();
