@@ -269,9 +269,9 @@ private:
     // The path to the add button of `display`: overview, display group, Spaces
     // list, button. Nothing while some element of it is not shown.
     static std::optional<std::vector<platform::AXUIElement>> readAddTree(uint32_t display);
-    // The one child of `parent` with this identifier, or nothing; read under
-    // preparation(stage, ...), several are missionControlPreparation(stage, -2).
-    static std::optional<platform::AXUIElement> unique(const platform::AXUIElement& parent, const std::string& identifier,
+    // The one child of `parent` whose identifier is `wanted`, or nothing; read
+    // under preparation(stage, ...), several are missionControlPreparation(stage, -2).
+    static std::optional<platform::AXUIElement> unique(const platform::AXUIElement& parent, const std::string& wanted,
                                                        int64_t stage);
     // Reads the add tree until two consecutive reads agree (at most 20, 100 ms apart).
     static QCoro::Task<NativeSpaceAddSelection> stableAddSelection(uint32_t display, std::function<bool()> valid,

@@ -24,18 +24,6 @@ void requireValid(const std::function<bool()>& valid, const platform::Cancellati
     if (cancellation.isCancelled() || !valid()) throw NativeSpaceFailure(Case::cancelled);
 }
 
-// The element's "AXIdentifier" text; nothing for an element that has none.
-std::optional<std::string> identifierOf(const AXUIElement& element) {
-    const auto answer = platform::Accessibility::copyAttributeValue(element, "AXIdentifier");
-    if (answer.status == platform::AXError::noValue || answer.status == platform::AXError::attributeUnsupported) {
-        return std::nullopt;
-    }
-    if (answer.status != platform::AXError::success) throw NativeSpaceFailure::ax("AXIdentifier", answer.status);
-    const auto* text = std::get_if<std::string>(&answer.value);
-    if (!text) throw NativeSpaceFailure(Case::unsupported);
-    return *text;
-}
-
 // Whether the display group stands for `display`. Only an integral number in
 // range names a display: a fraction or a negative number that would convert
 // to this id by truncation or wrapping names another element.
@@ -51,7 +39,7 @@ bool showsDisplay(const AXUIElement& group, uint32_t display) {
 std::vector<AXUIElement> displayGroups(const AXUIElement& missionControl, uint32_t display) {
     std::vector<AXUIElement> groups;
     for (const auto& child : NativeSpaceAdapter::children(missionControl)) {
-        if (identifierOf(child) == "mc.display" && showsDisplay(child, display)) groups.push_back(child);
+        if (NativeSpaceAdapter::identifier(child) == "mc.display" && showsDisplay(child, display)) groups.push_back(child);
     }
     return groups;
 }
@@ -75,14 +63,8 @@ void requirePressableButton(const AXUIElement& button) {
 
 }  // namespace
 
-std::optional<AXUIElement> NativeSpaceAdapter::unique(const AXUIElement& parent, const std::string& identifier, int64_t stage) {
-    const auto kept = preparation(stage, [&] {
-        std::vector<AXUIElement> matching;
-        for (const auto& child : children(parent)) {
-            if (identifierOf(child) == identifier) matching.push_back(child);
-        }
-        return matching;
-    });
+std::optional<AXUIElement> NativeSpaceAdapter::unique(const AXUIElement& parent, const std::string& wanted, int64_t stage) {
+    const auto kept = preparation(stage, [&] { return withIdentifier(children(parent), wanted); });
     if (kept.size() > 1) throw NativeSpaceFailure::missionControlPreparation(stage, -2);
     if (kept.empty()) return std::nullopt;
     return kept.front();
