@@ -234,6 +234,8 @@ public:
 
 private:
     class SnapshotPass;
+    // --- Desktop selection: the steps of one selectExistingDesktop() call and the readings it keeps ---
+    class DesktopSelection;
 
     const platform::AXUIElement* boundElement(const Window& window) const;
     // verify() and frame(), which must be a usable frame equal to `expected`
