@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 
 #include "native/SpacesRuntime/DesktopOverviewIdentity.h"
 #include "native/SpacesRuntime/DesktopSelectionIdentity.h"
@@ -48,20 +49,8 @@ bool namesDisplay(const AXValue& value, uint32_t display) {
     return static_cast<uint32_t>(*number) == display;
 }
 
-// The child's "AXIdentifier": nothing when it has none.
-std::optional<std::string> identifierOf(const AXUIElement& element) {
-    auto answer = platform::Accessibility::copyAttributeValue(element, "AXIdentifier");
-    if (answer.status == platform::AXError::noValue || answer.status == platform::AXError::attributeUnsupported) {
-        return std::nullopt;
-    }
-    if (answer.status != platform::AXError::success) throw NativeSpaceFailure::ax("AXIdentifier", answer.status);
-    auto* text = std::get_if<std::string>(&answer.value);
-    if (!text) throw NativeSpaceFailure(Case::unsupported);
-    return std::move(*text);
-}
-
 // A Space button: a button, offering a press.
-void requirePressableButton(const AXUIElement& button) {
+void requireSpaceButton(const AXUIElement& button) {
     const auto role = platform::Accessibility::copyAttributeValue(button, "AXRole");
     if (role.status != platform::AXError::success) throw NativeSpaceFailure::ax("AXRole", role.status);
     const auto* roleText = std::get_if<std::string>(&role.value);
@@ -178,7 +167,7 @@ private:
             throw NativeSpaceFailure(Case::ambiguous);
         }
         for (auto button = buttons.begin(); button != buttons.end(); ++button) {
-            requirePressableButton(*button);
+            requireSpaceButton(*button);
             if (std::find(buttons.begin(), button, *button) != button) throw NativeSpaceFailure(Case::ambiguous);
         }
         return buttons;
@@ -187,7 +176,7 @@ private:
     AXUIElement displayGroup(const AXUIElement& overview) const {
         std::vector<AXUIElement> matching;
         for (const auto& child : NativeSpaceAdapter::children(overview)) {
-            if (identifierOf(child) != "mc.display") continue;
+            if (NativeSpaceAdapter::identifier(child) != "mc.display") continue;
             const auto displayID = platform::Accessibility::copyAttributeValue(child, "AXDisplayID");
             if (displayID.status != platform::AXError::success) throw NativeSpaceFailure::ax("AXDisplayID", displayID.status);
             if (namesDisplay(displayID.value, request_.display)) matching.push_back(child);
@@ -440,7 +429,7 @@ private:
             !DesktopOverviewIdentity::admits(origin_, observed, request_.display, visible, baseline_, observedMembership)) {
             co_return;
         }
-        auto close = adapter_.closeMissionControlIfOwned(request_.valid, request_.cancellation);
+        auto close = adapter_.closeMissionControlIfOwned(request_.valid);
         co_await close;
         int agreeing = 0;
         for (int read = 0; read < kConfirmReads; ++read) {
