@@ -170,11 +170,15 @@ TEST_F(DesktopSelectionTest, ALateOverviewAndALateSwitchStillEndInOneProvenSelec
 
 TEST_F(DesktopSelectionTest, StartingOnAFullscreenSpaceIsAdmitted) {
     change([this](sim::SimState& state) { state.setCurrentSpace(1, scenario.fullscreen); });
+    // The overview opens onto an ordinary desktop of the display, as it does from a fullscreen Space.
+    fault("workspaceOpenApplication", sim::FaultEffect::mutate,
+          nlohmann::json::array({{{"command", "setCurrentSpace"}, {"display", 1}, {"space", scenario.d1}}}));
 
     EXPECT_EQ(select(scenario.d3), nullptr);
 
     EXPECT_EQ(current(), scenario.d3);
     EXPECT_EQ(originPassed, scenario.fullscreen);
+    EXPECT_TRUE(simulatedMac().read().faults.empty());  // the overview did open onto desktop 1
     EXPECT_EQ(presses(), std::vector<std::string>{pressOf(scenario.d3)});
 }
 
