@@ -37,7 +37,10 @@ protected:
                     hooks.push_back("beforePressOrigin");
                     originPassed = origin;
                 },
-                [this](Phase phase) { phases.push_back(phase); }));
+                [this](Phase phase) {
+                    phases.push_back(phase);
+                    if (phase == invalidAt) stillValid = false;
+                }));
         } catch (...) {
             return std::current_exception();
         }
@@ -64,6 +67,7 @@ protected:
 
     NativeSpaceAdapter adapter{NativeSpacePolicy::ownerQualification, std::nullopt};
     bool stillValid = true;
+    std::optional<Phase> invalidAt;  // the caller's operation changes once this phase is reported
     std::vector<std::string> hooks;
     std::optional<uint64_t> originPassed;
     std::vector<Phase> phases;
@@ -140,6 +144,16 @@ TEST_F(DesktopSelectionTest, AHookThatThrowsComesBackUnchangedAndLeavesTheOvervi
     EXPECT_TRUE(overviewShown());
     EXPECT_TRUE(presses().empty());
     EXPECT_EQ(current(), scenario.d1);
+}
+
+TEST_F(DesktopSelectionTest, AnOperationThatChangesWhileTheListIsBoundYieldsAndLeavesTheOverviewToItsCaller) {
+    invalidAt = Phase::selectorList;
+
+    EXPECT_EQ(caseOf(select(scenario.d3)), Case::cancelled);
+
+    EXPECT_TRUE(overviewShown());
+    EXPECT_TRUE(presses().empty());
+    EXPECT_TRUE(hooks.empty());
 }
 
 TEST_F(DesktopSelectionTest, APressThatLandsOnAThirdSpaceIsUnknown) {
