@@ -165,6 +165,10 @@ public:
     // or the attribute unsupported); `unsupported` for an answer that is not
     // text, `ax` for any other failed read.
     static std::optional<std::string> identifier(const platform::AXUIElement& element);
+    // An "AXDisplayID" number as a display id: only a whole number within the
+    // unsigned 32-bit range, so that no fraction or negative number converts
+    // into another display's id.
+    static std::optional<uint32_t> wholeDisplayID(double value);
     // The elements whose identifier is `identifier`, in order.
     static std::vector<platform::AXUIElement> withIdentifier(const std::vector<platform::AXUIElement>& elements,
                                                              const std::string& identifier);

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <limits>
 
+#include "native/SpacesRuntime/AdapterValidity.h"
 #include "native/SpacesRuntime/NativeSpaceAdapter.h"
 #include "native/SpacesRuntime/NativeSpaceFailure.h"
 #include "platform/AXError.h"
@@ -20,20 +21,13 @@ constexpr auto kPollInterval = std::chrono::milliseconds(100);
 constexpr int kMaxPauses = 19;
 constexpr size_t kPreflightReportLimit = 65536;
 
-void requireValid(const std::function<bool()>& valid, const platform::CancellationToken& cancellation) {
-    if (cancellation.isCancelled() || !valid()) throw NativeSpaceFailure(Case::cancelled);
-}
-
-// Whether the display group stands for `display`. Only an integral number in
-// range names a display: a fraction or a negative number that would convert
-// to this id by truncation or wrapping names another element.
+// Whether the display group stands for `display`.
 bool showsDisplay(const AXUIElement& group, uint32_t display) {
     const auto answer = platform::Accessibility::copyAttributeValue(group, "AXDisplayID");
     if (answer.status != platform::AXError::success) throw NativeSpaceFailure::ax("AXDisplayID", answer.status);
     const auto* number = std::get_if<double>(&answer.value);
     if (!number) throw NativeSpaceFailure(Case::unsupported);
-    return std::trunc(*number) == *number && *number >= 0 &&
-           *number <= static_cast<double>(std::numeric_limits<uint32_t>::max()) && static_cast<uint32_t>(*number) == display;
+    return NativeSpaceAdapter::wholeDisplayID(*number) == display;
 }
 
 std::vector<AXUIElement> displayGroups(const AXUIElement& missionControl, uint32_t display) {
@@ -86,17 +80,17 @@ std::optional<std::vector<AXUIElement>> NativeSpaceAdapter::readAddTree(uint32_t
 
 QCoro::Task<NativeSpaceAddSelection> NativeSpaceAdapter::stableAddSelection(uint32_t display, std::function<bool()> valid,
                                                                            platform::CancellationToken cancellation) {
-    requireValid(valid, cancellation);
+    AdapterValidity::require(valid, cancellation);
     auto previous = readAddTree(display);
-    requireValid(valid, cancellation);
+    AdapterValidity::require(valid, cancellation);
     for (int pauses = 0;;) {
         // A cancelled pause ends the preparation with the clock's own error.
         auto pause = platform::Clock::current().pause(kPollInterval, cancellation);
         co_await pause;
         ++pauses;
-        requireValid(valid, cancellation);
+        AdapterValidity::require(valid, cancellation);
         auto current = readAddTree(display);
-        requireValid(valid, cancellation);
+        AdapterValidity::require(valid, cancellation);
         if (previous && current && *previous == *current) co_return NativeSpaceAddSelection{current->back()};
         previous = std::move(current);
         if (pauses == kMaxPauses) throw NativeSpaceFailure(Case::missionControlUnavailable);
@@ -117,7 +111,7 @@ QCoro::Task<NativeSpaceAddSelection> NativeSpaceAdapter::prepareAdd(uint32_t dis
 
 void NativeSpaceAdapter::leavePreflightReport(const std::function<bool()>& valid,
                                               const platform::CancellationToken& cancellation) const {
-    if (cancellation.isCancelled() || !valid()) return;
+    if (!AdapterValidity::proceeds(valid, cancellation)) return;
     try {
         const auto data = platform::JsonWriter::write(missionControlNumericReport().toJson());
         if (data.size() <= kPreflightReportLimit) writeCensus(data, "mc-preflight-");
@@ -129,7 +123,7 @@ void NativeSpaceAdapter::leavePreflightReport(const std::function<bool()>& valid
 void NativeSpaceAdapter::pressAdd(const NativeSpaceAddSelection& selection, const std::function<bool()>& valid,
                                   const platform::CancellationToken& cancellation) const {
     requireEffects();
-    requireValid(valid, cancellation);
+    AdapterValidity::require(valid, cancellation);
     // The press may have landed even when it reports an error, so it is
     // never retried and never reported as not done.
     if (platform::Accessibility::performAction(selection.button, "AXPress") != platform::AXError::success) {

@@ -2,9 +2,11 @@
 // process is the Dock, the overview's root element, and opening and closing
 // the overview by launching the Mission Control app without activating it.
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
+#include "native/SpacesRuntime/AdapterValidity.h"
 #include "native/SpacesRuntime/NativeSpaceAdapter.h"
 #include "native/SpacesRuntime/NativeSpaceFailure.h"
 #include "native/bridge/VTNativeSpaceBridge.h"
@@ -23,14 +25,6 @@ constexpr double kDockMessagingTimeout = 0.15;
 constexpr std::chrono::milliseconds kProbePause{100};
 // Probes after an open was dispatched before the overview counts as not shown.
 constexpr int kMaxProbes = 20;
-
-bool proceeds(const std::function<bool()>& valid, const platform::CancellationToken& cancellation) {
-    return valid() && !cancellation.isCancelled();
-}
-
-void requireProceeds(const std::function<bool()>& valid, const platform::CancellationToken& cancellation) {
-    if (!proceeds(valid, cancellation)) throw NativeSpaceFailure(Case::cancelled);
-}
 
 // The toggle: the system shows a hidden overview and hides a shown one.
 QCoro::Task<void> launchMissionControl() {
@@ -65,6 +59,14 @@ std::optional<std::string> NativeSpaceAdapter::identifier(const platform::AXUIEl
     return std::move(*text);
 }
 
+std::optional<uint32_t> NativeSpaceAdapter::wholeDisplayID(double value) {
+    if (!std::isfinite(value) || value < 0 || std::trunc(value) != value ||
+        value > static_cast<double>(std::numeric_limits<uint32_t>::max())) {
+        return std::nullopt;
+    }
+    return static_cast<uint32_t>(value);
+}
+
 std::vector<platform::AXUIElement> NativeSpaceAdapter::withIdentifier(const std::vector<platform::AXUIElement>& elements,
                                                                       const std::string& wanted) {
     std::vector<platform::AXUIElement> found;
@@ -93,16 +95,16 @@ QCoro::Task<bool> NativeSpaceAdapter::openMissionControl(std::function<bool()> v
     const bool wasAbsent = !missionControl();
     if (!wasAbsent) {
         // Shown already: never toggle it closed. Only a vanishing overview is waited for.
-        requireProceeds(valid, cancellation);
+        AdapterValidity::require(valid, cancellation);
         if (missionControl()) co_return false;
     } else {
         // Not ours to open any more: leave quietly, nothing dispatched.
-        if (!proceeds(valid, cancellation)) co_return false;
+        if (!AdapterValidity::proceeds(valid, cancellation)) co_return false;
         if (missionControl()) co_return false;
         if (onDispatch) onDispatch();
         auto open = launchMissionControl();
         co_await open;
-        requireProceeds(valid, cancellation);
+        AdapterValidity::require(valid, cancellation);
         if (missionControl()) co_return wasAbsent;
     }
     for (int probes = 0;;) {
@@ -110,7 +112,7 @@ QCoro::Task<bool> NativeSpaceAdapter::openMissionControl(std::function<bool()> v
         auto pause = platform::Clock::current().pause(kProbePause, cancellation);
         co_await pause;
         if (++probes == kMaxProbes) throw NativeSpaceFailure::missionControlPreparation(2, 0);
-        requireProceeds(valid, cancellation);
+        AdapterValidity::require(valid, cancellation);
         if (missionControl()) co_return wasAbsent;
     }
 }

@@ -2,6 +2,7 @@
 
 #include "native/SpacesRuntime/LocalRecoveryMoveProof.h"
 #include "native/SpacesRuntime/LocalRecoveryOwnerProof.h"
+#include "native/SpacesRuntime/AdapterValidity.h"
 #include "native/SpacesRuntime/NativeSpaceAdapter.h"
 #include "native/SpacesRuntime/NativeSpaceFailure.h"
 #include "native/SpacesRuntime/NativeWindowDispatchProof.h"
@@ -43,10 +44,6 @@ NativeSpaceAdapter::MoveResult moveResultFrom(const VTMoveResult& result) {
         if (found != result.end()) built[key] = found->second;
     }
     return built;
-}
-
-void requireValid(const std::function<bool()>& valid, const platform::CancellationToken& cancellation) {
-    if (cancellation.isCancelled() || !valid()) throw NativeSpaceFailure(Case::cancelled);
 }
 
 const Space* findSpace(const std::vector<Space>& spaces, uint64_t id) {
@@ -146,22 +143,22 @@ QCoro::Task<void> NativeSpaceAdapter::move(Window window, uint64_t from, uint64_
     const FrameBox bounds = displayBox(display);
     const auto mode = platform::DisplayServices::currentMode(display);
     if (!mode) throw NativeSpaceFailure(Case::unsupported);
-    requireValid(valid, cancellation);
+    AdapterValidity::require(valid, cancellation);
     const FrameBox observedFrame = verifiedFrame(window, expectedFrame);
 
     auto firstPause = pauseChecked(kDispatchPause, cancellation);
     co_await firstPause;
-    requireValid(valid, cancellation);
+    AdapterValidity::require(valid, cancellation);
     const NativeWindowDispatchProof proof{window, from, spaces, current, bounds, mode->modeID, observedFrame};
     proof.validate(windowDispatchObservation(window, display));
-    requireValid(valid, {});
+    AdapterValidity::require(valid, {});
     if (hooks.beforeDispatch) hooks.beforeDispatch();
 
     auto secondPause = pauseChecked(kDispatchPause, cancellation);
     co_await secondPause;
-    requireValid(valid, cancellation);
+    AdapterValidity::require(valid, cancellation);
     proof.validate(windowDispatchObservation(window, display));
-    requireValid(valid, {});
+    AdapterValidity::require(valid, {});
     dispatchMove(window, from, to, token, valid, hooks.afterDispatch);
 }
 

@@ -29,13 +29,10 @@ int64_t codeOf(const AXAnswer& answer, int64_t (*table)(std::string_view)) {
     return value ? table(*value) : 0;
 }
 
-// An id a display can have: finite, integral, above 0 and within 32 bits.
+// An id a display can have: a whole number above 0 within 32 bits.
 std::optional<uint32_t> displayIDOf(double value) {
-    if (!std::isfinite(value) || value <= 0 || std::trunc(value) != value ||
-        value > static_cast<double>(std::numeric_limits<uint32_t>::max())) {
-        return std::nullopt;
-    }
-    return static_cast<uint32_t>(value);
+    const auto id = NativeSpaceAdapter::wholeDisplayID(value);
+    return id == 0u ? std::nullopt : id;
 }
 
 bool isElementList(const AXAnswer& answer) {

@@ -13,6 +13,7 @@
 #include "native/SpacesRuntime/DesktopSelectionState.h"
 #include "native/SpacesRuntime/JournalError.h"
 #include "native/SpacesRuntime/NativeDesktopCensusFailure.h"
+#include "native/SpacesRuntime/AdapterValidity.h"
 #include "native/SpacesRuntime/NativeSpaceAdapter.h"
 #include "native/SpacesRuntime/NativeSpaceFailure.h"
 #include "platform/AXError.h"
@@ -43,10 +44,7 @@ constexpr int64_t kMaxButtons = 128;
 // "AXDisplayID" names `display` only as a whole number in the unsigned 32-bit range.
 bool namesDisplay(const AXValue& value, uint32_t display) {
     const auto* number = std::get_if<double>(&value);
-    if (!number || !std::isfinite(*number) || *number < 0 || *number > 4294967295.0 || std::trunc(*number) != *number) {
-        return false;
-    }
-    return static_cast<uint32_t>(*number) == display;
+    return number && NativeSpaceAdapter::wholeDisplayID(*number) == display;
 }
 
 // A Space button: a button, offering a press.
@@ -118,7 +116,7 @@ private:
         if (reporting_) report(phase);
     }
 
-    bool stillValid() const { return !request_.cancellation.isCancelled() && request_.valid(); }
+    bool stillValid() const { return AdapterValidity::proceeds(request_.valid, request_.cancellation); }
     void requireValid() const {
         if (!stillValid()) throw NativeSpaceFailure(Case::cancelled);
     }
