@@ -9,7 +9,9 @@
 #include "native/SpacesRuntime/NativeEmptyCensusRetirement.h"
 #include "native/SpacesRuntime/NativeOwnerArrangementRetirement.h"
 #include "native/SpacesRuntime/NativePartialFrameRestoreReview.h"
+#include "native/SpacesRuntime/RunRetirementReceipts.h"
 #include "native/SpacesRuntime/SecureStorage.h"
+#include "platform/JsonWriter.h"
 
 namespace vantoro {
 namespace {
@@ -17,16 +19,86 @@ namespace {
 constexpr SecureStorage::ReadPolicy kVisitRead{DesktopVisitJournal::kReadLimit, 4096, JournalError::Case::bound,
                                                JournalError::Case::bound, false};
 
+using Case = JournalError::Case;
+
+bool isUnknown(const DesktopVisitRecord& visit) { return visit.phase == DesktopVisitRecord::Phase::unknown; }
+
 bool holdsByItsRecords(const DesktopVisitLedger& ledger, bool includeFrames) {
-    const bool unknownVisit = std::any_of(ledger.visits.begin(), ledger.visits.end(), [](const DesktopVisitRecord& visit) {
-        return visit.phase == DesktopVisitRecord::Phase::unknown;
-    });
-    if (unknownVisit) return true;
+    if (std::any_of(ledger.visits.begin(), ledger.visits.end(), isUnknown)) return true;
     if (!includeFrames) return false;
     return std::any_of(ledger.frameRestores.begin(), ledger.frameRestores.end(), [](const auto& restore) { return !restore.second; });
 }
 
 }  // namespace
+
+DesktopVisitJournal::DesktopVisitJournal(const std::filesystem::path& directory, uint32_t display, uint64_t original,
+                                         const Snapshot& baseline, const std::string& filename, Checkpoint checkpoint)
+    : directory_(directory), file_(directory / filename), checkpoint_(std::move(checkpoint)) {
+    JournalError::require(isJournalName(filename), Case::invalidProof);
+    SecureStorage::requirePrivateDirectory(directory_);
+    JournalError::require(!SecureStorage::statNoFollow(file_), Case::recoveryOnly);
+    ledger_.format = 1;
+    ledger_.run = platform::Uuid::random();
+    ledger_.display = display;
+    ledger_.original = original;
+    ledger_.baseline = baseline;
+    commit();
+}
+
+bool DesktopVisitJournal::hasUnknownVisit() const { return std::any_of(ledger_.visits.begin(), ledger_.visits.end(), isUnknown); }
+
+bool DesktopVisitJournal::hasUnfinishedRestore() const {
+    return std::any_of(ledger_.frameRestores.begin(), ledger_.frameRestores.end(), [](const auto& restore) { return !restore.second; });
+}
+
+platform::Uuid DesktopVisitJournal::recordUnknownVisit(uint64_t from, uint64_t to) {
+    JournalError::require(!hasUnknownVisit(), Case::unresolved);
+    JournalError::require(ledger_.visits.size() < kMaxVisits, Case::bound);
+    const platform::Uuid id = platform::Uuid::random();
+    change([&](DesktopVisitLedger& ledger) { ledger.visits.push_back(DesktopVisitRecord{id, from, to, DesktopVisitRecord::Phase::unknown, {}}); });
+    return id;
+}
+
+void DesktopVisitJournal::confirmVisit(const platform::Uuid& id, const std::vector<Space>& observedSpaces) {
+    JournalError::require(!ledger_.visits.empty() && ledger_.visits.back().id == id && isUnknown(ledger_.visits.back()),
+                          Case::invalidProof);
+    change([&](DesktopVisitLedger& ledger) {
+        ledger.visits.back().phase = DesktopVisitRecord::Phase::confirmed;
+        ledger.visits.back().observedSpaces = observedSpaces;
+    });
+}
+
+void DesktopVisitJournal::beginRestore(const platform::Uuid& id) {
+    JournalError::require(!hasUnknownVisit() && ledger_.frameRestores.count(id) == 0, Case::unresolved);
+    JournalError::require(ledger_.frameRestores.size() < kMaxFrameRestores, Case::bound);
+    change([&](DesktopVisitLedger& ledger) { ledger.frameRestores[id] = false; });
+}
+
+void DesktopVisitJournal::finishRestore(const platform::Uuid& id) {
+    const auto found = ledger_.frameRestores.find(id);
+    JournalError::require(found != ledger_.frameRestores.end() && !found->second, Case::invalidProof);
+    change([&](DesktopVisitLedger& ledger) { ledger.frameRestores[id] = true; });
+}
+
+void DesktopVisitJournal::change(const std::function<void(DesktopVisitLedger&)>& change) {
+    DesktopVisitLedger changed = ledger_;
+    change(changed);
+    ledger_ = std::move(changed);
+    commit();
+}
+
+void DesktopVisitJournal::commit() {
+    if (RunRetirementReceipts::anyCompleted(directory_)) throw JournalError(Case::recoveryOnly);
+    const RunJournalCommit::Target target{directory_, file_.filename().string(), kTemporaryPrefix, kReadLimit, &DesktopVisitJournal::read};
+    try {
+        RunJournalCommit::commit(target, state_, [this] { return platform::JsonWriter::write(ledger_.toJson()); }, checkpoint_);
+    } catch (...) {
+        // The ledger in memory is no longer what the file holds (an oversized
+        // change included): nothing may be written or pressed after it.
+        state_.poisoned = true;
+        throw;
+    }
+}
 
 bool DesktopVisitJournal::isJournalName(std::string_view name) {
     return std::find(kFileNames.begin(), kFileNames.end(), name) != kFileNames.end();

@@ -4,7 +4,6 @@
 #include "native/SpacesRuntime/JournalError.h"
 #include "native/SpacesRuntime/JournalLedgerRules.h"
 #include "native/SpacesRuntime/RunRetirementReceipts.h"
-#include "native/SpacesRuntime/RunWriterLock.h"
 
 namespace vantoro {
 namespace {
@@ -43,7 +42,7 @@ void DurableJournal::openExisting(const struct stat& status) {
     }
     JournalLedgerRules::validateShape(decoded, directory_);
     ledger_ = std::move(decoded);
-    persisted_ = *bytes;
+    state_.persisted = *bytes;
     recovered_ = true;
     JournalLedgerRules::validateContent(ledger_);
 }
@@ -54,12 +53,12 @@ std::optional<std::string> DurableJournal::readSecure(const std::filesystem::pat
 
 bool DurableJournal::poisoned() const {
     std::lock_guard lock(mutex_);
-    return poisoned_;
+    return state_.poisoned;
 }
 
 std::optional<std::string> DurableJournal::persisted() const {
     std::lock_guard lock(mutex_);
-    return persisted_;
+    return state_.persisted;
 }
 
 Ledger DurableJournal::ledger() const {
@@ -94,44 +93,25 @@ void DurableJournal::prove(const Command& command, const Snapshot& before, const
 }
 
 void DurableJournal::requireWritable() const {
-    for (const auto kind : RunRetirementReceipts::kCommitOrder) {
-        if (RunRetirementReceipts::completed(kind, directory_, persisted_)) fail(JournalError::Case::recoveryOnly);
-    }
-    if (poisoned_) fail(JournalError::Case::durability);
+    if (RunRetirementReceipts::anyCompleted(directory_, state_.persisted)) fail(JournalError::Case::recoveryOnly);
+    if (state_.poisoned) fail(JournalError::Case::durability);
 }
 
 void DurableJournal::requireUnchangedFile() const {
-    JournalError::require(!poisoned_, JournalError::Case::unresolved);
-    JournalError::require(readSecure(file_) == persisted_, JournalError::Case::unresolved);
+    JournalError::require(!state_.poisoned, JournalError::Case::unresolved);
+    JournalError::require(readSecure(file_) == state_.persisted, JournalError::Case::unresolved);
 }
 
 void DurableJournal::commit() {
     requireWritable();
-    std::optional<RunWriterLock> lock;
-    try {
-        lock.emplace(directory_);
-    } catch (const JournalError&) {
-        poisoned_ = true;
-        throw;
-    }
-    if (readSecure(file_) != persisted_) {
-        poisoned_ = true;
-        fail(JournalError::Case::unresolved);
-    }
-    if (ledger_.ownedDisplay) {
-        ledger_.ownedDisplay->validate();
-        if (ledger_.format != 3 || !ledger_.intents.empty() || !ledger_.frameIntents().empty()) fail(JournalError::Case::corrupt);
-    }
-    const std::string bytes = ledger_.encode();
-    if (bytes.size() > kSizeLimit) fail(JournalError::Case::bound);
-    const std::string temporaryName = kTemporaryPrefix + platform::Uuid::random().string();
-    try {
-        SecureStorage::replace(directory_, kFileName, temporaryName, bytes, checkpoint_);
-    } catch (...) {
-        poisoned_ = true;
-        throw;
-    }
-    persisted_ = bytes;
+    const RunJournalCommit::Target target{directory_, kFileName, kTemporaryPrefix, kSizeLimit, &DurableJournal::readSecure};
+    RunJournalCommit::commit(target, state_, [this] {
+        if (ledger_.ownedDisplay) {
+            ledger_.ownedDisplay->validate();
+            if (ledger_.format != 3 || !ledger_.intents.empty() || !ledger_.frameIntents().empty()) fail(JournalError::Case::corrupt);
+        }
+        return ledger_.encode();
+    }, checkpoint_);
 }
 
 }  // namespace vantoro

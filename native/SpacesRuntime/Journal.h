@@ -9,6 +9,7 @@
 
 #include "native/SpacesRuntime/Ledger.h"
 #include "native/SpacesRuntime/LocalSpaceAuthority.h"
+#include "native/SpacesRuntime/RunJournalCommit.h"
 #include "native/SpacesRuntime/SecureStorage.h"
 
 namespace vantoro {
@@ -194,8 +195,7 @@ private:
     std::filesystem::path directory_;
     std::filesystem::path file_;
     Ledger ledger_;
-    bool poisoned_ = false;
-    std::optional<std::string> persisted_;
+    RunJournalCommit::State state_;  // the persisted bytes and the poison flag
     mutable std::recursive_mutex mutex_;
     bool recovered_ = false;
     Checkpoint checkpoint_;

@@ -70,7 +70,7 @@ bool DurableJournal::hasOwnedDisplayHold() const {
     requireUnchangedFile();
     if (ledger_.ownedDisplay) JournalLedgerRules::validateOwnedDisplayDirectory(directory_);
     const bool retired = std::any_of(std::begin(kHoldRetirements), std::end(kHoldRetirements),
-                                     [&](Kind kind) { return RunRetirementReceipts::completed(kind, directory_, persisted_); });
+                                     [&](Kind kind) { return RunRetirementReceipts::completed(kind, directory_, state_.persisted); });
     return !retired && ledger_.ownedDisplay && ledger_.ownedDisplay->requiresHold();
 }
 

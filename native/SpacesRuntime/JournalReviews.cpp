@@ -28,9 +28,9 @@ SetupNoDispatchReceipt DurableJournal::finishSetupNotDispatched(const platform::
                                                                 const StillValid& stillValid) {
     std::lock_guard lock(mutex_);
     const Intent& unknown = JournalLedgerRules::setupShape(ledger_, IntentPhase::effectUnknown);
-    JournalError::require(unknown.id == id && persisted_, Case::invalidProof);
+    JournalError::require(unknown.id == id && state_.persisted, Case::invalidProof);
     const auto receipt =
-        SetupNoDispatchReceipt::inspect(unknown, observation, sourceFrame, targetCompatibility, authority, *persisted_, legacy);
+        SetupNoDispatchReceipt::inspect(unknown, observation, sourceFrame, targetCompatibility, authority, *state_.persisted, legacy);
     change([&](Ledger& ledger) {
         Intent& intent = settledIntent(ledger, id, stillValid);
         intent.phase = IntentPhase::setupNotDispatched;
@@ -79,9 +79,9 @@ LocalUnknownReverseReview DurableJournal::reviewUnknownReverse(const platform::U
                                                                const RawSpaceObservation& observation,
                                                                const LocalSpaceAuthority& local, const StillValid& stillValid) {
     std::lock_guard lock(mutex_);
-    JournalError::require(persisted_ && Sha256Text::of(*persisted_) == expectedSourceSHA256, Case::invalidProof);
+    JournalError::require(state_.persisted && Sha256Text::of(*state_.persisted) == expectedSourceSHA256, Case::invalidProof);
     const auto review =
-        LocalUnknownReverseReview::inspect(id, ledger_.intents, ledger_.frameIntents(), *persisted_, observation, local);
+        LocalUnknownReverseReview::inspect(id, ledger_.intents, ledger_.frameIntents(), *state_.persisted, observation, local);
     change([&](Ledger& ledger) {
         Intent& selected = settledIntent(ledger, id, stillValid);
         selected.phase = IntentPhase::reviewedRelinquished;

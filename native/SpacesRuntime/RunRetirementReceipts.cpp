@@ -33,4 +33,11 @@ bool completed(Kind kind, const std::filesystem::path& directory, const std::opt
     return false;
 }
 
+bool anyCompleted(const std::filesystem::path& directory, const std::optional<std::string>& ledger) {
+    for (const auto kind : kCommitOrder) {
+        if (completed(kind, directory, ledger)) return true;
+    }
+    return false;
+}
+
 }  // namespace vantoro::RunRetirementReceipts

@@ -37,6 +37,9 @@ const char* fileName(Kind kind);
 // validated against them). JournalError::unsafeStorage when the receipt path
 // cannot be examined.
 bool completed(Kind kind, const std::filesystem::path& directory, const std::optional<std::string>& ledger = std::nullopt);
+// Whether any receipt ends the run's writes, asked in kCommitOrder; the first
+// error is passed on.
+bool anyCompleted(const std::filesystem::path& directory, const std::optional<std::string>& ledger = std::nullopt);
 
 }  // namespace RunRetirementReceipts
 }  // namespace vantoro
