@@ -4,6 +4,10 @@
 
 #include "native/SpacesRuntime/DesktopVisitJournal.h"
 #include "native/SpacesRuntime/JournalError.h"
+#include "native/SpacesRuntime/NativeSpaceFailure.h"
+#include "native/SpacesRuntime/NativeSpaceStorage.h"
+#include "native/SpacesRuntime/SpaceWriterLock.h"
+#include "platform/Directories.h"
 #include "tests/spaces/SpacesFixtures.h"
 
 using namespace vantoro;
@@ -81,6 +85,33 @@ TEST_F(VisitJournalWriteTest, AVisitHoldsTheRunFromItsUnknownRecordUntilItIsConf
     EXPECT_EQ(onDisk().visits, (std::vector<DesktopVisitRecord>{{id, 10, 11, Phase::confirmed, twoDisplays().spaces}}));
     EXPECT_FALSE(DesktopVisitJournal::requiresForwardHold(run())) << "a confirmed visit away from the original does not hold";
     EXPECT_EQ(journalErrorOf([&] { journal->confirmVisit(id, twoDisplays().spaces); }), Case::invalidProof);
+}
+
+TEST_F(VisitJournalWriteTest, AnotherRunsUnknownVisitOrUnfinishedRestoreRefusesTheWriterLock) {
+    std::filesystem::create_directories(platform::Directories::applicationSupport());
+    const auto held = NativeSpaceStorage::newRun();
+    DesktopVisitJournal journal(held, 1, 10, twoDisplays(), DesktopVisitJournal::kCensusVisits);
+    const auto mayWrite = [] {
+        SpaceWriterLock lock;
+        try {
+            lock.acquire(NativeSpaceStorage::newRun(), false);
+            return true;
+        } catch (const NativeSpaceFailure& failure) {
+            EXPECT_EQ(failure.value(), NativeSpaceFailure::Case::unknown);
+            return false;
+        }
+    };
+    EXPECT_FALSE(mayWrite()) << "a census that has not visited yet holds";
+    const auto visit = journal.recordUnknownVisit(10, 11);
+    EXPECT_FALSE(mayWrite());
+    EXPECT_EQ(NativeSpaceStorage::recoverableRuns(), std::vector<std::filesystem::path>{held});
+    journal.confirmVisit(visit, twoDisplays().spaces);
+    const auto restore = platform::Uuid::random();
+    journal.beginRestore(restore);
+    EXPECT_FALSE(mayWrite());
+    journal.finishRestore(restore);
+    EXPECT_TRUE(mayWrite());
+    EXPECT_TRUE(NativeSpaceStorage::recoverableRuns().empty());
 }
 
 TEST_F(VisitJournalWriteTest, AFrameRestoreHoldsFromItsBeginningUntilItIsFinished) {
