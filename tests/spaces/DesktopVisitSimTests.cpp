@@ -10,6 +10,7 @@
 #include "native/SpacesRuntime/SpaceWriterLock.h"
 #include "platform/Directories.h"
 #include "tests/spaces/AdapterScenario.h"
+#include "tests/spaces/RunFixtures.h"
 #include "tests/support/RunTask.h"
 
 extern char** environ;
@@ -44,18 +45,6 @@ protected:
     }
     std::vector<std::string> presses() const { return machine().missionControl.presses; }
     uint64_t currentSpace() const { return machine().display(1)->currentSpace; }
-    // Whether a new run may take the writer lock over all runs.
-    bool newRunMayWrite() const {
-        SpaceWriterLock lock;
-        try {
-            lock.acquire(NativeSpaceStorage::newRun(), false);
-            return true;
-        } catch (const NativeSpaceFailure& failure) {
-            EXPECT_EQ(failure.value(), NativeSpaceFailure::Case::unknown);
-            return false;
-        }
-    }
-
     std::filesystem::path directory;
 };
 
@@ -75,7 +64,7 @@ TEST_F(DesktopVisitSimTest, SelectingDesktop2LeavesOneConfirmedVisitAndNoHold) {
     EXPECT_EQ(ledger.visits[0].observedSpaces, observed.spaces);
     EXPECT_FALSE(visit->unknown());
     EXPECT_FALSE(DesktopVisitJournal::requiresForwardHold(directory));
-    EXPECT_TRUE(newRunMayWrite());
+    EXPECT_TRUE(newRunMayTakeWriterLock());
 
     // Back through the raw reading alone.
     runTask(visit->select(scenario.d1, true, [] { return true; }));
@@ -106,7 +95,7 @@ TEST_F(DesktopVisitSimTest, AChildKilledBetweenTheUnknownRecordAndItsConfirmatio
     EXPECT_EQ(ledger.visits[0].to, scenario.d2);
     EXPECT_FALSE(ledger.visits[0].observedSpaces);
     EXPECT_TRUE(DesktopVisitJournal::requiresForwardHold(directory));
-    EXPECT_FALSE(newRunMayWrite());
+    EXPECT_FALSE(newRunMayTakeWriterLock());
     EXPECT_EQ(presses(), std::vector<std::string>{"mc.space/" + target});
     EXPECT_EQ(currentSpace(), scenario.d2);
 }
@@ -132,15 +121,7 @@ TEST_F(DesktopVisitSimTest, APressThatLandsElsewhereStaysUnknownAndIsNeverRepeat
 
 TEST_F(DesktopVisitSimTest, AFrameThatDriftedFailsThePreflightBeforeAnyFrameIsWritten) {
     const auto intent = [&](const char* id, uint32_t number, uint64_t space, Rect applied) {
-        FrameIntent frame;
-        frame.id = uuid(id);
-        frame.window = scenario.editorWindow(number);
-        frame.space = space;
-        frame.original = FrameBox::from(Rect{10, 30, 640, 480});
-        frame.requested = FrameBox::from(applied);
-        frame.applied = FrameBox::from(applied);
-        frame.phase = IntentPhase::confirmed;
-        return frame;
+        return appliedFrameIntent(id, scenario.editorWindow(number), space, applied);
     };
     const FrameIntent onFirst = intent("A1111111-1111-4111-8111-111111111111", scenario.first, scenario.d1, Rect{100, 100, 800, 600});
     const auto windowsBefore = machine().windows;

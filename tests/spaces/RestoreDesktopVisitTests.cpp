@@ -214,15 +214,7 @@ TEST_F(RestoreDesktopVisitTest, AFrameSelectionRunsTheCallersCheckTwiceBeforeItS
 
 TEST_F(RestoreDesktopVisitTest, FramePreflightVisitsEverySpaceInOrderBeforeAnyWrite) {
     const auto intent = [](const char* id, uint32_t number, uint64_t space, Rect applied) {
-        FrameIntent frame;
-        frame.id = uuid(id);
-        frame.window = window(number);
-        frame.space = space;
-        frame.original = FrameBox::from(Rect{0, 0, 640, 480});
-        frame.requested = FrameBox::from(applied);
-        frame.applied = FrameBox::from(applied);
-        frame.phase = IntentPhase::confirmed;
-        return frame;
+        return appliedFrameIntent(id, window(number), space, applied);
     };
     const FrameIntent on11 = intent("A1111111-1111-4111-8111-111111111111", 42, 11, Rect{202.9, 150, 700, 500});
     const FrameIntent on10 = intent("B2222222-2222-4222-8222-222222222222", 41, 10, Rect{100, 100, 800, 600});

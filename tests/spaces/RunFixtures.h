@@ -8,6 +8,7 @@
 #include "native/SpacesRuntime/DesktopVisitLedger.h"
 #include "native/SpacesRuntime/FullscreenNavigationLedger.h"
 #include "native/SpacesRuntime/NativeFullscreenTeardownJournal.h"
+#include "native/SpacesRuntime/NativeSpaceFailure.h"
 #include "native/SpacesRuntime/NativeSpaceStorage.h"
 #include "native/SpacesRuntime/SpaceWriterLock.h"
 #include "platform/Directories.h"
@@ -111,6 +112,19 @@ inline std::vector<std::string> namesIn(const std::filesystem::path& directory) 
     for (const auto& entry : std::filesystem::directory_iterator(directory)) names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// Whether a new run may take the writer lock over all runs now; a run that
+// holds refuses it with NativeSpaceFailure::unknown.
+inline bool newRunMayTakeWriterLock() {
+    SpaceWriterLock lock;
+    try {
+        lock.acquire(NativeSpaceStorage::newRun(), false);
+        return true;
+    } catch (const NativeSpaceFailure& failure) {
+        EXPECT_EQ(failure.value(), NativeSpaceFailure::Case::unknown);
+        return false;
+    }
 }
 
 // A fresh Application Support with the Spaces run root in it.

@@ -79,6 +79,19 @@ inline Intent confirmedMove(const char* id, const Window& moved, uint64_t from, 
     return intent;
 }
 
+// A confirmed frame intent of `window` on `space` that set `applied`.
+inline FrameIntent appliedFrameIntent(const char* id, const Window& window, uint64_t space, const Rect& applied) {
+    FrameIntent frame;
+    frame.id = uuid(id);
+    frame.window = window;
+    frame.space = space;
+    frame.original = FrameBox::from(Rect{10, 30, 640, 480});
+    frame.requested = FrameBox::from(applied);
+    frame.applied = FrameBox::from(applied);
+    frame.phase = IntentPhase::confirmed;
+    return frame;
+}
+
 inline Ledger ledgerOf(std::vector<Intent> intents, int64_t format = 1) {
     Ledger ledger;
     ledger.format = format;

@@ -8,7 +8,7 @@
 #include "native/SpacesRuntime/NativeSpaceStorage.h"
 #include "native/SpacesRuntime/SpaceWriterLock.h"
 #include "platform/Directories.h"
-#include "tests/spaces/SpacesFixtures.h"
+#include "tests/spaces/RunFixtures.h"
 
 using namespace vantoro;
 using namespace vantoro::testing;
@@ -91,26 +91,16 @@ TEST_F(VisitJournalWriteTest, AnotherRunsUnknownVisitOrUnfinishedRestoreRefusesT
     std::filesystem::create_directories(platform::Directories::applicationSupport());
     const auto held = NativeSpaceStorage::newRun();
     DesktopVisitJournal journal(held, 1, 10, twoDisplays(), DesktopVisitJournal::kCensusVisits);
-    const auto mayWrite = [] {
-        SpaceWriterLock lock;
-        try {
-            lock.acquire(NativeSpaceStorage::newRun(), false);
-            return true;
-        } catch (const NativeSpaceFailure& failure) {
-            EXPECT_EQ(failure.value(), NativeSpaceFailure::Case::unknown);
-            return false;
-        }
-    };
-    EXPECT_FALSE(mayWrite()) << "a census that has not visited yet holds";
+    EXPECT_FALSE(newRunMayTakeWriterLock()) << "a census that has not visited yet holds";
     const auto visit = journal.recordUnknownVisit(10, 11);
-    EXPECT_FALSE(mayWrite());
+    EXPECT_FALSE(newRunMayTakeWriterLock());
     EXPECT_EQ(NativeSpaceStorage::recoverableRuns(), std::vector<std::filesystem::path>{held});
     journal.confirmVisit(visit, twoDisplays().spaces);
     const auto restore = platform::Uuid::random();
     journal.beginRestore(restore);
-    EXPECT_FALSE(mayWrite());
+    EXPECT_FALSE(newRunMayTakeWriterLock());
     journal.finishRestore(restore);
-    EXPECT_TRUE(mayWrite());
+    EXPECT_TRUE(newRunMayTakeWriterLock());
     EXPECT_TRUE(NativeSpaceStorage::recoverableRuns().empty());
 }
 
