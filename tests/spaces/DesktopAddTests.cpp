@@ -134,6 +134,8 @@ struct StageCase {
     int64_t stage;
     int32_t code;
 };
+// Cases print as their name in test listings.
+inline void PrintTo(const StageCase& row, std::ostream* out) { *out << row.name; }
 
 class DesktopAddStageTest : public DesktopAddTest, public ::testing::WithParamInterface<StageCase> {};
 

@@ -284,6 +284,8 @@ struct AfterPressCase {
     std::function<void(DesktopSelectionTest&)> arrange;
     std::optional<Case> expected;
 };
+// Cases print as their name in test listings.
+inline void PrintTo(const AfterPressCase& row, std::ostream* out) { *out << row.name; }
 
 class DesktopSelectionAfterPressTest : public DesktopSelectionTest, public ::testing::WithParamInterface<AfterPressCase> {};
 
@@ -346,6 +348,8 @@ struct FinalProofCase {
     const char* name;
     std::function<void(DesktopSelectionTest&)> duringHooks;
 };
+// Cases print as their name in test listings.
+inline void PrintTo(const FinalProofCase& row, std::ostream* out) { *out << row.name; }
 
 class DesktopSelectionFinalProofTest : public DesktopSelectionTest, public ::testing::WithParamInterface<FinalProofCase> {};
 
@@ -380,6 +384,8 @@ struct PreparationCase {
     std::function<void(DesktopSelectionTest&)> arrange;
     std::function<std::string(const DesktopScenario&)> message;
 };
+// Cases print as their name in test listings.
+inline void PrintTo(const PreparationCase& row, std::ostream* out) { *out << row.name; }
 
 class DesktopSelectionPreparationTest : public DesktopSelectionTest, public ::testing::WithParamInterface<PreparationCase> {};
 

@@ -98,6 +98,8 @@ struct DisplayIdCase {
     int64_t displayType;
     std::optional<uint32_t> displayID;
 };
+// Cases print as their name in test listings.
+inline void PrintTo(const DisplayIdCase& row, std::ostream* out) { *out << row.name; }
 
 class DisplayIdReportTest : public MissionControlReportTest, public ::testing::WithParamInterface<DisplayIdCase> {};
 
