@@ -1,6 +1,4 @@
 #include <algorithm>
-#include <cmath>
-#include <limits>
 
 #include "native/SpacesRuntime/AdapterValidity.h"
 #include "native/SpacesRuntime/NativeSpaceAdapter.h"

@@ -1,5 +1,3 @@
-#include <cmath>
-#include <limits>
 
 #include "native/SpacesRuntime/NativeSpaceAdapter.h"
 #include "native/SpacesRuntime/NativeSpaceFailure.h"
