@@ -9,10 +9,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include "native/App/AudioEncoder.h"
-#include "native/App/MediaTime.h"
-#include "native/App/NV12Frame.h"
-#include "native/App/VideoEncoder.h"
+#include "native/App/media/AudioEncoder.h"
+#include "native/App/media/MediaTime.h"
+#include "native/App/media/NV12Frame.h"
+#include "native/App/media/VideoEncoder.h"
 
 using namespace vantoro;
 

@@ -18,9 +18,9 @@
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
-#include "native/App/Transport.h"
-#include "native/App/TransportConfigurationLine.h"
-#include "native/App/TransportRecord.h"
+#include "native/App/transport/Transport.h"
+#include "native/App/transport/TransportConfigurationLine.h"
+#include "native/App/transport/TransportRecord.h"
 #include "platform/PipedProcess.h"
 
 using namespace vantoro;

@@ -2,19 +2,13 @@
 
 #include <thread>
 
-#include "platform/SystemClock.h"
-
 namespace vantoro::platform {
-namespace {
-Clock* installedClock = nullptr;
-}
 
-Clock& Clock::current() { return installedClock ? *installedClock : SystemClock::shared(); }
+// Clock::current() and Clock::setCurrent() live beside the system clock they
+// default to, so this unit needs no implementation of itself.
 
 void Clock::block(std::chrono::nanoseconds duration) {
     if (duration.count() > 0) std::this_thread::sleep_for(duration);
 }
-
-void Clock::setCurrent(Clock* clock) { installedClock = clock; }
 
 }  // namespace vantoro::platform

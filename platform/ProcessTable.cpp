@@ -1,11 +1,8 @@
 #include "platform/ProcessTable.h"
 
-#include "platform/MachineProcessTable.h"
-
 namespace vantoro::platform {
-namespace {
-ProcessTable* installedTable = nullptr;
-}
+// ProcessTable::current() and ProcessTable::setCurrent() live beside the
+// machine's table they default to (MachineProcessTable.cpp).
 
 bool ProcessTable::isAlive(int32_t pid) const {
     auto entry = info(pid);
@@ -21,12 +18,5 @@ ProcessEntryQuery ProcessTable::bsdInfoQuery(int32_t pid) const {
     if (pid < 1 || !info(pid)) return ProcessEntryQuery{};
     return ProcessEntryQuery{0, kProcessEntryBytes, pid};
 }
-
-ProcessTable& ProcessTable::current() {
-    static MachineProcessTable machineTable;
-    return installedTable ? *installedTable : machineTable;
-}
-
-void ProcessTable::setCurrent(ProcessTable* table) { installedTable = table; }
 
 }  // namespace vantoro::platform

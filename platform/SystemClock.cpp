@@ -8,6 +8,14 @@
 
 namespace vantoro::platform {
 namespace {
+Clock* installedClock = nullptr;
+}
+
+Clock& Clock::current() { return installedClock ? *installedClock : SystemClock::shared(); }
+
+void Clock::setCurrent(Clock* clock) { installedClock = clock; }
+
+namespace {
 
 uint64_t readClock(clockid_t id) {
     timespec ts{};

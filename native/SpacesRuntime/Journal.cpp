@@ -1,9 +1,7 @@
 #include "native/SpacesRuntime/Journal.h"
 
-#include "native/SpacesRuntime/DecodingError.h"
-#include "native/SpacesRuntime/JournalError.h"
-#include "native/SpacesRuntime/JournalLedgerRules.h"
-#include "native/SpacesRuntime/RunRetirementReceipts.h"
+#include "native/SpacesRuntime/storage/JournalError.h"
+#include "native/SpacesRuntime/journal/JournalLedgerRules.h"
 
 namespace vantoro {
 namespace {
@@ -15,15 +13,16 @@ constexpr SecureStorage::ReadPolicy kJournalRead{DurableJournal::kSizeLimit, Dur
 
 }  // namespace
 
-DurableJournal::DurableJournal(const std::filesystem::path& directory, bool existingOnly, Checkpoint checkpoint)
-    : directory_(directory), file_(directory / kFileName), checkpoint_(std::move(checkpoint)) {
+DurableJournal::DurableJournal(const std::filesystem::path& directory, JournalOpening opening, RunRetirementCheck retirement,
+                               Checkpoint checkpoint)
+    : directory_(directory), file_(directory / kFileName), retirement_(std::move(retirement)), checkpoint_(std::move(checkpoint)) {
     SecureStorage::requirePrivateDirectory(directory_);
     const auto status = SecureStorage::statNoFollow(file_);
     if (status) {
         openExisting(*status);
         return;
     }
-    if (existingOnly) fail(JournalError::Case::unresolved);
+    if (opening == JournalOpening::existingOnly) fail(JournalError::Case::unresolved);
     ledger_.format = 1;
     ledger_.run = platform::Uuid::random();
     recovered_ = false;
@@ -34,12 +33,7 @@ void DurableJournal::openExisting(const struct stat& status) {
     if (!SecureStorage::isPrivateFile(status, kSizeLimit)) fail(JournalError::Case::unsafeStorage);
     const auto bytes = readSecure(file_);
     if (!bytes) fail(JournalError::Case::corrupt);  // removed since it was examined
-    Ledger decoded;
-    try {
-        decoded = Ledger::decode(*bytes);
-    } catch (const DecodingError&) {
-        fail(JournalError::Case::corrupt);
-    }
+    Ledger decoded = JournalError::corruptUnlessDecoded([&] { return Ledger::decode(*bytes); });
     JournalLedgerRules::validateShape(decoded, directory_);
     ledger_ = std::move(decoded);
     state_.persisted = *bytes;
@@ -66,10 +60,21 @@ Ledger DurableJournal::ledger() const {
     return ledger_;
 }
 
+bool DurableJournal::hasOwnedDisplayRecord() const {
+    std::lock_guard lock(mutex_);
+    return ledger_.ownedDisplay.has_value();
+}
+
+std::string DurableJournal::currentLedgerBytes() const {
+    std::lock_guard lock(mutex_);
+    requireUnchangedFile();
+    return ledger_.encode();
+}
+
 bool DurableJournal::reviewedTerminal() const {
     std::lock_guard lock(mutex_);
     try {
-        if (RunRetirementReceipts::completed(RunRetirementReceipts::Kind::ownerArrangement, directory_)) return true;
+        if (retirement_.ownerArrangementRetired(directory_)) return true;
     } catch (...) {
         return true;  // a receipt that cannot be judged counts as terminal
     }
@@ -93,7 +98,7 @@ void DurableJournal::prove(const Command& command, const Snapshot& before, const
 }
 
 void DurableJournal::requireWritable() const {
-    if (RunRetirementReceipts::anyCompleted(directory_, state_.persisted)) fail(JournalError::Case::recoveryOnly);
+    if (retirement_.retired(directory_, state_.persisted)) fail(JournalError::Case::recoveryOnly);
     if (state_.poisoned) fail(JournalError::Case::durability);
 }
 

@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "native/SpacesRuntime/Ledger.h"
-#include "native/SpacesRuntime/LocalSpaceAuthority.h"
-#include "native/SpacesRuntime/RunJournalCommit.h"
-#include "native/SpacesRuntime/SecureStorage.h"
+#include "native/SpacesRuntime/journal/JournalOpening.h"
+#include "native/SpacesRuntime/journal/RunRetirementCheck.h"
+#include "native/SpacesRuntime/ledger/Ledger.h"
+#include "native/SpacesRuntime/model/LocalSpaceAuthority.h"
+#include "native/SpacesRuntime/journal/RunJournalCommit.h"
+#include "native/SpacesRuntime/storage/SecureStorage.h"
 
 namespace vantoro {
 
@@ -51,11 +53,12 @@ public:
     static constexpr size_t kMaxBeforeSpaces = 128;
     static constexpr size_t kMaxBeforeWindows = 512;
 
-    // Opens the run's journal. With `existingOnly` the file must exist
-    // (JournalError::unresolved otherwise); without it a missing file is created
-    // as a new format-1 ledger. `checkpoint` is called before each step of
-    // every write ("beforeWrite", "fileSync", "rename", "directorySync").
-    DurableJournal(const std::filesystem::path& directory, bool existingOnly, Checkpoint checkpoint = {});
+    // Opens the run's journal; `opening` says what a missing file means.
+    // `retirement` answers whether the run's receipts forbid writes (every
+    // commit asks it first). `checkpoint` is called before each step of every
+    // write ("beforeWrite", "fileSync", "rename", "directorySync").
+    DurableJournal(const std::filesystem::path& directory, JournalOpening opening, RunRetirementCheck retirement,
+                   Checkpoint checkpoint = {});
     DurableJournal(const DurableJournal&) = delete;
     DurableJournal& operator=(const DurableJournal&) = delete;
 
@@ -67,6 +70,11 @@ public:
     // The exact bytes last read by the open or written by a commit.
     std::optional<std::string> persisted() const;
     Ledger ledger() const;
+    bool hasOwnedDisplayRecord() const;
+    // The in-memory ledger encoded, for the readers of held state: the file
+    // must still be the bytes last read or written (JournalError::unresolved
+    // otherwise).
+    std::string currentLedgerBytes() const;
 
     // Settled by review: accepts no new intents or frame intents.
     bool reviewedTerminal() const;
@@ -110,9 +118,6 @@ public:
     void cancelPrepared(const platform::Uuid& id);
     // A confirmed forward move whose return is given up.
     void relinquishMove(const platform::Uuid& id);
-    // The intents still owed by the run after its review receipts; empty for
-    // an owned-display ledger or once the owner-arrangement retirement is complete.
-    std::vector<Intent> activeMoveIntents() const;
     // The in-memory intents; reads no file.
     std::vector<Intent> intents() const;
 
@@ -132,8 +137,6 @@ public:
     // putting the window's frame on its home Space back to the frame recorded
     // before the move; the ledger becomes format 2.
     platform::Uuid prepareMoveGeometryRestore(const platform::Uuid& original, const platform::Uuid& reverse, const Rect& current);
-    // The frame intents still owed by the run after its review receipts.
-    std::vector<FrameIntent> activeFrameIntents() const;
     // The in-memory frame intents; reads no file.
     std::vector<FrameIntent> frameIntents() const;
 
@@ -144,9 +147,11 @@ public:
     void observeOwnedDisplay(const platform::Uuid& id, uint32_t surface, const std::string& uuid, const std::string& preimage);
     void cancelUnarmedOwnedDisplay(const platform::Uuid& id);
     void finishOwnedDisplay(const platform::Uuid& id, const NativeOwnedDisplayRelease& proof);
-    // Whether the record still holds the run: begun and neither cancelled nor
-    // released, and no retirement of the run complete. Never false on doubt.
-    bool hasOwnedDisplayHold() const;
+    // Whether the record by itself still holds the run: begun and neither
+    // cancelled nor released (the retirements that may end the hold are asked
+    // by the caller). Checks first that the file is unchanged and, for an
+    // owned-display ledger, that the run directory holds nothing else.
+    bool ownedDisplayRecordHolds() const;
 
     // --- Reviews of held intents ---
 
@@ -183,9 +188,6 @@ private:
     // The readers of held state: not poisoned, and the file still the bytes
     // last read or written (JournalError::unresolved otherwise).
     void requireUnchangedFile() const;
-    // The frame intents still owed after the review receipts, from the
-    // current ledger bytes: none once the owner-arrangement retirement is complete.
-    std::vector<FrameIntent> reviewedActiveFrames(const std::string& currentLedger) const;
     // The owned-display record the live owner presents `id` for.
     void requireOwnedDisplay(const platform::Uuid& id) const;
     // The intent a settling review may change after its proof: `stillValid`
@@ -198,6 +200,7 @@ private:
     RunJournalCommit::State state_;  // the persisted bytes and the poison flag
     mutable std::recursive_mutex mutex_;
     bool recovered_ = false;
+    RunRetirementCheck retirement_;
     Checkpoint checkpoint_;
 };
 

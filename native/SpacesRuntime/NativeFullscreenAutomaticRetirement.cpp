@@ -3,17 +3,18 @@
 #include <algorithm>
 #include <set>
 
-#include "native/SpacesRuntime/FullscreenNavigationJournal.h"
+#include "native/SpacesRuntime/fullscreen/FullscreenNavigationJournal.h"
 #include "native/SpacesRuntime/Journal.h"
-#include "native/SpacesRuntime/JournalError.h"
+#include "native/SpacesRuntime/storage/JournalError.h"
 #include "native/SpacesRuntime/NativeFullscreenTeardownJournal.h"
-#include "native/SpacesRuntime/NativeOriginalFrameReview.h"
-#include "native/SpacesRuntime/ReceiptFiles.h"
-#include "native/SpacesRuntime/RunWriterLock.h"
-#include "native/SpacesRuntime/SecureStorage.h"
-#include "native/SpacesRuntime/Sha256Text.h"
-#include "native/SpacesRuntime/SourceManifest.h"
-#include "platform/Uuid.h"
+#include "native/SpacesRuntime/reviews/NativeOriginalFrameReview.h"
+#include "native/SpacesRuntime/storage/PendingRetirementFiles.h"
+#include "native/SpacesRuntime/storage/ReceiptFiles.h"
+#include "native/SpacesRuntime/storage/RunWriterLock.h"
+#include "native/SpacesRuntime/storage/SecureStorage.h"
+#include "platform/encoding/Sha256.h"
+#include "native/SpacesRuntime/storage/SourceManifest.h"
+#include "platform/encoding/Uuid.h"
 
 namespace vantoro::NativeFullscreenAutomaticRetirement {
 namespace {
@@ -33,10 +34,10 @@ void requireRetirableFiles(const std::filesystem::path& directory) {
     std::set<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(directory)) names.insert(entry.path().filename().string());
     for (const auto& name : names) {
-        if (isPendingName(name)) NativeOwnedDisplayObservedRetirement::readFile(directory / name);
+        if (PendingRetirementFiles::isName(name)) ReceiptFiles::readStable(directory / name);
     }
     for (const auto& name : names) {
-        const bool allowed = isPendingName(name) || name == RunWriterLock::kFileName || name == kReceiptName ||
+        const bool allowed = PendingRetirementFiles::isName(name) || name == RunWriterLock::kFileName || name == kReceiptName ||
                              std::find(kJournalFiles.begin(), kJournalFiles.end(), name) != kJournalFiles.end();
         require(allowed, JournalError::Case::unresolved);
     }
@@ -45,7 +46,7 @@ void requireRetirableFiles(const std::filesystem::path& directory) {
 
 // The intents' key sets admit an armed, observed, unreleased record with its
 // source and recovery identity, and nothing a typed decoder would ignore.
-void requireIntentsKeys(const JsonFields::Json& intents) {
+void requireIntentsKeys(const platform::JsonFields::Json& intents) {
     require(intents.is_object() && intents.contains("ownedDisplay"));
     for (const auto& [key, value] : intents.items()) {
         require(key == "format" || key == "run" || key == "intents" || key == "frames" || key == "ownedDisplay");
@@ -59,7 +60,7 @@ void requireIntentsKeys(const JsonFields::Json& intents) {
     require(ReceiptFiles::hasExactKeys(binding.at("recoveryIdentity"), {"minimumReader", "hostUUID", "physicalUUID"}));
 }
 
-void requireTeardownKeys(const JsonFields::Json& teardown) {
+void requireTeardownKeys(const platform::JsonFields::Json& teardown) {
     const bool plain = ReceiptFiles::hasExactKeys(teardown, {"format", "binding", "entries", "held", "verified"});
     const bool displayOnly = ReceiptFiles::hasExactKeys(
         teardown, {"format", "binding", "entries", "held", "verified", "minimumReader", "displayOnlyNavigation"});
@@ -117,34 +118,23 @@ void requireReads(const FullscreenRetirementReceipt& receipt, const Context& run
 
 }  // namespace
 
-bool isPendingName(std::string_view name) {
-    return name.starts_with(kPendingPrefix) && platform::Uuid::parse(name.substr(kPendingPrefix.size())).has_value();
-}
-
-void validatePendingFiles(const std::filesystem::path& directory) {
-    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
-        const std::string name = entry.path().filename().string();
-        if (isPendingName(name)) NativeOwnedDisplayObservedRetirement::readFile(entry.path());
-    }
-}
-
 Context context(const std::filesystem::path& directory) {
     NativeOriginalFrameReview::directoryID(directory);
     requireRetirableFiles(directory);
     std::map<std::string, std::string> bytes;
     Context run;
     for (const char* name : kJournalFiles) {
-        bytes[name] = NativeOwnedDisplayObservedRetirement::readFile(directory / name);
-        run.pins[name] = Sha256Text::of(bytes[name]);
+        bytes[name] = ReceiptFiles::readStable(directory / name);
+        run.pins[name] = platform::Sha256::hex(bytes[name]);
     }
-    const JsonFields::Json intents = JsonFields::parse(bytes[DurableJournal::kFileName]);
+    const platform::JsonFields::Json intents = platform::JsonFields::parse(bytes[DurableJournal::kFileName]);
     requireIntentsKeys(intents);
-    requireTeardownKeys(JsonFields::parse(bytes[NativeFullscreenTeardownJournal::kFileName]));
+    requireTeardownKeys(platform::JsonFields::parse(bytes[NativeFullscreenTeardownJournal::kFileName]));
     run.source = Ledger::fromJson(intents);
     requireArmedRecord(run.source);
     run.preparation = *run.source.ownedDisplay;
     run.preparation.validate();
-    require(NativeOwnedDisplayObservedRetirement::hostUUID() == run.preparation.binding.recoveryIdentity->hostUUID);
+    require(ReceiptFiles::hostUUID() == run.preparation.binding.recoveryIdentity->hostUUID);
     run.teardown = NativeFullscreenTeardownJournal::decode(bytes[NativeFullscreenTeardownJournal::kFileName]);
     requireTeardownOfRecord(run.teardown, run.preparation);
     requireConfirmedNavigations(directory, run.teardown, run.preparation.binding);
@@ -161,11 +151,8 @@ void validateRead(const NativeOwnedDisplayObservedRetirement::Observation& read,
 }
 
 void validateManifest(std::string_view bytes) {
-    SourceManifest::validate(bytes, {"native/SpacesRuntime/NativeFullscreenAutomaticRetirement",
-                                     "native/SpacesRuntime/NativeOwnedDisplayPreparation",
-                                     "native/SpacesRuntime/NativeOwnedDisplayOwnerAbsence", "native/SpacesRuntime/Journal",
-                                     "native/SpacesRuntime/SpaceWriterLock", "native/App/main",
-                                     "native/SpacesRuntime/NativeFullscreenTeardownJournal"});
+    using namespace SourceManifest::Pinned;
+    SourceManifest::validate(bytes, {automaticRetirement, ownedDisplayPreparation, ownerAbsence, journal, writerLock, main, teardownJournal});
 }
 
 void validate(const FullscreenRetirementReceipt& receipt, const std::filesystem::path& directory, const std::string& currentHostUUID) {
@@ -178,15 +165,15 @@ void validate(const FullscreenRetirementReceipt& receipt, const std::filesystem:
     require(receipt.reviewerPID >= 1 && receipt.reviewerPID != binding.ownerPID);
     require(receipt.local.generation != 0 && receipt.local.inputEpoch == 0);
     require(receipt.disposition == kDisposition && receipt.historicalOutcome == kHistoricalOutcome);
-    require(receipt.reviewerSHA256 == Sha256Text::of(receipt.reviewerManifest));
+    require(receipt.reviewerSHA256 == platform::Sha256::hex(receipt.reviewerManifest));
     requireReads(receipt, run);
 }
 
 bool completed(const std::filesystem::path& directory) {
     const auto receipt = FullscreenRetirementReceipt::readIfPresent(directory, kReceiptName, true);
     if (!receipt) return false;
-    validate(receipt->second, directory, NativeOwnedDisplayObservedRetirement::hostUUID());
-    require(NativeOwnedDisplayObservedRetirement::readFile(directory / kReceiptName) == receipt->first, JournalError::Case::unresolved);
+    validate(receipt->second, directory, ReceiptFiles::hostUUID());
+    require(ReceiptFiles::readStable(directory / kReceiptName) == receipt->first, JournalError::Case::unresolved);
     return true;
 }
 

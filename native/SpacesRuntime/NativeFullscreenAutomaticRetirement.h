@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "native/SpacesRuntime/FullscreenRetirementReceipt.h"
-#include "native/SpacesRuntime/Ledger.h"
-#include "native/SpacesRuntime/NativeFullscreenTeardownLedger.h"
+#include "native/SpacesRuntime/retirements/FullscreenRetirementReceipt.h"
+#include "native/SpacesRuntime/ledger/Ledger.h"
+#include "native/SpacesRuntime/ledger/NativeFullscreenTeardownLedger.h"
 #include "native/SpacesRuntime/NativeOwnedDisplayObservedRetirement.h"
 #include "native/SpacesRuntime/NativeOwnedDisplayPreparation.h"
 
@@ -22,7 +22,6 @@ namespace vantoro {
 // belong to the retirement run at access start, which is not part of this build.
 namespace NativeFullscreenAutomaticRetirement {
 
-inline constexpr std::string_view kPendingPrefix = ".automatic-retirement-pending-";
 inline constexpr const char* kReceiptName = "native-fullscreen-automatic-retirement.json";
 inline constexpr int64_t kMinimumReader = 108;
 inline constexpr const char* kDisposition = "observed-original-holder-and-owned-surface-absent-authority-retired";
@@ -35,12 +34,6 @@ struct Context {
     NativeFullscreenTeardownLedger teardown;
     std::map<std::string, std::string> pins;
 };
-
-// A pending file's name: the prefix followed by a UUID.
-bool isPendingName(std::string_view name);
-// Reads every pending file of `directory` with the strict receipt read; its
-// error is thrown, the bytes are dropped. A listing error passes through.
-void validatePendingFiles(const std::filesystem::path& directory);
 
 // The retirable held teardown: exactly the expected files, an armed owned
 // display recorded on this machine for reader 108, a held teardown of exactly

@@ -1,30 +1,17 @@
 #pragma once
 
-#include <filesystem>
-#include <string>
-
-#include "native/SpacesRuntime/PinnedFullscreenRun.h"
+#include "native/SpacesRuntime/retirements/PinnedFullscreenReview.h"
 
 namespace vantoro {
 
-// The operator review that retires a held display teardown whose fullscreen source has since ended, for the runs of its built-in table only, as its receipt "native-fullscreen-source-ended-retirement.json" is read.
-//
-// This is the read side. The table is empty in this build, so no run is
-// admitted: the writer lock's pinned check refuses every run and a present
-// receipt never counts as complete.
+// The operator review that retires a held display teardown whose fullscreen source has since ended, for
+// the runs of its built-in table only, as its receipt "native-fullscreen-source-ended-retirement.json" is read.
 namespace NativeFullscreenSourceEndedRetirementReview {
 
 inline constexpr const char* kReceiptName = "native-fullscreen-source-ended-retirement.json";
 
-const PinnedFullscreenRun::Table& pinnedRuns();
-bool admitsRun(const std::string& run);
-
-// The writer lock's check of a run under this review with the pin of its
-// teardown journal: JournalError::invalidProof for a run outside the table.
-void requireOriginal(const std::filesystem::path& directory, const std::string& sha);
-
-// False without the receipt; a present one is refused (see PinnedFullscreenRun).
-bool completed(const std::filesystem::path& directory);
+// The review over its built-in table (empty in this build: it admits no run).
+const PinnedFullscreenReview& review();
 
 }  // namespace NativeFullscreenSourceEndedRetirementReview
 }  // namespace vantoro

@@ -6,16 +6,12 @@
 #include <limits>
 #include <set>
 
-#include "native/SpacesRuntime/FullscreenNavigationJournal.h"
+#include "native/SpacesRuntime/fullscreen/FullscreenNavigationJournal.h"
 #include "native/SpacesRuntime/Journal.h"
-#include "native/SpacesRuntime/JournalError.h"
-#include "native/SpacesRuntime/NativeFullscreenAutomaticRetirement.h"
-#include "native/SpacesRuntime/NativeFullscreenNormalizationReview.h"
-#include "native/SpacesRuntime/NativeFullscreenSourceEndedRetirementReview.h"
-#include "native/SpacesRuntime/NativeFullscreenSplitRetirementReview.h"
-#include "native/SpacesRuntime/RunPaths.h"
-#include "native/SpacesRuntime/SecureStorage.h"
-#include "native/SpacesRuntime/Sha256Text.h"
+#include "native/SpacesRuntime/storage/JournalError.h"
+#include "native/SpacesRuntime/storage/RunPaths.h"
+#include "native/SpacesRuntime/storage/SecureStorage.h"
+#include "platform/encoding/Sha256.h"
 
 namespace vantoro {
 namespace {
@@ -38,7 +34,7 @@ void require(bool condition, JournalError::Case failure = JournalError::Case::in
 }
 
 bool isJsonObject(std::string_view bytes) {
-    const auto json = JsonFields::Json::parse(bytes.begin(), bytes.end(), nullptr, false);
+    const auto json = platform::JsonFields::Json::parse(bytes.begin(), bytes.end(), nullptr, false);
     return !json.is_discarded() && json.is_object();
 }
 
@@ -111,15 +107,10 @@ void requireLedgerRules(const NativeFullscreenTeardownLedger& ledger) {
 
 // Reads the run's journal for a pinned check: the pin names its exact bytes.
 NativeFullscreenTeardownLedger pinnedLedger(const std::filesystem::path& directory, const std::string& sha256) {
-    require(Sha256Text::isDigest(sha256));
+    require(platform::Sha256::isDigest(sha256));
     const auto bytes = NativeFullscreenTeardownJournal::read(directory / NativeFullscreenTeardownJournal::kFileName);
-    require(bytes && Sha256Text::of(*bytes) == sha256);
+    require(bytes && platform::Sha256::hex(*bytes) == sha256);
     return NativeFullscreenTeardownJournal::decode(*bytes);
-}
-
-bool retiredByReview(const std::filesystem::path& directory) {
-    return NativeFullscreenAutomaticRetirement::completed(directory) || NativeFullscreenSourceEndedRetirementReview::completed(directory) ||
-           NativeFullscreenSplitRetirementReview::completed(directory) || NativeFullscreenNormalizationReview::completed(directory);
 }
 
 void requireAbsentReleaseReads(const NativeFullscreenReleaseRetirement& receipt, const Binding& binding) {
@@ -129,7 +120,7 @@ void requireAbsentReleaseReads(const NativeFullscreenReleaseRetirement& receipt,
         require(std::isfinite(read.sampledAtUptime) && read.sampledAtUptime > 0 && read.physical == binding.physical &&
                 read.online == std::vector<uint32_t>{read.physical} && read.mirror == 0 && read.currentSpace != 0 &&
                 read.viewport == binding.viewport && read.mode == binding.mode && read.sourcePIDAbsent && read.sourceWindowAbsent &&
-                read.censusCount >= 1 && read.censusCount <= kMaxCensus && Sha256Text::isDigest(read.censusSHA256));
+                read.censusCount >= 1 && read.censusCount <= kMaxCensus && platform::Sha256::isDigest(read.censusSHA256));
         if (previous) {
             require(previous->sampledAtUptime < read.sampledAtUptime && read.sampledAtUptime - previous->sampledAtUptime <= kMaxReadSpacing &&
                     previous->currentSpace == read.currentSpace);
@@ -166,7 +157,7 @@ std::optional<std::string> NativeFullscreenTeardownJournal::read(const std::file
 
 NativeFullscreenTeardownLedger NativeFullscreenTeardownJournal::decode(std::string_view bytes) {
     require(bytes.size() <= kSizeLimit, JournalError::Case::bound);
-    Ledger ledger = Ledger::fromJson(JsonFields::parse(bytes));
+    Ledger ledger = JournalError::corruptUnlessDecoded([&] { return Ledger::fromJson(platform::JsonFields::parse(bytes)); });
     validate(ledger.binding);
     requireLedgerRules(ledger);
     return ledger;
@@ -184,7 +175,7 @@ void NativeFullscreenTeardownJournal::validate(const NativeFullscreenTeardownBin
             NativeFullscreenFinalVerification::contains(binding.viewport, binding.frame));
     require(!binding.osBuild.empty() && binding.osBuild.size() <= kMaxOSBuild);
     require(sizedJsonObject(binding.ownedPreimage));
-    require(Sha256Text::isDigest(binding.sourceSHA256));
+    require(platform::Sha256::isDigest(binding.sourceSHA256));
 }
 
 void NativeFullscreenTeardownJournal::validateStorageDirectory(const std::filesystem::path& directory) {
@@ -205,7 +196,6 @@ NativeFullscreenTeardownLedger NativeFullscreenTeardownJournal::splitUnknownOrig
 }
 
 bool NativeFullscreenTeardownJournal::requiresHold(const std::filesystem::path& directory) {
-    if (retiredByReview(directory)) return false;
     const auto original = read(directory / kFileName);
     if (!original) return false;
     const Ledger ledger = decode(*original);
@@ -219,19 +209,6 @@ bool NativeFullscreenTeardownJournal::requiresHold(const std::filesystem::path& 
     }
     return ledger.held || !ledger.verified || ledger.anyUnknown();
 }
-
-void NativeFullscreenTeardownJournal::requireNoPending(const std::filesystem::path& root) {
-    const auto status = SecureStorage::statNoFollow(root);
-    if (!status) return;
-    require(SecureStorage::isPrivateDirectory(*status), JournalError::Case::unsafeStorage);
-    for (const auto& run : RunPaths::runEntries(root)) {
-        const auto runStatus = SecureStorage::statNoFollow(run);
-        require(runStatus && SecureStorage::isPrivateDirectory(*runStatus), JournalError::Case::unsafeStorage);
-        require(!requiresHold(run), JournalError::Case::recoveryOnly);
-    }
-}
-
-void NativeFullscreenTeardownJournal::requireNoPending() { requireNoPending(RunPaths::rootLocation()); }
 
 void NativeFullscreenTeardownJournal::requireReleaseUnknown(const Ledger& ledger) {
     require(ledger.held && !ledger.verified &&
@@ -248,13 +225,13 @@ void NativeFullscreenTeardownJournal::validateRetirement(const std::filesystem::
     requireReleaseUnknown(ledger);
     const auto bytes = read(directory / kReleaseRetirementName);
     require(bytes.has_value());
-    const auto receipt = NativeFullscreenReleaseRetirement::fromJson(JsonFields::parse(*bytes));
+    const auto receipt = NativeFullscreenReleaseRetirement::fromJson(platform::JsonFields::parse(*bytes));
     const auto& binding = ledger.binding;
-    require(receipt.format == 1 && receipt.originalJournalSHA256 == Sha256Text::of(original) && receipt.binding == binding);
+    require(receipt.format == 1 && receipt.originalJournalSHA256 == platform::Sha256::hex(original) && receipt.binding == binding);
     require(receipt.disposition == "reviewedRelinquished" && receipt.historicalReleaseOutcome == "unknown" &&
             receipt.sourceDisposition == "absent");
     require(!receipt.originalRunVerified && !receipt.originalSourceFrameVerified);
-    require(receipt.reviewerOSBuild == binding.osBuild && Sha256Text::isDigest(receipt.reviewerSourceSHA256));
+    require(receipt.reviewerOSBuild == binding.osBuild && platform::Sha256::isDigest(receipt.reviewerSourceSHA256));
     requireAbsentReleaseReads(receipt, binding);
 }
 
@@ -323,23 +300,23 @@ void NativeFullscreenTeardownJournal::validateAliveReview(const std::filesystem:
     requireConfirmedRelease(ledger);
     const auto bytes = read(directory / kAliveReviewName);
     require(bytes.has_value());
-    const auto review = NativeFullscreenAliveReview::fromJson(JsonFields::parse(*bytes));
+    const auto review = NativeFullscreenAliveReview::fromJson(platform::JsonFields::parse(*bytes));
     const auto& binding = ledger.binding;
     const auto returned = aliveConfirmedReturn(directory, binding);
-    require(review.format == 1 && review.originalJournalSHA256 == Sha256Text::of(original) && review.binding == binding);
+    require(review.format == 1 && review.originalJournalSHA256 == platform::Sha256::hex(original) && review.binding == binding);
     require(review.disposition == (returned ? "final-observed-after-confirmed-source-return" : "final-observed-no-selection"));
-    require(returned ? review.confirmedReturnSHA256 == Sha256Text::of(*returned) : !review.confirmedReturnSHA256);
+    require(returned ? review.confirmedReturnSHA256 == platform::Sha256::hex(*returned) : !review.confirmedReturnSHA256);
     require(!review.originalRunVerified && !review.selectionIssued);
-    require(review.reviewerOSBuild == binding.osBuild && Sha256Text::isDigest(review.reviewerSourceSHA256));
+    require(review.reviewerOSBuild == binding.osBuild && platform::Sha256::isDigest(review.reviewerSourceSHA256));
     require(review.reads.size() == kMaxReceiptReads);
-    require(review.forwardSHA256 == Sha256Text::of(aliveForward(directory, binding)));
+    require(review.forwardSHA256 == platform::Sha256::hex(aliveForward(directory, binding)));
     {
-        const DurableJournal journal(directory, true);
+        const DurableJournal journal(directory, JournalOpening::existingOnly, RunRetirementCheck::readOnly());
         const auto recorded = journal.ledger();
         require(recorded.intents.empty() && recorded.frameIntents().empty());
     }
     const auto effects = read(directory / DurableJournal::kFileName);
-    require(effects && Sha256Text::of(*effects) == review.effectsSHA256);
+    require(effects && platform::Sha256::hex(*effects) == review.effectsSHA256);
     validateAliveValue(review, binding);
 }
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "native/SpacesRuntime/NativeFullscreenAliveReview.h"
-#include "native/SpacesRuntime/NativeFullscreenReleaseRetirement.h"
-#include "native/SpacesRuntime/NativeFullscreenTeardownBinding.h"
-#include "native/SpacesRuntime/NativeFullscreenTeardownLedger.h"
+#include "native/SpacesRuntime/fullscreen/NativeFullscreenAliveReview.h"
+#include "native/SpacesRuntime/fullscreen/NativeFullscreenReleaseRetirement.h"
+#include "native/SpacesRuntime/ledger/NativeFullscreenTeardownBinding.h"
+#include "native/SpacesRuntime/ledger/NativeFullscreenTeardownLedger.h"
 
 namespace vantoro {
 
@@ -19,7 +19,7 @@ namespace vantoro {
 // receipt ends it.
 //
 // This is the read side: the file's reading and every check of it, the hold
-// rule, the check over all runs, the pinned checks the writer lock hands a run
+// rule of its own files, the pinned checks the writer lock hands a run
 // under review to, and the validation of the two operator receipts.
 class NativeFullscreenTeardownJournal {
 public:
@@ -37,9 +37,9 @@ public:
     // a private regular file of at most 16,384 bytes with one link;
     // JournalError::bound when more arrive.
     static std::optional<std::string> read(const std::filesystem::path& file);
-    // Every check of the file: JournalError::bound over 16,384 bytes, the
-    // DecodingError of the JSON shape, the binding's invalidProof, then
-    // JournalError::corrupt for a broken ledger rule.
+    // Every check of the file: JournalError::bound over 16,384 bytes,
+    // JournalError::corrupt for a malformed document, the binding's
+    // invalidProof, then JournalError::corrupt for a broken ledger rule.
     static Ledger decode(std::string_view bytes);
     // The binding check; JournalError::invalidProof.
     static void validate(const NativeFullscreenTeardownBinding& binding);
@@ -53,17 +53,13 @@ public:
     // As above with normalize confirmed and split unknown.
     static Ledger splitUnknownOriginal(std::string_view bytes);
 
-    // The hold rule of one run: none once an automatic retirement or a pinned
-    // review is complete, none without the journal, none once a release
-    // retirement or alive review receipt validates; otherwise the run holds
-    // unless the teardown ended verified, not held, all stages confirmed. Every
-    // error (an invalid receipt included) is thrown, never turned into an answer.
+    // The hold of the run's teardown by its own files: none without the
+    // journal, none once a release retirement or alive review receipt
+    // validates; otherwise the run holds unless the teardown ended verified,
+    // not held, all stages confirmed. The retirements and pinned reviews that
+    // end a teardown's hold are asked by the run's hold rule. Every error (an
+    // invalid receipt included) is thrown, never turned into an answer.
     static bool requiresHold(const std::filesystem::path& directory);
-    // Every run under `root` must be a private directory
-    // (JournalError::unsafeStorage) whose teardown does not hold
-    // (JournalError::recoveryOnly). A missing root passes.
-    static void requireNoPending(const std::filesystem::path& root);
-    static void requireNoPending();
 
     // Held, unverified, normalize and split confirmed, release unknown.
     static void requireReleaseUnknown(const Ledger& ledger);

@@ -4,16 +4,16 @@
 #include <cmath>
 #include <set>
 
-#include "native/SpacesRuntime/FullscreenNavigationJournal.h"
-#include "native/SpacesRuntime/JournalError.h"
-#include "native/SpacesRuntime/NativeClosedFrameReview.h"
-#include "native/SpacesRuntime/NativeDesktopVisitReview.h"
-#include "native/SpacesRuntime/NativeOriginalFrameReview.h"
-#include "native/SpacesRuntime/ReceiptFiles.h"
-#include "native/SpacesRuntime/RunWriterLock.h"
-#include "native/SpacesRuntime/SecureStorage.h"
-#include "native/SpacesRuntime/Sha256Text.h"
-#include "native/SpacesRuntime/SourceManifest.h"
+#include "native/SpacesRuntime/fullscreen/FullscreenNavigationJournal.h"
+#include "native/SpacesRuntime/storage/JournalError.h"
+#include "native/SpacesRuntime/reviews/NativeClosedFrameReview.h"
+#include "native/SpacesRuntime/reviews/NativeDesktopVisitReview.h"
+#include "native/SpacesRuntime/reviews/NativeOriginalFrameReview.h"
+#include "native/SpacesRuntime/storage/ReceiptFiles.h"
+#include "native/SpacesRuntime/storage/RunWriterLock.h"
+#include "native/SpacesRuntime/storage/SecureStorage.h"
+#include "platform/encoding/Sha256.h"
+#include "native/SpacesRuntime/storage/SourceManifest.h"
 #include "platform/HostIdentity.h"
 
 namespace vantoro::NativeOwnedDisplayObservedRetirement {
@@ -66,7 +66,7 @@ void requireOwnedDisplayGone(const Observation& read, const NativeOwnedDisplayPr
 // shape the life cycle reaches.
 Ledger requireOwnedDisplayLedger(std::string_view ledger) {
     require(ledger.size() <= kFileLimit);
-    const JsonFields::Json json = JsonFields::parse(ledger);
+    const platform::JsonFields::Json json = platform::JsonFields::parse(ledger);
     require(json.is_object());
     for (const auto& [key, value] : json.items()) {
         require(key == "format" || key == "run" || key == "intents" || key == "frames" || key == "ownedDisplay");
@@ -94,7 +94,7 @@ std::map<std::string, std::string> pinRunFiles(const std::filesystem::path& dire
             JournalError::Case::unresolved);
     std::map<std::string, std::string> pins;
     for (const auto& name : names) {
-        if (name != kReceiptName) pins[name] = Sha256Text::of(readFile(directory / name));
+        if (name != kReceiptName) pins[name] = platform::Sha256::hex(ReceiptFiles::readStable(directory / name));
     }
     return pins;
 }
@@ -109,7 +109,7 @@ void requireConfirmedNavigation(const std::filesystem::path& directory, const Na
         return;
     }
     try {
-        readFile(directory / FullscreenNavigationJournal::kNavigationFile);
+        ReceiptFiles::readStable(directory / FullscreenNavigationJournal::kNavigationFile);
     } catch (...) {
         throw JournalError(JournalError::Case::unresolved);
     }
@@ -135,8 +135,8 @@ void requireReads(const Receipt& receipt) {
 
 }  // namespace
 
-JsonFields::OrderedJson Physical::toJson() const {
-    JsonFields::OrderedJson out;
+platform::JsonFields::OrderedJson Physical::toJson() const {
+    platform::JsonFields::OrderedJson out;
     out["id"] = id;
     out["uuid"] = uuid;
     out["mode"] = mode.toJson();
@@ -147,8 +147,8 @@ JsonFields::OrderedJson Physical::toJson() const {
     return out;
 }
 
-Physical Physical::fromJson(const JsonFields::Json& json) {
-    using namespace JsonFields;
+Physical Physical::fromJson(const platform::JsonFields::Json& json) {
+    using namespace platform::JsonFields;
     Physical out;
     out.id = uint32(required(json, "id"));
     out.uuid = string(required(json, "uuid"));
@@ -160,33 +160,33 @@ Physical Physical::fromJson(const JsonFields::Json& json) {
     return out;
 }
 
-JsonFields::OrderedJson Display::toJson() const {
-    JsonFields::OrderedJson out;
+platform::JsonFields::OrderedJson Display::toJson() const {
+    platform::JsonFields::OrderedJson out;
     out["id"] = id;
     out["uuid"] = uuid;
     return out;
 }
 
-Display Display::fromJson(const JsonFields::Json& json) {
-    using namespace JsonFields;
+Display Display::fromJson(const platform::JsonFields::Json& json) {
+    using namespace platform::JsonFields;
     return Display{uint32(required(json, "id")), string(required(json, "uuid"))};
 }
 
-JsonFields::OrderedJson Observation::toJson() const {
-    JsonFields::OrderedJson out;
+platform::JsonFields::OrderedJson Observation::toJson() const {
+    platform::JsonFields::OrderedJson out;
     out["uptime"] = uptime;
     out["ownerAbsent"] = ownerAbsent;
     out["ownerProof"] = ownerProof.toJson();
     out["physical"] = physical.toJson();
-    JsonFields::OrderedJson displays = JsonFields::OrderedJson::array();
+    platform::JsonFields::OrderedJson displays = platform::JsonFields::OrderedJson::array();
     for (const auto& display : online) displays.push_back(display.toJson());
     out["online"] = std::move(displays);
     out["raw"] = raw.toJson();
     return out;
 }
 
-Observation Observation::fromJson(const JsonFields::Json& json) {
-    using namespace JsonFields;
+Observation Observation::fromJson(const platform::JsonFields::Json& json) {
+    using namespace platform::JsonFields;
     Observation out;
     out.uptime = number(required(json, "uptime"));
     out.ownerAbsent = boolean(required(json, "ownerAbsent"));
@@ -197,17 +197,17 @@ Observation Observation::fromJson(const JsonFields::Json& json) {
     return out;
 }
 
-void ReceiptFields::writeFields(JsonFields::OrderedJson& out) const {
+void ReceiptFields::writeFields(platform::JsonFields::OrderedJson& out) const {
     out["format"] = format;
     out["minimumReader"] = minimumReader;
-    out["directoryID"] = JsonFields::uuidText(directoryID);
-    out["journalRun"] = JsonFields::uuidText(journalRun);
-    out["pins"] = JsonFields::object(pins);
+    out["directoryID"] = platform::JsonFields::uuidText(directoryID);
+    out["journalRun"] = platform::JsonFields::uuidText(journalRun);
+    out["pins"] = platform::JsonFields::object(pins);
     out["physicalUUID"] = physicalUUID;
-    JsonFields::OrderedJson list = JsonFields::OrderedJson::array();
+    platform::JsonFields::OrderedJson list = platform::JsonFields::OrderedJson::array();
     for (const auto& read : reads) list.push_back(read.toJson());
     out["reads"] = std::move(list);
-    out["reviewerManifest"] = JsonFields::base64(reviewerManifest);
+    out["reviewerManifest"] = platform::JsonFields::base64(reviewerManifest);
     out["reviewerSHA256"] = reviewerSHA256;
     out["osBuild"] = osBuild;
     out["hostUUID"] = hostUUID;
@@ -217,8 +217,8 @@ void ReceiptFields::writeFields(JsonFields::OrderedJson& out) const {
     out["historicalOutcome"] = historicalOutcome;
 }
 
-void ReceiptFields::readFields(const JsonFields::Json& json) {
-    using namespace JsonFields;
+void ReceiptFields::readFields(const platform::JsonFields::Json& json) {
+    using namespace platform::JsonFields;
     format = int64(required(json, "format"));
     minimumReader = int64(required(json, "minimumReader"));
     directoryID = uuid(required(json, "directoryID"));
@@ -237,32 +237,20 @@ void ReceiptFields::readFields(const JsonFields::Json& json) {
     historicalOutcome = string(required(json, "historicalOutcome"));
 }
 
-JsonFields::OrderedJson Receipt::toJson() const {
-    JsonFields::OrderedJson out;
+platform::JsonFields::OrderedJson Receipt::toJson() const {
+    platform::JsonFields::OrderedJson out;
     writeFields(out);
     out["ledgerSHA256"] = ledgerSHA256;
     out["preparation"] = preparation.toJson();
     return out;
 }
 
-Receipt Receipt::fromJson(const JsonFields::Json& json) {
+Receipt Receipt::fromJson(const platform::JsonFields::Json& json) {
     Receipt out;
     out.readFields(json);
-    out.ledgerSHA256 = JsonFields::string(JsonFields::required(json, "ledgerSHA256"));
-    out.preparation = NativeOwnedDisplayPreparation::fromJson(JsonFields::required(json, "preparation"));
+    out.ledgerSHA256 = platform::JsonFields::string(platform::JsonFields::required(json, "ledgerSHA256"));
+    out.preparation = NativeOwnedDisplayPreparation::fromJson(platform::JsonFields::required(json, "preparation"));
     return out;
-}
-
-std::string readFile(const std::filesystem::path& file) {
-    auto bytes = SecureStorage::read(file, SecureStorage::kReceiptRead);
-    if (!bytes) throw JournalError(JournalError::Case::unsafeStorage);
-    return std::move(*bytes);
-}
-
-std::string hostUUID() {
-    const auto uuid = platform::HostIdentity::hostUUID();
-    if (!uuid || *uuid == "00000000-0000-0000-0000-000000000000") throw JournalError(JournalError::Case::unqualified);
-    return *uuid;
 }
 
 bool neverArmed(const NativeOwnedDisplayPreparation& preparation) {
@@ -295,21 +283,21 @@ bool sameState(const Observation& a, const Observation& b) {
 }
 
 std::string observationHash(const Observation& observation) {
-    JsonFields::OrderedJson online = JsonFields::OrderedJson::array();
+    platform::JsonFields::OrderedJson online = platform::JsonFields::OrderedJson::array();
     for (const auto& display : observation.online) online.push_back(display.toJson());
-    JsonFields::OrderedJson state;
+    platform::JsonFields::OrderedJson state;
     state["spaces"] = Snapshot::spacesJson(observation.raw.spaces);
     state["windows"] = NativeClosedFrameReview::windowPins(observation.raw.windows);
     state["twoCompletePasses"] = observation.raw.twoCompletePasses;
-    JsonFields::OrderedJson parts;
-    parts["physical"] = JsonFields::base64(NativeDesktopVisitReview::encode(observation.physical.toJson()));
-    parts["online"] = JsonFields::base64(NativeDesktopVisitReview::encode(online));
-    parts["raw"] = JsonFields::base64(NativeDesktopVisitReview::encode(state));
-    return NativeDesktopVisitReview::hash(NativeDesktopVisitReview::encode(parts));
+    platform::JsonFields::OrderedJson parts;
+    parts["physical"] = platform::JsonFields::base64(ReceiptFiles::encode(observation.physical.toJson()));
+    parts["online"] = platform::JsonFields::base64(ReceiptFiles::encode(online));
+    parts["raw"] = platform::JsonFields::base64(ReceiptFiles::encode(state));
+    return ReceiptFiles::hash(ReceiptFiles::encode(parts));
 }
 
 void validateManifest(std::string_view bytes, bool unarmed) {
-    const auto manifest = SourceManifest::validate(bytes, {"native/SpacesRuntime/NativeOwnedDisplayObservedRetirement"});
+    const auto manifest = SourceManifest::validate(bytes, {SourceManifest::Pinned::ownedDisplayObservedRetirement});
     const std::string version = SourceManifest::version(manifest);
     const bool admitted = unarmed ? version == "0.1.114" : (version == "0.1.88" || version == "0.1.89" || version == "0.1.102");
     require(admitted);
@@ -319,7 +307,7 @@ Context context(const std::filesystem::path& directory, std::string_view ledger)
     NativeOriginalFrameReview::directoryID(directory);
     Ledger source = requireOwnedDisplayLedger(ledger);
     auto pins = pinRunFiles(directory);
-    require(pins.at(kLedgerName) == Sha256Text::of(ledger), JournalError::Case::unresolved);
+    require(pins.at(kLedgerName) == platform::Sha256::hex(ledger), JournalError::Case::unresolved);
     requireConfirmedNavigation(directory, *source.ownedDisplay, pins);
     return Context{std::move(source), std::move(pins)};
 }
@@ -332,9 +320,9 @@ void validate(const Receipt& receipt, const std::filesystem::path& directory, st
     require(receipt.format == 1);
     require(receipt.minimumReader >= outcome.lowestReader && receipt.minimumReader <= outcome.highestReader);
     require(receipt.directoryID == NativeOriginalFrameReview::directoryID(directory) && receipt.journalRun == run.source.run);
-    require(receipt.ledgerSHA256 == Sha256Text::of(ledger) && receipt.pins == run.pins && receipt.preparation == record);
+    require(receipt.ledgerSHA256 == platform::Sha256::hex(ledger) && receipt.pins == run.pins && receipt.preparation == record);
     require(isUuid(receipt.physicalUUID) && receipt.hostUUID == currentHostUUID && receipt.osBuild == record.binding.osBuild);
-    require(Sha256Text::of(receipt.reviewerManifest) == receipt.reviewerSHA256 && Sha256Text::isDigest(receipt.reviewerSHA256));
+    require(platform::Sha256::hex(receipt.reviewerManifest) == receipt.reviewerSHA256 && platform::Sha256::isDigest(receipt.reviewerSHA256));
     require(receipt.reviewerPID >= 1 && receipt.reviewerPID != record.binding.ownerPID);
     require(receipt.local.generation != 0 && receipt.local.inputEpoch == 0);
     requireReads(receipt);
@@ -351,12 +339,12 @@ bool completed(const std::filesystem::path& directory, const std::optional<std::
     if (!SecureStorage::statNoFollow(receiptFile)) return false;
     require(ledger.has_value());
     NativeOriginalFrameReview::directoryID(directory);
-    const std::string bytes = readFile(receiptFile);
+    const std::string bytes = ReceiptFiles::readStable(receiptFile);
     const Receipt receipt = Receipt::fromJson(ReceiptFiles::objectWithKeys(
         bytes, {"format", "minimumReader", "directoryID", "journalRun", "ledgerSHA256", "pins", "preparation", "physicalUUID", "reads",
                 "reviewerManifest", "reviewerSHA256", "osBuild", "hostUUID", "reviewerPID", "local", "disposition", "historicalOutcome"}));
-    validate(receipt, directory, *ledger, hostUUID());
-    require(readFile(receiptFile) == bytes, JournalError::Case::unresolved);
+    validate(receipt, directory, *ledger, ReceiptFiles::hostUUID());
+    require(ReceiptFiles::readStable(receiptFile) == bytes, JournalError::Case::unresolved);
     return true;
 }
 

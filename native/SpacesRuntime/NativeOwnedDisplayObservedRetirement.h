@@ -8,15 +8,15 @@
 #include <string_view>
 #include <vector>
 
-#include "native/SpacesRuntime/JsonFields.h"
-#include "native/SpacesRuntime/Ledger.h"
-#include "native/SpacesRuntime/LocalSpaceAuthority.h"
-#include "native/SpacesRuntime/NativeFullscreenOriginalMode.h"
+#include "platform/encoding/JsonFields.h"
+#include "native/SpacesRuntime/ledger/Ledger.h"
+#include "native/SpacesRuntime/model/LocalSpaceAuthority.h"
+#include "native/SpacesRuntime/ledger/NativeFullscreenOriginalMode.h"
 #include "native/SpacesRuntime/NativeOwnedDisplayOwnerAbsence.h"
 #include "native/SpacesRuntime/NativeOwnedDisplayPreparation.h"
-#include "native/SpacesRuntime/RawSpaceObservation.h"
-#include "native/SpacesRuntime/Rect.h"
-#include "platform/Uuid.h"
+#include "native/SpacesRuntime/model/RawSpaceObservation.h"
+#include "native/SpacesRuntime/model/Rect.h"
+#include "platform/encoding/Uuid.h"
 
 namespace vantoro {
 
@@ -44,8 +44,8 @@ struct Physical {
     uint64_t current = 0;
 
     bool operator==(const Physical&) const = default;
-    JsonFields::OrderedJson toJson() const;
-    static Physical fromJson(const JsonFields::Json& json);
+    platform::JsonFields::OrderedJson toJson() const;
+    static Physical fromJson(const platform::JsonFields::Json& json);
 };
 
 // One online display.
@@ -54,8 +54,8 @@ struct Display {
     std::string uuid;
 
     bool operator==(const Display&) const = default;
-    JsonFields::OrderedJson toJson() const;
-    static Display fromJson(const JsonFields::Json& json);
+    platform::JsonFields::OrderedJson toJson() const;
+    static Display fromJson(const platform::JsonFields::Json& json);
 };
 
 // One sample of the present desktop: the owner proven gone, the physical
@@ -69,8 +69,8 @@ struct Observation {
     RawSpaceObservation raw;
 
     bool operator==(const Observation&) const = default;
-    JsonFields::OrderedJson toJson() const;
-    static Observation fromJson(const JsonFields::Json& json);
+    platform::JsonFields::OrderedJson toJson() const;
+    static Observation fromJson(const platform::JsonFields::Json& json);
 };
 
 // The run's ledger (a format-3 "intents.json") and the SHA-256 of each of its files.
@@ -98,26 +98,17 @@ struct ReceiptFields {
     std::string disposition;
     std::string historicalOutcome;
 
-    void writeFields(JsonFields::OrderedJson& out) const;
-    void readFields(const JsonFields::Json& json);
+    void writeFields(platform::JsonFields::OrderedJson& out) const;
+    void readFields(const platform::JsonFields::Json& json);
 };
 
 struct Receipt : ReceiptFields {
     std::string ledgerSHA256;
     NativeOwnedDisplayPreparation preparation;
 
-    JsonFields::OrderedJson toJson() const;
-    static Receipt fromJson(const JsonFields::Json& json);
+    platform::JsonFields::OrderedJson toJson() const;
+    static Receipt fromJson(const platform::JsonFields::Json& json);
 };
-
-// The strict read: JournalError::unsafeStorage unless the path opens without a
-// link as a private regular file of this user with one link and at most
-// 500,000 bytes (a missing file included); a failed or overlong read is
-// JournalError::bound; a file that changed while it was read is unresolved.
-std::string readFile(const std::filesystem::path& file);
-// This machine's UUID in upper case; JournalError::unqualified when it cannot
-// be read or is all zeros.
-std::string hostUUID();
 
 // Never armed: not armed, not cancelled, no surface, UUID, preimage, release
 // or fullscreen source.

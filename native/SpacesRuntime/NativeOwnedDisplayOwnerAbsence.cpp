@@ -2,13 +2,13 @@
 
 #include <unistd.h>
 
-#include "native/SpacesRuntime/JournalError.h"
+#include "native/SpacesRuntime/storage/JournalError.h"
 #include "native/bridge/VTNativeSpaceBridge.h"
 
 namespace vantoro::NativeOwnedDisplayOwnerAbsence {
 
-JsonFields::OrderedJson Proof::toJson() const {
-    JsonFields::OrderedJson out;
+platform::JsonFields::OrderedJson Proof::toJson() const {
+    platform::JsonFields::OrderedJson out;
     out["ownerPID"] = ownerPID;
     out["ownerBirth"] = ownerBirth;
     out["firstStatus"] = firstStatus;
@@ -24,8 +24,8 @@ JsonFields::OrderedJson Proof::toJson() const {
     return out;
 }
 
-Proof Proof::fromJson(const JsonFields::Json& json) {
-    using namespace JsonFields;
+Proof Proof::fromJson(const platform::JsonFields::Json& json) {
+    using namespace platform::JsonFields;
     Proof out;
     out.ownerPID = int32(required(json, "ownerPID"));
     out.ownerBirth = uint64(required(json, "ownerBirth"));

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "native/SpacesRuntime/JsonFields.h"
+#include "platform/encoding/JsonFields.h"
 #include "platform/ProcessTable.h"
 
 namespace vantoro {
@@ -30,8 +30,8 @@ struct Proof {
 
     bool operator==(const Proof&) const = default;
 
-    JsonFields::OrderedJson toJson() const;
-    static Proof fromJson(const JsonFields::Json& json);
+    platform::JsonFields::OrderedJson toJson() const;
+    static Proof fromJson(const platform::JsonFields::Json& json);
 };
 
 // Queries the process table for the owner, then for this process, then for

@@ -4,7 +4,7 @@
 #include <array>
 #include <set>
 
-#include "native/SpacesRuntime/JournalError.h"
+#include "native/SpacesRuntime/storage/JournalError.h"
 
 namespace vantoro {
 namespace {
@@ -22,13 +22,13 @@ constexpr std::array<const char*, 12> kPreimageKeys = {"id",     "mirror",    "m
 constexpr std::array<const char*, 6> kPreimageSizes = {"width", "height", "modeWidth", "modeHeight", "pixelWidth", "pixelHeight"};
 
 // One display state of the preimage: exactly the twelve keys, numbers, sizes positive.
-void requireDisplayState(const JsonFields::Json& state) {
+void requireDisplayState(const platform::JsonFields::Json& state) {
     require(state.is_object() && state.size() == kPreimageKeys.size());
     for (const char* key : kPreimageKeys) require(state.contains(key) && state.at(key).is_number());
     for (const char* key : kPreimageSizes) require(state.at(key).get<double>() > 0);
 }
 
-uint64_t displayField(const JsonFields::Json& state, const char* key) {
+uint64_t displayField(const platform::JsonFields::Json& state, const char* key) {
     const auto& value = state.at(key);
     require(value.is_number_unsigned() || (value.is_number_integer() && value.get<int64_t>() >= 0));
     return value.get<uint64_t>();
@@ -37,7 +37,7 @@ uint64_t displayField(const JsonFields::Json& state, const char* key) {
 // The preimage of the physical display mirroring the owned surface.
 void requireMirrorPreimage(const std::string& preimage, uint32_t physical, uint32_t surface) {
     require(!preimage.empty() && preimage.size() <= NativeOwnedDisplayPreparation::kPreimageLimit);
-    const auto json = JsonFields::parse(preimage);
+    const auto json = platform::JsonFields::parse(preimage);
     require(json.is_object() && json.size() == 1 && json.contains("states"));
     const auto& states = json.at("states");
     require(states.is_array() && states.size() == 2);
@@ -64,7 +64,8 @@ void NativeOwnedDisplayPreparation::validate() const {
     if (surface) {
         requireReachable(dispatchArmed && surfaceUUID && ownedPreimage);
         NativeOwnedDisplayPreparation replay{binding, true, false, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
-        replay.observed(*surface, *surfaceUUID, *ownedPreimage);
+        // The stored preimage is parsed here, outside the ledger's decoding.
+        JournalError::corruptUnlessDecoded([&] { replay.observed(*surface, *surfaceUUID, *ownedPreimage); });
     } else {
         requireReachable(!surfaceUUID && !ownedPreimage);
     }
@@ -98,20 +99,20 @@ void NativeOwnedDisplayPreparation::finish(const NativeOwnedDisplayRelease& rele
     released = release;
 }
 
-JsonFields::OrderedJson NativeOwnedDisplayPreparation::toJson() const {
-    JsonFields::OrderedJson out;
+platform::JsonFields::OrderedJson NativeOwnedDisplayPreparation::toJson() const {
+    platform::JsonFields::OrderedJson out;
     out["binding"] = binding.toJson();
     out["dispatchArmed"] = dispatchArmed;
     out["cancelledBeforeDispatch"] = cancelledBeforeDispatch;
     if (surface) out["surface"] = *surface;
     if (surfaceUUID) out["surfaceUUID"] = *surfaceUUID;
-    if (ownedPreimage) out["ownedPreimage"] = JsonFields::base64(*ownedPreimage);
+    if (ownedPreimage) out["ownedPreimage"] = platform::JsonFields::base64(*ownedPreimage);
     if (released) out["released"] = released->toJson();
     return out;
 }
 
-NativeOwnedDisplayPreparation NativeOwnedDisplayPreparation::fromJson(const JsonFields::Json& json) {
-    using namespace JsonFields;
+NativeOwnedDisplayPreparation NativeOwnedDisplayPreparation::fromJson(const platform::JsonFields::Json& json) {
+    using namespace platform::JsonFields;
     NativeOwnedDisplayPreparation out;
     out.binding = NativeOwnedDisplayBinding::fromJson(required(json, "binding"));
     out.dispatchArmed = boolean(required(json, "dispatchArmed"));

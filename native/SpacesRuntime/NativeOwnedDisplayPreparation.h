@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
-#include "native/SpacesRuntime/JsonFields.h"
-#include "native/SpacesRuntime/NativeOwnedDisplayBinding.h"
-#include "native/SpacesRuntime/NativeOwnedDisplayRelease.h"
+#include "platform/encoding/JsonFields.h"
+#include "native/SpacesRuntime/ledger/NativeOwnedDisplayBinding.h"
+#include "native/SpacesRuntime/ledger/NativeOwnedDisplayRelease.h"
 
 namespace vantoro {
 
@@ -38,8 +38,8 @@ struct NativeOwnedDisplayPreparation {
 
     bool operator==(const NativeOwnedDisplayPreparation&) const = default;
 
-    JsonFields::OrderedJson toJson() const;
-    static NativeOwnedDisplayPreparation fromJson(const JsonFields::Json& json);
+    platform::JsonFields::OrderedJson toJson() const;
+    static NativeOwnedDisplayPreparation fromJson(const platform::JsonFields::Json& json);
 };
 
 }  // namespace vantoro

@@ -1,7 +1,7 @@
 #include "native/bridge/VTCurrentSpace.h"
 
-#include "platform/DisplayServices.h"
-#include "platform/WindowServer.h"
+#include "platform/mac/DisplayServices.h"
+#include "platform/mac/WindowServer.h"
 
 namespace vantoro {
 

@@ -13,7 +13,7 @@
 #include "native/bridge/VTNormalDisplaySplitProof.h"
 #include "native/bridge/VTReservedSerials.h"
 #include "platform/Clock.h"
-#include "platform/JsonWriter.h"
+#include "platform/encoding/JsonWriter.h"
 
 namespace vantoro {
 namespace {

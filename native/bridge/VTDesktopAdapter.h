@@ -10,8 +10,8 @@
 #include <nlohmann/json.hpp>
 
 #include "native/bridge/VTVirtualDisplay.h"
-#include "platform/DisplayConfiguration.h"
-#include "platform/DisplayServices.h"
+#include "platform/mac/DisplayConfiguration.h"
+#include "platform/mac/DisplayServices.h"
 #include "platform/Point.h"
 
 namespace vantoro {

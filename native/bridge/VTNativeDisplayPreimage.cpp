@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/DisplayServices.h"
+#include "platform/mac/DisplayServices.h"
 
 namespace vantoro {
 namespace {

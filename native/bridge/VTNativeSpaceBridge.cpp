@@ -6,12 +6,12 @@
 #include <set>
 
 #include "platform/AXError.h"
-#include "platform/DisplayServices.h"
+#include "platform/mac/DisplayServices.h"
 #include "platform/PlatformException.h"
 #include "platform/ProcessTable.h"
 #include "platform/PropertyNumbers.h"
-#include "platform/WindowInfo.h"
-#include "platform/WindowServer.h"
+#include "platform/mac/WindowInfo.h"
+#include "platform/mac/WindowServer.h"
 
 namespace vantoro {
 namespace {

@@ -4,7 +4,7 @@
 #include <set>
 
 #include "native/bridge/VTVirtualDisplay.h"
-#include "platform/DisplayServices.h"
+#include "platform/mac/DisplayServices.h"
 
 namespace vantoro {
 namespace {

@@ -7,8 +7,8 @@
 #include <exception>
 #include <string>
 
-#include "platform/PrivateClass.h"
-#include "platform/RandomSource.h"
+#include "platform/mac/PrivateClass.h"
+#include "platform/encoding/RandomSource.h"
 #include "platform/UserDefaults.h"
 
 namespace vantoro {

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/VirtualDisplay.h"
+#include "platform/mac/VirtualDisplay.h"
 
 namespace vantoro {
 

@@ -1,7 +1,7 @@
 #include "native/bridge/VTWindowIdentifier.h"
 
 #include "platform/AXError.h"
-#include "platform/WindowServer.h"
+#include "platform/mac/WindowServer.h"
 
 namespace vantoro {
 

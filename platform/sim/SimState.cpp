@@ -4,7 +4,7 @@
 #include <map>
 
 #include "platform/Clock.h"
-#include "platform/Uuid.h"
+#include "platform/encoding/Uuid.h"
 #include "platform/sim/SimError.h"
 
 namespace vantoro::sim {

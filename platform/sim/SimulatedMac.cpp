@@ -15,7 +15,7 @@
 
 #include "platform/Directories.h"
 #include "platform/FileLock.h"
-#include "platform/JsonWriter.h"
+#include "platform/encoding/JsonWriter.h"
 #include "platform/LinuxProcessTable.h"
 #include "platform/sim/Commands.h"
 #include "platform/sim/DefaultMac.h"

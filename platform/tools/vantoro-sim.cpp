@@ -17,7 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/JsonWriter.h"
+#include "platform/encoding/JsonWriter.h"
 #include "platform/sim/Commands.h"
 #include "platform/sim/SimError.h"
 #include "platform/sim/SimulatedMac.h"

@@ -8,7 +8,7 @@
 
 #include "native/bridge/VTDesktopAdapter.h"
 #include "native/bridge/VTNativeDisplayPreimage.h"
-#include "platform/JsonWriter.h"
+#include "platform/encoding/JsonWriter.h"
 #include "tests/bridge/BridgeTest.h"
 #include "tests/support/RunTask.h"
 

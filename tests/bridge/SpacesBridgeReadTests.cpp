@@ -6,7 +6,7 @@
 #include "native/bridge/VTCurrentSpace.h"
 #include "native/bridge/VTNativeSpaceBridge.h"
 #include "native/bridge/VTWindowIdentifier.h"
-#include "platform/Accessibility.h"
+#include "platform/mac/Accessibility.h"
 #include "tests/support/SimScenario.h"
 #include "tests/support/VantoroTest.h"
 

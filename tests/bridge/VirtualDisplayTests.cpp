@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "native/bridge/VTVirtualDisplay.h"
-#include "platform/RandomSource.h"
+#include "platform/encoding/RandomSource.h"
 #include "platform/UserDefaults.h"
 #include "tests/bridge/BridgeTest.h"
 

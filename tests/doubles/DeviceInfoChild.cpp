@@ -11,12 +11,12 @@
 #include <QSslCertificate>
 #include <QCoro/QCoroTask>
 
-#include "native/App/AccountStore.h"
-#include "native/App/DeviceEnvelope.h"
-#include "native/App/IdentityStore.h"
-#include "native/App/MacHTTP.h"
-#include "native/App/WebsiteClient.h"
-#include "platform/Base64.h"
+#include "native/App/pairing/AccountStore.h"
+#include "native/App/pairing/DeviceEnvelope.h"
+#include "native/App/pairing/IdentityStore.h"
+#include "native/App/pairing/MacHTTP.h"
+#include "native/App/pairing/WebsiteClient.h"
+#include "platform/encoding/Base64.h"
 
 using nlohmann::ordered_json;
 using namespace vantoro;

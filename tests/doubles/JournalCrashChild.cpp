@@ -10,6 +10,7 @@
 #include <string>
 
 #include "native/SpacesRuntime/Journal.h"
+#include "native/SpacesRuntime/retirements/RunRetirementReceipts.h"
 
 int main(int argc, char** argv) {
     if (argc != 4) {
@@ -18,7 +19,8 @@ int main(int argc, char** argv) {
     }
     const std::string stopAt = argv[2];
     try {
-        vantoro::DurableJournal journal(argv[1], true, [&](const std::string& step) {
+        vantoro::DurableJournal journal(argv[1], vantoro::JournalOpening::existingOnly, vantoro::RunRetirementReceipts::check(),
+                                        [&](const std::string& step) {
             if (step == stopAt) std::raise(SIGSTOP);
         });
         const vantoro::Ledger next = vantoro::Ledger::decode(argv[3]);

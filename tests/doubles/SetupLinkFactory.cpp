@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/Base64.h"
-#include "platform/P256SigningKey.h"
-#include "platform/RandomSource.h"
-#include "platform/Sha256.h"
+#include "platform/encoding/Base64.h"
+#include "platform/encoding/P256SigningKey.h"
+#include "platform/encoding/RandomSource.h"
+#include "platform/encoding/Sha256.h"
 
 namespace vantoro::testing {
 namespace {

@@ -14,8 +14,9 @@
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
 
-#include "native/SpacesRuntime/NativeDesktopVisitAdapter.h"
-#include "native/SpacesRuntime/RestoreDesktopVisit.h"
+#include "native/SpacesRuntime/visits/NativeDesktopVisitAdapter.h"
+#include "native/SpacesRuntime/visits/RestoreDesktopVisit.h"
+#include "native/SpacesRuntime/retirements/RunRetirementReceipts.h"
 #include "platform/VirtualClock.h"
 
 namespace {
@@ -54,7 +55,7 @@ private:
 
 QCoro::Task<void> selectOnce(std::string directory, uint32_t display, uint64_t target) {
     NativeSpaceAdapter native(NativeSpacePolicy::ownerQualification, std::nullopt);
-    RestoreDesktopVisit visit(std::make_shared<StopAfterPress>(native), directory, display, DesktopVisitJournal::kRestoreVisits, false);
+    RestoreDesktopVisit visit(std::make_shared<StopAfterPress>(native), directory, display, DesktopVisitJournal::kRestoreVisits, false, RunRetirementReceipts::check());
     auto selection = visit.select(target, false, [] { return true; });
     co_await selection;
 }

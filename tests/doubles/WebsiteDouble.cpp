@@ -9,10 +9,10 @@
 #include <chrono>
 #include <regex>
 
-#include "platform/Base64.h"
-#include "platform/CryptoError.h"
-#include "platform/P256PublicKey.h"
-#include "platform/Sha256.h"
+#include "platform/encoding/Base64.h"
+#include "platform/encoding/CryptoError.h"
+#include "platform/encoding/P256PublicKey.h"
+#include "platform/encoding/Sha256.h"
 #include "platform/SystemClock.h"
 
 namespace vantoro::testing {

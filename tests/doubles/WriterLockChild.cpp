@@ -15,6 +15,7 @@
 
 #include "native/SpacesRuntime/Journal.h"
 #include "native/SpacesRuntime/SpaceWriterLock.h"
+#include "native/SpacesRuntime/retirements/RunRetirementReceipts.h"
 #include "platform/ProcessTable.h"
 
 namespace {
@@ -65,7 +66,7 @@ int main(int argc, char** argv) {
     try {
         SpaceWriterLock lock;
         lock.acquire(std::filesystem::path(argv[2]), false);
-        DurableJournal journal(argv[2], false);
+        DurableJournal journal(argv[2], JournalOpening::createIfMissing, RunRetirementReceipts::check());
         if (mode == "unknown-move") {
             recordUnknownMove(journal);
         } else {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <opus.h>
 
-#include "native/App/AudioEncoder.h"
+#include "native/App/media/AudioEncoder.h"
 
 using namespace vantoro;
 

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "native/App/BudgetCadence.h"
-#include "native/App/ByteBudget.h"
-#include "native/App/HighRateGuard.h"
-#include "native/App/MotionQuality.h"
-#include "native/App/VideoFrameGate.h"
+#include "native/App/media/BudgetCadence.h"
+#include "native/App/media/ByteBudget.h"
+#include "native/App/media/HighRateGuard.h"
+#include "native/App/media/MotionQuality.h"
+#include "native/App/media/VideoFrameGate.h"
 
 using namespace vantoro;
 

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "native/App/FeedbackRate.h"
-#include "native/App/FrameRates.h"
-#include "native/App/NetworkRateControl.h"
+#include "native/App/media/FeedbackRate.h"
+#include "native/App/media/FrameRates.h"
+#include "native/App/media/NetworkRateControl.h"
 
 using namespace vantoro;
 

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "native/App/H264CompressionSession.h"
+#include "native/App/media/H264CompressionSession.h"
 
 using namespace vantoro;
 

@@ -13,11 +13,11 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 }
 
-#include "native/App/AnnexBAccessUnit.h"
-#include "native/App/MacError.h"
-#include "native/App/MediaTime.h"
-#include "native/App/NV12Frame.h"
-#include "native/App/VideoEncoder.h"
+#include "native/App/media/AnnexBAccessUnit.h"
+#include "native/App/pairing/MacError.h"
+#include "native/App/media/MediaTime.h"
+#include "native/App/media/NV12Frame.h"
+#include "native/App/media/VideoEncoder.h"
 
 using namespace vantoro;
 

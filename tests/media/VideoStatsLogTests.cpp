@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "native/App/VideoStatsLog.h"
+#include "native/App/media/VideoStatsLog.h"
 #include "platform/UserDefaults.h"
 #include "tests/support/VantoroTest.h"
 

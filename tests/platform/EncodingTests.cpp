@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "platform/Base64.h"
-#include "platform/JsonWriter.h"
-#include "platform/RandomSource.h"
-#include "platform/Sha256.h"
-#include "platform/Uuid.h"
+#include "platform/encoding/Base64.h"
+#include "platform/encoding/JsonWriter.h"
+#include "platform/encoding/RandomSource.h"
+#include "platform/encoding/Sha256.h"
+#include "platform/encoding/Uuid.h"
 
 using nlohmann::ordered_json;
 using namespace vantoro::platform;

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "platform/Base64.h"
-#include "platform/CryptoError.h"
-#include "platform/P256PublicKey.h"
-#include "platform/P256SigningKey.h"
+#include "platform/encoding/Base64.h"
+#include "platform/encoding/CryptoError.h"
+#include "platform/encoding/P256PublicKey.h"
+#include "platform/encoding/P256SigningKey.h"
 
 using namespace vantoro::platform;
 

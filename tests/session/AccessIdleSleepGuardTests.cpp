@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "native/App/AccessIdleSleepGuard.h"
-#include "platform/PowerManagement.h"
+#include "native/App/access/AccessIdleSleepGuard.h"
+#include "platform/mac/PowerManagement.h"
 #include "platform/sim/SimulatedMac.h"
 #include "tests/support/VantoroTest.h"
 

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "native/App/AccessIntentPreference.h"
-#include "platform/Sha256.h"
+#include "native/App/access/AccessIntentPreference.h"
+#include "platform/encoding/Sha256.h"
 #include "platform/UserDefaults.h"
 #include "tests/session/SamplePairing.h"
 #include "tests/support/VantoroTest.h"

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "native/App/HostConfiguration.h"
+#include "native/App/pairing/HostConfiguration.h"
 
 namespace vantoro::testing {
 

@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include "native/App/SessionFailureReason.h"
-#include "native/App/SessionRecoveryGate.h"
-#include "native/App/SessionReplayError.h"
-#include "native/App/SessionReplayRetention.h"
-#include "native/App/SetupAccessPolicy.h"
+#include "native/App/access/SessionFailureReason.h"
+#include "native/App/access/SessionRecoveryGate.h"
+#include "native/App/access/SessionReplayError.h"
+#include "native/App/access/SessionReplayRetention.h"
+#include "native/App/access/SetupAccessPolicy.h"
 
 using namespace vantoro;
 

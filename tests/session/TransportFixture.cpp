@@ -4,7 +4,7 @@
 
 #include <QCoreApplication>
 
-#include "native/App/TransportEvents.h"
+#include "native/App/transport/TransportEvents.h"
 
 namespace vantoro::testing {
 

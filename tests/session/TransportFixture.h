@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "native/App/Transport.h"
+#include "native/App/transport/Transport.h"
 #include "tests/session/HelperDouble.h"
 #include "tests/session/SamplePairing.h"
 #include "tests/support/VantoroTest.h"

@@ -8,13 +8,13 @@
 
 #include <gtest/gtest.h>
 
-#include "native/App/ConnectionRoute.h"
-#include "native/App/SessionReplayError.h"
-#include "native/App/TransportConfigurationLine.h"
-#include "native/App/TransportEvents.h"
-#include "native/App/TransportLineBuffer.h"
-#include "native/App/TransportMediaFence.h"
-#include "native/App/TransportRecord.h"
+#include "native/App/access/ConnectionRoute.h"
+#include "native/App/access/SessionReplayError.h"
+#include "native/App/transport/TransportConfigurationLine.h"
+#include "native/App/transport/TransportEvents.h"
+#include "native/App/transport/TransportLineBuffer.h"
+#include "native/App/transport/TransportMediaFence.h"
+#include "native/App/transport/TransportRecord.h"
 #include "platform/UserDefaults.h"
 #include "tests/session/SamplePairing.h"
 #include "tests/support/VantoroTest.h"

@@ -11,10 +11,10 @@
 
 #include <gtest/gtest.h>
 
-#include "native/App/ConnectionRoute.h"
-#include "native/App/SessionReplayError.h"
-#include "native/App/TransportConfigurationLine.h"
-#include "native/App/TransportEvents.h"
+#include "native/App/access/ConnectionRoute.h"
+#include "native/App/access/SessionReplayError.h"
+#include "native/App/transport/TransportConfigurationLine.h"
+#include "native/App/transport/TransportEvents.h"
 #include "platform/UserDefaults.h"
 #include "tests/session/TransportFixture.h"
 

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "platform/DisplayConfiguration.h"
-#include "platform/DisplayServices.h"
+#include "platform/mac/DisplayConfiguration.h"
+#include "platform/mac/DisplayServices.h"
 #include "platform/LinuxProcessTable.h"
 #include "platform/sim/SimError.h"
 #include "platform/sim/SimulatedMac.h"

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/AXError.h"
-#include "platform/Accessibility.h"
-#include "platform/Workspace.h"
+#include "platform/mac/Accessibility.h"
+#include "platform/mac/Workspace.h"
 #include "platform/sim/Commands.h"
 #include "platform/sim/MissionControlTree.h"
 #include "tests/support/RunTask.h"

@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "native/SpacesRuntime/NativeSpaceAdapter.h"
-#include "native/SpacesRuntime/NativeSpaceFailure.h"
+#include "native/SpacesRuntime/adapter/NativeSpaceAdapter.h"
+#include "native/SpacesRuntime/model/NativeSpaceFailure.h"
 #include "platform/sim/MissionControlTree.h"
 #include "tests/spaces/SpacesFixtures.h"
 #include "tests/support/SimScenario.h"

@@ -3,12 +3,13 @@
 #include <filesystem>
 #include <string>
 
-#include "native/SpacesRuntime/BaselinePin.h"
-#include "native/SpacesRuntime/DesktopVisitJournal.h"
-#include "native/SpacesRuntime/NativeDesktopVisitReview.h"
-#include "native/SpacesRuntime/NativeSpaceStorage.h"
-#include "native/SpacesRuntime/RunWriterLock.h"
+#include "native/SpacesRuntime/model/BaselinePin.h"
+#include "native/SpacesRuntime/visits/DesktopVisitJournal.h"
+#include "native/SpacesRuntime/reviews/NativeDesktopVisitReview.h"
+#include "native/SpacesRuntime/runs/NativeSpaceStorage.h"
+#include "native/SpacesRuntime/storage/RunWriterLock.h"
 #include "tests/spaces/RunFixtures.h"
+#include "native/SpacesRuntime/storage/ReceiptFiles.h"
 
 namespace vantoro::testing {
 
@@ -37,15 +38,15 @@ protected:
     static void writeCensus(const std::filesystem::path& run, const DesktopVisitLedger& ledger) {
         writeJson(run / DesktopVisitJournal::kCensusVisits, ledger.toJson());
     }
-    void writeReceipt(const char* name, const JsonFields::OrderedJson& receipt, mode_t mode = 0600) const {
-        writeFile(run_ / name, NativeDesktopVisitReview::encode(receipt), mode);
+    void writeReceipt(const char* name, const platform::JsonFields::OrderedJson& receipt, mode_t mode = 0600) const {
+        writeFile(run_ / name, ReceiptFiles::encode(receipt), mode);
     }
-    std::string pinOf(const char* name) const { return NativeDesktopVisitReview::hash(readAll(run_ / name)); }
+    std::string pinOf(const char* name) const { return ReceiptFiles::hash(readAll(run_ / name)); }
     std::map<std::string, std::string> extras() const { return {{kBaselineFile, pinOf(kBaselineFile)}}; }
 
     // A source manifest of the build that ran the census.
     static std::string originalManifest() {
-        return platform::JsonWriter::write(JsonFields::OrderedJson{
+        return platform::JsonWriter::write(platform::JsonFields::OrderedJson{
             {"realm", "vantoro-mac-v1"}, {"version", "0.1.70"}, {"files", {{"native/App/main.cpp", std::string(64, 'c')}}}});
     }
 

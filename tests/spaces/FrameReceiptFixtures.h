@@ -2,10 +2,11 @@
 
 #include <string>
 
-#include "native/SpacesRuntime/BaselinePin.h"
-#include "native/SpacesRuntime/NativeDesktopVisitReview.h"
-#include "native/SpacesRuntime/NativeOriginalFrameReview.h"
+#include "native/SpacesRuntime/model/BaselinePin.h"
+#include "native/SpacesRuntime/reviews/NativeDesktopVisitReview.h"
+#include "native/SpacesRuntime/reviews/NativeOriginalFrameReview.h"
 #include "tests/spaces/RunFixtures.h"
+#include "native/SpacesRuntime/storage/ReceiptFiles.h"
 
 namespace vantoro::testing {
 
@@ -34,9 +35,9 @@ inline NativeOriginalFrameReview::Receipt originalFrameReceipt(const std::filesy
     receipt.journalRun = Ledger::decode(ledger).run;
     receipt.frameID = frame.id;
     receipt.sourceLedger = ledger;
-    receipt.sourceLedgerSHA256 = NativeDesktopVisitReview::hash(ledger);
+    receipt.sourceLedgerSHA256 = ReceiptFiles::hash(ledger);
     receipt.originalSourceManifest = kSourceManifest;
-    receipt.originalSourceSHA256 = NativeDesktopVisitReview::hash(kSourceManifest);
+    receipt.originalSourceSHA256 = ReceiptFiles::hash(kSourceManifest);
     receipt.reviewerSourceSHA256 = std::string(64, 'c');
     receipt.osBuild = "24F74";
     receipt.historicalOutcome = "unknown";
@@ -50,8 +51,8 @@ inline NativeOriginalFrameReview::Receipt originalFrameReceipt(const std::filesy
 }
 
 // Writes `receipt` in its canonical form and returns the bytes written.
-inline std::string writeReceipt(const std::filesystem::path& file, const JsonFields::OrderedJson& receipt) {
-    const std::string bytes = NativeDesktopVisitReview::encode(receipt);
+inline std::string writeReceipt(const std::filesystem::path& file, const platform::JsonFields::OrderedJson& receipt) {
+    const std::string bytes = ReceiptFiles::encode(receipt);
     writeFile(file, bytes);
     return bytes;
 }

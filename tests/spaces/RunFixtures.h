@@ -5,14 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "native/SpacesRuntime/DesktopVisitLedger.h"
-#include "native/SpacesRuntime/FullscreenNavigationLedger.h"
+#include "native/SpacesRuntime/storage/RunPaths.h"
+#include "native/SpacesRuntime/ledger/DesktopVisitLedger.h"
+#include "native/SpacesRuntime/ledger/FullscreenNavigationLedger.h"
 #include "native/SpacesRuntime/NativeFullscreenTeardownJournal.h"
-#include "native/SpacesRuntime/NativeSpaceFailure.h"
-#include "native/SpacesRuntime/NativeSpaceStorage.h"
+#include "native/SpacesRuntime/model/NativeSpaceFailure.h"
+#include "native/SpacesRuntime/runs/NativeSpaceStorage.h"
 #include "native/SpacesRuntime/SpaceWriterLock.h"
 #include "platform/Directories.h"
-#include "platform/JsonWriter.h"
+#include "platform/encoding/JsonWriter.h"
 #include "tests/spaces/SpacesFixtures.h"
 
 namespace vantoro::testing {
@@ -44,7 +45,7 @@ inline FullscreenNavigationRecord navigationRecord(FullscreenNavigationRecord::P
     return record;
 }
 
-inline void writeJson(const std::filesystem::path& file, const JsonFields::OrderedJson& json, mode_t mode = 0600) {
+inline void writeJson(const std::filesystem::path& file, const platform::JsonFields::OrderedJson& json, mode_t mode = 0600) {
     writeFile(file, platform::JsonWriter::write(json), mode);
 }
 
@@ -133,7 +134,7 @@ protected:
     void SetUp() override {
         VantoroTest::SetUp();
         std::filesystem::create_directories(platform::Directories::applicationSupport());
-        root_ = SpaceWriterLock::root();
+        root_ = RunPaths::root();
     }
 
     const std::filesystem::path& root() const { return root_; }

@@ -5,8 +5,8 @@
 #include <optional>
 #include <vector>
 
-#include "native/SpacesRuntime/DesktopVisitAdapter.h"
-#include "native/SpacesRuntime/NativeSpaceFailure.h"
+#include "native/SpacesRuntime/visits/DesktopVisitAdapter.h"
+#include "native/SpacesRuntime/model/NativeSpaceFailure.h"
 #include "platform/Clock.h"
 
 namespace vantoro::testing {

@@ -10,9 +10,9 @@
 #include <gtest/gtest.h>
 
 #include "native/SpacesRuntime/Journal.h"
-#include "native/SpacesRuntime/JournalError.h"
-#include "native/SpacesRuntime/Ledger.h"
-#include "platform/JsonWriter.h"
+#include "native/SpacesRuntime/storage/JournalError.h"
+#include "native/SpacesRuntime/ledger/Ledger.h"
+#include "platform/encoding/JsonWriter.h"
 #include "tests/support/VantoroTest.h"
 
 namespace vantoro::testing {

@@ -24,7 +24,7 @@
 #include <QDBusVariant>
 #include <openssl/rand.h>
 
-#include "platform/Sha256.h"
+#include "platform/encoding/Sha256.h"
 
 extern char** environ;
 

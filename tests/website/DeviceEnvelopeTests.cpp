@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "native/App/DeviceEnvelope.h"
-#include "native/App/MacError.h"
-#include "platform/Base64.h"
+#include "native/App/pairing/DeviceEnvelope.h"
+#include "native/App/pairing/MacError.h"
+#include "platform/encoding/Base64.h"
 #include "platform/BundleInfo.h"
-#include "platform/CryptoError.h"
-#include "platform/RandomSource.h"
+#include "platform/encoding/CryptoError.h"
+#include "platform/encoding/RandomSource.h"
 #include "tests/support/VantoroTest.h"
 
 using nlohmann::ordered_json;

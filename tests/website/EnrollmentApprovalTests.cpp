@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "native/App/HostEnrollmentError.h"
-#include "native/App/MacPairingRequest.h"
-#include "platform/Base64.h"
-#include "native/SpacesRuntime/DecodingError.h"
-#include "platform/P256PublicKey.h"
-#include "platform/Sha256.h"
+#include "native/App/pairing/HostEnrollmentError.h"
+#include "native/App/pairing/MacPairingRequest.h"
+#include "platform/encoding/Base64.h"
+#include "platform/encoding/DecodingError.h"
+#include "platform/encoding/P256PublicKey.h"
+#include "platform/encoding/Sha256.h"
 #include "tests/doubles/SetupLinkFactory.h"
 #include "tests/support/VantoroTest.h"
 #include "tests/website/ErrorOutcome.h"
@@ -136,13 +136,13 @@ TEST_F(EnrollmentApprovalTest, DictionaryHasTheFourKeysAndReadingRequiresThemAll
     for (const char* key : {"version", "payload", "signature", "mac"}) {
         ordered_json missing = dictionary;
         missing.erase(key);
-        EXPECT_THROW(HostEnrollmentApproval::fromJSON(missing), DecodingError) << key;
+        EXPECT_THROW(HostEnrollmentApproval::fromJSON(missing), platform::DecodingError) << key;
     }
     ordered_json otherVersion = dictionary;
     otherVersion["version"] = 7;
     EXPECT_EQ(HostEnrollmentApproval::fromJSON(otherVersion).version, 7);
     otherVersion["version"] = "1";
-    EXPECT_THROW(HostEnrollmentApproval::fromJSON(otherVersion), DecodingError);
+    EXPECT_THROW(HostEnrollmentApproval::fromJSON(otherVersion), platform::DecodingError);
 }
 
 }  // namespace

@@ -5,9 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "native/App/HostEnrollmentError.h"
-#include "native/App/MacError.h"
-#include "platform/CryptoError.h"
+#include "native/App/pairing/HostEnrollmentError.h"
+#include "native/App/pairing/MacError.h"
+#include "platform/encoding/CryptoError.h"
 
 namespace vantoro::testing {
 

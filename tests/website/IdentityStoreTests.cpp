@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "native/App/MacError.h"
-#include "platform/Base64.h"
-#include "platform/JsonWriter.h"
-#include "platform/P256SigningKey.h"
+#include "native/App/pairing/MacError.h"
+#include "platform/encoding/Base64.h"
+#include "platform/encoding/JsonWriter.h"
+#include "platform/encoding/P256SigningKey.h"
 #include "tests/website/KeychainTest.h"
 
 using nlohmann::ordered_json;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "native/App/AccountStore.h"
-#include "native/App/IdentityStore.h"
+#include "native/App/pairing/AccountStore.h"
+#include "native/App/pairing/IdentityStore.h"
 #include "tests/support/KeyringSession.h"
 #include "tests/support/VantoroTest.h"
 

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "native/App/AccountBinding.h"
-#include "native/App/HostConfiguration.h"
-#include "native/SpacesRuntime/DecodingError.h"
-#include "platform/JsonWriter.h"
+#include "native/App/pairing/AccountBinding.h"
+#include "native/App/pairing/HostConfiguration.h"
+#include "platform/encoding/DecodingError.h"
+#include "platform/encoding/JsonWriter.h"
 
 using nlohmann::ordered_json;
 using namespace vantoro;
@@ -71,9 +71,9 @@ TEST(HostConfigurationTest, ReadingFollowsTheRecordRules) {
     for (size_t index = 0; index < unreadable.size(); ++index) {
         ordered_json broken = minimalConfiguration().json();
         unreadable[index](broken);
-        EXPECT_THROW(HostConfiguration::fromJSON(broken), DecodingError) << index;
+        EXPECT_THROW(HostConfiguration::fromJSON(broken), platform::DecodingError) << index;
     }
-    EXPECT_THROW(HostConfiguration::fromJSON(ordered_json::array()), DecodingError);
+    EXPECT_THROW(HostConfiguration::fromJSON(ordered_json::array()), platform::DecodingError);
 }
 
 TEST(HostConfigurationTest, ApprovedBrowserNamesFillInMissingNames) {
@@ -123,11 +123,11 @@ TEST(AccountBindingTest, AllSixKeysAreWrittenInOrderAndRequired) {
     for (const char* key : {"Endpoint", "LinkID", "LinkKey", "Email", "Account", "LinkedAt"}) {
         ordered_json missing = binding.json();
         missing.erase(key);
-        EXPECT_THROW(AccountBinding::fromJSON(missing), DecodingError) << key;
+        EXPECT_THROW(AccountBinding::fromJSON(missing), platform::DecodingError) << key;
     }
     ordered_json mistyped = binding.json();
     mistyped["LinkedAt"] = "soon";
-    EXPECT_THROW(AccountBinding::fromJSON(mistyped), DecodingError);
+    EXPECT_THROW(AccountBinding::fromJSON(mistyped), platform::DecodingError);
 }
 
 }  // namespace

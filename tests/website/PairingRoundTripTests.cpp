@@ -3,13 +3,13 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
-#include "native/App/DeviceEnvelope.h"
-#include "native/App/HostEnrollmentError.h"
-#include "native/App/MacError.h"
-#include "native/App/MacPairingRequest.h"
-#include "platform/Base64.h"
-#include "platform/P256SigningKey.h"
-#include "platform/Sha256.h"
+#include "native/App/pairing/DeviceEnvelope.h"
+#include "native/App/pairing/HostEnrollmentError.h"
+#include "native/App/pairing/MacError.h"
+#include "native/App/pairing/MacPairingRequest.h"
+#include "platform/encoding/Base64.h"
+#include "platform/encoding/P256SigningKey.h"
+#include "platform/encoding/Sha256.h"
 #include "tests/website/ErrorOutcome.h"
 #include "tests/website/KeychainTest.h"
 #include "tests/website/OutputCapture.h"

@@ -2,9 +2,9 @@
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
 
-#include "native/App/MacError.h"
-#include "native/App/TransportError.h"
-#include "platform/JsonWriter.h"
+#include "native/App/pairing/MacError.h"
+#include "native/App/pairing/TransportError.h"
+#include "platform/encoding/JsonWriter.h"
 #include "tests/website/GatedClock.h"
 #include "tests/website/WebsiteTest.h"
 

@@ -6,8 +6,8 @@
 #include <QCoreApplication>
 #include <nlohmann/json.hpp>
 
-#include "native/App/MacHTTP.h"
-#include "native/App/WebsiteClient.h"
+#include "native/App/pairing/MacHTTP.h"
+#include "native/App/pairing/WebsiteClient.h"
 #include "platform/SystemClock.h"
 #include "tests/doubles/WebsiteDouble.h"
 #include "tests/support/RunTask.h"

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <optional>
+
+#include "native/App/pairing/HostConfiguration.h"
+#include "platform/Keychain.h"
+
+namespace vantoro::IdentityStore {
+
+// The one keychain item of the saved pairing; only this code touches it.
+inline const platform::Keychain::Item item{"com.vantoro.brasko.identity.v1", "device"};
+
+// The saved pairing, or nothing when there is no item, it cannot be read now
+// or its data is no pairing. Never throws. Without `allowAuthenticationUI`
+// nothing is shown to unlock the keyring.
+std::optional<HostConfiguration> load(bool allowAuthenticationUI);
+// Replaces the saved pairing. Throws the JSON writer's error (nothing is
+// written), MacError::message("Could not save device identity in Keychain.")
+// when a new item cannot be added, or MacError::message("Keychain update
+// failed.") when the existing one cannot be updated.
+void save(const HostConfiguration& configuration);
+// Deletes the saved pairing; the outcome is not reported.
+void remove();
+// Whether an item exists, asked without reading it and without any prompt.
+// After load() gave nothing, true means a pairing exists but cannot be read
+// now (locked, refused, or data that is no pairing).
+bool savedButUnreadable();
+
+}  // namespace vantoro::IdentityStore

@@ -1,0 +1,122 @@
+#include "native/App/pairing/WebsiteClient.h"
+
+#include <memory>
+#include <stdexcept>
+
+#include <QNetworkReply>
+#include <QPointer>
+#include <QCoro/QCoroNetworkReply>
+
+#include "native/App/pairing/MacError.h"
+#include "native/App/pairing/MacHTTP.h"
+#include "native/App/pairing/TransportError.h"
+#include "platform/Clock.h"
+#include "platform/encoding/JsonWriter.h"
+#include "platform/MainTask.h"
+
+namespace vantoro {
+namespace {
+
+using nlohmann::ordered_json;
+
+const char* const kAddressSentence = "Enter the independent Brasko HTTPS address.";
+const char* const kRedirectSentence = "Brasko redirects are refused. Use its exact HTTPS address.";
+const char* const kUnreadableSentence = "Brasko returned an unreadable response. Check its address and try again.";
+const char* const kExpiredSentence =
+    "This setup link expired or belongs to another website. Create a new link on the same Brasko website, then "
+    "paste the complete link here.";
+const char* const kRefusedSentence = "Brasko refused the request. Check the address and try again.";
+
+// The scheme as written: URL parsers lower-case it, and only the exact
+// lower-case forms are accepted.
+QString writtenScheme(const QString& text) {
+    const qsizetype colon = text.indexOf(u':');
+    return colon < 0 ? QString() : text.left(colon);
+}
+
+QUrl requestURL(QUrl endpoint, const std::string& path) {
+    QString base = endpoint.path();
+    while (base.endsWith(u'/')) base.chop(1);
+    QString component = QString::fromStdString(path);
+    if (component.startsWith(u'/')) component.remove(0, 1);
+    endpoint.setPath(base + u'/' + component);
+    return endpoint;
+}
+
+// Errors for which no HTTP answer was received (or it broke off), as opposed
+// to the ones Qt derives from an HTTP status.
+bool isTransportFailure(QNetworkReply::NetworkError error) {
+    return (error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied) ||
+           error == QNetworkReply::ProtocolUnknownError || error == QNetworkReply::ProtocolFailure;
+}
+
+struct DeleteLater {
+    void operator()(QNetworkReply* reply) const { reply->deleteLater(); }
+};
+
+// Aborts `reply` once the whole exchange has taken MacHTTP::timeout; the
+// returned task is cancelled when the reply finishes first.
+platform::MainTask startDeadline(QNetworkReply* reply, std::shared_ptr<bool> expired) {
+    QPointer<QNetworkReply> guarded(reply);
+    return platform::MainTask::start([guarded, expired](platform::CancellationToken token) -> QCoro::Task<void> {
+        co_await platform::Clock::current().pause(MacHTTP::timeout, token);
+        *expired = true;
+        if (guarded) guarded->abort();
+    });
+}
+
+[[noreturn]] void throwFailure(int status, const ordered_json& reply) {
+    const auto error = reply.find("error");
+    const bool hasText = error != reply.end() && error->is_string();
+    if (hasText && error->get<std::string>() == "Pairing code expired.") throw MacError::message(kExpiredSentence);
+    std::string sentence = hasText ? error->get<std::string>() : kRefusedSentence;
+    if (status == 403) throw MacError::refused(std::move(sentence));
+    throw MacError::message(std::move(sentence));
+}
+
+}  // namespace
+
+QUrl endpointURL(const std::string& text) {
+    const QString written = QString::fromStdString(text);
+    const QUrl url(written, QUrl::StrictMode);
+    if (!url.isValid() || url.isRelative()) throw MacError::message(kAddressSentence);
+    if (!url.userName().isEmpty() || !url.password().isEmpty() || url.hasQuery() || url.hasFragment()) {
+        throw MacError::message(kAddressSentence);
+    }
+    if (!url.path().isEmpty() && url.path() != u"/") throw MacError::message(kAddressSentence);
+    const QString scheme = writtenScheme(written);
+    if (scheme == u"https") return url;
+    if (scheme == u"http" && url.host() == u"127.0.0.1") return url;
+    throw MacError::message(kAddressSentence);
+}
+
+QCoro::Task<ordered_json> postJSON(QUrl endpoint, std::string path, ordered_json body) {
+    if (body.is_null()) body = ordered_json::object();
+    if (!body.is_object()) throw std::invalid_argument("A website request body is a JSON object.");
+    const QByteArray data = QByteArray::fromStdString(platform::JsonWriter::write(body));
+    QNetworkRequest request = MacHTTP::request(requestURL(endpoint, path));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    const std::unique_ptr<QNetworkReply, DeleteLater> reply(MacHTTP::session().post(request, data));
+
+    auto expired = std::make_shared<bool>(false);
+    const platform::MainTask deadline = startDeadline(reply.get(), expired);
+    QNetworkReply* finished = reply.get();
+    co_await finished;
+    deadline.cancel();
+
+    if (*expired) throw TransportError(QNetworkReply::TimeoutError, "The request timed out.");
+    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!statusAttribute.isValid() || isTransportFailure(reply->error())) {
+        throw TransportError(reply->error(), reply->errorString().toStdString());
+    }
+    const int status = statusAttribute.toInt();
+    if (status >= 300 && status <= 399) throw MacError::message(kRedirectSentence);
+
+    const QByteArray bytes = reply->readAll();
+    ordered_json object = ordered_json::parse(bytes.begin(), bytes.end());
+    if (!object.is_object()) throw MacError::message(kUnreadableSentence);
+    if (status != 200) throwFailure(status, object);
+    co_return object;
+}
+
+}  // namespace vantoro

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <map>
+
+#include "native/SpacesRuntime/model/Window.h"
+#include "platform/AXUIElement.h"
+
+namespace vantoro {
+
+// The accessibility window element of each window an adapter bound.
+using NativeSpaceBindings = std::map<Window, platform::AXUIElement>;
+
+}  // namespace vantoro

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "platform/encoding/JsonFields.h"
+
+namespace vantoro {
+
+// One listed window as the window list showed it: number, owner pid, its
+// Space ids (ascending, no repeats) and whether it was on screen.
+struct NativeSpaceCensusEntry {
+    uint32_t id = 0;
+    int32_t pid = 0;
+    std::vector<uint64_t> spaces;
+    std::optional<bool> onscreen;
+
+    bool operator==(const NativeSpaceCensusEntry&) const = default;
+
+    platform::JsonFields::OrderedJson toJson() const;
+    static NativeSpaceCensusEntry fromJson(const platform::JsonFields::Json& json);
+};
+
+}  // namespace vantoro

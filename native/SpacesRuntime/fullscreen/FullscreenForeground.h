@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+
+#include "platform/encoding/JsonFields.h"
+
+namespace vantoro {
+
+// What was in front during a fullscreen retirement's observations: the
+// frontmost process (pid and start time) and the physical display's current Space.
+struct FullscreenForeground {
+    int32_t pid = 0;
+    uint64_t birth = 0;
+    uint64_t space = 0;
+
+    bool operator==(const FullscreenForeground&) const = default;
+
+    platform::JsonFields::OrderedJson toJson() const;
+    static FullscreenForeground fromJson(const platform::JsonFields::Json& json);
+};
+
+}  // namespace vantoro

@@ -1,0 +1,54 @@
+#include "native/SpacesRuntime/ledger/FullscreenAdaptationOrigin.h"
+
+#include <algorithm>
+
+#include "native/SpacesRuntime/storage/JournalError.h"
+
+namespace vantoro {
+namespace {
+
+constexpr size_t kMaxSpaces = 128;
+constexpr size_t kMaxMembership = 512;
+
+}  // namespace
+
+bool FullscreenAdaptationOrigin::showsSource(const Snapshot& snapshot, const Window& window, uint64_t space, uint32_t display) {
+    if (snapshot.spaces.size() > kMaxSpaces || snapshot.membership.size() > kMaxMembership) return false;
+    const auto sourceSpaces = std::count_if(snapshot.spaces.begin(), snapshot.spaces.end(), [&](const Space& candidate) {
+        return candidate.id == space && candidate.display == display && !candidate.ordinary;
+    });
+    if (sourceSpaces != 1) return false;
+    const auto member = snapshot.membership.find(window);
+    return member != snapshot.membership.end() && member->second == std::set<uint64_t>{space};
+}
+
+void FullscreenAdaptationOrigin::validate(const Window& window, uint64_t space, uint32_t physical) const {
+    const bool valid = ordinal <= kMaxOrdinal && physical != 0 && originalManaged != 0 &&
+                       showsSource(original, window, space, originalManaged);
+    if (!valid) throw JournalError(JournalError::Case::invalidProof);
+}
+
+platform::JsonFields::OrderedJson FullscreenAdaptationOrigin::toJson() const {
+    platform::JsonFields::OrderedJson out;
+    out["preparedID"] = platform::JsonFields::uuidText(preparedID);
+    out["originalManaged"] = originalManaged;
+    out["generation"] = generation;
+    out["ordinal"] = ordinal;
+    out["inputEpoch"] = inputEpoch;
+    out["original"] = original.toJson();
+    return out;
+}
+
+FullscreenAdaptationOrigin FullscreenAdaptationOrigin::fromJson(const platform::JsonFields::Json& json) {
+    using namespace platform::JsonFields;
+    FullscreenAdaptationOrigin out;
+    out.preparedID = uuid(required(json, "preparedID"));
+    out.originalManaged = uint32(required(json, "originalManaged"));
+    out.generation = uint64(required(json, "generation"));
+    out.ordinal = uint8(required(json, "ordinal"));
+    out.inputEpoch = uint64(required(json, "inputEpoch"));
+    out.original = Snapshot::fromJson(required(json, "original"));
+    return out;
+}
+
+}  // namespace vantoro

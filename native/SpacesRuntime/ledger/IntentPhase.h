@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+
+#include "platform/encoding/JsonFields.h"
+
+namespace vantoro {
+
+// Where a journaled effect stands, written as its string.
+enum class IntentPhase { prepared, effectUnknown, confirmed, cancelled, reviewedRelinquished, setupNotDispatched };
+
+const char* phaseText(IntentPhase phase);
+// Any string but the six exact names is a platform::DecodingError.
+IntentPhase phaseFromJson(const platform::JsonFields::Json& json);
+
+}  // namespace vantoro

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <optional>
+
+#include "platform/encoding/JsonFields.h"
+#include "native/SpacesRuntime/ledger/MoveQualificationEvidence.h"
+
+namespace vantoro {
+
+// How far the native dispatch of a move got: notEntered and armed prove that
+// no native move returned; only armed leaves open whether it was received.
+struct MoveDispatchTelemetry {
+    enum class Stage { notEntered, armed, returned };
+
+    Stage stage = Stage::notEntered;
+    std::optional<BridgeMoveResult> result;  // only with `returned`
+
+    bool operator==(const MoveDispatchTelemetry&) const = default;
+
+    platform::JsonFields::OrderedJson toJson() const;
+    static MoveDispatchTelemetry fromJson(const platform::JsonFields::Json& json);
+};
+
+}  // namespace vantoro

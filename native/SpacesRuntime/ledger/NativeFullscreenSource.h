@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+
+#include "platform/encoding/JsonFields.h"
+#include "native/SpacesRuntime/model/Window.h"
+
+namespace vantoro {
+
+// The exact native-fullscreen window and its own Space. The record validates
+// nothing itself; its users do.
+struct NativeFullscreenSource {
+    Window window;
+    uint64_t space = 0;
+
+    bool operator==(const NativeFullscreenSource&) const = default;
+
+    platform::JsonFields::OrderedJson toJson() const;
+    static NativeFullscreenSource fromJson(const platform::JsonFields::Json& json);
+};
+
+}  // namespace vantoro

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+
+#include "platform/encoding/JsonFields.h"
+
+namespace vantoro {
+
+// The local user's authority for a desktop effect: any local input raises the
+// input epoch.
+struct LocalSpaceAuthority {
+    uint64_t generation = 0;
+    uint64_t inputEpoch = 0;
+
+    bool operator==(const LocalSpaceAuthority&) const = default;
+
+    platform::JsonFields::OrderedJson toJson() const;
+    static LocalSpaceAuthority fromJson(const platform::JsonFields::Json& json);
+};
+
+}  // namespace vantoro

@@ -1,0 +1,73 @@
+#include "native/SpacesRuntime/model/NativeQualifiedStickyProvider.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+#include "native/SpacesRuntime/storage/JournalError.h"
+#include "platform/encoding/Sha256.h"
+#include "platform/BundleInfo.h"
+#include "platform/FileDescriptor.h"
+#include "platform/mac/SystemVersion.h"
+
+namespace vantoro {
+namespace {
+
+[[noreturn]] void unqualified() { throw JournalError(JournalError::Case::unqualified); }
+
+std::string currentBuild() {
+    const auto build = platform::SystemVersion::osBuild();
+    if (!build || build->empty() || build->size() > NativeQualifiedStickyProvider::kBuildLimit ||
+        build->find('\0') != std::string::npos) {
+        unqualified();
+    }
+    return *build;
+}
+
+[[noreturn]] void readError() { throw std::system_error(errno, std::generic_category(), "release-source.json"); }
+
+// The manifest's bytes. The checks are made on the opened file, so a file
+// swapped for a link or a larger file after the check is never read.
+std::string readManifest() {
+    const auto bundle = platform::BundleInfo::main();
+    if (!bundle) unqualified();
+    const auto path = bundle->resource("release-source.json");
+    struct stat status{};
+    if (::lstat(path.c_str(), &status) != 0) readError();
+    if (!S_ISREG(status.st_mode)) unqualified();
+    const platform::FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!file.isOpen()) {
+        if (errno == ELOOP) unqualified();
+        readError();
+    }
+    if (::fstat(file.get(), &status) != 0) readError();
+    const auto size = static_cast<size_t>(status.st_size);
+    if (!S_ISREG(status.st_mode) || size < 1 || size > NativeQualifiedStickyProvider::kManifestLimit) unqualified();
+    // One byte more than the size, so a file that grew since is noticed.
+    std::string bytes(size + 1, '\0');
+    size_t length = 0;
+    while (length < bytes.size()) {
+        const ssize_t count = ::read(file.get(), bytes.data() + length, bytes.size() - length);
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) readError();
+        if (count == 0) break;
+        length += static_cast<size_t>(count);
+    }
+    if (length != size) unqualified();
+    bytes.resize(length);
+    return bytes;
+}
+
+}  // namespace
+
+NativeQualifiedStickyProvider::Host NativeQualifiedStickyProvider::currentHost() {
+    Host host;
+    host.osBuild = currentBuild();
+    host.nativeSourceSHA256 = platform::Sha256::hex(readManifest());
+    return host;
+}
+
+}  // namespace vantoro

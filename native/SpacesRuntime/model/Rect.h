@@ -1,0 +1,22 @@
+#pragma once
+
+#include "platform/encoding/JsonFields.h"
+
+namespace vantoro {
+
+// A plain rectangle in global display points (origin and size), as display
+// bounds and window frames are read. Stored records write it as
+// [[x, y], [width, height]].
+struct Rect {
+    double x = 0;
+    double y = 0;
+    double width = 0;
+    double height = 0;
+
+    bool operator==(const Rect&) const = default;
+
+    platform::JsonFields::OrderedJson toJson() const;
+    static Rect fromJson(const platform::JsonFields::Json& json);
+};
+
+}  // namespace vantoro

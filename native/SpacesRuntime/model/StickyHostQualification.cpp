@@ -1,0 +1,61 @@
+#include "native/SpacesRuntime/model/StickyHostQualification.h"
+
+#include "native/SpacesRuntime/storage/JournalError.h"
+#include "native/SpacesRuntime/model/NativeQualifiedStickyProvider.h"
+#include "platform/encoding/Sha256.h"
+#include "platform/encoding/JsonWriter.h"
+
+namespace vantoro {
+
+namespace {
+
+bool stable(const OwnedStickyFixtureSample& sample) { return sample.tags.first == sample.tags.second && sample.tags.first != 0; }
+
+}  // namespace
+
+void StickyHostQualification::validate() const {
+    const bool hostWellFormed = !osBuild.empty() && osBuild.size() <= NativeQualifiedStickyProvider::kBuildLimit &&
+                                platform::Sha256::isDigest(nativeSourceSHA256);
+    const auto& window = sticky.tags.window;
+    const bool oneWindow = normalBefore.tags.window == window && normalAfter.tags.window == window;
+    const bool joinsAsSampled =
+        !normalBefore.publicCanJoinAllSpaces && sticky.publicCanJoinAllSpaces && !normalAfter.publicCanJoinAllSpaces;
+    const uint64_t normal = normalBefore.tags.first;
+    const bool tagsAgree = normal == normalAfter.tags.first && (normal & mask) == 0 && (sticky.tags.first & mask) == mask;
+    const bool consistent = hostWellFormed && mask != 0 && oneWindow && stable(normalBefore) && stable(sticky) &&
+                            stable(normalAfter) && joinsAsSampled && tagsAgree;
+    if (!consistent) throw JournalError(JournalError::Case::invalidProof);
+}
+
+std::string StickyHostQualification::digest() const {
+    try {
+        return platform::Sha256::hex(platform::JsonWriter::canonical(toJson()));
+    } catch (const platform::JsonWriteError&) {
+        return "";
+    }
+}
+
+platform::JsonFields::OrderedJson StickyHostQualification::toJson() const {
+    platform::JsonFields::OrderedJson out;
+    out["osBuild"] = osBuild;
+    out["nativeSourceSHA256"] = nativeSourceSHA256;
+    out["mask"] = mask;
+    out["normalBefore"] = normalBefore.toJson();
+    out["sticky"] = sticky.toJson();
+    out["normalAfter"] = normalAfter.toJson();
+    return out;
+}
+
+StickyHostQualification StickyHostQualification::fromJson(const platform::JsonFields::Json& json) {
+    using namespace platform::JsonFields;
+    StickyHostQualification out;
+    out.osBuild = string(required(json, "osBuild"));
+    out.nativeSourceSHA256 = string(required(json, "nativeSourceSHA256"));
+    out.mask = uint64(required(json, "mask"));
+    out.normalBefore = OwnedStickyFixtureSample::fromJson(required(json, "normalBefore"));
+    out.sticky = OwnedStickyFixtureSample::fromJson(required(json, "sticky"));
+    out.normalAfter = OwnedStickyFixtureSample::fromJson(required(json, "normalAfter"));
+    return out;
+}
+
+}  // namespace vantoro

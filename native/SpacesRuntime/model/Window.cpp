@@ -1,0 +1,37 @@
+#include "native/SpacesRuntime/model/Window.h"
+
+namespace vantoro {
+
+platform::JsonFields::OrderedJson Window::toJson() const {
+    platform::JsonFields::OrderedJson out;
+    out["id"] = id;
+    out["pid"] = pid;
+    out["processEpoch"] = processEpoch;
+    return out;
+}
+
+Window Window::fromJson(const platform::JsonFields::Json& json) {
+    using namespace platform::JsonFields;
+    return Window{uint32(required(json, "id")), int32(required(json, "pid")), uint64(required(json, "processEpoch"))};
+}
+
+platform::JsonFields::OrderedJson Window::listJson(const std::vector<Window>& windows) {
+    platform::JsonFields::OrderedJson out = platform::JsonFields::OrderedJson::array();
+    for (const auto& window : windows) out.push_back(window.toJson());
+    return out;
+}
+
+std::vector<Window> Window::listFromJson(const platform::JsonFields::Json& json) {
+    std::vector<Window> out;
+    for (const auto& element : platform::JsonFields::array(json, "A window list")) out.push_back(fromJson(element));
+    return out;
+}
+
+}  // namespace vantoro
+
+size_t std::hash<vantoro::Window>::operator()(const vantoro::Window& window) const noexcept {
+    size_t seed = std::hash<uint32_t>()(window.id);
+    seed ^= std::hash<int32_t>()(window.pid) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+    seed ^= std::hash<uint64_t>()(window.processEpoch) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+    return seed;
+}

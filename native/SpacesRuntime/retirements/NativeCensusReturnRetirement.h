@@ -1,0 +1,107 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "native/SpacesRuntime/ledger/DesktopVisitLedger.h"
+#include "platform/encoding/JsonFields.h"
+#include "native/SpacesRuntime/model/LocalSpaceAuthority.h"
+#include "native/SpacesRuntime/ledger/NativeFullscreenSource.h"
+#include "native/SpacesRuntime/model/Snapshot.h"
+#include "native/SpacesRuntime/model/Window.h"
+#include "platform/encoding/Uuid.h"
+
+namespace vantoro {
+
+// The retirement of a desktop census that started on a native-fullscreen
+// Space and whose return to it stayed unknown, as its receipt
+// "desktop-census-return-observed-retirement.json" is read. The receipt binds
+// the run's files (both journals, the baseline file, the directory listing)
+// and the observation the operator pinned; it never claims the original
+// Space is current.
+//
+// This is the read side: observing the desktop and writing the receipt belong
+// to the retirement's command-line modes, which are not part of this build.
+namespace NativeCensusReturnRetirement {
+
+inline constexpr const char* kReceiptName = "desktop-census-return-observed-retirement.json";
+inline constexpr int64_t kFormat = 3;
+inline constexpr size_t kMaxVisits = 17;
+inline constexpr size_t kMaxAdded = 48;
+inline constexpr size_t kMaxRemoved = 8;
+inline constexpr size_t kMaxObservedWindows = 512;
+inline constexpr const char* kHistoricalOutcome = "unknown";
+inline constexpr const char* kRemainingOldAuthority = "relinquished";
+// The one outside application whose windows may disappear meanwhile.
+inline constexpr const char* kRemovedProcessBundle = "com.openai.codex";
+inline constexpr const char* kRemovedProcessExecutable = "/Applications/ChatGPT.app/Contents/MacOS/ChatGPT";
+
+struct Receipt {
+    int64_t format = kFormat;
+    platform::Uuid parentRun;
+    std::string visitSHA256;
+    std::string intentsSHA256;
+    std::string baselineSHA256;
+    std::map<std::string, std::string> extrasSHA256;
+    std::string originalSourceManifest;  // bytes
+    std::string originalSourceSHA256;
+    std::string reviewerSourceSHA256;
+    std::string osBuild;
+    std::string historicalOutcome = kHistoricalOutcome;
+    std::string remainingOldAuthority = kRemainingOldAuthority;
+    NativeFullscreenSource source;
+    Snapshot observation;
+    std::string observationSHA256;
+    uint64_t current = 0;
+    std::vector<Window> removed;
+    std::string removedProcessBundle = kRemovedProcessBundle;
+    std::string removedProcessExecutable = kRemovedProcessExecutable;
+    LocalSpaceAuthority local;
+    std::optional<std::vector<Window>> added;  // absent counts as none
+
+    bool operator==(const Receipt&) const = default;
+    platform::JsonFields::OrderedJson toJson() const;
+    // Every key but `added` is required; unknown keys are ignored.
+    static Receipt fromJson(const platform::JsonFields::Json& json);
+};
+
+// The run as the retirement reads it.
+struct Context {
+    DesktopVisitLedger ledger;
+    std::string visitSHA256;
+    std::string intentsSHA256;
+    std::map<std::string, std::string> extras;  // the census baseline file's name to its SHA-256
+};
+
+// The run's census journal, intent journal and baseline file, required to be
+// a census from the original fullscreen Space once through every ordinary
+// desktop of the census display (1 to 16), all confirmed, and back with the
+// return unknown, an empty intent journal and nothing else in the directory
+// (JournalError::invalidProof). Errors of the reads, the decoder, the
+// journal's open and the listing pass through.
+Context context(const std::filesystem::path& directory);
+
+// Whether an observed state may be retired against the census journal: the
+// same Spaces, `current` a Space of the census display, the source window
+// alone on the original Space then and now, no window moved, the added
+// windows exactly those new (at most 48, fresh numbers, on observed Spaces),
+// the removed windows exactly those gone (at most 8, all of one process, each
+// alone on a foreign special Space before). Reads nothing.
+bool admits(const DesktopVisitLedger& ledger, const Snapshot& observed, uint64_t current, const NativeFullscreenSource& source,
+            const std::vector<Window>& removed, const std::vector<Window>& added);
+
+// JournalError::invalidProof unless the receipt matches the run's present
+// files and its stored observation is admitted; errors of the context and of
+// the manifest's parser pass through.
+void validate(const Receipt& receipt, const std::filesystem::path& directory);
+
+// False when nothing exists at the receipt's path (links followed); true when
+// the receipt validates; every other outcome is an error.
+bool completed(const std::filesystem::path& directory);
+
+}  // namespace NativeCensusReturnRetirement
+}  // namespace vantoro

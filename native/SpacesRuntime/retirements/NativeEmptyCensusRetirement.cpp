@@ -1,0 +1,148 @@
+#include "native/SpacesRuntime/retirements/NativeEmptyCensusRetirement.h"
+
+#include <algorithm>
+
+#include "native/SpacesRuntime/model/BaselinePin.h"
+#include "native/SpacesRuntime/reviews/CensusRetirementRun.h"
+#include "native/SpacesRuntime/model/DesktopSelectionIdentity.h"
+#include "native/SpacesRuntime/storage/JournalError.h"
+#include "native/SpacesRuntime/reviews/NativeDesktopVisitReview.h"
+#include "native/SpacesRuntime/storage/ReceiptFiles.h"
+#include "native/SpacesRuntime/storage/RunPaths.h"
+#include "native/SpacesRuntime/storage/SecureStorage.h"
+
+namespace vantoro::NativeEmptyCensusRetirement {
+namespace {
+
+void require(bool condition) { JournalError::require(condition, JournalError::Case::invalidProof); }
+
+// Named by a UUID, reached without a link, and private to this user.
+void requireRealRunDirectory(const std::filesystem::path& directory) {
+    JournalError::require(CensusRetirementRun::namedByUuid(directory), JournalError::Case::unsafeStorage);
+    const std::filesystem::path standard = RunPaths::standardized(std::filesystem::absolute(directory));
+    std::error_code error;
+    const std::filesystem::path resolved = std::filesystem::canonical(standard, error);
+    JournalError::require(!error && RunPaths::standardized(resolved) == standard, JournalError::Case::unsafeStorage);
+    const auto status = SecureStorage::statNoFollow(standard);
+    JournalError::require(status && SecureStorage::isPrivateDirectory(*status), JournalError::Case::unsafeStorage);
+}
+
+bool hasSpace(const Snapshot& snapshot, uint64_t id, uint32_t display) {
+    return std::any_of(snapshot.spaces.begin(), snapshot.spaces.end(),
+                       [&](const Space& space) { return space.id == id && space.display == display; });
+}
+
+bool isUnarmedCensus(const DesktopVisitLedger& ledger) {
+    return ledger.format == 1 && ledger.visits.empty() && ledger.frameRestores.empty() &&
+           (!ledger.continuations || ledger.continuations->empty());
+}
+
+const char* preparationOutcome(int64_t format) { return format == 1 ? kOriginalCurrentOutcome : kCurrentStateOutcome; }
+
+}  // namespace
+
+platform::JsonFields::OrderedJson Receipt::toJson() const {
+    platform::JsonFields::OrderedJson out;
+    out["format"] = format;
+    out["parentRun"] = parentRun.string();
+    out["ledgerSHA256"] = ledgerSHA256;
+    out["intentsSHA256"] = intentsSHA256;
+    out["baselineSHA256"] = baselineSHA256;
+    out["extrasSHA256"] = platform::JsonFields::object(extrasSHA256);
+    out["originalSourceManifest"] = platform::JsonFields::base64(originalSourceManifest);
+    out["originalSourceSHA256"] = originalSourceSHA256;
+    out["reviewerSourceSHA256"] = reviewerSourceSHA256;
+    out["osBuild"] = osBuild;
+    out["historicalOutcome"] = historicalOutcome;
+    out["remainingAuthority"] = remainingAuthority;
+    out["preparationOutcome"] = preparationOutcome;
+    out["observation"] = observation.toJson();
+    out["observationSHA256"] = observationSHA256;
+    out["current"] = current;
+    out["missionControlClosed"] = missionControlClosed;
+    out["local"] = local.toJson();
+    return out;
+}
+
+Receipt Receipt::fromJson(const platform::JsonFields::Json& json) {
+    using namespace platform::JsonFields;
+    Receipt out;
+    out.format = int64(required(json, "format"));
+    out.parentRun = uuid(required(json, "parentRun"));
+    out.ledgerSHA256 = string(required(json, "ledgerSHA256"));
+    out.intentsSHA256 = string(required(json, "intentsSHA256"));
+    out.baselineSHA256 = string(required(json, "baselineSHA256"));
+    out.extrasSHA256 = stringMap(required(json, "extrasSHA256"));
+    out.originalSourceManifest = bytes(required(json, "originalSourceManifest"));
+    out.originalSourceSHA256 = string(required(json, "originalSourceSHA256"));
+    out.reviewerSourceSHA256 = string(required(json, "reviewerSourceSHA256"));
+    out.osBuild = string(required(json, "osBuild"));
+    out.historicalOutcome = string(required(json, "historicalOutcome"));
+    out.remainingAuthority = string(required(json, "remainingAuthority"));
+    out.preparationOutcome = string(required(json, "preparationOutcome"));
+    out.observation = Snapshot::fromJson(required(json, "observation"));
+    out.observationSHA256 = string(required(json, "observationSHA256"));
+    out.current = uint64(required(json, "current"));
+    out.missionControlClosed = boolean(required(json, "missionControlClosed"));
+    out.local = LocalSpaceAuthority::fromJson(required(json, "local"));
+    return out;
+}
+
+bool missionControlClosed(const MissionControlNumericReport& report) {
+    if (report.dockCount != 1 || report.truncated || report.childrenError != 0) return false;
+    return std::all_of(report.nodes.begin(), report.nodes.end(), [](const MissionControlNumericNode& node) {
+        return (node.identifierError == 0 || node.identifierError == kNoValue) &&
+               node.identifier != MissionControlNumericReport::kMissionControl;
+    });
+}
+
+std::filesystem::path directoryForRun(std::string_view run) {
+    const auto id = platform::Uuid::parse(run);
+    require(id && id->string() == run);
+    return RunPaths::root() / std::string(run);
+}
+
+Context context(const std::filesystem::path& directory) {
+    requireRealRunDirectory(directory);
+    CensusRetirementRun::Journals journals = CensusRetirementRun::readJournals(directory);
+    const DesktopVisitLedger& ledger = journals.ledger;
+    require(isUnarmedCensus(ledger) && journals.intentsEmpty);
+    require(hasSpace(ledger.baseline, ledger.original, ledger.display));
+    require(ledger.baseline.spaces.size() <= kMaxBaselineSpaces && ledger.baseline.membership.size() <= kMaxBaselineWindows);
+    auto extras = CensusRetirementRun::baselineExtras(directory, kReceiptName);
+    return Context{std::move(journals.ledger), std::move(journals.visitSHA256), std::move(journals.intentsSHA256), std::move(extras)};
+}
+
+void validate(const Receipt& receipt, const std::filesystem::path& directory) {
+    const Context run = context(directory);
+    const bool manifestAdmitted = CensusRetirementRun::originalManifestAdmitted(receipt.originalSourceManifest);
+    require(receipt.format == 1 || receipt.format == 2);
+    require(receipt.parentRun.string() == RunPaths::standardized(directory).filename().string());
+    require(receipt.ledgerSHA256 == run.ledgerSHA256 && receipt.intentsSHA256 == run.intentsSHA256);
+    require(receipt.baselineSHA256 == BaselinePin::hash(run.ledger.baseline));
+    require(receipt.extrasSHA256 == run.extras);
+    require(receipt.originalSourceSHA256 == ReceiptFiles::hash(receipt.originalSourceManifest));
+    require(manifestAdmitted);
+    require(receipt.reviewerSourceSHA256.size() == 64);
+    require(!receipt.osBuild.empty());
+    require(receipt.historicalOutcome == kHistoricalOutcome && receipt.remainingAuthority == kRemainingAuthority);
+    require(receipt.preparationOutcome == preparationOutcome(receipt.format));
+    require(receipt.missionControlClosed);
+    require(DesktopSelectionIdentity::unchangedContents(receipt.observation, receipt.observation));
+    require(hasSpace(receipt.observation, receipt.current, run.ledger.display));
+    if (receipt.format == 1) {
+        require(receipt.current == run.ledger.original);
+        require(DesktopSelectionIdentity::unchangedContents(run.ledger.baseline, receipt.observation));
+    }
+    require(receipt.observationSHA256 == BaselinePin::hash(receipt.observation));
+    require(receipt.local.generation != 0 && receipt.local.inputEpoch == 0);
+}
+
+bool completed(const std::filesystem::path& directory) {
+    const auto path = directory / kReceiptName;
+    if (!ReceiptFiles::existsFollowingLinks(path)) return false;
+    validate(Receipt::fromJson(platform::JsonFields::parse(ReceiptFiles::read(path))), directory);
+    return true;
+}
+
+}  // namespace vantoro::NativeEmptyCensusRetirement

@@ -1,0 +1,97 @@
+// The desktop-visit review's hold reader: a reviewed parent run stops holding
+// only once its child run proves the return to the original Space.
+#include "native/SpacesRuntime/model/DesktopSelectionIdentity.h"
+#include "native/SpacesRuntime/visits/DesktopVisitJournal.h"
+#include "native/SpacesRuntime/Journal.h"
+#include "native/SpacesRuntime/storage/JournalError.h"
+#include "native/SpacesRuntime/reviews/NativeDesktopVisitReview.h"
+#include "native/SpacesRuntime/storage/ReceiptFiles.h"
+#include "native/SpacesRuntime/storage/RunPaths.h"
+#include "native/SpacesRuntime/storage/RunWriterLock.h"
+#include "native/SpacesRuntime/storage/SecureStorage.h"
+
+namespace vantoro::NativeDesktopVisitReview {
+namespace {
+
+void require(bool condition) { JournalError::require(condition, JournalError::Case::invalidProof); }
+
+// The only files a child run that completed a fresh return may hold.
+const std::set<std::string>& childNames() {
+    static const std::set<std::string> names = {RunWriterLock::kFileName, DurableJournal::kFileName, DesktopVisitJournal::kRestoreVisits,
+                                                kReturnRequest, kReturnComplete};
+    return names;
+}
+
+void requirePrivateUnlinkedDirectory(const std::filesystem::path& directory) {
+    const auto status = SecureStorage::statNoFollow(directory);
+    JournalError::require(status && SecureStorage::isPrivateDirectory(*status) && ReceiptFiles::reachedWithoutLinks(directory),
+                          JournalError::Case::unsafeStorage);
+}
+
+struct ChildRun {
+    std::string requestBytes;
+    ReturnRequest request;
+    ReturnComplete completion;
+    DesktopVisitLedger restore;
+    Ledger journal;
+    std::set<std::string> names;
+};
+
+ChildRun readChild(const std::filesystem::path& child) {
+    ChildRun run;
+    run.requestBytes = ReceiptFiles::read(child / kReturnRequest);
+    run.request = ReturnRequest::fromJson(platform::JsonFields::parse(run.requestBytes));
+    run.completion = ReturnComplete::fromJson(platform::JsonFields::parse(ReceiptFiles::read(child / kReturnComplete)));
+    run.restore = DesktopVisitLedger::fromJson(platform::JsonFields::parse(ReceiptFiles::read(child / DesktopVisitJournal::kRestoreVisits)));
+    run.journal = DurableJournal(child, JournalOpening::existingOnly, RunRetirementCheck::readOnly()).ledger();
+    run.names = ReceiptFiles::entryNames(child);
+    return run;
+}
+
+// The child run made exactly the return the review asked for, and nothing else.
+void requireFreshReturn(const ChildRun& child, const Review& review, const std::string& reviewSHA256, const DesktopVisitLedger& parent) {
+    const ReturnRequest& request = child.request;
+    const ReturnComplete& completion = child.completion;
+    const DesktopVisitLedger& restore = child.restore;
+    for (const auto& name : child.names) require(childNames().contains(name));
+    require(request.format == 1 && request.parentRun == review.parentRun);
+    require(request.reviewSHA256 == reviewSHA256);
+    require(request.from == review.current && request.to == parent.original);
+    require(DesktopSelectionIdentity::unchangedContents(review.observation, request.before));
+    require(request.local.generation != 0 && request.local.generation != review.local.generation && request.local.inputEpoch == 0);
+    require(request.reviewerSourceSHA256.size() == 64 && request.reviewerSourceSHA256 == review.reviewerSourceSHA256);
+    require(completion.format == 1 && completion.requestSHA256 == ReceiptFiles::hash(child.requestBytes) && completion.reviewSHA256 == reviewSHA256);
+    require(completion.observedCurrent == request.to && DesktopSelectionIdentity::unchangedContents(request.before, completion.after));
+    require(completion.reviewerSourceSHA256 == request.reviewerSourceSHA256);
+    require(restore.format == 1);
+    require(completion.navigationFrame.finite());
+    require(restore.visits.size() == 1);
+    const DesktopVisitRecord& visit = restore.visits.front();
+    require(visit.phase == DesktopVisitRecord::Phase::confirmed && visit.from == request.from && visit.to == request.to);
+    require(visit.observedSpaces && DesktopSelectionIdentity::sameDescriptors(*visit.observedSpaces, request.before.spaces));
+    require(restore.original == request.from && restore.display == parent.display);
+    require(restore.frameRestores.empty() && (!restore.continuations || restore.continuations->empty()));
+    require(DesktopSelectionIdentity::unchangedContents(restore.baseline, request.before));
+    require(child.journal.intents.empty() && child.journal.frameIntents().empty());
+}
+
+}  // namespace
+
+bool completedRetirement(const std::filesystem::path& directory, const std::string& filename) {
+    const auto receipt = directory / kReviewReceipt;
+    if (!ReceiptFiles::existsFollowingLinks(receipt)) return false;
+    const std::string reviewBytes = ReceiptFiles::read(receipt);
+    const Review review = Review::fromJson(platform::JsonFields::parse(reviewBytes));
+    const DesktopVisitLedger parentLedger = validate(review, directory, filename);
+
+    const auto child = RunPaths::standardized(std::filesystem::absolute(directory)).parent_path() / review.childRun.string();
+    // The unarmed-return retirement, judged before any completion, has no
+    // reader in this build: a present one keeps the hold.
+    ReceiptFiles::refuseIfPresent(child / kUnarmedRetirement);
+    if (!ReceiptFiles::existsFollowingLinks(child / kReturnComplete)) return false;
+    requirePrivateUnlinkedDirectory(child);
+    requireFreshReturn(readChild(child), review, ReceiptFiles::hash(reviewBytes), parentLedger);
+    return true;
+}
+
+}  // namespace vantoro::NativeDesktopVisitReview

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "native/SpacesRuntime/model/FrameBox.h"
+#include "platform/encoding/JsonFields.h"
+#include "native/SpacesRuntime/model/LocalSpaceAuthority.h"
+#include "native/SpacesRuntime/model/Snapshot.h"
+#include "native/SpacesRuntime/model/Window.h"
+#include "platform/encoding/Uuid.h"
+
+namespace vantoro::NativePartialFrameRestoreReview {
+
+// The constants that pin the one recorded incident the correction serves: a
+// restore that put a window back at its original size but not its position.
+struct Incident {
+    platform::Uuid parent;        // the held run
+    platform::Uuid frameID;       // the partially restored frame intent
+    platform::Uuid ownerFrameID;  // settled by the run's original-frame receipt
+    FrameBox observedPartial;     // where the partial restore left the window
+    FrameBox target;              // the intent's original frame; the observed size
+    std::filesystem::path evidenceRoot;
+    std::filesystem::path sourceManifest;  // the failed release's "release-source.json"
+    std::map<std::string, std::string> evidencePins;
+    std::string ledgerSHA256;
+    std::string ownerReceiptSHA256;
+    std::string failedSourceSHA256;
+    Window window;
+    uint64_t space = 0;
+    uint32_t display = 0;
+    int32_t displayMode = 0;
+    FrameBox requested;
+    FrameBox applied;
+};
+
+// "frame-partial-restore-review.json": the review that pinned the incident's
+// evidence and allowed the one-shot position correction. It embeds every file
+// it pins, so it is judged from the run directory alone.
+struct Receipt {
+    int64_t format = 1;
+    platform::Uuid parentRun;
+    platform::Uuid frameID;
+    std::string sourceLedger;  // raw bytes; base64 in JSON
+    std::string sourceLedgerSHA256;
+    std::string ownerReceipt;  // raw bytes; base64 in JSON
+    std::string ownerReceiptSHA256;
+    std::string failedSourceManifest;  // raw bytes; base64 in JSON
+    std::string failedSourceSHA256;
+    std::map<std::string, std::string> evidence;  // name to raw bytes; base64 in JSON
+    std::string evidenceSHA256;
+    std::string reviewerSourceSHA256;
+    std::string osBuild;
+    std::string historicalReverseOutcome;
+    std::string freshAuthority;
+    Snapshot observation;
+    std::string observationSHA256;
+    uint64_t current = 0;
+    FrameBox observedFrame;
+    FrameBox targetFrame;
+    LocalSpaceAuthority local;
+
+    bool operator==(const Receipt&) const = default;
+
+    platform::JsonFields::OrderedJson toJson() const;
+    static Receipt fromJson(const platform::JsonFields::Json& json);
+};
+
+}  // namespace vantoro::NativePartialFrameRestoreReview

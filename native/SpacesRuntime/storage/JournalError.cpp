@@ -1,0 +1,21 @@
+#include "native/SpacesRuntime/storage/JournalError.h"
+
+namespace vantoro {
+
+const char* name(JournalError::Case value) {
+    switch (value) {
+        case JournalError::Case::unsafeStorage: return "unsafeStorage";
+        case JournalError::Case::durability: return "durability";
+        case JournalError::Case::corrupt: return "corrupt";
+        case JournalError::Case::unresolved: return "unresolved";
+        case JournalError::Case::recoveryOnly: return "recoveryOnly";
+        case JournalError::Case::unqualified: return "unqualified";
+        case JournalError::Case::invalidProof: return "invalidProof";
+        case JournalError::Case::bound: return "bound";
+    }
+    return "unknown";
+}
+
+const char* JournalError::what() const noexcept { return name(value_); }
+
+}  // namespace vantoro

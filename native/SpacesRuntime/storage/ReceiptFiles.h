@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <initializer_list>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "platform/encoding/JsonFields.h"
+
+namespace vantoro {
+
+// Small steps the receipt readers of the reviews and retirements share.
+namespace ReceiptFiles {
+
+// The largest receipt, journal or pinned file a review or retirement reads.
+inline constexpr size_t kReadLimit = 500'000;
+
+// Compact JSON with keys sorted at every level: the form of every receipt and pin.
+std::string encode(const platform::JsonFields::OrderedJson& value);
+// SHA-256 as 64 lower-case hexadecimal digits.
+std::string hash(std::string_view bytes);
+// The guarded read: the whole file, opened without following a link, a
+// private regular file of this user with one link and at most 500,000 bytes.
+// A missing file is JournalError::unsafeStorage like any other refusal; a
+// failed or overlong read is JournalError::bound.
+std::string read(const std::filesystem::path& file);
+// The strict read: the guarded read, and a file that changed while it was
+// read is JournalError::unresolved.
+std::string readStable(const std::filesystem::path& file);
+// This machine's UUID in upper case, as receipts record it;
+// JournalError::unqualified when it cannot be read or is all zeros.
+std::string hostUUID();
+
+// Whether something exists at `path`, following links (a dangling link counts
+// as absent); JournalError::unsafeStorage when it cannot be examined.
+bool existsFollowingLinks(const std::filesystem::path& path);
+
+// Refuses a present receipt whose reader this build does not have: the run
+// stays held (JournalError::unresolved) rather than counting as not retired.
+[[noreturn]] void refuseUnjudged();
+// For a receipt this build cannot judge: returns when nothing exists at
+// `receipt` (links followed); otherwise reads it with the guarded read (its
+// error is thrown) and refuses it as `refuseUnjudged` does.
+void refuseIfPresent(const std::filesystem::path& receipt);
+
+// For receipts named by a prefix that this build cannot judge: returns when no
+// entry of `directory` starts with `prefix`, and refuses as `refuseUnjudged`
+// does otherwise. A listing error passes through.
+void refuseAnyPrefixed(const std::filesystem::path& directory, std::string_view prefix);
+
+// Whether `path`, made absolute and standardized, is where it leads with every
+// symbolic link resolved: no component of it is a link. A path that cannot be
+// resolved (it does not exist) is not.
+bool reachedWithoutLinks(const std::filesystem::path& path);
+// The names of the entries of `directory`, hidden ones included; a listing
+// failure throws std::filesystem::filesystem_error.
+std::set<std::string> entryNames(const std::filesystem::path& directory);
+
+// Parses `bytes` (a malformed document is a platform::DecodingError) and requires a JSON
+// object whose keys are exactly `keys` (JournalError::invalidProof otherwise).
+platform::JsonFields::Json objectWithKeys(std::string_view bytes, std::initializer_list<std::string_view> keys);
+// Whether `object` is a JSON object whose keys are exactly `keys`.
+bool hasExactKeys(const platform::JsonFields::Json& object, std::initializer_list<std::string_view> keys);
+
+}  // namespace ReceiptFiles
+}  // namespace vantoro

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace vantoro::platform::Sha256 {
+
+using Digest = std::array<uint8_t, 32>;
+
+Digest digest(std::span<const uint8_t> bytes);
+Digest digest(std::string_view bytes);
+// 64 lower-case hexadecimal digits: the only printed, pinned or stored form.
+std::string hex(std::span<const uint8_t> bytes);
+std::string hex(std::string_view bytes);
+std::string toHex(const Digest& digest);
+// Exactly 64 characters, each one of "0123456789abcdef": the stored form of a digest.
+bool isDigest(std::string_view text);
+// HMAC-SHA256 of `message` under `key`.
+Digest hmac(std::span<const uint8_t> key, std::span<const uint8_t> message);
+
+}  // namespace vantoro::platform::Sha256

@@ -1,0 +1,312 @@
+#include "platform/mac/Accessibility.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "platform/Clock.h"
+#include "platform/mac/SimulatedOperation.h"
+#include "platform/sim/MissionControlTree.h"
+#include "platform/sim/SimError.h"
+#include "platform/sim/SimState.h"
+#include "platform/sim/SimulatedMac.h"
+
+namespace vantoro::platform::Accessibility {
+namespace {
+
+constexpr double kDefaultMessagingTimeout = 6.0;
+
+AXAnswer status(int32_t code) { return AXAnswer{code, {}}; }
+
+std::chrono::nanoseconds seconds(double value) {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(value));
+}
+
+AXValue text(const std::string& value) {
+    if (value.empty()) return std::monostate{};
+    return value;
+}
+
+// One element of a JSON answer: a window number, or {"node": name} for a
+// named element of the app (in the instance the app draws now).
+std::optional<AXUIElement> elementFrom(const nlohmann::json& json, const sim::SimState& state, const sim::RunningApp& app) {
+    if (json.is_number_unsigned()) return AXUIElement::window(app.pid, app.birth, json.get<uint32_t>());
+    if (json.is_object() && json.contains("node") && json["node"].is_string()) {
+        const auto node = json["node"].get<std::string>();
+        return AXUIElement::node(app.pid, app.birth, node, sim::MissionControlTree::instance(state, node));
+    }
+    return std::nullopt;
+}
+
+// A list of texts, or of elements; a list of anything else is no value.
+AXValue listFrom(const nlohmann::json& json, const sim::SimState& state, const sim::RunningApp& app) {
+    if (!json.empty() && std::all_of(json.begin(), json.end(), [](const auto& item) { return item.is_string(); })) {
+        return json.get<std::vector<std::string>>();
+    }
+    std::vector<AXUIElement> elements;
+    for (const auto& item : json) {
+        auto element = elementFrom(item, state, app);
+        if (!element) return std::monostate{};
+        elements.push_back(std::move(*element));
+    }
+    return elements;
+}
+
+// A JSON answer as an attribute value of `app`'s elements.
+AXValue valueFrom(const nlohmann::json& json, const sim::SimState& state, const sim::RunningApp& app) {
+    if (json.is_boolean()) return json.get<bool>();
+    if (json.is_number()) return json.get<double>();
+    if (json.is_string()) return json.get<std::string>();
+    if (json.is_array()) return listFrom(json, state, app);
+    if (json.is_object() && json.contains("x")) return Point{json.at("x").get<double>(), json.at("y").get<double>()};
+    if (json.is_object() && json.contains("width")) {
+        return Size{json.at("width").get<double>(), json.at("height").get<double>()};
+    }
+    return std::monostate{};
+}
+
+bool onCurrentSpace(const sim::SimState& state, const sim::Window& window) {
+    return std::any_of(window.spaces.begin(), window.spaces.end(), [&](uint64_t space) {
+        const sim::Display* display = state.displayOfSpace(space);
+        return display && display->currentSpace == space;
+    });
+}
+
+std::vector<AXUIElement> listedWindows(const sim::SimState& state, const sim::RunningApp& app,
+                                       const sim::AppAccessibility* answers) {
+    std::vector<AXUIElement> elements;
+    for (const auto& window : state.windows) {
+        if (window.ownerPid != app.pid || window.ownerBirth != app.birth) continue;
+        if (answers && answers->unlisted.count(window.number)) continue;
+        if (window.minimized || onCurrentSpace(state, window)) {
+            elements.push_back(AXUIElement::window(app.pid, app.birth, window.number));
+        }
+    }
+    return elements;
+}
+
+AXAnswer applicationAttribute(const sim::SimState& state, const sim::RunningApp& app, const sim::AppAccessibility* answers,
+                              const std::string& attribute) {
+    if (attribute == "AXWindows") return AXAnswer{AXError::success, listedWindows(state, app, answers)};
+    if (attribute == "AXRole") return AXAnswer{AXError::success, std::string("AXApplication")};
+    if (attribute == "AXTitle") return AXAnswer{AXError::success, text(app.name)};
+    return status(AXError::attributeUnsupported);
+}
+
+AXAnswer windowAttribute(const sim::Window& window, const std::string& attribute) {
+    if (attribute == "AXRole") return AXAnswer{AXError::success, text(window.role)};
+    if (attribute == "AXSubrole") return AXAnswer{AXError::success, text(window.subrole)};
+    if (attribute == "AXTitle") return AXAnswer{AXError::success, text(window.title)};
+    if (attribute == "AXMinimized") return AXAnswer{AXError::success, window.minimized};
+    if (attribute == "AXFullScreen") return AXAnswer{AXError::success, window.fullscreen};
+    if (attribute == "AXPosition") return AXAnswer{AXError::success, Point{window.frame.x, window.frame.y}};
+    if (attribute == "AXSize") return AXAnswer{AXError::success, Size{window.frame.width, window.frame.height}};
+    return status(AXError::attributeUnsupported);
+}
+
+// The app takes its time to answer; past the caller's time-out the message fails.
+bool answersInTime(const AXUIElement& element, const sim::AppAccessibility* answers) {
+    if (!answers || answers->responseSeconds <= 0) return true;
+    const double timeout = element.messagingTimeout() > 0 ? element.messagingTimeout() : kDefaultMessagingTimeout;
+    const bool inTime = answers->responseSeconds < timeout;
+    Clock::current().block(seconds(inTime ? answers->responseSeconds : timeout));
+    return inTime;
+}
+
+// Whether a message reaches the element's app and is answered in time.
+int32_t reach(const sim::SimState& state, const AXUIElement& element) {
+    if (!state.permissions.accessibility) return AXError::apiDisabled;
+    const sim::RunningApp* app = state.app(element.pid());
+    if (!app) return element.isApplication() ? AXError::cannotComplete : AXError::invalidUIElement;
+    if (!element.isApplication() && app->birth != element.processBirth()) return AXError::invalidUIElement;
+    if (!answersInTime(element, state.appAccessibility(app->pid))) return AXError::cannotComplete;
+    return AXError::success;
+}
+
+// The element's window, when it is still the window of the element's process.
+const sim::Window* windowOf(const sim::SimState& state, const AXUIElement& element) {
+    if (element.isApplication()) return nullptr;
+    const sim::Window* window = state.window(element.windowNumber());
+    if (!window || window->ownerPid != element.pid() || window->ownerBirth != element.processBirth()) return nullptr;
+    return window;
+}
+
+bool settable(const sim::Window& window, const std::string& attribute) {
+    if (attribute == "AXPosition") return window.positionSettable;
+    if (attribute == "AXSize") return window.sizeSettable;
+    return false;
+}
+
+// The frame the window takes when `value` is written to `attribute`; nothing
+// for a value of the wrong kind.
+std::optional<sim::Rect> written(const sim::Window& window, const std::string& attribute, const AXValue& value) {
+    sim::Rect frame = window.frame;
+    if (attribute == "AXPosition") {
+        const auto* point = std::get_if<Point>(&value);
+        if (!point) return std::nullopt;
+        frame.x = point->x;
+        frame.y = point->y;
+        return frame;
+    }
+    const auto* size = std::get_if<Size>(&value);
+    if (!size || !(size->width > 0) || !(size->height > 0)) return std::nullopt;
+    frame.width = window.maximumWidth > 0 ? std::min(size->width, window.maximumWidth) : size->width;
+    frame.height = window.maximumHeight > 0 ? std::min(size->height, window.maximumHeight) : size->height;
+    return frame;
+}
+
+// A node element the Dock still draws, in the same instance.
+bool drawnNow(const sim::SimState& state, const AXUIElement& element) {
+    return sim::MissionControlTree::exists(state, element.node()) &&
+           sim::MissionControlTree::instance(state, element.node()) == element.instance();
+}
+
+AXAnswer treeAnswer(const sim::SimState& state, const sim::RunningApp& app, const std::string& node,
+                    const std::string& attribute) {
+    const auto answer = sim::MissionControlTree::attribute(state, node, attribute);
+    if (!answer) return status(AXError::attributeUnsupported);
+    if (answer->status != AXError::success) return status(answer->status);
+    return AXAnswer{AXError::success, valueFrom(answer->value, state, app)};
+}
+
+// The Dock's tree. Reading children can change what the Dock draws (an
+// overview that shows late, elements drawn anew), so such a read is a change
+// of the machine and its answer comes from the changed machine.
+AXAnswer dockAttribute(const sim::SimState& state, const sim::RunningApp& app, const AXUIElement& element,
+                       const std::string& attribute) {
+    if (element.isNode() && !drawnNow(state, element)) return status(AXError::invalidUIElement);
+    const std::string& node = element.node();
+    if (attribute != "AXChildren" || !sim::MissionControlTree::childrenReadChangesMachine(state, node)) {
+        return treeAnswer(state, app, node, attribute);
+    }
+    try {
+        return sim::SimulatedMac::open().transact([&](sim::SimState& changed) {
+            if (element.isNode() && !drawnNow(changed, element)) return status(AXError::invalidUIElement);
+            sim::MissionControlTree::readChildren(changed, node);
+            return treeAnswer(changed, app, node, attribute);
+        });
+    } catch (const sim::SimError&) {
+        return status(AXError::cannotComplete);
+    }
+}
+
+// What every read shares: the call's fault, whether the element's app answers
+// in time, and what a "return" rule or the app's own answers say for `key`.
+// Nothing when the model itself must answer.
+std::optional<AXAnswer> givenAnswer(const std::optional<sim::SimCall>& call, const AXUIElement& element,
+                                    const std::string& key) {
+    if (!call) return status(AXError::cannotComplete);
+    if (SimulatedOperation::failed(*call)) return status(SimulatedOperation::errorCode(*call, AXError::cannotComplete));
+    const sim::SimState& state = *call->state;
+    const int32_t reached = reach(state, element);
+    if (reached != AXError::success) return status(reached);
+    const sim::RunningApp* app = state.app(element.pid());
+    if (const auto* value = SimulatedOperation::returned(*call)) return AXAnswer{AXError::success, valueFrom(*value, state, *app)};
+    const sim::AppAccessibility* answers = state.appAccessibility(app->pid);
+    if (const auto* answer = answers ? answers->answer(element.windowNumber(), element.node(), key) : nullptr) {
+        if (answer->status != AXError::success) return status(answer->status);
+        return AXAnswer{AXError::success, valueFrom(answer->value, state, *app)};
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool isProcessTrusted() {
+    const auto call = SimulatedOperation::call("axIsProcessTrusted");
+    if (!call || SimulatedOperation::failed(*call)) return false;
+    if (const auto* value = SimulatedOperation::returned(*call)) return value->is_boolean() && value->get<bool>();
+    return call->state->permissions.accessibility;
+}
+
+AXUIElement createApplication(int32_t pid) { return AXUIElement::application(pid); }
+
+int32_t setMessagingTimeout(const AXUIElement& element, double seconds) {
+    if (!(seconds >= 0)) return AXError::illegalArgument;
+    element.setMessagingTimeout(seconds);
+    return AXError::success;
+}
+
+AXAnswer copyAttributeValue(const AXUIElement& element, const std::string& attribute) {
+    const auto call = SimulatedOperation::call("axAttribute");
+    if (auto given = givenAnswer(call, element, attribute)) return std::move(*given);
+    const sim::SimState& state = *call->state;
+    const sim::RunningApp* app = state.app(element.pid());
+    if (element.isNode() || (sim::MissionControlTree::isDock(*app) && attribute == "AXChildren")) {
+        return dockAttribute(state, *app, element, attribute);
+    }
+
+    const sim::Window* window = windowOf(state, element);
+    if (!element.isApplication() && !window) return status(AXError::invalidUIElement);
+    return window ? windowAttribute(*window, attribute)
+                  : applicationAttribute(state, *app, state.appAccessibility(app->pid), attribute);
+}
+
+AXAnswer copyActionNames(const AXUIElement& element) {
+    const auto call = SimulatedOperation::call("axActionNames");
+    if (auto given = givenAnswer(call, element, "AXActionNames")) return std::move(*given);
+    const sim::SimState& state = *call->state;
+    if (element.isNode()) {
+        if (!drawnNow(state, element)) return status(AXError::invalidUIElement);
+        return AXAnswer{AXError::success, sim::MissionControlTree::actions(state, element.node())};
+    }
+    if (!element.isApplication() && !windowOf(state, element)) return status(AXError::invalidUIElement);
+    return AXAnswer{AXError::success, std::vector<std::string>{}};
+}
+
+int32_t performAction(const AXUIElement& element, const std::string& action) {
+    const auto call = SimulatedOperation::call("axPerformAction");
+    if (!call) return AXError::cannotComplete;
+    if (SimulatedOperation::failed(*call)) return SimulatedOperation::errorCode(*call, AXError::cannotComplete);
+    const int32_t reached = reach(*call->state, element);
+    if (reached != AXError::success) return reached;
+    if (SimulatedOperation::returned(*call)) return AXError::success;
+    if (!element.isNode()) return AXError::actionUnsupported;
+    try {
+        return sim::SimulatedMac::open().transact([&](sim::SimState& state) -> int32_t {
+            if (!drawnNow(state, element)) return AXError::invalidUIElement;
+            const auto actions = sim::MissionControlTree::actions(state, element.node());
+            if (std::find(actions.begin(), actions.end(), action) == actions.end()) return AXError::actionUnsupported;
+            return sim::MissionControlTree::press(state, element.node());
+        });
+    } catch (const sim::SimError&) {
+        return AXError::cannotComplete;
+    }
+}
+
+AXAnswer isAttributeSettable(const AXUIElement& element, const std::string& attribute) {
+    const auto call = SimulatedOperation::call("axAttributeSettable");
+    if (!call) return status(AXError::cannotComplete);
+    if (SimulatedOperation::failed(*call)) return status(SimulatedOperation::errorCode(*call, AXError::cannotComplete));
+    const sim::SimState& state = *call->state;
+    const int32_t reached = reach(state, element);
+    if (reached != AXError::success) return status(reached);
+    if (const auto* value = SimulatedOperation::returned(*call)) return AXAnswer{AXError::success, value->is_boolean() && value->get<bool>()};
+    if (element.isApplication()) return AXAnswer{AXError::success, false};
+    const sim::Window* window = windowOf(state, element);
+    if (!window) return status(AXError::invalidUIElement);
+    return AXAnswer{AXError::success, settable(*window, attribute)};
+}
+
+int32_t setAttributeValue(const AXUIElement& element, const std::string& attribute, const AXValue& value) {
+    const auto call = SimulatedOperation::call("axSetAttribute");
+    if (!call) return AXError::cannotComplete;
+    if (SimulatedOperation::failed(*call)) return SimulatedOperation::errorCode(*call, AXError::cannotComplete);
+    const int32_t reached = reach(*call->state, element);
+    if (reached != AXError::success) return reached;
+    if (SimulatedOperation::returned(*call)) return AXError::success;
+    try {
+        return sim::SimulatedMac::open().transact([&](sim::SimState& state) -> int32_t {
+            const sim::Window* window = windowOf(state, element);
+            if (!window) return AXError::invalidUIElement;
+            if (!settable(*window, attribute)) return AXError::attributeUnsupported;
+            const auto frame = written(*window, attribute, value);
+            if (!frame) return AXError::illegalArgument;
+            state.moveWindow(window->number, *frame);
+            return AXError::success;
+        });
+    } catch (const sim::SimError&) {
+        return AXError::cannotComplete;
+    }
+}
+
+}  // namespace vantoro::platform::Accessibility

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/mac/AXAnswer.h"
+#include "platform/AXUIElement.h"
+
+namespace vantoro::platform {
+
+// The accessibility interface to other apps, answered by the simulated Mac.
+// Every message goes to the app that owns the element and waits for its
+// answer up to the element's messaging time-out (the system default is 6
+// seconds): an app that takes that long or longer answers
+// AXError::cannotComplete once the time-out has passed on the platform clock.
+// An untrusted process gets AXError::apiDisabled from every message.
+namespace Accessibility {
+
+// "axIsProcessTrusted": whether this process holds the accessibility
+// permission. A "fail" rule answers false.
+bool isProcessTrusted();
+
+// The application element of `pid`; never fails (messages to it may).
+AXUIElement createApplication(int32_t pid);
+// Sets how long messages to `element` may wait; 0 restores the system
+// default and a negative time is AXError::illegalArgument.
+int32_t setMessagingTimeout(const AXUIElement& element, double seconds);
+
+// "axAttribute": the attribute's value. A "fail" rule reports its integer
+// value as the status (AXError::cannotComplete without one); a "return" rule
+// answers its JSON value (null: no value; an array of numbers: the app's
+// elements of those windows; {x, y}: a point; {width, height}: a size).
+// Application elements know "AXWindows" (the app's windows on a current Space
+// or minimized, front to back), "AXRole" and "AXTitle"; window elements know
+// "AXRole", "AXSubrole", "AXTitle", "AXMinimized", "AXFullScreen",
+// "AXPosition" and "AXSize"; any other attribute is
+// AXError::attributeUnsupported, and an app's own answers override these.
+AXAnswer copyAttributeValue(const AXUIElement& element, const std::string& attribute);
+
+// "axAttributeSettable": whether the attribute can be written, as a Boolean
+// value. A "fail" rule reports its integer value as the status
+// (AXError::cannotComplete without one); a "return" rule answers its Boolean.
+// Window elements can write "AXPosition" and "AXSize" as far as the window
+// allows; every other known attribute is read-only.
+AXAnswer isAttributeSettable(const AXUIElement& element, const std::string& attribute);
+
+// "axSetAttribute": writes a point to "AXPosition" or a size to "AXSize" of a
+// window element (a size is clamped to what the window allows). A "fail" rule
+// reports its integer value as the status (AXError::cannotComplete without
+// one) and nothing changes; a "return" rule reports success and nothing
+// changes, as an app that takes a write but has not applied it yet. A part
+// the window does not let be written is AXError::attributeUnsupported, a value
+// of the wrong kind AXError::illegalArgument.
+int32_t setAttributeValue(const AXUIElement& element, const std::string& attribute, const AXValue& value);
+
+// "axActionNames": the actions the element offers, as a list of texts. A
+// "fail" rule reports its integer value as the status (AXError::cannotComplete
+// without one); a "return" rule answers its JSON value as an attribute read does.
+AXAnswer copyActionNames(const AXUIElement& element);
+
+// "axPerformAction": performs `action` on the element. A "fail" rule reports
+// its integer value as the status (AXError::cannotComplete without one) and
+// nothing happens; a "return" rule reports success and nothing happens. An
+// action the element does not offer is AXError::actionUnsupported.
+int32_t performAction(const AXUIElement& element, const std::string& action);
+
+}  // namespace Accessibility
+}  // namespace vantoro::platform

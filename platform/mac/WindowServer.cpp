@@ -1,0 +1,242 @@
+#include "platform/mac/WindowServer.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "platform/AXError.h"
+#include "platform/mac/SimulatedOperation.h"
+#include "platform/sim/SimError.h"
+#include "platform/sim/SimulatedMac.h"
+
+namespace vantoro::platform::WindowServer {
+namespace {
+
+using nlohmann::json;
+
+constexpr int32_t kFullscreenSpaceType = 4;
+
+// One read of the machine: the failed answer under a "fail" rule or when the
+// machine cannot be read, `fromValue` of a "return" rule's value, else `read`.
+template <typename T, typename FromValue, typename Read>
+T answer(std::string_view operation, T failed, FromValue fromValue, Read read) {
+    const auto call = SimulatedOperation::call(operation);
+    if (!call || SimulatedOperation::failed(*call)) return failed;
+    if (const json* value = SimulatedOperation::returned(*call)) return fromValue(*value);
+    return read(*call->state);
+}
+
+// One request that changes the machine: under a "fail" rule its error code,
+// under a "return" rule the returned code with no effect, else `change`
+// applied in one transaction (its SimError refusal is `refused`).
+template <typename Change>
+int32_t request(std::string_view operation, int32_t refused, Change change) {
+    const auto call = SimulatedOperation::call(operation);
+    if (!call) return kFailure;
+    if (SimulatedOperation::failed(*call)) return SimulatedOperation::errorCode(*call, kFailure);
+    if (const json* value = SimulatedOperation::returned(*call)) return value->is_number_integer() ? value->get<int32_t>() : kSuccess;
+    try {
+        return sim::SimulatedMac::open().transact([&](sim::SimState& state) { return change(state); });
+    } catch (const sim::SimError&) {
+        return refused;
+    }
+}
+
+std::optional<json> optionalJson(const json& value) {
+    if (value.is_null()) return std::nullopt;
+    return value;
+}
+
+int32_t integerOr(const json& value, int32_t fallback) { return value.is_number_integer() ? value.get<int32_t>() : fallback; }
+
+const sim::Space* findSpace(const sim::SimState& state, uint64_t id) {
+    const sim::Display* display = state.displayOfSpace(id);
+    return display ? display->space(id) : nullptr;
+}
+
+json spacesOf(const sim::Display& display) {
+    json spaces = json::array();
+    for (const auto& space : display.spaces) {
+        spaces.push_back({{"ManagedSpaceID", space.id},
+                          {"id64", space.id},
+                          {"type", space.type == sim::SpaceType::ordinary ? 0 : kFullscreenSpaceType}});
+    }
+    return spaces;
+}
+
+json windowRow(const sim::Window& window) {
+    json row{{"kCGWindowNumber", window.number},
+             {"kCGWindowOwnerPID", window.ownerPid},
+             {"kCGWindowLayer", window.layer},
+             {"kCGWindowBounds",
+              {{"X", window.frame.x}, {"Y", window.frame.y}, {"Width", window.frame.width}, {"Height", window.frame.height}}}};
+    if (window.onScreen) row["kCGWindowIsOnscreen"] = true;
+    return row;
+}
+
+std::vector<WindowTagRow> tagRowsFrom(const json& value) {
+    std::vector<WindowTagRow> rows;
+    for (const auto& row : value) rows.push_back({row.at("window").get<uint32_t>(), row.at("tags").get<uint64_t>()});
+    return rows;
+}
+
+}  // namespace
+
+bool openFramework(const std::string& path) {
+    return answer(
+        "openFramework", false, [](const json& value) { return value.is_boolean() && value.get<bool>(); },
+        [&](const sim::SimState& state) { return path == kFrameworkPath && state.privateFunctions.frameworkPresent; });
+}
+
+bool resolves(const std::string& name) {
+    return answer(
+        "resolveFunction", false, [](const json& value) { return value.is_boolean() && value.get<bool>(); },
+        [&](const sim::SimState& state) { return state.privateFunctions.resolves(name); });
+}
+
+int32_t mainConnectionID() {
+    return answer(
+        "mainConnection", 0, [](const json& value) { return integerOr(value, 0); },
+        [](const sim::SimState&) { return static_cast<int32_t>(::getpid()); });
+}
+
+std::optional<json> copyManagedDisplaySpaces(int32_t) {
+    return answer("managedDisplaySpaces", std::optional<json>(), optionalJson, [](const sim::SimState& state) {
+        json displays = json::array();
+        for (const auto& display : state.displays) {
+            if (display.mirrorOf) continue;
+            displays.push_back({{"Display Identifier", display.uuid},
+                                {"Spaces", spacesOf(display)},
+                                {"Current Space", {{"ManagedSpaceID", display.currentSpace}, {"id64", display.currentSpace}}}});
+        }
+        return std::optional(displays);
+    });
+}
+
+std::optional<json> copySpacesForWindows(int32_t, int32_t, const std::vector<uint32_t>& windows) {
+    return answer("spacesForWindows", std::optional<json>(), optionalJson, [&](const sim::SimState& state) {
+        std::set<uint64_t> spaces;
+        for (uint32_t number : windows) {
+            if (const sim::Window* window = state.window(number)) spaces.insert(window->spaces.begin(), window->spaces.end());
+        }
+        return std::optional(json(spaces));
+    });
+}
+
+int32_t spaceGetType(int32_t, uint64_t space) {
+    return answer(
+        "spaceType", 0, [](const json& value) { return integerOr(value, 0); },
+        [&](const sim::SimState& state) {
+            const sim::Space* found = findSpace(state, space);
+            return found && found->type == sim::SpaceType::fullscreen ? kFullscreenSpaceType : 0;
+        });
+}
+
+int32_t spaceGetCompatID(int32_t, uint64_t space) {
+    return answer(
+        "spaceCompatID", 0, [](const json& value) { return integerOr(value, 0); },
+        [&](const sim::SimState& state) {
+            const sim::Space* found = findSpace(state, space);
+            return found ? found->compatID : 0;
+        });
+}
+
+int32_t spaceSetCompatID(int32_t, uint64_t space, int32_t compatID) {
+    return request("setSpaceCompatID", kIllegalArgument, [&](sim::SimState& state) {
+        state.setSpaceCompatID(space, compatID);
+        return kSuccess;
+    });
+}
+
+int32_t setWindowListWorkspace(int32_t, const std::vector<uint32_t>& windows, int32_t workspace) {
+    return request("setWindowListWorkspace", kIllegalArgument, [&](sim::SimState& state) {
+        std::optional<uint64_t> target;
+        for (const auto& display : state.displays) {
+            for (const auto& space : display.spaces) {
+                if (workspace != 0 && space.compatID == workspace) target = space.id;
+            }
+        }
+        if (!target) return kIllegalArgument;
+        for (uint32_t number : windows) {
+            if (state.window(number)) state.moveWindowToSpace(number, *target);
+        }
+        return kSuccess;
+    });
+}
+
+uint64_t managedDisplayGetCurrentSpace(int32_t, const std::string& displayUUID) {
+    return answer(
+        "currentSpace", uint64_t{0}, [](const json& value) { return value.is_number_unsigned() ? value.get<uint64_t>() : 0; },
+        [&](const sim::SimState& state) {
+            for (const auto& display : state.displays) {
+                if (display.uuid == displayUUID) return display.currentSpace;
+            }
+            return uint64_t{0};
+        });
+}
+
+std::optional<WindowQuery> windowQueryWindows(int32_t, const std::vector<uint32_t>& windows) {
+    return answer(
+        "windowQuery", std::optional<WindowQuery>(),
+        [](const json& value) { return std::optional(WindowQuery{tagRowsFrom(value)}); },
+        [&](const sim::SimState& state) {
+            WindowQuery query;
+            for (uint32_t number : windows) {
+                if (const sim::Window* window = state.window(number)) query.rows.push_back({number, window->tags});
+            }
+            return std::optional(query);
+        });
+}
+
+std::optional<WindowIterator> windowQueryResultCopyWindows(const WindowQuery& query) {
+    return answer(
+        "windowQueryIterator", std::optional<WindowIterator>(),
+        [](const json& value) { return std::optional(WindowIterator(tagRowsFrom(value))); },
+        [&](const sim::SimState&) { return std::optional(WindowIterator(query.rows)); });
+}
+
+std::optional<std::map<std::string, std::string>> bridgedMoveClass() {
+    using Methods = std::optional<std::map<std::string, std::string>>;
+    return answer(
+        "bridgedMoveClass", Methods(),
+        [](const json& value) { return value.is_null() ? Methods() : Methods(value.get<std::map<std::string, std::string>>()); },
+        [](const sim::SimState& state) { return state.privateFunctions.bridgedMoveClass; });
+}
+
+std::unique_ptr<BridgedMoveOperation> newBridgedMoveOperation(const std::vector<uint32_t>& windows, uint64_t space) {
+    const auto call = SimulatedOperation::call("bridgedMoveCreate");
+    if (!call || SimulatedOperation::failed(*call) || SimulatedOperation::returned(*call)) return nullptr;
+    return std::make_unique<BridgedMoveOperation>(windows, space);
+}
+
+int32_t axUIElementGetWindow(const AXUIElement& element, uint32_t& window) {
+    return answer(
+        "axElementWindow", AXError::failure,
+        [&](const json& value) {
+            window = value.is_number_unsigned() ? value.get<uint32_t>() : 0;
+            return AXError::success;
+        },
+        [&](const sim::SimState& state) {
+            const sim::Window* found = state.window(element.windowNumber());
+            if (element.isApplication() || !found || found->ownerPid != element.pid() ||
+                found->ownerBirth != element.processBirth()) {
+                return AXError::invalidUIElement;
+            }
+            window = found->number;
+            return AXError::success;
+        });
+}
+
+std::optional<json> copyWindowInfo(uint32_t option, uint32_t) {
+    const bool onScreenOnly = option == kListOnScreenOnly;
+    return answer(onScreenOnly ? "onScreenWindowList" : "windowList", std::optional<json>(), optionalJson,
+                  [&](const sim::SimState& state) {
+                      json rows = json::array();
+                      for (const auto& window : state.windows) {
+                          if (!onScreenOnly || window.onScreen) rows.push_back(windowRow(window));
+                      }
+                      return std::optional(rows);
+                  });
+}
+
+}  // namespace vantoro::platform::WindowServer

@@ -1,0 +1,37 @@
+#include "platform/mac/Workspace.h"
+
+#include "platform/mac/SimulatedOperation.h"
+#include "platform/sim/MissionControlTree.h"
+#include "platform/sim/SimError.h"
+#include "platform/sim/SimulatedMac.h"
+
+namespace vantoro::platform::Workspace {
+namespace {
+
+// The system's "application not found" and generic open failure codes.
+constexpr int64_t kApplicationNotFound = -10814;
+constexpr int64_t kOpenFailed = -10810;
+
+}  // namespace
+
+QCoro::Task<void> openApplication(std::string path, OpenConfiguration configuration) {
+    (void)configuration;  // Nothing here brings an app to the front.
+    const auto call = SimulatedOperation::call("workspaceOpenApplication");
+    if (!call) throw WorkspaceError(kOpenFailed, "The application could not be opened.");
+    if (SimulatedOperation::failed(*call)) {
+        throw WorkspaceError(SimulatedOperation::errorCode(*call, static_cast<int32_t>(kOpenFailed)),
+                             "The application \"" + path + "\" could not be opened.");
+    }
+    if (SimulatedOperation::returned(*call)) co_return;
+    if (path != sim::MissionControlTree::kApplicationPath) {
+        throw WorkspaceError(kApplicationNotFound, "No application was found at \"" + path + "\".");
+    }
+    try {
+        sim::SimulatedMac::open().transact([](sim::SimState& state) { sim::MissionControlTree::open(state); });
+    } catch (const sim::SimError& error) {
+        throw WorkspaceError(kOpenFailed, error.what());
+    }
+    co_return;
+}
+
+}  // namespace vantoro::platform::Workspace
