@@ -11,6 +11,7 @@
 #include "native/App/MacHTTP.h"
 #include "native/App/TransportError.h"
 #include "platform/Clock.h"
+#include "platform/JsonReader.h"
 #include "platform/JsonWriter.h"
 #include "platform/MainTask.h"
 
@@ -113,7 +114,7 @@ QCoro::Task<ordered_json> postJSON(QUrl endpoint, std::string path, ordered_json
     if (status >= 300 && status <= 399) throw MacError::message(kRedirectSentence);
 
     const QByteArray bytes = reply->readAll();
-    ordered_json object = ordered_json::parse(bytes.begin(), bytes.end());
+    ordered_json object = platform::JsonReader::parseOrdered(std::string_view(bytes.constData(), bytes.size()));
     if (!object.is_object()) throw MacError::message(kUnreadableSentence);
     if (status != 200) throwFailure(status, object);
     co_return object;

@@ -6,9 +6,11 @@
 #include <limits>
 #include <set>
 
+#include "native/SpacesRuntime/DecodingError.h"
 #include "native/SpacesRuntime/FullscreenNavigationJournal.h"
 #include "native/SpacesRuntime/Journal.h"
 #include "native/SpacesRuntime/JournalError.h"
+#include "native/SpacesRuntime/JsonFields.h"
 #include "native/SpacesRuntime/NativeFullscreenAutomaticRetirement.h"
 #include "native/SpacesRuntime/NativeFullscreenNormalizationReview.h"
 #include "native/SpacesRuntime/NativeFullscreenSourceEndedRetirementReview.h"
@@ -38,8 +40,11 @@ void require(bool condition, JournalError::Case failure = JournalError::Case::in
 }
 
 bool isJsonObject(std::string_view bytes) {
-    const auto json = JsonFields::Json::parse(bytes.begin(), bytes.end(), nullptr, false);
-    return !json.is_discarded() && json.is_object();
+    try {
+        return JsonFields::parse(bytes).is_object();
+    } catch (const DecodingError&) {
+        return false;
+    }
 }
 
 bool sizedJsonObject(const std::string& bytes) {

@@ -17,6 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/JsonReader.h"
 #include "platform/JsonWriter.h"
 #include "platform/sim/Commands.h"
 #include "platform/sim/SimError.h"
@@ -94,7 +95,7 @@ json frame(const std::string& text) {
 
 json jsonArgument(const std::string& text) {
     try {
-        return json::parse(text);
+        return vantoro::platform::JsonReader::parse(text);
     } catch (const json::exception& error) {
         throw UsageError(std::string("not valid JSON: ") + error.what());
     }
