@@ -105,8 +105,11 @@ Keychain::Status write(const Keychain::Item& item, std::string_view data) {
 
 Keychain::ReadResult Keychain::read(const Item& item, bool allowAuthenticationUI) {
     const std::optional<Presence> presence = searchSecretService(item);
-    if (!allowAuthenticationUI && presence && presence->locked && !presence->unlocked) {
-        return {Status::interactionNotAllowed, {}};
+    if (!allowAuthenticationUI) {
+        // Only a search can tell that reading would not prompt; without one
+        // (another provider, or none) nothing is read.
+        if (!presence) return {Status::failed, {}};
+        if (presence->locked && !presence->unlocked) return {Status::interactionNotAllowed, {}};
     }
     ReadResult result = readWithQtKeychain(item);
     // A locked item whose unlock prompt was refused or could not be shown
@@ -118,13 +121,11 @@ Keychain::ReadResult Keychain::read(const Item& item, bool allowAuthenticationUI
 }
 
 Keychain::Status Keychain::find(const Item& item) {
-    if (const std::optional<Presence> presence = searchSecretService(item)) {
-        return presence->found() ? Status::success : Status::itemNotFound;
-    }
-    // No Secret Service to search: QtKeychain's own answer, which reads the data.
-    ReadResult result = readWithQtKeychain(item);
-    OPENSSL_cleanse(result.data.data(), result.data.size());
-    return result.status;
+    // Without a Secret Service to search, the only other answer is a read,
+    // which may prompt and would bring the data into this process.
+    const std::optional<Presence> presence = searchSecretService(item);
+    if (!presence) return Status::failed;
+    return presence->found() ? Status::success : Status::itemNotFound;
 }
 
 Keychain::Status Keychain::update(const Item& item, std::string_view data) {

@@ -41,10 +41,13 @@ public:
     };
 
     // The item's data. Without `allowAuthenticationUI` a locked item is
-    // reported as interactionNotAllowed and no unlock prompt is shown.
+    // reported as interactionNotAllowed and no unlock prompt is shown; when
+    // no Secret Service answers the search that proves it would not prompt,
+    // nothing is read and the result is failed.
     static ReadResult read(const Item& item, bool allowAuthenticationUI);
     // Whether the item exists, asked without reading its data and without
-    // any prompt: success when it does, itemNotFound when it does not.
+    // any prompt: success when it does, itemNotFound when it does not, failed
+    // when no Secret Service answers (the data is never read instead).
     static Status find(const Item& item);
     // Replaces the data of the existing item; itemNotFound when there is none.
     static Status update(const Item& item, std::string_view data);

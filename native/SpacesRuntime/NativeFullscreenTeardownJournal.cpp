@@ -12,6 +12,8 @@
 #include "native/SpacesRuntime/storage/RunPaths.h"
 #include "native/SpacesRuntime/storage/SecureStorage.h"
 #include "platform/encoding/Sha256.h"
+#include "platform/encoding/DecodingError.h"
+#include "platform/encoding/JsonFields.h"
 
 namespace vantoro {
 namespace {
@@ -34,8 +36,11 @@ void require(bool condition, JournalError::Case failure = JournalError::Case::in
 }
 
 bool isJsonObject(std::string_view bytes) {
-    const auto json = platform::JsonFields::Json::parse(bytes.begin(), bytes.end(), nullptr, false);
-    return !json.is_discarded() && json.is_object();
+    try {
+        return platform::JsonFields::parse(bytes).is_object();
+    } catch (const platform::DecodingError&) {
+        return false;
+    }
 }
 
 bool sizedJsonObject(const std::string& bytes) {

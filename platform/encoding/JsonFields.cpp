@@ -5,6 +5,7 @@
 
 #include "platform/encoding/DecodingError.h"
 #include "platform/encoding/Base64.h"
+#include "platform/encoding/JsonReader.h"
 
 namespace vantoro::platform::JsonFields {
 namespace {
@@ -35,7 +36,7 @@ T integer(const Json& value) {
 
 Json parse(std::string_view text) {
     try {
-        return Json::parse(text.begin(), text.end());
+        return platform::JsonReader::parse(text);
     } catch (const Json::exception& error) {
         fail(std::string("Malformed JSON: ") + error.what());
     }

@@ -23,7 +23,8 @@ namespace JsonFields {
 using Json = nlohmann::json;
 using OrderedJson = nlohmann::ordered_json;
 
-// Parses one JSON document; malformed text is a DecodingError.
+// Parses one JSON document; malformed text, or nesting deeper than
+// platform::JsonReader::maxNesting, is a DecodingError.
 Json parse(std::string_view text);
 
 // The object `value` must be; otherwise a DecodingError naming `what`.

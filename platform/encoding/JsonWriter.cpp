@@ -5,6 +5,8 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/encoding/JsonReader.h"
+
 namespace vantoro::platform::JsonWriter {
 namespace {
 
@@ -82,8 +84,13 @@ void writeDouble(double value, std::string& out) {
     out.append(buffer, end);
 }
 
+// `depth` counts the arrays and objects around `value`. Writing recurses once
+// per level, so the depth any reader accepts is also the most written.
 template <typename Json>
-void writeValue(const Json& value, bool sortKeys, std::string& out) {
+void writeValue(const Json& value, bool sortKeys, int depth, std::string& out) {
+    if (value.is_structured() && depth >= JsonReader::maxNesting) {
+        throw JsonWriteError("Arrays and objects nest deeper than " + std::to_string(JsonReader::maxNesting) + " levels.");
+    }
     switch (value.type()) {
         case nlohmann::json::value_t::null: out += "null"; break;
         case nlohmann::json::value_t::boolean: out += value.template get<bool>() ? "true" : "false"; break;
@@ -97,7 +104,7 @@ void writeValue(const Json& value, bool sortKeys, std::string& out) {
             for (const auto& element : value) {
                 if (!first) out.push_back(',');
                 first = false;
-                writeValue(element, sortKeys, out);
+                writeValue(element, sortKeys, depth + 1, out);
             }
             out.push_back(']');
             break;
@@ -117,7 +124,7 @@ void writeValue(const Json& value, bool sortKeys, std::string& out) {
                 first = false;
                 writeString(*key, out);
                 out.push_back(':');
-                writeValue(*member, sortKeys, out);
+                writeValue(*member, sortKeys, depth + 1, out);
             }
             out.push_back('}');
             break;
@@ -130,7 +137,7 @@ void writeValue(const Json& value, bool sortKeys, std::string& out) {
 template <typename Json>
 std::string render(const Json& value, bool sortKeys) {
     std::string out;
-    writeValue(value, sortKeys, out);
+    writeValue(value, sortKeys, 0, out);
     return out;
 }
 

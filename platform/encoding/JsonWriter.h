@@ -7,8 +7,9 @@
 
 namespace vantoro::platform {
 
-// A value that cannot be written as JSON: a non-finite double or a string
-// that is not valid UTF-8. Nothing is written in that case.
+// A value that cannot be written as JSON: a non-finite double, a string that
+// is not valid UTF-8, or arrays and objects nested deeper than any reader
+// accepts (JsonReader::maxNesting). Nothing is written in that case.
 class JsonWriteError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;

@@ -16,6 +16,7 @@
 #include "platform/Directories.h"
 #include "platform/FileLock.h"
 #include "platform/encoding/JsonWriter.h"
+#include "platform/encoding/JsonReader.h"
 #include "platform/LinuxProcessTable.h"
 #include "platform/sim/Commands.h"
 #include "platform/sim/DefaultMac.h"
@@ -175,7 +176,7 @@ std::shared_ptr<const SimState> SimulatedMac::loadShared() const {
     auto parsed = parsedBefore(path, bytes);
     if (!parsed) {
         try {
-            parsed = std::make_shared<const SimState>(nlohmann::json::parse(bytes).get<SimState>());
+            parsed = std::make_shared<const SimState>(platform::JsonReader::parse(bytes).get<SimState>());
         } catch (const std::exception& error) {
             throw SimError(SimError::Case::corrupt,
                            "the simulated Mac's state " + path.string() + " cannot be read (" + error.what() +

@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/encoding/JsonWriter.h"
+#include "platform/encoding/JsonReader.h"
 #include "platform/sim/Commands.h"
 #include "platform/sim/SimError.h"
 #include "platform/sim/SimulatedMac.h"
@@ -94,7 +95,7 @@ json frame(const std::string& text) {
 
 json jsonArgument(const std::string& text) {
     try {
-        return json::parse(text);
+        return vantoro::platform::JsonReader::parse(text);
     } catch (const json::exception& error) {
         throw UsageError(std::string("not valid JSON: ") + error.what());
     }

@@ -9,6 +9,7 @@
 #include "platform/encoding/RandomSource.h"
 #include "platform/encoding/Sha256.h"
 #include "platform/encoding/Uuid.h"
+#include "platform/encoding/JsonReader.h"
 
 using nlohmann::ordered_json;
 using namespace vantoro::platform;
@@ -69,6 +70,56 @@ TEST(JsonWriterTest, StringsEscapeSlashQuotesAndControlsAndKeepUnicode) {
               R"(.app \"q\" \\ \n\t\u0001")");
     EXPECT_EQ(ordered_json::parse(JsonWriter::write(ordered_json(text))), text);
     EXPECT_EQ(JsonWriter::write(ordered_json{{"a/b", "c"}}), R"({"a\/b":"c"})");
+}
+
+// `levels` arrays, or objects under the key "k", each inside the next; built
+// without recursion so the test itself survives any depth.
+ordered_json nested(int levels, bool objects) {
+    ordered_json value = nullptr;
+    for (int level = 0; level < levels; ++level) {
+        ordered_json outer = objects ? ordered_json::object() : ordered_json::array();
+        if (objects) {
+            outer["k"] = std::move(value);
+        } else {
+            outer.push_back(std::move(value));
+        }
+        value = std::move(outer);
+    }
+    return value;
+}
+
+std::string nestedText(int levels, bool objects) {
+    std::string text;
+    for (int level = 0; level < levels; ++level) text += objects ? R"({"k":)" : "[";
+    text += "null";
+    for (int level = 0; level < levels; ++level) text += objects ? "}" : "]";
+    return text;
+}
+
+TEST(JsonNestingTest, ReaderAndWriterTakeExactlyTheBoundedDepth) {
+    const int limit = JsonReader::maxNesting;
+    ASSERT_EQ(limit, 512);
+    for (const bool objects : {false, true}) {
+        const std::string deepest = nestedText(limit, objects);
+        EXPECT_EQ(JsonWriter::write(nested(limit, objects)), deepest) << objects;
+        EXPECT_EQ(JsonReader::parseOrdered(deepest), nested(limit, objects)) << objects;
+        EXPECT_EQ(JsonReader::parse(deepest).dump(), ordered_json::parse(deepest).dump()) << objects;
+
+        for (const int levels : {limit + 1, 120'000}) {
+            EXPECT_THROW(JsonReader::parse(nestedText(levels, objects)), nlohmann::json::parse_error) << levels;
+            EXPECT_THROW(JsonReader::parseOrdered(nestedText(levels, objects)), nlohmann::json::parse_error) << levels;
+            EXPECT_THROW(JsonWriter::write(nested(levels, objects)), JsonWriteError) << levels;
+        }
+        nlohmann::json deeper = nlohmann::json::array();
+        deeper.push_back(JsonReader::parse(deepest));
+        EXPECT_THROW(JsonWriter::canonical(deeper), JsonWriteError) << objects;
+    }
+    // Depth is nesting, not the count of containers.
+    std::string siblings = "[";
+    for (int n = 0; n < 2'000; ++n) siblings += n ? ",[[]]" : "[[]]";
+    siblings += "]";
+    EXPECT_EQ(JsonReader::parse(siblings).size(), 2'000u);
+    EXPECT_THROW(JsonReader::parse("[1,"), nlohmann::json::parse_error);
 }
 
 TEST(Base64Test, StandardAndUrlFormsRoundTripStrictly) {

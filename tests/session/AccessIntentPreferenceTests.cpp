@@ -60,6 +60,23 @@ TEST_F(AccessIntentPreferenceTest, TheChoiceIsRememberedForItsPairingOnly) {
     EXPECT_EQ(AccessIntentPreference::remembered(pairing(), *defaults), false);
 }
 
+TEST_F(AccessIntentPreferenceTest, TheFormatIsAnyNumberEqualToOne) {
+    const std::string binding = AccessIntentPreference::binding(pairing());
+    struct Case {
+        const char* format;
+        std::optional<bool> remembered;
+    };
+    const Case cases[] = {
+        {"1", false},      {"1.0", false},   {"1e0", false},         {"10e-1", false},
+        {"1.5", {}},       {"2.0", {}},      {"-1", {}},             {"0", {}},
+        {"1e400", {}},     {"true", {}},     {"[1]", {}},            {"18446744073709551617", {}},
+    };
+    for (const Case& c : cases) {
+        store(std::string(R"({"format":)") + c.format + R"(,"binding":")" + binding + R"(","enabled":false})");
+        EXPECT_EQ(AccessIntentPreference::remembered(pairing(), *defaults), c.remembered) << c.format;
+    }
+}
+
 TEST_F(AccessIntentPreferenceTest, EveryUnreadableEntryReadsAsNoChoice) {
     const std::string binding = AccessIntentPreference::binding(pairing());
     const std::string head = R"({"format":1,"binding":")" + binding + R"(","enabled":true,"pad":")";

@@ -86,6 +86,13 @@ TEST(TransportEventsTest, OnlyObjectsAreEvents) {
         EXPECT_FALSE(TransportEvents::parse(line)) << line;
     }
     EXPECT_EQ(TransportEvents::name(json{{"event", 3}}), "");
+
+    // The event object is one level; a member may nest 511 more, not 512.
+    const auto withMember = [](int levels) {
+        return R"({"event":"deep","a":)" + std::string(levels, '[') + std::string(levels, ']') + "}";
+    };
+    EXPECT_TRUE(TransportEvents::parse(withMember(511)));
+    EXPECT_FALSE(TransportEvents::parse(withMember(512)));
 }
 
 TEST(TransportEventsTest, InputValidityGivesArrivalAndDeadlineOnlyFromZeroTo2000Ms) {

@@ -15,6 +15,7 @@
 #include "native/App/access/SessionReplayError.h"
 #include "native/App/transport/TransportConfigurationLine.h"
 #include "native/App/transport/TransportEvents.h"
+#include "native/App/transport/TransportLineBuffer.h"
 #include "platform/UserDefaults.h"
 #include "tests/session/TransportFixture.h"
 
@@ -219,6 +220,19 @@ TEST_F(TransportTest, SplitJoinedAndBrokenLinesAreDeliveredInOrderWithArrivalSta
     EXPECT_EQ(events[3], (json{{"event", "input"}, {"validForMs", 1500}, {"inputReceivedUptime", uptime},
                                {"inputDeadlineUptime", uptime + 1.5}}));
     EXPECT_EQ(events[4], (json{{"event", "input"}, {"validForMs", "5"}}));
+}
+
+TEST_F(TransportTest, ALineNestedTooDeepIsNoEventAndTheNextLineStillIs) {
+    // 120,000 nested arrays fit the line buffer; copying or writing such a
+    // value back would recurse once per level.
+    const int levels = 120'000;
+    const std::string deep = R"({"event":"deep","a":)" + std::string(levels, '[') + std::string(levels, ']') + "}";
+    ASSERT_LT(deep.size() + 1, TransportLineBuffer::limit);
+    helper().script({"write " + deep + "<LF>", R"(emit {"event":"after"})"});
+    start();
+    ASSERT_TRUE(waitForEvent("after"));
+    EXPECT_EQ(eventNames(), std::vector<std::string>{"after"});
+    EXPECT_TRUE(causes().empty());
 }
 
 TEST_F(TransportTest, LongestLineIsKeptAndOneByteMoreMeansTheHelperIsGone) {

@@ -22,7 +22,7 @@ std::optional<AccessIntentPreference::Value> AccessIntentPreference::decode(cons
     try {
         const Json document = parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
         const Json& entry = object(document, "entry");
-        return Value{int64(required(entry, "format")), string(required(entry, "binding")), boolean(required(entry, "enabled"))};
+        return Value{number(required(entry, "format")), string(required(entry, "binding")), boolean(required(entry, "enabled"))};
     } catch (const platform::DecodingError&) {
         return std::nullopt;
     }

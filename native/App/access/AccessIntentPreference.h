@@ -35,7 +35,8 @@ public:
 private:
     // The stored record: {"format":1,"binding":...,"enabled":...}.
     struct Value {
-        int64_t format = 1;
+        // Any JSON number: 1, 1.0 and 1e0 all name the current format.
+        double format = 1;
         std::string binding;
         bool enabled = false;
     };

@@ -10,6 +10,7 @@
 #include "platform/encoding/JsonWriter.h"
 #include "platform/encoding/P256PublicKey.h"
 #include "platform/encoding/Sha256.h"
+#include "platform/encoding/JsonReader.h"
 
 namespace vantoro {
 namespace {
@@ -117,7 +118,8 @@ HostEnrollmentContext HostEnrollmentContext::parse(const std::string& text, cons
     if (!allowedOrigins.contains(origin)) invalidLink();
 
     const std::vector<uint8_t> payloadBytes = decode(payloadText, 4096);
-    const ordered_json payload = ordered_json::parse(payloadBytes.begin(), payloadBytes.end());
+    const ordered_json payload = platform::JsonReader::parseOrdered(
+        std::string_view(reinterpret_cast<const char*>(payloadBytes.data()), payloadBytes.size()));
     if (!payload.is_object() || payload.size() != kPayloadKeys.size()) invalidLink();
     for (const auto& [key, value] : payload.items()) {
         if (!kPayloadKeys.contains(key)) invalidLink();

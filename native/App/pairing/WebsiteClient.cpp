@@ -12,6 +12,7 @@
 #include "native/App/pairing/TransportError.h"
 #include "platform/Clock.h"
 #include "platform/encoding/JsonWriter.h"
+#include "platform/encoding/JsonReader.h"
 #include "platform/MainTask.h"
 
 namespace vantoro {
@@ -34,6 +35,21 @@ QString writtenScheme(const QString& text) {
     return colon < 0 ? QString() : text.left(colon);
 }
 
+// The host as written, between "://" and the port, path, query or fragment.
+// The URL parser rewrites "127.1", "2130706433", "0x7f.0.0.1" or
+// "127.000.000.001" as "127.0.0.1"; only the exact text names this Mac.
+QString writtenHost(const QString& text, const QString& scheme) {
+    const QString separator = scheme + QStringLiteral("://");
+    if (!text.startsWith(separator)) return {};
+    qsizetype end = separator.size();
+    while (end < text.size() && !QStringView(u":/?#").contains(text[end])) ++end;
+    return text.mid(separator.size(), end - separator.size());
+}
+
+bool isOwnMachine(const QUrl& url, const QString& written, const QString& scheme) {
+    return url.host() == u"127.0.0.1" && writtenHost(written, scheme) == u"127.0.0.1";
+}
+
 QUrl requestURL(QUrl endpoint, const std::string& path) {
     QString base = endpoint.path();
     while (base.endsWith(u'/')) base.chop(1);
@@ -43,10 +59,13 @@ QUrl requestURL(QUrl endpoint, const std::string& path) {
     return endpoint;
 }
 
-// Errors for which no HTTP answer was received (or it broke off), as opposed
-// to the ones Qt derives from an HTTP status.
-bool isTransportFailure(QNetworkReply::NetworkError error) {
-    return (error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied) ||
+// No HTTP answer came, or it broke off. Qt also derives errors from an HTTP
+// status, in ranges it shares with transport errors (a 407 answer gives the
+// proxy-authentication error), so an answer with a status is judged by that
+// status unless its connection failed (1-99) or the protocol broke down.
+bool isTransportFailure(const QVariant& status, QNetworkReply::NetworkError error) {
+    if (!status.isValid()) return true;
+    return (error > QNetworkReply::NoError && error < QNetworkReply::ProxyConnectionRefusedError) ||
            error == QNetworkReply::ProtocolUnknownError || error == QNetworkReply::ProtocolFailure;
 }
 
@@ -86,7 +105,7 @@ QUrl endpointURL(const std::string& text) {
     if (!url.path().isEmpty() && url.path() != u"/") throw MacError::message(kAddressSentence);
     const QString scheme = writtenScheme(written);
     if (scheme == u"https") return url;
-    if (scheme == u"http" && url.host() == u"127.0.0.1") return url;
+    if (scheme == u"http" && isOwnMachine(url, written, scheme)) return url;
     throw MacError::message(kAddressSentence);
 }
 
@@ -106,14 +125,14 @@ QCoro::Task<ordered_json> postJSON(QUrl endpoint, std::string path, ordered_json
 
     if (*expired) throw TransportError(QNetworkReply::TimeoutError, "The request timed out.");
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!statusAttribute.isValid() || isTransportFailure(reply->error())) {
+    if (isTransportFailure(statusAttribute, reply->error())) {
         throw TransportError(reply->error(), reply->errorString().toStdString());
     }
     const int status = statusAttribute.toInt();
     if (status >= 300 && status <= 399) throw MacError::message(kRedirectSentence);
 
     const QByteArray bytes = reply->readAll();
-    ordered_json object = ordered_json::parse(bytes.begin(), bytes.end());
+    ordered_json object = platform::JsonReader::parseOrdered(std::string_view(bytes.constData(), bytes.size()));
     if (!object.is_object()) throw MacError::message(kUnreadableSentence);
     if (status != 200) throwFailure(status, object);
     co_return object;

@@ -10,7 +10,8 @@ namespace vantoro {
 
 // The website address check: the base URL of every request to `text`, a
 // website address as typed or saved (not trimmed here). Accepts https with
-// any host and port, and http only on 127.0.0.1; the path must be empty or
+// any host and port, and http only on the host written exactly "127.0.0.1"
+// (no other spelling of that address); the path must be empty or
 // "/"; no user, password, query or fragment. Any refusal throws
 // MacError::message("Enter the independent Brasko HTTPS address.").
 QUrl endpointURL(const std::string& text);

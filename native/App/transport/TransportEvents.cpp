@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "platform/encoding/JsonWriter.h"
+#include "platform/encoding/JsonReader.h"
 
 namespace vantoro {
 namespace {
@@ -22,9 +23,13 @@ bool isVideoFeedback(const std::string& name) {
 }  // namespace
 
 std::optional<nlohmann::json> TransportEvents::parse(std::string_view line) {
-    auto value = nlohmann::json::parse(line, nullptr, false);
-    if (value.is_discarded() || !value.is_object()) return std::nullopt;
-    return value;
+    try {
+        auto value = platform::JsonReader::parse(line);
+        if (!value.is_object()) return std::nullopt;
+        return value;
+    } catch (const nlohmann::json::exception&) {
+        return std::nullopt;
+    }
 }
 
 std::string TransportEvents::name(const nlohmann::json& event) {

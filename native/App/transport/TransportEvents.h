@@ -27,7 +27,8 @@ struct TransportEvents {
         int64_t until = 0;  // wall-clock milliseconds
     };
 
-    // The JSON object of one line; nothing for anything else.
+    // The JSON object of one line; nothing for anything else, nesting deeper
+    // than platform::JsonReader::maxNesting included.
     static std::optional<nlohmann::json> parse(std::string_view line);
     // The "event" member; empty when it is missing or not a string.
     static std::string name(const nlohmann::json& event);

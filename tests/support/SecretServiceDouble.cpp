@@ -1,0 +1,109 @@
+#include "tests/support/SecretServiceDouble.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <stdexcept>
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
+#include <QProcess>
+#include <QThread>
+
+namespace vantoro::testing {
+namespace {
+
+const QString kSecrets = QStringLiteral("org.freedesktop.secrets");
+const QString kConnectionName = QStringLiteral("vantoro-secret-service-double");
+
+// A session bus that starts no service on demand: no <servicedir>.
+const char* const kBusConfiguration = R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=/tmp</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+)";
+
+}  // namespace
+
+// Every object path under the service, answered on the bus connection's own thread.
+class SecretServiceDouble::Service final : public QDBusVirtualObject {
+public:
+    QString introspect(const QString&) const override { return {}; }
+
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        {
+            std::lock_guard lock(lock_);
+            calls_.push_back((message.interface() + u'.' + message.member()).toStdString());
+        }
+        connection.send(message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.Failed"),
+                                                 QStringLiteral("This Secret Service answers nothing.")));
+        return true;
+    }
+
+    std::vector<std::string> calls() const {
+        std::lock_guard lock(lock_);
+        return calls_;
+    }
+
+private:
+    mutable std::mutex lock_;
+    std::vector<std::string> calls_;
+};
+
+SecretServiceDouble::SecretServiceDouble() : bus_(std::make_unique<QProcess>()), thread_(std::make_unique<QThread>()) {
+    const auto configuration =
+        std::filesystem::temp_directory_path() / ("vantoro-secret-service-" + std::to_string(::getpid()) + ".conf");
+    std::ofstream(configuration) << kBusConfiguration;
+    bus_->start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + QString::fromStdString(configuration),
+                                                QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
+                                                QStringLiteral("--print-address=1")});
+    while (bus_->waitForReadyRead(10'000) && !bus_->canReadLine()) {
+    }
+    std::filesystem::remove(configuration);
+    address_ = bus_->readLine().trimmed().toStdString();
+    if (address_.empty()) throw std::runtime_error("dbus-daemon did not start");
+
+    service_ = std::make_unique<Service>();
+    QDBusConnection connection = QDBusConnection::connectToBus(QString::fromStdString(address_), kConnectionName);
+    if (!connection.registerVirtualObject(QStringLiteral("/"), service_.get(), QDBusConnection::SubPath) ||
+        !connection.registerService(kSecrets)) {
+        throw std::runtime_error("cannot own the Secret Service name on the private bus");
+    }
+    // Calls are answered on a thread of their own: the test's thread waits
+    // in the keychain's call while the answer is made.
+    service_->moveToThread(thread_.get());
+    thread_->start();
+
+    setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
+    const QDBusConnection session = QDBusConnection::sessionBus();
+    if (!session.isConnected() || session.interface()->serviceOwner(kSecrets).value() != connection.baseService()) {
+        throw std::runtime_error("the session bus was in use before the Secret Service double started");
+    }
+}
+
+SecretServiceDouble::~SecretServiceDouble() {
+    QDBusConnection(kConnectionName).unregisterObject(QStringLiteral("/"));
+    QDBusConnection::disconnectFromBus(kConnectionName);
+    thread_->quit();
+    thread_->wait();
+    service_.reset();
+    bus_->kill();
+    bus_->waitForFinished();
+}
+
+std::vector<std::string> SecretServiceDouble::calls() const { return service_->calls(); }
+
+}  // namespace vantoro::testing
