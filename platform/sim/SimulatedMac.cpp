@@ -183,12 +183,16 @@ std::shared_ptr<const SimState> SimulatedMac::loadShared() const {
         }
         rememberParsed(path, bytes, parsed);
     }
-    // Every reader sees the machine without the virtual displays of ended processes.
+    // Every reader sees the machine as the window server leaves it once a
+    // process has ended: its configurations for its lifetime undone, its
+    // virtual displays gone.
     const bool virtualDisplays = std::any_of(parsed->displays.begin(), parsed->displays.end(),
                                              [](const Display& display) { return display.virtualDisplay.has_value(); });
-    if (!virtualDisplays) return parsed;
+    if (!virtualDisplays && parsed->displayReverts.empty()) return parsed;
     auto state = std::make_shared<SimState>(*parsed);
-    state->removeVirtualDisplaysWithoutOwner([&](int32_t pid, uint64_t birth) { return ownerAlive(*state, pid, birth); });
+    const auto alive = [&](int32_t pid, uint64_t birth) { return ownerAlive(*state, pid, birth); };
+    state->revertDisplaysOfEndedProcesses(alive);
+    state->removeVirtualDisplaysWithoutOwner(alive);
     return state;
 }
 
