@@ -1,8 +1,11 @@
 #include "platform/mac/DisplayConfiguration.h"
 
+#include <unistd.h>
+
 #include <exception>
 #include <utility>
 
+#include "platform/LinuxProcessTable.h"
 #include "platform/sim/SimError.h"
 #include "platform/sim/SimulatedMac.h"
 
@@ -62,14 +65,22 @@ DisplayError DisplayConfiguration::configureMode(uint32_t display, const Display
     return configure("configureDisplayMode", std::move(change));
 }
 
-DisplayError DisplayConfiguration::complete(DisplayConfigureOption) {
+DisplayError DisplayConfiguration::complete(DisplayConfigureOption option) {
     if (!open_) return DisplayError::illegalArgument;
     open_ = false;
     try {
         const auto mac = sim::SimulatedMac::open();
         const auto fault = mac.consumeFault("completeDisplayConfiguration");
         if (fault && fault->effect != sim::FaultEffect::mutate) return faultCode(*fault);
-        mac.transact([&](sim::SimState& state) { state.configureDisplays(changes_); });
+        if (option != DisplayConfigureOption::forAppOnly) {
+            mac.transact([&](sim::SimState& state) { state.configureDisplays(changes_); });
+            return DisplayError::success;
+        }
+        // Undone by the machine once this process is gone, so it is named by pid and start time.
+        const auto pid = static_cast<int32_t>(::getpid());
+        const auto self = LinuxProcessTable().info(pid);
+        if (!self) return DisplayError::failure;
+        mac.transact([&](sim::SimState& state) { state.configureDisplaysForProcess(changes_, pid, self->birth); });
     } catch (const sim::SimError& error) {
         const auto which = error.which();
         const bool refused = which == sim::SimError::Case::invalid || which == sim::SimError::Case::notFound;

@@ -23,6 +23,10 @@ namespace vantoro::platform {
 // "completeDisplayConfiguration". A "return" rule on the completion reports
 // its code without changing anything; a "mutate" rule there lands just before
 // the configuration is applied. Nothing here throws.
+//
+// A configuration completed for this application's lifetime is undone by the
+// machine once this process has ended; one for the session or permanent stays
+// until something changes it again.
 class DisplayConfiguration {
 public:
     DisplayConfiguration() = default;

@@ -50,13 +50,15 @@ std::optional<json> optionalJson(const json& value) {
 int32_t integerOr(const json& value, int32_t fallback) { return value.is_number_integer() ? value.get<int32_t>() : fallback; }
 
 const sim::Space* findSpace(const sim::SimState& state, uint64_t id) {
-    const sim::Display* display = state.displayOfSpace(id);
-    return display ? display->space(id) : nullptr;
+    for (const auto& display : state.displays) {
+        if (const sim::Space* space = display.space(id)) return space;
+    }
+    return nullptr;
 }
 
-json spacesOf(const sim::Display& display) {
+json spacesOf(const std::vector<sim::Space>& shown) {
     json spaces = json::array();
-    for (const auto& space : display.spaces) {
+    for (const auto& space : shown) {
         spaces.push_back({{"ManagedSpaceID", space.id},
                           {"id64", space.id},
                           {"type", space.type == sim::SpaceType::ordinary ? 0 : kFullscreenSpaceType}});
@@ -102,11 +104,12 @@ int32_t mainConnectionID() {
 
 std::optional<json> copyManagedDisplaySpaces(int32_t) {
     return answer("managedDisplaySpaces", std::optional<json>(), optionalJson, [](const sim::SimState& state) {
+        // A mirrored pair is one entry, under the display whose picture both show.
         json displays = json::array();
         for (const auto& display : state.displays) {
             if (display.mirrorOf) continue;
             displays.push_back({{"Display Identifier", display.uuid},
-                                {"Spaces", spacesOf(display)},
+                                {"Spaces", spacesOf(state.shownSpaces(display))},
                                 {"Current Space", {{"ManagedSpaceID", display.currentSpace}, {"id64", display.currentSpace}}}});
         }
         return std::optional(displays);
@@ -169,7 +172,7 @@ uint64_t managedDisplayGetCurrentSpace(int32_t, const std::string& displayUUID) 
         "currentSpace", uint64_t{0}, [](const json& value) { return value.is_number_unsigned() ? value.get<uint64_t>() : 0; },
         [&](const sim::SimState& state) {
             for (const auto& display : state.displays) {
-                if (display.uuid == displayUUID) return display.currentSpace;
+                if (display.uuid == displayUUID) return display.mirrorOf ? uint64_t{0} : display.currentSpace;
             }
             return uint64_t{0};
         });

@@ -136,11 +136,12 @@ const std::map<std::string, Command>& commands() {
                                   return nullptr;
                               }}},
         {"setPrivateFunctions", {fieldsOf<PrivateFunctions>({}), [](SimState& s, const json& c) -> json {
-                                     // Fields not given stay; a null "bridgedMoveClass" removes the class.
+                                     // Fields not given stay; a null "bridgedMoveClass" removes the class,
+                                     // another null field takes its default.
                                      json fields = s.privateFunctions;
                                      for (const auto& item : c.items()) {
                                          if (item.key() == "command") continue;
-                                         if (item.value().is_null()) {
+                                         if (item.value().is_null() && item.key() != "bridgedMoveClass") {
                                              fields.erase(item.key());
                                          } else {
                                              fields[item.key()] = item.value();

@@ -76,7 +76,7 @@ std::vector<std::string> childNames(const SimState& state, const std::string& pa
         names.push_back(named("mc.spaces.list", node->target));
         names.push_back(named("mc.spaces.add", node->target));
     } else if (node->kind == "mc.spaces.list") {
-        for (const auto& space : state.display(static_cast<uint32_t>(node->target))->spaces) {
+        for (const auto& space : state.shownSpaces(*state.display(static_cast<uint32_t>(node->target)))) {
             names.push_back(named("mc.space", space.id));
         }
     }
@@ -109,8 +109,7 @@ Answer childrenAnswer(const SimState& state, const std::string& parent) {
 
 // The Space button's title, as the overview labels desktops.
 Answer title(const SimState& state, const Node& node) {
-    const Display* display = state.displayOfSpace(node.target);
-    const auto& spaces = display->spaces;
+    const auto spaces = state.shownSpaces(*state.displayOfSpace(node.target));
     const auto at = std::find_if(spaces.begin(), spaces.end(), [&](const Space& space) { return space.id == node.target; });
     return ok("Desktop " + std::to_string(at - spaces.begin() + 1));
 }

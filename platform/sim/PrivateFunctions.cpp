@@ -13,16 +13,20 @@ std::map<std::string, std::string> PrivateFunctions::defaultBridgedMoveClass() {
 
 void to_json(nlohmann::json& json, const PrivateFunctions& functions) {
     json = nlohmann::json{{"frameworkPresent", functions.frameworkPresent}, {"missing", functions.missing}};
-    if (functions.bridgedMoveClass) json["bridgedMoveClass"] = *functions.bridgedMoveClass;
+    json["bridgedMoveClass"] = functions.bridgedMoveClass ? nlohmann::json(*functions.bridgedMoveClass) : nlohmann::json();
 }
 
 void from_json(const nlohmann::json& json, PrivateFunctions& functions) {
-    functions.frameworkPresent = json.value("frameworkPresent", true);
-    functions.missing = json.value("missing", std::set<std::string>{});
-    if (json.contains("bridgedMoveClass")) {
-        functions.bridgedMoveClass = json.at("bridgedMoveClass").get<std::map<std::string, std::string>>();
-    } else {
+    const PrivateFunctions defaults;
+    functions.frameworkPresent = json.value("frameworkPresent", defaults.frameworkPresent);
+    functions.missing = json.value("missing", defaults.missing);
+    const auto moveClass = json.find("bridgedMoveClass");
+    if (moveClass == json.end()) {
+        functions.bridgedMoveClass = defaults.bridgedMoveClass;
+    } else if (moveClass->is_null()) {
         functions.bridgedMoveClass.reset();
+    } else {
+        functions.bridgedMoveClass = moveClass->get<std::map<std::string, std::string>>();
     }
 }
 

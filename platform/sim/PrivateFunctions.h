@@ -27,7 +27,7 @@ struct PrivateFunctions {
     static std::map<std::string, std::string> defaultBridgedMoveClass();
 };
 
-// An absent move class is left out of the JSON.
+// An absent move class is written as null; a missing key reads as the default class.
 void to_json(nlohmann::json& json, const PrivateFunctions& functions);
 void from_json(const nlohmann::json& json, PrivateFunctions& functions);
 

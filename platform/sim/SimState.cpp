@@ -1,6 +1,7 @@
 #include "platform/sim/SimState.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 #include "platform/Clock.h"
@@ -76,7 +77,18 @@ const Display* SimState::mainDisplay() const {
 }
 
 const Display* SimState::displayOfSpace(uint64_t space) const {
-    return findIn(displays, [&](const Display& display) { return display.space(space) != nullptr; });
+    const Display* owner = findIn(displays, [&](const Display& display) { return display.space(space) != nullptr; });
+    const Display* shown = owner && owner->mirrorOf ? display(*owner->mirrorOf) : nullptr;
+    return shown ? shown : owner;
+}
+
+std::vector<Space> SimState::shownSpaces(const Display& shown) const {
+    if (shown.mirrorOf) return {};
+    std::vector<Space> spaces = shown.spaces;
+    for (const auto& mirror : displays) {
+        if (mirror.mirrorOf == shown.id) spaces.insert(spaces.end(), mirror.spaces.begin(), mirror.spaces.end());
+    }
+    return spaces;
 }
 
 Window& SimState::requireWindow(uint32_t number) {
@@ -191,7 +203,9 @@ uint64_t SimState::rebirthProcess(int32_t pid) {
 
 void SimState::setCurrentSpace(uint32_t displayId, uint64_t space) {
     Display& display = requireDisplay(displayId);
-    if (!display.space(space)) notFound("Space " + std::to_string(space) + " on display " + std::to_string(displayId));
+    if (displayOfSpace(space) != &display) {
+        notFound("Space " + std::to_string(space) + " on display " + std::to_string(displayId));
+    }
     display.currentSpace = space;
     refreshOnScreen();
 }
@@ -239,7 +253,9 @@ uint32_t SimState::addDisplay(Display display) {
 void SimState::removeDisplay(uint32_t id) {
     const Display removed = requireDisplay(id);
     if (displays.size() == 1) invalid("the last display cannot be removed");
+    const std::vector<Display> before = displays;
     std::erase_if(displays, [&](const Display& display) { return display.id == id; });
+    std::erase_if(displayReverts, [&](const DisplayRevert& revert) { return revert.display == id; });
     if (removed.isMain) {
         auto successor = std::find_if(displays.begin(), displays.end(), [&](const Display& d) { return d.mirrorOf == id; });
         if (successor == displays.end()) {
@@ -249,6 +265,7 @@ void SimState::removeDisplay(uint32_t id) {
         successor->isMain = true;
     }
     arrangeDisplays(std::nullopt);
+    settleCurrentSpaces(before);
     const uint64_t fallback = mainDisplay()->currentSpace;
     for (auto& window : windows) {
         const size_t before = window.spaces.size();
@@ -284,6 +301,65 @@ void SimState::setVirtualDisplayModes(uint32_t id, bool hiDPI, const std::vector
 }
 
 void SimState::configureDisplays(const std::vector<DisplayChange>& changes) {
+    applyConfiguration(changes);
+    std::erase_if(displayReverts, [&](const DisplayRevert& revert) {
+        return std::any_of(changes.begin(), changes.end(), [&](const DisplayChange& change) { return change.display == revert.display; });
+    });
+}
+
+void SimState::configureDisplaysForProcess(const std::vector<DisplayChange>& changes, int32_t pid, uint64_t birth) {
+    std::vector<DisplayRevert> reverts = displayReverts;
+    for (const auto& change : changes) {
+        auto existing = std::find_if(reverts.begin(), reverts.end(), [&](const DisplayRevert& r) { return r.display == change.display; });
+        if (existing == reverts.end()) {
+            const Display& display = requireDisplay(change.display);
+            reverts.push_back({display.id, pid, birth, display.mirrorOf.value_or(0), display.bounds.x, display.bounds.y, display.mode});
+        } else {
+            // The settings from before the first change stay; the latest process to change the display owns them.
+            existing->ownerPid = pid;
+            existing->ownerBirth = birth;
+        }
+    }
+    applyConfiguration(changes);
+    displayReverts = std::move(reverts);
+}
+
+void SimState::revertDisplaysOfEndedProcesses(const std::function<bool(int32_t, uint64_t)>& alive) {
+    std::vector<DisplayRevert> ended;
+    std::erase_if(displayReverts, [&](const DisplayRevert& revert) {
+        if (alive(revert.ownerPid, revert.ownerBirth)) return false;
+        ended.push_back(revert);
+        return true;
+    });
+    std::vector<DisplayChange> changes;
+    for (const auto& revert : ended) {
+        const Display* display = this->display(revert.display);
+        if (!display) continue;
+        DisplayChange change{revert.display, 0, std::pair(static_cast<int32_t>(std::lround(revert.x)),
+                                                          static_cast<int32_t>(std::lround(revert.y))), std::nullopt};
+        if (const Display* master = revert.mirrorOf ? this->display(revert.mirrorOf) : nullptr; master && !master->mirrorOf) {
+            change.mirrorOf = revert.mirrorOf;
+        }
+        if (display->modeWithID(revert.mode.modeID) && *display->modeWithID(revert.mode.modeID) == revert.mode) {
+            change.mode = revert.mode;
+        }
+        changes.push_back(std::move(change));
+    }
+    if (changes.empty()) return;
+    try {
+        applyConfiguration(changes);
+    } catch (const SimError&) {
+        // Together they would make a mirror of a mirror: each on its own, as far as the machine allows.
+        for (const auto& change : changes) {
+            try {
+                applyConfiguration({change});
+            } catch (const SimError&) {
+            }
+        }
+    }
+}
+
+void SimState::applyConfiguration(const std::vector<DisplayChange>& changes) {
     // Checked as a whole first: a refused configuration changes nothing.
     std::map<uint32_t, std::optional<uint32_t>> mirrors;
     for (const auto& display : displays) mirrors[display.id] = display.mirrorOf;
@@ -301,6 +377,7 @@ void SimState::configureDisplays(const std::vector<DisplayChange>& changes) {
     for (const auto& [id, master] : mirrors) {
         if (master && mirrors[*master]) invalid("a display cannot mirror a display that mirrors another");
     }
+    const std::vector<Display> before = displays;
     std::optional<uint32_t> placedAtOrigin;
     for (const auto& change : changes) {
         Display& display = requireDisplay(change.display);
@@ -313,7 +390,35 @@ void SimState::configureDisplays(const std::vector<DisplayChange>& changes) {
         }
     }
     arrangeDisplays(placedAtOrigin);
+    settleCurrentSpaces(before);
     refreshOnScreen();
+}
+
+void SimState::settleCurrentSpaces(const std::vector<Display>& before) {
+    const auto was = [&](uint32_t id) -> const Display* {
+        return findIn(before, [&](const Display& display) { return display.id == id; });
+    };
+    // A display that stops mirroring keeps the pair's current Space when it is one of its own.
+    for (auto& display : displays) {
+        const Display* earlier = was(display.id);
+        const Display* master = earlier && earlier->mirrorOf ? was(*earlier->mirrorOf) : nullptr;
+        if (master && display.mirrorOf != master->id && display.space(master->currentSpace)) {
+            display.currentSpace = master->currentSpace;
+        }
+    }
+    // The main display that starts mirroring keeps showing what it showed.
+    for (const auto& display : displays) {
+        const Display* earlier = was(display.id);
+        if (display.mirrorOf && earlier && earlier->isMain && !earlier->mirrorOf) {
+            requireDisplay(*display.mirrorOf).currentSpace = earlier->currentSpace;
+        }
+    }
+    for (auto& display : displays) {
+        if (display.mirrorOf) continue;
+        const auto shown = shownSpaces(display);
+        const bool current = std::any_of(shown.begin(), shown.end(), [&](const Space& s) { return s.id == display.currentSpace; });
+        if (!current) display.currentSpace = shown.empty() ? 0 : shown.front().id;
+    }
 }
 
 void SimState::removeVirtualDisplaysWithoutOwner(const std::function<bool(int32_t, uint64_t)>& alive) {

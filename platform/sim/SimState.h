@@ -14,6 +14,7 @@
 #include "platform/sim/AppAccessibility.h"
 #include "platform/sim/Display.h"
 #include "platform/sim/DisplayChange.h"
+#include "platform/sim/DisplayRevert.h"
 #include "platform/sim/FaultRule.h"
 #include "platform/sim/MissionControl.h"
 #include "platform/sim/Permissions.h"
@@ -37,6 +38,8 @@ struct SimState {
     std::string osBuild = "24F74";
     Permissions permissions;
     std::vector<Display> displays;
+    // Displays configured for the lifetime of a process, at most one each.
+    std::vector<DisplayRevert> displayReverts;
     std::vector<RunningApp> apps;
     // Front to back, as the window server lists them.
     std::vector<Window> windows;
@@ -65,7 +68,12 @@ struct SimState {
     const Window* window(uint32_t number) const;
     const Display* display(uint32_t id) const;
     const Display* mainDisplay() const;
+    // The display that shows `space`: the display whose Space it is, or the
+    // display that one mirrors.
     const Display* displayOfSpace(uint64_t space) const;
+    // The Spaces `display` shows: its own, then those of the displays that
+    // mirror it; none while it mirrors another.
+    std::vector<Space> shownSpaces(const Display& display) const;
 
     // Starts a process for `app` (its pid and birth are assigned) and returns
     // the pid. An empty executable path becomes the usual one for its name.
@@ -86,6 +94,8 @@ struct SimState {
     // and the old process's windows and accessibility answers are gone.
     // Returns the new birth.
     uint64_t rebirthProcess(int32_t pid);
+    // Shows one of the Spaces the display shows (notFound for any other,
+    // and for every Space while the display mirrors another).
     void setCurrentSpace(uint32_t display, uint64_t space);
     // Appends a Space to the display's list and returns its id.
     uint64_t addSpace(uint32_t display, SpaceType type);
@@ -100,8 +110,9 @@ struct SimState {
     uint32_t addDisplay(Display display);
     // Disconnects a display. Windows only on its Spaces move to the main
     // display's current Space, displays that mirrored it show their own
-    // picture again, and when it was main another display becomes main
-    // (preferably one that mirrored it). The last display cannot go.
+    // picture again (one whose Space it showed keeps showing that Space), and
+    // when it was main another display becomes main (preferably one that
+    // mirrored it). The last display cannot go.
     void removeDisplay(uint32_t id);
     // New settings of a private virtual display: for each size in points one
     // mode at scale 2 (when `hiDPI`) and one at scale 1, mode ids counting
@@ -117,8 +128,22 @@ struct SimState {
     // configured to the origin (0, 0) becomes main, and when the main display
     // starts mirroring, the display it mirrors becomes main; the main display
     // sits at (0, 0) and a display that would overlap another moves to the
-    // right of them.
+    // right of them. A display that starts mirroring lends its Spaces to the
+    // display it mirrors (shownSpaces()); when it was main, the Space it
+    // showed stays current. A display that stops mirroring shows its own
+    // Spaces again, keeping the pair's current Space when it is one of them.
+    // The change lasts: displays it names are no longer reverted.
     void configureDisplays(const std::vector<DisplayChange>& changes);
+    // The same configuration for the lifetime of the process `pid` (born at
+    // `birth`): each display it names takes its settings from before the
+    // first such change again once revertDisplaysOfEndedProcesses() finds
+    // the process gone.
+    void configureDisplaysForProcess(const std::vector<DisplayChange>& changes, int32_t pid, uint64_t birth);
+    // Gives the displays configured by processes that `alive` says are gone
+    // their earlier settings back (mirror, origin, mode), as far as the
+    // machine still allows them: a display gone, a mirror of a display that
+    // is gone or mirrors another, or a mode no longer listed is left out.
+    void revertDisplaysOfEndedProcesses(const std::function<bool(int32_t pid, uint64_t birth)>& alive);
     // Removes every private virtual display whose creating process `alive`
     // says is gone: the window server drops such a display with its owner.
     void removeVirtualDisplaysWithoutOwner(const std::function<bool(int32_t pid, uint64_t birth)>& alive);
@@ -141,9 +166,15 @@ private:
     uint64_t nextBirth();
     void refreshOnScreen();
     void arrangeDisplays(std::optional<uint32_t> preferredMain);
+    // configureDisplays() without touching the reverts.
+    void applyConfiguration(const std::vector<DisplayChange>& changes);
+    // After a change of mirroring from `before`: the current Space of a pair
+    // passes between its displays as configureDisplays() says, and every
+    // display showing its own picture shows one of its Spaces.
+    void settleCurrentSpaces(const std::vector<Display>& before);
 };
 
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(SimState, osBuild, permissions, displays, apps, windows, faults,
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(SimState, osBuild, permissions, displays, displayReverts, apps, windows, faults,
                                                 powerAssertions, privateFunctions, accessibility, missionControl, screenInsets, latency,
                                                 nextPid, nextWindowNumber, nextSpaceId, lastBirth, nextAssertionId,
                                                 nextDisplayId)

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -59,8 +60,9 @@ std::string readAll(int fd, const std::filesystem::path& path) {
     }
 }
 
-// Whether the process that created a virtual display still runs: a simulated
-// one while its app has that birth, a real one while /proc has it with that birth.
+// Whether a process that owns a virtual display or a display configuration
+// still runs: a simulated one while its app has that birth, a real one while
+// /proc has it with that birth.
 bool ownerAlive(const SimState& state, int32_t pid, uint64_t birth) {
     if (pid > platform::kLargestLinuxPid) {
         const RunningApp* app = state.app(pid);
@@ -68,6 +70,16 @@ bool ownerAlive(const SimState& state, int32_t pid, uint64_t birth) {
     }
     const auto info = platform::LinuxProcessTable().info(pid);
     return info && info->status != platform::ProcessStatus::zombie && info->birth == birth;
+}
+
+// Whether a process that configured a display for its lifetime, or that
+// created a virtual display, has ended.
+bool hasEndedOwner(const SimState& state, const std::function<bool(int32_t, uint64_t)>& alive) {
+    const bool reverts = std::any_of(state.displayReverts.begin(), state.displayReverts.end(),
+                                     [&](const DisplayRevert& revert) { return !alive(revert.ownerPid, revert.ownerBirth); });
+    return reverts || std::any_of(state.displays.begin(), state.displays.end(), [&](const Display& display) {
+               return display.virtualDisplay && !alive(display.virtualDisplay->ownerPid, display.virtualDisplay->ownerBirth);
+           });
 }
 
 // The state file read last and what it parsed to. A process reads the machine
@@ -184,12 +196,14 @@ std::shared_ptr<const SimState> SimulatedMac::loadShared() const {
         }
         rememberParsed(path, bytes, parsed);
     }
-    // Every reader sees the machine without the virtual displays of ended processes.
-    const bool virtualDisplays = std::any_of(parsed->displays.begin(), parsed->displays.end(),
-                                             [](const Display& display) { return display.virtualDisplay.has_value(); });
-    if (!virtualDisplays) return parsed;
+    // Every reader sees the machine as the window server leaves it once a
+    // process has ended: its configurations for its lifetime undone, its
+    // virtual displays gone.
+    const auto alive = [&](int32_t pid, uint64_t birth) { return ownerAlive(*parsed, pid, birth); };
+    if (!hasEndedOwner(*parsed, alive)) return parsed;
     auto state = std::make_shared<SimState>(*parsed);
-    state->removeVirtualDisplaysWithoutOwner([&](int32_t pid, uint64_t birth) { return ownerAlive(*state, pid, birth); });
+    state->revertDisplaysOfEndedProcesses(alive);
+    state->removeVirtualDisplaysWithoutOwner(alive);
     return state;
 }
 

@@ -7,7 +7,7 @@ namespace {
 
 const char* yesNo(bool value) { return value ? "yes" : "no"; }
 
-void describeDisplay(std::ostream& out, const Display& display) {
+void describeDisplay(std::ostream& out, const SimState& state, const Display& display) {
     out << "Display " << display.id << (display.isMain ? " (main)" : "");
     if (!display.name.empty()) out << " \"" << display.name << "\"";
     out << " " << display.uuid << ": "
@@ -22,8 +22,9 @@ void describeDisplay(std::ostream& out, const Display& display) {
     out << "\n  Spaces:";
     for (const auto& space : display.spaces) {
         out << " " << space.id << (space.type == SpaceType::fullscreen ? " (fullscreen)" : "")
-            << (space.id == display.currentSpace ? " [current]" : "");
+            << (space.id == state.displayOfSpace(space.id)->currentSpace ? " [current]" : "");
     }
+    if (display.mirrorOf && !display.spaces.empty()) out << " (shown on display " << *display.mirrorOf << ")";
     out << "\n";
 }
 
@@ -44,7 +45,7 @@ std::string summary(const SimState& state) {
     std::ostringstream out;
     out << "Simulated Mac, build " << state.osBuild << "; screen recording " << yesNo(state.permissions.screenRecording)
         << ", accessibility " << yesNo(state.permissions.accessibility) << "\n";
-    for (const auto& display : state.displays) describeDisplay(out, display);
+    for (const auto& display : state.displays) describeDisplay(out, state, display);
     out << "Apps:\n";
     for (const auto& app : state.apps) {
         const auto policy = nlohmann::json(app.activationPolicy).get<std::string>();

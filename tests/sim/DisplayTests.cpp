@@ -1,3 +1,6 @@
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QProcess>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -5,6 +8,8 @@
 #include "platform/mac/DisplayConfiguration.h"
 #include "platform/mac/DisplayServices.h"
 #include "platform/LinuxProcessTable.h"
+#include "platform/WindowServer.h"
+#include "platform/sim/MissionControlTree.h"
 #include "platform/sim/SimError.h"
 #include "platform/sim/SimulatedMac.h"
 #include "tests/support/SimTool.h"
@@ -153,6 +158,130 @@ TEST_F(DisplayTest, RemovingADisplayMovesItsWindowsAndEndsMirrorsOfIt) {
     EXPECT_EQ(after.window(window)->spaces, std::set<uint64_t>{builtIn.currentSpace});
     EXPECT_TRUE(after.window(window)->onScreen);
     EXPECT_THROW(mac.transact([](SimState& state) { state.removeDisplay(kBuiltIn); }), SimError);
+}
+
+// The window server's managed-display list as display UUID -> (Space ids, current Space).
+std::map<std::string, std::pair<std::vector<uint64_t>, uint64_t>> managedSpaces() {
+    std::map<std::string, std::pair<std::vector<uint64_t>, uint64_t>> listed;
+    const auto entries = vantoro::platform::WindowServer::copyManagedDisplaySpaces(0);
+    for (const auto& entry : entries.value()) {
+        auto& [spaces, current] = listed[entry.at("Display Identifier").get<std::string>()];
+        for (const auto& space : entry.at("Spaces")) spaces.push_back(space.at("ManagedSpaceID").get<uint64_t>());
+        current = entry.at("Current Space").at("ManagedSpaceID").get<uint64_t>();
+    }
+    return listed;
+}
+
+TEST_F(DisplayTest, AMirroredPairShowsOneSetOfSpacesHoldingEveryWindow) {
+    const uint32_t external = connect({1920, 1080, 1920, 1080, 1});
+    const auto mac = simulatedMac();
+    const SimState before = machine();
+    const Display& builtInBefore = *before.display(kBuiltIn);
+    const Display& externalBefore = *before.display(external);
+    ASSERT_EQ(builtInBefore.spaces.size(), 2u);
+    const uint64_t own = externalBefore.currentSpace, first = builtInBefore.spaces[0].id, second = builtInBefore.spaces[1].id;
+    ASSERT_EQ(builtInBefore.currentSpace, first);
+    const auto shownWindows = [&] {
+        std::set<uint32_t> shown;
+        for (const auto& window : machine().windows) {
+            if (window.onScreen) shown.insert(window.number);
+        }
+        return shown;
+    };
+    const std::set<uint32_t> shownBefore = shownWindows();
+    ASSERT_FALSE(shownBefore.empty());
+
+    // The built-in display, main, starts mirroring the external one: the pair
+    // is listed once, under the display whose picture it shows, with every
+    // Space of both, and the desktop the user was looking at stays current.
+    ASSERT_EQ(configure([&](DisplayConfiguration& c) { return c.configureMirror(kBuiltIn, external); }), DisplayError::success);
+    const std::string externalUUID = externalBefore.uuid;
+    EXPECT_EQ(managedSpaces(), (std::map<std::string, std::pair<std::vector<uint64_t>, uint64_t>>{
+                                   {externalUUID, {{own, first, second}, first}}}));
+    EXPECT_EQ(vantoro::platform::WindowServer::managedDisplayGetCurrentSpace(0, externalUUID), first);
+    EXPECT_EQ(vantoro::platform::WindowServer::managedDisplayGetCurrentSpace(0, builtInBefore.uuid), 0u)
+        << "a mirroring display shows no Space of its own";
+    EXPECT_EQ(shownWindows(), shownBefore);
+    for (const auto& window : machine().windows) {
+        for (uint64_t space : window.spaces) {
+            EXPECT_TRUE(space == own || space == first || space == second) << window.number << " on " << space;
+        }
+    }
+    // Mission Control draws the pair as one row of all its Spaces.
+    SimState overview = machine();
+    overview.missionControl.shown = true;
+    const auto row = MissionControlTree::attribute(overview, "mc.spaces.list/" + std::to_string(external), "AXChildren");
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->value, json::array({MissionControlTree::element("mc.space/" + std::to_string(own)),
+                                       MissionControlTree::element("mc.space/" + std::to_string(first)),
+                                       MissionControlTree::element("mc.space/" + std::to_string(second))}));
+    EXPECT_FALSE(MissionControlTree::exists(overview, "mc.display/" + std::to_string(kBuiltIn)));
+    // Any Space of the pair can be shown; the mirroring display has none to show.
+    mac.transact([&](SimState& state) { state.setCurrentSpace(external, second); });
+    EXPECT_EQ(managedSpaces().at(externalUUID).second, second);
+    EXPECT_THROW(mac.transact([&](SimState& state) { state.setCurrentSpace(kBuiltIn, first); }), SimError);
+
+    // Mirroring ends: each display lists its own Spaces again, and the built-in
+    // display keeps showing the desktop the pair showed.
+    ASSERT_EQ(configure([&](DisplayConfiguration& c) { return c.configureMirror(kBuiltIn, 0); }), DisplayError::success);
+    EXPECT_EQ(managedSpaces(), (std::map<std::string, std::pair<std::vector<uint64_t>, uint64_t>>{
+                                   {builtInBefore.uuid, {{first, second}, second}}, {externalUUID, {{own}, own}}}));
+
+    // The mirrored display goes away: its mirror takes the pair's current desktop back.
+    mac.transact([&](SimState& state) {
+        state.setCurrentSpace(kBuiltIn, first);
+        state.configureDisplays({{kBuiltIn, external, {}, {}}});
+        state.setCurrentSpace(external, second);
+        state.removeDisplay(external);
+    });
+    EXPECT_EQ(managedSpaces(), (std::map<std::string, std::pair<std::vector<uint64_t>, uint64_t>>{
+                                   {builtInBefore.uuid, {{first, second}, second}}}));
+}
+
+// Runs one display configuration in a child process, which then ends.
+DisplayError configureInChild(uint32_t external, DisplayConfigureOption option) {
+    const pid_t child = fork();
+    if (child == 0) {
+        DisplayConfiguration configuration;
+        bool done = configuration.begin() == DisplayError::success &&
+                    configuration.configureMirror(kBuiltIn, external) == DisplayError::success &&
+                    configuration.configureMode(kBuiltIn, {1352, 878, 2704, 1756, 2}) == DisplayError::success;
+        done = done && configuration.complete(option) == DisplayError::success;
+        _exit(done ? 0 : 1);
+    }
+    int status = -1;
+    if (child < 0 || waitpid(child, &status, 0) != child) return DisplayError::failure;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? DisplayError::success : DisplayError::failure;
+}
+
+TEST_F(DisplayTest, AConfigurationForTheAppsLifetimeEndsWithTheProcessThatMadeIt) {
+    const uint32_t external = connect({1920, 1080, 1920, 1080, 1});
+    const SimState before = machine();
+    struct Case {
+        const char* name;
+        DisplayConfigureOption option;
+        bool lasts;
+    };
+    const Case cases[] = {
+        {"for the app's lifetime", DisplayConfigureOption::forAppOnly, false},
+        {"for the session", DisplayConfigureOption::forSession, true},
+        {"permanently", DisplayConfigureOption::permanently, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(configureInChild(external, c.option), DisplayError::success);
+        const SimState after = machine();
+        if (c.lasts) {
+            EXPECT_EQ(after.display(kBuiltIn)->mirrorOf, external);
+            EXPECT_EQ(after.display(kBuiltIn)->mode.modeID, 2);
+            simulatedMac().transact([&](SimState& state) { state.displays = before.displays; });
+        } else {
+            EXPECT_EQ(after.displays, before.displays);
+        }
+    }
+    // A change for this process's lifetime holds while it runs.
+    ASSERT_EQ(configure([&](DisplayConfiguration& c) { return c.configureMirror(kBuiltIn, external); }), DisplayError::success);
+    EXPECT_EQ(machine().display(kBuiltIn)->mirrorOf, external);
 }
 
 TEST_F(DisplayTest, AVirtualDisplayGoesAwayWithTheProcessThatCreatedIt) {

@@ -74,6 +74,32 @@ TEST_F(SimStateTest, JsonRoundTripKeepsEveryValueAndLeavesAbsentOptionalsOut) {
     EXPECT_EQ(SimulatedMac(mac.directory()).read(), state);
 }
 
+TEST_F(SimStateTest, MissingKeysReadAsTheirDefaults) {
+    const json stored = defaultMac();
+    // A state stored before the model knew the private functions, and one
+    // whose private functions predate the move class.
+    json withoutFunctions = stored;
+    withoutFunctions.erase("privateFunctions");
+    json withoutMoveClass = stored;
+    withoutMoveClass["privateFunctions"].erase("bridgedMoveClass");
+    for (const json& old : {withoutFunctions, withoutMoveClass}) {
+        EXPECT_EQ(old.get<SimState>().privateFunctions, PrivateFunctions{}) << old["privateFunctions"].dump();
+    }
+    EXPECT_TRUE(PrivateFunctions{}.bridgedMoveClass.has_value());
+
+    // A machine without the class keeps saying so through its state file.
+    SimState withoutClass = defaultMac();
+    withoutClass.privateFunctions.bridgedMoveClass.reset();
+    EXPECT_EQ(json(withoutClass).get<SimState>(), withoutClass);
+    const auto mac = simulatedMac();
+    mac.transact([&](SimState& state) { state = withoutClass; });
+    EXPECT_FALSE(SimulatedMac(mac.directory()).read().privateFunctions.bridgedMoveClass);
+    // So does a script that removes it while naming another field.
+    SimState scripted = defaultMac();
+    Commands::run(scripted, json{{"command", "setPrivateFunctions"}, {"bridgedMoveClass", nullptr}, {"frameworkPresent", false}});
+    EXPECT_EQ(scripted.privateFunctions, (PrivateFunctions{false, {}, std::nullopt}));
+}
+
 TEST_F(SimStateTest, UnknownEnumerationNamesAreRefusedNotDefaulted) {
     json space = Space{3, SpaceType::fullscreen, 0};
     space["type"] = "dashboard";

@@ -45,11 +45,17 @@ Rect NativeSpaceAdapter::bounds(uint32_t display) const {
     return b;
 }
 
-nlohmann::json NativeSpaceAdapter::windowList(uint32_t option) {
+std::optional<nlohmann::json> NativeSpaceAdapter::copyWindowList(uint32_t option) {
     auto rows = platform::WindowServer::copyWindowInfo(option, 0);
     const bool dictionaries = rows && rows->is_array() &&
                               std::all_of(rows->begin(), rows->end(), [](const nlohmann::json& row) { return row.is_object(); });
-    if (!dictionaries) throw NativeSpaceFailure(NativeSpaceFailure::Case::unsupported);
+    if (!dictionaries) return std::nullopt;
+    return rows;
+}
+
+nlohmann::json NativeSpaceAdapter::windowList(uint32_t option) {
+    auto rows = copyWindowList(option);
+    if (!rows) throw NativeSpaceFailure(NativeSpaceFailure::Case::unsupported);
     return std::move(*rows);
 }
 

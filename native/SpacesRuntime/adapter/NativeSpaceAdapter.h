@@ -247,7 +247,9 @@ private:
 
     RawSpaceObservation rawPass(double deadline, const std::set<Window>& retaining) const;
     // The window list (all windows, or those on screen) as a list of
-    // dictionaries; `unsupported` when it is anything else.
+    // dictionaries; nothing when it cannot be copied or is anything else.
+    static std::optional<nlohmann::json> copyWindowList(uint32_t option);
+    // copyWindowList(), with `unsupported` for nothing.
     static nlohmann::json windowList(uint32_t option);
     // The rows of `rows` with this window number; they point into `rows`.
     static std::vector<const nlohmann::json*> rowsOfWindow(const nlohmann::json& rows, uint32_t window);

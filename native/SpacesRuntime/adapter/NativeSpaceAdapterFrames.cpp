@@ -36,8 +36,15 @@ Rect NativeSpaceAdapter::frame(const Window& window) const {
     verify(window);
     const auto* element = boundElement(window);
     if (!element) throw NativeSpaceFailure(Case::unsupported);
-    const auto position = attribute(*element, "AXPosition");
-    const auto size = attribute(*element, "AXSize");
+    // Each read is checked before the next, so a position with no value is
+    // reported as such whatever the size read would have said.
+    const auto present = [&](const char* name) {
+        auto value = attribute(*element, name);
+        if (std::holds_alternative<std::monostate>(value)) throw NativeSpaceFailure(Case::unsupported);
+        return value;
+    };
+    const auto position = present("AXPosition");
+    const auto size = present("AXSize");
     const auto* point = std::get_if<platform::Point>(&position);
     const auto* extent = std::get_if<platform::Size>(&size);
     if (!point || !extent) throw NativeSpaceFailure(Case::unsupported);
@@ -81,9 +88,9 @@ Rect NativeSpaceAdapter::frameReadbackCG(const Window& window) const {
 NativeWindowPresentation NativeSpaceAdapter::presentationRead(const Window& window) const {
     const auto fail = [] { throw NativeSpaceFailure(Case::identityChanged); };
     if (VTNativeSpaceBridge::processEpoch(window.pid) != window.processEpoch) fail();
-    const auto rows = windowList(platform::WindowServer::kListAll);
-    if (rows.size() > kMaximumListRows) fail();
-    const auto listed = rowsOfWindow(rows, window.id);
+    const auto rows = copyWindowList(platform::WindowServer::kListAll);
+    if (!rows || rows->size() > kMaximumListRows) fail();
+    const auto listed = rowsOfWindow(*rows, window.id);
     if (listed.size() != 1 || platform::WindowInfo::ownerPid(*listed.front()) != window.pid) fail();
     const auto membership = VTNativeSpaceBridge::membership(window.id);
     if (!membership || membership->size() != 1) fail();

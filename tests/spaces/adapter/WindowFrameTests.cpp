@@ -87,6 +87,45 @@ TEST_F(WindowFrameTest, PresentationAndReadbackRefuseAnUnclearWindow) {
     }
 }
 
+TEST_F(WindowFrameTest, TheFrameReadChecksThePositionBeforeItReadsTheSize) {
+    struct Variant {
+        const char* name;
+        int32_t positionStatus;
+        json position;
+        int32_t sizeStatus;
+        json size;
+        NativeSpaceFailure expected;
+    };
+    const json point{{"x", 1}, {"y", 2}};
+    const std::vector<Variant> variants = {
+        {"no position, size unreadable", 0, nullptr, platform::AXError::cannotComplete, nullptr, NativeSpaceFailure(Case::unsupported)},
+        {"position unreadable", platform::AXError::failure, nullptr, platform::AXError::cannotComplete, nullptr,
+         NativeSpaceFailure::ax("AXPosition", platform::AXError::failure)},
+        {"size unreadable", 0, point, platform::AXError::cannotComplete, nullptr,
+         NativeSpaceFailure::ax("AXSize", platform::AXError::cannotComplete)},
+        {"no size", 0, point, 0, nullptr, NativeSpaceFailure(Case::unsupported)},
+        // A value of the wrong kind is judged once both are read.
+        {"position not a point, size unreadable", 0, "here", platform::AXError::cannotComplete, nullptr,
+         NativeSpaceFailure::ax("AXSize", platform::AXError::cannotComplete)},
+    };
+    for (const auto& variant : variants) {
+        change([](sim::SimState& state) { state.accessibility.clear(); });
+        answer(scenario.editor, scenario.first, "AXPosition", variant.positionStatus, variant.position);
+        answer(scenario.editor, scenario.first, "AXSize", variant.sizeStatus, variant.size);
+        EXPECT_EQ(failureOf([&] { adapter.frame(window); }), variant.expected) << variant.name;
+    }
+}
+
+TEST_F(WindowFrameTest, APresentationWhoseWindowListCannotBeCopiedIsAChangedIdentity) {
+    fault("windowList", Effect::fail);
+    EXPECT_EQ(failureOf([&] { adapter.windowPresentation(window); }), Case::identityChanged);
+    fault("windowList", Effect::returnValue, json::array({1, 2}));
+    EXPECT_EQ(failureOf([&] { adapter.windowPresentation(window); }), Case::identityChanged);
+    // The window-server frame read keeps its own rule for the same failure.
+    fault("windowList", Effect::fail);
+    EXPECT_EQ(failureOf([&] { adapter.frameReadbackCG(window); }), Case::unsupported);
+}
+
 // What the adapter's frame write does to the window in the simulated Mac.
 struct FrameWrite {
     const char* name;

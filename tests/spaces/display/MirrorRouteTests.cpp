@@ -8,6 +8,7 @@
 #include "native/SpacesRuntime/model/NativeSpaceFailure.h"
 #include "native/bridge/VTDesktopAdapter.h"
 #include "platform/sim/FaultRule.h"
+#include "tests/spaces/AdapterScenario.h"
 #include "tests/spaces/SpacesFixtures.h"
 #include "tests/support/RunTask.h"
 #include "tests/support/SimScenario.h"
@@ -139,10 +140,48 @@ TEST_F(MirrorRouteReadbackTest, TheMirroredPrivateDisplayResolves) {
     const auto readback = adapter.mirrorRouteReadback(kBuiltIn, surface, surface);
     EXPECT_EQ(readback.first.mirrors.at(kBuiltIn), surface);
     EXPECT_EQ(readback.first.mirrors.at(surface), 0u);
-    const uint32_t display = readback.resolvedDisplay(std::nullopt);
-    EXPECT_TRUE(display == kBuiltIn || display == surface) << display;
-    EXPECT_EQ(readback.resolvedDisplay(display), display);
+    // The pair's Spaces are listed under the private display, whose picture both show.
+    EXPECT_EQ(readback.resolvedDisplay(std::nullopt), surface);
+    EXPECT_EQ(readback.resolvedDisplay(surface), surface);
+    EXPECT_TRUE(unsupported([&] { readback.resolvedDisplay(kBuiltIn); }));
     desktop.close();
+}
+
+// The desktop scenario while its display mirrors the private display.
+class MirroredDesktopTest : public AdapterScenarioTest {
+protected:
+    static constexpr uint32_t kBuiltIn = 1;
+};
+
+TEST_F(MirroredDesktopTest, SnapshotsSeeEveryWindowOnTheSpacesOfThePrivateDisplay) {
+    const auto& s = scenario;
+    NativeSpaceAdapter adapter{NativeSpacePolicy::disabled, std::nullopt};
+    const Snapshot alone = adapter.snapshot();
+    VTDesktopAdapter desktop;
+    ASSERT_TRUE(runTask(desktop.adaptWithWidth(1280, 720, 2)));
+    const uint32_t surface = desktop.displayID();
+
+    const Snapshot mirrored = adapter.snapshot();
+    std::set<uint64_t> listed;
+    for (const auto& space : mirrored.spaces) {
+        EXPECT_EQ(space.display, surface) << space.id;
+        listed.insert(space.id);
+    }
+    for (const auto& space : alone.spaces) EXPECT_TRUE(listed.count(space.id)) << space.id << " is still listed";
+    // The fullscreen Space is now one of the private display's.
+    EXPECT_EQ(*mirrored.firstSpace(s.fullscreen), (Space{s.fullscreen, surface, false}));
+    EXPECT_EQ(mirrored.membership, alone.membership);
+    for (const auto& [window, spaces] : mirrored.membership) {
+        for (uint64_t space : spaces) EXPECT_TRUE(listed.count(space)) << window.id << " on " << space;
+    }
+    EXPECT_EQ(adapter.currentSpace(surface), s.d1) << "the desktop on screen stays current";
+    const auto observation = adapter.rawObservation({s.editorWindow(s.first)});
+    EXPECT_EQ(observation.spaces, mirrored.spaces);
+    EXPECT_EQ(adapter.mirrorRouteReadback(kBuiltIn, surface, surface).resolvedDisplay(surface), surface);
+
+    // Given back, the display lists its own Spaces again.
+    ASSERT_TRUE(desktop.closeChecked());
+    EXPECT_EQ(adapter.snapshot(), alone);
 }
 
 TEST_F(MirrorRouteReadbackTest, ADisplayListThatChangesOrOverflowsIsRefused) {
