@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/FileDescriptor.h"
+
 namespace vantoro {
 
 class DurableJournal;
@@ -46,7 +48,7 @@ public:
                  const std::optional<std::string>& reviewingSplitSHA256 = std::nullopt,
                  const std::optional<std::string>& reviewingSourceEndedSHA256 = std::nullopt);
 
-    bool held() const { return fd_ >= 0; }
+    bool held() const { return fd_.isOpen(); }
 
     // Whether a confirmed-release review pin applies to `child`: a pin and a
     // directory are given and name the same location (standardised, links
@@ -61,7 +63,7 @@ public:
 private:
     void release();
 
-    int fd_ = -1;
+    platform::FileDescriptor fd_;
 };
 
 }  // namespace vantoro
