@@ -4,8 +4,10 @@
 
 #include "native/SpacesRuntime/DesktopVisitJournal.h"
 #include "native/SpacesRuntime/FullscreenNavigationJournal.h"
+#include "native/SpacesRuntime/NativeFullscreenTeardownJournal.h"
 #include "native/SpacesRuntime/NativeSpaceFailure.h"
 #include "native/SpacesRuntime/Sha256Text.h"
+#include "tests/spaces/ChildJournalError.h"
 #include "tests/spaces/RunFixtures.h"
 
 using namespace vantoro;
@@ -98,6 +100,19 @@ TEST_F(SpaceWriterLockTest, AnUnsafeLockFileStaysRefused) {
     std::filesystem::create_symlink(home() / "target", lockFile());
     SpaceWriterLock lock;
     EXPECT_EQ(journalErrorOf([&] { lock.acquire(std::nullopt, false); }), JournalError::Case::unsafeStorage);
+}
+
+// The scan holds ".effect-lock" while it reads every run, so a FIFO where a
+// sibling keeps a journal must be refused at once, never waited on.
+TEST_F(SpaceWriterLockTest, AFifoInASiblingRunIsRefusedWithoutWaiting) {
+    for (const char* name :
+         {DurableJournal::kFileName, NativeFullscreenTeardownJournal::kFileName, FullscreenNavigationJournal::kNavigationFile}) {
+        const auto sibling = NativeSpaceStorage::newRun();
+        ASSERT_EQ(::mkfifo((sibling / name).c_str(), 0600), 0);
+        EXPECT_EQ(journalErrorInChild([] { SpaceWriterLock().acquire(std::nullopt, false); }), JournalError::Case::unsafeStorage)
+            << name;
+        std::filesystem::remove_all(sibling);
+    }
 }
 
 // A run another process has just made holds nothing and is not touched by the
