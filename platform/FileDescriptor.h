@@ -31,6 +31,8 @@ public:
     explicit operator bool() const { return isOpen(); }
     // Closes the descriptor now; a closing error is ignored, as nothing could be done about it.
     void reset();
+    // Hands the descriptor over without closing it; this owner is then empty.
+    int release() { return std::exchange(descriptor_, -1); }
 
     // Writes every byte of `parts`, in order, gathered into one call where the
     // kernel takes it all at once (a pipe writer blocks until it has); partial

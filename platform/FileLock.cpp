@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <system_error>
@@ -11,15 +10,11 @@ namespace vantoro::platform {
 
 FileLock::FileLock(const std::filesystem::path& path)
     : descriptor_(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600)) {
-    if (descriptor_ < 0) throw std::system_error(errno, std::generic_category(), "cannot open lock " + path.string());
-    while (::flock(descriptor_, LOCK_EX) != 0) {
+    if (!descriptor_) throw std::system_error(errno, std::generic_category(), "cannot open lock " + path.string());
+    while (::flock(descriptor_.get(), LOCK_EX) != 0) {
         if (errno == EINTR) continue;
-        const int error = errno;
-        ::close(descriptor_);
-        throw std::system_error(error, std::generic_category(), "cannot lock " + path.string());
+        throw std::system_error(errno, std::generic_category(), "cannot lock " + path.string());
     }
 }
-
-FileLock::~FileLock() { ::close(descriptor_); }
 
 }  // namespace vantoro::platform

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "platform/FileDescriptor.h"
+
 namespace vantoro::platform {
 
 // An exclusive flock on a lock file, held for the object's lifetime. The file
@@ -12,13 +14,12 @@ class FileLock {
 public:
     // Blocks until the lock is held; throws std::system_error.
     explicit FileLock(const std::filesystem::path& path);
-    ~FileLock();
 
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
 
 private:
-    int descriptor_;
+    FileDescriptor descriptor_;
 };
 
 }  // namespace vantoro::platform

@@ -19,17 +19,15 @@ namespace {
 [[noreturn]] void blocked() { throw NativeSpaceFailure(NativeSpaceFailure::Case::unknown); }
 
 // Opens and locks ".effect-lock", never waiting: another holder, in this or
-// any process, is refused at once.
-int lockEffectFile(const std::filesystem::path& root) {
-    const int fd = ::open((root / RunPaths::kEffectLockName).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) throw JournalError(JournalError::Case::unsafeStorage);
+// any process, is refused at once (and a FIFO in its place is never waited on).
+platform::FileDescriptor lockEffectFile(const std::filesystem::path& root) {
+    platform::FileDescriptor fd(
+        ::open((root / RunPaths::kEffectLockName).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
+    if (!fd) throw JournalError(JournalError::Case::unsafeStorage);
     struct stat status {};
-    const bool safe = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::getuid() && status.st_nlink == 1 &&
-                      (status.st_mode & 077) == 0;
-    if (!safe || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        blocked();
-    }
+    const bool safe = ::fstat(fd.get(), &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::getuid() &&
+                      status.st_nlink == 1 && (status.st_mode & 077) == 0;
+    if (!safe || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) blocked();
     return fd;
 }
 
@@ -38,10 +36,9 @@ int lockEffectFile(const std::filesystem::path& root) {
 SpaceWriterLock::~SpaceWriterLock() { release(); }
 
 void SpaceWriterLock::release() {
-    if (fd_ < 0) return;
-    ::flock(fd_, LOCK_UN);
-    ::close(fd_);
-    fd_ = -1;
+    if (!fd_) return;
+    ::flock(fd_.get(), LOCK_UN);
+    fd_.reset();
 }
 
 void SpaceWriterLock::acquire(const std::optional<std::filesystem::path>& recovering, bool allowDirtySiblings,

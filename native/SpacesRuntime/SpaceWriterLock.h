@@ -5,6 +5,7 @@
 #include <string>
 
 #include "native/SpacesRuntime/runs/WriterLockReviewPin.h"
+#include "platform/FileDescriptor.h"
 
 namespace vantoro {
 
@@ -37,12 +38,12 @@ public:
     void acquire(const std::optional<std::filesystem::path>& recovering, bool allowDirtySiblings,
                  const std::optional<WriterLockReviewPin>& pin = std::nullopt);
 
-    bool held() const { return fd_ >= 0; }
+    bool held() const { return fd_.isOpen(); }
 
 private:
     void release();
 
-    int fd_ = -1;
+    platform::FileDescriptor fd_;
 };
 
 }  // namespace vantoro

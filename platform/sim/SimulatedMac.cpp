@@ -1,6 +1,5 @@
 #include "platform/sim/SimulatedMac.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +14,8 @@
 #include <system_error>
 
 #include "platform/Directories.h"
+#include "platform/DurableFile.h"
+#include "platform/DurableFileError.h"
 #include "platform/FileLock.h"
 #include "platform/encoding/JsonWriter.h"
 #include "platform/encoding/JsonReader.h"
@@ -28,24 +29,6 @@ namespace {
 
 [[noreturn]] void ioFailure(const std::string& what, const std::filesystem::path& path, int error) {
     throw SimError(SimError::Case::io, what + " " + path.string() + ": " + std::strerror(error));
-}
-
-// Closes a descriptor on every path out of a scope.
-struct Descriptor {
-    int fd;
-    ~Descriptor() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
-void writeAll(int fd, const std::string& bytes, const std::filesystem::path& path) {
-    size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) ioFailure("cannot write", path, errno);
-        written += static_cast<size_t>(n);
-    }
 }
 
 std::string readAll(int fd, const std::filesystem::path& path) {
@@ -105,9 +88,9 @@ void rememberParsed(const std::filesystem::path& file, const std::string& bytes,
     lastParsed = ParsedState{file, bytes, std::move(state)};
 }
 
-void syncDirectory(const std::filesystem::path& directory) {
-    Descriptor dir{::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-    if (dir.fd < 0 || ::fsync(dir.fd) != 0) ioFailure("cannot sync", directory, errno);
+// Lets crash tests stop a writer between its complete temporary file and the rename.
+void stopBeforeRenameWhenAsked(const std::string& step) {
+    if (step == "rename" && std::getenv("VANTORO_SIM_STOP_BEFORE_RENAME")) ::raise(SIGSTOP);
 }
 
 }  // namespace
@@ -181,10 +164,14 @@ std::optional<SimState> SimulatedMac::load() const {
 
 std::shared_ptr<const SimState> SimulatedMac::loadShared() const {
     const auto path = stateFile();
-    Descriptor file{::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
-    if (file.fd < 0 && errno == ENOENT) return nullptr;
-    if (file.fd < 0) ioFailure("cannot open", path, errno);
-    const std::string bytes = readAll(file.fd, path);
+    std::optional<platform::DurableFile::OpenedFile> file;
+    try {
+        file = platform::DurableFile::openRegular(path);
+    } catch (const platform::DurableFileError& error) {
+        throw SimError(SimError::Case::io, "cannot open " + path.string() + ": " + error.what());
+    }
+    if (!file) return nullptr;
+    const std::string bytes = readAll(file->descriptor.get(), path);
     auto parsed = parsedBefore(path, bytes);
     if (!parsed) {
         try {
@@ -216,18 +203,15 @@ void SimulatedMac::store(const SimState& state) const {
     } catch (const platform::JsonWriteError& error) {
         throw SimError(SimError::Case::invalid, std::string("the state cannot be stored: ") + error.what());
     }
-    const auto temporary = directory_ / "state.json.tmp";
+    const std::string temporaryName = "state.json.tmp";
+    const auto temporary = directory_ / temporaryName;
     if (::unlink(temporary.c_str()) != 0 && errno != ENOENT) ioFailure("cannot remove", temporary, errno);
-    {
-        Descriptor file{::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)};
-        if (file.fd < 0) ioFailure("cannot create", temporary, errno);
-        writeAll(file.fd, bytes, temporary);
-        if (::fsync(file.fd) != 0) ioFailure("cannot sync", temporary, errno);
+    try {
+        platform::DurableFile::replace(directory_, stateFile().filename().string(), temporaryName, bytes,
+                                       platform::DurableFile::DirectoryLink::follow, stopBeforeRenameWhenAsked);
+    } catch (const platform::DurableFileError& error) {
+        throw SimError(SimError::Case::io, "cannot store " + stateFile().string() + ": " + error.what());
     }
-    // Lets crash tests stop a writer between its complete temporary file and the rename.
-    if (std::getenv("VANTORO_SIM_STOP_BEFORE_RENAME")) ::raise(SIGSTOP);
-    if (::rename(temporary.c_str(), stateFile().c_str()) != 0) ioFailure("cannot replace", stateFile(), errno);
-    syncDirectory(directory_);
 }
 
 }  // namespace vantoro::sim

@@ -8,7 +8,7 @@
 #include "platform/mac/DisplayConfiguration.h"
 #include "platform/mac/DisplayServices.h"
 #include "platform/LinuxProcessTable.h"
-#include "platform/WindowServer.h"
+#include "platform/mac/WindowServer.h"
 #include "platform/sim/MissionControlTree.h"
 #include "platform/sim/SimError.h"
 #include "platform/sim/SimulatedMac.h"

@@ -9,10 +9,12 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <span>
 
 #include "platform/Clock.h"
 #include "platform/Directories.h"
 #include "platform/encoding/JsonWriter.h"
+#include "platform/FileDescriptor.h"
 #include "platform/UserDefaults.h"
 
 namespace vantoro {
@@ -25,16 +27,6 @@ void createPrivateDirectories(const std::filesystem::path& directory) {
     for (const auto& part : directory) {
         path /= part;
         if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return;
-    }
-}
-
-void writeAll(int descriptor, const std::string& text) {
-    size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t result = ::write(descriptor, text.data() + written, text.size() - written);
-        if (result < 0 && errno == EINTR) continue;
-        if (result <= 0) return;
-        written += static_cast<size_t>(result);
     }
 }
 
@@ -107,10 +99,10 @@ void VideoStatsLog::append(const nlohmann::json& record) {
     const auto directory = support / directoryName;
     createPrivateDirectories(directory);
     const auto path = directory / fileName(platform::Clock::current().wallMilliseconds());
-    const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (descriptor < 0) return;
-    writeAll(descriptor, line);
-    ::close(descriptor);
+    const platform::FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
+    if (!file) return;
+    // A line that cannot be written is dropped: the log is best effort.
+    (void)file.writeAll({std::span(reinterpret_cast<const uint8_t*>(line.data()), line.size())});
 }
 
 std::string VideoStatsLog::fileName(int64_t wallMilliseconds) {

@@ -10,6 +10,8 @@
 #include "native/SpacesRuntime/storage/JournalError.h"
 #include "platform/encoding/Sha256.h"
 #include "platform/BundleInfo.h"
+#include "platform/DurableFile.h"
+#include "platform/DurableFileError.h"
 #include "platform/FileDescriptor.h"
 #include "platform/mac/SystemVersion.h"
 
@@ -27,25 +29,31 @@ std::string currentBuild() {
     return *build;
 }
 
-[[noreturn]] void readError() { throw std::system_error(errno, std::generic_category(), "release-source.json"); }
+[[noreturn]] void readError(int error = errno) { throw std::system_error(error, std::generic_category(), "release-source.json"); }
+
+// The manifest opened without following a link or blocking: a link or
+// anything but a regular file is unqualified, a missing file a read error.
+platform::DurableFile::OpenedFile openManifest(const std::filesystem::path& path) {
+    std::optional<platform::DurableFile::OpenedFile> file;
+    try {
+        file = platform::DurableFile::openRegular(path);
+    } catch (const platform::DurableFileError& error) {
+        if (error.step() == platform::DurableFileError::Step::fileType || error.code().value() == ELOOP) unqualified();
+        readError(error.code().value());
+    }
+    if (!file) readError(ENOENT);
+    return std::move(*file);
+}
 
 // The manifest's bytes. The checks are made on the opened file, so a file
 // swapped for a link or a larger file after the check is never read.
 std::string readManifest() {
     const auto bundle = platform::BundleInfo::main();
     if (!bundle) unqualified();
-    const auto path = bundle->resource("release-source.json");
-    struct stat status{};
-    if (::lstat(path.c_str(), &status) != 0) readError();
-    if (!S_ISREG(status.st_mode)) unqualified();
-    const platform::FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (!file.isOpen()) {
-        if (errno == ELOOP) unqualified();
-        readError();
-    }
-    if (::fstat(file.get(), &status) != 0) readError();
-    const auto size = static_cast<size_t>(status.st_size);
-    if (!S_ISREG(status.st_mode) || size < 1 || size > NativeQualifiedStickyProvider::kManifestLimit) unqualified();
+    const auto opened = openManifest(bundle->resource("release-source.json"));
+    const platform::FileDescriptor& file = opened.descriptor;
+    const auto size = static_cast<size_t>(opened.status.st_size);
+    if (size < 1 || size > NativeQualifiedStickyProvider::kManifestLimit) unqualified();
     // One byte more than the size, so a file that grew since is noticed.
     std::string bytes(size + 1, '\0');
     size_t length = 0;

@@ -16,6 +16,9 @@ const char* name(JournalError::Case value) {
     return "unknown";
 }
 
-const char* JournalError::what() const noexcept { return name(value_); }
+JournalError::JournalError(Case value, const std::string& detail)
+    : value_(value), description_(std::string(name(value)) + " (" + detail + ")") {}
+
+const char* JournalError::what() const noexcept { return description_.empty() ? name(value_) : description_.c_str(); }
 
 }  // namespace vantoro

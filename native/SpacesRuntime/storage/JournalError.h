@@ -1,19 +1,23 @@
 #pragma once
 
 #include <exception>
+#include <string>
 
 #include "platform/encoding/DecodingError.h"
 
 namespace vantoro {
 
 // The error of the durable journals, the writer lock and run storage, the
-// reviews and the retirements. It carries only its case: callers decide on the
-// case, never on text.
+// reviews and the retirements. Callers decide on the case, never on text; a
+// storage failure also says which step failed and why ("durability (fileSync:
+// Input/output error (errno 5))"), for the people who read the logs.
 class JournalError : public std::exception {
 public:
     enum class Case { unsafeStorage, durability, corrupt, unresolved, recoveryOnly, unqualified, invalidProof, bound };
 
     explicit JournalError(Case value) : value_(value) {}
+    // `detail` names the failed step and its error; what() shows it after the case.
+    JournalError(Case value, const std::string& detail);
 
     // Throws a JournalError of `failure` unless `condition` holds.
     static void require(bool condition, Case failure) {
@@ -40,6 +44,7 @@ public:
 
 private:
     Case value_;
+    std::string description_;
 };
 
 const char* name(JournalError::Case value);

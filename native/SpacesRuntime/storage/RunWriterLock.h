@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "platform/FileDescriptor.h"
+
 namespace vantoro {
 
 // The per-run ".writer-lock": an exclusive flock on an empty private file in
@@ -22,7 +24,7 @@ public:
     ~RunWriterLock();
 
 private:
-    int fd_ = -1;
+    platform::FileDescriptor fd_;
 };
 
 }  // namespace vantoro

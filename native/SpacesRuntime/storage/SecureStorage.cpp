@@ -1,39 +1,20 @@
 #include "native/SpacesRuntime/storage/SecureStorage.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include "platform/DurableFileError.h"
+#include "platform/FileDescriptor.h"
+
 namespace vantoro::SecureStorage {
 namespace {
 
+using platform::DurableFileError;
+using platform::FileDescriptor;
+namespace DurableFile = platform::DurableFile;
+
 [[noreturn]] void fail(JournalError::Case value) { throw JournalError(value); }
-
-// Closes a descriptor on every path out of a scope.
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() { reset(); }
-
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    // Hands the descriptor to the caller, who closes it.
-    int release() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-    void reset() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_;
-};
 
 bool sameTime(const struct timespec& a, const struct timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
@@ -51,20 +32,55 @@ void confirmStable(int fd, const std::filesystem::path& file, const struct stat&
     if (!same) fail(JournalError::Case::unresolved);
 }
 
-void writeAll(int fd, std::string_view bytes) {
-    size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t count = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (count <= 0) fail(JournalError::Case::durability);
-        written += static_cast<size_t>(count);
+// The file opened without following a link or blocking; nothing when absent.
+std::optional<DurableFile::OpenedFile> openPrivateFile(const std::filesystem::path& file, size_t limit) {
+    std::optional<DurableFile::OpenedFile> opened;
+    try {
+        opened = DurableFile::openRegular(file);
+    } catch (const DurableFileError& error) {
+        throw JournalError(JournalError::Case::unsafeStorage, error.what());
+    }
+    if (opened && !isPrivateFile(opened->status, limit)) fail(JournalError::Case::unsafeStorage);
+    return opened;
+}
+
+// The staging folder, made private when missing and refused unless private.
+FileDescriptor openStaging(const std::filesystem::path& folder, JournalError::Case failure) {
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) fail(failure);
+    try {
+        FileDescriptor opened = DurableFile::openDirectory(folder);
+        struct stat status {};
+        if (::fstat(opened.get(), &status) != 0 || !isPrivateDirectory(status)) fail(failure);
+        return opened;
+    } catch (const DurableFileError& error) {
+        throw JournalError(failure, error.what());
     }
 }
 
-void syncDirectory(const std::filesystem::path& directory, const Checkpoint& checkpoint) {
-    Descriptor fd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!fd.valid()) fail(JournalError::Case::durability);
-    if (checkpoint) checkpoint("directorySync");
-    if (::fsync(fd.get()) != 0) fail(JournalError::Case::durability);
+// The directory a write-once file goes to; a missing one or a link is `failure`.
+FileDescriptor openTarget(const std::filesystem::path& directory, JournalError::Case failure) {
+    try {
+        return DurableFile::openDirectory(directory);
+    } catch (const DurableFileError& error) {
+        throw JournalError(failure, error.what());
+    }
+}
+
+JournalError::Case publishFailure(DurableFileError::Step step, const CreateFailures& failures) {
+    using Step = DurableFileError::Step;
+    switch (step) {
+        case Step::create:
+        case Step::rename: return failures.create;
+        case Step::write:
+        case Step::fileSync:
+        case Step::close: return failures.write;
+        case Step::directorySync: return failures.directory;
+        case Step::open:
+        case Step::fileType:
+        case Step::lock:
+        case Step::clean: return failures.staging;
+    }
+    return failures.write;
 }
 
 }  // namespace
@@ -90,18 +106,18 @@ void requirePrivateDirectory(const std::filesystem::path& directory) {
     if (!status || !isPrivateDirectory(*status)) fail(JournalError::Case::unsafeStorage);
 }
 
+std::filesystem::path stagingFolder(const std::filesystem::path& directory) {
+    return directory.parent_path().parent_path() / kStagingName;
+}
+
 std::optional<std::string> read(const std::filesystem::path& file, const ReadPolicy& policy) {
-    Descriptor fd(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (!fd.valid()) {
-        if (errno == ENOENT) return std::nullopt;
-        fail(JournalError::Case::unsafeStorage);
-    }
-    struct stat opened {};
-    if (::fstat(fd.get(), &opened) != 0 || !isPrivateFile(opened, policy.limit)) fail(JournalError::Case::unsafeStorage);
+    const auto opened = openPrivateFile(file, policy.limit);
+    if (!opened) return std::nullopt;
+    const int fd = opened->descriptor.get();
     std::string bytes;
     std::string chunk(policy.chunk, '\0');
     while (true) {
-        const ssize_t count = ::read(fd.get(), chunk.data(), chunk.size());
+        const ssize_t count = ::read(fd, chunk.data(), chunk.size());
         if (count < 0) {
             if (errno == EINTR) continue;
             fail(policy.readFailure);
@@ -110,43 +126,27 @@ std::optional<std::string> read(const std::filesystem::path& file, const ReadPol
         if (bytes.size() + static_cast<size_t>(count) > policy.limit) fail(policy.overLimit);
         bytes.append(chunk.data(), static_cast<size_t>(count));
     }
-    if (policy.confirmStable) confirmStable(fd.get(), file, opened, bytes.size());
+    if (policy.confirmStable) confirmStable(fd, file, opened->status, bytes.size());
     return bytes;
 }
 
 void replace(const std::filesystem::path& directory, const std::string& name, const std::string& temporaryName,
              std::string_view bytes, const Checkpoint& checkpoint) {
-    const std::filesystem::path temporary = directory / temporaryName;
-    Descriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!fd.valid()) fail(JournalError::Case::durability);
     try {
-        if (checkpoint) checkpoint("beforeWrite");
-        writeAll(fd.get(), bytes);
-        if (checkpoint) checkpoint("fileSync");
-        if (::fsync(fd.get()) != 0) fail(JournalError::Case::durability);
-        if (checkpoint) checkpoint("rename");
-        if (::rename(temporary.c_str(), (directory / name).c_str()) != 0) fail(JournalError::Case::durability);
-        syncDirectory(directory, checkpoint);
-    } catch (...) {
-        fd.reset();
-        ::unlink(temporary.c_str());
-        throw;
+        DurableFile::replace(directory, name, temporaryName, bytes, DurableFile::DirectoryLink::refuse, checkpoint);
+    } catch (const DurableFileError& error) {
+        throw JournalError(JournalError::Case::durability, error.what());
     }
 }
 
-void createOnce(const std::filesystem::path& file, std::string_view bytes, const CreateFailures& failures) {
-    Descriptor fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!fd.valid()) fail(failures.create);
+void createOnce(const std::filesystem::path& file, std::string_view bytes, const CreateFailures& failures,
+                const Checkpoint& checkpoint) {
+    const FileDescriptor directory = openTarget(file.parent_path(), failures.create);
+    const FileDescriptor staging = openStaging(stagingFolder(file.parent_path()), failures.staging);
     try {
-        writeAll(fd.get(), bytes);
-    } catch (const JournalError&) {
-        fail(failures.write);
-    }
-    if (::fsync(fd.get()) != 0 || ::close(fd.release()) != 0) fail(failures.write);
-    try {
-        syncDirectory(file.parent_path(), {});
-    } catch (const JournalError&) {
-        fail(failures.directory);
+        DurableFile::publishOnce(staging, directory, file.filename().string(), bytes, checkpoint);
+    } catch (const DurableFileError& error) {
+        throw JournalError(publishFailure(error.step(), failures), error.what());
     }
 }
 

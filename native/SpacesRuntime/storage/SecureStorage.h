@@ -10,15 +10,18 @@
 #include <string_view>
 
 #include "native/SpacesRuntime/storage/JournalError.h"
+#include "platform/DurableFile.h"
 
 namespace vantoro {
 
 // The durable-file rules every journal, receipt and record of the Spaces
 // runtime follows: directories 0700 and files 0600, owned by this user, one
-// link, never reached through a symbolic link; reads bounded; write-once files
-// created exclusively; replacements written to an exclusive temporary file,
-// synced, renamed over the target and the directory synced. Failures are
-// JournalError cases, which each caller may map further.
+// link, never reached through a symbolic link, never a FIFO or device; reads
+// bounded; write-once files published whole and exclusively; replacements
+// written to an exclusive temporary file, synced, renamed over the target and
+// the directory synced. The steps are platform::DurableFile's; failures are
+// JournalError cases (with the failed step and errno in their description),
+// which each caller may map further.
 namespace SecureStorage {
 
 // How one kind of file is read.
@@ -37,9 +40,17 @@ struct ReadPolicy {
 // and the file must be unchanged when the read ends.
 inline constexpr ReadPolicy kReceiptRead{500'000, 4096, JournalError::Case::bound, JournalError::Case::bound, true};
 
-// Called before each step of a replacement with its name; may throw to stop
-// the replacement there (tests inject crashes and failures through it).
-using Checkpoint = std::function<void(const std::string& step)>;
+// Called before each step of a write with its name; may throw to stop the
+// write there (tests inject crashes and failures through it).
+using Checkpoint = platform::DurableFile::Checkpoint;
+
+// The private folder write-once files are staged in before they get their
+// final name, so no temporary name ever appears where readers refuse names
+// they do not know: ".vantoro-staging" beside the parent of the target's
+// directory. For a receipt in a run directory that is beside the run root in
+// Application Support, on the same file system.
+inline constexpr const char* kStagingName = ".vantoro-staging";
+std::filesystem::path stagingFolder(const std::filesystem::path& directory);
 
 // The status of `path` without following a final link; nothing when it does
 // not exist; JournalError::unsafeStorage when it cannot be examined.
@@ -52,9 +63,10 @@ bool isPrivateDirectory(const struct stat& status);
 // A regular file owned by this user, one link, no group or other bits, at most `limit` bytes.
 bool isPrivateFile(const struct stat& status, size_t limit);
 
-// Opens without following a link and reads the whole file under `policy`.
-// Nothing when the file does not exist; JournalError::unsafeStorage when it
-// cannot be opened safely or is not a private regular file within the limit.
+// Opens without following a link and without blocking, and reads the whole
+// file under `policy`. Nothing when the file does not exist;
+// JournalError::unsafeStorage when it cannot be opened safely or is not a
+// private regular file within the limit (a FIFO is refused, never waited on).
 std::optional<std::string> read(const std::filesystem::path& file, const ReadPolicy& policy);
 
 // Replaces `directory`/`name` with `bytes`: creates `directory`/`temporaryName`
@@ -69,17 +81,25 @@ void replace(const std::filesystem::path& directory, const std::string& name, co
 
 // The case each step of a write-once creation reports when it fails.
 struct CreateFailures {
-    JournalError::Case create = JournalError::Case::recoveryOnly;  // the exclusive create
-    JournalError::Case write = JournalError::Case::durability;     // writing or syncing the file
-    JournalError::Case directory = JournalError::Case::durability; // opening or syncing the directory
+    // The exclusive create and the move to the final name: an existing name, a
+    // link there or a missing (or linked) directory.
+    JournalError::Case create = JournalError::Case::recoveryOnly;
+    JournalError::Case write = JournalError::Case::durability;       // writing, syncing or closing the staged file
+    JournalError::Case directory = JournalError::Case::durability;   // syncing the directories
+    JournalError::Case staging = JournalError::Case::unsafeStorage;  // a staging folder that is not private or not usable
 };
 
-// Creates `file` once (exclusive, mode 0600, no link followed), writes and
-// syncs it and its directory; an existing file is never replaced
-// (JournalError::recoveryOnly); a failed sync is JournalError::durability.
-// `failures` may name other cases per step. A file whose write failed stays
-// as it is.
-void createOnce(const std::filesystem::path& file, std::string_view bytes, const CreateFailures& failures = {});
+// Publishes `file` once: the bytes are written to a file of the same name in
+// stagingFolder(`file`'s directory) (created 0700 when missing, and refused
+// unless private), synced, moved to `file` only when that name is free
+// (renameat2 with RENAME_NOREPLACE) and both directories are synced, so
+// `file` is either absent or whole, even when the writer dies at any step. An
+// existing name is never replaced (JournalError::recoveryOnly); what a writer
+// that died left in the staging folder is removed by the next publish.
+// `failures` may name other cases per step; `checkpoint` is called with
+// "beforeWrite", "fileSync", "rename" and "directorySync".
+void createOnce(const std::filesystem::path& file, std::string_view bytes, const CreateFailures& failures = {},
+                const Checkpoint& checkpoint = {});
 
 }  // namespace SecureStorage
 }  // namespace vantoro

@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 #include "native/SpacesRuntime/retirements/RunRetirementReceipts.h"
 #include "native/SpacesRuntime/storage/RunWriterLock.h"
 #include "platform/encoding/JsonWriter.h"
+#include "tests/spaces/ChildJournalError.h"
 #include "tests/spaces/SpacesFixtures.h"
 
 using namespace vantoro;
@@ -54,6 +56,17 @@ TEST_F(JournalCommitTest, AFileThatVanishedBehindTheJournalIsNotRecreated) {
     EXPECT_EQ(entries(), (std::vector<std::string>{".writer-lock"}));
 }
 
+// A FIFO swapped in for the journal is refused at once by the commit's
+// unchanged-bytes check and by the next open, never waited on.
+TEST_F(JournalCommitTest, AFifoInTheJournalsPlaceIsRefusedWithoutWaiting) {
+    DurableJournal journal(run(), JournalOpening::createIfMissing, RunRetirementReceipts::check());
+    std::filesystem::remove(journalFile());
+    ASSERT_EQ(::mkfifo(journalFile().c_str(), 0600), 0);
+    EXPECT_EQ(journalErrorInChild([&] { journal.change(appendCreate); }), JournalError::Case::unsafeStorage);
+    EXPECT_EQ(journalErrorInChild([&] { DurableJournal(run(), JournalOpening::existingOnly, RunRetirementReceipts::check()); }), JournalError::Case::unsafeStorage);
+    EXPECT_EQ(entries(), (std::vector<std::string>{".writer-lock", "intents.json"}));
+}
+
 TEST_F(JournalCommitTest, UnsafeWriterLocksPoisonTheJournal) {
     const auto lockFile = run() / RunWriterLock::kFileName;
     const auto other = home() / "other-lock";
@@ -72,6 +85,7 @@ TEST_F(JournalCommitTest, UnsafeWriterLocksPoisonTheJournal) {
              ::link(lockFile.c_str(), other.c_str());
          }},
         {"directory", [&] { std::filesystem::create_directory(lockFile); }},
+        {"FIFO", [&] { ::mkfifo(lockFile.c_str(), 0600); }},
     };
     for (const auto& c : cases) {
         std::filesystem::remove_all(run());

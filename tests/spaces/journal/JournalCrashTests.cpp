@@ -1,14 +1,9 @@
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <gtest/gtest.h>
 
 #include "native/SpacesRuntime/Journal.h"
 #include "tests/spaces/SpacesFixtures.h"
 #include "native/SpacesRuntime/retirements/RunRetirementReceipts.h"
-
-extern char** environ;
+#include "tests/spaces/StoppedChild.h"
 
 using namespace vantoro;
 using namespace vantoro::testing;
@@ -34,20 +29,7 @@ class JournalCrashTest : public RunDirectoryTest {
 protected:
     // Starts the child committing `next`, waits until it stops at `step` and
     // kills it there with SIGKILL.
-    void killChildAt(const char* step, const Ledger& next) {
-        const std::string ledger = next.encode();
-        const std::string directory = run().string();
-        char* argv[] = {const_cast<char*>(kChild.c_str()), const_cast<char*>(directory.c_str()), const_cast<char*>(step),
-                        const_cast<char*>(ledger.c_str()), nullptr};
-        pid_t pid = 0;
-        ASSERT_EQ(posix_spawn(&pid, kChild.c_str(), nullptr, nullptr, argv, environ), 0);
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
-        ASSERT_TRUE(WIFSTOPPED(status)) << "the child did not reach " << step << " (status " << status << ")";
-        ASSERT_EQ(kill(pid, SIGKILL), 0);
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-    }
+    void killChildAt(const char* step, const Ledger& next) { killWhenStopped(kChild, {run().string(), step, next.encode()}); }
 
     std::vector<std::string> temporaries() const {
         std::vector<std::string> names;

@@ -7,6 +7,8 @@
 #include "native/SpacesRuntime/fullscreen/FullscreenNavigationJournal.h"
 #include "native/SpacesRuntime/model/NativeSpaceFailure.h"
 #include "platform/encoding/Sha256.h"
+#include "native/SpacesRuntime/NativeFullscreenTeardownJournal.h"
+#include "tests/spaces/ChildJournalError.h"
 #include "tests/spaces/RunFixtures.h"
 #include "native/SpacesRuntime/retirements/RunRetirementReceipts.h"
 
@@ -91,6 +93,19 @@ TEST_F(SpaceWriterLockTest, AnUnsafeLockFileStaysRefused) {
     std::filesystem::create_symlink(home() / "target", lockFile());
     SpaceWriterLock lock;
     EXPECT_EQ(journalErrorOf([&] { lock.acquire(std::nullopt, false); }), JournalError::Case::unsafeStorage);
+}
+
+// The scan holds ".effect-lock" while it reads every run, so a FIFO where a
+// sibling keeps a journal must be refused at once, never waited on.
+TEST_F(SpaceWriterLockTest, AFifoInASiblingRunIsRefusedWithoutWaiting) {
+    for (const char* name :
+         {DurableJournal::kFileName, NativeFullscreenTeardownJournal::kFileName, FullscreenNavigationJournal::kNavigationFile}) {
+        const auto sibling = NativeSpaceStorage::newRun();
+        ASSERT_EQ(::mkfifo((sibling / name).c_str(), 0600), 0);
+        EXPECT_EQ(journalErrorInChild([] { SpaceWriterLock().acquire(std::nullopt, false); }), JournalError::Case::unsafeStorage)
+            << name;
+        std::filesystem::remove_all(sibling);
+    }
 }
 
 // A run another process has just made holds nothing and is not touched by the
