@@ -12,6 +12,7 @@
 #include "tests/spaces/AdapterScenario.h"
 #include "tests/spaces/RunFixtures.h"
 #include "tests/support/RunTask.h"
+#include "tests/support/BuildPaths.h"
 
 extern char** environ;
 
@@ -22,7 +23,7 @@ namespace {
 
 using Phase = DesktopVisitRecord::Phase;
 
-const std::string kChild = std::string(VANTORO_TEST_BINARY_DIR) + "/tests/doubles/visit-press-child";
+const std::string kChild = testBinaryDir() + "/tests/doubles/visit-press-child";
 
 // The desktop scenario's machine (desktops 1 to 3 and a fullscreen Space on
 // one display, desktop 1 current) with the navigator's run made under the

@@ -6,6 +6,7 @@
 
 #include "native/SpacesRuntime/Journal.h"
 #include "tests/spaces/SpacesFixtures.h"
+#include "tests/support/BuildPaths.h"
 
 extern char** environ;
 
@@ -14,7 +15,7 @@ using namespace vantoro::testing;
 
 namespace {
 
-const std::string kChild = std::string(VANTORO_TEST_BINARY_DIR) + "/tests/doubles/journal-crash-child";
+const std::string kChild = testBinaryDir() + "/tests/doubles/journal-crash-child";
 
 struct StepOutcome {
     const char* step;

@@ -8,6 +8,7 @@
 #include "native/SpacesRuntime/NativeSpaceFailure.h"
 #include "platform/ProcessTable.h"
 #include "tests/spaces/RunFixtures.h"
+#include "tests/support/BuildPaths.h"
 
 extern char** environ;
 
@@ -16,7 +17,7 @@ using namespace vantoro::testing;
 
 namespace {
 
-const std::string kChild = std::string(VANTORO_TEST_BINARY_DIR) + "/tests/doubles/writer-lock-child";
+const std::string kChild = testBinaryDir() + "/tests/doubles/writer-lock-child";
 
 // Whether acquiring the lock here, in this process, is refused as busy or blocked.
 bool refused(const std::optional<std::filesystem::path>& recovering, bool allowDirtySiblings) {
