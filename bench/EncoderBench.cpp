@@ -1,27 +1,49 @@
-// Real-time headroom of the encoders: milliseconds per H.264 frame at the
-// bitrates the encoder chooses for the size, against the 60 fps budget of
-// 16.7 ms, and Opus encoding time as a fraction of the audio's duration.
+// The video encoder against raw libx264 driven with the same settings on the
+// same frames, x264's own thread choice against the project's, and a sweep of
+// thread counts, the measurement the project's thread rule was chosen from.
+// Every comparison runs in interleaved rounds (bench/support); each run opens
+// a fresh encoder, encodes the same scrolling-desktop frames and closes it.
+// Also Opus encoding time as a fraction of the audio's duration.
+//
+// Usage: EncoderBench [rounds]   (default 9)
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <thread>
 #include <vector>
 
-#include <benchmark/benchmark.h>
+#include <x264.h>
 
 #include "native/App/media/AudioEncoder.h"
 #include "native/App/media/MediaTime.h"
 #include "native/App/media/NV12Frame.h"
 #include "native/App/media/VideoEncoder.h"
+#include "bench/support/InterleavedRounds.h"
+#include "native/App/media/EncoderThreads.h"
+#include "native/App/media/MotionQuality.h"
 
 using namespace vantoro;
+using bench::Contender;
+using bench::InterleavedRounds;
+using bench::RatioOf;
 
 namespace {
 
-constexpr double kFrameBudgetMs = 1000.0 / 60;
+constexpr int kFramesPerRun = 120;
+constexpr int kDistinctFrames = 30;
+
+struct Picture {
+    int width;
+    int height;
+};
 
 // A desktop with a document window whose text scrolls `offset` rows.
-NV12Frame desktopFrame(int width, int height, int offset) {
+NV12Frame desktopFrame(Picture size, int offset) {
+    const auto [width, height] = size;
     std::vector<uint8_t> luma(size_t(width) * height);
     std::vector<uint8_t> chroma(size_t(width) * (height / 2), 128);
     const int left = width / 6, right = width * 5 / 6, top = height / 8, bottom = height * 7 / 8;
@@ -40,67 +62,237 @@ NV12Frame desktopFrame(int width, int height, int offset) {
     return NV12Frame::packed(width, height, std::move(luma), std::move(chroma));
 }
 
-// Waits without spinning, so the encoder's threads keep every core.
-void pause() { std::this_thread::sleep_for(std::chrono::microseconds(100)); }
-
-void waitForFlight(const VideoEncoder& encoder) {
-    while (encoder.inFlight() > 0) pause();
-}
-
-// Submits frames as the capture does (two in flight at most) and reports the
-// steady-state time per frame.
-void encodeScrolling(benchmark::State& state) {
-    const int width = int(state.range(0));
-    const int height = int(state.range(1));
+std::vector<NV12Frame> scrollingFrames(Picture size) {
     std::vector<NV12Frame> frames;
-    for (int n = 0; n < 30; ++n) frames.push_back(desktopFrame(width, height, n * 6));
-    VideoEncoder encoder;
-    encoder.setOutput([](std::vector<uint8_t> unit, int64_t) { benchmark::DoNotOptimize(unit.data()); });
-    int64_t index = 0;
-    encoder.encode(frames[0], MediaTime{index++, 60});  // build the session outside the timing
-    waitForFlight(encoder);
-    int64_t submitted = 0;
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        while (!encoder.encode(frames[size_t(index % int64_t(frames.size()))], MediaTime{index, 60})) {
-            pause();
-        }
-        ++index;
-        ++submitted;
-    }
-    waitForFlight(encoder);
-    const double elapsedMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    const double perFrame = elapsedMs / double(submitted);
-    state.counters["ms_per_frame"] = perFrame;
-    state.counters["fps"] = 1000.0 / perFrame;
-    state.counters["x_realtime_60fps"] = kFrameBudgetMs / perFrame;
-    state.counters["sharp_mode"] = encoder.sharp() ? 1 : 0;
-    state.counters["target_Mbps"] = double(encoder.bitrate(width, height)) / 1e6;
-    state.counters["produced_Mbps"] = double(encoder.counters().encodedBytes) * 8 / (double(index) / 60) / 1e6;
+    for (int n = 0; n < kDistinctFrames; ++n) frames.push_back(desktopFrame(size, n * 6));
+    return frames;
 }
-BENCHMARK(encodeScrolling)->Args({1920, 1080})->Args({2880, 1800})->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void encodeOpus(benchmark::State& state) {
+// The NAL units of a stream, without start codes or length fields, and
+// without parameter sets (the project sends them in front of key frames, x264
+// hands them out once).
+using NalUnits = std::vector<std::vector<uint8_t>>;
+
+bool isParameterSet(uint8_t header) {
+    const int type = header & 0x1f;
+    return type == 7 || type == 8;
+}
+
+// Annex-B with 4-byte start codes, as the project's encoder delivers it.
+// Emulation prevention keeps 00 00 01 out of every unit's body.
+void appendAnnexB(const std::vector<uint8_t>& unit, NalUnits& into) {
+    const uint8_t startCode[] = {0, 0, 0, 1};
+    auto begin = std::search(unit.begin(), unit.end(), std::begin(startCode), std::end(startCode));
+    while (begin != unit.end()) {
+        const auto body = begin + 4;
+        const auto end = std::search(body, unit.end(), std::begin(startCode), std::end(startCode));
+        if (body != end && !isParameterSet(*body)) into.emplace_back(body, end);
+        begin = end;
+    }
+}
+
+// The project's encoder, fed as the capture feeds it (at most two frames in
+// flight). Motion-adaptive quality is off so the settings stay those the
+// session was opened with for the whole run, as raw x264's do.
+struct ProjectEncoder {
+    static void run(const std::vector<NV12Frame>& frames, NalUnits* units) {
+        VideoEncoder encoder;
+        encoder.setMotionAdaptive(false);
+        encoder.setOutput([units](std::vector<uint8_t> unit, int64_t) {
+            if (units) appendAnnexB(unit, *units);
+        });
+        for (int64_t index = 0; index < kFramesPerRun; ++index) {
+            const auto& frame = frames[size_t(index) % frames.size()];
+            while (!encoder.encode(frame, MediaTime{index, 60})) pause();
+        }
+        while (encoder.inFlight() > 0) pause();
+    }
+
+    // Waits without spinning, so the encoder's threads keep every core.
+    static void pause() { std::this_thread::sleep_for(std::chrono::microseconds(50)); }
+};
+
+// libx264 driven directly, with the settings the project's compression
+// session applies, in the same order. The bench checks the two streams are
+// identical, so a drift between this copy and the session shows at once.
+struct RawX264 {
+    static x264_param_t parameters(Picture size, int threads) {
+        x264_param_t param;
+        x264_param_default_preset(&param, "superfast", nullptr);
+        param.i_log_level = X264_LOG_NONE;
+        param.i_width = size.width;
+        param.i_height = size.height;
+        param.i_csp = X264_CSP_I420;
+        param.vui.b_fullrange = 0;
+        param.vui.i_colorprim = 1;
+        param.vui.i_transfer = 1;
+        param.vui.i_colmatrix = 1;
+        param.b_repeat_headers = 0;
+        param.b_annexb = 0;
+        param.i_fps_num = 60;
+        param.i_fps_den = 1;
+        param.rc.i_rc_method = X264_RC_CRF;
+        param.rc.f_rf_constant = 23;
+        param.rc.i_lookahead = 0;
+        param.i_sync_lookahead = 0;
+        param.rc.b_mb_tree = 0;
+        param.b_vfr_input = 0;
+        param.b_sliced_threads = 1;
+        param.i_threads = threads;
+        x264_param_parse(&param, "bframes", "0");
+        x264_param_apply_profile(&param, "baseline");
+        x264_param_parse(&param, "qpmax", std::to_string(MotionQuality::sharpQP).c_str());
+        const int kbps = int((VideoEncoder{}.bitrate(size.width, size.height) + 500) / 1000);
+        param.rc.i_bitrate = kbps;
+        param.rc.i_vbv_max_bitrate = kbps;
+        param.rc.i_vbv_buffer_size = kbps;
+        param.i_scenecut_threshold = 0;
+        x264_param_parse(&param, "keyint", std::to_string(VideoEncoder::keyFrameInterval).c_str());
+        return param;
+    }
+
+    static void run(const std::vector<NV12Frame>& frames, int threads, NalUnits* units) {
+        x264_param_t param = parameters(Picture{frames[0].width, frames[0].height}, threads);
+        x264_t* encoder = x264_encoder_open(&param);
+        if (!encoder) throw std::runtime_error("x264_encoder_open failed");
+        x264_nal_t* nals = nullptr;
+        int count = 0;
+        x264_encoder_headers(encoder, &nals, &count);
+        for (int index = 0; index < kFramesPerRun; ++index) {
+            const auto& frame = frames[size_t(index) % frames.size()];
+            x264_picture_t input;
+            x264_picture_init(&input);
+            input.img.i_csp = X264_CSP_NV12;
+            input.img.i_plane = 2;
+            input.img.plane[0] = const_cast<uint8_t*>(frame.luma->data());
+            input.img.i_stride[0] = frame.lumaStride;
+            input.img.plane[1] = const_cast<uint8_t*>(frame.chroma->data());
+            input.img.i_stride[1] = frame.chromaStride;
+            input.i_type = index == 0 ? X264_TYPE_IDR : X264_TYPE_AUTO;
+            input.i_pts = index;
+            x264_picture_t output;
+            if (x264_encoder_encode(encoder, &nals, &count, &input, &output) < 0) {
+                throw std::runtime_error("x264_encoder_encode failed");
+            }
+            for (int n = 0; units && n < count; ++n) {
+                uint8_t* body = nals[n].p_payload + 4;  // past the length field
+                if (!isParameterSet(*body)) units->emplace_back(body, nals[n].p_payload + nals[n].i_payload);
+            }
+        }
+        x264_encoder_close(encoder);
+        x264_param_cleanup(&param);
+    }
+};
+
+std::string rawName(int threads) {
+    return threads == X264_THREADS_AUTO ? "raw libx264, x264's default threads"
+                                        : "raw libx264, " + std::to_string(threads) + " threads";
+}
+
+size_t totalBytes(const NalUnits& units) {
+    size_t bytes = 0;
+    for (const auto& unit : units) bytes += unit.size();
+    return bytes;
+}
+
+// How alike two streams are: identical, or how many units match and how
+// their sizes compare.
+std::string likeness(const NalUnits& one, const NalUnits& other) {
+    if (one == other) return "identical";
+    size_t same = 0;
+    for (size_t n = 0; n < std::min(one.size(), other.size()); ++n) same += one[n] == other[n];
+    char text[160];
+    std::snprintf(text, sizeof text, "%zu of %zu/%zu units identical, first unit %s, %.4fx the bytes", same, one.size(),
+                  other.size(), !one.empty() && !other.empty() && one[0] == other[0] ? "identical" : "different",
+                  double(totalBytes(one)) / double(totalBytes(other)));
+    return text;
+}
+
+// Encoding the same frames with the same settings yields the same stream,
+// except that x264's sliced threads under a VBV buffer are not deterministic
+// after the first slice: raw x264 run twice shows how far that goes, and the
+// project's stream should differ from raw x264's no more than that.
+void checkSameSettings(const std::vector<NV12Frame>& frames, int threads) {
+    NalUnits project, raw, rawAgain;
+    ProjectEncoder::run(frames, &project);
+    RawX264::run(frames, threads, &raw);
+    RawX264::run(frames, threads, &rawAgain);
+    std::printf("  same settings, %d threads: raw libx264 against itself: %s\n", threads, likeness(rawAgain, raw).c_str());
+    std::printf("  same settings, %d threads: the project's stream against raw libx264's: %s\n", threads,
+                likeness(project, raw).c_str());
+}
+
+void compareWithRaw(const std::vector<NV12Frame>& frames, int rounds) {
+    const Picture size{frames[0].width, frames[0].height};
+    const int chosen = EncoderThreads::forPicture(size.width, size.height, std::thread::hardware_concurrency());
+    const std::string project = "VideoEncoder (" + std::to_string(chosen) + " threads)";
+    std::printf("\n== %dx%d: the project's encoder against raw libx264, %d frames per run, %d rounds ==\n", size.width,
+                size.height, kFramesPerRun, rounds);
+    checkSameSettings(frames, chosen);
+    const auto measured = InterleavedRounds::run(
+        {{project, [&] { return bench::measure([&] { ProjectEncoder::run(frames, nullptr); }); }},
+         {rawName(chosen), [&] { return bench::measure([&] { RawX264::run(frames, chosen, nullptr); }); }},
+         {rawName(X264_THREADS_AUTO),
+          [&] { return bench::measure([&] { RawX264::run(frames, X264_THREADS_AUTO, nullptr); }); }}},
+        rounds);
+    measured.printTable(kFramesPerRun, "frame");
+    measured.printRatio(project, rawName(chosen), RatioOf::speed);
+    measured.printRatio(rawName(chosen), rawName(X264_THREADS_AUTO), RatioOf::speed);
+}
+
+// Raw libx264 at a range of thread counts: the measurement behind EncoderThreads.
+void sweepThreads(const std::vector<NV12Frame>& frames, int rounds) {
+    const unsigned cores = std::thread::hardware_concurrency();
+    std::printf("\n== %dx%d: raw libx264 by thread count on %u cores, %d rounds ==\n", frames[0].width,
+                frames[0].height, cores, rounds);
+    std::vector<int> counts{1, 2, 3, 4, 5, 6, 8};
+    if (std::find(counts.begin(), counts.end(), int(cores)) == counts.end()) counts.push_back(int(cores));
+    std::vector<Contender> contenders;
+    for (const int threads : counts) {
+        contenders.push_back(
+            {rawName(threads), [&frames, threads] { return bench::measure([&] { RawX264::run(frames, threads, nullptr); }); }});
+    }
+    const auto measured = InterleavedRounds::run(contenders, rounds);
+    measured.printTable(kFramesPerRun, "frame");
+    std::string fastest = rawName(counts[0]);
+    for (const int threads : counts) {
+        if (measured.wall(rawName(threads)).median < measured.wall(fastest).median) fastest = rawName(threads);
+    }
+    std::printf("  fastest at the median: %s; the project's rule picks %d\n", fastest.c_str(),
+                EncoderThreads::forPicture(frames[0].width, frames[0].height, cores));
+}
+
+void encodeOpus(int rounds) {
     constexpr size_t kBatch = 1'024;
+    constexpr int kBatches = 2'000;
     std::vector<float> batch(kBatch * 2);
     for (size_t n = 0; n < kBatch; ++n) {
-        batch[2 * n] = float(0.4 * std::sin(n * 0.0576));
-        batch[2 * n + 1] = float(0.4 * std::sin(n * 0.0864));
+        batch[2 * n] = float(0.4 * std::sin(double(n) * 0.0576));
+        batch[2 * n + 1] = float(0.4 * std::sin(double(n) * 0.0864));
     }
-    AudioEncoder encoder;
-    int64_t bytes = 0;
-    encoder.setOutput([&](std::vector<uint8_t> packet) { bytes += int64_t(packet.size()); });
-    int64_t frames = 0;
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        encoder.samples(batch);
-        frames += int64_t(kBatch);
-    }
-    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const double audioSeconds = double(frames) / AudioEncoder::sampleRate;
-    state.counters["fraction_of_realtime"] = elapsed / audioSeconds;
-    state.counters["kbps"] = double(bytes) * 8 / audioSeconds / 1000;
+    std::printf("\n== Opus: %d batches of %zu stereo samples per run, %d rounds ==\n", kBatches, kBatch, rounds);
+    const auto measured = InterleavedRounds::run({{"AudioEncoder", [&] {
+                                                       return bench::measure([&] {
+                                                           AudioEncoder encoder;
+                                                           encoder.setOutput([](std::vector<uint8_t>) {});
+                                                           for (int n = 0; n < kBatches; ++n) encoder.samples(batch);
+                                                       });
+                                                   }}},
+                                                 rounds);
+    const double audioSeconds = double(kBatch) * kBatches / AudioEncoder::sampleRate;
+    std::printf("  encoding takes %.4f of the audio's duration (median)\n", measured.wall("AudioEncoder").median / audioSeconds);
 }
-BENCHMARK(encodeOpus)->UseRealTime();
 
 }  // namespace
+
+int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each line as it is measured
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
+    for (const Picture size : {Picture{1920, 1080}, Picture{2880, 1800}}) {
+        const auto frames = scrollingFrames(size);
+        compareWithRaw(frames, rounds);
+        sweepThreads(frames, rounds);
+    }
+    encodeOpus(rounds);
+    return 0;
+}

@@ -1,27 +1,58 @@
 // One journal commit against the bare cost of the same file replacement.
 //
-// Both write the same bytes to an exclusive temporary file, fsync it, rename it
-// over the target and fsync the directory. The commit adds its own work: the
-// retirement-receipt checks, the per-run writer lock, the secure read and
+// Both write the same bytes to an exclusive temporary file, sync it, rename
+// it over the target and sync the directory. The commit adds its own work:
+// the retirement-receipt checks, the per-run writer lock, the secure read and
 // byte comparison of the file on disk, and encoding the ledger. The ratio of
-// the two times is the journal's overhead.
+// the two times is the journal's overhead over the floor.
+//
+// The two run in interleaved rounds at 1, 16, 64 and 256 intents, on the disk
+// and on a RAM-backed directory, where a sync costs next to nothing and the
+// CPU cost shows. The ledger's encoding alone is timed alongside.
+//
+// Usage: JournalBench [rounds] [disk directory] [RAM directory]
+//        (default 15, $TMPDIR or /tmp, /dev/shm)
+
 #include <fcntl.h>
-#include <stdlib.h>
+#include <linux/magic.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
-#include <benchmark/benchmark.h>
-
+#include "bench/support/InterleavedRounds.h"
 #include "native/SpacesRuntime/Journal.h"
+
+using vantoro::bench::InterleavedRounds;
+using vantoro::bench::RatioOf;
 
 namespace {
 
-std::filesystem::path privateDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vantoro-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    return pattern;
+constexpr int kCommitsPerRun = 16;
+
+// A private directory under `parent`, removed when the measurement ends.
+struct ScratchDirectory {
+    std::filesystem::path path;
+    explicit ScratchDirectory(const std::filesystem::path& parent) {
+        std::string pattern = (parent / "vantoro-bench-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed under " + parent.string());
+        path = pattern;
+    }
+    ~ScratchDirectory() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+};
+
+const char* storageKind(const std::filesystem::path& directory) {
+    struct statfs info {};
+    if (::statfs(directory.c_str(), &info) != 0) return "unknown storage";
+    return info.f_type == TMPFS_MAGIC || info.f_type == RAMFS_MAGIC ? "RAM-backed" : "disk";
 }
 
 // A ledger of `count` prepared creates on a snapshot of a few Spaces and windows.
@@ -42,50 +73,64 @@ vantoro::Ledger ledgerOf(int count) {
     return ledger;
 }
 
+void check(bool ok, const char* step) {
+    if (!ok) throw std::runtime_error(std::string(step) + " failed");
+}
+
+// The floor: the same bytes through the same four durable steps, nothing else.
 void bareReplace(const std::filesystem::path& directory, const std::string& bytes) {
     const auto temporary = directory / ".bare-temporary";
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) || ::fsync(fd) != 0) {
-        throw std::runtime_error("write failed");
-    }
+    check(fd >= 0, "create");
+    check(::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()), "write");
+    check(::fsync(fd) == 0, "file sync");
     ::close(fd);
-    if (::rename(temporary.c_str(), (directory / "intents.json").c_str()) != 0) throw std::runtime_error("rename failed");
+    check(::rename(temporary.c_str(), (directory / "intents.json").c_str()) == 0, "rename");
     const int dir = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (dir < 0 || ::fsync(dir) != 0) throw std::runtime_error("directory sync failed");
+    check(dir >= 0 && ::fsync(dir) == 0, "directory sync");
     ::close(dir);
 }
 
-void BM_JournalCommit(benchmark::State& state) {
-    const auto directory = privateDirectory();
-    const vantoro::Ledger ledger = ledgerOf(static_cast<int>(state.range(0)));
-    vantoro::DurableJournal journal(directory, false);
-    for (auto _ : state) {
+void compare(const std::filesystem::path& parent, int intents, int rounds) {
+    const ScratchDirectory journalHome(parent), bareHome(parent);
+    const vantoro::Ledger ledger = ledgerOf(intents);
+    vantoro::DurableJournal journal(journalHome.path, false);
+    // Every commit stores the same ledger under the journal's own run.
+    const auto commit = [&] {
         journal.change([&](vantoro::Ledger& current) {
             const auto run = current.run;
             current = ledger;
             current.run = run;
         });
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(journal.persisted()->size()));
-    std::filesystem::remove_all(directory);
-}
-
-void BM_BareFileReplace(benchmark::State& state) {
-    const auto directory = privateDirectory();
-    const std::string bytes = ledgerOf(static_cast<int>(state.range(0))).encode();
-    for (auto _ : state) bareReplace(directory, bytes);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
-    std::filesystem::remove_all(directory);
-}
-
-// The encoding alone, to tell the journal's own checks from the cost of the format.
-void BM_LedgerEncode(benchmark::State& state) {
-    const vantoro::Ledger ledger = ledgerOf(static_cast<int>(state.range(0)));
-    for (auto _ : state) benchmark::DoNotOptimize(ledger.encode());
+    };
+    commit();
+    const std::string bytes = *journal.persisted();
+    const vantoro::Ledger stored = journal.ledger();
+    std::printf("\n== %d intents (%zu bytes), %s directory %s, %d commits per run, %d rounds ==\n", intents,
+                bytes.size(), storageKind(parent), parent.c_str(), kCommitsPerRun, rounds);
+    const auto repeat = [](auto&& work) {
+        return vantoro::bench::measure([&] {
+            for (int n = 0; n < kCommitsPerRun; ++n) work();
+        });
+    };
+    const auto measured = InterleavedRounds::run(
+        {{"journal commit", [&] { return repeat(commit); }},
+         {"bare write of the same bytes", [&] { return repeat([&] { bareReplace(bareHome.path, bytes); }); }},
+         {"ledger encoding alone", [&] { return repeat([&] { check(!stored.encode().empty(), "encode"); }); }}},
+        rounds);
+    measured.printTable(kCommitsPerRun, "commit");
+    measured.printRatio("journal commit", "bare write of the same bytes", RatioOf::time);
 }
 
 }  // namespace
 
-BENCHMARK(BM_LedgerEncode)->Arg(1)->Arg(32)->Arg(256)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_JournalCommit)->Arg(1)->Arg(32)->Arg(256)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BareFileReplace)->Arg(1)->Arg(32)->Arg(256)->Unit(benchmark::kMicrosecond);
+int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each line as it is measured
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
+    const std::filesystem::path disk = argc > 2 ? argv[2] : std::filesystem::temp_directory_path();
+    const std::filesystem::path ram = argc > 3 ? argv[3] : "/dev/shm";
+    for (const auto& parent : {disk, ram}) {
+        for (const int intents : {1, 16, 64, 256}) compare(parent, intents, rounds);
+    }
+    return 0;
+}

@@ -1,13 +1,19 @@
 // Sustained throughput of 256 KiB video records through the transport (the
 // admission, its flow control, the write queue and the framing) into the
 // helper double, against a plain loop that writes the same framed bytes into
-// the same double over a pipe. `ratio` is the transport's throughput as a
-// fraction of the plain pipe's.
+// the same double over a pipe, in interleaved rounds (bench/support). The
+// time runs from the helper's start to the last record written; the CPU
+// column counts both sides, this process's threads and the helper's, from
+// its launch to its end. The ratio of speed is the transport's throughput as
+// a fraction of the plain pipe's.
+//
+// Usage: TransportBench [rounds]   (default 9)
 
 #include <stdlib.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -15,16 +21,18 @@
 #include <vector>
 
 #include <QCoreApplication>
-#include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
 #include "native/App/transport/Transport.h"
 #include "native/App/transport/TransportConfigurationLine.h"
 #include "native/App/transport/TransportRecord.h"
+#include "bench/support/InterleavedRounds.h"
 #include "platform/PipedProcess.h"
 
 using namespace vantoro;
 using Seconds = std::chrono::duration<double>;
+using bench::InterleavedRounds;
+using bench::RatioOf;
 
 namespace {
 
@@ -80,62 +88,67 @@ HostConfiguration pairing() {
 }
 
 // Frames as the encoder hands them over: when the transport is ready for one.
-double throughTransport(const std::vector<uint8_t>& frame) {
-    Transport transport;
-    bool failed = false;
-    transport.setEventHandler([&](const nlohmann::json&) { failed = true; });
-    transport.start(pairing());
-    transport.openMediaFence();
-    const auto begin = std::chrono::steady_clock::now();
-    for (int n = 0; n < kRecords; ++n) {
-        while (!transport.readyForVideo(0)) {
-            QCoreApplication::processEvents();  // the stall watchdogs run on the main thread
-            std::this_thread::yield();
+bench::Sample throughTransport(const std::vector<uint8_t>& frame) {
+    const double cpuBefore = bench::cpuSecondsSoFar();
+    Seconds elapsed{};
+    {
+        Transport transport;
+        bool failed = false;
+        transport.setEventHandler([&](const nlohmann::json&) { failed = true; });
+        transport.start(pairing());
+        transport.openMediaFence();
+        const auto begin = std::chrono::steady_clock::now();
+        for (int n = 0; n < kRecords; ++n) {
+            while (!transport.readyForVideo(0)) {
+                QCoreApplication::processEvents();  // the stall watchdogs run on the main thread
+                std::this_thread::yield();
+            }
+            transport.frame(frame, TransportRecord::video, n);
         }
-        transport.frame(frame, TransportRecord::video, n);
-    }
-    transport.waitUntilWritten();
-    const Seconds elapsed = std::chrono::steady_clock::now() - begin;
-    QCoreApplication::processEvents();
-    if (failed) throw std::runtime_error("the helper double ended during the benchmark");
-    return elapsed.count();
+        transport.waitUntilWritten();
+        elapsed = std::chrono::steady_clock::now() - begin;
+        QCoreApplication::processEvents();
+        if (failed) throw std::runtime_error("the helper double ended during the benchmark");
+    }  // the transport stops its helper and reaps it, so its CPU time counts
+    return {elapsed.count(), bench::cpuSecondsSoFar() - cpuBefore};
 }
 
-double throughPlainPipe(const std::vector<uint8_t>& frame) {
-    auto helper = platform::PipedProcess::launch(makeBundle() / Transport::helperPath, {Transport::helperEnvironment}, {});
-    auto input = helper->takeInput();
-    const std::string config = TransportConfigurationLine::build(pairing(), {"0.0.1", {}, 0, {}});
-    if (input.writeAll({{reinterpret_cast<const uint8_t*>(config.data()), config.size()}})) throw std::runtime_error("write");
-    const auto begin = std::chrono::steady_clock::now();
-    for (int n = 0; n < kRecords; ++n) {
-        const auto header = TransportRecord::header(TransportRecord::video, kRecordSize, n);
-        if (input.writeAll({header, frame})) throw std::runtime_error("write");
+bench::Sample throughPlainPipe(const std::vector<uint8_t>& frame) {
+    const double cpuBefore = bench::cpuSecondsSoFar();
+    Seconds elapsed{};
+    {
+        auto helper = platform::PipedProcess::launch(makeBundle() / Transport::helperPath, {Transport::helperEnvironment}, {});
+        auto input = helper->takeInput();
+        const std::string config = TransportConfigurationLine::build(pairing(), {"0.0.1", {}, 0, {}});
+        if (input.writeAll({{reinterpret_cast<const uint8_t*>(config.data()), config.size()}})) throw std::runtime_error("write");
+        const auto begin = std::chrono::steady_clock::now();
+        for (int n = 0; n < kRecords; ++n) {
+            const auto header = TransportRecord::header(TransportRecord::video, kRecordSize, n);
+            if (input.writeAll({header, frame})) throw std::runtime_error("write");
+        }
+        elapsed = std::chrono::steady_clock::now() - begin;
+        input = {};  // the end of its input ends the helper, which the destructor reaps
     }
-    const Seconds elapsed = std::chrono::steady_clock::now() - begin;
-    return elapsed.count();
+    return {elapsed.count(), bench::cpuSecondsSoFar() - cpuBefore};
 }
 
-// The fastest of the iterations of each path is compared, so that a busy
-// machine's pauses do not decide the ratio.
-void videoThroughput(benchmark::State& state) {
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each line as it is measured
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
     application();
     makeBundle();
     const std::vector<uint8_t> frame(kRecordSize, 0x5a);
-    double transportSeconds = 1e9, plainSeconds = 1e9;
-    for (auto _ : state) {
-        const double transport = throughTransport(frame);
-        const double plain = throughPlainPipe(frame);
-        state.SetIterationTime(transport);
-        transportSeconds = std::min(transportSeconds, transport);
-        plainSeconds = std::min(plainSeconds, plain);
-    }
     const double mebibytes = double(kRecords) * kRecordSize / (1024 * 1024);
-    state.counters["transport_MiBps"] = mebibytes / transportSeconds;
-    state.counters["plain_pipe_MiBps"] = mebibytes / plainSeconds;
-    state.counters["ratio"] = plainSeconds / transportSeconds;
-    state.SetBytesProcessed(int64_t(kRecords) * int64_t(kRecordSize) * state.iterations());
+    std::printf("== %d video records of %zu KiB (%.0f MiB) per run, %d rounds ==\n", kRecords, kRecordSize / 1024,
+                mebibytes, rounds);
+    const auto measured = InterleavedRounds::run({{"transport", [&] { return throughTransport(frame); }},
+                                                  {"plain pipe", [&] { return throughPlainPipe(frame); }}},
+                                                 rounds);
+    measured.printTable(mebibytes, "MiB");
+    measured.printRatio("transport", "plain pipe", RatioOf::speed);
+    std::printf("  CPU of both sides per MiB: transport %.3f ms, plain pipe %.3f ms (medians)\n",
+                measured.cpu("transport").median * 1000 / mebibytes, measured.cpu("plain pipe").median * 1000 / mebibytes);
+    return 0;
 }
-
-BENCHMARK(videoThroughput)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
-
-}  // namespace

@@ -4,6 +4,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
 build="$root/build/release"
+source "$root/scripts/ccache-env.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTORO_BUILD_TESTS=OFF
 cmake --build "$build"
 exec "$build/Vantoro.app/Contents/MacOS/VantoroMac" "$@"

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "native/App/media/H264CompressionSession.h"
+#include "native/App/media/EncoderThreads.h"
 
 using namespace vantoro;
 
@@ -16,16 +17,16 @@ constexpr int kWidth = 320;
 constexpr int kHeight = 240;
 
 // Every frame new noise: the encoder spends whatever its rate control allows.
-NV12Frame noiseFrame(uint64_t& state) {
-    std::vector<uint8_t> luma(size_t(kWidth) * kHeight);
-    std::vector<uint8_t> chroma(size_t(kWidth) * kHeight / 2, 128);
+NV12Frame noiseFrame(uint64_t& state, int width = kWidth, int height = kHeight) {
+    std::vector<uint8_t> luma(size_t(width) * height);
+    std::vector<uint8_t> chroma(size_t(width) * height / 2, 128);
     for (auto& sample : luma) {
         state ^= state << 13;
         state ^= state >> 7;
         state ^= state << 17;
         sample = uint8_t(16 + state % 220);
     }
-    return NV12Frame::packed(kWidth, kHeight, std::move(luma), std::move(chroma));
+    return NV12Frame::packed(width, height, std::move(luma), std::move(chroma));
 }
 
 class SizeRecorder {
@@ -60,8 +61,9 @@ void encodeFrames(H264CompressionSession& session, int count, uint64_t& state, i
     }
 }
 
-std::unique_ptr<H264CompressionSession> prepared(SizeRecorder& recorder, int64_t bitrate) {
-    auto session = H264CompressionSession::create(kWidth, kHeight, recorder.output());
+std::unique_ptr<H264CompressionSession> prepared(H264CompressionSession::Output output, int64_t bitrate,
+                                                 int width = kWidth, int height = kHeight) {
+    auto session = H264CompressionSession::create(width, height, std::move(output));
     EXPECT_TRUE(session);
     EXPECT_TRUE(session->setRealTime() && session->disallowFrameReordering() && session->setConstrainedBaselineProfile());
     EXPECT_TRUE(session->setAverageBitRate(bitrate) && session->setMaxKeyFrameInterval(120) &&
@@ -70,9 +72,21 @@ std::unique_ptr<H264CompressionSession> prepared(SizeRecorder& recorder, int64_t
     return session;
 }
 
+// The slice NAL units (types 1 and 5) of a length-prefixed frame.
+int sliceCount(const std::vector<uint8_t>& data) {
+    int slices = 0;
+    for (size_t at = 0; at + 4 < data.size();) {
+        const size_t length = size_t(data[at]) << 24 | size_t(data[at + 1]) << 16 | size_t(data[at + 2]) << 8 | data[at + 3];
+        const int type = data[at + 4] & 0x1f;
+        slices += type == 1 || type == 5;
+        at += 4 + length;
+    }
+    return slices;
+}
+
 TEST(H264CompressionSession, BitrateChangesTakeHoldInTheRunningSession) {
     SizeRecorder recorder;
-    auto session = prepared(recorder, 4'800'000);  // 10,000 bytes a frame at 60 fps
+    auto session = prepared(recorder.output(), 4'800'000);  // 10,000 bytes a frame at 60 fps
     uint64_t state = 11;
     int64_t index = 0;
     encodeFrames(*session, 120, state, index);
@@ -89,9 +103,28 @@ TEST(H264CompressionSession, BitrateChangesTakeHoldInTheRunningSession) {
     EXPECT_EQ(recorder.failures(), 0);
 }
 
+// Each sliced thread codes one slice of the picture, so a frame's slices show
+// how many threads the session runs: the rule's count for the size, not
+// x264's (one per core).
+TEST(H264CompressionSession, RunsTheThreadCountTheRuleGivesThePictureSize) {
+    for (const int height : {240, 1080}) {
+        std::vector<uint8_t> data;
+        auto session = prepared(
+            [&](bool, std::optional<H264CompressionSession::Sample> sample) {
+                if (sample) data = sample->data;
+            },
+            8'000'000, 640, height);
+        uint64_t state = 5;
+        ASSERT_TRUE(session->encodeFrame(noiseFrame(state, 640, height), MediaTime{0, 60}, true));
+        session->completeFrames();
+        EXPECT_EQ(sliceCount(data), EncoderThreads::forPicture(640, height, std::thread::hardware_concurrency()))
+            << "at 640x" << height;
+    }
+}
+
 TEST(H264CompressionSession, PropertiesOfTheOpenedEncoderCannotChange) {
     SizeRecorder recorder;
-    auto session = prepared(recorder, 1'000'000);
+    auto session = prepared(recorder.output(), 1'000'000);
     EXPECT_FALSE(session->setMaxAllowedFrameQP(24));
     EXPECT_FALSE(session->setMaxKeyFrameInterval(60));
     EXPECT_FALSE(session->setConstrainedBaselineProfile());

@@ -1,4 +1,5 @@
 #include "tests/session/HelperDouble.h"
+#include "tests/support/BuildPaths.h"
 
 #include <fstream>
 #include <iterator>
@@ -6,7 +7,7 @@
 namespace vantoro::testing {
 namespace {
 
-const std::filesystem::path kDouble = std::filesystem::path(VANTORO_TEST_BINARY_DIR) / "tests/doubles/mac-transport-double";
+const std::filesystem::path kDouble = std::filesystem::path(testBinaryDir()) / "tests/doubles/mac-transport-double";
 
 void writeFile(const std::filesystem::path& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

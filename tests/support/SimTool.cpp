@@ -1,10 +1,11 @@
 #include "tests/support/SimTool.h"
+#include "tests/support/BuildPaths.h"
 
 #include <QProcess>
 
 namespace vantoro::testing {
 
-std::string simToolPath() { return std::string(VANTORO_TEST_BINARY_DIR) + "/bin/vantoro-sim"; }
+std::string simToolPath() { return testBinaryDir() + "/bin/vantoro-sim"; }
 
 SimToolRun runSimTool(const QStringList& arguments, const QByteArray& input) {
     QProcess process;

@@ -4,6 +4,7 @@
 
 #include "native/bridge/VTNativeSpaceBridge.h"
 #include "platform/Clock.h"
+#include "tests/support/BuildPaths.h"
 
 namespace vantoro::testing {
 
@@ -23,7 +24,7 @@ void VantoroTest::SetUp() {
     setEnvironment("XDG_DATA_HOME", (home_ / ".local/share").string());
     setEnvironment("XDG_CACHE_HOME", (home_ / ".cache").string());
     setEnvironment("XDG_CONFIG_HOME", (home_ / ".config").string());
-    setEnvironment("VANTORO_MAIN_BUNDLE", VANTORO_TEST_BUNDLE);
+    setEnvironment("VANTORO_MAIN_BUNDLE", testBundle());
     setEnvironment("VANTORO_SIM_STATE", simulatedMac().directory().string());
     platform::Clock::setCurrent(&clock_);
     // The bridge resolves the window server's functions once per process; each test's machine has its own.

@@ -10,6 +10,7 @@
 #include "platform/encoding/Base64.h"
 #include "platform/encoding/P256SigningKey.h"
 #include "platform/encoding/Sha256.h"
+#include "tests/doubles/DeviceInfoChildPath.h"
 #include "tests/website/ErrorOutcome.h"
 #include "tests/website/KeychainTest.h"
 #include "tests/website/OutputCapture.h"
@@ -96,7 +97,7 @@ TEST_F(PairingRoundTripTest, SetupLinkToSavedPairingToSignedRequestOfAFreshProce
     const std::filesystem::path authority = home() / "authority.pem";
     std::ofstream(authority) << site().authorityPEM();
     QProcess child;
-    child.start(QStringLiteral(VANTORO_DEVICE_INFO_CHILD), {QString::fromStdString(authority.string())});
+    child.start(QString::fromStdString(deviceInfoChildPath()), {QString::fromStdString(authority.string())});
     ASSERT_TRUE(child.waitForFinished(120'000));
     const std::string childOutput = child.readAllStandardOutput().toStdString();
     const std::string childErrors = child.readAllStandardError().toStdString();

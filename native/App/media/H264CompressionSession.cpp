@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 
 #include <x264.h>
+
+#include "native/App/media/EncoderThreads.h"
 
 namespace vantoro {
 namespace {
@@ -63,8 +66,9 @@ bool H264CompressionSession::setRealTime() {
     param.i_sync_lookahead = 0;
     param.rc.b_mb_tree = 0;
     param.b_vfr_input = 0;  // timestamp-driven rate control would hold one frame back
+    // Sliced threads split each picture, so a frame's output is not delayed.
     param.b_sliced_threads = 1;
-    param.i_threads = X264_THREADS_AUTO;
+    param.i_threads = EncoderThreads::forPicture(width_, height_, std::thread::hardware_concurrency());
     return true;
 }
 

@@ -4,13 +4,14 @@
 #include "tests/spaces/SpacesFixtures.h"
 #include "native/SpacesRuntime/retirements/RunRetirementReceipts.h"
 #include "tests/spaces/StoppedChild.h"
+#include "tests/support/BuildPaths.h"
 
 using namespace vantoro;
 using namespace vantoro::testing;
 
 namespace {
 
-const std::string kChild = std::string(VANTORO_TEST_BINARY_DIR) + "/tests/doubles/journal-crash-child";
+const std::string kChild = testBinaryDir() + "/tests/doubles/journal-crash-child";
 
 struct StepOutcome {
     const char* step;

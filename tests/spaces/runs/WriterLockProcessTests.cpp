@@ -10,6 +10,7 @@
 #include "tests/spaces/RunFixtures.h"
 #include "native/SpacesRuntime/runs/RunHolds.h"
 #include "native/SpacesRuntime/retirements/RunRetirementReceipts.h"
+#include "tests/support/BuildPaths.h"
 
 extern char** environ;
 
@@ -18,7 +19,7 @@ using namespace vantoro::testing;
 
 namespace {
 
-const std::string kChild = std::string(VANTORO_TEST_BINARY_DIR) + "/tests/doubles/writer-lock-child";
+const std::string kChild = testBinaryDir() + "/tests/doubles/writer-lock-child";
 
 // Whether acquiring the lock here, in this process, is refused as busy or blocked.
 bool refused(const std::optional<std::filesystem::path>& recovering, bool allowDirtySiblings) {

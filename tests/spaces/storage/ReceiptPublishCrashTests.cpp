@@ -7,13 +7,14 @@
 #include "native/SpacesRuntime/storage/SecureStorage.h"
 #include "tests/spaces/RunFixtures.h"
 #include "tests/spaces/StoppedChild.h"
+#include "tests/support/BuildPaths.h"
 
 using namespace vantoro;
 using namespace vantoro::testing;
 
 namespace {
 
-const std::string kChild = std::string(VANTORO_TEST_BINARY_DIR) + "/tests/doubles/publish-crash-child";
+const std::string kChild = testBinaryDir() + "/tests/doubles/publish-crash-child";
 constexpr const char* kReceipt = "census-baseline-1A1B3C4D-5E6F-4711-8899-AABBCCDDEEFF.json";
 constexpr size_t kSize = 4 << 20;
 

@@ -14,6 +14,7 @@
 #include "tests/support/RunTask.h"
 #include "native/SpacesRuntime/runs/RunHolds.h"
 #include "native/SpacesRuntime/retirements/RunRetirementReceipts.h"
+#include "tests/support/BuildPaths.h"
 
 extern char** environ;
 
@@ -24,7 +25,7 @@ namespace {
 
 using Phase = DesktopVisitRecord::Phase;
 
-const std::string kChild = std::string(VANTORO_TEST_BINARY_DIR) + "/tests/doubles/visit-press-child";
+const std::string kChild = testBinaryDir() + "/tests/doubles/visit-press-child";
 
 // The desktop scenario's machine (desktops 1 to 3 and a fullscreen Space on
 // one display, desktop 1 current) with the navigator's run made under the

@@ -1,0 +1,9 @@
+#include "tests/support/BuildPaths.h"
+
+namespace vantoro::testing {
+
+std::string testBinaryDir() { return VANTORO_TEST_BINARY_DIR; }
+
+std::string testBundle() { return VANTORO_TEST_BUNDLE; }
+
+}  // namespace vantoro::testing
