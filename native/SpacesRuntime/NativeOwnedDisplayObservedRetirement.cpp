@@ -197,61 +197,9 @@ Observation Observation::fromJson(const platform::JsonFields::Json& json) {
     return out;
 }
 
-void ReceiptFields::writeFields(platform::JsonFields::OrderedJson& out) const {
-    out["format"] = format;
-    out["minimumReader"] = minimumReader;
-    out["directoryID"] = platform::JsonFields::uuidText(directoryID);
-    out["journalRun"] = platform::JsonFields::uuidText(journalRun);
-    out["pins"] = platform::JsonFields::object(pins);
-    out["physicalUUID"] = physicalUUID;
-    platform::JsonFields::OrderedJson list = platform::JsonFields::OrderedJson::array();
-    for (const auto& read : reads) list.push_back(read.toJson());
-    out["reads"] = std::move(list);
-    out["reviewerManifest"] = platform::JsonFields::base64(reviewerManifest);
-    out["reviewerSHA256"] = reviewerSHA256;
-    out["osBuild"] = osBuild;
-    out["hostUUID"] = hostUUID;
-    out["reviewerPID"] = reviewerPID;
-    out["local"] = local.toJson();
-    out["disposition"] = disposition;
-    out["historicalOutcome"] = historicalOutcome;
-}
+platform::JsonFields::OrderedJson Receipt::toJson() const { return platform::JsonRecord::write(*this); }
 
-void ReceiptFields::readFields(const platform::JsonFields::Json& json) {
-    using namespace platform::JsonFields;
-    format = int64(required(json, "format"));
-    minimumReader = int64(required(json, "minimumReader"));
-    directoryID = uuid(required(json, "directoryID"));
-    journalRun = uuid(required(json, "journalRun"));
-    pins = stringMap(required(json, "pins"));
-    physicalUUID = string(required(json, "physicalUUID"));
-    reads.clear();
-    for (const auto& element : array(required(json, "reads"), "reads")) reads.push_back(Observation::fromJson(element));
-    reviewerManifest = bytes(required(json, "reviewerManifest"));
-    reviewerSHA256 = string(required(json, "reviewerSHA256"));
-    osBuild = string(required(json, "osBuild"));
-    hostUUID = string(required(json, "hostUUID"));
-    reviewerPID = int32(required(json, "reviewerPID"));
-    local = LocalSpaceAuthority::fromJson(required(json, "local"));
-    disposition = string(required(json, "disposition"));
-    historicalOutcome = string(required(json, "historicalOutcome"));
-}
-
-platform::JsonFields::OrderedJson Receipt::toJson() const {
-    platform::JsonFields::OrderedJson out;
-    writeFields(out);
-    out["ledgerSHA256"] = ledgerSHA256;
-    out["preparation"] = preparation.toJson();
-    return out;
-}
-
-Receipt Receipt::fromJson(const platform::JsonFields::Json& json) {
-    Receipt out;
-    out.readFields(json);
-    out.ledgerSHA256 = platform::JsonFields::string(platform::JsonFields::required(json, "ledgerSHA256"));
-    out.preparation = NativeOwnedDisplayPreparation::fromJson(platform::JsonFields::required(json, "preparation"));
-    return out;
-}
+Receipt Receipt::fromJson(const platform::JsonFields::Json& json) { return platform::JsonRecord::read<Receipt>(json); }
 
 bool neverArmed(const NativeOwnedDisplayPreparation& preparation) {
     return !preparation.dispatchArmed && !preparation.cancelledBeforeDispatch && !preparation.surface && !preparation.surfaceUUID &&

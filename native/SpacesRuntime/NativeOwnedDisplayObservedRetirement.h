@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/encoding/JsonFields.h"
+#include "platform/encoding/JsonRecord.h"
 #include "native/SpacesRuntime/ledger/Ledger.h"
 #include "native/SpacesRuntime/model/LocalSpaceAuthority.h"
 #include "native/SpacesRuntime/ledger/NativeFullscreenOriginalMode.h"
@@ -98,13 +99,42 @@ struct ReceiptFields {
     std::string disposition;
     std::string historicalOutcome;
 
-    void writeFields(platform::JsonFields::OrderedJson& out) const;
-    void readFields(const platform::JsonFields::Json& json);
+    bool operator==(const ReceiptFields&) const = default;
+
+    // The shared block, in its stored order; the receipts' own field lists
+    // visit it in their place.
+    template <typename Self, typename Visitor>
+    static void fields(Self& self, Visitor& visit) {
+        visit("format", self.format);
+        visit("minimumReader", self.minimumReader);
+        visit("directoryID", self.directoryID);
+        visit("journalRun", self.journalRun);
+        visit("pins", self.pins);
+        visit("physicalUUID", self.physicalUUID);
+        visit("reads", self.reads);
+        visit("reviewerManifest", self.reviewerManifest, platform::JsonRecord::Bytes{});
+        visit("reviewerSHA256", self.reviewerSHA256);
+        visit("osBuild", self.osBuild);
+        visit("hostUUID", self.hostUUID);
+        visit("reviewerPID", self.reviewerPID);
+        visit("local", self.local);
+        visit("disposition", self.disposition);
+        visit("historicalOutcome", self.historicalOutcome);
+    }
 };
 
 struct Receipt : ReceiptFields {
     std::string ledgerSHA256;
     NativeOwnedDisplayPreparation preparation;
+
+    bool operator==(const Receipt&) const = default;
+
+    template <typename Self, typename Visitor>
+    static void fields(Self& self, Visitor& visit) {
+        ReceiptFields::fields(self, visit);
+        visit("ledgerSHA256", self.ledgerSHA256);
+        visit("preparation", self.preparation);
+    }
 
     platform::JsonFields::OrderedJson toJson() const;
     static Receipt fromJson(const platform::JsonFields::Json& json);

@@ -6,6 +6,7 @@
 #include "native/SpacesRuntime/model/FrameBox.h"
 #include "native/SpacesRuntime/ledger/IntentPhase.h"
 #include "platform/encoding/JsonFields.h"
+#include "platform/encoding/JsonRecord.h"
 #include "native/SpacesRuntime/model/Window.h"
 #include "platform/encoding/Uuid.h"
 
@@ -26,6 +27,20 @@ struct FrameIntent {
     std::optional<FrameBox> dispatchFrame;
 
     bool operator==(const FrameIntent&) const = default;
+
+    template <typename Self, typename Visitor>
+    static void fields(Self& self, Visitor& visit) {
+        visit("id", self.id);
+        visit("window", self.window);
+        visit("space", self.space);
+        visit("original", self.original);
+        visit("requested", self.requested);
+        visit("applied", self.applied);
+        visit("restored", self.restored);
+        visit("phase", self.phase, IntentPhaseCodec{});
+        visit("moveRestoreOf", self.moveRestoreOf);
+        visit("dispatchFrame", self.dispatchFrame);
+    }
 
     platform::JsonFields::OrderedJson toJson() const;
     static FrameIntent fromJson(const platform::JsonFields::Json& json);

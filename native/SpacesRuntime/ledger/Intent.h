@@ -7,6 +7,7 @@
 #include "native/SpacesRuntime/model/CompatLease.h"
 #include "native/SpacesRuntime/ledger/IntentPhase.h"
 #include "platform/encoding/JsonFields.h"
+#include "platform/encoding/JsonRecord.h"
 #include "native/SpacesRuntime/ledger/LocalCreateAbandonment.h"
 #include "native/SpacesRuntime/ledger/LocalCreateReview.h"
 #include "native/SpacesRuntime/ledger/LocalRecoveryChildRetirement.h"
@@ -46,6 +47,27 @@ struct Intent {
 
     // All seventeen fields, absent equal to absent.
     bool operator==(const Intent&) const = default;
+
+    template <typename Self, typename Visitor>
+    static void fields(Self& self, Visitor& visit) {
+        visit("id", self.id);
+        visit("command", self.command);
+        visit("before", self.before);
+        visit("authority", self.authority);
+        visit("reverseOf", self.reverseOf);
+        visit("phase", self.phase, IntentPhaseCodec{});
+        visit("after", self.after);
+        visit("compatLease", self.compatLease);
+        visit("relinquished", self.relinquished);
+        visit("setupNoDispatch", self.setupNoDispatch);
+        visit("moveQualification", self.moveQualification);
+        visit("localCreateAbandonment", self.localCreateAbandonment);
+        visit("localCreateReview", self.localCreateReview);
+        visit("prospectiveCreate", self.prospectiveCreate);
+        visit("localReverseReview", self.localReverseReview);
+        visit("moveDispatch", self.moveDispatch);
+        visit("localRecoveryRetirement", self.localRecoveryRetirement);
+    }
 
     platform::JsonFields::OrderedJson toJson() const;
     static Intent fromJson(const platform::JsonFields::Json& json);

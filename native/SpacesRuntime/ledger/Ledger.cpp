@@ -31,35 +31,11 @@ std::string Ledger::encode() const { return platform::JsonWriter::write(toJson()
 
 Ledger Ledger::decode(std::string_view bytes) { return fromJson(platform::JsonFields::parse(bytes)); }
 
-platform::JsonFields::OrderedJson Ledger::toJson() const {
-    platform::JsonFields::OrderedJson out;
-    out["format"] = format;
-    out["run"] = platform::JsonFields::uuidText(run);
-    platform::JsonFields::OrderedJson list = platform::JsonFields::OrderedJson::array();
-    for (const auto& intent : intents) list.push_back(intent.toJson());
-    out["intents"] = std::move(list);
-    if (frames) {
-        platform::JsonFields::OrderedJson frameList = platform::JsonFields::OrderedJson::array();
-        for (const auto& frame : *frames) frameList.push_back(frame.toJson());
-        out["frames"] = std::move(frameList);
-    }
-    if (ownedDisplay) out["ownedDisplay"] = ownedDisplay->toJson();
-    return out;
-}
+platform::JsonFields::OrderedJson Ledger::toJson() const { return platform::JsonRecord::write(*this); }
 
 Ledger Ledger::fromJson(const platform::JsonFields::Json& json) {
-    using namespace platform::JsonFields;
-    object(json, "The ledger");
-    Ledger out;
-    out.format = int64(required(json, "format"));
-    out.run = uuid(required(json, "run"));
-    for (const auto& element : array(required(json, "intents"), "intents")) out.intents.push_back(Intent::fromJson(element));
-    if (const Json* value = optional(json, "frames")) {
-        out.frames.emplace();
-        for (const auto& element : array(*value, "frames")) out.frames->push_back(FrameIntent::fromJson(element));
-    }
-    if (const Json* value = optional(json, "ownedDisplay")) out.ownedDisplay = NativeOwnedDisplayPreparation::fromJson(*value);
-    return out;
+    platform::JsonFields::object(json, "The ledger");
+    return platform::JsonRecord::read<Ledger>(json);
 }
 
 }  // namespace vantoro

@@ -9,6 +9,7 @@
 #include "native/SpacesRuntime/ledger/FrameIntent.h"
 #include "native/SpacesRuntime/ledger/Intent.h"
 #include "native/SpacesRuntime/NativeOwnedDisplayPreparation.h"
+#include "platform/encoding/JsonRecord.h"
 #include "platform/encoding/Uuid.h"
 
 namespace vantoro {
@@ -30,11 +31,22 @@ struct Ledger {
     const Intent* findIntent(const platform::Uuid& id) const;
     FrameIntent* findFrameIntent(const platform::Uuid& id);
 
+    bool operator==(const Ledger&) const = default;
+
     // Compact JSON in field order (the journal's stored form); throws
     // platform::JsonWriteError for a value that cannot be written.
     std::string encode() const;
     // Throws platform::DecodingError for anything that is not a ledger.
     static Ledger decode(std::string_view bytes);
+
+    template <typename Self, typename Visitor>
+    static void fields(Self& self, Visitor& visit) {
+        visit("format", self.format);
+        visit("run", self.run);
+        visit("intents", self.intents);
+        visit("frames", self.frames);
+        visit("ownedDisplay", self.ownedDisplay);
+    }
 
     platform::JsonFields::OrderedJson toJson() const;
     static Ledger fromJson(const platform::JsonFields::Json& json);

@@ -2,18 +2,8 @@
 
 namespace vantoro {
 
-platform::JsonFields::OrderedJson Authority::toJson() const {
-    platform::JsonFields::OrderedJson out;
-    out["generation"] = generation;
-    out["inputEpoch"] = inputEpoch;
-    out["leaseValid"] = leaseValid;
-    return out;
-}
+platform::JsonFields::OrderedJson Authority::toJson() const { return platform::JsonRecord::write(*this); }
 
-Authority Authority::fromJson(const platform::JsonFields::Json& json) {
-    using namespace platform::JsonFields;
-    return Authority{uint64(required(json, "generation")), uint64(required(json, "inputEpoch")),
-                     boolean(required(json, "leaseValid"))};
-}
+Authority Authority::fromJson(const platform::JsonFields::Json& json) { return platform::JsonRecord::read<Authority>(json); }
 
 }  // namespace vantoro

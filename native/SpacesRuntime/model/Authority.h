@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "platform/encoding/JsonFields.h"
+#include "platform/encoding/JsonRecord.h"
 
 namespace vantoro {
 
@@ -15,6 +16,13 @@ struct Authority {
     bool leaseValid = false;
 
     bool operator==(const Authority&) const = default;
+
+    template <typename Self, typename Visitor>
+    static void fields(Self& self, Visitor& visit) {
+        visit("generation", self.generation);
+        visit("inputEpoch", self.inputEpoch);
+        visit("leaseValid", self.leaseValid);
+    }
 
     platform::JsonFields::OrderedJson toJson() const;
     static Authority fromJson(const platform::JsonFields::Json& json);

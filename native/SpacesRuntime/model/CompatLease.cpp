@@ -2,16 +2,8 @@
 
 namespace vantoro {
 
-platform::JsonFields::OrderedJson CompatLease::toJson() const {
-    platform::JsonFields::OrderedJson out;
-    out["space"] = space;
-    out["token"] = token;
-    return out;
-}
+platform::JsonFields::OrderedJson CompatLease::toJson() const { return platform::JsonRecord::write(*this); }
 
-CompatLease CompatLease::fromJson(const platform::JsonFields::Json& json) {
-    using namespace platform::JsonFields;
-    return CompatLease{uint64(required(json, "space")), int32(required(json, "token"))};
-}
+CompatLease CompatLease::fromJson(const platform::JsonFields::Json& json) { return platform::JsonRecord::read<CompatLease>(json); }
 
 }  // namespace vantoro

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "platform/encoding/JsonFields.h"
+#include "platform/encoding/JsonRecord.h"
 
 namespace vantoro {
 
@@ -12,6 +13,12 @@ struct CompatLease {
     int32_t token = 0;
 
     bool operator==(const CompatLease&) const = default;
+
+    template <typename Self, typename Visitor>
+    static void fields(Self& self, Visitor& visit) {
+        visit("space", self.space);
+        visit("token", self.token);
+    }
 
     platform::JsonFields::OrderedJson toJson() const;
     static CompatLease fromJson(const platform::JsonFields::Json& json);

@@ -28,19 +28,8 @@ bool FrameBox::matches(const Rect& rect) const {
            std::fabs(width - other.width) < kMatchTolerance && std::fabs(height - other.height) < kMatchTolerance;
 }
 
-platform::JsonFields::OrderedJson FrameBox::toJson() const {
-    platform::JsonFields::OrderedJson out;
-    out["x"] = x;
-    out["y"] = y;
-    out["width"] = width;
-    out["height"] = height;
-    return out;
-}
+platform::JsonFields::OrderedJson FrameBox::toJson() const { return platform::JsonRecord::write(*this); }
 
-FrameBox FrameBox::fromJson(const platform::JsonFields::Json& json) {
-    using namespace platform::JsonFields;
-    return FrameBox{number(required(json, "x")), number(required(json, "y")), number(required(json, "width")),
-                    number(required(json, "height"))};
-}
+FrameBox FrameBox::fromJson(const platform::JsonFields::Json& json) { return platform::JsonRecord::read<FrameBox>(json); }
 
 }  // namespace vantoro

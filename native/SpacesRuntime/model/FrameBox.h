@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/encoding/JsonFields.h"
+#include "platform/encoding/JsonRecord.h"
 #include "native/SpacesRuntime/model/Rect.h"
 
 namespace vantoro {
@@ -25,6 +26,14 @@ struct FrameBox {
     bool matches(const Rect& rect) const;
 
     bool operator==(const FrameBox&) const = default;
+
+    template <typename Self, typename Visitor>
+    static void fields(Self& self, Visitor& visit) {
+        visit("x", self.x);
+        visit("y", self.y);
+        visit("width", self.width);
+        visit("height", self.height);
+    }
 
     platform::JsonFields::OrderedJson toJson() const;
     static FrameBox fromJson(const platform::JsonFields::Json& json);

@@ -31,17 +31,9 @@ std::optional<Space> Snapshot::addedDesktop(const Snapshot& after, uint32_t disp
     return added.front();
 }
 
-platform::JsonFields::OrderedJson Snapshot::toJson() const {
-    platform::JsonFields::OrderedJson out;
-    out["spaces"] = spacesJson(spaces);
-    out["membership"] = membershipJson(membership);
-    return out;
-}
+platform::JsonFields::OrderedJson Snapshot::toJson() const { return platform::JsonRecord::write(*this); }
 
-Snapshot Snapshot::fromJson(const platform::JsonFields::Json& json) {
-    using namespace platform::JsonFields;
-    return Snapshot{spacesFromJson(required(json, "spaces")), membershipFromJson(required(json, "membership"))};
-}
+Snapshot Snapshot::fromJson(const platform::JsonFields::Json& json) { return platform::JsonRecord::read<Snapshot>(json); }
 
 platform::JsonFields::OrderedJson Snapshot::membershipJson(const Membership& membership) {
     platform::JsonFields::OrderedJson out = platform::JsonFields::OrderedJson::array();

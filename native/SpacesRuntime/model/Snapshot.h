@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/encoding/JsonFields.h"
+#include "platform/encoding/JsonRecord.h"
 #include "native/SpacesRuntime/model/Space.h"
 #include "native/SpacesRuntime/model/Window.h"
 
@@ -39,11 +40,21 @@ struct Snapshot {
 
     // The membership is one flat array alternating a Window object and the
     // array of its Space ids.
+    template <typename Self, typename Visitor>
+    static void fields(Self& self, Visitor& visit) {
+        visit("spaces", self.spaces);
+        visit("membership", self.membership, MembershipCodec{});
+    }
+
     platform::JsonFields::OrderedJson toJson() const;
     static Snapshot fromJson(const platform::JsonFields::Json& json);
 
     static platform::JsonFields::OrderedJson membershipJson(const Membership& membership);
     static Membership membershipFromJson(const platform::JsonFields::Json& json);
+    struct MembershipCodec {
+        static platform::JsonFields::OrderedJson encode(const Membership& value) { return membershipJson(value); }
+        static Membership decode(const platform::JsonFields::Json& json) { return membershipFromJson(json); }
+    };
     static platform::JsonFields::OrderedJson spacesJson(const std::vector<Space>& spaces);
     static std::vector<Space> spacesFromJson(const platform::JsonFields::Json& json);
 };

@@ -2,17 +2,8 @@
 
 namespace vantoro {
 
-platform::JsonFields::OrderedJson Space::toJson() const {
-    platform::JsonFields::OrderedJson out;
-    out["id"] = id;
-    out["display"] = display;
-    out["ordinary"] = ordinary;
-    return out;
-}
+platform::JsonFields::OrderedJson Space::toJson() const { return platform::JsonRecord::write(*this); }
 
-Space Space::fromJson(const platform::JsonFields::Json& json) {
-    using namespace platform::JsonFields;
-    return Space{uint64(required(json, "id")), uint32(required(json, "display")), boolean(required(json, "ordinary"))};
-}
+Space Space::fromJson(const platform::JsonFields::Json& json) { return platform::JsonRecord::read<Space>(json); }
 
 }  // namespace vantoro

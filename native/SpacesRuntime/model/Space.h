@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "platform/encoding/JsonFields.h"
+#include "platform/encoding/JsonRecord.h"
 
 namespace vantoro {
 
@@ -15,6 +16,13 @@ struct Space {
     bool ordinary = false;
 
     bool operator==(const Space&) const = default;
+
+    template <typename Self, typename Visitor>
+    static void fields(Self& self, Visitor& visit) {
+        visit("id", self.id);
+        visit("display", self.display);
+        visit("ordinary", self.ordinary);
+    }
 
     platform::JsonFields::OrderedJson toJson() const;
     static Space fromJson(const platform::JsonFields::Json& json);

@@ -2,18 +2,9 @@
 
 namespace vantoro {
 
-platform::JsonFields::OrderedJson Window::toJson() const {
-    platform::JsonFields::OrderedJson out;
-    out["id"] = id;
-    out["pid"] = pid;
-    out["processEpoch"] = processEpoch;
-    return out;
-}
+platform::JsonFields::OrderedJson Window::toJson() const { return platform::JsonRecord::write(*this); }
 
-Window Window::fromJson(const platform::JsonFields::Json& json) {
-    using namespace platform::JsonFields;
-    return Window{uint32(required(json, "id")), int32(required(json, "pid")), uint64(required(json, "processEpoch"))};
-}
+Window Window::fromJson(const platform::JsonFields::Json& json) { return platform::JsonRecord::read<Window>(json); }
 
 platform::JsonFields::OrderedJson Window::listJson(const std::vector<Window>& windows) {
     platform::JsonFields::OrderedJson out = platform::JsonFields::OrderedJson::array();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/encoding/JsonFields.h"
+#include "platform/encoding/JsonRecord.h"
 
 namespace vantoro {
 
@@ -19,6 +20,13 @@ struct Window {
     uint64_t processEpoch = 0;
 
     auto operator<=>(const Window&) const = default;
+
+    template <typename Self, typename Visitor>
+    static void fields(Self& self, Visitor& visit) {
+        visit("id", self.id);
+        visit("pid", self.pid);
+        visit("processEpoch", self.processEpoch);
+    }
 
     platform::JsonFields::OrderedJson toJson() const;
     static Window fromJson(const platform::JsonFields::Json& json);

@@ -8,10 +8,7 @@ namespace vantoro {
 namespace {
 
 const std::vector<std::string>& commonKeys() {
-    static const std::vector<std::string> keys = {"format",         "minimumReader",   "directoryID", "journalRun",  "pins",
-                                                  "physicalUUID",   "reads",           "reviewerManifest", "reviewerSHA256",
-                                                  "hostUUID",       "osBuild",         "reviewerPID", "local",       "disposition",
-                                                  "historicalOutcome"};
+    static const std::vector<std::string> keys = platform::JsonRecord::keys<NativeOwnedDisplayObservedRetirement::ReceiptFields>();
     return keys;
 }
 
@@ -26,18 +23,10 @@ bool hasReceiptKeys(const platform::JsonFields::Json& json, bool withForeground)
 
 }  // namespace
 
-platform::JsonFields::OrderedJson FullscreenRetirementReceipt::toJson() const {
-    platform::JsonFields::OrderedJson out;
-    platform::JsonFields::putOptional(out, "foreground", foreground, [](const auto& value) { return value.toJson(); });
-    writeFields(out);
-    return out;
-}
+platform::JsonFields::OrderedJson FullscreenRetirementReceipt::toJson() const { return platform::JsonRecord::write(*this); }
 
 FullscreenRetirementReceipt FullscreenRetirementReceipt::fromJson(const platform::JsonFields::Json& json) {
-    FullscreenRetirementReceipt out;
-    if (const platform::JsonFields::Json* value = platform::JsonFields::optional(json, "foreground")) out.foreground = FullscreenForeground::fromJson(*value);
-    out.readFields(json);
-    return out;
+    return platform::JsonRecord::read<FullscreenRetirementReceipt>(json);
 }
 
 std::optional<std::pair<std::string, FullscreenRetirementReceipt>> FullscreenRetirementReceipt::readIfPresent(

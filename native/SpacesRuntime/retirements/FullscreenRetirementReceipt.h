@@ -19,6 +19,14 @@ namespace vantoro {
 struct FullscreenRetirementReceipt : NativeOwnedDisplayObservedRetirement::ReceiptFields {
     std::optional<FullscreenForeground> foreground;
 
+    bool operator==(const FullscreenRetirementReceipt&) const = default;
+
+    template <typename Self, typename Visitor>
+    static void fields(Self& self, Visitor& visit) {
+        visit("foreground", self.foreground);
+        ReceiptFields::fields(self, visit);
+    }
+
     platform::JsonFields::OrderedJson toJson() const;
     static FullscreenRetirementReceipt fromJson(const platform::JsonFields::Json& json);
 

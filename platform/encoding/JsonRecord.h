@@ -1,0 +1,227 @@
+#pragma once
+
+#include <concepts>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "platform/encoding/JsonFields.h"
+#include "platform/encoding/Uuid.h"
+
+namespace vantoro::platform {
+
+// One field list per stored record, serving both its writer and its strict
+// reader, so a key is named once. A record declares
+//
+//     template <typename Self, typename Visitor>
+//     static void fields(Self& self, Visitor& visit) {
+//         visit("id", self.id);
+//         visit("manifest", self.manifest, JsonRecord::Bytes{});
+//     }
+//
+// `write` visits a const record and builds the ordered JSON in list order;
+// `read` visits a fresh record and decodes it with the JsonFields rules: a
+// missing or null key is an error, except for a std::optional member, which
+// is left out when absent and read as absent when absent or null. A member is
+// encoded by its codec: the default one for its type, or the one named after
+// it for a field with a special form (base64 bytes, an enum's strings, a flat
+// map). A codec has `encode(const T&) -> OrderedJson` and `decode(const Json&) -> T`.
+namespace JsonRecord {
+
+using Json = JsonFields::Json;
+using OrderedJson = JsonFields::OrderedJson;
+
+template <typename T>
+concept NestedRecord = requires(const T& value, const Json& json) {
+    { value.toJson() } -> std::same_as<OrderedJson>;
+    { T::fromJson(json) } -> std::same_as<T>;
+};
+
+template <typename T>
+struct Codec;
+
+template <typename T>
+    requires std::is_integral_v<T> && (!std::is_same_v<T, bool>)
+struct Codec<T> {
+    static OrderedJson encode(T value) { return value; }
+    static T decode(const Json& json) {
+        if constexpr (std::is_same_v<T, uint8_t>) return JsonFields::uint8(json);
+        else if constexpr (std::is_same_v<T, uint32_t>) return JsonFields::uint32(json);
+        else if constexpr (std::is_same_v<T, int32_t>) return JsonFields::int32(json);
+        else if constexpr (std::is_same_v<T, uint64_t>) return JsonFields::uint64(json);
+        else {
+            static_assert(std::is_same_v<T, int64_t>, "no stored integer of this width");
+            return JsonFields::int64(json);
+        }
+    }
+};
+
+template <>
+struct Codec<bool> {
+    static OrderedJson encode(bool value) { return value; }
+    static bool decode(const Json& json) { return JsonFields::boolean(json); }
+};
+
+template <>
+struct Codec<double> {
+    static OrderedJson encode(double value) { return value; }
+    static double decode(const Json& json) { return JsonFields::number(json); }
+};
+
+template <>
+struct Codec<std::string> {
+    static OrderedJson encode(const std::string& value) { return value; }
+    static std::string decode(const Json& json) { return JsonFields::string(json); }
+};
+
+template <>
+struct Codec<Uuid> {
+    static OrderedJson encode(const Uuid& value) { return JsonFields::uuidText(value); }
+    static Uuid decode(const Json& json) { return JsonFields::uuid(json); }
+};
+
+template <>
+struct Codec<std::set<uint64_t>> {
+    static OrderedJson encode(const std::set<uint64_t>& value) { return JsonFields::array(value); }
+    static std::set<uint64_t> decode(const Json& json) { return JsonFields::uint64Set(json); }
+};
+
+template <>
+struct Codec<std::set<uint32_t>> {
+    static OrderedJson encode(const std::set<uint32_t>& value) { return JsonFields::array(value); }
+    static std::set<uint32_t> decode(const Json& json) { return JsonFields::uint32Set(json); }
+};
+
+template <>
+struct Codec<std::map<std::string, std::string>> {
+    static OrderedJson encode(const std::map<std::string, std::string>& value) { return JsonFields::object(value); }
+    static std::map<std::string, std::string> decode(const Json& json) { return JsonFields::stringMap(json); }
+};
+
+template <>
+struct Codec<std::map<std::string, int64_t>> {
+    static OrderedJson encode(const std::map<std::string, int64_t>& value) { return JsonFields::object(value); }
+    static std::map<std::string, int64_t> decode(const Json& json) { return JsonFields::int64Map(json); }
+};
+
+// A nested record, converted to a field list or still hand-written.
+template <NestedRecord T>
+struct Codec<T> {
+    static OrderedJson encode(const T& value) { return value.toJson(); }
+    static T decode(const Json& json) { return T::fromJson(json); }
+};
+
+// A list of values of one codec, in its order.
+template <typename Element, typename ElementCodec = Codec<Element>>
+struct List {
+    static OrderedJson encode(const std::vector<Element>& values) {
+        OrderedJson out = OrderedJson::array();
+        for (const auto& value : values) out.push_back(ElementCodec::encode(value));
+        return out;
+    }
+    static std::vector<Element> decode(const Json& json) {
+        std::vector<Element> out;
+        for (const auto& element : JsonFields::array(json, "A list")) out.push_back(ElementCodec::decode(element));
+        return out;
+    }
+};
+
+template <typename Element>
+struct Codec<std::vector<Element>> : List<Element> {};
+
+// Raw bytes held in a std::string, stored as standard base64.
+struct Bytes {
+    static OrderedJson encode(const std::string& value) { return JsonFields::base64(value); }
+    static std::string decode(const Json& json) { return JsonFields::bytes(json); }
+};
+
+template <typename T>
+struct IsOptional : std::false_type {};
+template <typename T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+
+// The codec a member uses when its field names none.
+template <typename Member>
+struct DefaultCodec {
+    using type = Codec<Member>;
+};
+template <typename T>
+struct DefaultCodec<std::optional<T>> {
+    using type = Codec<T>;
+};
+
+class Writer {
+public:
+    template <typename Member, typename FieldCodec = typename DefaultCodec<Member>::type>
+    void operator()(const char* key, const Member& member, FieldCodec = {}) {
+        if constexpr (IsOptional<Member>::value) {
+            if (member) out_[key] = FieldCodec::encode(*member);
+        } else {
+            out_[key] = FieldCodec::encode(member);
+        }
+    }
+    OrderedJson take() { return std::move(out_); }
+
+private:
+    OrderedJson out_ = OrderedJson::object();
+};
+
+class Reader {
+public:
+    explicit Reader(const Json& json) : json_(json) {}
+
+    template <typename Member, typename FieldCodec = typename DefaultCodec<Member>::type>
+    void operator()(const char* key, Member& member, FieldCodec = {}) {
+        if constexpr (IsOptional<Member>::value) {
+            if (const Json* value = JsonFields::optional(json_, key)) member = FieldCodec::decode(*value);
+        } else {
+            member = FieldCodec::decode(JsonFields::required(json_, key));
+        }
+    }
+
+private:
+    const Json& json_;
+};
+
+// Collects the keys of a field list in its order.
+class Keys {
+public:
+    template <typename Member, typename FieldCodec = typename DefaultCodec<Member>::type>
+    void operator()(const char* key, const Member&, FieldCodec = {}) {
+        keys_.push_back(key);
+    }
+    std::vector<std::string> take() { return std::move(keys_); }
+
+private:
+    std::vector<std::string> keys_;
+};
+
+template <typename Record>
+OrderedJson write(const Record& record) {
+    Writer writer;
+    Record::fields(record, writer);
+    return writer.take();
+}
+
+template <typename Record>
+Record read(const Json& json) {
+    Record record;
+    Reader reader(json);
+    Record::fields(record, reader);
+    return record;
+}
+
+template <typename Record>
+std::vector<std::string> keys() {
+    const Record record{};
+    Keys keys;
+    Record::fields(record, keys);
+    return keys.take();
+}
+
+}  // namespace JsonRecord
+}  // namespace vantoro::platform
