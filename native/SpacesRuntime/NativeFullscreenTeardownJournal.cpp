@@ -9,7 +9,6 @@
 #include "native/SpacesRuntime/fullscreen/FullscreenNavigationJournal.h"
 #include "native/SpacesRuntime/Journal.h"
 #include "native/SpacesRuntime/storage/JournalError.h"
-#include "native/SpacesRuntime/storage/RunPaths.h"
 #include "native/SpacesRuntime/storage/SecureStorage.h"
 #include "platform/encoding/Sha256.h"
 #include "platform/encoding/DecodingError.h"

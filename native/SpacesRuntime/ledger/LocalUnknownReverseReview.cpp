@@ -1,11 +1,6 @@
 #include "native/SpacesRuntime/ledger/LocalUnknownReverseReview.h"
 
-#include <algorithm>
-#include <set>
-
 #include "platform/encoding/DecodingError.h"
-#include "native/SpacesRuntime/storage/JournalError.h"
-#include "platform/encoding/Sha256.h"
 
 namespace vantoro {
 

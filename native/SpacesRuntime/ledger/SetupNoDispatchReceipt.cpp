@@ -1,8 +1,5 @@
 #include "native/SpacesRuntime/ledger/SetupNoDispatchReceipt.h"
 
-#include <algorithm>
-
-#include "native/SpacesRuntime/storage/JournalError.h"
 #include "platform/encoding/Sha256.h"
 
 namespace vantoro {

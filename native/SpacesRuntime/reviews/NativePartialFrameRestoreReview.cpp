@@ -6,7 +6,6 @@
 #include "native/SpacesRuntime/ledger/DesktopVisitLedger.h"
 #include "native/SpacesRuntime/Journal.h"
 #include "native/SpacesRuntime/storage/JournalError.h"
-#include "native/SpacesRuntime/reviews/NativeDesktopVisitReview.h"
 #include "native/SpacesRuntime/reviews/NativeOriginalFrameReview.h"
 #include "native/SpacesRuntime/reviews/RunReviewReceipts.h"
 #include "native/SpacesRuntime/storage/SecureStorage.h"
