@@ -33,6 +33,14 @@ constexpr Kind kOwnedDisplayRetirements[] = {Kind::automaticTeardown, Kind::sour
 
 bool ownerArrangementRetired(const std::filesystem::path& run) { return NativeOwnerArrangementRetirement::completed(run); }
 
+// The journal's current bytes when its intents may still be owed: nothing for
+// an owned-display ledger or once the owner-arrangement retirement is complete.
+std::optional<std::string> ledgerOwingIntents(const DurableJournal& journal) {
+    std::string current = journal.currentLedgerBytes();
+    if (journal.hasOwnedDisplayRecord() || ownerArrangementRetired(journal.directory())) return std::nullopt;
+    return current;
+}
+
 // A confirmed forward move that is still owed its reverse.
 bool owedMove(const Intent& move, const std::vector<Intent>& active) {
     if (move.phase != IntentPhase::confirmed || !move.command.isMove() || move.reverseOf || move.relinquished.value_or(false)) return false;
@@ -84,17 +92,13 @@ std::unique_ptr<DurableJournal> openRecordedJournal(const std::filesystem::path&
 }
 
 std::vector<Intent> activeMoveIntents(const DurableJournal& journal) {
-    const std::string current = journal.currentLedgerBytes();
-    if (journal.hasOwnedDisplayRecord()) return {};
-    if (ownerArrangementRetired(journal.directory())) return {};
-    return RunReviewReceipts::activeMoves(journal.directory(), current);
+    const auto current = ledgerOwingIntents(journal);
+    return current ? RunReviewReceipts::activeMoves(journal.directory(), *current) : std::vector<Intent>{};
 }
 
 std::vector<FrameIntent> activeFrameIntents(const DurableJournal& journal) {
-    const std::string current = journal.currentLedgerBytes();
-    if (journal.hasOwnedDisplayRecord()) return {};
-    if (ownerArrangementRetired(journal.directory())) return {};
-    return RunReviewReceipts::activeFrames(journal.directory(), current);
+    const auto current = ledgerOwingIntents(journal);
+    return current ? RunReviewReceipts::activeFrames(journal.directory(), *current) : std::vector<FrameIntent>{};
 }
 
 bool ownedDisplayHolds(const DurableJournal& journal) {
