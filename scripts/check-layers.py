@@ -21,7 +21,7 @@ LAYERS = [
     ("native/bridge", [""]),
     ("native/SpacesRuntime",
      ["storage", "model", "ledger", "journal", "display", "adapter", "visits", "fullscreen", "reviews", "retirements",
-      "runs"]),
+      "runs", "session"]),
     ("native/App", ["pairing", "access", "transport", "media", ""]),
 ]
 

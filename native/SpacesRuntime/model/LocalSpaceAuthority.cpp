@@ -9,6 +9,11 @@ platform::JsonFields::OrderedJson LocalSpaceAuthority::toJson() const {
     return out;
 }
 
+Authority LocalSpaceAuthority::authorityOf(const std::optional<LocalSpaceAuthority>& local) {
+    if (!local) return Authority{0, 0, false};
+    return Authority{local->generation, local->inputEpoch, true};
+}
+
 LocalSpaceAuthority LocalSpaceAuthority::fromJson(const platform::JsonFields::Json& json) {
     using namespace platform::JsonFields;
     return LocalSpaceAuthority{uint64(required(json, "generation")), uint64(required(json, "inputEpoch"))};

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
+#include "native/SpacesRuntime/model/Authority.h"
 #include "platform/encoding/JsonFields.h"
 
 namespace vantoro {
@@ -13,6 +15,11 @@ struct LocalSpaceAuthority {
     uint64_t inputEpoch = 0;
 
     bool operator==(const LocalSpaceAuthority&) const = default;
+
+    // The authority a local action stands for, read afresh on every use: a
+    // present value with a valid lease, none as generation and epoch 0 with
+    // no lease (so no effect passes the gate under it).
+    static Authority authorityOf(const std::optional<LocalSpaceAuthority>& local);
 
     platform::JsonFields::OrderedJson toJson() const;
     static LocalSpaceAuthority fromJson(const platform::JsonFields::Json& json);

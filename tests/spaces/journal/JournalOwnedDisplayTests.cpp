@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "native/SpacesRuntime/Journal.h"
-#include "native/SpacesRuntime/model/NativeQualifiedStickyProvider.h"
 #include "native/SpacesRuntime/retirements/RunRetirementReceipts.h"
 #include "native/bridge/VTDesktopAdapter.h"
 #include "platform/mac/DisplayServices.h"
-#include "platform/ProcessTable.h"
+#include "tests/spaces/LiveOwnedDisplay.h"
 #include "tests/spaces/SpacesFixtures.h"
 #include "tests/support/RunTask.h"
 #include "native/SpacesRuntime/runs/RunHolds.h"
@@ -48,45 +47,6 @@ TEST_F(JournalOwnedDisplayTest, TheRecordHoldsItsRunFromBeginUntilRelease) {
     unarmed.beginOwnedDisplay(ownedBinding());
     unarmed.cancelUnarmedOwnedDisplay(id);
     EXPECT_FALSE(RunHolds::ownedDisplayHolds(unarmed));
-}
-
-// The binding a capture start makes for the main display of the simulated Mac.
-NativeOwnedDisplayBinding bindingForMainDisplay(const VTDesktopAdapter& desktop) {
-    const uint32_t physical = platform::DisplayServices::mainDisplayID();
-    const auto mode = platform::DisplayServices::currentMode(physical).value();
-    const auto bounds = platform::DisplayServices::bounds(physical).value();
-    const auto host = NativeQualifiedStickyProvider::currentHost();
-    NativeOwnedDisplayBinding binding;
-    binding.id = platform::Uuid::random();
-    binding.physical = physical;
-    binding.serial = desktop.plannedSerial();
-    binding.ownerPID = ::getpid();
-    binding.ownerBirth = platform::ProcessTable::current().birth(::getpid());
-    binding.mode = NativeFullscreenOriginalMode{mode.pointWidth, mode.pointHeight, mode.pixelWidth, mode.pixelHeight, mode.modeID};
-    binding.bounds = Rect{bounds.x, bounds.y, bounds.width, bounds.height};
-    binding.generation = 1;
-    binding.width = 1280;
-    binding.height = 720;
-    binding.scale = 2;
-    binding.osBuild = host.osBuild;
-    binding.sourceSHA256 = host.nativeSourceSHA256;
-    binding.recoveryIdentity = NativeOwnedDisplayRecoveryIdentity::capture(physical);
-    return binding;
-}
-
-// The release proof read from the live physical display.
-NativeOwnedDisplayRelease releaseOfLiveDisplay(uint32_t physical, uint32_t surface, const std::string& surfaceUUID) {
-    const auto mode = platform::DisplayServices::currentMode(physical).value();
-    const auto bounds = platform::DisplayServices::bounds(physical).value();
-    const auto online = platform::DisplayServices::onlineDisplayList(16);
-    return NativeOwnedDisplayRelease{physical,
-                                     surface,
-                                     surfaceUUID,
-                                     NativeFullscreenOriginalMode{mode.pointWidth, mode.pointHeight, mode.pixelWidth, mode.pixelHeight, mode.modeID},
-                                     Rect{bounds.x, bounds.y, bounds.width, bounds.height},
-                                     platform::DisplayServices::mainDisplayID() == physical,
-                                     platform::DisplayServices::mirrorsDisplay(physical),
-                                     online.ids};
 }
 
 std::vector<std::string> keysOf(const nlohmann::ordered_json& object) {

@@ -1,0 +1,122 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <QCoro/QCoroTask>
+
+#include "native/SpacesRuntime/Journal.h"
+#include "native/SpacesRuntime/adapter/NativeSpaceAdapter.h"
+#include "native/SpacesRuntime/adapter/NativeSpacePolicy.h"
+#include "native/SpacesRuntime/model/NativeDiagnosticFrameTarget.h"
+#include "native/SpacesRuntime/session/SessionActivity.h"
+#include "platform/encoding/Uuid.h"
+
+namespace vantoro {
+
+// The controller of one Spaces run: one object per run directory, owning the
+// run's adapter (the only path to the window server) and its journal. Every
+// desktop effect the application's own logic makes is one of its operations;
+// each is journaled before it is dispatched and settled only by proof.
+//
+// A session created over a new run starts free; one opened over a run that
+// already had a journal starts held (`awaitingReview`) until an operation
+// that may clear it does. Its state lives in memory only: what must survive a
+// crash is in the run's journals. Destroying it writes nothing and holds no
+// lock (locks never outlive an operation).
+//
+// The operations are implemented by area: the owned-display hold in
+// NativeSpacesSessionOwnedDisplay.cpp, the read-outs in
+// NativeSpacesSessionReadouts.cpp.
+class NativeSpacesSession {
+public:
+    // Supplies the evidence recorded with a planned desktop creation.
+    using ProspectiveCreateProvider = std::function<ProspectiveCreateEvidence(const Snapshot&, const std::set<Window>&)>;
+    using FrameReadback = std::function<Rect(const Window&)>;
+
+    // Opens (or creates) the run's journal; its errors are passed on and no
+    // session exists. Without a provider, allocation qualifies sticky windows
+    // itself.
+    NativeSpacesSession(std::filesystem::path directory, NativeSpacePolicy policy, ProspectiveCreateProvider provider = {});
+    NativeSpacesSession(const NativeSpacesSession&) = delete;
+    NativeSpacesSession& operator=(const NativeSpacesSession&) = delete;
+
+    bool complete() const { return complete_; }
+    bool awaitingReview() const { return awaitingReview_; }
+    int64_t excludedWindows() const { return excludedWindows_; }
+    int64_t actionableWindowCount() const { return actionableWindowCount_; }
+    const std::filesystem::path& directory() const { return directory_; }
+
+    // --- The owned-display hold ---
+    //
+    // The record of the private virtual display this process is about to own:
+    // prepared on a new run, armed right before the display is requested,
+    // observed once created, finished after its release proof, or cancelled
+    // when it was never requested. Only this session, in the process that
+    // prepared it, may drive the record (a new process over the run cannot,
+    // and only a retirement settles it). Refusals are JournalError cases.
+
+    void prepareOwnedDisplay(const NativeOwnedDisplayBinding& binding);
+    // Repeating it on an armed record writes nothing.
+    void armOwnedDisplay();
+    void observeOwnedDisplay(uint32_t surface, const std::string& uuid, const std::string& preimage);
+    void finishOwnedDisplay(const NativeOwnedDisplayRelease& release);
+    void cancelUnarmedOwnedDisplay();
+    // Cancels a prepared, unarmed record; false when there is none or it is armed.
+    bool cancelPreparedOwnedDisplayIfUnarmed();
+
+    // --- Read-outs (no lock, no gate, no change) ---
+
+    // A census of the desktop and the current frame of each window.
+    std::pair<Snapshot, std::map<Window, FrameBox>> localRestorationObservation(const std::set<Window>& windows);
+    // A reusable frame reader over this session's adapter; it keeps the
+    // adapter alive.
+    FrameReadback localFrameReadback() const;
+    // The newest frame targets the journal still holds on `space` (at most two).
+    std::vector<NativeDiagnosticFrameTarget> diagnosticFrameTargets(uint64_t space) const;
+
+    // --- Statics ---
+
+    // The gate before automatic desktop setup: OwnedStickyCalibrationFailure
+    // cleanupRequired while a calibration child runs or one ended uncleanly.
+    static void requireAutomaticSetupReady();
+    // A process's birth in microseconds, 0 when unknown: how the application
+    // pins a process identity.
+    static uint64_t diagnosticProcessEpoch(int32_t pid);
+    // Runs the sticky-window calibration of `display` once and returns its
+    // evidence as sorted-key JSON.
+    static QCoro::Task<std::string> probeOwnedStickyCalibration(uint32_t display);
+    // The last calibration child's evidence, nothing when there is none.
+    static std::optional<std::string> ownedStickyCalibrationDiagnosticEvidence();
+    // The body of the calibration child process; returns its exit status.
+    static int runOwnedStickyCalibrationChild();
+
+private:
+    // Passes when the run has no owned-display record, or while this very
+    // session in the process that prepared it holds a live display;
+    // JournalError::recoveryOnly otherwise.
+    void requireLiveDisplayOwner() const;
+    std::optional<NativeOwnedDisplayPreparation> ownedDisplayRecord() const;
+
+    bool complete_ = false;
+    bool awaitingReview_ = false;
+    int64_t excludedWindows_ = 0;
+    int64_t actionableWindowCount_ = 0;
+    std::filesystem::path directory_;
+    std::shared_ptr<NativeSpaceAdapter> adapter_;
+    DurableJournal journal_;
+    std::optional<platform::Uuid> liveOwnedDisplayID_;
+    SessionActivity activity_;
+    bool usesAutomaticStickyQualification_ = true;
+    ProspectiveCreateProvider prospectiveCreateProvider_;
+};
+
+}  // namespace vantoro

@@ -1,0 +1,16 @@
+#include "native/SpacesRuntime/session/SessionActivity.h"
+
+#include "native/SpacesRuntime/session/EffectGate.h"
+
+namespace vantoro {
+
+void SessionActivity::refuseWhileRunning(NativeSpaceFailure::Case refusal) const {
+    if (running) throw NativeSpaceFailure(refusal);
+}
+
+bool SessionActivity::allows(const Authority& initial, const std::function<Authority()>& current,
+                             const platform::CancellationToken& cancellation) const {
+    return EffectGate::passes(cancellation, deadline, initial, current);
+}
+
+}  // namespace vantoro
