@@ -16,6 +16,8 @@
 #include "native/SpacesRuntime/Journal.h"
 #include "native/SpacesRuntime/adapter/NativeSpaceAdapter.h"
 #include "native/SpacesRuntime/adapter/NativeSpacePolicy.h"
+#include "native/SpacesRuntime/model/ExistingDesktopPreview.h"
+#include "native/SpacesRuntime/model/LocalSpaceAuthority.h"
 #include "native/SpacesRuntime/model/NativeDiagnosticFrameTarget.h"
 #include "native/SpacesRuntime/session/SessionActivity.h"
 #include "platform/encoding/Uuid.h"
@@ -35,12 +37,15 @@ namespace vantoro {
 //
 // The operations are implemented by area: the owned-display hold in
 // NativeSpacesSessionOwnedDisplay.cpp, the read-outs in
-// NativeSpacesSessionReadouts.cpp.
+// NativeSpacesSessionReadouts.cpp, the existing-window move in
+// NativeSpacesSessionExistingMove.cpp (over ExistingWindowMove).
 class NativeSpacesSession {
 public:
     // Supplies the evidence recorded with a planned desktop creation.
     using ProspectiveCreateProvider = std::function<ProspectiveCreateEvidence(const Snapshot&, const std::set<Window>&)>;
     using FrameReadback = std::function<Rect(const Window&)>;
+    // The local user's authority now; nothing once it is no longer valid.
+    using LocalAuthority = std::function<std::optional<LocalSpaceAuthority>()>;
 
     // Opens (or creates) the run's journal; its errors are passed on and no
     // session exists. Without a provider, allocation qualifies sticky windows
@@ -72,6 +77,25 @@ public:
     void cancelUnarmedOwnedDisplay();
     // Cancels a prepared, unarmed record; false when there is none or it is armed.
     bool cancelPreparedOwnedDisplayIfUnarmed();
+
+    // --- Moving one existing window (the one effect of a fresh run) ---
+
+    // A census of the display to choose from. NativeSpaceFailure::unknown
+    // unless the run is fresh and idle; unsupported without an admission
+    // observation.
+    ExistingDesktopPreview previewExistingMove(uint32_t display);
+    // Moves `window` to the desktop `target` as chosen from `preview`, under
+    // the local authority, and proves it. NativeSpaceFailure::setupNotDispatched
+    // when the bridge refused before sending (the run then accepts nothing
+    // more); any other failure after the dispatch leaves the intent unknown
+    // and the session awaiting review.
+    QCoro::Task<void> moveExisting(ExistingDesktopPreview preview, Window window, uint64_t target, LocalAuthority localAuthority,
+                                   platform::CancellationToken cancellation = {});
+    // After a failed move: nothing durable was prepared, in memory or on disk,
+    // and the session may be forgotten.
+    bool canDiscardEmptyMoveAttempt() const;
+    // The bridge's result of the last dispatched move.
+    const std::optional<NativeSpaceAdapter::MoveResult>& lastMoveResult() const { return adapter_->lastMoveResult(); }
 
     // --- Read-outs (no lock, no gate, no change) ---
 

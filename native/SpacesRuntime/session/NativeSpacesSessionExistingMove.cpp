@@ -1,0 +1,39 @@
+#include "native/SpacesRuntime/journal/RunRetirementCheck.h"
+#include "native/SpacesRuntime/session/ExistingWindowMove.h"
+#include "native/SpacesRuntime/session/NativeSpacesSession.h"
+
+namespace vantoro {
+namespace {
+
+bool holdsAnything(const DurableJournal& journal) { return !journal.intents().empty() || !journal.frameIntents().empty(); }
+
+}  // namespace
+
+ExistingDesktopPreview NativeSpacesSession::previewExistingMove(uint32_t display) {
+    if (activity_.running || journal_.recovered() || holdsAnything(journal_))
+        throw NativeSpaceFailure(NativeSpaceFailure::Case::unknown);
+    Snapshot snapshot = adapter_->snapshot();
+    const auto& admission = adapter_->admissionRaw();
+    if (!admission) throw NativeSpaceFailure(NativeSpaceFailure::Case::unsupported);
+    return ExistingDesktopPreview{std::move(snapshot), *admission, adapter_->actionableWindows(), display};
+}
+
+QCoro::Task<void> NativeSpacesSession::moveExisting(ExistingDesktopPreview preview, Window window, uint64_t target,
+                                                    LocalAuthority localAuthority, platform::CancellationToken cancellation) {
+    ExistingWindowMove move(*adapter_, journal_, directory_, {activity_, complete_, awaitingReview_}, std::move(preview), window,
+                            target, std::move(localAuthority), std::move(cancellation));
+    co_await move.run();
+}
+
+bool NativeSpacesSession::canDiscardEmptyMoveAttempt() const {
+    if (activity_.running || awaitingReview_ || holdsAnything(journal_)) return false;
+    try {
+        // What is on disk decides: the file may hold what memory does not.
+        const DurableJournal reread(directory_, JournalOpening::existingOnly, RunRetirementCheck::readOnly());
+        return !holdsAnything(reread);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+}  // namespace vantoro
