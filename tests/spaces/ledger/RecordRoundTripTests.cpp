@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/encoding/JsonWriter.h"
+#include "tests/spaces/ReceiptSamples.h"
 #include "tests/spaces/RecordSamples.h"
 
 using namespace vantoro;
@@ -100,6 +101,38 @@ TEST(RecordRoundTripTest, EveryStoredRecordReadsBackToItselfAndItsBytes) {
         {"FullscreenRetirementReceipt", of(sampleFullscreenRetirement())},
         {"FullscreenRetirementReceipt bare",
          of(without<FullscreenRetirementReceipt>(sampleFullscreenRetirement(), [](auto& r) { r.foreground.reset(); }))},
+        {"NativeCensusReturnRetirement::Receipt", of(sampleCensusReturn())},
+        {"NativeCensusReturnRetirement::Receipt bare",
+         of(without<NativeCensusReturnRetirement::Receipt>(sampleCensusReturn(), [](auto& r) { r.added.reset(); }))},
+        {"NativeEmptyCensusRetirement::Receipt", of(sampleEmptyCensus())},
+        {"NativeOwnerArrangementRetirement::CurrentWindow", of(sampleOwnerArrangement().observation.windows.back())},
+        {"NativeOwnerArrangementRetirement::Observation", of(sampleOwnerArrangement().observation)},
+        {"NativeOwnerArrangementRetirement::Receipt", of(sampleOwnerArrangement())},
+        {"NativeClosedFrameReview::AXRow", of(sampleClosedFrame().observation.ax.back())},
+        {"NativeClosedFrameReview::Observation", of(sampleClosedFrame().observation)},
+        {"NativeClosedFrameReview::Receipt", of(sampleClosedFrame())},
+        {"NativeOriginalFrameReview::Receipt", of(sampleOriginalFrame())},
+        {"NativeOriginalFrameReview::Receipt bare",
+         of(without<NativeOriginalFrameReview::Receipt>(sampleOriginalFrame(), [](auto& r) { r.reviewKind.reset(); }))},
+        {"NativePartialFrameRestoreReview::Receipt", of(samplePartialFrame())},
+        {"NativeDesktopVisitReview::Review", of(sampleVisitReview())},
+        {"NativeDesktopVisitReview::Review bare", of(without<NativeDesktopVisitReview::Review>(sampleVisitReview(), [](auto& r) {
+             r.historicalTarget.reset();
+             r.observationSHA256.reset();
+         }))},
+        {"NativeDesktopVisitReview::ReturnRequest", of(sampleReturnRequest())},
+        {"NativeDesktopVisitReview::ReturnComplete", of(sampleReturnComplete())},
+        {"NativeFullscreenCleanupNavigation", of(*sampleTeardownBinding().navigation)},
+        {"NativeFullscreenTeardownBinding", of(sampleTeardownBinding())},
+        {"NativeFullscreenTeardownBinding bare",
+         of(without<NativeFullscreenTeardownBinding>(sampleTeardownBinding(), [](auto& r) { r.navigation.reset(); }))},
+        {"NativeMirrorRouteObservation", of(sampleTopology())},
+        {"NativeFullscreenAliveReview::AliveRead", of(sampleAliveReview().reads.back())},
+        {"NativeFullscreenAliveReview", of(sampleAliveReview())},
+        {"NativeFullscreenAliveReview bare",
+         of(without<NativeFullscreenAliveReview>(sampleAliveReview(), [](auto& r) { r.confirmedReturnSHA256.reset(); }))},
+        {"NativeFullscreenReleaseRetirement::AbsentReleaseRead", of(sampleReleaseRetirement().reads.back())},
+        {"NativeFullscreenReleaseRetirement", of(sampleReleaseRetirement())},
     };
     for (const auto& c : cases) {
         const RoundTrip result = c.run();
