@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "platform/encoding/JsonFields.h"
+#include "platform/encoding/JsonRecord.h"
 
 namespace vantoro {
 
@@ -13,6 +14,12 @@ struct LocalSpaceAuthority {
     uint64_t inputEpoch = 0;
 
     bool operator==(const LocalSpaceAuthority&) const = default;
+
+    template <typename Self, typename Visitor>
+    static void fields(Self& self, Visitor& visit) {
+        visit("generation", self.generation);
+        visit("inputEpoch", self.inputEpoch);
+    }
 
     platform::JsonFields::OrderedJson toJson() const;
     static LocalSpaceAuthority fromJson(const platform::JsonFields::Json& json);
