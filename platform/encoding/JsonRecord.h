@@ -123,15 +123,26 @@ struct List {
         for (const auto& value : values) out.push_back(ElementCodec::encode(value));
         return out;
     }
-    static std::vector<Element> decode(const Json& json) {
+    // A list read as a field is named by its key in the error.
+    static std::vector<Element> decode(const Json& json, const char* what = "A list") {
         std::vector<Element> out;
-        for (const auto& element : JsonFields::array(json, "A list")) out.push_back(ElementCodec::decode(element));
+        for (const auto& element : JsonFields::array(json, what)) out.push_back(ElementCodec::decode(element));
         return out;
     }
 };
 
 template <typename Element>
 struct Codec<std::vector<Element>> : List<Element> {};
+
+// A field whose special form has its own pair of functions.
+template <auto Encode, auto Decode>
+struct Functions {
+    template <typename T>
+    static OrderedJson encode(const T& value) {
+        return Encode(value);
+    }
+    static auto decode(const Json& json) { return Decode(json); }
+};
 
 // Raw bytes held in a std::string, stored as standard base64.
 struct Bytes {
@@ -177,13 +188,22 @@ public:
     template <typename Member, typename FieldCodec = typename DefaultCodec<Member>::type>
     void operator()(const char* key, Member& member, FieldCodec = {}) {
         if constexpr (IsOptional<Member>::value) {
-            if (const Json* value = JsonFields::optional(json_, key)) member = FieldCodec::decode(*value);
+            if (const Json* value = JsonFields::optional(json_, key)) member = decode<FieldCodec>(*value, key);
         } else {
-            member = FieldCodec::decode(JsonFields::required(json_, key));
+            member = decode<FieldCodec>(JsonFields::required(json_, key), key);
         }
     }
 
 private:
+    // A codec that names what it reads in its errors is given the key.
+    template <typename FieldCodec>
+    static auto decode(const Json& value, const char* key) {
+        if constexpr (requires { FieldCodec::decode(value, key); })
+            return FieldCodec::decode(value, key);
+        else
+            return FieldCodec::decode(value);
+    }
+
     const Json& json_;
 };
 

@@ -2,17 +2,10 @@
 
 namespace vantoro {
 
-platform::JsonFields::OrderedJson FullscreenForeground::toJson() const {
-    platform::JsonFields::OrderedJson out;
-    out["pid"] = pid;
-    out["birth"] = birth;
-    out["space"] = space;
-    return out;
-}
+platform::JsonFields::OrderedJson FullscreenForeground::toJson() const { return platform::JsonRecord::write(*this); }
 
 FullscreenForeground FullscreenForeground::fromJson(const platform::JsonFields::Json& json) {
-    using namespace platform::JsonFields;
-    return FullscreenForeground{int32(required(json, "pid")), uint64(required(json, "birth")), uint64(required(json, "space"))};
+    return platform::JsonRecord::read<FullscreenForeground>(json);
 }
 
 }  // namespace vantoro

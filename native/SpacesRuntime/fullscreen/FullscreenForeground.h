@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "platform/encoding/JsonFields.h"
+#include "platform/encoding/JsonRecord.h"
 
 namespace vantoro {
 
@@ -14,6 +15,13 @@ struct FullscreenForeground {
     uint64_t space = 0;
 
     bool operator==(const FullscreenForeground&) const = default;
+
+    template <typename Self, typename Visitor>
+    static void fields(Self& self, Visitor& visit) {
+        visit("pid", self.pid);
+        visit("birth", self.birth);
+        visit("space", self.space);
+    }
 
     platform::JsonFields::OrderedJson toJson() const;
     static FullscreenForeground fromJson(const platform::JsonFields::Json& json);

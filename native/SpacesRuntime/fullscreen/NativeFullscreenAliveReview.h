@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/encoding/JsonFields.h"
+#include "platform/encoding/JsonRecord.h"
 #include "native/SpacesRuntime/ledger/NativeFullscreenOriginalMode.h"
 #include "native/SpacesRuntime/ledger/NativeFullscreenSource.h"
 #include "native/SpacesRuntime/ledger/NativeFullscreenTeardownBinding.h"
@@ -30,6 +31,18 @@ struct NativeFullscreenAliveReview {
         uint64_t foregroundEpoch = 0;
 
         bool operator==(const AliveRead&) const = default;
+
+        template <typename Self, typename Visitor>
+        static void fields(Self& self, Visitor& visit) {
+            visit("sampledAtUptime", self.sampledAtUptime);
+            visit("source", self.source);
+            visit("frame", self.frame);
+            visit("viewport", self.viewport);
+            visit("mode", self.mode);
+            visit("topology", self.topology);
+            visit("foregroundPID", self.foregroundPID);
+            visit("foregroundEpoch", self.foregroundEpoch);
+        }
         platform::JsonFields::OrderedJson toJson() const;
         static AliveRead fromJson(const platform::JsonFields::Json& json);
     };
@@ -48,6 +61,22 @@ struct NativeFullscreenAliveReview {
     std::vector<AliveRead> reads;
 
     bool operator==(const NativeFullscreenAliveReview&) const = default;
+
+    template <typename Self, typename Visitor>
+    static void fields(Self& self, Visitor& visit) {
+        visit("format", self.format);
+        visit("originalJournalSHA256", self.originalJournalSHA256);
+        visit("binding", self.binding);
+        visit("disposition", self.disposition);
+        visit("originalRunVerified", self.originalRunVerified);
+        visit("selectionIssued", self.selectionIssued);
+        visit("reviewerOSBuild", self.reviewerOSBuild);
+        visit("reviewerSourceSHA256", self.reviewerSourceSHA256);
+        visit("forwardSHA256", self.forwardSHA256);
+        visit("effectsSHA256", self.effectsSHA256);
+        visit("confirmedReturnSHA256", self.confirmedReturnSHA256);
+        visit("reads", self.reads);
+    }
 
     platform::JsonFields::OrderedJson toJson() const;
     static NativeFullscreenAliveReview fromJson(const platform::JsonFields::Json& json);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/encoding/JsonFields.h"
+#include "platform/encoding/JsonRecord.h"
 #include "native/SpacesRuntime/ledger/NativeFullscreenOriginalMode.h"
 #include "native/SpacesRuntime/ledger/NativeFullscreenTeardownBinding.h"
 #include "native/SpacesRuntime/model/Rect.h"
@@ -30,6 +31,21 @@ struct NativeFullscreenReleaseRetirement {
         std::string censusSHA256;
 
         bool operator==(const AbsentReleaseRead&) const = default;
+
+        template <typename Self, typename Visitor>
+        static void fields(Self& self, Visitor& visit) {
+            visit("sampledAtUptime", self.sampledAtUptime);
+            visit("physical", self.physical);
+            visit("online", self.online);
+            visit("mirror", self.mirror);
+            visit("currentSpace", self.currentSpace);
+            visit("viewport", self.viewport);
+            visit("mode", self.mode);
+            visit("sourcePIDAbsent", self.sourcePIDAbsent);
+            visit("sourceWindowAbsent", self.sourceWindowAbsent);
+            visit("censusCount", self.censusCount);
+            visit("censusSHA256", self.censusSHA256);
+        }
         platform::JsonFields::OrderedJson toJson() const;
         static AbsentReleaseRead fromJson(const platform::JsonFields::Json& json);
     };
@@ -47,6 +63,21 @@ struct NativeFullscreenReleaseRetirement {
     std::vector<AbsentReleaseRead> reads;
 
     bool operator==(const NativeFullscreenReleaseRetirement&) const = default;
+
+    template <typename Self, typename Visitor>
+    static void fields(Self& self, Visitor& visit) {
+        visit("format", self.format);
+        visit("originalJournalSHA256", self.originalJournalSHA256);
+        visit("binding", self.binding);
+        visit("disposition", self.disposition);
+        visit("historicalReleaseOutcome", self.historicalReleaseOutcome);
+        visit("sourceDisposition", self.sourceDisposition);
+        visit("originalRunVerified", self.originalRunVerified);
+        visit("originalSourceFrameVerified", self.originalSourceFrameVerified);
+        visit("reviewerOSBuild", self.reviewerOSBuild);
+        visit("reviewerSourceSHA256", self.reviewerSourceSHA256);
+        visit("reads", self.reads);
+    }
 
     platform::JsonFields::OrderedJson toJson() const;
     static NativeFullscreenReleaseRetirement fromJson(const platform::JsonFields::Json& json);

@@ -2,18 +2,10 @@
 
 namespace vantoro {
 
-platform::JsonFields::OrderedJson FreshLocalRestoreMove::toJson() const {
-    platform::JsonFields::OrderedJson out;
-    out["window"] = window.toJson();
-    out["from"] = from;
-    out["to"] = to;
-    return out;
-}
+platform::JsonFields::OrderedJson FreshLocalRestoreMove::toJson() const { return platform::JsonRecord::write(*this); }
 
 FreshLocalRestoreMove FreshLocalRestoreMove::fromJson(const platform::JsonFields::Json& json) {
-    using namespace platform::JsonFields;
-    return FreshLocalRestoreMove{Window::fromJson(required(json, "window")), uint64(required(json, "from")),
-                                 uint64(required(json, "to"))};
+    return platform::JsonRecord::read<FreshLocalRestoreMove>(json);
 }
 
 }  // namespace vantoro

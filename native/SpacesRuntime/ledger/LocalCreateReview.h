@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/encoding/JsonFields.h"
+#include "platform/encoding/JsonRecord.h"
 #include "native/SpacesRuntime/model/LocalSpaceAuthority.h"
 #include "native/SpacesRuntime/model/RawSpaceObservation.h"
 #include "native/SpacesRuntime/model/Window.h"
@@ -21,6 +22,16 @@ struct LocalCreateReview {
     std::vector<Window> missingWindows;
 
     bool operator==(const LocalCreateReview&) const = default;
+
+    template <typename Self, typename Visitor>
+    static void fields(Self& self, Visitor& visit) {
+        visit("space", self.space);
+        visit("observation", self.observation);
+        visit("localAuthority", self.localAuthority);
+        visit("trackedWindows", self.trackedWindows);
+        visit("unboundSurfaces", self.unboundSurfaces);
+        visit("missingWindows", self.missingWindows, WindowList{});
+    }
 
     platform::JsonFields::OrderedJson toJson() const;
     static LocalCreateReview fromJson(const platform::JsonFields::Json& json);

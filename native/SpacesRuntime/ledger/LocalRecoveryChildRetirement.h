@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/encoding/JsonFields.h"
+#include "platform/encoding/JsonRecord.h"
 #include "native/SpacesRuntime/model/LocalSpaceAuthority.h"
 #include "native/SpacesRuntime/model/RawSpaceObservation.h"
 #include "platform/encoding/Uuid.h"
@@ -26,6 +27,20 @@ struct LocalRecoveryChildRetirement {
     std::string historicalOutcome = "unknown";
 
     bool operator==(const LocalRecoveryChildRetirement&) const = default;
+
+    template <typename Self, typename Visitor>
+    static void fields(Self& self, Visitor& visit) {
+        visit("version", self.version);
+        visit("selected", self.selected);
+        visit("parentRun", self.parentRun);
+        visit("parentSelected", self.parentSelected);
+        visit("parentSourceSHA256", self.parentSourceSHA256);
+        visit("sourceJournal", self.sourceJournal, platform::JsonRecord::Bytes{});
+        visit("sourceSHA256", self.sourceSHA256);
+        visit("observation", self.observation);
+        visit("local", self.local);
+        visit("historicalOutcome", self.historicalOutcome);
+    }
 
     platform::JsonFields::OrderedJson toJson() const;
     static LocalRecoveryChildRetirement fromJson(const platform::JsonFields::Json& json);

@@ -6,23 +6,10 @@
 
 namespace vantoro {
 
-platform::JsonFields::OrderedJson MoveQualificationEvidence::toJson() const {
-    platform::JsonFields::OrderedJson out;
-    out["originalFrame"] = originalFrame.toJson();
-    if (acceptedFrame) out["acceptedFrame"] = acceptedFrame->toJson();
-    if (nativeResult) out["nativeResult"] = platform::JsonFields::object(*nativeResult);
-    if (observation) out["observation"] = observation->toJson();
-    return out;
-}
+platform::JsonFields::OrderedJson MoveQualificationEvidence::toJson() const { return platform::JsonRecord::write(*this); }
 
 MoveQualificationEvidence MoveQualificationEvidence::fromJson(const platform::JsonFields::Json& json) {
-    using namespace platform::JsonFields;
-    MoveQualificationEvidence out;
-    out.originalFrame = FrameBox::fromJson(required(json, "originalFrame"));
-    if (const Json* value = optional(json, "acceptedFrame")) out.acceptedFrame = FrameBox::fromJson(*value);
-    if (const Json* value = optional(json, "nativeResult")) out.nativeResult = int64Map(*value);
-    if (const Json* value = optional(json, "observation")) out.observation = RawSpaceObservation::fromJson(*value);
-    return out;
+    return platform::JsonRecord::read<MoveQualificationEvidence>(json);
 }
 
 bool MoveQualificationEvidence::admissibleResult(const BridgeMoveResult& result) {

@@ -7,6 +7,7 @@
 
 #include "native/SpacesRuntime/model/FrameBox.h"
 #include "platform/encoding/JsonFields.h"
+#include "platform/encoding/JsonRecord.h"
 #include "native/SpacesRuntime/model/RawSpaceObservation.h"
 
 namespace vantoro {
@@ -23,6 +24,14 @@ struct MoveQualificationEvidence {
     std::optional<RawSpaceObservation> observation;
 
     bool operator==(const MoveQualificationEvidence&) const = default;
+
+    template <typename Self, typename Visitor>
+    static void fields(Self& self, Visitor& visit) {
+        visit("originalFrame", self.originalFrame);
+        visit("acceptedFrame", self.acceptedFrame);
+        visit("nativeResult", self.nativeResult);
+        visit("observation", self.observation);
+    }
 
     platform::JsonFields::OrderedJson toJson() const;
     static MoveQualificationEvidence fromJson(const platform::JsonFields::Json& json);

@@ -2,19 +2,10 @@
 
 namespace vantoro {
 
-platform::JsonFields::OrderedJson NativeFullscreenCleanupNavigation::toJson() const {
-    platform::JsonFields::OrderedJson out;
-    out["space"] = space;
-    out["pid"] = pid;
-    out["epoch"] = epoch;
-    out["returnsOriginalSource"] = returnsOriginalSource;
-    return out;
-}
+platform::JsonFields::OrderedJson NativeFullscreenCleanupNavigation::toJson() const { return platform::JsonRecord::write(*this); }
 
 NativeFullscreenCleanupNavigation NativeFullscreenCleanupNavigation::fromJson(const platform::JsonFields::Json& json) {
-    using namespace platform::JsonFields;
-    return NativeFullscreenCleanupNavigation{uint64(required(json, "space")), int32(required(json, "pid")), uint64(required(json, "epoch")),
-                                             boolean(required(json, "returnsOriginalSource"))};
+    return platform::JsonRecord::read<NativeFullscreenCleanupNavigation>(json);
 }
 
 }  // namespace vantoro

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "platform/encoding/JsonFields.h"
+#include "platform/encoding/JsonRecord.h"
 
 namespace vantoro {
 
@@ -16,6 +17,14 @@ struct NativeFullscreenCleanupNavigation {
     bool returnsOriginalSource = false;
 
     bool operator==(const NativeFullscreenCleanupNavigation&) const = default;
+
+    template <typename Self, typename Visitor>
+    static void fields(Self& self, Visitor& visit) {
+        visit("space", self.space);
+        visit("pid", self.pid);
+        visit("epoch", self.epoch);
+        visit("returnsOriginalSource", self.returnsOriginalSource);
+    }
 
     platform::JsonFields::OrderedJson toJson() const;
     static NativeFullscreenCleanupNavigation fromJson(const platform::JsonFields::Json& json);

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "platform/encoding/JsonFields.h"
+#include "platform/encoding/JsonRecord.h"
 
 namespace vantoro {
 
@@ -15,6 +16,15 @@ struct NativeFullscreenOriginalMode {
     int32_t modeID = 0;
 
     bool operator==(const NativeFullscreenOriginalMode&) const = default;
+
+    template <typename Self, typename Visitor>
+    static void fields(Self& self, Visitor& visit) {
+        visit("width", self.width);
+        visit("height", self.height);
+        visit("pixelWidth", self.pixelWidth);
+        visit("pixelHeight", self.pixelHeight);
+        visit("modeID", self.modeID);
+    }
 
     platform::JsonFields::OrderedJson toJson() const;
     static NativeFullscreenOriginalMode fromJson(const platform::JsonFields::Json& json);

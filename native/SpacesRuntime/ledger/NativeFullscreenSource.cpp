@@ -2,16 +2,10 @@
 
 namespace vantoro {
 
-platform::JsonFields::OrderedJson NativeFullscreenSource::toJson() const {
-    platform::JsonFields::OrderedJson out;
-    out["window"] = window.toJson();
-    out["space"] = space;
-    return out;
-}
+platform::JsonFields::OrderedJson NativeFullscreenSource::toJson() const { return platform::JsonRecord::write(*this); }
 
 NativeFullscreenSource NativeFullscreenSource::fromJson(const platform::JsonFields::Json& json) {
-    using namespace platform::JsonFields;
-    return NativeFullscreenSource{Window::fromJson(required(json, "window")), uint64(required(json, "space"))};
+    return platform::JsonRecord::read<NativeFullscreenSource>(json);
 }
 
 }  // namespace vantoro

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "platform/encoding/JsonFields.h"
+#include "platform/encoding/JsonRecord.h"
 #include "native/SpacesRuntime/model/Window.h"
 
 namespace vantoro {
@@ -14,6 +15,12 @@ struct NativeFullscreenSource {
     uint64_t space = 0;
 
     bool operator==(const NativeFullscreenSource&) const = default;
+
+    template <typename Self, typename Visitor>
+    static void fields(Self& self, Visitor& visit) {
+        visit("window", self.window);
+        visit("space", self.space);
+    }
 
     platform::JsonFields::OrderedJson toJson() const;
     static NativeFullscreenSource fromJson(const platform::JsonFields::Json& json);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/encoding/JsonFields.h"
+#include "platform/encoding/JsonRecord.h"
 #include "native/SpacesRuntime/ledger/NativeFullscreenCleanupNavigation.h"
 #include "native/SpacesRuntime/ledger/NativeFullscreenOriginalMode.h"
 #include "native/SpacesRuntime/ledger/NativeFullscreenSource.h"
@@ -32,6 +33,23 @@ struct NativeFullscreenTeardownBinding {
     std::optional<NativeFullscreenCleanupNavigation> navigation;
 
     bool operator==(const NativeFullscreenTeardownBinding&) const = default;
+
+    template <typename Self, typename Visitor>
+    static void fields(Self& self, Visitor& visit) {
+        visit("adapterID", self.adapterID);
+        visit("source", self.source);
+        visit("physical", self.physical);
+        visit("virtual", self.virtualDisplay);
+        visit("generation", self.generation);
+        visit("inputEpoch", self.inputEpoch);
+        visit("frame", self.frame);
+        visit("viewport", self.viewport);
+        visit("mode", self.mode);
+        visit("osBuild", self.osBuild);
+        visit("sourceSHA256", self.sourceSHA256);
+        visit("ownedPreimage", self.ownedPreimage, platform::JsonRecord::Bytes{});
+        visit("navigation", self.navigation);
+    }
 
     platform::JsonFields::OrderedJson toJson() const;
     static NativeFullscreenTeardownBinding fromJson(const platform::JsonFields::Json& json);

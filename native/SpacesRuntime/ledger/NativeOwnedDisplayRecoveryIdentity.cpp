@@ -28,17 +28,11 @@ bool NativeOwnedDisplayRecoveryIdentity::valid() const {
 }
 
 platform::JsonFields::OrderedJson NativeOwnedDisplayRecoveryIdentity::toJson() const {
-    platform::JsonFields::OrderedJson out;
-    out["minimumReader"] = minimumReader;
-    out["hostUUID"] = hostUUID;
-    out["physicalUUID"] = physicalUUID;
-    return out;
+    return platform::JsonRecord::write(*this);
 }
 
 NativeOwnedDisplayRecoveryIdentity NativeOwnedDisplayRecoveryIdentity::fromJson(const platform::JsonFields::Json& json) {
-    using namespace platform::JsonFields;
-    return NativeOwnedDisplayRecoveryIdentity{int64(required(json, "minimumReader")), string(required(json, "hostUUID")),
-                                              string(required(json, "physicalUUID"))};
+    return platform::JsonRecord::read<NativeOwnedDisplayRecoveryIdentity>(json);
 }
 
 }  // namespace vantoro

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/encoding/JsonFields.h"
+#include "platform/encoding/JsonRecord.h"
 
 namespace vantoro {
 
@@ -25,6 +26,13 @@ struct NativeOwnedDisplayRecoveryIdentity {
     bool valid() const;
 
     bool operator==(const NativeOwnedDisplayRecoveryIdentity&) const = default;
+
+    template <typename Self, typename Visitor>
+    static void fields(Self& self, Visitor& visit) {
+        visit("minimumReader", self.minimumReader);
+        visit("hostUUID", self.hostUUID);
+        visit("physicalUUID", self.physicalUUID);
+    }
 
     platform::JsonFields::OrderedJson toJson() const;
     static NativeOwnedDisplayRecoveryIdentity fromJson(const platform::JsonFields::Json& json);

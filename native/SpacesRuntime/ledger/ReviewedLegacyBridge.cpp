@@ -8,16 +8,10 @@ bool ReviewedLegacyBridge::wellFormed() const {
     return platform::Sha256::isDigest(sourceBridgeSHA256) && platform::Sha256::isDigest(signedManifestSHA256);
 }
 
-platform::JsonFields::OrderedJson ReviewedLegacyBridge::toJson() const {
-    platform::JsonFields::OrderedJson out;
-    out["sourceBridgeSHA256"] = sourceBridgeSHA256;
-    out["signedManifestSHA256"] = signedManifestSHA256;
-    return out;
-}
+platform::JsonFields::OrderedJson ReviewedLegacyBridge::toJson() const { return platform::JsonRecord::write(*this); }
 
 ReviewedLegacyBridge ReviewedLegacyBridge::fromJson(const platform::JsonFields::Json& json) {
-    using namespace platform::JsonFields;
-    return ReviewedLegacyBridge{string(required(json, "sourceBridgeSHA256")), string(required(json, "signedManifestSHA256"))};
+    return platform::JsonRecord::read<ReviewedLegacyBridge>(json);
 }
 
 }  // namespace vantoro

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/encoding/JsonFields.h"
+#include "platform/encoding/JsonRecord.h"
 
 namespace vantoro {
 
@@ -13,6 +14,12 @@ struct ReviewedLegacyBridge {
     std::string signedManifestSHA256;
 
     bool operator==(const ReviewedLegacyBridge&) const = default;
+
+    template <typename Self, typename Visitor>
+    static void fields(Self& self, Visitor& visit) {
+        visit("sourceBridgeSHA256", self.sourceBridgeSHA256);
+        visit("signedManifestSHA256", self.signedManifestSHA256);
+    }
 
     // Both exactly 64 lower-case hexadecimal digits.
     bool wellFormed() const;

@@ -9,6 +9,7 @@
 #include "native/SpacesRuntime/model/FrameBox.h"
 #include "native/SpacesRuntime/ledger/IntentPhase.h"
 #include "platform/encoding/JsonFields.h"
+#include "platform/encoding/JsonRecord.h"
 #include "native/SpacesRuntime/model/RawSpaceObservation.h"
 #include "native/SpacesRuntime/ledger/ReviewedLegacyBridge.h"
 #include "native/SpacesRuntime/model/Window.h"
@@ -35,6 +36,20 @@ struct SetupNoDispatchReceipt {
     static std::string digest(const std::string& bytes);
 
     bool operator==(const SetupNoDispatchReceipt&) const = default;
+
+    template <typename Self, typename Visitor>
+    static void fields(Self& self, Visitor& visit) {
+        visit("proofVersion", self.proofVersion);
+        visit("previousPhase", self.previousPhase, IntentPhaseCodec{});
+        visit("sourceJournal", self.sourceJournal, platform::JsonRecord::Bytes{});
+        visit("sourceJournalSHA256", self.sourceJournalSHA256);
+        visit("legacy", self.legacy);
+        visit("observation", self.observation);
+        visit("sourceFrame", self.sourceFrame);
+        visit("targetCompatibility", self.targetCompatibility);
+        visit("authority", self.authority);
+        visit("missingHistoricalWindows", self.missingHistoricalWindows, WindowList{});
+    }
 
     platform::JsonFields::OrderedJson toJson() const;
     // Checks only the JSON types; `inspect` judges the content.

@@ -2,12 +2,7 @@
 
 namespace vantoro {
 
-platform::JsonFields::OrderedJson LocalSpaceAuthority::toJson() const {
-    platform::JsonFields::OrderedJson out;
-    out["generation"] = generation;
-    out["inputEpoch"] = inputEpoch;
-    return out;
-}
+platform::JsonFields::OrderedJson LocalSpaceAuthority::toJson() const { return platform::JsonRecord::write(*this); }
 
 Authority LocalSpaceAuthority::authorityOf(const std::optional<LocalSpaceAuthority>& local) {
     if (!local) return Authority{0, 0, false};
@@ -15,8 +10,7 @@ Authority LocalSpaceAuthority::authorityOf(const std::optional<LocalSpaceAuthori
 }
 
 LocalSpaceAuthority LocalSpaceAuthority::fromJson(const platform::JsonFields::Json& json) {
-    using namespace platform::JsonFields;
-    return LocalSpaceAuthority{uint64(required(json, "generation")), uint64(required(json, "inputEpoch"))};
+    return platform::JsonRecord::read<LocalSpaceAuthority>(json);
 }
 
 }  // namespace vantoro

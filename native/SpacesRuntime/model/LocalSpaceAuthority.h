@@ -5,6 +5,7 @@
 
 #include "native/SpacesRuntime/model/Authority.h"
 #include "platform/encoding/JsonFields.h"
+#include "platform/encoding/JsonRecord.h"
 
 namespace vantoro {
 
@@ -20,6 +21,12 @@ struct LocalSpaceAuthority {
     // present value with a valid lease, none as generation and epoch 0 with
     // no lease (so no effect passes the gate under it).
     static Authority authorityOf(const std::optional<LocalSpaceAuthority>& local);
+
+    template <typename Self, typename Visitor>
+    static void fields(Self& self, Visitor& visit) {
+        visit("generation", self.generation);
+        visit("inputEpoch", self.inputEpoch);
+    }
 
     platform::JsonFields::OrderedJson toJson() const;
     static LocalSpaceAuthority fromJson(const platform::JsonFields::Json& json);

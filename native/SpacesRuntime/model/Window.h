@@ -34,6 +34,9 @@ struct Window {
     static std::vector<Window> listFromJson(const platform::JsonFields::Json& json);
 };
 
+// A window list as a field, read with the window list's own error.
+using WindowList = platform::JsonRecord::Functions<&Window::listJson, &Window::listFromJson>;
+
 }  // namespace vantoro
 
 template <>

@@ -115,58 +115,9 @@ bool admissibleRemoved(const std::vector<Window>& removed, const DesktopVisitLed
 
 }  // namespace
 
-platform::JsonFields::OrderedJson Receipt::toJson() const {
-    platform::JsonFields::OrderedJson out;
-    out["format"] = format;
-    out["parentRun"] = parentRun.string();
-    out["visitSHA256"] = visitSHA256;
-    out["intentsSHA256"] = intentsSHA256;
-    out["baselineSHA256"] = baselineSHA256;
-    out["extrasSHA256"] = platform::JsonFields::object(extrasSHA256);
-    out["originalSourceManifest"] = platform::JsonFields::base64(originalSourceManifest);
-    out["originalSourceSHA256"] = originalSourceSHA256;
-    out["reviewerSourceSHA256"] = reviewerSourceSHA256;
-    out["osBuild"] = osBuild;
-    out["historicalOutcome"] = historicalOutcome;
-    out["remainingOldAuthority"] = remainingOldAuthority;
-    out["source"] = source.toJson();
-    out["observation"] = observation.toJson();
-    out["observationSHA256"] = observationSHA256;
-    out["current"] = current;
-    out["removed"] = Window::listJson(removed);
-    out["removedProcessBundle"] = removedProcessBundle;
-    out["removedProcessExecutable"] = removedProcessExecutable;
-    out["local"] = local.toJson();
-    platform::JsonFields::putOptional(out, "added", added, Window::listJson);
-    return out;
-}
+platform::JsonFields::OrderedJson Receipt::toJson() const { return platform::JsonRecord::write(*this); }
 
-Receipt Receipt::fromJson(const platform::JsonFields::Json& json) {
-    using namespace platform::JsonFields;
-    Receipt out;
-    out.format = int64(required(json, "format"));
-    out.parentRun = uuid(required(json, "parentRun"));
-    out.visitSHA256 = string(required(json, "visitSHA256"));
-    out.intentsSHA256 = string(required(json, "intentsSHA256"));
-    out.baselineSHA256 = string(required(json, "baselineSHA256"));
-    out.extrasSHA256 = stringMap(required(json, "extrasSHA256"));
-    out.originalSourceManifest = bytes(required(json, "originalSourceManifest"));
-    out.originalSourceSHA256 = string(required(json, "originalSourceSHA256"));
-    out.reviewerSourceSHA256 = string(required(json, "reviewerSourceSHA256"));
-    out.osBuild = string(required(json, "osBuild"));
-    out.historicalOutcome = string(required(json, "historicalOutcome"));
-    out.remainingOldAuthority = string(required(json, "remainingOldAuthority"));
-    out.source = NativeFullscreenSource::fromJson(required(json, "source"));
-    out.observation = Snapshot::fromJson(required(json, "observation"));
-    out.observationSHA256 = string(required(json, "observationSHA256"));
-    out.current = uint64(required(json, "current"));
-    out.removed = Window::listFromJson(required(json, "removed"));
-    out.removedProcessBundle = string(required(json, "removedProcessBundle"));
-    out.removedProcessExecutable = string(required(json, "removedProcessExecutable"));
-    out.local = LocalSpaceAuthority::fromJson(required(json, "local"));
-    if (const auto* added = optional(json, "added")) out.added = Window::listFromJson(*added);
-    return out;
-}
+Receipt Receipt::fromJson(const platform::JsonFields::Json& json) { return platform::JsonRecord::read<Receipt>(json); }
 
 Context context(const std::filesystem::path& directory) {
     CensusRetirementRun::Journals journals = CensusRetirementRun::readJournals(directory);

@@ -9,6 +9,7 @@
 
 #include "native/SpacesRuntime/ledger/DesktopVisitLedger.h"
 #include "platform/encoding/JsonFields.h"
+#include "platform/encoding/JsonRecord.h"
 #include "native/SpacesRuntime/model/LocalSpaceAuthority.h"
 #include "native/SpacesRuntime/ledger/NativeFullscreenSource.h"
 #include "native/SpacesRuntime/model/Snapshot.h"
@@ -64,6 +65,31 @@ struct Receipt {
     std::optional<std::vector<Window>> added;  // absent counts as none
 
     bool operator==(const Receipt&) const = default;
+
+    template <typename Self, typename Visitor>
+    static void fields(Self& self, Visitor& visit) {
+        visit("format", self.format);
+        visit("parentRun", self.parentRun);
+        visit("visitSHA256", self.visitSHA256);
+        visit("intentsSHA256", self.intentsSHA256);
+        visit("baselineSHA256", self.baselineSHA256);
+        visit("extrasSHA256", self.extrasSHA256);
+        visit("originalSourceManifest", self.originalSourceManifest, platform::JsonRecord::Bytes{});
+        visit("originalSourceSHA256", self.originalSourceSHA256);
+        visit("reviewerSourceSHA256", self.reviewerSourceSHA256);
+        visit("osBuild", self.osBuild);
+        visit("historicalOutcome", self.historicalOutcome);
+        visit("remainingOldAuthority", self.remainingOldAuthority);
+        visit("source", self.source);
+        visit("observation", self.observation);
+        visit("observationSHA256", self.observationSHA256);
+        visit("current", self.current);
+        visit("removed", self.removed, WindowList{});
+        visit("removedProcessBundle", self.removedProcessBundle);
+        visit("removedProcessExecutable", self.removedProcessExecutable);
+        visit("local", self.local);
+        visit("added", self.added, WindowList{});
+    }
     platform::JsonFields::OrderedJson toJson() const;
     // Every key but `added` is required; unknown keys are ignored.
     static Receipt fromJson(const platform::JsonFields::Json& json);

@@ -41,52 +41,9 @@ const char* preparationOutcome(int64_t format) { return format == 1 ? kOriginalC
 
 }  // namespace
 
-platform::JsonFields::OrderedJson Receipt::toJson() const {
-    platform::JsonFields::OrderedJson out;
-    out["format"] = format;
-    out["parentRun"] = parentRun.string();
-    out["ledgerSHA256"] = ledgerSHA256;
-    out["intentsSHA256"] = intentsSHA256;
-    out["baselineSHA256"] = baselineSHA256;
-    out["extrasSHA256"] = platform::JsonFields::object(extrasSHA256);
-    out["originalSourceManifest"] = platform::JsonFields::base64(originalSourceManifest);
-    out["originalSourceSHA256"] = originalSourceSHA256;
-    out["reviewerSourceSHA256"] = reviewerSourceSHA256;
-    out["osBuild"] = osBuild;
-    out["historicalOutcome"] = historicalOutcome;
-    out["remainingAuthority"] = remainingAuthority;
-    out["preparationOutcome"] = preparationOutcome;
-    out["observation"] = observation.toJson();
-    out["observationSHA256"] = observationSHA256;
-    out["current"] = current;
-    out["missionControlClosed"] = missionControlClosed;
-    out["local"] = local.toJson();
-    return out;
-}
+platform::JsonFields::OrderedJson Receipt::toJson() const { return platform::JsonRecord::write(*this); }
 
-Receipt Receipt::fromJson(const platform::JsonFields::Json& json) {
-    using namespace platform::JsonFields;
-    Receipt out;
-    out.format = int64(required(json, "format"));
-    out.parentRun = uuid(required(json, "parentRun"));
-    out.ledgerSHA256 = string(required(json, "ledgerSHA256"));
-    out.intentsSHA256 = string(required(json, "intentsSHA256"));
-    out.baselineSHA256 = string(required(json, "baselineSHA256"));
-    out.extrasSHA256 = stringMap(required(json, "extrasSHA256"));
-    out.originalSourceManifest = bytes(required(json, "originalSourceManifest"));
-    out.originalSourceSHA256 = string(required(json, "originalSourceSHA256"));
-    out.reviewerSourceSHA256 = string(required(json, "reviewerSourceSHA256"));
-    out.osBuild = string(required(json, "osBuild"));
-    out.historicalOutcome = string(required(json, "historicalOutcome"));
-    out.remainingAuthority = string(required(json, "remainingAuthority"));
-    out.preparationOutcome = string(required(json, "preparationOutcome"));
-    out.observation = Snapshot::fromJson(required(json, "observation"));
-    out.observationSHA256 = string(required(json, "observationSHA256"));
-    out.current = uint64(required(json, "current"));
-    out.missionControlClosed = boolean(required(json, "missionControlClosed"));
-    out.local = LocalSpaceAuthority::fromJson(required(json, "local"));
-    return out;
-}
+Receipt Receipt::fromJson(const platform::JsonFields::Json& json) { return platform::JsonRecord::read<Receipt>(json); }
 
 bool missionControlClosed(const MissionControlNumericReport& report) {
     if (report.dockCount != 1 || report.truncated || report.childrenError != 0) return false;

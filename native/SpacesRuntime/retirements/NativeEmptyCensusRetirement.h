@@ -8,6 +8,7 @@
 
 #include "native/SpacesRuntime/ledger/DesktopVisitLedger.h"
 #include "platform/encoding/JsonFields.h"
+#include "platform/encoding/JsonRecord.h"
 #include "native/SpacesRuntime/model/LocalSpaceAuthority.h"
 #include "native/SpacesRuntime/adapter/MissionControlNumericReport.h"
 #include "native/SpacesRuntime/model/Snapshot.h"
@@ -58,6 +59,28 @@ struct Receipt {
     LocalSpaceAuthority local;
 
     bool operator==(const Receipt&) const = default;
+
+    template <typename Self, typename Visitor>
+    static void fields(Self& self, Visitor& visit) {
+        visit("format", self.format);
+        visit("parentRun", self.parentRun);
+        visit("ledgerSHA256", self.ledgerSHA256);
+        visit("intentsSHA256", self.intentsSHA256);
+        visit("baselineSHA256", self.baselineSHA256);
+        visit("extrasSHA256", self.extrasSHA256);
+        visit("originalSourceManifest", self.originalSourceManifest, platform::JsonRecord::Bytes{});
+        visit("originalSourceSHA256", self.originalSourceSHA256);
+        visit("reviewerSourceSHA256", self.reviewerSourceSHA256);
+        visit("osBuild", self.osBuild);
+        visit("historicalOutcome", self.historicalOutcome);
+        visit("remainingAuthority", self.remainingAuthority);
+        visit("preparationOutcome", self.preparationOutcome);
+        visit("observation", self.observation);
+        visit("observationSHA256", self.observationSHA256);
+        visit("current", self.current);
+        visit("missionControlClosed", self.missionControlClosed);
+        visit("local", self.local);
+    }
     platform::JsonFields::OrderedJson toJson() const;
     // All 18 keys are required; unknown keys are ignored.
     static Receipt fromJson(const platform::JsonFields::Json& json);

@@ -96,84 +96,21 @@ const Pins& Pins::builtIn() {
     return pins;
 }
 
-platform::JsonFields::OrderedJson CurrentWindow::toJson() const {
-    platform::JsonFields::OrderedJson out;
-    out["window"] = window.toJson();
-    out["frame"] = frame.toJson();
-    return out;
-}
+platform::JsonFields::OrderedJson CurrentWindow::toJson() const { return platform::JsonRecord::write(*this); }
 
 CurrentWindow CurrentWindow::fromJson(const platform::JsonFields::Json& json) {
-    using namespace platform::JsonFields;
-    return CurrentWindow{Window::fromJson(required(json, "window")), FrameBox::fromJson(required(json, "frame"))};
+    return platform::JsonRecord::read<CurrentWindow>(json);
 }
 
-platform::JsonFields::OrderedJson Observation::toJson() const {
-    platform::JsonFields::OrderedJson out;
-    out["raw"] = raw.toJson();
-    out["windows"] = platform::JsonFields::OrderedJson::array();
-    for (const auto& window : windows) out["windows"].push_back(window.toJson());
-    out["absentIDs"] = absentIDs;
-    out["display"] = display;
-    out["current"] = current;
-    out["frontPID"] = frontPID;
-    return out;
-}
+platform::JsonFields::OrderedJson Observation::toJson() const { return platform::JsonRecord::write(*this); }
 
 Observation Observation::fromJson(const platform::JsonFields::Json& json) {
-    using namespace platform::JsonFields;
-    Observation out;
-    out.raw = RawSpaceObservation::fromJson(required(json, "raw"));
-    for (const auto& element : array(required(json, "windows"), "windows")) out.windows.push_back(CurrentWindow::fromJson(element));
-    for (const auto& element : array(required(json, "absentIDs"), "absentIDs")) out.absentIDs.push_back(uint32(element));
-    out.display = uint32(required(json, "display"));
-    out.current = uint64(required(json, "current"));
-    out.frontPID = int32(required(json, "frontPID"));
-    return out;
+    return platform::JsonRecord::read<Observation>(json);
 }
 
-platform::JsonFields::OrderedJson Receipt::toJson() const {
-    platform::JsonFields::OrderedJson out;
-    out["format"] = format;
-    out["parentRun"] = parentRun.string();
-    out["journalRun"] = journalRun.string();
-    out["ledgerSHA256"] = ledgerSHA256;
-    out["priorEmptyVisitsSHA256"] = priorEmptyVisitsSHA256;
-    out["fingerprints"] = platform::JsonFields::object(fingerprints);
-    out["reviewerSourceManifest"] = platform::JsonFields::base64(reviewerSourceManifest);
-    out["reviewerSourceSHA256"] = reviewerSourceSHA256;
-    out["osBuild"] = osBuild;
-    out["local"] = local.toJson();
-    out["decision"] = decision;
-    out["historicalOutcome"] = historicalOutcome;
-    out["preflightPreparationOutcome"] = preflightPreparationOutcome;
-    out["currentAuthority"] = currentAuthority;
-    out["observation"] = observation.toJson();
-    out["observationSHA256"] = observationSHA256;
-    return out;
-}
+platform::JsonFields::OrderedJson Receipt::toJson() const { return platform::JsonRecord::write(*this); }
 
-Receipt Receipt::fromJson(const platform::JsonFields::Json& json) {
-    using namespace platform::JsonFields;
-    Receipt out;
-    out.format = int64(required(json, "format"));
-    out.parentRun = uuid(required(json, "parentRun"));
-    out.journalRun = uuid(required(json, "journalRun"));
-    out.ledgerSHA256 = string(required(json, "ledgerSHA256"));
-    out.priorEmptyVisitsSHA256 = string(required(json, "priorEmptyVisitsSHA256"));
-    out.fingerprints = stringMap(required(json, "fingerprints"));
-    out.reviewerSourceManifest = bytes(required(json, "reviewerSourceManifest"));
-    out.reviewerSourceSHA256 = string(required(json, "reviewerSourceSHA256"));
-    out.osBuild = string(required(json, "osBuild"));
-    out.local = LocalSpaceAuthority::fromJson(required(json, "local"));
-    out.decision = string(required(json, "decision"));
-    out.historicalOutcome = string(required(json, "historicalOutcome"));
-    out.preflightPreparationOutcome = string(required(json, "preflightPreparationOutcome"));
-    out.currentAuthority = string(required(json, "currentAuthority"));
-    out.observation = Observation::fromJson(required(json, "observation"));
-    out.observationSHA256 = string(required(json, "observationSHA256"));
-    return out;
-}
+Receipt Receipt::fromJson(const platform::JsonFields::Json& json) { return platform::JsonRecord::read<Receipt>(json); }
 
 std::map<std::string, std::string> fingerprints(const std::filesystem::path& directory, const Pins& pins) {
     NativeOriginalFrameReview::directoryID(directory);

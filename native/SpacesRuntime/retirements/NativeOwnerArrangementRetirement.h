@@ -10,6 +10,7 @@
 
 #include "native/SpacesRuntime/model/FrameBox.h"
 #include "platform/encoding/JsonFields.h"
+#include "platform/encoding/JsonRecord.h"
 #include "native/SpacesRuntime/ledger/Ledger.h"
 #include "native/SpacesRuntime/model/LocalSpaceAuthority.h"
 #include "native/SpacesRuntime/model/RawSpaceObservation.h"
@@ -69,6 +70,12 @@ struct CurrentWindow {
     FrameBox frame;
 
     bool operator==(const CurrentWindow&) const = default;
+
+    template <typename Self, typename Visitor>
+    static void fields(Self& self, Visitor& visit) {
+        visit("window", self.window);
+        visit("frame", self.frame);
+    }
     platform::JsonFields::OrderedJson toJson() const;
     static CurrentWindow fromJson(const platform::JsonFields::Json& json);
 };
@@ -83,6 +90,16 @@ struct Observation {
     int32_t frontPID = 0;
 
     bool operator==(const Observation&) const = default;
+
+    template <typename Self, typename Visitor>
+    static void fields(Self& self, Visitor& visit) {
+        visit("raw", self.raw);
+        visit("windows", self.windows);
+        visit("absentIDs", self.absentIDs);
+        visit("display", self.display);
+        visit("current", self.current);
+        visit("frontPID", self.frontPID);
+    }
     platform::JsonFields::OrderedJson toJson() const;
     static Observation fromJson(const platform::JsonFields::Json& json);
 };
@@ -106,6 +123,26 @@ struct Receipt {
     std::string observationSHA256;
 
     bool operator==(const Receipt&) const = default;
+
+    template <typename Self, typename Visitor>
+    static void fields(Self& self, Visitor& visit) {
+        visit("format", self.format);
+        visit("parentRun", self.parentRun);
+        visit("journalRun", self.journalRun);
+        visit("ledgerSHA256", self.ledgerSHA256);
+        visit("priorEmptyVisitsSHA256", self.priorEmptyVisitsSHA256);
+        visit("fingerprints", self.fingerprints);
+        visit("reviewerSourceManifest", self.reviewerSourceManifest, platform::JsonRecord::Bytes{});
+        visit("reviewerSourceSHA256", self.reviewerSourceSHA256);
+        visit("osBuild", self.osBuild);
+        visit("local", self.local);
+        visit("decision", self.decision);
+        visit("historicalOutcome", self.historicalOutcome);
+        visit("preflightPreparationOutcome", self.preflightPreparationOutcome);
+        visit("currentAuthority", self.currentAuthority);
+        visit("observation", self.observation);
+        visit("observationSHA256", self.observationSHA256);
+    }
     platform::JsonFields::OrderedJson toJson() const;
     // All sixteen keys are required; others are ignored.
     static Receipt fromJson(const platform::JsonFields::Json& json);

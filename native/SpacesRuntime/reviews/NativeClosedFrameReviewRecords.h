@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/encoding/JsonFields.h"
+#include "platform/encoding/JsonRecord.h"
 #include "native/SpacesRuntime/model/LocalSpaceAuthority.h"
 #include "native/SpacesRuntime/model/RawSpaceObservation.h"
 #include "native/SpacesRuntime/model/Window.h"
@@ -28,6 +29,20 @@ struct AXRow {
 
     bool operator==(const AXRow&) const = default;
 
+    template <typename Self, typename Visitor>
+    static void fields(Self& self, Visitor& visit) {
+        visit("id", self.id);
+        visit("idStatus", self.idStatus);
+        visit("role", self.role);
+        visit("roleStatus", self.roleStatus);
+        visit("subrole", self.subrole);
+        visit("subroleStatus", self.subroleStatus);
+        visit("description", self.description);
+        visit("descriptionStatus", self.descriptionStatus);
+        visit("parentRole", self.parentRole);
+        visit("parentStatus", self.parentStatus);
+    }
+
     platform::JsonFields::OrderedJson toJson() const;
     static AXRow fromJson(const platform::JsonFields::Json& json);
 };
@@ -44,6 +59,16 @@ struct Observation {
     int32_t frontPID = 0;
 
     bool operator==(const Observation&) const = default;
+
+    template <typename Self, typename Visitor>
+    static void fields(Self& self, Visitor& visit) {
+        visit("window", self.window);
+        visit("bundle", self.bundle);
+        visit("raw", self.raw);
+        visit("ax", self.ax);
+        visit("current", self.current);
+        visit("frontPID", self.frontPID);
+    }
 
     platform::JsonFields::OrderedJson toJson() const;
     static Observation fromJson(const platform::JsonFields::Json& json);
@@ -69,6 +94,25 @@ struct Receipt {
     LocalSpaceAuthority local;
 
     bool operator==(const Receipt&) const = default;
+
+    template <typename Self, typename Visitor>
+    static void fields(Self& self, Visitor& visit) {
+        visit("format", self.format);
+        visit("parentRun", self.parentRun);
+        visit("journalRun", self.journalRun);
+        visit("frameID", self.frameID);
+        visit("sourceLedger", self.sourceLedger, platform::JsonRecord::Bytes{});
+        visit("sourceLedgerSHA256", self.sourceLedgerSHA256);
+        visit("ownerReceipt", self.ownerReceipt, platform::JsonRecord::Bytes{});
+        visit("ownerReceiptSHA256", self.ownerReceiptSHA256);
+        visit("reviewerSourceSHA256", self.reviewerSourceSHA256);
+        visit("osBuild", self.osBuild);
+        visit("disposition", self.disposition);
+        visit("historicalReverseOutcome", self.historicalReverseOutcome);
+        visit("observation", self.observation);
+        visit("observationSHA256", self.observationSHA256);
+        visit("local", self.local);
+    }
 
     platform::JsonFields::OrderedJson toJson() const;
     static Receipt fromJson(const platform::JsonFields::Json& json);

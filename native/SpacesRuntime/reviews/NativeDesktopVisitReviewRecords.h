@@ -7,6 +7,7 @@
 
 #include "native/SpacesRuntime/model/FrameBox.h"
 #include "platform/encoding/JsonFields.h"
+#include "platform/encoding/JsonRecord.h"
 #include "native/SpacesRuntime/model/LocalSpaceAuthority.h"
 #include "native/SpacesRuntime/ledger/NativeFullscreenSource.h"
 #include "native/SpacesRuntime/model/Snapshot.h"
@@ -43,6 +44,31 @@ struct Review {
 
     bool operator==(const Review&) const = default;
 
+    template <typename Self, typename Visitor>
+    static void fields(Self& self, Visitor& visit) {
+        visit("format", self.format);
+        visit("parentRun", self.parentRun);
+        visit("filename", self.filename);
+        visit("visitSHA256", self.visitSHA256);
+        visit("intentsSHA256", self.intentsSHA256);
+        visit("baselineSHA256", self.baselineSHA256);
+        visit("parentExtraSHA256", self.parentExtraSHA256);
+        visit("originalSourceManifest", self.originalSourceManifest, platform::JsonRecord::Bytes{});
+        visit("originalSourceSHA256", self.originalSourceSHA256);
+        visit("reviewerSourceSHA256", self.reviewerSourceSHA256);
+        visit("osBuild", self.osBuild);
+        visit("historicalOutcome", self.historicalOutcome);
+        visit("remainingOldAuthority", self.remainingOldAuthority);
+        visit("source", self.source);
+        visit("navigationFrame", self.navigationFrame);
+        visit("observation", self.observation);
+        visit("current", self.current);
+        visit("childRun", self.childRun);
+        visit("local", self.local);
+        visit("historicalTarget", self.historicalTarget);
+        visit("observationSHA256", self.observationSHA256);
+    }
+
     platform::JsonFields::OrderedJson toJson() const;
     static Review fromJson(const platform::JsonFields::Json& json);
 };
@@ -61,6 +87,18 @@ struct ReturnRequest {
 
     bool operator==(const ReturnRequest&) const = default;
 
+    template <typename Self, typename Visitor>
+    static void fields(Self& self, Visitor& visit) {
+        visit("format", self.format);
+        visit("reviewSHA256", self.reviewSHA256);
+        visit("parentRun", self.parentRun);
+        visit("from", self.from);
+        visit("to", self.to);
+        visit("before", self.before);
+        visit("local", self.local);
+        visit("reviewerSourceSHA256", self.reviewerSourceSHA256);
+    }
+
     platform::JsonFields::OrderedJson toJson() const;
     static ReturnRequest fromJson(const platform::JsonFields::Json& json);
 };
@@ -78,6 +116,18 @@ struct ReturnComplete {
     bool actualAXFullscreenVerified = false;
 
     bool operator==(const ReturnComplete&) const = default;
+
+    template <typename Self, typename Visitor>
+    static void fields(Self& self, Visitor& visit) {
+        visit("format", self.format);
+        visit("requestSHA256", self.requestSHA256);
+        visit("reviewSHA256", self.reviewSHA256);
+        visit("after", self.after);
+        visit("observedCurrent", self.observedCurrent);
+        visit("reviewerSourceSHA256", self.reviewerSourceSHA256);
+        visit("navigationFrame", self.navigationFrame);
+        visit("actualAXFullscreenVerified", self.actualAXFullscreenVerified);
+    }
 
     platform::JsonFields::OrderedJson toJson() const;
     static ReturnComplete fromJson(const platform::JsonFields::Json& json);

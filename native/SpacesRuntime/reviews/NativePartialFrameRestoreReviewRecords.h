@@ -7,6 +7,7 @@
 
 #include "native/SpacesRuntime/model/FrameBox.h"
 #include "platform/encoding/JsonFields.h"
+#include "platform/encoding/JsonRecord.h"
 #include "native/SpacesRuntime/model/LocalSpaceAuthority.h"
 #include "native/SpacesRuntime/model/Snapshot.h"
 #include "native/SpacesRuntime/model/Window.h"
@@ -36,6 +37,12 @@ struct Incident {
     FrameBox applied;
 };
 
+// The evidence files by name, each file's bytes in base64.
+struct EvidenceFiles {
+    static platform::JsonFields::OrderedJson encode(const std::map<std::string, std::string>& files);
+    static std::map<std::string, std::string> decode(const platform::JsonFields::Json& json);
+};
+
 // "frame-partial-restore-review.json": the review that pinned the incident's
 // evidence and allowed the one-shot position correction. It embeds every file
 // it pins, so it is judged from the run directory alone.
@@ -63,6 +70,31 @@ struct Receipt {
     LocalSpaceAuthority local;
 
     bool operator==(const Receipt&) const = default;
+
+    template <typename Self, typename Visitor>
+    static void fields(Self& self, Visitor& visit) {
+        visit("format", self.format);
+        visit("parentRun", self.parentRun);
+        visit("frameID", self.frameID);
+        visit("sourceLedger", self.sourceLedger, platform::JsonRecord::Bytes{});
+        visit("sourceLedgerSHA256", self.sourceLedgerSHA256);
+        visit("ownerReceipt", self.ownerReceipt, platform::JsonRecord::Bytes{});
+        visit("ownerReceiptSHA256", self.ownerReceiptSHA256);
+        visit("failedSourceManifest", self.failedSourceManifest, platform::JsonRecord::Bytes{});
+        visit("failedSourceSHA256", self.failedSourceSHA256);
+        visit("evidence", self.evidence, EvidenceFiles{});
+        visit("evidenceSHA256", self.evidenceSHA256);
+        visit("reviewerSourceSHA256", self.reviewerSourceSHA256);
+        visit("osBuild", self.osBuild);
+        visit("historicalReverseOutcome", self.historicalReverseOutcome);
+        visit("freshAuthority", self.freshAuthority);
+        visit("observation", self.observation);
+        visit("observationSHA256", self.observationSHA256);
+        visit("current", self.current);
+        visit("observedFrame", self.observedFrame);
+        visit("targetFrame", self.targetFrame);
+        visit("local", self.local);
+    }
 
     platform::JsonFields::OrderedJson toJson() const;
     static Receipt fromJson(const platform::JsonFields::Json& json);

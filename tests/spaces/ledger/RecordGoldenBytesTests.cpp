@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/encoding/JsonWriter.h"
+#include "tests/spaces/ReceiptSamples.h"
 #include "tests/spaces/RecordSamples.h"
 
 using namespace vantoro;
@@ -184,6 +185,195 @@ TEST(RecordGoldenBytesTest, StoredRecordsKeepTheirExactBytes) {
         R"golden(retiredSurface":9,"retiredUUID":"0F1E2D3C-4B5A-4968-8776-A5B4C3D2E1F0","mode":{"width":1920,"height")golden"
         R"golden(:1080,"pixelWidth":3840,"pixelHeight":2160,"modeID":7},"bounds":[[0,0],[1920,1080]],"physicalMain":t)golden"
         R"golden(rue,"physicalMirror":0,"online":[1]}}})golden"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.written, c.expected) << c.what;
+}
+
+// The exact stored bytes of every review and retirement receipt the runs
+// keep beside their journals, each with all its optional keys.
+TEST(RecordGoldenBytesTest, ReviewAndRetirementReceiptsKeepTheirExactBytes) {
+    struct Case {
+        const char* what;
+        std::string written;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"census return retirement receipt", platform::JsonWriter::write(sampleCensusReturn().toJson()),
+        R"golden({"format":3,"parentRun":"D1111111-2222-4333-8444-555555555555","visitSHA256":"1111111111111111111111)golden"
+        R"golden(111111111111111111111111111111111111111111","intentsSHA256":"222222222222222222222222222222222222222)golden"
+        R"golden(2222222222222222222222222","baselineSHA256":"3333333333333333333333333333333333333333333333333333333)golden"
+        R"golden(333333333","extrasSHA256":{"census-baseline.json":"4444444444444444444444444444444444444444444444444)golden"
+        R"golden(444444444444444"},"originalSourceManifest":"eyJ2ZXJzaW9uIjoiMC4xLjc3In0K\/g==","originalSourceSHA256)golden"
+        R"golden(":"5555555555555555555555555555555555555555555555555555555555555555","reviewerSourceSHA256":"6666666)golden"
+        R"golden(666666666666666666666666666666666666666666666666666666666","osBuild":"23A344","historicalOutcome":"u)golden"
+        R"golden(nknown","remainingOldAuthority":"relinquished","source":{"window":{"id":51,"pid":800,"processEpoch":)golden"
+        R"golden(1700000000000000},"space":12},"observation":{"spaces":[{"id":10,"display":1,"ordinary":true},{"id":1)golden"
+        R"golden(1,"display":1,"ordinary":true},{"id":12,"display":1,"ordinary":false},{"id":20,"display":2,"ordinary)golden"
+        R"golden(":true}],"membership":[{"id":41,"pid":700,"processEpoch":1700000000000000},[10],{"id":42,"pid":700,")golden"
+        R"golden(processEpoch":1700000000000000},[11]]},"observationSHA256":"7777777777777777777777777777777777777777)golden"
+        R"golden(777777777777777777777777","current":10,"removed":[{"id":60,"pid":900,"processEpoch":1700000000000000)golden"
+        R"golden(},{"id":61,"pid":900,"processEpoch":1700000000000000}],"removedProcessBundle":"com.openai.codex","re)golden"
+        R"golden(movedProcessExecutable":"\/Applications\/ChatGPT.app\/Contents\/MacOS\/ChatGPT","local":{"generation)golden"
+        R"golden(":9,"inputEpoch":0},"added":[{"id":70,"pid":700,"processEpoch":1700000000000000}]})golden"},
+        {"empty census retirement receipt", platform::JsonWriter::write(sampleEmptyCensus().toJson()),
+        R"golden({"format":2,"parentRun":"D1111111-2222-4333-8444-555555555555","ledgerSHA256":"111111111111111111111)golden"
+        R"golden(1111111111111111111111111111111111111111111","intentsSHA256":"22222222222222222222222222222222222222)golden"
+        R"golden(22222222222222222222222222","baselineSHA256":"333333333333333333333333333333333333333333333333333333)golden"
+        R"golden(3333333333","extrasSHA256":{"census-baseline.json":"444444444444444444444444444444444444444444444444)golden"
+        R"golden(4444444444444444"},"originalSourceManifest":"eyJ2ZXJzaW9uIjoiMC4xLjc3In0K\/g==","originalSourceSHA25)golden"
+        R"golden(6":"5555555555555555555555555555555555555555555555555555555555555555","reviewerSourceSHA256":"666666)golden"
+        R"golden(6666666666666666666666666666666666666666666666666666666666","osBuild":"23A344","historicalOutcome":")golden"
+        R"golden(unknown","remainingAuthority":"relinquished","preparationOutcome":"overview-closed-current-state-obs)golden"
+        R"golden(erved-history-not-confirmed","observation":{"spaces":[{"id":10,"display":1,"ordinary":true},{"id":11)golden"
+        R"golden(,"display":1,"ordinary":true},{"id":12,"display":1,"ordinary":false},{"id":20,"display":2,"ordinary")golden"
+        R"golden(:true}],"membership":[{"id":41,"pid":700,"processEpoch":1700000000000000},[10],{"id":42,"pid":700,"p)golden"
+        R"golden(rocessEpoch":1700000000000000},[11]]},"observationSHA256":"77777777777777777777777777777777777777777)golden"
+        R"golden(77777777777777777777777","current":11,"missionControlClosed":true,"local":{"generation":9,"inputEpoc)golden"
+        R"golden(h":0}})golden"},
+        {"owner arrangement retirement receipt", platform::JsonWriter::write(sampleOwnerArrangement().toJson()),
+        R"golden({"format":1,"parentRun":"D1111111-2222-4333-8444-555555555555","journalRun":"E1111111-2222-4333-8444)golden"
+        R"golden(-555555555555","ledgerSHA256":"1111111111111111111111111111111111111111111111111111111111111111","pr)golden"
+        R"golden(iorEmptyVisitsSHA256":"2222222222222222222222222222222222222222222222222222222222222222","fingerprin)golden"
+        R"golden(ts":{"intents.json":"1111111111111111111111111111111111111111111111111111111111111111","visits.json")golden"
+        R"golden(:"3333333333333333333333333333333333333333333333333333333333333333"},"reviewerSourceManifest":"eyJ2Z)golden"
+        R"golden(XJzaW9uIjoiMC4xLjc3In0K\/g==","reviewerSourceSHA256":"6666666666666666666666666666666666666666666666)golden"
+        R"golden(666666666666666666","osBuild":"23A344","local":{"generation":8,"inputEpoch":4},"decision":"owner-ret)golden"
+        R"golden(ain-current-windows-abandon-old-arrangement-restoration","historicalOutcome":"confirmed-forward-hist)golden"
+        R"golden(ory-preserved-no-restoration-claim","preflightPreparationOutcome":"unknown-may-have-changed-desktop")golden"
+        R"golden(,"currentAuthority":"permanently-relinquished-no-replay","observation":{"raw":{"spaces":[{"id":10,"d)golden"
+        R"golden(isplay":1,"ordinary":true},{"id":11,"display":1,"ordinary":true},{"id":12,"display":1,"ordinary":fal)golden"
+        R"golden(se},{"id":20,"display":2,"ordinary":true}],"windows":[{"window":{"id":41,"pid":700,"processEpoch":17)golden"
+        R"golden(00000000000000},"membership":[10]},{"window":{"id":42,"pid":700,"processEpoch":1700000000000000},"me)golden"
+        R"golden(mbership":[11]}],"allWindowIDs":[41,42,77],"firstWindowIDs":[41,42,77],"twoCompletePasses":true},"wi)golden"
+        R"golden(ndows":[{"window":{"id":41,"pid":700,"processEpoch":1700000000000000},"frame":{"x":0,"y":25,"width":)golden"
+        R"golden(800,"height":600}},{"window":{"id":42,"pid":700,"processEpoch":1700000000000000},"frame":{"x":-10.5,)golden"
+        R"golden("y":30,"width":640,"height":480.25}}],"absentIDs":[43,44],"display":1,"current":10,"frontPID":700},")golden"
+        R"golden(observationSHA256":"7777777777777777777777777777777777777777777777777777777777777777"})golden"},
+        {"closed-frame review receipt", platform::JsonWriter::write(sampleClosedFrame().toJson()),
+        R"golden({"format":1,"parentRun":"D1111111-2222-4333-8444-555555555555","journalRun":"E1111111-2222-4333-8444)golden"
+        R"golden(-555555555555","frameID":"8B0C7E0A-6A37-4C1E-9A44-2F1D9E3B7C10","sourceLedger":"eyJmb3JtYXQiOjJ9AA==)golden"
+        R"golden(","sourceLedgerSHA256":"1111111111111111111111111111111111111111111111111111111111111111","ownerRece)golden"
+        R"golden(ipt":"eyJ2ZXJzaW9uIjoiMC4xLjc3In0K\/g==","ownerReceiptSHA256":"2222222222222222222222222222222222222)golden"
+        R"golden(222222222222222222222222222","reviewerSourceSHA256":"66666666666666666666666666666666666666666666666)golden"
+        R"golden(66666666666666666","osBuild":"23A344","disposition":"closed","historicalReverseOutcome":"unknown","o)golden"
+        R"golden(bservation":{"window":{"id":42,"pid":700,"processEpoch":1700000000000000},"bundle":"com.example.edit)golden"
+        R"golden(or","raw":{"spaces":[{"id":10,"display":1,"ordinary":true},{"id":11,"display":1,"ordinary":true},{"i)golden"
+        R"golden(d":12,"display":1,"ordinary":false},{"id":20,"display":2,"ordinary":true}],"windows":[{"window":{"id)golden"
+        R"golden(":41,"pid":700,"processEpoch":1700000000000000},"membership":[10]},{"window":{"id":42,"pid":700,"pro)golden"
+        R"golden(cessEpoch":1700000000000000},"membership":[11]}],"allWindowIDs":[41,42,77],"firstWindowIDs":[41,42,7)golden"
+        R"golden(7],"twoCompletePasses":true},"ax":[{"id":41,"idStatus":0,"role":"AXWindow","roleStatus":0,"subrole":)golden"
+        R"golden("AXStandardWindow","subroleStatus":0,"description":"Notes","descriptionStatus":0,"parentRole":"AXApp)golden"
+        R"golden(lication","parentStatus":0},{"id":0,"idStatus":-25212,"role":"","roleStatus":-25212,"subrole":"","su)golden"
+        R"golden(broleStatus":-25205,"description":"","descriptionStatus":-25212,"parentRole":"","parentStatus":-1}],)golden"
+        R"golden("current":11,"frontPID":-1},"observationSHA256":"777777777777777777777777777777777777777777777777777)golden"
+        R"golden(7777777777777","local":{"generation":8,"inputEpoch":4}})golden"},
+        {"original-frame review receipt", platform::JsonWriter::write(sampleOriginalFrame().toJson()),
+        R"golden({"format":1,"parentRun":"D1111111-2222-4333-8444-555555555555","journalRun":"E1111111-2222-4333-8444)golden"
+        R"golden(-555555555555","frameID":"8B0C7E0A-6A37-4C1E-9A44-2F1D9E3B7C10","sourceLedger":"eyJmb3JtYXQiOjJ9AA==)golden"
+        R"golden(","sourceLedgerSHA256":"1111111111111111111111111111111111111111111111111111111111111111","originalS)golden"
+        R"golden(ourceManifest":"eyJ2ZXJzaW9uIjoiMC4xLjc3In0K\/g==","originalSourceSHA256":"2222222222222222222222222)golden"
+        R"golden(222222222222222222222222222222222222222","reviewerSourceSHA256":"66666666666666666666666666666666666)golden"
+        R"golden(66666666666666666666666666666","osBuild":"23A344","historicalOutcome":"unknown","remainingFrameAutho)golden"
+        R"golden(rity":"relinquished","observation":{"spaces":[{"id":10,"display":1,"ordinary":true},{"id":11,"displa)golden"
+        R"golden(y":1,"ordinary":true},{"id":12,"display":1,"ordinary":false},{"id":20,"display":2,"ordinary":true}],)golden"
+        R"golden("membership":[{"id":41,"pid":700,"processEpoch":1700000000000000},[10],{"id":42,"pid":700,"processEp)golden"
+        R"golden(och":1700000000000000},[11]]},"observationSHA256":"7777777777777777777777777777777777777777777777777)golden"
+        R"golden(777777777777777","current":11,"observedFrame":{"x":10,"y":30,"width":640,"height":480.5},"local":{"g)golden"
+        R"golden(eneration":8,"inputEpoch":4},"reviewKind":"current-owner-frame"})golden"},
+        {"partial-frame restore review receipt", platform::JsonWriter::write(samplePartialFrame().toJson()),
+        R"golden({"format":1,"parentRun":"D1111111-2222-4333-8444-555555555555","frameID":"8B0C7E0A-6A37-4C1E-9A44-2F)golden"
+        R"golden(1D9E3B7C10","sourceLedger":"eyJmb3JtYXQiOjJ9AA==","sourceLedgerSHA256":"1111111111111111111111111111)golden"
+        R"golden(111111111111111111111111111111111111","ownerReceipt":"b3duZXIgcmVjZWlwdA==","ownerReceiptSHA256":"22)golden"
+        R"golden(22222222222222222222222222222222222222222222222222222222222222","failedSourceManifest":"eyJ2ZXJzaW9u)golden"
+        R"golden(IjoiMC4xLjc3In0K\/g==","failedSourceSHA256":"3333333333333333333333333333333333333333333333333333333)golden"
+        R"golden(333333333","evidence":{"frame.log":"AQI=","screen.txt":"cGFydGlhbA=="},"evidenceSHA256":"44444444444)golden"
+        R"golden(44444444444444444444444444444444444444444444444444444","reviewerSourceSHA256":"666666666666666666666)golden"
+        R"golden(6666666666666666666666666666666666666666666","osBuild":"23A344","historicalReverseOutcome":"unknown")golden"
+        R"golden(,"freshAuthority":"none","observation":{"spaces":[{"id":10,"display":1,"ordinary":true},{"id":11,"di)golden"
+        R"golden(splay":1,"ordinary":true},{"id":12,"display":1,"ordinary":false},{"id":20,"display":2,"ordinary":tru)golden"
+        R"golden(e}],"membership":[{"id":41,"pid":700,"processEpoch":1700000000000000},[10],{"id":42,"pid":700,"proce)golden"
+        R"golden(ssEpoch":1700000000000000},[11]]},"observationSHA256":"777777777777777777777777777777777777777777777)golden"
+        R"golden(7777777777777777777","current":11,"observedFrame":{"x":10,"y":30,"width":320,"height":240},"targetFr)golden"
+        R"golden(ame":{"x":10,"y":30,"width":640,"height":480},"local":{"generation":8,"inputEpoch":4}})golden"},
+        {"desktop-visit review", platform::JsonWriter::write(sampleVisitReview().toJson()),
+        R"golden({"format":3,"parentRun":"D1111111-2222-4333-8444-555555555555","filename":"desktop-visit-review.json)golden"
+        R"golden(","visitSHA256":"1111111111111111111111111111111111111111111111111111111111111111","intentsSHA256":")golden"
+        R"golden(2222222222222222222222222222222222222222222222222222222222222222","baselineSHA256":"3333333333333333)golden"
+        R"golden(333333333333333333333333333333333333333333333333","parentExtraSHA256":{"census-baseline.json":"44444)golden"
+        R"golden(44444444444444444444444444444444444444444444444444444444444"},"originalSourceManifest":"eyJ2ZXJzaW9u)golden"
+        R"golden(IjoiMC4xLjc3In0K\/g==","originalSourceSHA256":"55555555555555555555555555555555555555555555555555555)golden"
+        R"golden(55555555555","reviewerSourceSHA256":"666666666666666666666666666666666666666666666666666666666666666)golden"
+        R"golden(6","osBuild":"23A344","historicalOutcome":"unknown","remainingOldAuthority":"relinquished","source":)golden"
+        R"golden({"window":{"id":51,"pid":800,"processEpoch":1700000000000000},"space":12},"navigationFrame":{"x":0,")golden"
+        R"golden(y":0,"width":1920,"height":1080},"observation":{"spaces":[{"id":10,"display":1,"ordinary":true},{"id)golden"
+        R"golden(":11,"display":1,"ordinary":true},{"id":12,"display":1,"ordinary":false},{"id":20,"display":2,"ordin)golden"
+        R"golden(ary":true}],"membership":[{"id":41,"pid":700,"processEpoch":1700000000000000},[10],{"id":42,"pid":70)golden"
+        R"golden(0,"processEpoch":1700000000000000},[11]]},"current":12,"childRun":"E1111111-2222-4333-8444-555555555)golden"
+        R"golden(555","local":{"generation":8,"inputEpoch":4},"historicalTarget":11,"observationSHA256":"777777777777)golden"
+        R"golden(7777777777777777777777777777777777777777777777777777"})golden"},
+        {"fresh-return request", platform::JsonWriter::write(sampleReturnRequest().toJson()),
+        R"golden({"format":1,"reviewSHA256":"1111111111111111111111111111111111111111111111111111111111111111","paren)golden"
+        R"golden(tRun":"D1111111-2222-4333-8444-555555555555","from":10,"to":12,"before":{"spaces":[{"id":10,"display)golden"
+        R"golden(":1,"ordinary":true},{"id":11,"display":1,"ordinary":true},{"id":12,"display":1,"ordinary":false},{")golden"
+        R"golden(id":20,"display":2,"ordinary":true}],"membership":[{"id":41,"pid":700,"processEpoch":170000000000000)golden"
+        R"golden(0},[10],{"id":42,"pid":700,"processEpoch":1700000000000000},[11]]},"local":{"generation":8,"inputEpo)golden"
+        R"golden(ch":4},"reviewerSourceSHA256":"6666666666666666666666666666666666666666666666666666666666666666"})golden"},
+        {"fresh-return completion", platform::JsonWriter::write(sampleReturnComplete().toJson()),
+        R"golden({"format":1,"requestSHA256":"2222222222222222222222222222222222222222222222222222222222222222","revi)golden"
+        R"golden(ewSHA256":"1111111111111111111111111111111111111111111111111111111111111111","after":{"spaces":[{"id)golden"
+        R"golden(":10,"display":1,"ordinary":true},{"id":11,"display":1,"ordinary":true},{"id":12,"display":1,"ordina)golden"
+        R"golden(ry":false},{"id":20,"display":2,"ordinary":true}],"membership":[{"id":41,"pid":700,"processEpoch":17)golden"
+        R"golden(00000000000000},[10],{"id":42,"pid":700,"processEpoch":1700000000000000},[11]]},"observedCurrent":12)golden"
+        R"golden(,"reviewerSourceSHA256":"6666666666666666666666666666666666666666666666666666666666666666","navigati)golden"
+        R"golden(onFrame":{"x":0,"y":0,"width":1920,"height":1080},"actualAXFullscreenVerified":true})golden"},
+        {"fullscreen alive review", platform::JsonWriter::write(sampleAliveReview().toJson()),
+        R"golden({"format":1,"originalJournalSHA256":"111111111111111111111111111111111111111111111111111111111111111)golden"
+        R"golden(1","binding":{"adapterID":"3C2B1A09-8F7E-4D6C-9B5A-493827160504","source":{"window":{"id":51,"pid":8)golden"
+        R"golden(00,"processEpoch":1700000000000000},"space":12},"physical":1,"virtual":9,"generation":4,"inputEpoch")golden"
+        R"golden(:6,"frame":[[0,0],[1920,1080]],"viewport":[[0,25],[1920,1055]],"mode":{"width":1920,"height":1080,"p)golden"
+        R"golden(ixelWidth":3840,"pixelHeight":2160,"modeID":7},"osBuild":"23A344","sourceSHA256":"aaaaaaaaaaaaaaaaaa)golden"
+        R"golden(aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa","ownedPreimage":"eyJzdGF0ZXMiOlt7ImhlaWdodCI6MTA4MCw)golden"
+        R"golden(iaWQiOjEsIm1haW4iOjEsIm1pcnJvciI6OSwibW9kZUhlaWdodCI6MTA4MCwibW9kZUlEIjo3LCJtb2RlV2lkdGgiOjE5MjAsInB)golden"
+        R"golden(peGVsSGVpZ2h0IjoyMTYwLCJwaXhlbFdpZHRoIjozODQwLCJ3aWR0aCI6MTkyMCwieCI6MCwieSI6MH0seyJoZWlnaHQiOjEwODA)golden"
+        R"golden(sImlkIjo5LCJtYWluIjowLCJtaXJyb3IiOjAsIm1vZGVIZWlnaHQiOjEwODAsIm1vZGVJRCI6NywibW9kZVdpZHRoIjoxOTIwLCJ)golden"
+        R"golden(waXhlbEhlaWdodCI6MjE2MCwicGl4ZWxXaWR0aCI6Mzg0MCwid2lkdGgiOjE5MjAsIngiOjAsInkiOjB9XX0=","navigation":)golden"
+        R"golden({"space":12,"pid":800,"epoch":1700000000000000,"returnsOriginalSource":true}},"disposition":"alive",)golden"
+        R"golden("originalRunVerified":true,"selectionIssued":false,"reviewerOSBuild":"23A344","reviewerSourceSHA256")golden"
+        R"golden(:"6666666666666666666666666666666666666666666666666666666666666666","forwardSHA256":"222222222222222)golden"
+        R"golden(2222222222222222222222222222222222222222222222222","effectsSHA256":"33333333333333333333333333333333)golden"
+        R"golden(33333333333333333333333333333333","confirmedReturnSHA256":"44444444444444444444444444444444444444444)golden"
+        R"golden(44444444444444444444444","reads":[{"sampledAtUptime":100.25,"source":{"window":{"id":51,"pid":800,"p)golden"
+        R"golden(rocessEpoch":1700000000000000},"space":12},"frame":[[0,0],[1920,1080]],"viewport":[[0,25],[1920,1055)golden"
+        R"golden(]],"mode":{"width":1920,"height":1080,"pixelWidth":3840,"pixelHeight":2160,"modeID":7},"topology":{")golden"
+        R"golden(spaces":[{"id":10,"display":1,"ordinary":true},{"id":11,"display":1,"ordinary":true},{"id":12,"displ)golden"
+        R"golden(ay":1,"ordinary":false},{"id":20,"display":2,"ordinary":true}],"online":[1,2],"mirrors":[2,1],"curre)golden"
+        R"golden(nt":[1,12,2,20]},"foregroundPID":800,"foregroundEpoch":1700000000000000},{"sampledAtUptime":101.5,"s)golden"
+        R"golden(ource":{"window":{"id":51,"pid":800,"processEpoch":1700000000000000},"space":12},"frame":[[0,0],[192)golden"
+        R"golden(0,1080]],"viewport":[[0,25],[1920,1055]],"mode":{"width":1920,"height":1080,"pixelWidth":3840,"pixel)golden"
+        R"golden(Height":2160,"modeID":7},"topology":{"spaces":[{"id":10,"display":1,"ordinary":true},{"id":11,"displ)golden"
+        R"golden(ay":1,"ordinary":true},{"id":12,"display":1,"ordinary":false},{"id":20,"display":2,"ordinary":true}])golden"
+        R"golden(,"online":[1,2],"mirrors":[2,1],"current":[1,12,2,20]},"foregroundPID":800,"foregroundEpoch":1700000)golden"
+        R"golden(000000000}]})golden"},
+        {"fullscreen release retirement", platform::JsonWriter::write(sampleReleaseRetirement().toJson()),
+        R"golden({"format":1,"originalJournalSHA256":"111111111111111111111111111111111111111111111111111111111111111)golden"
+        R"golden(1","binding":{"adapterID":"3C2B1A09-8F7E-4D6C-9B5A-493827160504","source":{"window":{"id":51,"pid":8)golden"
+        R"golden(00,"processEpoch":1700000000000000},"space":12},"physical":1,"virtual":9,"generation":4,"inputEpoch")golden"
+        R"golden(:6,"frame":[[0,0],[1920,1080]],"viewport":[[0,25],[1920,1055]],"mode":{"width":1920,"height":1080,"p)golden"
+        R"golden(ixelWidth":3840,"pixelHeight":2160,"modeID":7},"osBuild":"23A344","sourceSHA256":"aaaaaaaaaaaaaaaaaa)golden"
+        R"golden(aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa","ownedPreimage":"eyJzdGF0ZXMiOlt7ImhlaWdodCI6MTA4MCw)golden"
+        R"golden(iaWQiOjEsIm1haW4iOjEsIm1pcnJvciI6OSwibW9kZUhlaWdodCI6MTA4MCwibW9kZUlEIjo3LCJtb2RlV2lkdGgiOjE5MjAsInB)golden"
+        R"golden(peGVsSGVpZ2h0IjoyMTYwLCJwaXhlbFdpZHRoIjozODQwLCJ3aWR0aCI6MTkyMCwieCI6MCwieSI6MH0seyJoZWlnaHQiOjEwODA)golden"
+        R"golden(sImlkIjo5LCJtYWluIjowLCJtaXJyb3IiOjAsIm1vZGVIZWlnaHQiOjEwODAsIm1vZGVJRCI6NywibW9kZVdpZHRoIjoxOTIwLCJ)golden"
+        R"golden(waXhlbEhlaWdodCI6MjE2MCwicGl4ZWxXaWR0aCI6Mzg0MCwid2lkdGgiOjE5MjAsIngiOjAsInkiOjB9XX0=","navigation":)golden"
+        R"golden({"space":12,"pid":800,"epoch":1700000000000000,"returnsOriginalSource":true}},"disposition":"release)golden"
+        R"golden(d","historicalReleaseOutcome":"unknown","sourceDisposition":"source-ended","originalRunVerified":tru)golden"
+        R"golden(e,"originalSourceFrameVerified":false,"reviewerOSBuild":"23A344","reviewerSourceSHA256":"66666666666)golden"
+        R"golden(66666666666666666666666666666666666666666666666666666","reads":[{"sampledAtUptime":50.5,"physical":1)golden"
+        R"golden(,"online":[1,4],"mirror":0,"currentSpace":10,"viewport":[[0,25],[1920,1055]],"mode":{"width":1920,"h)golden"
+        R"golden(eight":1080,"pixelWidth":3840,"pixelHeight":2160,"modeID":7},"sourcePIDAbsent":true,"sourceWindowAbs)golden"
+        R"golden(ent":true,"censusCount":3,"censusSHA256":"5555555555555555555555555555555555555555555555555555555555)golden"
+        R"golden(555555"}]})golden"},
+
     };
     for (const auto& c : cases) EXPECT_EQ(c.written, c.expected) << c.what;
 }
