@@ -38,7 +38,8 @@ namespace vantoro {
 // The operations are implemented by area: the owned-display hold in
 // NativeSpacesSessionOwnedDisplay.cpp, the read-outs in
 // NativeSpacesSessionReadouts.cpp, the existing-window move in
-// NativeSpacesSessionExistingMove.cpp (over ExistingWindowMove).
+// NativeSpacesSessionExistingMove.cpp (over ExistingWindowMove), the
+// settling of an unknown create in NativeSpacesSessionCreateReview.cpp.
 class NativeSpacesSession {
 public:
     // Supplies the evidence recorded with a planned desktop creation.
@@ -46,6 +47,8 @@ public:
     using FrameReadback = std::function<Rect(const Window&)>;
     // The local user's authority now; nothing once it is no longer valid.
     using LocalAuthority = std::function<std::optional<LocalSpaceAuthority>()>;
+    // Whether a request comes from the local user's own action at the Mac.
+    enum class LocalAction { notAuthorized, authorized };
 
     // Opens (or creates) the run's journal; its errors are passed on and no
     // session exists. Without a provider, allocation qualifies sticky windows
@@ -97,6 +100,30 @@ public:
     // The bridge's result of the last dispatched move.
     const std::optional<NativeSpaceAdapter::MoveResult>& lastMoveResult() const { return adapter_->lastMoveResult(); }
 
+    // --- Settling an unknown desktop creation at the Mac ---
+    //
+    // A create whose outcome was never proven holds the run until the local
+    // user either proves it (one new desktop on its display, every known
+    // window where it was) or gives it up, which records what differs. The
+    // previews change nothing; the recordings take the writer lock, need a
+    // local action and an unchanged local authority, and leave the session
+    // free again.
+
+    // The run's one unknown create a review may settle (the journal's errors otherwise).
+    Intent eligibleLocalCreateReview() const;
+    LocalCreateAbandonment previewLocalCreateAbandonment(const LocalSpaceAuthority& local);
+    LocalCreateReview previewLocalCreateReview(const LocalSpaceAuthority& local);
+    // NativeSpaceFailure::identityChanged when the eligible create is no
+    // longer `expectedIntent`.
+    QCoro::Task<LocalCreateAbandonment> abandonLocalCreate(platform::Uuid expectedIntent, LocalAction action,
+                                                           LocalAuthority localAuthority,
+                                                           platform::CancellationToken cancellation = {});
+    // NativeSpaceFailure::identityChanged when the desktop no longer reads as
+    // in `expected`.
+    QCoro::Task<LocalCreateReview> acknowledgeLocalCreateReview(LocalCreateReview expected, LocalAction action,
+                                                                LocalAuthority localAuthority,
+                                                                platform::CancellationToken cancellation = {});
+
     // --- Read-outs (no lock, no gate, no change) ---
 
     // A census of the desktop and the current frame of each window.
@@ -129,6 +156,9 @@ private:
     // JournalError::recoveryOnly otherwise.
     void requireLiveDisplayOwner() const;
     std::optional<NativeOwnedDisplayPreparation> ownedDisplayRecord() const;
+    // After a recorded create review or abandonment: the session is free and
+    // forgets the windows it had bound.
+    void settleCreateReview();
 
     bool complete_ = false;
     bool awaitingReview_ = false;

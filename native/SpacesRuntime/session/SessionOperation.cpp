@@ -7,12 +7,12 @@
 namespace vantoro {
 
 SessionOperation::SessionOperation(SessionActivity& activity, const std::filesystem::path& run, WriterLock lock,
-                                   double budgetSeconds)
+                                   std::optional<double> budgetSeconds)
     : activity_(activity) {
     if (activity.running) throw std::logic_error("a session operation started while another one runs");
     if (lock != WriterLock::notTaken) lock_.acquire(run, lock == WriterLock::siblingsMayOweRestorations);
     activity_.running = true;
-    setBudget(budgetSeconds);
+    if (budgetSeconds) setBudget(*budgetSeconds);
 }
 
 SessionOperation::~SessionOperation() { activity_.running = false; }
