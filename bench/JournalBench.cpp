@@ -6,9 +6,16 @@
 // byte comparison of the file on disk, and encoding the ledger. The ratio of
 // the two times is the journal's overhead over the floor.
 //
+// The ledger is a long run's: every intent but the last is a confirmed move
+// with its before and after snapshots, the last is a move in flight. Each
+// commit is one real journal operation on that last move (its compatibility
+// lease recorded, then cleared), so a commit changes one intent of many.
+//
 // The two run in interleaved rounds at 1, 16, 64 and 256 intents, on the disk
 // and on a RAM-backed directory, where a sync costs next to nothing and the
-// CPU cost shows. The ledger's encoding alone is timed alongside.
+// CPU cost shows. Two encodings are timed alongside: the commit's (the
+// ledger with one intent changed, the others' bytes kept from the last
+// encoding) and the whole ledger's encoded afresh.
 //
 // Usage: JournalBench [rounds] [disk directory] [RAM directory]
 //        (default 15, $TMPDIR or /tmp, /dev/shm)
@@ -27,6 +34,8 @@
 
 #include "bench/support/InterleavedRounds.h"
 #include "native/SpacesRuntime/Journal.h"
+#include "native/SpacesRuntime/ledger/EncodedLedger.h"
+#include "native/SpacesRuntime/retirements/RunRetirementReceipts.h"
 
 using vantoro::bench::InterleavedRounds;
 using vantoro::bench::RatioOf;
@@ -55,19 +64,37 @@ const char* storageKind(const std::filesystem::path& directory) {
     return info.f_type == TMPFS_MAGIC || info.f_type == RAMFS_MAGIC ? "RAM-backed" : "disk";
 }
 
-// A ledger of `count` prepared creates on a snapshot of a few Spaces and windows.
+// A snapshot of 8 Spaces and 32 windows, window `moved` on Space `on`.
+vantoro::Snapshot snapshotWith(uint32_t moved, uint64_t on) {
+    vantoro::Snapshot snapshot;
+    for (uint64_t id = 1; id <= 8; ++id) snapshot.spaces.push_back(vantoro::Space{id, 1, true});
+    for (uint32_t id = 1; id <= 32; ++id) {
+        snapshot.membership[vantoro::Window{id, 700, 1'700'000'000'000'000ULL}] = {id == moved ? on : 1 + id % 8};
+    }
+    return snapshot;
+}
+
+// A move of window `window` from its Space to the next one.
+vantoro::Intent moveIntent(uint32_t window) {
+    const uint64_t from = 1 + window % 8;
+    const uint64_t to = 1 + (window + 1) % 8;
+    vantoro::Intent intent;
+    intent.id = vantoro::platform::Uuid::random();
+    intent.command = vantoro::Command::move(vantoro::Window{window, 700, 1'700'000'000'000'000ULL}, from, to);
+    intent.before = snapshotWith(window, from);
+    intent.authority = vantoro::Authority{1, 1, true};
+    return intent;
+}
+
+// `count` intents: confirmed moves, then one move whose effect is unknown.
 vantoro::Ledger ledgerOf(int count) {
     vantoro::Ledger ledger;
     ledger.run = vantoro::platform::Uuid::random();
-    vantoro::Snapshot before;
-    for (uint64_t id = 1; id <= 8; ++id) before.spaces.push_back(vantoro::Space{id, 1, true});
-    for (uint32_t id = 1; id <= 32; ++id) before.membership[vantoro::Window{id, 700, 1'700'000'000'000'000ULL}] = {1 + id % 8};
     for (int index = 0; index < count; ++index) {
-        vantoro::Intent intent;
-        intent.id = vantoro::platform::Uuid::random();
-        intent.command = vantoro::Command::create(1);
-        intent.before = before;
-        intent.authority = vantoro::Authority{1, 1, true};
+        vantoro::Intent intent = moveIntent(1 + index % 32);
+        const bool last = index == count - 1;
+        intent.phase = last ? vantoro::IntentPhase::effectUnknown : vantoro::IntentPhase::confirmed;
+        if (!last) intent.after = snapshotWith(intent.command.window.id, intent.command.to);
         ledger.intents.push_back(intent);
     }
     return ledger;
@@ -94,18 +121,36 @@ void bareReplace(const std::filesystem::path& directory, const std::string& byte
 void compare(const std::filesystem::path& parent, int intents, int rounds) {
     const ScratchDirectory journalHome(parent), bareHome(parent);
     const vantoro::Ledger ledger = ledgerOf(intents);
-    vantoro::DurableJournal journal(journalHome.path, false);
-    // Every commit stores the same ledger under the journal's own run.
+    vantoro::DurableJournal journal(journalHome.path, vantoro::JournalOpening::createIfMissing,
+                                    vantoro::RunRetirementReceipts::check());
+    journal.change([&](vantoro::Ledger& current) {
+        const auto run = current.run;
+        current = ledger;
+        current.run = run;
+    });
+    // One operation on the move in flight per commit: its lease, then its clearing.
+    const vantoro::Intent& moving = ledger.intents.back();
+    const vantoro::CompatLease lease{moving.command.to, 1};
+    bool leased = false;
     const auto commit = [&] {
-        journal.change([&](vantoro::Ledger& current) {
-            const auto run = current.run;
-            current = ledger;
-            current.run = run;
-        });
+        if (leased) {
+            journal.clearCompatLease(moving.id, lease, 0);
+        } else {
+            journal.recordCompatLease(moving.id, lease);
+        }
+        leased = !leased;
     };
     commit();
     const std::string bytes = *journal.persisted();
     const vantoro::Ledger stored = journal.ledger();
+    vantoro::EncodedLedger kept(stored);
+    check(kept.encode() == bytes, "encoding with kept bytes");
+    const auto encodeOneChange = [&] {
+        kept.changeIntent(moving.id, [&](vantoro::Intent& intent) {
+            intent.compatLease = intent.compatLease ? std::nullopt : std::optional(lease);
+        });
+        check(!kept.encode().empty(), "encode");
+    };
     std::printf("\n== %d intents (%zu bytes), %s directory %s, %d commits per run, %d rounds ==\n", intents,
                 bytes.size(), storageKind(parent), parent.c_str(), kCommitsPerRun, rounds);
     const auto repeat = [](auto&& work) {
@@ -116,7 +161,8 @@ void compare(const std::filesystem::path& parent, int intents, int rounds) {
     const auto measured = InterleavedRounds::run(
         {{"journal commit", [&] { return repeat(commit); }},
          {"bare write of the same bytes", [&] { return repeat([&] { bareReplace(bareHome.path, bytes); }); }},
-         {"ledger encoding alone", [&] { return repeat([&] { check(!stored.encode().empty(), "encode"); }); }}},
+         {"commit's encoding, one intent changed", [&] { return repeat(encodeOneChange); }},
+         {"whole ledger encoded afresh", [&] { return repeat([&] { check(!stored.encode().empty(), "encode"); }); }}},
         rounds);
     measured.printTable(kCommitsPerRun, "commit");
     measured.printRatio("journal commit", "bare write of the same bytes", RatioOf::time);

@@ -1,5 +1,7 @@
 #include "native/SpacesRuntime/Journal.h"
 
+#include <algorithm>
+
 #include "native/SpacesRuntime/storage/JournalError.h"
 #include "native/SpacesRuntime/journal/JournalLedgerRules.h"
 
@@ -23,8 +25,10 @@ DurableJournal::DurableJournal(const std::filesystem::path& directory, JournalOp
         return;
     }
     if (opening == JournalOpening::existingOnly) fail(JournalError::Case::unresolved);
-    ledger_.format = 1;
-    ledger_.run = platform::Uuid::random();
+    Ledger fresh;
+    fresh.format = 1;
+    fresh.run = platform::Uuid::random();
+    ledger_ = EncodedLedger(std::move(fresh));
     recovered_ = false;
     commit();
 }
@@ -35,10 +39,10 @@ void DurableJournal::openExisting(const struct stat& status) {
     if (!bytes) fail(JournalError::Case::corrupt);  // removed since it was examined
     Ledger decoded = JournalError::corruptUnlessDecoded([&] { return Ledger::decode(*bytes); });
     JournalLedgerRules::validateShape(decoded, directory_);
-    ledger_ = std::move(decoded);
+    ledger_ = EncodedLedger(std::move(decoded));
     state_.persisted = *bytes;
     recovered_ = true;
-    JournalLedgerRules::validateContent(ledger_);
+    JournalLedgerRules::validateContent(ledger_.value());
 }
 
 std::optional<std::string> DurableJournal::readSecure(const std::filesystem::path& file) {
@@ -57,12 +61,12 @@ std::optional<std::string> DurableJournal::persisted() const {
 
 Ledger DurableJournal::ledger() const {
     std::lock_guard lock(mutex_);
-    return ledger_;
+    return ledger_.value();
 }
 
 bool DurableJournal::hasOwnedDisplayRecord() const {
     std::lock_guard lock(mutex_);
-    return ledger_.ownedDisplay.has_value();
+    return ledger_.value().ownedDisplay.has_value();
 }
 
 std::string DurableJournal::currentLedgerBytes() const {
@@ -78,7 +82,7 @@ bool DurableJournal::reviewedTerminal() const {
     } catch (...) {
         return true;  // a receipt that cannot be judged counts as terminal
     }
-    for (const auto& intent : ledger_.intents) {
+    for (const auto& intent : ledger_.value().intents) {
         if (intent.phase == IntentPhase::reviewedRelinquished || intent.phase == IntentPhase::setupNotDispatched) return true;
     }
     return false;
@@ -86,9 +90,24 @@ bool DurableJournal::reviewedTerminal() const {
 
 void DurableJournal::change(const std::function<void(Ledger&)>& change) {
     std::lock_guard lock(mutex_);
-    Ledger changed = ledger_;
-    change(changed);
-    ledger_ = std::move(changed);
+    ledger_.change(change);
+    commit();
+}
+
+void DurableJournal::changeIntent(const platform::Uuid& id, JournalError::Case missing,
+                                  const std::function<void(Intent&)>& change) {
+    std::lock_guard lock(mutex_);
+    JournalError::require(ledger_.value().findIntent(id) != nullptr, missing);
+    ledger_.changeIntent(id, change);
+    commit();
+}
+
+void DurableJournal::changeFrameIntent(const platform::Uuid& id, const std::function<void(FrameIntent&)>& change) {
+    std::lock_guard lock(mutex_);
+    const auto& frames = ledger_.value().frameIntents();
+    JournalError::require(std::any_of(frames.begin(), frames.end(), [&](const FrameIntent& frame) { return frame.id == id; }),
+                          JournalError::Case::invalidProof);
+    ledger_.changeFrameIntent(id, change);
     commit();
 }
 
@@ -110,13 +129,18 @@ void DurableJournal::requireUnchangedFile() const {
 void DurableJournal::commit() {
     requireWritable();
     const RunJournalCommit::Target target{directory_, kFileName, kTemporaryPrefix, kSizeLimit, &DurableJournal::readSecure};
-    RunJournalCommit::commit(target, state_, [this] {
-        if (ledger_.ownedDisplay) {
-            ledger_.ownedDisplay->validate();
-            if (ledger_.format != 3 || !ledger_.intents.empty() || !ledger_.frameIntents().empty()) fail(JournalError::Case::corrupt);
-        }
-        return ledger_.encode();
-    }, checkpoint_);
+    RunJournalCommit::commit(
+        target, state_,
+        [this] {
+            const Ledger& ledger = ledger_.value();
+            if (ledger.ownedDisplay) {
+                ledger.ownedDisplay->validate();
+                if (ledger.format != 3 || !ledger.intents.empty() || !ledger.frameIntents().empty())
+                    fail(JournalError::Case::corrupt);
+            }
+            return ledger_.encode();
+        },
+        checkpoint_);
 }
 
 }  // namespace vantoro

@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "native/SpacesRuntime/journal/JournalOpening.h"
+#include "native/SpacesRuntime/journal/RunJournalCommit.h"
 #include "native/SpacesRuntime/journal/RunRetirementCheck.h"
+#include "native/SpacesRuntime/ledger/EncodedLedger.h"
 #include "native/SpacesRuntime/ledger/Ledger.h"
 #include "native/SpacesRuntime/model/LocalSpaceAuthority.h"
-#include "native/SpacesRuntime/journal/RunJournalCommit.h"
+#include "native/SpacesRuntime/storage/JournalError.h"
 #include "native/SpacesRuntime/storage/SecureStorage.h"
 
 namespace vantoro {
@@ -82,7 +84,8 @@ public:
     // The building block of every journal operation: under the journal's lock,
     // applies `change` to the ledger in memory and commits. A refusal thrown by
     // `change` leaves the ledger as it was; a failed commit is passed on and
-    // nothing is rolled back.
+    // nothing is rolled back. The operations that change one intent or frame
+    // intent use the narrower forms below, which copy and re-encode only it.
     void change(const std::function<void(Ledger&)>& change);
 
     // --- Moves and creates ---
@@ -183,6 +186,12 @@ public:
 
 private:
     void openExisting(const struct stat& status);
+    // `change` applied to the intent `id` alone (`missing` when there is
+    // none), then the commit; as `change` otherwise.
+    void changeIntent(const platform::Uuid& id, JournalError::Case missing, const std::function<void(Intent&)>& change);
+    // `change` applied to the frame intent `id` alone (JournalError::invalidProof
+    // when there is none), then the commit.
+    void changeFrameIntent(const platform::Uuid& id, const std::function<void(FrameIntent&)>& change);
     void commit();
     void requireWritable() const;
     // The readers of held state: not poisoned, and the file still the bytes
@@ -196,7 +205,7 @@ private:
 
     std::filesystem::path directory_;
     std::filesystem::path file_;
-    Ledger ledger_;
+    EncodedLedger ledger_;           // with the bytes of its unchanged intents
     RunJournalCommit::State state_;  // the persisted bytes and the poison flag
     mutable std::recursive_mutex mutex_;
     bool recovered_ = false;

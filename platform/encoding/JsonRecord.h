@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/encoding/JsonFields.h"
+#include "platform/encoding/JsonStreamWriter.h"
 #include "platform/encoding/Uuid.h"
 
 namespace vantoro::platform {
@@ -29,7 +30,14 @@ namespace vantoro::platform {
 // is left out when absent and read as absent when absent or null. A member is
 // encoded by its codec: the default one for its type, or the one named after
 // it for a field with a special form (base64 bytes, an enum's strings, a flat
-// map). A codec has `encode(const T&) -> OrderedJson` and `decode(const Json&) -> T`.
+// map). A codec has `encode(const T&) -> OrderedJson` and `decode(const Json&) -> T`,
+// and may have `write(JsonStreamWriter&, const T&)`, which must write exactly
+// what `encode` gives: `stream` uses it where it exists and writes the
+// `encode` result otherwise.
+//
+// `stream` writes a record straight to bytes through its field list; a nested
+// record with a field list is streamed through it too, so its `toJson` must
+// be `JsonRecord::write` of itself (a hand-written `toJson` is written as it is).
 namespace JsonRecord {
 
 using Json = JsonFields::Json;
@@ -44,10 +52,39 @@ concept NestedRecord = requires(const T& value, const Json& json) {
 template <typename T>
 struct Codec;
 
+// An array of integers in the container's order.
+template <typename Integers>
+void writeIntegers(JsonStreamWriter& out, const Integers& values) {
+    out.beginArray();
+    for (const auto value : values) out.integer(value);
+    out.endArray();
+}
+
+// A value through `FieldCodec`: its own streaming write, or its `encode` result.
+template <typename FieldCodec, typename T>
+void writeWith(JsonStreamWriter& out, const T& value) {
+    if constexpr (requires { FieldCodec::write(out, value); }) {
+        FieldCodec::write(out, value);
+    } else {
+        out.value(FieldCodec::encode(value));
+    }
+}
+
+class StreamWriter;
+
+template <typename T>
+concept StreamedRecord = requires(const T& value, StreamWriter& visitor) {
+    T::fields(value, visitor);
+};
+
+template <typename Record>
+void stream(const Record& record, JsonStreamWriter& out);
+
 template <typename T>
     requires std::is_integral_v<T> && (!std::is_same_v<T, bool>)
 struct Codec<T> {
     static OrderedJson encode(T value) { return value; }
+    static void write(JsonStreamWriter& out, T value) { out.integer(value); }
     static T decode(const Json& json) {
         if constexpr (std::is_same_v<T, uint8_t>) return JsonFields::uint8(json);
         else if constexpr (std::is_same_v<T, uint32_t>) return JsonFields::uint32(json);
@@ -63,36 +100,42 @@ struct Codec<T> {
 template <>
 struct Codec<bool> {
     static OrderedJson encode(bool value) { return value; }
+    static void write(JsonStreamWriter& out, bool value) { out.boolean(value); }
     static bool decode(const Json& json) { return JsonFields::boolean(json); }
 };
 
 template <>
 struct Codec<double> {
     static OrderedJson encode(double value) { return value; }
+    static void write(JsonStreamWriter& out, double value) { out.number(value); }
     static double decode(const Json& json) { return JsonFields::number(json); }
 };
 
 template <>
 struct Codec<std::string> {
     static OrderedJson encode(const std::string& value) { return value; }
+    static void write(JsonStreamWriter& out, const std::string& value) { out.string(value); }
     static std::string decode(const Json& json) { return JsonFields::string(json); }
 };
 
 template <>
 struct Codec<Uuid> {
     static OrderedJson encode(const Uuid& value) { return JsonFields::uuidText(value); }
+    static void write(JsonStreamWriter& out, const Uuid& value) { out.string(JsonFields::uuidText(value)); }
     static Uuid decode(const Json& json) { return JsonFields::uuid(json); }
 };
 
 template <>
 struct Codec<std::set<uint64_t>> {
     static OrderedJson encode(const std::set<uint64_t>& value) { return JsonFields::array(value); }
+    static void write(JsonStreamWriter& out, const std::set<uint64_t>& value) { writeIntegers(out, value); }
     static std::set<uint64_t> decode(const Json& json) { return JsonFields::uint64Set(json); }
 };
 
 template <>
 struct Codec<std::set<uint32_t>> {
     static OrderedJson encode(const std::set<uint32_t>& value) { return JsonFields::array(value); }
+    static void write(JsonStreamWriter& out, const std::set<uint32_t>& value) { writeIntegers(out, value); }
     static std::set<uint32_t> decode(const Json& json) { return JsonFields::uint32Set(json); }
 };
 
@@ -112,6 +155,12 @@ struct Codec<std::map<std::string, int64_t>> {
 template <NestedRecord T>
 struct Codec<T> {
     static OrderedJson encode(const T& value) { return value.toJson(); }
+    static void write(JsonStreamWriter& out, const T& value) {
+        if constexpr (StreamedRecord<T>)
+            stream(value, out);
+        else
+            out.value(value.toJson());
+    }
     static T decode(const Json& json) { return T::fromJson(json); }
 };
 
@@ -122,6 +171,11 @@ struct List {
         OrderedJson out = OrderedJson::array();
         for (const auto& value : values) out.push_back(ElementCodec::encode(value));
         return out;
+    }
+    static void write(JsonStreamWriter& out, const std::vector<Element>& values) {
+        out.beginArray();
+        for (const auto& value : values) writeWith<ElementCodec>(out, value);
+        out.endArray();
     }
     // A list read as a field is named by its key in the error.
     static std::vector<Element> decode(const Json& json, const char* what = "A list") {
@@ -147,6 +201,7 @@ struct Functions {
 // Raw bytes held in a std::string, stored as standard base64.
 struct Bytes {
     static OrderedJson encode(const std::string& value) { return JsonFields::base64(value); }
+    static void write(JsonStreamWriter& out, const std::string& value) { out.string(JsonFields::base64(value)); }
     static std::string decode(const Json& json) { return JsonFields::bytes(json); }
 };
 
@@ -179,6 +234,28 @@ public:
 
 private:
     OrderedJson out_ = OrderedJson::object();
+};
+
+// Writes a record's members, in list order, as the members of the object
+// the caller has opened.
+class StreamWriter {
+public:
+    explicit StreamWriter(JsonStreamWriter& out) : out_(out) {}
+
+    template <typename Member, typename FieldCodec = typename DefaultCodec<Member>::type>
+    void operator()(const char* key, const Member& member, FieldCodec = {}) {
+        if constexpr (IsOptional<Member>::value) {
+            if (!member) return;
+            out_.key(key);
+            writeWith<FieldCodec>(out_, *member);
+        } else {
+            out_.key(key);
+            writeWith<FieldCodec>(out_, member);
+        }
+    }
+
+protected:
+    JsonStreamWriter& out_;
 };
 
 class Reader {
@@ -225,6 +302,15 @@ OrderedJson write(const Record& record) {
     Writer writer;
     Record::fields(record, writer);
     return writer.take();
+}
+
+// The record as one JSON object, the bytes JsonWriter::write(write(record)) gives.
+template <typename Record>
+void stream(const Record& record, JsonStreamWriter& out) {
+    out.beginObject();
+    StreamWriter visitor(out);
+    Record::fields(record, visitor);
+    out.endObject();
 }
 
 template <typename Record>

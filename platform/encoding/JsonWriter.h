@@ -24,8 +24,9 @@ public:
 // value without a fraction ("100", not "100.0").
 //
 // Records build an nlohmann::ordered_json with their fields in declaration
-// order; `write` keeps that order and `canonical` sorts keys at every level
-// (for digests and receipts). Readers accept any equivalent JSON.
+// order, or stream them through JsonStreamWriter (JsonRecord::stream), which
+// writes the same bytes; `write` keeps that order and `canonical` sorts keys
+// at every level (for digests and receipts). Readers accept any equivalent JSON.
 namespace JsonWriter {
 
 std::string write(const nlohmann::ordered_json& value);

@@ -13,17 +13,11 @@ using Case = JournalError::Case;
 bool storable(const Rect& rect) { return FrameBox::from(rect).finite(); }
 
 // A window has at most one open frame intent: the first not yet restored.
-FrameIntent* openFrameIntent(Ledger& ledger, const Window& window) {
-    if (!ledger.frames) return nullptr;
-    const auto found = std::find_if(ledger.frames->begin(), ledger.frames->end(),
+const FrameIntent* openFrameIntent(const Ledger& ledger, const Window& window) {
+    const auto& frames = ledger.frameIntents();
+    const auto found = std::find_if(frames.begin(), frames.end(),
                                     [&](const FrameIntent& frame) { return frame.window == window && !frame.restored; });
-    return found == ledger.frames->end() ? nullptr : &*found;
-}
-
-FrameIntent& lookUp(Ledger& ledger, const platform::Uuid& id) {
-    FrameIntent* frame = ledger.findFrameIntent(id);
-    JournalError::require(frame != nullptr, Case::invalidProof);
-    return *frame;
+    return found == frames.end() ? nullptr : &*found;
 }
 
 // The confirmed move `original` and its confirmed exact reverse `reverse`,
@@ -51,19 +45,18 @@ const Intent& requireReturnedMove(const Ledger& ledger, const platform::Uuid& or
 
 platform::Uuid DurableJournal::prepareFrame(const Window& window, uint64_t space, const Rect& original, const Rect& target) {
     std::lock_guard lock(mutex_);
-    JournalError::require(!ledger_.ownedDisplay && !recovered_ && !reviewedTerminal() && space != 0 && storable(original) &&
-                              storable(target),
+    JournalError::require(!ledger_.value().ownedDisplay && !recovered_ && !reviewedTerminal() && space != 0 &&
+                              storable(original) && storable(target),
                           Case::recoveryOnly);
-    if (const FrameIntent* open = openFrameIntent(ledger_, window)) {
+    if (const FrameIntent* open = openFrameIntent(ledger_.value(), window)) {
         JournalError::require(open->phase == IntentPhase::confirmed, Case::unresolved);
         const platform::Uuid id = open->id;
         if (open->space != space || !open->applied || !open->applied->matches(original)) {
             // Stale: closed without its frame being restored; the caller gets no intent.
-            change([&](Ledger& ledger) { openFrameIntent(ledger, window)->restored = true; });
+            changeFrameIntent(id, [](FrameIntent& stale) { stale.restored = true; });
             throw JournalError(Case::invalidProof);
         }
-        change([&](Ledger& ledger) {
-            FrameIntent& reused = *openFrameIntent(ledger, window);
+        changeFrameIntent(id, [&](FrameIntent& reused) {
             // A move-geometry restore keeps requesting its original frame: the
             // ledger rules require it, and a run that broke them would no longer open.
             if (!reused.moveRestoreOf) reused.requested = FrameBox::from(target);
@@ -71,31 +64,27 @@ platform::Uuid DurableJournal::prepareFrame(const Window& window, uint64_t space
         });
         return id;
     }
-    JournalError::require(ledger_.frameIntents().size() < kMaxFrameIntents, Case::bound);
+    JournalError::require(ledger_.value().frameIntents().size() < kMaxFrameIntents, Case::bound);
     FrameIntent frame;
     frame.id = platform::Uuid::random();
     frame.window = window;
     frame.space = space;
     frame.original = FrameBox::from(original);
     frame.requested = FrameBox::from(target);
-    change([&](Ledger& ledger) {
-        if (!ledger.frames) ledger.frames.emplace();
-        ledger.frames->push_back(frame);
-    });
+    ledger_.appendFrameIntent(frame);
+    commit();
     return frame.id;
 }
 
 void DurableJournal::markFrameUnknown(const platform::Uuid& id) {
-    change([&](Ledger& ledger) {
-        FrameIntent& frame = lookUp(ledger, id);
+    changeFrameIntent(id, [](FrameIntent& frame) {
         JournalError::require(frame.phase == IntentPhase::prepared, Case::invalidProof);
         frame.phase = IntentPhase::effectUnknown;
     });
 }
 
 void DurableJournal::appliedFrame(const platform::Uuid& id, const Rect& actual) {
-    change([&](Ledger& ledger) {
-        FrameIntent& frame = lookUp(ledger, id);
+    changeFrameIntent(id, [&](FrameIntent& frame) {
         JournalError::require(!frame.restored && frame.phase == IntentPhase::effectUnknown && storable(actual), Case::invalidProof);
         frame.applied = FrameBox::from(actual);
         frame.phase = IntentPhase::confirmed;
@@ -103,15 +92,15 @@ void DurableJournal::appliedFrame(const platform::Uuid& id, const Rect& actual) 
 }
 
 void DurableJournal::restoredFrame(const platform::Uuid& id) {
-    change([&](Ledger& ledger) { lookUp(ledger, id).restored = true; });
+    changeFrameIntent(id, [](FrameIntent& frame) { frame.restored = true; });
 }
 
 platform::Uuid DurableJournal::prepareMoveGeometryRestore(const platform::Uuid& original, const platform::Uuid& reverse,
                                                           const Rect& current) {
     std::lock_guard lock(mutex_);
     JournalError::require(!reviewedTerminal(), Case::invalidProof);
-    const Intent& move = requireReturnedMove(ledger_, original, reverse, current);
-    const auto& frames = ledger_.frameIntents();
+    const Intent& move = requireReturnedMove(ledger_.value(), original, reverse, current);
+    const auto& frames = ledger_.value().frameIntents();
     JournalError::require(frames.size() < kMaxFrameIntents, Case::unresolved);
     const Window& window = move.command.window;
     JournalError::require(std::none_of(frames.begin(), frames.end(),
@@ -137,7 +126,7 @@ platform::Uuid DurableJournal::prepareMoveGeometryRestore(const platform::Uuid& 
 
 std::vector<FrameIntent> DurableJournal::frameIntents() const {
     std::lock_guard lock(mutex_);
-    return ledger_.frameIntents();
+    return ledger_.value().frameIntents();
 }
 
 }  // namespace vantoro

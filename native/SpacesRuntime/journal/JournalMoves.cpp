@@ -13,12 +13,6 @@ using Case = JournalError::Case;
 
 bool isOpen(const Intent& intent) { return intent.phase == IntentPhase::prepared || intent.phase == IntentPhase::effectUnknown; }
 
-Intent& lookUp(Ledger& ledger, const platform::Uuid& id, Case missing) {
-    Intent* intent = ledger.findIntent(id);
-    JournalError::require(intent != nullptr, missing);
-    return *intent;
-}
-
 // Both Spaces of the reverse are ordinary desktops of one display, listed as
 // they were when the move being reversed was prepared.
 bool sameDesktops(const Snapshot& before, const Snapshot& forwardBefore, uint64_t from, uint64_t to) {
@@ -57,14 +51,15 @@ platform::Uuid DurableJournal::prepare(const Command& command, const Snapshot& b
                                        const std::optional<platform::Uuid>& reverseOf,
                                        const std::optional<ProspectiveCreateEvidence>& prospectiveCreate) {
     std::lock_guard lock(mutex_);
-    JournalError::require(!ledger_.ownedDisplay, Case::recoveryOnly);
+    JournalError::require(!ledger_.value().ownedDisplay, Case::recoveryOnly);
     JournalError::require(!recovered_ || reverseOf, Case::recoveryOnly);
     JournalError::require(!reviewedTerminal() && authority.leaseValid, Case::unresolved);
-    JournalError::require(reverseOf || std::none_of(ledger_.intents.begin(), ledger_.intents.end(), isOpen), Case::unresolved);
-    JournalError::require(ledger_.intents.size() < kMaxIntents && before.spaces.size() <= kMaxBeforeSpaces &&
+    JournalError::require(reverseOf || std::none_of(ledger_.value().intents.begin(), ledger_.value().intents.end(), isOpen),
+                          Case::unresolved);
+    JournalError::require(ledger_.value().intents.size() < kMaxIntents && before.spaces.size() <= kMaxBeforeSpaces &&
                               before.membership.size() <= kMaxBeforeWindows,
                           Case::bound);
-    if (reverseOf) requireReversible(ledger_, command, before, *reverseOf);
+    if (reverseOf) requireReversible(ledger_.value(), command, before, *reverseOf);
     if (prospectiveCreate) {
         JournalError::require(!recovered_ && !reverseOf && command.isCreate() && prospectiveCreate->before == before,
                               Case::invalidProof);
@@ -78,21 +73,20 @@ platform::Uuid DurableJournal::prepare(const Command& command, const Snapshot& b
     intent.authority = authority;
     intent.reverseOf = reverseOf;
     intent.prospectiveCreate = prospectiveCreate;
-    change([&](Ledger& ledger) { ledger.intents.push_back(intent); });
+    ledger_.appendIntent(intent);
+    commit();
     return intent.id;
 }
 
 void DurableJournal::markUnknown(const platform::Uuid& id) {
-    change([&](Ledger& ledger) {
-        Intent& intent = lookUp(ledger, id, Case::unresolved);
+    changeIntent(id, Case::unresolved, [&](Intent& intent) {
         JournalError::require((!recovered_ || intent.reverseOf) && intent.phase == IntentPhase::prepared, Case::unresolved);
         intent.phase = IntentPhase::effectUnknown;
     });
 }
 
 void DurableJournal::recordCompatLease(const platform::Uuid& id, const CompatLease& lease) {
-    change([&](Ledger& ledger) {
-        Intent& intent = lookUp(ledger, id, Case::invalidProof);
+    changeIntent(id, Case::invalidProof, [&](Intent& intent) {
         JournalError::require((!recovered_ || intent.reverseOf) && intent.phase == IntentPhase::effectUnknown &&
                                   !intent.compatLease && lease.token > 0 && intent.command.isMove() &&
                                   intent.command.to == lease.space,
@@ -104,8 +98,7 @@ void DurableJournal::recordCompatLease(const platform::Uuid& id, const CompatLea
 void DurableJournal::recordMoveDispatch(const platform::Uuid& id, MoveDispatchTelemetry::Stage stage,
                                         const std::optional<BridgeMoveResult>& result) {
     using Stage = MoveDispatchTelemetry::Stage;
-    change([&](Ledger& ledger) {
-        Intent& intent = lookUp(ledger, id, Case::invalidProof);
+    changeIntent(id, Case::invalidProof, [&](Intent& intent) {
         JournalError::require(intent.phase == IntentPhase::effectUnknown && intent.command.isMove(), Case::invalidProof);
         const auto& current = intent.moveDispatch;
         // Each stage once, in order; only the return carries the bridge's result.
@@ -122,8 +115,7 @@ void DurableJournal::recordMoveQualification(const platform::Uuid& id, const std
                                              const std::optional<RawSpaceObservation>& observation,
                                              const std::optional<Rect>& accepted) {
     auto refuse = [](bool condition) { JournalError::require(condition, Case::invalidProof); };
-    change([&](Ledger& ledger) {
-        Intent& intent = lookUp(ledger, id, Case::invalidProof);
+    changeIntent(id, Case::invalidProof, [&](Intent& intent) {
         refuse(intent.command.isMove());
         auto& evidence = intent.moveQualification;
         if (!evidence) {
@@ -150,16 +142,14 @@ void DurableJournal::recordMoveQualification(const platform::Uuid& id, const std
 
 void DurableJournal::clearCompatLease(const platform::Uuid& id, const CompatLease& expected, int32_t observed) {
     JournalError::require(observed == 0, Case::invalidProof);
-    change([&](Ledger& ledger) {
-        Intent& intent = lookUp(ledger, id, Case::invalidProof);
+    changeIntent(id, Case::invalidProof, [&](Intent& intent) {
         JournalError::require(intent.compatLease == expected, Case::invalidProof);
         intent.compatLease.reset();
     });
 }
 
 void DurableJournal::reconcile(const platform::Uuid& id, const Snapshot& after, const Authority& authority) {
-    change([&](Ledger& ledger) {
-        Intent& intent = lookUp(ledger, id, Case::unresolved);
+    changeIntent(id, Case::unresolved, [&](Intent& intent) {
         JournalError::require(intent.phase == IntentPhase::effectUnknown && intent.authority.generation == authority.generation &&
                                   intent.authority.inputEpoch == authority.inputEpoch && intent.authority.leaseValid &&
                                   authority.leaseValid && !intent.compatLease,
@@ -171,16 +161,14 @@ void DurableJournal::reconcile(const platform::Uuid& id, const Snapshot& after, 
 }
 
 void DurableJournal::cancelPrepared(const platform::Uuid& id) {
-    change([&](Ledger& ledger) {
-        Intent& intent = lookUp(ledger, id, Case::invalidProof);
+    changeIntent(id, Case::invalidProof, [&](Intent& intent) {
         JournalError::require(intent.phase == IntentPhase::prepared, Case::invalidProof);
         intent.phase = IntentPhase::cancelled;
     });
 }
 
 void DurableJournal::relinquishMove(const platform::Uuid& id) {
-    change([&](Ledger& ledger) {
-        Intent& intent = lookUp(ledger, id, Case::invalidProof);
+    changeIntent(id, Case::invalidProof, [&](Intent& intent) {
         JournalError::require(intent.phase == IntentPhase::confirmed && !intent.reverseOf, Case::invalidProof);
         intent.relinquished = true;
     });
@@ -188,7 +176,7 @@ void DurableJournal::relinquishMove(const platform::Uuid& id) {
 
 std::vector<Intent> DurableJournal::intents() const {
     std::lock_guard lock(mutex_);
-    return ledger_.intents;
+    return ledger_.value().intents;
 }
 
 }  // namespace vantoro

@@ -12,13 +12,16 @@ using Case = JournalError::Case;
 }  // namespace
 
 void DurableJournal::requireOwnedDisplay(const platform::Uuid& id) const {
-    JournalError::require(!recovered_ && ledger_.ownedDisplay && ledger_.ownedDisplay->binding.id == id, Case::recoveryOnly);
+    JournalError::require(!recovered_ && ledger_.value().ownedDisplay && ledger_.value().ownedDisplay->binding.id == id,
+                          Case::recoveryOnly);
 }
 
 void DurableJournal::beginOwnedDisplay(const NativeOwnedDisplayBinding& binding) {
     std::lock_guard lock(mutex_);
     JournalError::require(!recovered_, Case::recoveryOnly);
-    JournalError::require(!ledger_.ownedDisplay && ledger_.intents.empty() && ledger_.frameIntents().empty(), Case::recoveryOnly);
+    JournalError::require(
+        !ledger_.value().ownedDisplay && ledger_.value().intents.empty() && ledger_.value().frameIntents().empty(),
+        Case::recoveryOnly);
     const NativeOwnedDisplayPreparation record{binding};
     binding.validate();
     change([&](Ledger& ledger) {
@@ -30,7 +33,7 @@ void DurableJournal::beginOwnedDisplay(const NativeOwnedDisplayBinding& binding)
 void DurableJournal::armOwnedDisplay(const platform::Uuid& id) {
     std::lock_guard lock(mutex_);
     requireOwnedDisplay(id);
-    const auto& record = *ledger_.ownedDisplay;
+    const auto& record = *ledger_.value().ownedDisplay;
     JournalError::require(!record.dispatchArmed && !record.cancelledBeforeDispatch && !record.released, Case::unresolved);
     change([](Ledger& ledger) { ledger.ownedDisplay->dispatchArmed = true; });
 }
@@ -45,7 +48,7 @@ void DurableJournal::observeOwnedDisplay(const platform::Uuid& id, uint32_t surf
 void DurableJournal::cancelUnarmedOwnedDisplay(const platform::Uuid& id) {
     std::lock_guard lock(mutex_);
     requireOwnedDisplay(id);
-    const auto& record = *ledger_.ownedDisplay;
+    const auto& record = *ledger_.value().ownedDisplay;
     // Once armed the display may exist, so only a release can end the record.
     JournalError::require(!record.dispatchArmed && !record.released && !record.surface, Case::unresolved);
     change([](Ledger& ledger) { ledger.ownedDisplay->cancelledBeforeDispatch = true; });
@@ -60,8 +63,8 @@ void DurableJournal::finishOwnedDisplay(const platform::Uuid& id, const NativeOw
 bool DurableJournal::ownedDisplayRecordHolds() const {
     std::lock_guard lock(mutex_);
     requireUnchangedFile();
-    if (ledger_.ownedDisplay) JournalLedgerRules::validateOwnedDisplayDirectory(directory_);
-    return ledger_.ownedDisplay && ledger_.ownedDisplay->requiresHold();
+    if (ledger_.value().ownedDisplay) JournalLedgerRules::validateOwnedDisplayDirectory(directory_);
+    return ledger_.value().ownedDisplay && ledger_.value().ownedDisplay->requiresHold();
 }
 
 }  // namespace vantoro

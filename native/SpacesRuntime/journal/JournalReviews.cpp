@@ -29,7 +29,7 @@ SetupNoDispatchReceipt DurableJournal::finishSetupNotDispatched(const platform::
                                                                 const std::optional<ReviewedLegacyBridge>& legacy,
                                                                 const StillValid& stillValid) {
     std::lock_guard lock(mutex_);
-    const Intent& unknown = JournalLedgerRules::setupShape(ledger_, IntentPhase::effectUnknown);
+    const Intent& unknown = JournalLedgerRules::setupShape(ledger_.value(), IntentPhase::effectUnknown);
     JournalError::require(unknown.id == id && state_.persisted, Case::invalidProof);
     const auto receipt =
         SetupNoDispatchInspection::inspect(unknown, observation, sourceFrame, targetCompatibility, authority, *state_.persisted, legacy);
@@ -43,18 +43,19 @@ SetupNoDispatchReceipt DurableJournal::finishSetupNotDispatched(const platform::
 
 Intent DurableJournal::eligibleUnknownCreate() const {
     std::lock_guard lock(mutex_);
-    const auto& intents = ledger_.intents;
+    const auto& intents = ledger_.value().intents;
     const auto unknown = std::find_if(intents.begin(), intents.end(),
                                       [](const Intent& intent) { return intent.phase == IntentPhase::effectUnknown; });
     JournalError::require(unknown != intents.end(), Case::unresolved);
-    return JournalLedgerRules::reviewShape(intents, ledger_.frameIntents(), unknown->id, IntentPhase::effectUnknown);
+    return JournalLedgerRules::reviewShape(intents, ledger_.value().frameIntents(), unknown->id, IntentPhase::effectUnknown);
 }
 
 LocalCreateAbandonment DurableJournal::abandonUnknownCreate(const platform::Uuid& id,
                                                             const std::optional<RawSpaceObservation>& observation,
                                                             const LocalSpaceAuthority& local, const StillValid& stillValid) {
     std::lock_guard lock(mutex_);
-    const Intent& create = JournalLedgerRules::reviewShape(ledger_.intents, ledger_.frameIntents(), id, IntentPhase::effectUnknown);
+    const Intent& create =
+        JournalLedgerRules::reviewShape(ledger_.value().intents, ledger_.value().frameIntents(), id, IntentPhase::effectUnknown);
     const auto abandonment = LocalCreateAbandonment::inspect(create.before, observation, local);
     change([&](Ledger& ledger) {
         Intent& intent = settledIntent(ledger, id, stillValid);
@@ -67,7 +68,8 @@ LocalCreateAbandonment DurableJournal::abandonUnknownCreate(const platform::Uuid
 LocalCreateReview DurableJournal::reviewUnknownCreate(const platform::Uuid& id, const RawSpaceObservation& observation,
                                                       const LocalSpaceAuthority& local, const StillValid& stillValid) {
     std::lock_guard lock(mutex_);
-    const Intent& create = JournalLedgerRules::reviewShape(ledger_.intents, ledger_.frameIntents(), id, IntentPhase::effectUnknown);
+    const Intent& create =
+        JournalLedgerRules::reviewShape(ledger_.value().intents, ledger_.value().frameIntents(), id, IntentPhase::effectUnknown);
     const auto review = LocalCreateReviewProof::inspect(create.command, create.before, observation, local);
     change([&](Ledger& ledger) {
         Intent& intent = settledIntent(ledger, id, stillValid);
@@ -82,8 +84,8 @@ LocalUnknownReverseReview DurableJournal::reviewUnknownReverse(const platform::U
                                                                const LocalSpaceAuthority& local, const StillValid& stillValid) {
     std::lock_guard lock(mutex_);
     JournalError::require(state_.persisted && platform::Sha256::hex(*state_.persisted) == expectedSourceSHA256, Case::invalidProof);
-    const auto review =
-        LocalUnknownReverseInspection::inspect(id, ledger_.intents, ledger_.frameIntents(), *state_.persisted, observation, local);
+    const auto review = LocalUnknownReverseInspection::inspect(id, ledger_.value().intents, ledger_.value().frameIntents(),
+                                                               *state_.persisted, observation, local);
     change([&](Ledger& ledger) {
         Intent& selected = settledIntent(ledger, id, stillValid);
         selected.phase = IntentPhase::reviewedRelinquished;

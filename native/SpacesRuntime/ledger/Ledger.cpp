@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/encoding/JsonWriter.h"
+#include "platform/encoding/JsonStreamWriter.h"
 
 namespace vantoro {
 
@@ -27,7 +27,11 @@ FrameIntent* Ledger::findFrameIntent(const platform::Uuid& id) {
     return found == frames->end() ? nullptr : &*found;
 }
 
-std::string Ledger::encode() const { return platform::JsonWriter::write(toJson()); }
+std::string Ledger::encode() const {
+    platform::JsonStreamWriter out;
+    platform::JsonRecord::stream(*this, out);
+    return out.take();
+}
 
 Ledger Ledger::decode(std::string_view bytes) { return fromJson(platform::JsonFields::parse(bytes)); }
 
