@@ -107,16 +107,23 @@ void DurableJournal::requireUnchangedFile() const {
     JournalError::require(readSecure(file_) == state_.persisted, JournalError::Case::unresolved);
 }
 
+RunJournalCommit::Target DurableJournal::commitTarget(const std::filesystem::path& directory) {
+    return RunJournalCommit::Target{directory, kFileName, kTemporaryPrefix, kSizeLimit, &DurableJournal::readSecure};
+}
+
 void DurableJournal::commit() {
     requireWritable();
-    const RunJournalCommit::Target target{directory_, kFileName, kTemporaryPrefix, kSizeLimit, &DurableJournal::readSecure};
-    RunJournalCommit::commit(target, state_, [this] {
-        if (ledger_.ownedDisplay) {
-            ledger_.ownedDisplay->validate();
-            if (ledger_.format != 3 || !ledger_.intents.empty() || !ledger_.frameIntents().empty()) fail(JournalError::Case::corrupt);
-        }
-        return ledger_.encode();
-    }, checkpoint_);
+    RunJournalCommit::commit(
+        commitTarget(directory_), state_,
+        [this] {
+            if (ledger_.ownedDisplay) {
+                ledger_.ownedDisplay->validate();
+                if (ledger_.format != 3 || !ledger_.intents.empty() || !ledger_.frameIntents().empty())
+                    fail(JournalError::Case::corrupt);
+            }
+            return ledger_.encode();
+        },
+        checkpoint_);
 }
 
 }  // namespace vantoro
