@@ -7,6 +7,8 @@
    concern names in ROOT_CONCERNS (the source manifest pins those paths).
 2. No include cycle between units anywhere under native/ and platform/ (a
    unit is a header and its source taken together).
+3. The headers of a folder in SOURCE_ONLY include nothing of the folder named
+   there, which only their sources may use.
 
 Prints every violation and exits 1 when there is one.
 """
@@ -40,6 +42,11 @@ ROOT_CONCERNS = {
         "NativeFullscreenSplitRetirementReview": "retirements",
     },
 }
+
+# Folders whose headers must not include another folder their sources use:
+# the faces are answered by the simulated Mac, but callers see only the
+# platform's own types.
+SOURCE_ONLY = [("platform/mac/", "platform/sim/")]
 
 # Folders under a layer that are not part of its library.
 EXCLUDED = ["platform/tools"]
@@ -105,6 +112,20 @@ def upward_includes(root, files):
     return problems
 
 
+def source_only_includes(root, files):
+    problems = []
+    for folder, hidden in SOURCE_ONLY:
+        for path in files:
+            if not (path.startswith(folder) and path.endswith(".h")):
+                continue
+            with open(os.path.join(root, path), errors="replace") as text:
+                for number, line in enumerate(text, 1):
+                    match = INCLUDE.match(line)
+                    if match and match.group(1).startswith(hidden):
+                        problems.append(f"{path}:{number}: a header of {folder} must not include {match.group(1)}")
+    return problems
+
+
 def include_cycles(root, files):
     units = {}
     for path in files:
@@ -165,7 +186,7 @@ def include_cycles(root, files):
 def main():
     root = sys.argv[1] if len(sys.argv) > 1 else "."
     files = sorted(source_files(root))
-    problems = upward_includes(root, files) + include_cycles(root, files)
+    problems = upward_includes(root, files) + source_only_includes(root, files) + include_cycles(root, files)
     for problem in problems:
         print(problem)
     return 1 if problems else 0

@@ -126,11 +126,14 @@ void DurableJournal::requireUnchangedFile() const {
     JournalError::require(readSecure(file_) == state_.persisted, JournalError::Case::unresolved);
 }
 
+RunJournalCommit::Target DurableJournal::commitTarget(const std::filesystem::path& directory) {
+    return RunJournalCommit::Target{directory, kFileName, kTemporaryPrefix, kSizeLimit, &DurableJournal::readSecure};
+}
+
 void DurableJournal::commit() {
     requireWritable();
-    const RunJournalCommit::Target target{directory_, kFileName, kTemporaryPrefix, kSizeLimit, &DurableJournal::readSecure};
     RunJournalCommit::commit(
-        target, state_,
+        commitTarget(directory_), state_,
         [this] {
             const Ledger& ledger = ledger_.value();
             if (ledger.ownedDisplay) {

@@ -81,13 +81,6 @@ public:
     // Settled by review: accepts no new intents or frame intents.
     bool reviewedTerminal() const;
 
-    // The building block of every journal operation: under the journal's lock,
-    // applies `change` to the ledger in memory and commits. A refusal thrown by
-    // `change` leaves the ledger as it was; a failed commit is passed on and
-    // nothing is rolled back. The operations that change one intent or frame
-    // intent use the narrower forms below, which copy and re-encode only it.
-    void change(const std::function<void(Ledger&)>& change);
-
     // --- Moves and creates ---
 
     // Journals a new command, or the reverse of a confirmed move (`reverseOf`),
@@ -183,8 +176,19 @@ public:
 
     // The secure read of a journal file: nothing when absent.
     static std::optional<std::string> readSecure(const std::filesystem::path& file);
+    // How a run's "intents.json" is committed: its name, temporary names, size
+    // bound and secure read (what every commit of this journal hands
+    // RunJournalCommit).
+    static RunJournalCommit::Target commitTarget(const std::filesystem::path& directory);
 
 private:
+    // The building block of every operation, private so that no caller can
+    // commit a ledger past the operations' preconditions: under the journal's
+    // lock, applies `change` to the ledger in memory and commits. A refusal
+    // thrown by `change` leaves the ledger as it was; a failed commit is passed
+    // on and nothing is rolled back. The operations that change one intent or
+    // frame intent use the narrower forms below, which copy and re-encode only it.
+    void change(const std::function<void(Ledger&)>& change);
     void openExisting(const struct stat& status);
     // `change` applied to the intent `id` alone (`missing` when there is
     // none), then the commit; as `change` otherwise.

@@ -4,11 +4,11 @@
 #include <chrono>
 
 #include "platform/Clock.h"
-#include "platform/mac/SimulatedOperation.h"
 #include "platform/sim/MissionControlTree.h"
 #include "platform/sim/SimError.h"
 #include "platform/sim/SimState.h"
 #include "platform/sim/SimulatedMac.h"
+#include "platform/sim/SimulatedOperation.h"
 
 namespace vantoro::platform::Accessibility {
 namespace {
@@ -138,8 +138,8 @@ bool settable(const sim::Window& window, const std::string& attribute) {
 
 // The frame the window takes when `value` is written to `attribute`; nothing
 // for a value of the wrong kind.
-std::optional<sim::Rect> written(const sim::Window& window, const std::string& attribute, const AXValue& value) {
-    sim::Rect frame = window.frame;
+std::optional<Rect> written(const sim::Window& window, const std::string& attribute, const AXValue& value) {
+    Rect frame = window.frame;
     if (attribute == "AXPosition") {
         const auto* point = std::get_if<Point>(&value);
         if (!point) return std::nullopt;
@@ -195,12 +195,13 @@ AXAnswer dockAttribute(const sim::SimState& state, const sim::RunningApp& app, c
 std::optional<AXAnswer> givenAnswer(const std::optional<sim::SimCall>& call, const AXUIElement& element,
                                     const std::string& key) {
     if (!call) return status(AXError::cannotComplete);
-    if (SimulatedOperation::failed(*call)) return status(SimulatedOperation::errorCode(*call, AXError::cannotComplete));
+    if (sim::SimulatedOperation::failed(*call)) return status(sim::SimulatedOperation::errorCode(*call, AXError::cannotComplete));
     const sim::SimState& state = *call->state;
     const int32_t reached = reach(state, element);
     if (reached != AXError::success) return status(reached);
     const sim::RunningApp* app = state.app(element.pid());
-    if (const auto* value = SimulatedOperation::returned(*call)) return AXAnswer{AXError::success, valueFrom(*value, state, *app)};
+    if (const auto* value = sim::SimulatedOperation::returned(*call))
+        return AXAnswer{AXError::success, valueFrom(*value, state, *app)};
     const sim::AppAccessibility* answers = state.appAccessibility(app->pid);
     if (const auto* answer = answers ? answers->answer(element.windowNumber(), element.node(), key) : nullptr) {
         if (answer->status != AXError::success) return status(answer->status);
@@ -212,9 +213,9 @@ std::optional<AXAnswer> givenAnswer(const std::optional<sim::SimCall>& call, con
 }  // namespace
 
 bool isProcessTrusted() {
-    const auto call = SimulatedOperation::call("axIsProcessTrusted");
-    if (!call || SimulatedOperation::failed(*call)) return false;
-    if (const auto* value = SimulatedOperation::returned(*call)) return value->is_boolean() && value->get<bool>();
+    const auto call = sim::SimulatedOperation::call("axIsProcessTrusted");
+    if (!call || sim::SimulatedOperation::failed(*call)) return false;
+    if (const auto* value = sim::SimulatedOperation::returned(*call)) return value->is_boolean() && value->get<bool>();
     return call->state->permissions.accessibility;
 }
 
@@ -227,7 +228,7 @@ int32_t setMessagingTimeout(const AXUIElement& element, double seconds) {
 }
 
 AXAnswer copyAttributeValue(const AXUIElement& element, const std::string& attribute) {
-    const auto call = SimulatedOperation::call("axAttribute");
+    const auto call = sim::SimulatedOperation::call("axAttribute");
     if (auto given = givenAnswer(call, element, attribute)) return std::move(*given);
     const sim::SimState& state = *call->state;
     const sim::RunningApp* app = state.app(element.pid());
@@ -242,7 +243,7 @@ AXAnswer copyAttributeValue(const AXUIElement& element, const std::string& attri
 }
 
 AXAnswer copyActionNames(const AXUIElement& element) {
-    const auto call = SimulatedOperation::call("axActionNames");
+    const auto call = sim::SimulatedOperation::call("axActionNames");
     if (auto given = givenAnswer(call, element, "AXActionNames")) return std::move(*given);
     const sim::SimState& state = *call->state;
     if (element.isNode()) {
@@ -254,12 +255,12 @@ AXAnswer copyActionNames(const AXUIElement& element) {
 }
 
 int32_t performAction(const AXUIElement& element, const std::string& action) {
-    const auto call = SimulatedOperation::call("axPerformAction");
+    const auto call = sim::SimulatedOperation::call("axPerformAction");
     if (!call) return AXError::cannotComplete;
-    if (SimulatedOperation::failed(*call)) return SimulatedOperation::errorCode(*call, AXError::cannotComplete);
+    if (sim::SimulatedOperation::failed(*call)) return sim::SimulatedOperation::errorCode(*call, AXError::cannotComplete);
     const int32_t reached = reach(*call->state, element);
     if (reached != AXError::success) return reached;
-    if (SimulatedOperation::returned(*call)) return AXError::success;
+    if (sim::SimulatedOperation::returned(*call)) return AXError::success;
     if (!element.isNode()) return AXError::actionUnsupported;
     try {
         return sim::SimulatedMac::open().transact([&](sim::SimState& state) -> int32_t {
@@ -274,13 +275,14 @@ int32_t performAction(const AXUIElement& element, const std::string& action) {
 }
 
 AXAnswer isAttributeSettable(const AXUIElement& element, const std::string& attribute) {
-    const auto call = SimulatedOperation::call("axAttributeSettable");
+    const auto call = sim::SimulatedOperation::call("axAttributeSettable");
     if (!call) return status(AXError::cannotComplete);
-    if (SimulatedOperation::failed(*call)) return status(SimulatedOperation::errorCode(*call, AXError::cannotComplete));
+    if (sim::SimulatedOperation::failed(*call)) return status(sim::SimulatedOperation::errorCode(*call, AXError::cannotComplete));
     const sim::SimState& state = *call->state;
     const int32_t reached = reach(state, element);
     if (reached != AXError::success) return status(reached);
-    if (const auto* value = SimulatedOperation::returned(*call)) return AXAnswer{AXError::success, value->is_boolean() && value->get<bool>()};
+    if (const auto* value = sim::SimulatedOperation::returned(*call))
+        return AXAnswer{AXError::success, value->is_boolean() && value->get<bool>()};
     if (element.isApplication()) return AXAnswer{AXError::success, false};
     const sim::Window* window = windowOf(state, element);
     if (!window) return status(AXError::invalidUIElement);
@@ -288,12 +290,12 @@ AXAnswer isAttributeSettable(const AXUIElement& element, const std::string& attr
 }
 
 int32_t setAttributeValue(const AXUIElement& element, const std::string& attribute, const AXValue& value) {
-    const auto call = SimulatedOperation::call("axSetAttribute");
+    const auto call = sim::SimulatedOperation::call("axSetAttribute");
     if (!call) return AXError::cannotComplete;
-    if (SimulatedOperation::failed(*call)) return SimulatedOperation::errorCode(*call, AXError::cannotComplete);
+    if (sim::SimulatedOperation::failed(*call)) return sim::SimulatedOperation::errorCode(*call, AXError::cannotComplete);
     const int32_t reached = reach(*call->state, element);
     if (reached != AXError::success) return reached;
-    if (SimulatedOperation::returned(*call)) return AXError::success;
+    if (sim::SimulatedOperation::returned(*call)) return AXError::success;
     try {
         return sim::SimulatedMac::open().transact([&](sim::SimState& state) -> int32_t {
             const sim::Window* window = windowOf(state, element);

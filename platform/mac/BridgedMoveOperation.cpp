@@ -1,14 +1,14 @@
 #include "platform/mac/BridgedMoveOperation.h"
 
-#include "platform/mac/SimulatedOperation.h"
 #include "platform/sim/SimError.h"
 #include "platform/sim/SimulatedMac.h"
+#include "platform/sim/SimulatedOperation.h"
 
 namespace vantoro::platform {
 
 void BridgedMoveOperation::perform() const {
-    const auto call = SimulatedOperation::call("bridgedMovePerform");
-    if (!call || SimulatedOperation::failed(*call) || SimulatedOperation::returned(*call)) return;
+    const auto call = sim::SimulatedOperation::call("bridgedMovePerform");
+    if (!call || sim::SimulatedOperation::failed(*call) || sim::SimulatedOperation::returned(*call)) return;
     try {
         sim::SimulatedMac::open().transact([&](sim::SimState& state) {
             if (!state.displayOfSpace(space_)) return;

@@ -31,7 +31,7 @@ DisplayError DisplayConfiguration::begin() {
     return DisplayError::success;
 }
 
-DisplayError DisplayConfiguration::configure(std::string_view operation, sim::DisplayChange change) {
+DisplayError DisplayConfiguration::configure(std::string_view operation, DisplayChange change) {
     if (!open_) return DisplayError::illegalArgument;
     try {
         const sim::SimCall call = sim::SimulatedMac::open().call(operation);
@@ -45,21 +45,21 @@ DisplayError DisplayConfiguration::configure(std::string_view operation, sim::Di
 }
 
 DisplayError DisplayConfiguration::configureMirror(uint32_t display, uint32_t master) {
-    sim::DisplayChange change;
+    DisplayChange change;
     change.display = display;
     change.mirrorOf = master;
     return configure("configureDisplayMirror", std::move(change));
 }
 
 DisplayError DisplayConfiguration::configureOrigin(uint32_t display, int32_t x, int32_t y) {
-    sim::DisplayChange change;
+    DisplayChange change;
     change.display = display;
     change.origin = std::pair(x, y);
     return configure("configureDisplayOrigin", std::move(change));
 }
 
 DisplayError DisplayConfiguration::configureMode(uint32_t display, const DisplayMode& mode) {
-    sim::DisplayChange change;
+    DisplayChange change;
     change.display = display;
     change.mode = mode;
     return configure("configureDisplayMode", std::move(change));

@@ -4,10 +4,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/mac/DisplayConfigureOption.h"
+#include "platform/DisplayChange.h"
 #include "platform/DisplayError.h"
+#include "platform/mac/DisplayConfigureOption.h"
 #include "platform/mac/DisplayServices.h"
-#include "platform/sim/DisplayChange.h"
 
 namespace vantoro::platform {
 
@@ -42,10 +42,10 @@ public:
     DisplayError cancel();
 
 private:
-    DisplayError configure(std::string_view operation, sim::DisplayChange change);
+    DisplayError configure(std::string_view operation, DisplayChange change);
 
     bool open_ = false;
-    std::vector<sim::DisplayChange> changes_;
+    std::vector<DisplayChange> changes_;
 };
 
 }  // namespace vantoro::platform

@@ -5,16 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/DisplayMode.h"
+#include "platform/Rect.h"
 #include "platform/mac/DisplayList.h"
-#include "platform/sim/DisplayMode.h"
-#include "platform/sim/Rect.h"
 
 namespace vantoro::platform {
 
-// A display mode: size in points and in pixels, and its I/O mode id.
-using DisplayMode = sim::DisplayMode;
 // Display bounds in the global display space, in points.
-using DisplayRect = sim::Rect;
+using DisplayRect = Rect;
 
 // The display services of the window server: the online displays, their
 // bounds, modes, mirroring and identity. Answered by the simulated Mac; each

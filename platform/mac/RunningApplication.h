@@ -3,11 +3,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/sim/RunningApp.h"
+#include "platform/ActivationPolicy.h"
 
 namespace vantoro::platform {
-
-using ActivationPolicy = sim::ActivationPolicy;
 
 // A running application as the workspace reports it.
 struct RunningApplication {

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/sim/Rect.h"
+#include "platform/Rect.h"
 
 namespace vantoro::platform {
 
@@ -12,8 +12,8 @@ namespace vantoro::platform {
 // origin is the bottom-left corner of the main screen and whose y grows upward.
 struct Screen {
     nlohmann::json deviceDescription;
-    sim::Rect frame;
-    sim::Rect visibleFrame;
+    Rect frame;
+    Rect visibleFrame;
 };
 
 }  // namespace vantoro::platform

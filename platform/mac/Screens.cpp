@@ -2,15 +2,15 @@
 
 #include <algorithm>
 
-#include "platform/mac/SimulatedOperation.h"
+#include "platform/sim/SimulatedOperation.h"
 
 namespace vantoro::platform::Screens {
 namespace {
 
 // A display's bounds (origin at the top left of the main display, y down) in
 // screen coordinates (origin at the bottom left of the main screen, y up).
-sim::Rect screenFrame(const sim::Rect& bounds, double mainHeight) {
-    return sim::Rect{bounds.x, mainHeight - (bounds.y + bounds.height), bounds.width, bounds.height};
+Rect screenFrame(const Rect& bounds, double mainHeight) {
+    return Rect{bounds.x, mainHeight - (bounds.y + bounds.height), bounds.width, bounds.height};
 }
 
 Screen screenOf(const sim::Display& display, double mainHeight, const sim::ScreenInsets& insets) {
@@ -18,16 +18,15 @@ Screen screenOf(const sim::Display& display, double mainHeight, const sim::Scree
     screen.deviceDescription = {{"NSScreenNumber", display.id}};
     screen.frame = screenFrame(display.bounds, mainHeight);
     const double dock = display.isMain ? insets.dock : 0;
-    screen.visibleFrame = sim::Rect{screen.frame.x, screen.frame.y + dock, screen.frame.width,
-                                    std::max(0.0, screen.frame.height - insets.menuBar - dock)};
+    screen.visibleFrame = Rect{screen.frame.x, screen.frame.y + dock, screen.frame.width,
+                               std::max(0.0, screen.frame.height - insets.menuBar - dock)};
     return screen;
 }
 
 std::vector<Screen> screensFrom(const nlohmann::json& value) {
     std::vector<Screen> screens;
     for (const auto& item : value) {
-        screens.push_back({item.at("deviceDescription"), item.at("frame").get<sim::Rect>(),
-                           item.at("visibleFrame").get<sim::Rect>()});
+        screens.push_back({item.at("deviceDescription"), item.at("frame").get<Rect>(), item.at("visibleFrame").get<Rect>()});
     }
     return screens;
 }
@@ -35,9 +34,9 @@ std::vector<Screen> screensFrom(const nlohmann::json& value) {
 }  // namespace
 
 std::vector<Screen> screens() {
-    const auto call = SimulatedOperation::call("screens");
-    if (!call || SimulatedOperation::failed(*call)) return {};
-    if (const auto* value = SimulatedOperation::returned(*call)) return screensFrom(*value);
+    const auto call = sim::SimulatedOperation::call("screens");
+    if (!call || sim::SimulatedOperation::failed(*call)) return {};
+    if (const auto* value = sim::SimulatedOperation::returned(*call)) return screensFrom(*value);
     const sim::SimState& state = *call->state;
     const sim::Display* main = state.mainDisplay();
     if (!main) return {};

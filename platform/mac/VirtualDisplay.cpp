@@ -10,6 +10,7 @@
 
 #include "platform/LinuxProcessTable.h"
 #include "platform/PlatformException.h"
+#include "platform/sim/SimulatedMac.h"
 
 namespace vantoro::platform {
 namespace {
@@ -66,7 +67,7 @@ std::shared_ptr<VirtualDisplay> VirtualDisplay::create(const VirtualDisplayDescr
         display = describedDisplay(descriptor);
         if (!display) return nullptr;
         const uint32_t id = mac.transact([&](sim::SimState& state) { return state.addDisplay(*display); });
-        return std::shared_ptr<VirtualDisplay>(new VirtualDisplay(mac, id));
+        return std::shared_ptr<VirtualDisplay>(new VirtualDisplay(mac.directory(), id));
     } catch (const PlatformException&) {
         throw;
     } catch (const std::exception&) {
@@ -76,8 +77,9 @@ std::shared_ptr<VirtualDisplay> VirtualDisplay::create(const VirtualDisplayDescr
 
 VirtualDisplay::~VirtualDisplay() {
     try {
-        if (refusedByFault(mac_, "releaseVirtualDisplay")) return;
-        mac_.transact([&](sim::SimState& state) {
+        const sim::SimulatedMac mac(machine_);
+        if (refusedByFault(mac, "releaseVirtualDisplay")) return;
+        mac.transact([&](sim::SimState& state) {
             const sim::Display* display = state.display(id_);
             if (display && display->virtualDisplay && state.displays.size() > 1) state.removeDisplay(id_);
         });
@@ -88,7 +90,8 @@ VirtualDisplay::~VirtualDisplay() {
 
 bool VirtualDisplay::applySettings(const VirtualDisplaySettings& settings) {
     try {
-        if (refusedByFault(mac_, "applyVirtualDisplaySettings")) return false;
+        const sim::SimulatedMac mac(machine_);
+        if (refusedByFault(mac, "applyVirtualDisplaySettings")) return false;
         const uint64_t* hiDPI = settings.value<uint64_t>("hiDPI");
         const auto* modes = settings.value<std::vector<VirtualDisplayMode>>("modes");
         if (!modes || modes->empty()) return false;
@@ -98,9 +101,7 @@ bool VirtualDisplay::applySettings(const VirtualDisplaySettings& settings) {
             sizes.emplace_back(static_cast<int64_t>(mode.width), static_cast<int64_t>(mode.height));
         }
         const bool scaled = hiDPI && *hiDPI != 0;
-        mac_.transact([&](sim::SimState& state) {
-            state.setVirtualDisplayModes(id_, scaled, sizes, modes->front().refreshRate);
-        });
+        mac.transact([&](sim::SimState& state) { state.setVirtualDisplayModes(id_, scaled, sizes, modes->front().refreshRate); });
         return true;
     } catch (const PlatformException&) {
         throw;

@@ -1,11 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 
 #include "platform/VirtualDisplayDescriptor.h"
 #include "platform/VirtualDisplaySettings.h"
-#include "platform/sim/SimulatedMac.h"
 
 namespace vantoro::platform {
 
@@ -39,9 +39,11 @@ public:
     bool applySettings(const VirtualDisplaySettings& settings);
 
 private:
-    VirtualDisplay(sim::SimulatedMac mac, uint32_t id) : mac_(std::move(mac)), id_(id) {}
+    VirtualDisplay(std::filesystem::path machine, uint32_t id) : machine_(std::move(machine)), id_(id) {}
 
-    sim::SimulatedMac mac_;
+    // The state directory of the simulated Mac the display was created on:
+    // its settings and its release go to that machine.
+    std::filesystem::path machine_;
     uint32_t id_;
 };
 

@@ -16,7 +16,7 @@ std::optional<int32_t> ownerPid(const nlohmann::json& row) {
     return PropertyNumbers::field(row, "kCGWindowOwnerPID", PropertyNumbers::int32);
 }
 
-std::optional<sim::Rect> bounds(const nlohmann::json& row) {
+std::optional<Rect> bounds(const nlohmann::json& row) {
     if (!row.is_object()) return std::nullopt;
     const auto found = row.find("kCGWindowBounds");
     if (found == row.end()) return std::nullopt;
@@ -25,7 +25,7 @@ std::optional<sim::Rect> bounds(const nlohmann::json& row) {
     const auto width = PropertyNumbers::field(*found, "Width", PropertyNumbers::real);
     const auto height = PropertyNumbers::field(*found, "Height", PropertyNumbers::real);
     if (!x || !y || !width || !height) return std::nullopt;
-    return sim::Rect{*x, *y, *width, *height};
+    return Rect{*x, *y, *width, *height};
 }
 
 }  // namespace vantoro::platform::WindowInfo

@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/sim/Rect.h"
+#include "platform/Rect.h"
 
 namespace vantoro::platform {
 
@@ -19,7 +19,7 @@ std::optional<uint32_t> number(const nlohmann::json& row);
 std::optional<int32_t> ownerPid(const nlohmann::json& row);
 // "kCGWindowBounds" as a rectangle: a dictionary of the four numbers "X",
 // "Y", "Width" and "Height".
-std::optional<sim::Rect> bounds(const nlohmann::json& row);
+std::optional<Rect> bounds(const nlohmann::json& row);
 
 }  // namespace WindowInfo
 }  // namespace vantoro::platform

@@ -5,9 +5,9 @@
 #include <algorithm>
 
 #include "platform/AXError.h"
-#include "platform/mac/SimulatedOperation.h"
 #include "platform/sim/SimError.h"
 #include "platform/sim/SimulatedMac.h"
+#include "platform/sim/SimulatedOperation.h"
 
 namespace vantoro::platform::WindowServer {
 namespace {
@@ -20,9 +20,9 @@ constexpr int32_t kFullscreenSpaceType = 4;
 // machine cannot be read, `fromValue` of a "return" rule's value, else `read`.
 template <typename T, typename FromValue, typename Read>
 T answer(std::string_view operation, T failed, FromValue fromValue, Read read) {
-    const auto call = SimulatedOperation::call(operation);
-    if (!call || SimulatedOperation::failed(*call)) return failed;
-    if (const json* value = SimulatedOperation::returned(*call)) return fromValue(*value);
+    const auto call = sim::SimulatedOperation::call(operation);
+    if (!call || sim::SimulatedOperation::failed(*call)) return failed;
+    if (const json* value = sim::SimulatedOperation::returned(*call)) return fromValue(*value);
     return read(*call->state);
 }
 
@@ -31,10 +31,11 @@ T answer(std::string_view operation, T failed, FromValue fromValue, Read read) {
 // applied in one transaction (its SimError refusal is `refused`).
 template <typename Change>
 int32_t request(std::string_view operation, int32_t refused, Change change) {
-    const auto call = SimulatedOperation::call(operation);
+    const auto call = sim::SimulatedOperation::call(operation);
     if (!call) return kFailure;
-    if (SimulatedOperation::failed(*call)) return SimulatedOperation::errorCode(*call, kFailure);
-    if (const json* value = SimulatedOperation::returned(*call)) return value->is_number_integer() ? value->get<int32_t>() : kSuccess;
+    if (sim::SimulatedOperation::failed(*call)) return sim::SimulatedOperation::errorCode(*call, kFailure);
+    if (const json* value = sim::SimulatedOperation::returned(*call))
+        return value->is_number_integer() ? value->get<int32_t>() : kSuccess;
     try {
         return sim::SimulatedMac::open().transact([&](sim::SimState& state) { return change(state); });
     } catch (const sim::SimError&) {
@@ -207,8 +208,8 @@ std::optional<std::map<std::string, std::string>> bridgedMoveClass() {
 }
 
 std::unique_ptr<BridgedMoveOperation> newBridgedMoveOperation(const std::vector<uint32_t>& windows, uint64_t space) {
-    const auto call = SimulatedOperation::call("bridgedMoveCreate");
-    if (!call || SimulatedOperation::failed(*call) || SimulatedOperation::returned(*call)) return nullptr;
+    const auto call = sim::SimulatedOperation::call("bridgedMoveCreate");
+    if (!call || sim::SimulatedOperation::failed(*call) || sim::SimulatedOperation::returned(*call)) return nullptr;
     return std::make_unique<BridgedMoveOperation>(windows, space);
 }
 

@@ -1,9 +1,9 @@
 #include "platform/mac/Workspace.h"
 
-#include "platform/mac/SimulatedOperation.h"
 #include "platform/sim/MissionControlTree.h"
 #include "platform/sim/SimError.h"
 #include "platform/sim/SimulatedMac.h"
+#include "platform/sim/SimulatedOperation.h"
 
 namespace vantoro::platform::Workspace {
 namespace {
@@ -16,13 +16,13 @@ constexpr int64_t kOpenFailed = -10810;
 
 QCoro::Task<void> openApplication(std::string path, OpenConfiguration configuration) {
     (void)configuration;  // Nothing here brings an app to the front.
-    const auto call = SimulatedOperation::call("workspaceOpenApplication");
+    const auto call = sim::SimulatedOperation::call("workspaceOpenApplication");
     if (!call) throw WorkspaceError(kOpenFailed, "The application could not be opened.");
-    if (SimulatedOperation::failed(*call)) {
-        throw WorkspaceError(SimulatedOperation::errorCode(*call, static_cast<int32_t>(kOpenFailed)),
+    if (sim::SimulatedOperation::failed(*call)) {
+        throw WorkspaceError(sim::SimulatedOperation::errorCode(*call, static_cast<int32_t>(kOpenFailed)),
                              "The application \"" + path + "\" could not be opened.");
     }
-    if (SimulatedOperation::returned(*call)) co_return;
+    if (sim::SimulatedOperation::returned(*call)) co_return;
     if (path != sim::MissionControlTree::kApplicationPath) {
         throw WorkspaceError(kApplicationNotFound, "No application was found at \"" + path + "\".");
     }

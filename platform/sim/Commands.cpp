@@ -28,16 +28,16 @@ std::set<std::string> fieldsOf(std::initializer_list<const char*> assigned) {
     return names;
 }
 
-Rect frameFrom(const json& frame) {
+platform::Rect frameFrom(const json& frame) {
     if (!frame.is_object() || frame.size() != 4) {
         throw SimError(SimError::Case::invalid, "a frame is {\"x\", \"y\", \"width\", \"height\"}");
     }
-    return Rect{frame.at("x").get<double>(), frame.at("y").get<double>(), frame.at("width").get<double>(),
-                frame.at("height").get<double>()};
+    return platform::Rect{frame.at("x").get<double>(), frame.at("y").get<double>(), frame.at("width").get<double>(),
+                          frame.at("height").get<double>()};
 }
 
-DisplayChange displayChange(const SimState& state, const json& command) {
-    DisplayChange change;
+platform::DisplayChange displayChange(const SimState& state, const json& command) {
+    platform::DisplayChange change;
     change.display = command.at("display").get<uint32_t>();
     if (command.contains("mirrorOf")) change.mirrorOf = command["mirrorOf"].get<uint32_t>();
     if (command.contains("origin")) {
@@ -49,7 +49,7 @@ DisplayChange displayChange(const SimState& state, const json& command) {
     }
     if (command.contains("modeID")) {
         const Display* display = state.display(change.display);
-        const DisplayMode* mode = display ? display->modeWithID(command["modeID"].get<int32_t>()) : nullptr;
+        const platform::DisplayMode* mode = display ? display->modeWithID(command["modeID"].get<int32_t>()) : nullptr;
         if (!mode) {
             throw SimError(SimError::Case::notFound,
                            "no mode " + command["modeID"].dump() + " on display " + std::to_string(change.display));

@@ -20,7 +20,7 @@ RunningApp ordinaryApp(const char* bundleIdentifier, const char* name, const cha
     return app;
 }
 
-Window standardWindow(int32_t owner, const char* title, Rect frame, uint64_t space) {
+Window standardWindow(int32_t owner, const char* title, platform::Rect frame, uint64_t space) {
     Window window;
     window.ownerPid = owner;
     window.title = title;

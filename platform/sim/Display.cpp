@@ -9,8 +9,9 @@ const Space* Display::space(uint64_t spaceId) const {
     return found == spaces.end() ? nullptr : &*found;
 }
 
-const DisplayMode* Display::modeWithID(int32_t modeID) const {
-    auto found = std::find_if(modes.begin(), modes.end(), [&](const DisplayMode& mode) { return mode.modeID == modeID; });
+const platform::DisplayMode* Display::modeWithID(int32_t modeID) const {
+    auto found =
+        std::find_if(modes.begin(), modes.end(), [&](const platform::DisplayMode& mode) { return mode.modeID == modeID; });
     return found == modes.end() ? nullptr : &*found;
 }
 
@@ -42,7 +43,7 @@ void from_json(const nlohmann::json& json, Display& display) {
     display.bounds = json.value("bounds", defaults.bounds);
     display.mode = json.value("mode", defaults.mode);
     if (json.contains("modes")) {
-        display.modes = json.at("modes").get<std::vector<DisplayMode>>();
+        display.modes = json.at("modes").get<std::vector<platform::DisplayMode>>();
     } else {
         display.modes = {display.mode};
     }

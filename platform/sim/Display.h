@@ -7,8 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/sim/DisplayMode.h"
-#include "platform/sim/Rect.h"
+#include "platform/DisplayMode.h"
+#include "platform/Rect.h"
 #include "platform/sim/Space.h"
 #include "platform/sim/VirtualDisplayInfo.h"
 
@@ -25,10 +25,10 @@ struct Display {
     uint32_t productID = 0;
     uint32_t serial = 0;
     // In points; a display that mirrors another has that display's bounds.
-    Rect bounds;
-    DisplayMode mode;
+    platform::Rect bounds;
+    platform::DisplayMode mode;
     // Every mode the display offers; the current mode is one of them.
-    std::vector<DisplayMode> modes;
+    std::vector<platform::DisplayMode> modes;
     bool isMain = false;
     // The display this one mirrors; absent when it shows its own picture.
     std::optional<uint32_t> mirrorOf;
@@ -40,7 +40,7 @@ struct Display {
     bool operator==(const Display&) const = default;
 
     const Space* space(uint64_t id) const;
-    const DisplayMode* modeWithID(int32_t modeID) const;
+    const platform::DisplayMode* modeWithID(int32_t modeID) const;
 };
 
 // Absent optionals are left out of the JSON, never written as null. A stored

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/sim/DisplayMode.h"
+#include "platform/DisplayMode.h"
 
 namespace vantoro::sim {
 
@@ -19,7 +19,7 @@ struct DisplayRevert {
     uint32_t mirrorOf = 0;
     double x = 0;
     double y = 0;
-    DisplayMode mode;
+    platform::DisplayMode mode;
 
     bool operator==(const DisplayRevert&) const = default;
 };

@@ -1,6 +1,7 @@
 #include "platform/sim/RunningApp.h"
 
 #include "platform/sim/JsonEnum.h"
+#include "platform/sim/SimError.h"
 
 namespace vantoro::sim {
 namespace {
@@ -13,6 +14,15 @@ void to_json(nlohmann::json& json, ActivationPolicy policy) { json = enumName(po
 
 void from_json(const nlohmann::json& json, ActivationPolicy& policy) {
     policy = enumFromName(json, kNames, "activation policy");
+}
+
+platform::ActivationPolicy platformPolicy(ActivationPolicy policy) {
+    switch (policy) {
+        case ActivationPolicy::regular: return platform::ActivationPolicy::regular;
+        case ActivationPolicy::accessory: return platform::ActivationPolicy::accessory;
+        case ActivationPolicy::prohibited: return platform::ActivationPolicy::prohibited;
+    }
+    throw SimError(SimError::Case::invalid, "activation policy out of range");
 }
 
 }  // namespace vantoro::sim

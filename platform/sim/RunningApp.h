@@ -5,14 +5,19 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/ActivationPolicy.h"
+
 namespace vantoro::sim {
 
 // regular: in the Dock and the app switcher; accessory: may show windows but
-// no Dock icon; prohibited: never shows a user interface of its own.
+// no Dock icon; prohibited: never shows a user interface of its own. Stored
+// by name; the faces hand out platform::ActivationPolicy.
 enum class ActivationPolicy { regular, accessory, prohibited };
 
 void to_json(nlohmann::json& json, ActivationPolicy policy);
 void from_json(const nlohmann::json& json, ActivationPolicy& policy);
+// The same policy as the workspace face reports it.
+platform::ActivationPolicy platformPolicy(ActivationPolicy policy);
 
 // A running app, which is also a simulated process: `pid` and `birth` (its
 // start time in microseconds since 1970) name the process.

@@ -20,14 +20,14 @@ auto findIn(Items& items, Predicate predicate) -> decltype(&*items.begin()) {
 
 [[noreturn]] void notFound(const std::string& what) { throw SimError(SimError::Case::notFound, "no " + what); }
 
-void requireValidFrame(const Rect& frame) {
+void requireValidFrame(const platform::Rect& frame) {
     if (!frame.isValid()) throw SimError(SimError::Case::invalid, "a frame needs finite numbers and a size of at least 0");
 }
 
 [[noreturn]] void invalid(const std::string& why) { throw SimError(SimError::Case::invalid, why); }
 
 // The mode a display gets when nothing says otherwise.
-constexpr DisplayMode kDefaultMode{1920, 1080, 1920, 1080, 1};
+constexpr platform::DisplayMode kDefaultMode{1920, 1080, 1920, 1080, 1};
 
 // Where the next display goes: right of every display that shows its own picture.
 double rightEdge(const std::vector<Display>& displays) {
@@ -38,7 +38,7 @@ double rightEdge(const std::vector<Display>& displays) {
     return edge;
 }
 
-void requirePositiveSizes(const DisplayMode& mode) {
+void requirePositiveSizes(const platform::DisplayMode& mode) {
     if (mode.pointWidth <= 0 || mode.pointHeight <= 0 || mode.pixelWidth <= 0 || mode.pixelHeight <= 0) {
         invalid("a display mode needs positive point and pixel sizes");
     }
@@ -46,11 +46,11 @@ void requirePositiveSizes(const DisplayMode& mode) {
 
 // A display's modes, with the current one among them.
 void settleModes(Display& display) {
-    std::erase(display.modes, DisplayMode{});
+    std::erase(display.modes, platform::DisplayMode{});
     if (display.modes.empty()) {
         if (display.mode.pointWidth == 0 && display.mode.pointHeight == 0) display.mode = kDefaultMode;
         display.modes = {display.mode};
-    } else if (display.mode == DisplayMode{}) {
+    } else if (display.mode == platform::DisplayMode{}) {
         display.mode = display.modes.front();
     } else if (std::find(display.modes.begin(), display.modes.end(), display.mode) == display.modes.end()) {
         invalid("a display's current mode must be one of its modes");
@@ -166,14 +166,14 @@ void SimState::closeWindow(uint32_t number) {
     std::erase_if(windows, [&](const Window& window) { return window.number == number; });
 }
 
-void SimState::moveWindow(uint32_t number, const Rect& frame) {
+void SimState::moveWindow(uint32_t number, const platform::Rect& frame) {
     requireValidFrame(frame);
     requireWindow(number).frame = frame;
 }
 
 void SimState::growWindow(uint32_t number, double width, double height) {
-    const Rect& frame = requireWindow(number).frame;
-    moveWindow(number, Rect{frame.x, frame.y, frame.width + width, frame.height + height});
+    const platform::Rect& frame = requireWindow(number).frame;
+    moveWindow(number, platform::Rect{frame.x, frame.y, frame.width + width, frame.height + height});
 }
 
 void SimState::moveWindowToSpace(uint32_t number, uint64_t space) {
@@ -280,7 +280,7 @@ void SimState::setVirtualDisplayModes(uint32_t id, bool hiDPI, const std::vector
     Display& display = requireDisplay(id);
     if (!display.virtualDisplay) invalid("display " + std::to_string(id) + " is not a virtual display");
     if (pointSizes.empty()) invalid("virtual display settings need at least one mode");
-    std::vector<DisplayMode> modes;
+    std::vector<platform::DisplayMode> modes;
     int32_t nextModeID = 1;
     for (const auto& [width, height] : pointSizes) {
         if (hiDPI) modes.push_back({width, height, width * 2, height * 2, nextModeID++});
@@ -300,14 +300,15 @@ void SimState::setVirtualDisplayModes(uint32_t id, bool hiDPI, const std::vector
     arrangeDisplays(std::nullopt);
 }
 
-void SimState::configureDisplays(const std::vector<DisplayChange>& changes) {
+void SimState::configureDisplays(const std::vector<platform::DisplayChange>& changes) {
     applyConfiguration(changes);
     std::erase_if(displayReverts, [&](const DisplayRevert& revert) {
-        return std::any_of(changes.begin(), changes.end(), [&](const DisplayChange& change) { return change.display == revert.display; });
+        return std::any_of(changes.begin(), changes.end(),
+                           [&](const platform::DisplayChange& change) { return change.display == revert.display; });
     });
 }
 
-void SimState::configureDisplaysForProcess(const std::vector<DisplayChange>& changes, int32_t pid, uint64_t birth) {
+void SimState::configureDisplaysForProcess(const std::vector<platform::DisplayChange>& changes, int32_t pid, uint64_t birth) {
     std::vector<DisplayRevert> reverts = displayReverts;
     for (const auto& change : changes) {
         auto existing = std::find_if(reverts.begin(), reverts.end(), [&](const DisplayRevert& r) { return r.display == change.display; });
@@ -331,12 +332,13 @@ void SimState::revertDisplaysOfEndedProcesses(const std::function<bool(int32_t, 
         ended.push_back(revert);
         return true;
     });
-    std::vector<DisplayChange> changes;
+    std::vector<platform::DisplayChange> changes;
     for (const auto& revert : ended) {
         const Display* display = this->display(revert.display);
         if (!display) continue;
-        DisplayChange change{revert.display, 0, std::pair(static_cast<int32_t>(std::lround(revert.x)),
-                                                          static_cast<int32_t>(std::lround(revert.y))), std::nullopt};
+        platform::DisplayChange change{
+            revert.display, 0,
+            std::pair(static_cast<int32_t>(std::lround(revert.x)), static_cast<int32_t>(std::lround(revert.y))), std::nullopt};
         if (const Display* master = revert.mirrorOf ? this->display(revert.mirrorOf) : nullptr; master && !master->mirrorOf) {
             change.mirrorOf = revert.mirrorOf;
         }
@@ -359,7 +361,7 @@ void SimState::revertDisplaysOfEndedProcesses(const std::function<bool(int32_t, 
     }
 }
 
-void SimState::applyConfiguration(const std::vector<DisplayChange>& changes) {
+void SimState::applyConfiguration(const std::vector<platform::DisplayChange>& changes) {
     // Checked as a whole first: a refused configuration changes nothing.
     std::map<uint32_t, std::optional<uint32_t>> mirrors;
     for (const auto& display : displays) mirrors[display.id] = display.mirrorOf;

@@ -10,17 +10,17 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/DisplayChange.h"
 #include "platform/ProcessTable.h"
+#include "platform/Rect.h"
 #include "platform/sim/AppAccessibility.h"
 #include "platform/sim/Display.h"
-#include "platform/sim/DisplayChange.h"
 #include "platform/sim/DisplayRevert.h"
 #include "platform/sim/FaultRule.h"
 #include "platform/sim/MissionControl.h"
 #include "platform/sim/Permissions.h"
 #include "platform/sim/PowerAssertion.h"
 #include "platform/sim/PrivateFunctions.h"
-#include "platform/sim/Rect.h"
 #include "platform/sim/RunningApp.h"
 #include "platform/sim/ScreenInsets.h"
 #include "platform/sim/Window.h"
@@ -83,7 +83,7 @@ struct SimState {
     // goes to the current Space of the main display.
     uint32_t addWindow(Window window);
     void closeWindow(uint32_t number);
-    void moveWindow(uint32_t number, const Rect& frame);
+    void moveWindow(uint32_t number, const platform::Rect& frame);
     // Makes `space` the window's only Space.
     void moveWindowToSpace(uint32_t number, uint64_t space);
     // Changes the window's size by the given amounts, keeping its origin.
@@ -133,12 +133,12 @@ struct SimState {
     // showed stays current. A display that stops mirroring shows its own
     // Spaces again, keeping the pair's current Space when it is one of them.
     // The change lasts: displays it names are no longer reverted.
-    void configureDisplays(const std::vector<DisplayChange>& changes);
+    void configureDisplays(const std::vector<platform::DisplayChange>& changes);
     // The same configuration for the lifetime of the process `pid` (born at
     // `birth`): each display it names takes its settings from before the
     // first such change again once revertDisplaysOfEndedProcesses() finds
     // the process gone.
-    void configureDisplaysForProcess(const std::vector<DisplayChange>& changes, int32_t pid, uint64_t birth);
+    void configureDisplaysForProcess(const std::vector<platform::DisplayChange>& changes, int32_t pid, uint64_t birth);
     // Gives the displays configured by processes that `alive` says are gone
     // their earlier settings back (mirror, origin, mode), as far as the
     // machine still allows them: a display gone, a mirror of a display that
@@ -167,7 +167,7 @@ private:
     void refreshOnScreen();
     void arrangeDisplays(std::optional<uint32_t> preferredMain);
     // configureDisplays() without touching the reverts.
-    void applyConfiguration(const std::vector<DisplayChange>& changes);
+    void applyConfiguration(const std::vector<platform::DisplayChange>& changes);
     // After a change of mirroring from `before`: the current Space of a pair
     // passes between its displays as configureDisplays() says, and every
     // display showing its own picture shows one of its Spaces.

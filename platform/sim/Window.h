@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/sim/Rect.h"
+#include "platform/Rect.h"
 
 namespace vantoro::sim {
 
@@ -18,7 +18,7 @@ struct Window {
     uint64_t ownerBirth = 0;
     // 0 is the normal window layer.
     int32_t layer = 0;
-    Rect frame;
+    platform::Rect frame;
     // The Spaces it belongs to.
     std::set<uint64_t> spaces;
     // Kept by the machine: shown on a current Space, not minimized, its app not hidden.

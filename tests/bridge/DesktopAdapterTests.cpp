@@ -14,7 +14,7 @@
 
 using namespace vantoro;
 using nlohmann::json;
-using vantoro::sim::DisplayMode;
+using vantoro::platform::DisplayMode;
 using vantoro::sim::FaultEffect;
 using vantoro::testing::runTask;
 
@@ -35,7 +35,7 @@ protected:
         EXPECT_FALSE(builtIn.mirrorOf);
         EXPECT_TRUE(builtIn.isMain);
         EXPECT_EQ(builtIn.mode, kBuiltInMode);
-        EXPECT_EQ(builtIn.bounds, (sim::Rect{0, 0, 1512, 982}));
+        EXPECT_EQ(builtIn.bounds, (platform::Rect{0, 0, 1512, 982}));
     }
 
     // A third display comes and goes around `step`, which must refuse while it is
@@ -137,7 +137,7 @@ TEST_F(DesktopAdapterTest, NativeRestoreKeepsThePrivateDisplayBesideTheBuiltInOn
     const sim::Display kept = displayOf(machine(), surface);
     EXPECT_FALSE(kept.mirrorOf);
     EXPECT_FALSE(kept.isMain);
-    EXPECT_EQ(kept.bounds, (sim::Rect{1512, 0, 1512, 982}));
+    EXPECT_EQ(kept.bounds, (platform::Rect{1512, 0, 1512, 982}));
     EXPECT_TRUE(adapter.nativePhysicalRestoreReady());
     EXPECT_FALSE(adapter.releaseNativeRestoreSurface()) << "needs the confirmation first";
     ASSERT_TRUE(adapter.confirmNativePhysicalRestore());

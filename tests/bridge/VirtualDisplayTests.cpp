@@ -59,7 +59,7 @@ TEST_F(VirtualDisplayTest, CreatesTheDescribedDisplayWithANewIdentityAndRemovesI
     EXPECT_EQ(first.virtualDisplay->maxPixelsWide, 3840u);
     EXPECT_EQ(first.virtualDisplay->maxPixelsHigh, 3840u);
     EXPECT_NE(first.uuid, displayOf(machine(), kBuiltIn).uuid);
-    EXPECT_EQ(first.mode, (sim::DisplayMode{1280, 720, 1280, 720, 1}));
+    EXPECT_EQ(first.mode, (platform::DisplayMode{1280, 720, 1280, 720, 1}));
 
     surface.close();
     EXPECT_EQ(surface.displayID(), 0u);

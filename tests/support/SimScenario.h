@@ -25,7 +25,7 @@ inline int32_t addApp(sim::SimState& state, const std::string& name,
 
 // Opens a window of `pid` on `spaces` and returns its number.
 inline uint32_t addWindow(sim::SimState& state, int32_t pid, std::set<uint64_t> spaces,
-                          sim::Rect frame = {100, 100, 800, 600}, const std::string& subrole = "AXStandardWindow") {
+                          platform::Rect frame = {100, 100, 800, 600}, const std::string& subrole = "AXStandardWindow") {
     sim::Window window;
     window.ownerPid = pid;
     window.spaces = std::move(spaces);

@@ -33,7 +33,7 @@ protected:
         }
         return std::nullopt;
     }
-    sim::Rect frameNow() { return simulatedMac().read().window(scenario.first)->frame; }
+    platform::Rect frameNow() { return simulatedMac().read().window(scenario.first)->frame; }
     void setWindow(const std::function<void(sim::Window&)>& edit) {
         change([&](sim::SimState& state) {
             for (auto& w : state.windows) {
@@ -131,7 +131,7 @@ struct FrameWrite {
     const char* name;
     Rect target;
     std::function<void(sim::Window&)> window;
-    sim::Rect after;
+    platform::Rect after;
 };
 
 TEST_F(WindowFrameTest, WritesSizeThenPositionAndOnlyWhatDiffers) {
@@ -176,13 +176,13 @@ TEST_F(WindowFrameTest, NothingIsWrittenWhenTheFrameCannotOrNeedNotChange) {
               }),
               Case::cancelled);
     EXPECT_FALSE(wrote());
-    EXPECT_EQ(frameNow(), (sim::Rect{100, 100, 800, 600}));
+    EXPECT_EQ(frameNow(), (platform::Rect{100, 100, 800, 600}));
 }
 
 TEST_F(WindowFrameTest, ARefusedWriteIsReportedAndNotRetried) {
     fault("axSetAttribute", Effect::fail, platform::AXError::cannotComplete);
     EXPECT_EQ(trySetFrame({10, 30, 700, 500}), NativeSpaceFailure::ax("AXSize", platform::AXError::cannotComplete));
-    EXPECT_EQ(frameNow(), (sim::Rect{100, 100, 800, 600}));
+    EXPECT_EQ(frameNow(), (platform::Rect{100, 100, 800, 600}));
     fault("axSetAttribute", Effect::fail, platform::AXError::cannotComplete);
     EXPECT_EQ(trySetFrame({10, 30, 800, 600}), NativeSpaceFailure::ax("AXPosition", platform::AXError::cannotComplete));
 }
@@ -191,7 +191,7 @@ TEST_F(WindowFrameTest, ASizeThatSettlesLateIsFollowedByThePosition) {
     resizesAfterTheSizeWrite(40);
     const auto started = platform::Clock::current().uptimeSeconds();
     EXPECT_FALSE(trySetFrame({10, 30, 700, 500}));
-    EXPECT_EQ(frameNow(), (sim::Rect{10, 30, 740, 500}));
+    EXPECT_EQ(frameNow(), (platform::Rect{10, 30, 740, 500}));
     // More than the three settle reads of a size that arrives at once.
     EXPECT_GT(platform::Clock::current().uptimeSeconds() - started, 0.2);
 }

@@ -51,8 +51,10 @@ TEST_F(JournalCrashTest, AKilledWriterLeavesTheOldOrTheNewLedgerWhole) {
     for (const auto& outcome : kSteps) {
         resetRun();
         std::string oldBytes;
+        platform::Uuid frame;
         {
             DurableJournal journal(run(), JournalOpening::createIfMissing, RunRetirementReceipts::check());
+            frame = journal.prepareFrame(window(42), 11, Rect{0, 0, 800, 600}, Rect{0, 0, 960, 1080});
             oldBytes = *journal.persisted();
         }
         Ledger next = Ledger::decode(oldBytes);
@@ -68,7 +70,7 @@ TEST_F(JournalCrashTest, AKilledWriterLeavesTheOldOrTheNewLedgerWhole) {
         // removed, and the writer lock died with the child.
         DurableJournal reopened(run(), JournalOpening::existingOnly, RunRetirementReceipts::check());
         EXPECT_EQ(reopened.persisted(), outcome.newLedger ? newBytes : oldBytes) << outcome.step;
-        reopened.change([](Ledger& ledger) { ledger.intents.clear(); });
+        reopened.restoredFrame(frame);
         EXPECT_EQ(temporaries(), leftovers) << outcome.step;
         if (!leftovers.empty()) {
             // The leftover is the child's own exclusive file, never renamed.

@@ -61,7 +61,6 @@ TEST_F(JournalEncodingTest, EveryCommitWritesTheWholeLedgerAsItIsNow) {
         {"frame applied", [&] { journal.appliedFrame(frame, kTile); }, {}},
         {"frame reused", [&] { journal.prepareFrame(window(42), 11, kTile, kOriginal); }, {}},
         {"create", [&] { create = journal.prepare(Command::create(1), home, kAuthority); }, {}},
-        {"whole-ledger change", [&] { journal.change([](Ledger& ledger) { ledger.intents.front().relinquished = false; }); }, {}},
         {"create unknown", [&] { journal.markUnknown(create); }, {}},
         {"unknown intent", [&] { journal.markUnknown(platform::Uuid::random()); }, Case::unresolved},
     };
@@ -79,6 +78,13 @@ TEST_F(JournalEncodingTest, EveryCommitWritesTheWholeLedgerAsItIsNow) {
         EXPECT_EQ(readAll(journalFile()), journal.persisted()) << step.what;
     }
     EXPECT_EQ(DurableJournal(run(), JournalOpening::existingOnly, RunRetirementReceipts::check()).ledger(), journal.ledger());
+
+    // The operations that change the whole ledger (the owned-display record's) encode it afresh.
+    DurableJournal owned(freshRun("owned"), JournalOpening::createIfMissing, RunRetirementReceipts::check());
+    owned.beginOwnedDisplay(ownedBinding());
+    owned.armOwnedDisplay(ownedBinding().id);
+    EXPECT_EQ(owned.persisted(), platform::JsonWriter::write(owned.ledger().toJson()));
+    EXPECT_EQ(readAll(owned.file()), owned.persisted());
 }
 
 }  // namespace

@@ -39,18 +39,9 @@ std::pair<platform::Uuid, platform::Uuid> movedAndBack(DurableJournal& journal, 
 
 // Appends frame intents of windows 1000 onwards, already restored, until the ledger holds `count`.
 void fillFrames(DurableJournal& journal, size_t count) {
-    journal.change([&](Ledger& ledger) {
-        if (!ledger.frames) ledger.frames.emplace();
-        for (uint32_t number = 1000; ledger.frames->size() < count; ++number) {
-            FrameIntent frame;
-            frame.id = platform::Uuid::random();
-            frame.window = window(number);
-            frame.space = 10;
-            frame.original = frame.requested = FrameBox::from(kOriginal);
-            frame.restored = true;
-            ledger.frames->push_back(frame);
-        }
-    });
+    for (uint32_t number = 1000; journal.frameIntents().size() < count; ++number) {
+        journal.restoredFrame(journal.prepareFrame(window(number), 10, kOriginal, kOriginal));
+    }
 }
 
 using JournalFrameTest = RunDirectoryTest;

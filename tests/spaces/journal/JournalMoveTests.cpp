@@ -112,14 +112,8 @@ TEST_F(JournalMoveTest, PrepareRefusesRunsThatMayNotBeginAnEffect) {
     journal.cancelPrepared(journal.prepare(move, large, kAuthority));
 
     // A ledger holds at most 256 intents, a reverse included.
-    journal.change([](Ledger& ledger) {
-        while (ledger.intents.size() < 255) {
-            Intent cancelled = preparedIntent("00000000-0000-4000-8000-000000000000", Command::create(1));
-            cancelled.id = platform::Uuid::random();
-            cancelled.phase = IntentPhase::cancelled;
-            ledger.intents.push_back(cancelled);
-        }
-    });
+    // (Each filler is a cancelled create over an empty snapshot, to keep the 510 commits small.)
+    while (journal.intents().size() < 255) journal.cancelPrepared(journal.prepare(Command::create(1), Snapshot{}, kAuthority));
     const auto forward = moveWindow(journal, window(41), 10, 11, twoDisplays());
     ASSERT_EQ(journal.intents().size(), 256u);
     const std::string full = readAll(journalFile());

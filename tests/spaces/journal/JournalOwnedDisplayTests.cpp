@@ -139,8 +139,11 @@ TEST_F(JournalOwnedDisplayTest, TheHoldIsNeverDeniedOnDoubt) {
     std::filesystem::remove(run() / "notes.txt");
     EXPECT_TRUE(RunHolds::ownedDisplayHolds(journal));
 
+    // Another writer observed the display since this journal last wrote.
+    Ledger observed = journal.ledger();
+    observed.ownedDisplay->observed(9, kSurfaceUUID, preimage(1, 9));
+    store(observed);
     DurableJournal other(run(), JournalOpening::existingOnly, RunRetirementReceipts::check());
-    other.change([](Ledger& ledger) { ledger.run = platform::Uuid::random(); });
     EXPECT_EQ(journalErrorOf([&] { RunHolds::ownedDisplayHolds(journal); }), Case::unresolved);
     EXPECT_TRUE(RunHolds::ownedDisplayHolds(other));
 

@@ -218,14 +218,20 @@ TEST_F(OwnedDisplayRunTest, OwnedDisplayLedgersKeepTheirShape) {
         store(*ledger);
         EXPECT_EQ(journalErrorOf([&] { DurableJournal(run(), JournalOpening::existingOnly, RunRetirementReceipts::check()); }), expected);
     }
-    // The commit refuses to write an owned-display record into a ledger of another shape.
-    store(ownedDisplayLedger());
-    DurableJournal journal(run(), JournalOpening::existingOnly, RunRetirementReceipts::check());
-    const std::string bytes = readAll(journalFile());
-    EXPECT_EQ(journalErrorOf([&] { journal.change([](Ledger& l) { l.intents.push_back(preparedIntent("0D6A1B60-AB20-4C8D-8E31-2A8C74B5D7E9", Command::create(1))); }); }),
-              JournalError::Case::corrupt);
+    // No operation adds an intent or a frame intent to an owned-display ledger.
+    DurableJournal journal(freshRun("owned"), JournalOpening::createIfMissing, RunRetirementReceipts::check());
+    journal.beginOwnedDisplay(ownedBinding());
+    const std::string bytes = readAll(journal.file());
+    EXPECT_EQ(journalErrorOf([&] {
+                  journal.prepare(Command::create(1), twoDisplays(), Authority{7, 3, true});
+              }),
+              JournalError::Case::recoveryOnly);
+    EXPECT_EQ(journalErrorOf([&] {
+                  journal.prepareFrame(window(42), 11, Rect{0, 0, 800, 600}, Rect{0, 0, 960, 1080});
+              }),
+              JournalError::Case::recoveryOnly);
     EXPECT_FALSE(journal.poisoned());
-    EXPECT_EQ(readAll(journalFile()), bytes);
+    EXPECT_EQ(readAll(journal.file()), bytes);
 }
 
 }  // namespace

@@ -121,8 +121,9 @@ TEST_F(ObservedRetirementTest, AValidReceiptEndsTheOwnedDisplayHold) {
     EXPECT_FALSE(RunHolds::ownedDisplayHolds(journal));
     lock.acquire(std::nullopt, false);
     EXPECT_TRUE(lock.held());
-    // A retired run takes no further journal write.
-    EXPECT_EQ(journalErrorOf([&] { journal.change([](Ledger&) {}); }), JournalError::Case::recoveryOnly);
+    // A retired run takes no further journal write: the check every commit
+    // asks first answers that the run is retired.
+    EXPECT_TRUE(RunRetirementReceipts::check().retired(run(), journal.persisted()));
 }
 
 TEST_F(ObservedRetirementTest, AReceiptThatNoLongerValidatesIsAnError) {

@@ -16,7 +16,7 @@
 #include "native/App/transport/TransportMediaFence.h"
 #include "native/App/transport/TransportRecord.h"
 #include "platform/UserDefaults.h"
-#include "tests/session/SamplePairing.h"
+#include "tests/app/SamplePairing.h"
 #include "tests/support/VantoroTest.h"
 
 using namespace vantoro;

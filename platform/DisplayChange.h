@@ -4,9 +4,9 @@
 #include <optional>
 #include <utility>
 
-#include "platform/sim/DisplayMode.h"
+#include "platform/DisplayMode.h"
 
-namespace vantoro::sim {
+namespace vantoro::platform {
 
 // What one display configuration asks of one display; absent parts stay as they are.
 struct DisplayChange {
@@ -20,4 +20,4 @@ struct DisplayChange {
     bool operator==(const DisplayChange&) const = default;
 };
 
-}  // namespace vantoro::sim
+}  // namespace vantoro::platform

@@ -17,7 +17,7 @@
 #include "native/App/transport/TransportEvents.h"
 #include "native/App/transport/TransportLineBuffer.h"
 #include "platform/UserDefaults.h"
-#include "tests/session/TransportFixture.h"
+#include "tests/app/transport/TransportFixture.h"
 
 using namespace vantoro;
 using namespace vantoro::testing;

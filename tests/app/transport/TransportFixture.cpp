@@ -1,4 +1,4 @@
-#include "tests/session/TransportFixture.h"
+#include "tests/app/transport/TransportFixture.h"
 
 #include <thread>
 

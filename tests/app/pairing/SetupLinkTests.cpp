@@ -11,7 +11,7 @@
 #include "platform/encoding/P256SigningKey.h"
 #include "platform/encoding/Sha256.h"
 #include "tests/doubles/SetupLinkFactory.h"
-#include "tests/website/ErrorOutcome.h"
+#include "tests/app/pairing/ErrorOutcome.h"
 #include "tests/support/VantoroTest.h"
 
 using nlohmann::ordered_json;

@@ -5,8 +5,8 @@
 #include "native/App/pairing/MacError.h"
 #include "native/App/pairing/TransportError.h"
 #include "platform/encoding/JsonWriter.h"
-#include "tests/website/GatedClock.h"
-#include "tests/website/WebsiteTest.h"
+#include "tests/app/pairing/GatedClock.h"
+#include "tests/app/pairing/WebsiteTest.h"
 
 using nlohmann::ordered_json;
 using namespace vantoro;

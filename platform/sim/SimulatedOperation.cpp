@@ -1,4 +1,4 @@
-#include "platform/mac/SimulatedOperation.h"
+#include "platform/sim/SimulatedOperation.h"
 
 #include <chrono>
 #include <string>
@@ -8,7 +8,7 @@
 #include "platform/sim/SimError.h"
 #include "platform/sim/SimulatedMac.h"
 
-namespace vantoro::platform::SimulatedOperation {
+namespace vantoro::sim::SimulatedOperation {
 
 std::optional<sim::SimCall> call(std::string_view operation) {
     std::optional<sim::SimCall> made;
@@ -19,11 +19,11 @@ std::optional<sim::SimCall> call(std::string_view operation) {
     }
     const auto latency = made->state->latency.find(std::string(operation));
     if (latency != made->state->latency.end() && latency->second > 0) {
-        Clock::current().block(std::chrono::duration_cast<std::chrono::nanoseconds>(
-            std::chrono::duration<double>(latency->second)));
+        platform::Clock::current().block(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(latency->second)));
     }
     if (failed(*made) && made->fault->value == "exception") {
-        throw PlatformException("the simulated operation " + std::string(operation) + " raised an exception");
+        throw platform::PlatformException("the simulated operation " + std::string(operation) + " raised an exception");
     }
     return made;
 }
@@ -40,4 +40,4 @@ int32_t errorCode(const sim::SimCall& call, int32_t fallback) {
     return call.fault->value.get<int32_t>();
 }
 
-}  // namespace vantoro::platform::SimulatedOperation
+}  // namespace vantoro::sim::SimulatedOperation

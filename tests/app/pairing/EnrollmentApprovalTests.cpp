@@ -8,7 +8,7 @@
 #include "platform/encoding/Sha256.h"
 #include "tests/doubles/SetupLinkFactory.h"
 #include "tests/support/VantoroTest.h"
-#include "tests/website/ErrorOutcome.h"
+#include "tests/app/pairing/ErrorOutcome.h"
 
 using nlohmann::ordered_json;
 using namespace vantoro;

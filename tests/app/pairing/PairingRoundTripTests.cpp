@@ -11,10 +11,10 @@
 #include "platform/encoding/P256SigningKey.h"
 #include "platform/encoding/Sha256.h"
 #include "tests/doubles/DeviceInfoChildPath.h"
-#include "tests/website/ErrorOutcome.h"
-#include "tests/website/KeychainTest.h"
-#include "tests/website/OutputCapture.h"
-#include "tests/website/WebsiteTest.h"
+#include "tests/app/pairing/ErrorOutcome.h"
+#include "tests/app/pairing/KeychainTest.h"
+#include "tests/app/pairing/OutputCapture.h"
+#include "tests/app/pairing/WebsiteTest.h"
 
 using nlohmann::ordered_json;
 using namespace vantoro;

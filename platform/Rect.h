@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace vantoro::sim {
+namespace vantoro::platform {
 
 // A rectangle in points, origin at the top left of the main display.
 struct Rect {
@@ -20,4 +20,4 @@ struct Rect {
 
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Rect, x, y, width, height)
 
-}  // namespace vantoro::sim
+}  // namespace vantoro::platform

@@ -11,8 +11,8 @@
 #include <nlohmann/json.hpp>
 
 #include "native/App/transport/Transport.h"
-#include "tests/session/HelperDouble.h"
-#include "tests/session/SamplePairing.h"
+#include "tests/app/transport/HelperDouble.h"
+#include "tests/app/SamplePairing.h"
 #include "tests/support/VantoroTest.h"
 
 namespace vantoro::testing {

@@ -9,7 +9,7 @@
 #include "native/App/access/AccessIntentPreference.h"
 #include "platform/encoding/Sha256.h"
 #include "platform/UserDefaults.h"
-#include "tests/session/SamplePairing.h"
+#include "tests/app/SamplePairing.h"
 #include "tests/support/VantoroTest.h"
 
 using vantoro::AccessIntentPreference;

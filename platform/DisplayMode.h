@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace vantoro::sim {
+namespace vantoro::platform {
 
 // A display's mode: its size in points and in pixels (the scale is their
 // ratio) and the mode id the display configuration selects it by.
@@ -20,4 +20,4 @@ struct DisplayMode {
 
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(DisplayMode, pointWidth, pointHeight, pixelWidth, pixelHeight, modeID)
 
-}  // namespace vantoro::sim
+}  // namespace vantoro::platform

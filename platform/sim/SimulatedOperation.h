@@ -8,7 +8,7 @@
 
 #include "platform/sim/SimCall.h"
 
-namespace vantoro::platform {
+namespace vantoro::sim {
 
 // How a platform function answered by the simulated Mac makes one call of its
 // simulated operation: it counts the call against the fault rules (a
@@ -28,4 +28,4 @@ const nlohmann::json* returned(const sim::SimCall& call);
 int32_t errorCode(const sim::SimCall& call, int32_t fallback);
 
 }  // namespace SimulatedOperation
-}  // namespace vantoro::platform
+}  // namespace vantoro::sim

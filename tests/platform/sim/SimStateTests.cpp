@@ -15,6 +15,7 @@
 
 using nlohmann::json;
 using namespace vantoro::sim;
+using vantoro::platform::Rect;
 using vantoro::testing::fileBytes;
 
 namespace {

@@ -1,4 +1,4 @@
-#include "tests/session/HelperDouble.h"
+#include "tests/app/transport/HelperDouble.h"
 #include "tests/support/BuildPaths.h"
 
 #include <fstream>

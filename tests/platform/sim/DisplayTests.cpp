@@ -17,9 +17,11 @@
 
 using nlohmann::json;
 using namespace vantoro::sim;
-using vantoro::platform::DisplayConfigureOption;
 using vantoro::platform::DisplayConfiguration;
+using vantoro::platform::DisplayConfigureOption;
 using vantoro::platform::DisplayError;
+using vantoro::platform::DisplayMode;
+using vantoro::platform::Rect;
 namespace Displays = vantoro::platform::DisplayServices;
 using vantoro::testing::runSimTool;
 

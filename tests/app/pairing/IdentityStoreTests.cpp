@@ -4,7 +4,7 @@
 #include "platform/encoding/Base64.h"
 #include "platform/encoding/JsonWriter.h"
 #include "platform/encoding/P256SigningKey.h"
-#include "tests/website/KeychainTest.h"
+#include "tests/app/pairing/KeychainTest.h"
 
 using nlohmann::ordered_json;
 using namespace vantoro;

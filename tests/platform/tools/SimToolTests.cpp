@@ -21,6 +21,7 @@ using vantoro::platform::ProcessTable;
 using vantoro::testing::runSimTool;
 using vantoro::testing::simToolPath;
 using namespace vantoro::sim;
+using vantoro::platform::Rect;
 using vantoro::testing::fileBytes;
 
 namespace {
