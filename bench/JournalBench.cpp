@@ -21,6 +21,7 @@
 //        (default 15, $TMPDIR or /tmp, /dev/shm)
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <linux/magic.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -29,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 
@@ -121,13 +123,14 @@ void bareReplace(const std::filesystem::path& directory, const std::string& byte
 void compare(const std::filesystem::path& parent, int intents, int rounds) {
     const ScratchDirectory journalHome(parent), bareHome(parent);
     const vantoro::Ledger ledger = ledgerOf(intents);
-    vantoro::DurableJournal journal(journalHome.path, vantoro::JournalOpening::createIfMissing,
+    // The run as a long capture leaves it, written as its file and opened as a recovered run would be.
+    {
+        const auto file = journalHome.path / vantoro::DurableJournal::kFileName;
+        std::ofstream(file, std::ios::binary) << ledger.encode();
+        check(::chmod(file.c_str(), 0600) == 0, "journal mode");
+    }
+    vantoro::DurableJournal journal(journalHome.path, vantoro::JournalOpening::existingOnly,
                                     vantoro::RunRetirementReceipts::check());
-    journal.change([&](vantoro::Ledger& current) {
-        const auto run = current.run;
-        current = ledger;
-        current.run = run;
-    });
     // One operation on the move in flight per commit: its lease, then its clearing.
     const vantoro::Intent& moving = ledger.intents.back();
     const vantoro::CompatLease lease{moving.command.to, 1};
