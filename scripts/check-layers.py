@@ -21,7 +21,7 @@ LAYERS = [
     ("native/bridge", [""]),
     ("native/SpacesRuntime",
      ["storage", "model", "ledger", "journal", "display", "adapter", "visits", "fullscreen", "reviews", "retirements",
-      "runs", "session"]),
+      "runs", "fit", "session"]),
     ("native/App", ["pairing", "access", "transport", "media", ""]),
 ]
 
