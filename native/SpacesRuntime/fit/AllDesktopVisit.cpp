@@ -128,6 +128,11 @@ size_t AllDesktopVisit::ordinaryDesktops() const {
                                              [&](const Space& space) { return space.display == display_ && space.ordinary; }));
 }
 
+void AllDesktopVisit::startBudget() {
+    passGate_.deadline =
+        platform::Clock::current().uptimeSeconds() + PhaseBudget::seconds(ordinaryDesktops(), controlled_.size());
+}
+
 std::map<uint64_t, std::vector<Window>> AllDesktopVisit::placements(const Snapshot& reading) const {
     return placementsOn(reading, controlled_, navigator_->topology(), display_);
 }
@@ -180,8 +185,7 @@ QCoro::Task<void> AllDesktopVisit::runPass(Operation operation) {
     RunningMark running(running_);
     SpaceWriterLock lock;
     lock.acquire(directory_, false);
-    passGate_.deadline =
-        platform::Clock::current().uptimeSeconds() + PhaseBudget::seconds(ordinaryDesktops(), controlled_.size());
+    startBudget();
     std::exception_ptr failure;
     try {
         auto body = pass(operation);
@@ -204,6 +208,7 @@ QCoro::Task<void> AllDesktopVisit::pass(Operation operation) {
         navigator_->continueWith(adapter_->snapshot(), valid, cancellation_);
         singletons_.reset();
         restoredGeometry_.clear();
+        startBudget();  // over the desktops the allocation added
     }
     stage_ = Stage::started;
     const Snapshot reading = adapter_->snapshot();

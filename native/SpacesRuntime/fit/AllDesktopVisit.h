@@ -141,6 +141,9 @@ private:
     bool passes(const Gate& gate) const;
     RestoreDesktopVisit::Valid validUnder(const Gate& gate) const;
     size_t ordinaryDesktops() const;
+    // The pass's deadline: now plus the phase budget of the topology's
+    // ordinary desktops and the controlled windows.
+    void startBudget();
     // The controlled windows by the desktop each is alone on, in window
     // number order; NativeSpaceFailure::identityChanged for one that is not
     // alone on an ordinary desktop of the display in the topology.

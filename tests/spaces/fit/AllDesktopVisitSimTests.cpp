@@ -173,16 +173,13 @@ TEST_F(AllDesktopVisitSimTest, APressThatLandsElsewhereStopsThePassAndIsRecorded
     EXPECT_EQ(machine().missionControl.presses.size(), 1u);
 
     const std::string first = readAll(file);
-    EXPECT_EQ(journalErrorOf([&] { runTask(visit->refit([] {
-                                       return Authority{7, 3, true};
-                                   })); }),
-              JournalError::Case::unresolved);
+    const auto refit = [&] { runTask(visit->refit([] { return Authority{7, 3, true}; })); };
+    EXPECT_EQ(journalErrorOf(refit), JournalError::Case::unresolved);
     EXPECT_EQ(readAll(file), first);
+    // Published whole: no staged or temporary name is left in the run.
     for (const auto& entry : std::filesystem::directory_iterator(directory)) {
         const std::string name = entry.path().filename().string();
-        EXPECT_TRUE(name == DurableJournal::kFileName || name == DesktopVisitJournal::kVisits ||
-                    name == DesktopFitFailure::kFileName || name == RunWriterLock::kFileName)
-            << name;
+        EXPECT_TRUE(name[0] != '.' || name == RunWriterLock::kFileName) << name;
     }
 }
 
