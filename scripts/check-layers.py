@@ -23,7 +23,7 @@ LAYERS = [
     ("native/bridge", [""]),
     ("native/SpacesRuntime",
      ["storage", "model", "ledger", "journal", "display", "adapter", "visits", "fullscreen", "reviews", "retirements",
-      "runs", "census", "session"]),
+      "runs", "census", "fit", "session"]),
     ("native/App", ["pairing", "access", "transport", "media", ""]),
 ]
 

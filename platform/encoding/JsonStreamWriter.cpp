@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "platform/encoding/JsonReader.h"
-#include "platform/encoding/JsonWriter.h"
+#include "platform/encoding/JsonWriteError.h"
 
 namespace vantoro::platform {
 namespace {

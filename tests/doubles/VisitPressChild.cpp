@@ -33,6 +33,7 @@ public:
     uint64_t current(uint32_t display) override { return inner_.current(display); }
     Rect bounds(uint32_t display) override { return inner_.bounds(display); }
     Rect frame(const Window& window) override { return inner_.frame(window); }
+    NativeFrameCapabilities frameCapabilities(const Window& window) override { return inner_.frameCapabilities(window); }
     QCoro::Task<void> setFrame(Window window, Rect target, uint64_t space, std::optional<FrameBox> expectedInitial,
                                std::function<bool()> valid, platform::CancellationToken cancellation) override {
         auto write = inner_.setFrame(window, target, space, expectedInitial, std::move(valid), cancellation);

@@ -22,6 +22,8 @@ public:
     std::map<uint32_t, uint64_t> currents;
     std::map<uint32_t, Rect> displayBounds;
     std::map<Window, Rect> frames;
+    // Windows whose app refuses some frame writes; the rest allow both.
+    std::map<Window, NativeFrameCapabilities> capabilities;
     std::optional<uint64_t> pressLandsOn;
     // Runs after the press lands, before the selection returns (may change the
     // desktop or throw).
@@ -44,6 +46,10 @@ public:
         const auto found = frames.find(window);
         if (found == frames.end()) throw NativeSpaceFailure(NativeSpaceFailure::Case::identityChanged);
         return found->second;
+    }
+    NativeFrameCapabilities frameCapabilities(const Window& window) override {
+        const auto found = capabilities.find(window);
+        return found == capabilities.end() ? NativeFrameCapabilities{true, true} : found->second;
     }
     QCoro::Task<void> setFrame(Window window, Rect target, uint64_t, std::optional<FrameBox>, std::function<bool()>,
                                platform::CancellationToken) override {

@@ -28,6 +28,16 @@ std::string encode(const platform::JsonFields::OrderedJson& value) { return plat
 
 std::string hash(std::string_view bytes) { return platform::Sha256::hex(bytes); }
 
+void write(const platform::JsonFields::OrderedJson& value, const std::filesystem::path& file) {
+    const std::string bytes = encode(value);
+    JournalError::require(bytes.size() <= kReadLimit, JournalError::Case::bound);
+    SecureStorage::CreateFailures failures;
+    failures.create = JournalError::Case::recoveryOnly;
+    failures.write = JournalError::Case::durability;
+    failures.directory = JournalError::Case::durability;
+    SecureStorage::createOnce(file, bytes, failures);
+}
+
 std::string read(const std::filesystem::path& file) { return readWith(file, kGuardedRead); }
 
 std::string readStable(const std::filesystem::path& file) { return readWith(file, SecureStorage::kReceiptRead); }

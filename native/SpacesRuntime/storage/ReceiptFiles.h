@@ -21,6 +21,13 @@ inline constexpr size_t kReadLimit = 500'000;
 std::string encode(const platform::JsonFields::OrderedJson& value);
 // SHA-256 as 64 lower-case hexadecimal digits.
 std::string hash(std::string_view bytes);
+// Creates the receipt `file` once with the canonical encoding of `value`.
+// More than 500,000 bytes is JournalError::bound before anything exists; the
+// bytes are then published whole through SecureStorage::createOnce (mode
+// 0600, staged outside the run directory, never replacing a name). An
+// existing name, a link there or a missing directory is recoveryOnly; a
+// failed write or sync durability. The parent directory must exist.
+void write(const platform::JsonFields::OrderedJson& value, const std::filesystem::path& file);
 // The guarded read: the whole file, opened without following a link, a
 // private regular file of this user with one link and at most 500,000 bytes.
 // A missing file is JournalError::unsafeStorage like any other refusal; a

@@ -7,6 +7,7 @@
 #include <QCoro/QCoroTask>
 
 #include "native/SpacesRuntime/model/FrameBox.h"
+#include "native/SpacesRuntime/model/NativeFrameCapabilities.h"
 #include "native/SpacesRuntime/model/Rect.h"
 #include "native/SpacesRuntime/model/Snapshot.h"
 #include "native/SpacesRuntime/model/Window.h"
@@ -30,6 +31,8 @@ public:
     virtual uint64_t current(uint32_t display) = 0;
     virtual Rect bounds(uint32_t display) = 0;
     virtual Rect frame(const Window& window) = 0;
+    // Which parts of the window's frame its app lets be written.
+    virtual NativeFrameCapabilities frameCapabilities(const Window& window) = 0;
     // Writes the window's frame on `space` only while it still has
     // `expectedInitial` and `valid()` holds; NativeSpaceFailure::
     // frameInitialChanged or frameDispatchChanged otherwise.

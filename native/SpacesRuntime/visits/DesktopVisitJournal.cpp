@@ -72,6 +72,11 @@ void DesktopVisitJournal::finishRestore(const platform::Uuid& id) {
     change([&](DesktopVisitLedger& ledger) { ledger.frameRestores[id] = true; });
 }
 
+void DesktopVisitJournal::recordContinuation(const Snapshot& reading) {
+    JournalError::require(!hasUnknownVisit() && !hasUnfinishedRestore() && !ledger_.continuations, Case::unresolved);
+    change([&](DesktopVisitLedger& ledger) { ledger.continuations = std::vector<Snapshot>{reading}; });
+}
+
 void DesktopVisitJournal::change(const std::function<void(DesktopVisitLedger&)>& change) {
     DesktopVisitLedger changed = ledger_;
     change(changed);

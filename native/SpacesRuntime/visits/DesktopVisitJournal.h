@@ -76,6 +76,11 @@ public:
     // The begun restore `id` finished: -> true. JournalError::invalidProof when
     // it is missing or already finished.
     void finishRestore(const platform::Uuid& id);
+    // The desktop the navigation goes on over after the run changed it (new
+    // desktops of its own): recorded once, as the journal's one continuation.
+    // JournalError::unresolved while a visit is unknown or a restore
+    // unfinished, or when a continuation is already recorded.
+    void recordContinuation(const Snapshot& reading);
 
     static bool isJournalName(std::string_view name);
 

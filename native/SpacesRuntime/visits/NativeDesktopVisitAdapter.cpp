@@ -18,6 +18,10 @@ Rect NativeDesktopVisitAdapter::bounds(uint32_t display) { return native_.bounds
 
 Rect NativeDesktopVisitAdapter::frame(const Window& window) { return native_.frame(window); }
 
+NativeFrameCapabilities NativeDesktopVisitAdapter::frameCapabilities(const Window& window) {
+    return native_.frameCapabilities(window);
+}
+
 QCoro::Task<void> NativeDesktopVisitAdapter::setFrame(Window window, Rect target, uint64_t space, std::optional<FrameBox> expectedInitial,
                                                       std::function<bool()> valid, platform::CancellationToken cancellation) {
     auto write = native_.setFrame(window, target, space, expectedInitial, std::move(valid), cancellation);

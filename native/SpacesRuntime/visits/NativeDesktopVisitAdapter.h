@@ -21,6 +21,7 @@ public:
     uint64_t current(uint32_t display) override;
     Rect bounds(uint32_t display) override;
     Rect frame(const Window& window) override;
+    NativeFrameCapabilities frameCapabilities(const Window& window) override;
     QCoro::Task<void> setFrame(Window window, Rect target, uint64_t space, std::optional<FrameBox> expectedInitial,
                                std::function<bool()> valid, platform::CancellationToken cancellation) override;
     QCoro::Task<void> pause(platform::CancellationToken cancellation) override;

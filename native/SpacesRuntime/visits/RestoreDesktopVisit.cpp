@@ -115,6 +115,24 @@ void RestoreDesktopVisit::beginPhase(std::optional<uint64_t> returnTo, bool navi
     returnOrigin_ = returnTo ? *returnTo : adapter_->current(display_);
 }
 
+void RestoreDesktopVisit::resumeFromCurrent(const Valid& valid, const platform::CancellationToken& cancellation) {
+    requireSelectable(valid, cancellation);
+    const uint64_t current = adapter_->current(display_);
+    JournalError::require(current != 0 && isSpaceOf(topology_, current, display_), Case::unresolved);
+    lastOwned_ = current;
+    returnOrigin_ = current;
+}
+
+void RestoreDesktopVisit::continueWith(const Snapshot& reading, const Valid& valid, const platform::CancellationToken& cancellation) {
+    requireSelectable(valid, cancellation);
+    JournalError::require(!journal_.ledger().continuations, Case::unresolved);
+    const uint64_t current = currentOf(*adapter_, display_, reading);
+    JournalError::require(isSpaceOf(reading.spaces, returnOrigin_, display_), Case::invalidProof);
+    journal_.recordContinuation(reading);
+    topology_ = reading.spaces;
+    lastOwned_ = current;
+}
+
 QCoro::Task<void> RestoreDesktopVisit::runBeforeEffect(BeforeEffect beforeEffect, Valid valid, platform::CancellationToken cancellation) {
     const auto requireValid = [&] {
         if (!valid()) throw NativeSpaceFailure(Failure::cancelled);

@@ -75,6 +75,21 @@ public:
     void beginPhase(std::optional<uint64_t> returnTo, bool navigationOnly, const Valid& valid,
                     const platform::CancellationToken& cancellation = {});
 
+    // A later operation over the same journal starts from where the display
+    // is now: its current Space, which must be a Space of the display in the
+    // topology, becomes the Space last owned and the return origin.
+    // JournalError::unresolved while unknown, when `valid()` is false, on
+    // cancellation or for a current Space outside the topology.
+    void resumeFromCurrent(const Valid& valid, const platform::CancellationToken& cancellation = {});
+    // Goes on over `reading`, a desktop the run itself changed since (the
+    // desktops it added), recorded as the journal's one continuation: its
+    // Spaces become the topology and the display's current Space, which must
+    // be one of them on the display, the Space last owned. The return origin
+    // stays and must still be a Space of the display. JournalError::unresolved
+    // as for resumeFromCurrent() or when a continuation is recorded already;
+    // JournalError::invalidProof for a reading without those Spaces.
+    void continueWith(const Snapshot& reading, const Valid& valid, const platform::CancellationToken& cancellation = {});
+
     // The caller's check twice 1 ms apart under `valid` (NativeSpaceFailure::
     // cancelled when it fails), then select() in the navigator's mode with the
     // recorded bounds required unchanged.

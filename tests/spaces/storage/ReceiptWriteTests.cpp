@@ -1,0 +1,61 @@
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "native/SpacesRuntime/storage/ReceiptFiles.h"
+#include "tests/spaces/SpacesFixtures.h"
+
+using namespace vantoro;
+using namespace vantoro::testing;
+
+namespace {
+
+using Case = JournalError::Case;
+
+// {"a":"x…x"} with `size` bytes in all.
+platform::JsonFields::OrderedJson receiptOfSize(size_t size) {
+    platform::JsonFields::OrderedJson value;
+    value["a"] = std::string(size - 8, 'x');
+    return value;
+}
+
+class ReceiptWriteTest : public RunDirectoryTest {
+protected:
+    std::filesystem::path receipt() const { return run() / "desktop-fit-failure.json"; }
+};
+
+TEST_F(ReceiptWriteTest, AReceiptIsCanonicalPrivateAndWrittenOnce) {
+    platform::JsonFields::OrderedJson value;
+    value["b"] = 1;
+    value["a"] = "x/y";
+    ReceiptFiles::write(value, receipt());
+    EXPECT_EQ(readAll(receipt()), R"({"a":"x\/y","b":1})");
+    struct stat status {};
+    ASSERT_EQ(::lstat(receipt().c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+
+    platform::JsonFields::OrderedJson other;
+    other["a"] = "z";
+    EXPECT_EQ(journalErrorOf([&] { ReceiptFiles::write(other, receipt()); }), Case::recoveryOnly);
+    EXPECT_EQ(readAll(receipt()), R"({"a":"x\/y","b":1})");
+    EXPECT_EQ(entries(), std::vector<std::string>{"desktop-fit-failure.json"}) << "nothing staged in the run";
+}
+
+TEST_F(ReceiptWriteTest, WhatCannotBeWrittenWholeLeavesNoFile) {
+    ReceiptFiles::write(receiptOfSize(500'000), receipt());
+    EXPECT_EQ(readAll(receipt()).size(), 500'000u);
+    std::filesystem::remove(receipt());
+
+    EXPECT_EQ(journalErrorOf([&] { ReceiptFiles::write(receiptOfSize(500'001), receipt()); }), Case::bound);
+    EXPECT_FALSE(std::filesystem::exists(receipt()));
+
+    std::filesystem::create_symlink(run() / "nowhere", receipt());
+    EXPECT_EQ(journalErrorOf([&] { ReceiptFiles::write(receiptOfSize(100), receipt()); }), Case::recoveryOnly);
+    EXPECT_TRUE(std::filesystem::is_symlink(receipt()));
+    EXPECT_FALSE(std::filesystem::exists(run() / "nowhere"));
+
+    EXPECT_EQ(journalErrorOf([&] { ReceiptFiles::write(receiptOfSize(100), run() / "missing" / "receipt.json"); }),
+              Case::recoveryOnly);
+}
+
+}  // namespace
