@@ -6,6 +6,7 @@
 #include "native/SpacesRuntime/SpaceWriterLock.h"
 #include "native/SpacesRuntime/fit/DesktopFitFailure.h"
 #include "native/SpacesRuntime/model/DesktopSelectionIdentity.h"
+#include "native/SpacesRuntime/model/EffectGate.h"
 #include "native/SpacesRuntime/model/NativeSpaceFailure.h"
 #include "native/SpacesRuntime/model/NativeSpaceTilePlan.h"
 #include "native/SpacesRuntime/model/PhaseBudget.h"
@@ -111,11 +112,7 @@ const char* AllDesktopVisit::nameOf(Operation operation) {
 }
 
 bool AllDesktopVisit::passes(const Gate& gate) const {
-    if (cancellation_.isCancelled()) return false;
-    if (!(platform::Clock::current().uptimeSeconds() < gate.deadline)) return false;
-    if (!gate.initial.leaseValid) return false;
-    const Authority now = gate.read();
-    return now.generation == gate.initial.generation && now.inputEpoch == gate.initial.inputEpoch && now.leaseValid;
+    return EffectGate::passes(cancellation_, gate.deadline, gate.initial, gate.read);
 }
 
 RestoreDesktopVisit::Valid AllDesktopVisit::validUnder(const Gate& gate) const {

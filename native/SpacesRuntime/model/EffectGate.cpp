@@ -1,4 +1,4 @@
-#include "native/SpacesRuntime/session/EffectGate.h"
+#include "native/SpacesRuntime/model/EffectGate.h"
 
 #include "platform/Clock.h"
 
