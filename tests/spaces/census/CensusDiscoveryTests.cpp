@@ -85,7 +85,7 @@ TEST_F(CensusDiscoveryTest, ADisplayWithOneDesktopIsCountedWithoutPressingAndHol
     uint32_t second = 0, alone = 0;
     change([&](sim::SimState& state) {
         sim::Display display;
-        display.bounds = sim::Rect{2000, 0, 1920, 1080};
+        display.bounds = platform::Rect{2000, 0, 1920, 1080};
         second = state.addDisplay(display);
         alone = SimScenario::addWindow(state, scenario.editor, {SimScenario::spacesOf(state, second)[0]}, {2100, 100, 800, 600});
     });
