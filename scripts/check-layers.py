@@ -22,7 +22,7 @@ LAYERS = [
     ("native/SpacesRuntime",
      ["storage", "model", "ledger", "journal", "display", "adapter", "visits", "fullscreen", "reviews", "retirements",
       "runs", "session"]),
-    ("native/App", ["pairing", "access", "transport", "media", ""]),
+    ("native/App", ["pairing", "access", "transport", "media", "shell", "cli", ""]),
 ]
 
 # Entry points kept at the root of a layer, and the sub-folder whose rules they follow.
