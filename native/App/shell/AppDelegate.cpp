@@ -1,5 +1,10 @@
 #include "native/App/shell/AppDelegate.h"
 
+#include <algorithm>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QString>
 
 #include "native/App/pairing/IdentityStore.h"
@@ -37,9 +42,18 @@ AppDelegate::AppDelegate(SharedApplication& application, ShellServices services)
     connect(menuAccess_.get(), &QAction::triggered, this, [this] { services_.access->toggleAccess(); });
 }
 
-AppDelegate::~AppDelegate() {
-    identityRetry_.cancel();
-    permissionTimer_.cancel();
+AppDelegate::~AppDelegate() { endRepeatingTasks(); }
+
+void AppDelegate::endRepeatingTasks() {
+    std::vector<platform::MainTask*> running;
+    for (auto* task : {&identityRetry_, &permissionTimer_}) {
+        if (*task) running.push_back(&**task);
+    }
+    for (auto* task : running) task->cancel();
+    for (int turn = 0; turn < 1000; ++turn) {
+        if (std::all_of(running.begin(), running.end(), [](auto* task) { return task->isFinished(); })) break;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
 }
 
 void AppDelegate::refreshUI() {

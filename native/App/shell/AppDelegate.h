@@ -95,6 +95,8 @@ private:
     void requestDeviceDetails();
     void retryUnreadableIdentity();
     bool bothPermissionsGranted() const;
+    // Cancels the repeating tasks and lets them end: their pauses resume on the event loop.
+    void endRepeatingTasks();
 
     // Quit steps.
     QCoro::Task<void> finishTermination(std::optional<ShellTask> capture);
@@ -124,8 +126,8 @@ private:
     std::optional<ShellTask> disabledNotice_;
     std::optional<ShellTask> quitTask_;
     std::optional<ShellTask> deviceDetails_;
-    platform::MainTask identityRetry_;
-    platform::MainTask permissionTimer_;
+    std::optional<platform::MainTask> identityRetry_;
+    std::optional<platform::MainTask> permissionTimer_;
 };
 
 }  // namespace vantoro::shell

@@ -57,10 +57,9 @@ void AppDelegate::applicationWillTerminate() {
     accessIdleSleep_.end();
     transport_.stop();
     services_.localAudio->retire();
-    // The timers end with the process; cancelled now, their pauses can wind
-    // down before the event loop is gone.
-    identityRetry_.cancel();
-    permissionTimer_.cancel();
+    // The timers end with the process; the delegate lets them wind down as it goes.
+    if (identityRetry_) identityRetry_->cancel();
+    if (permissionTimer_) permissionTimer_->cancel();
 }
 
 void AppDelegate::loginItem(QAbstractButton& sender) {

@@ -29,8 +29,6 @@ int runApplication(int& argc, char** argv) {
     shared.setDelegate(&delegate);
     QTimer::singleShot(0, &application, [&shared] { shared.finishLaunching(); });
     application.exec();
-    // Lets the tasks cancelled on the way out end before their loop is gone.
-    QCoreApplication::sendPostedEvents();
     return 0;
 }
 
