@@ -5,10 +5,10 @@
 #include <stdexcept>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <gtest/gtest.h>
 
 #include "native/App/access/AccessIntentPreference.h"
 #include "native/App/pairing/IdentityStore.h"

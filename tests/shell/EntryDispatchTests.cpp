@@ -2,11 +2,12 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
-#include <QProcess>
 #include <gtest/gtest.h>
+#include <QProcess>
 
 #include "platform/sim/RunningApp.h"
 #include "tests/shell/ProgramRun.h"
@@ -81,11 +82,23 @@ TEST_F(EntryDispatchTest, TestsTheArgumentsInTheirOrderWithTheirShapesAndStatuse
         {"lower-case canonical run", {"--inspect-current-closure", kRunLower, kRun}, Ends::status, 2, "", ""},
         {"lower-case review run", {"--inspect-current-closure", kRun, kRunLower}, Ends::status, 2, "", ""},
         {"lower-case run where a plain UUID is enough elsewhere",
-         {"--inspect-owned-display-retirement", kRunLower, kReview}, Ends::status, 2, "", ""},
+         {"--inspect-owned-display-retirement", kRunLower, kReview},
+         Ends::status,
+         2,
+         "",
+         ""},
         {"wrong count", {"--inspect-census-return-retirement", kRun, "extra"}, Ends::status, 2, "", ""},
-        {"a checked mode this build does not have", {"--inspect-census-return-retirement", kRun}, Ends::status, 1, "",
+        {"a checked mode this build does not have",
+         {"--inspect-census-return-retirement", kRun},
+         Ends::status,
+         1,
+         "",
          std::string("--inspect-census-return-retirement") + kUnavailable},
-        {"a plain UUID in either case", {"--inspect-unknown-desktop-visit", kRunLower}, Ends::status, 1, "",
+        {"a plain UUID in either case",
+         {"--inspect-unknown-desktop-visit", kRunLower},
+         Ends::status,
+         1,
+         "",
          std::string("--inspect-unknown-desktop-visit") + kUnavailable},
         {"display +7", {"--probe-owned-sticky-calibration", "+7"}, Ends::status, 1, "", kCalibrationRefusal},
         {"display 0", {"--probe-owned-sticky-calibration", "0"}, Ends::status, 2, "", ""},
@@ -93,10 +106,18 @@ TEST_F(EntryDispatchTest, TestsTheArgumentsInTheirOrderWithTheirShapesAndStatuse
         {"display past 32 bits", {"--probe-owned-sticky-calibration", "4294967296"}, Ends::status, 2, "", ""},
         {"calibration child with an argument", {"--owned-sticky-calibration-child", "x"}, Ends::status, 2, "", ""},
         {"calibration child", {"--owned-sticky-calibration-child"}, Ends::status, 1, "", kCalibrationRefusal},
-        {"position option elsewhere refuses", {"x", "--retire-released-fullscreen-source-absent", kRun, "a", "b"},
-         Ends::status, 2, "", ""},
-        {"relative qualification folder", {"--probe-native-desktop-fit", "--desktop-census-preview", "relative"},
-         Ends::status, 2, "", ""},
+        {"position option elsewhere refuses",
+         {"x", "--retire-released-fullscreen-source-absent", kRun, "a", "b"},
+         Ends::status,
+         2,
+         "",
+         ""},
+        {"relative qualification folder",
+         {"--probe-native-desktop-fit", "--desktop-census-preview", "relative"},
+         Ends::status,
+         2,
+         "",
+         ""},
         {"local recovery usage",
          {"--review-and-restore-native-reverse", kRun},
          Ends::status,
@@ -104,9 +125,17 @@ TEST_F(EntryDispatchTest, TestsTheArgumentsInTheirOrderWithTheirShapesAndStatuse
          "",
          "Expected exact original run, review UUID and source SHA256; child reconciliation also needs exact child run, "
          "intent and source SHA256.\n"},
-        {"route probe with evidence", {"--probe-native-display-route", "--capture-file", "/tmp/x"}, Ends::status, 2, "",
+        {"route probe with evidence",
+         {"--probe-native-display-route", "--capture-file", "/tmp/x"},
+         Ends::status,
+         2,
+         "",
          "The display route probe does not create capture evidence.\n"},
-        {"native capture probe off the retina path", {"--probe-capture", "--native-spaces"}, Ends::status, 2, "",
+        {"native capture probe off the retina path",
+         {"--probe-capture", "--native-spaces"},
+         Ends::status,
+         2,
+         "",
          "Native capture qualification requires the mirrored --retina-phone path.\n"},
         {"audio guard", {"--local-audio-guard"}, Ends::status, 1, "", std::string("--local-audio-guard") + kUnavailable},
         {"first-argument option at position 2", {"x", "--review-closed-frame", kRun, kRun}, Ends::application},
@@ -134,9 +163,17 @@ TEST_F(EntryDispatchTest, AnotherRunningInstanceRefusesTheModesThatMustRunAlone)
          2,
          "",
          "Quit the other Vantoro instance before desktop qualification.\n"},
-        {"native capture probe", {"--probe-native-display-route"}, Ends::status, 2, "",
+        {"native capture probe",
+         {"--probe-native-display-route"},
+         Ends::status,
+         2,
+         "",
          "Quit Vantoro before the explicit native capture probe.\n"},
-        {"a mode without a single-instance check", {"--inspect-census-return-retirement", kRun}, Ends::status, 1, "",
+        {"a mode without a single-instance check",
+         {"--inspect-census-return-retirement", kRun},
+         Ends::status,
+         1,
+         "",
          std::string("--inspect-census-return-retirement") + kUnavailable},
     };
     for (const auto& one : cases) expectCase(one);
@@ -165,10 +202,17 @@ TEST_F(EntryDispatchTest, ARunningTransportHelperRefusesTheExclusiveModes) {
     const std::vector<DispatchCase> cases = {
         {"closed-frame review", {"--inspect-closed-frame-review", kRun, kRun}, Ends::status, 2, "", ""},
         {"owned-display retirement", {"--inspect-owned-display-retirement", kRun, kReview}, Ends::status, 2, "", ""},
-        {"observed-recovery review", {"anything", "--review-capcut-observed-recovery", "a", "b"}, Ends::status, 2, "",
-         ""},
+        {"observed-recovery review", {"anything", "--review-capcut-observed-recovery", "a", "b"}, Ends::status, 2, "", ""},
     };
     for (const auto& one : cases) expectCase(one);
+}
+
+TEST_F(EntryDispatchTest, TheCodecProbeEncodesOneFrameAndOnePacket) {
+    const ProgramRun run = runProgram({"--probe-codecs"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(std::regex_match(run.out, std::regex("\\{\"hardwareH264Bytes\":[1-9][0-9]*\\}\n"
+                                                     "\\{\"opusBytes\":[1-9][0-9]*\\}\n")))
+        << run.out;
 }
 
 TEST_F(EntryDispatchTest, TheApplicationQuitsOnceOnTwoQuitRequests) {

@@ -74,13 +74,11 @@ TEST_F(SingleInstanceTest, APgrepThatCannotStartRefuses) {
 TEST_F(SingleInstanceTest, AnotherApplicationWithTheBundleIdentifierRefusesBothChecks) {
     const auto pgrep = pgrepDouble({});
     EXPECT_TRUE(cli::SingleInstance::runningInstanceAlone());
-    simulatedMac().transact([](sim::SimState& state) {
-        state.addApp(sim::RunningApp{.bundleIdentifier = "com.example.Other", .name = "Other"});
-    });
+    simulatedMac().transact(
+        [](sim::SimState& state) { state.addApp(sim::RunningApp{.bundleIdentifier = "com.example.Other", .name = "Other"}); });
     EXPECT_TRUE(cli::SingleInstance::runningInstanceAlone());
-    simulatedMac().transact([](sim::SimState& state) {
-        state.addApp(sim::RunningApp{.bundleIdentifier = "com.vantoro.mac", .name = "Vantoro"});
-    });
+    simulatedMac().transact(
+        [](sim::SimState& state) { state.addApp(sim::RunningApp{.bundleIdentifier = "com.vantoro.mac", .name = "Vantoro"}); });
     EXPECT_FALSE(cli::SingleInstance::runningInstanceAlone());
     EXPECT_FALSE(cli::SingleInstance::exclusiveProcess(pgrep));
 }

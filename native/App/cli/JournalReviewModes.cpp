@@ -38,15 +38,23 @@ struct CapCutReview {
 };
 
 const CapCutReview kCapCutReviews[] = {
-    {"--review-capcut-pre-display-restoration", OptionPosition::first, Exclusive::required, Host::prohibitedApplication,
+    {"--review-capcut-pre-display-restoration",
+     OptionPosition::first,
+     Exclusive::required,
+     Host::prohibitedApplication,
      {"0.1.119", 105}},
-    {"--review-capcut-unowned-pre-display-exit", OptionPosition::first, Exclusive::required, Host::prohibitedApplication,
+    {"--review-capcut-unowned-pre-display-exit",
+     OptionPosition::first,
+     Exclusive::required,
+     Host::prohibitedApplication,
      {"0.1.117", 104}},
-    {"--review-capcut-pre-display-exit", OptionPosition::first, Exclusive::required, Host::prohibitedApplication,
+    {"--review-capcut-pre-display-exit",
+     OptionPosition::first,
+     Exclusive::required,
+     Host::prohibitedApplication,
      {"0.1.115", 103}},
     {"--review-capcut-preserving-current-window", OptionPosition::first, Exclusive::none, Host::runLoop, {}},
-    {"--review-capcut-observed-recovery", OptionPosition::anyPosition, Exclusive::required, Host::prohibitedApplication,
-     {}},
+    {"--review-capcut-observed-recovery", OptionPosition::anyPosition, Exclusive::required, Host::prohibitedApplication, {}},
 };
 
 constexpr const char* kRecoveryUsage =
@@ -122,14 +130,16 @@ std::optional<int> runLocalRecovery(ModeContext& context) {
     const auto& arguments = context.arguments;
     const RecoveryMode* mode = recoveryMode(arguments);
     if (!mode) return std::nullopt;
-    if (arguments.position(mode->option) != 1 || arguments.count() != mode->count ||
-        !ArgumentShapes::isUuid(arguments.at(2)) || !ArgumentShapes::isUuid(arguments.at(3))) {
+    if (arguments.position(mode->option) != 1 || arguments.count() != mode->count || !ArgumentShapes::isUuid(arguments.at(2)) ||
+        !ArgumentShapes::isUuid(arguments.at(3))) {
         return refuseWith(kRecoveryUsage);
     }
-    return ModeHost::prohibitedApplication(context.argc, context.argv, [option = std::string(mode->option)]() -> QCoro::Task<int> {
-        if (!SingleInstance::runningInstanceAlone()) co_return refuseWith("Quit Vantoro before local recovery.");
-        co_return reportUnavailable(option);
-    });
+    return ModeHost::prohibitedApplication(context.argc, context.argv,
+                                           [option = std::string(mode->option)]() -> QCoro::Task<int> {
+                                               if (!SingleInstance::runningInstanceAlone())
+                                                   co_return refuseWith("Quit Vantoro before local recovery.");
+                                               co_return reportUnavailable(option);
+                                           });
 }
 
 }  // namespace vantoro::cli::JournalReviewModes

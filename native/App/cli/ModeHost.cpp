@@ -50,7 +50,8 @@ int dispatchMain(int& argc, char** argv, BlockingModeBody body) {
             status = failedBody(error);
         }
         std::fflush(stdout);
-        QMetaObject::invokeMethod(&mainQueue, [status] { QCoreApplication::exit(status); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &mainQueue, [status] { QCoreApplication::exit(status); }, Qt::QueuedConnection);
     });
     const int status = mainQueue.exec();
     worker.join();

@@ -32,8 +32,8 @@ std::optional<std::string> pgrepOutput(const std::filesystem::path& pgrep, const
     posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     const std::string program = pgrep.string();
-    std::vector<char*> argv{const_cast<char*>(program.c_str()), const_cast<char*>("-x"),
-                            const_cast<char*>(name.c_str()), nullptr};
+    std::vector<char*> argv{const_cast<char*>(program.c_str()), const_cast<char*>("-x"), const_cast<char*>(name.c_str()),
+                            nullptr};
     pid_t child = 0;
     const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);

@@ -35,8 +35,7 @@ public:
     static constexpr const char* websiteAddress = "https://brasko.vantoro.com";
     static constexpr const char* refusedQuitText = "Remote access is stopped. Audio restoration requires local review.";
     static constexpr const char* pairingSavedText = "Pairing is saved. Choose Start so your approved browser can connect.";
-    static constexpr const char* loginItemRefusedText =
-        "Could not change login item. Install the app in Applications first.";
+    static constexpr const char* loginItemRefusedText = "Could not change login item. Install the app in Applications first.";
     static constexpr const char* metadataUnsavedText = "Pairing is saved, but its display details could not be updated.";
 
     AppDelegate(SharedApplication& application, ShellServices services);

@@ -124,15 +124,15 @@ void AppDelegate::buildWindow() {
     window_->setWindowTitle("Brasko");
     auto* layout = new QVBoxLayout(window_.get());
     layout->setMenuBar(mainMenu_.get());
-    for (QWidget* control : std::initializer_list<QWidget*>{heading_.get(), status_.get(), paired_.get(),
-                                                             pairFeedback_.get(), endpoint_.get(), updateStatus_.get()}) {
+    for (QWidget* control : std::initializer_list<QWidget*>{heading_.get(), status_.get(), paired_.get(), pairFeedback_.get(),
+                                                            endpoint_.get(), updateStatus_.get()}) {
         layout->addWidget(control);
     }
 }
 
 void AppDelegate::buildStatusItem() {
-    statusItem_ = std::make_unique<StatusItem>(*menuStatus_, *menuAccess_,
-                                               StatusItem::Actions{[this] { show(); }, [this] { quit(); }});
+    statusItem_ =
+        std::make_unique<StatusItem>(*menuStatus_, *menuAccess_, StatusItem::Actions{[this] { show(); }, [this] { quit(); }});
 }
 
 // Shown on every launch, paired or not, where there is a screen to show it on.

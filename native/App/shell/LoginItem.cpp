@@ -12,8 +12,7 @@ namespace vantoro::shell::LoginItem {
 namespace {
 
 std::string entryText(const std::filesystem::path& program) {
-    return "[Desktop Entry]\nType=Application\nName=Vantoro\nExec=\"" + program.string() +
-           "\"\nX-GNOME-Autostart-enabled=true\n";
+    return "[Desktop Entry]\nType=Application\nName=Vantoro\nExec=\"" + program.string() + "\"\nX-GNOME-Autostart-enabled=true\n";
 }
 
 }  // namespace
@@ -28,8 +27,7 @@ void registerItem() {
     if (error) throw LoginItemError("the autostart folder cannot be made: " + error.message());
     QSaveFile file(QString::fromStdString(entryPath().string()));
     const std::string text = entryText(bundle->executable());
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), static_cast<qint64>(text.size())) < 0 ||
-        !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), static_cast<qint64>(text.size())) < 0 || !file.commit()) {
         throw LoginItemError("the autostart entry cannot be written: " + file.errorString().toStdString());
     }
 }
