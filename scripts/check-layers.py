@@ -24,7 +24,7 @@ LAYERS = [
     ("native/SpacesRuntime",
      ["storage", "model", "ledger", "journal", "display", "adapter", "visits", "fullscreen", "reviews", "retirements",
       "runs", "census", "fit", "session"]),
-    ("native/App", ["pairing", "access", "transport", "media", ""]),
+    ("native/App", ["pairing", "access", "transport", "media", "shell", "cli", ""]),
 ]
 
 # Entry points kept at the root of a layer, and the sub-folder whose rules they follow.

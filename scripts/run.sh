@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Builds the application bundle and starts it. Arguments go to the program.
+# Builds the application bundle and starts it on the simulated Mac: its tray
+# icon and window on the desktop's display, or offscreen without one.
+# Arguments go to the program (a command-line mode instead of the application).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"

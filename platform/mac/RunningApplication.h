@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/ActivationPolicy.h"
 
@@ -16,6 +18,10 @@ struct RunningApplication {
     // when no application runs with it (or under a "fail" rule). A "return"
     // rule answers null or {"activationPolicy": name}.
     static std::optional<RunningApplication> withPid(int32_t pid);
+    // "runningApplicationsWithBundleIdentifier": every application running
+    // with `bundleIdentifier`, in the machine's order; empty under a "fail"
+    // rule. A "return" rule answers an array of pids (each reported regular).
+    static std::vector<RunningApplication> withBundleIdentifier(const std::string& bundleIdentifier);
 };
 
 }  // namespace vantoro::platform

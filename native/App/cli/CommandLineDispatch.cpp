@@ -1,0 +1,90 @@
+#include "native/App/cli/CommandLineDispatch.h"
+
+#include <cstdio>
+#include <string>
+
+#include "native/App/cli/ArgumentShapes.h"
+#include "native/App/cli/ExitStatus.h"
+#include "native/App/cli/JournalReviewModes.h"
+#include "native/App/cli/ModeHost.h"
+#include "native/App/cli/PermissionProbe.h"
+#include "native/App/cli/ProbeModes.h"
+#include "native/App/cli/ReviewModes.h"
+#include "native/App/cli/UnavailableMode.h"
+#include "native/SpacesRuntime/display/OwnedStickyCalibrationFailure.h"
+#include "native/SpacesRuntime/session/NativeSpacesSession.h"
+
+namespace vantoro::cli {
+namespace {
+
+int calibrationFailed(const OwnedStickyCalibrationFailure& failure) {
+    std::fprintf(stderr, "%s\n", failure.errorDescription().c_str());
+    return failed;
+}
+
+// Step 18: the calibration child owns the process and never returns while
+// the calibration exists; until then its refusal ends it.
+int runCalibrationChild(const ArgumentVector& arguments) {
+    if (arguments.count() != 2) return refused;
+    try {
+        return NativeSpacesSession::runOwnedStickyCalibrationChild();
+    } catch (const OwnedStickyCalibrationFailure& failure) {
+        return calibrationFailed(failure);
+    }
+}
+
+// Step 19: "--probe-owned-sticky-calibration" DISPLAY, option first.
+int runCalibrationProbe(ModeContext& context) {
+    const auto& arguments = context.arguments;
+    const auto display = ArgumentShapes::displayNumber(arguments.at(2));
+    if (arguments.count() != 3 || arguments.position("--probe-owned-sticky-calibration") != 1 || !display) return refused;
+    return ModeHost::prohibitedApplication(context.argc, context.argv, [display = *display]() -> QCoro::Task<int> {
+        try {
+            const std::string evidence = co_await NativeSpacesSession::probeOwnedStickyCalibration(display);
+            std::printf("%s\n", evidence.c_str());
+            co_return done;
+        } catch (const OwnedStickyCalibrationFailure& failure) {
+            co_return calibrationFailed(failure);
+        }
+    });
+}
+
+// Modes whose whole body is elsewhere and not in this build; the entry has
+// nothing of its own to check for them.
+std::optional<int> unavailableAnywhere(const ArgumentVector& arguments) {
+    for (const char* option : {"--local-audio-guard", "--probe-audio-state"}) {
+        if (arguments.anywhere(option)) return reportUnavailable(option);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<int> runSelectedMode(int& argc, char** argv) {
+    ModeContext context{argc, argv, ArgumentVector::fromMain(argc, argv)};
+    const auto& arguments = context.arguments;
+    if (arguments.anywhere("--probe-admin-diagnostics")) {
+        return ModeHost::dispatchMain(argc, argv, [] { return reportUnavailable("--probe-admin-diagnostics"); });
+    }
+    if (arguments.firstArgument("--probe-owned-input-acceptance")) return reportUnavailable("--probe-owned-input-acceptance");
+    if (auto status = ReviewModes::run(context)) return status;
+    if (arguments.anywhere("--owned-sticky-calibration-child")) return runCalibrationChild(arguments);
+    if (arguments.anywhere("--probe-owned-sticky-calibration")) return runCalibrationProbe(context);
+    if (auto status = JournalReviewModes::runFullscreenTeardownReview(context)) return status;
+    if (auto status = JournalReviewModes::runCapCutReview(context)) return status;
+    if (auto status = unavailableAnywhere(arguments)) return status;
+    if (arguments.valueAfter("--probe-remote-audio")) return reportUnavailable("--probe-remote-audio");
+    if (arguments.anywhere("--probe-adapt")) return reportUnavailable("--probe-adapt");
+    if (arguments.anywhere("--probe-permissions")) return runPermissionProbe();
+    if (arguments.anywhere("--probe-virtual")) return reportUnavailable("--probe-virtual");
+    if (arguments.anywhere("--probe-layout-state")) return reportUnavailable("--probe-layout-state");
+    if (auto status = JournalReviewModes::runLocalRecovery(context)) return status;
+    if (arguments.anywhere("--probe-native-desktop-fit")) return ProbeModes::runDesktopFit(context);
+    if (arguments.anywhere("--probe-capture") || arguments.anywhere("--probe-native-display-route")) {
+        return ProbeModes::runCaptureProbe(context);
+    }
+    if (arguments.anywhere("--probe-codecs")) return ProbeModes::runCodecProbe();
+    return std::nullopt;
+}
+
+}  // namespace vantoro::cli

@@ -1,0 +1,145 @@
+#include "native/App/cli/JournalReviewModes.h"
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+#include "native/App/cli/ArgumentShapes.h"
+#include "native/App/cli/BundleGate.h"
+#include "native/App/cli/ExitStatus.h"
+#include "native/App/cli/ModeHost.h"
+#include "native/App/cli/SingleInstance.h"
+#include "native/App/cli/UnavailableMode.h"
+
+namespace vantoro::cli::JournalReviewModes {
+namespace {
+
+struct TeardownReview {
+    const char* option;
+    size_t count;
+};
+
+enum class OptionPosition { first, anyPosition };
+enum class Exclusive { required, none };
+enum class Host { prohibitedApplication, runLoop };
+
+// A CapCut review runs only on the build whose journals it was written for.
+struct PinnedBuild {
+    const char* version = nullptr;
+    int64_t reader = 0;
+};
+
+struct CapCutReview {
+    const char* option;
+    OptionPosition position;
+    Exclusive exclusive;
+    Host host;
+    PinnedBuild build;
+};
+
+const CapCutReview kCapCutReviews[] = {
+    {"--review-capcut-pre-display-restoration",
+     OptionPosition::first,
+     Exclusive::required,
+     Host::prohibitedApplication,
+     {"0.1.119", 105}},
+    {"--review-capcut-unowned-pre-display-exit",
+     OptionPosition::first,
+     Exclusive::required,
+     Host::prohibitedApplication,
+     {"0.1.117", 104}},
+    {"--review-capcut-pre-display-exit",
+     OptionPosition::first,
+     Exclusive::required,
+     Host::prohibitedApplication,
+     {"0.1.115", 103}},
+    {"--review-capcut-preserving-current-window", OptionPosition::first, Exclusive::none, Host::runLoop, {}},
+    {"--review-capcut-observed-recovery", OptionPosition::anyPosition, Exclusive::required, Host::prohibitedApplication, {}},
+};
+
+constexpr const char* kRecoveryUsage =
+    "Expected exact original run, review UUID and source SHA256; child reconciliation also needs exact child run, "
+    "intent and source SHA256.";
+
+int refuseWith(const char* message) {
+    std::fprintf(stderr, "%s\n", message);
+    return refused;
+}
+
+bool buildMatches(const PinnedBuild& build) {
+    return !build.version || (BundleGate::shortVersionIs(build.version) && BundleGate::journalReaderIs(build.reader));
+}
+
+bool capCutPreconditionsHold(const CapCutReview& review, const ArgumentVector& arguments) {
+    if (arguments.count() != 4) return false;
+    if (review.position == OptionPosition::first && arguments.at(1) != review.option) return false;
+    if (review.exclusive == Exclusive::required && !SingleInstance::exclusiveProcess()) return false;
+    return buildMatches(review.build);
+}
+
+int runUnavailableIn(Host host, ModeContext& context, std::string option) {
+    ModeBody body = [option]() -> QCoro::Task<int> { co_return reportUnavailable(option); };
+    if (host == Host::runLoop) return ModeHost::runLoop(context.argc, context.argv, std::move(body));
+    return ModeHost::prohibitedApplication(context.argc, context.argv, std::move(body));
+}
+
+struct RecoveryMode {
+    const char* option;
+    size_t count;
+};
+
+// The first of the three options present, in their order of precedence.
+const RecoveryMode* recoveryMode(const ArgumentVector& arguments) {
+    static const RecoveryMode modes[] = {{"--review-and-restore-native-reverse", 5},
+                                         {"--reconcile-local-recovery-child", 8},
+                                         {"--retire-local-recovery-child", 8}};
+    for (const auto& mode : modes) {
+        if (arguments.anywhere(mode.option)) return &mode;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::optional<int> runFullscreenTeardownReview(ModeContext& context) {
+    static const TeardownReview reviews[] = {{"--retire-released-fullscreen-source-absent", 6},
+                                             {"--review-confirmed-release-source-alive", 6},
+                                             {"--review-confirmed-return-source-alive", 7}};
+    const auto& arguments = context.arguments;
+    for (const auto& review : reviews) {
+        const auto position = arguments.position(review.option);
+        if (!position) continue;
+        if (*position != 1 || arguments.count() != review.count || !ArgumentShapes::isUuid(arguments.at(2))) {
+            return refused;
+        }
+        return runUnavailableIn(Host::prohibitedApplication, context, review.option);
+    }
+    return std::nullopt;
+}
+
+std::optional<int> runCapCutReview(ModeContext& context) {
+    for (const auto& review : kCapCutReviews) {
+        if (!context.arguments.anywhere(review.option)) continue;
+        if (!capCutPreconditionsHold(review, context.arguments)) return refused;
+        return runUnavailableIn(review.host, context, review.option);
+    }
+    return std::nullopt;
+}
+
+std::optional<int> runLocalRecovery(ModeContext& context) {
+    const auto& arguments = context.arguments;
+    const RecoveryMode* mode = recoveryMode(arguments);
+    if (!mode) return std::nullopt;
+    if (arguments.position(mode->option) != 1 || arguments.count() != mode->count || !ArgumentShapes::isUuid(arguments.at(2)) ||
+        !ArgumentShapes::isUuid(arguments.at(3))) {
+        return refuseWith(kRecoveryUsage);
+    }
+    return ModeHost::prohibitedApplication(context.argc, context.argv,
+                                           [option = std::string(mode->option)]() -> QCoro::Task<int> {
+                                               if (!SingleInstance::runningInstanceAlone())
+                                                   co_return refuseWith("Quit Vantoro before local recovery.");
+                                               co_return reportUnavailable(option);
+                                           });
+}
+
+}  // namespace vantoro::cli::JournalReviewModes

@@ -1,0 +1,148 @@
+#include "native/App/cli/ProbeModes.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "native/App/cli/ArgumentShapes.h"
+#include "native/App/cli/ExitStatus.h"
+#include "native/App/cli/ModeHost.h"
+#include "native/App/cli/SingleInstance.h"
+#include "native/App/cli/UnavailableMode.h"
+#include "native/App/media/AudioEncoder.h"
+#include "native/App/media/VideoEncoder.h"
+
+namespace vantoro::cli::ProbeModes {
+namespace {
+
+constexpr const char* kDesktopFit = "--probe-native-desktop-fit";
+
+struct QualificationVariant {
+    const char* option;
+    size_t count;
+};
+
+// In their order of precedence when several are given.
+const QualificationVariant kVariants[] = {
+    {"--desktop-preview-only", 4}, {"--desktop-census-preview", 4}, {"--desktop-qualified-checkpoint", 5}};
+
+const QualificationVariant* qualificationVariant(const ArgumentVector& arguments) {
+    for (const auto& variant : kVariants) {
+        if (arguments.anywhere(variant.option)) return &variant;
+    }
+    return nullptr;
+}
+
+bool qualificationArgumentsHold(const QualificationVariant& variant, const ArgumentVector& arguments) {
+    return arguments.count() == variant.count && arguments.at(1) == kDesktopFit && arguments.at(2) == variant.option &&
+           ArgumentShapes::isAbsolutePath(arguments.at(3));
+}
+
+int refuseWith(const char* message) {
+    std::fprintf(stderr, "%s\n", message);
+    return refused;
+}
+
+std::optional<int> captureRefusal(const ArgumentVector& arguments) {
+    const bool routeProbe = arguments.anywhere("--probe-native-display-route");
+    if (routeProbe && (arguments.anywhere("--capture-file") || arguments.anywhere("--matched-frames-dir"))) {
+        return refuseWith("The display route probe does not create capture evidence.");
+    }
+    if (!routeProbe && !arguments.anywhere("--native-spaces")) return std::nullopt;
+    if (!SingleInstance::runningInstanceAlone()) return refuseWith("Quit Vantoro before the explicit native capture probe.");
+    if (!arguments.anywhere("--retina-phone") || arguments.anywhere("--physical")) {
+        return refuseWith("Native capture qualification requires the mirrored --retina-phone path.");
+    }
+    return std::nullopt;
+}
+
+// The BGRA picture of every byte 100 as the encoder takes it: a mid grey,
+// video-range luma 102 and neutral chroma.
+NV12Frame greyFrame() {
+    constexpr int32_t width = 1280, height = 720;
+    return NV12Frame::packed(width, height, std::vector<uint8_t>(width * height, 102),
+                             std::vector<uint8_t>(width * height / 2, 128));
+}
+
+// A count of encoded units the probe waits for.
+struct Arrivals {
+    std::mutex lock;
+    std::condition_variable arrived;
+    int count = 0;
+};
+
+int probeVideo() {
+    Arrivals arrivals;
+    VideoEncoder encoder;
+    encoder.setOutput([&arrivals](std::vector<uint8_t> unit, int64_t) {
+        std::printf("{\"hardwareH264Bytes\":%zu}\n", unit.size());
+        std::fflush(stdout);
+        std::lock_guard guard(arrivals.lock);
+        ++arrivals.count;
+        arrivals.arrived.notify_one();
+    });
+    try {
+        encoder.encode(greyFrame(), MediaTime{0, 60});
+    } catch (const std::exception& error) {
+        std::printf("%s\n", error.what());
+        return failed;
+    }
+    std::unique_lock wait(arrivals.lock);
+    const bool arrived = arrivals.arrived.wait_for(wait, std::chrono::seconds(5), [&] { return arrivals.count > 0; });
+    wait.unlock();
+    encoder.stop();
+    return arrived ? done : failed;
+}
+
+int probeAudio() {
+    size_t lastPacket = 0;
+    AudioEncoder encoder;
+    encoder.setOutput([&lastPacket](std::vector<uint8_t> packet) { lastPacket = packet.size(); });
+    encoder.samples(std::vector<float>(1920, 0.0f));
+    std::printf("{\"opusBytes\":%zu}\n", lastPacket);
+    return lastPacket < 1 ? failed : done;
+}
+
+}  // namespace
+
+int runDesktopFit(ModeContext& context) {
+    return ModeHost::prohibitedApplication(context.argc, context.argv, [&context]() -> QCoro::Task<int> {
+        const auto& arguments = context.arguments;
+        if (const auto* variant = qualificationVariant(arguments)) {
+            if (!qualificationArgumentsHold(*variant, arguments)) co_return refused;
+            if (!SingleInstance::runningInstanceAlone()) {
+                co_return refuseWith("Quit the other Vantoro instance before desktop qualification.");
+            }
+            co_return reportUnavailable(variant->option);
+        }
+        co_return reportUnavailable(kDesktopFit);
+    });
+}
+
+int runCaptureProbe(ModeContext& context) {
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    std::setvbuf(stderr, nullptr, _IONBF, 0);
+    return ModeHost::prohibitedApplication(context.argc, context.argv, [&context]() -> QCoro::Task<int> {
+        const auto& arguments = context.arguments;
+        const std::string option =
+            arguments.anywhere("--probe-native-display-route") ? "--probe-native-display-route" : "--probe-capture";
+        // The composition diagnostic's source admission is part of the probe
+        // itself, which this build does not have.
+        if (arguments.anywhere("--probe-capcut-composition")) co_return reportUnavailable(option);
+        if (const auto refusal = captureRefusal(arguments)) co_return *refusal;
+        // Nothing is created for a probe that cannot run: no capture file, no
+        // matched-frames folder.
+        co_return reportUnavailable(option);
+    });
+}
+
+int runCodecProbe() {
+    const int video = probeVideo();
+    if (video != done) return video;
+    return probeAudio();
+}
+
+}  // namespace vantoro::cli::ProbeModes

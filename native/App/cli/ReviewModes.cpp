@@ -1,0 +1,155 @@
+#include "native/App/cli/ReviewModes.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <string>
+
+#include "native/App/cli/ArgumentShapes.h"
+#include "native/App/cli/BundleGate.h"
+#include "native/App/cli/ExitStatus.h"
+#include "native/App/cli/ModeHost.h"
+#include "native/App/cli/SingleInstance.h"
+#include "native/App/cli/UnavailableMode.h"
+#include "native/SpacesRuntime/NativeFullscreenNormalizationReview.h"
+#include "native/SpacesRuntime/NativeFullscreenSourceEndedRetirementReview.h"
+#include "native/SpacesRuntime/NativeFullscreenSplitRetirementReview.h"
+#include "native/SpacesRuntime/retirements/NativeOwnerArrangementRetirement.h"
+
+namespace vantoro::cli::ReviewModes {
+namespace {
+
+// What position 2 must be: always the run.
+enum class RunShape {
+    builtInRun,  // the one run the owner-arrangement retirement was made for
+    canonicalRun,
+    pinnedNormalizationRun,
+    pinnedSplitRun,
+    pinnedSourceEndedRun,
+    uuid,
+};
+
+enum class ReviewShape { none, uuid, canonicalRun };
+
+enum class Instance { none, exclusiveProcess, runningInstance };
+
+// The unarmed-return retirement also fixes positions 8 and 10.
+enum class Extra { none, unarmedReturn };
+
+enum class ReaderGate { none, reader108 };
+
+struct Mode {
+    const char* option;
+    size_t count;
+    RunShape run;
+    ReviewShape review;
+    Instance instance;
+    ReaderGate reader = ReaderGate::none;
+    Extra extra = Extra::none;
+};
+
+constexpr auto kCanonical = RunShape::canonicalRun;
+constexpr auto kExclusive = Instance::exclusiveProcess;
+constexpr auto kRunning = Instance::runningInstance;
+
+// In the order of the dispatch; the first row whose option stands at position 1 decides.
+const std::array<Mode, 35> kModes{{
+    {"--inspect-owner-arrangement-retirement", 3, RunShape::builtInRun, ReviewShape::none, kExclusive},
+    {"--retire-owner-arrangement", 8, RunShape::builtInRun, ReviewShape::none, kExclusive},
+    {"--inspect-owned-display-retirement", 4, kCanonical, ReviewShape::uuid, kExclusive},
+    {"--review-owned-display-retirement", 10, kCanonical, ReviewShape::uuid, kExclusive},
+    {"--inspect-normalize-restoration-review", 4, RunShape::pinnedNormalizationRun, ReviewShape::uuid, kExclusive},
+    {"--review-normalize-restoration", 10, RunShape::pinnedNormalizationRun, ReviewShape::uuid, kExclusive},
+    {"--inspect-split-retirement-review", 4, RunShape::pinnedSplitRun, ReviewShape::uuid, kExclusive},
+    {"--review-split-retirement", 10, RunShape::pinnedSplitRun, ReviewShape::uuid, kExclusive},
+    {"--inspect-source-ended-retirement", 4, RunShape::pinnedSourceEndedRun, ReviewShape::uuid, kExclusive,
+     ReaderGate::reader108},
+    {"--review-source-ended-retirement", 10, RunShape::pinnedSourceEndedRun, ReviewShape::uuid, kExclusive,
+     ReaderGate::reader108},
+    {"--inspect-current-closure", 4, kCanonical, ReviewShape::canonicalRun, kExclusive},
+    {"--review-current-closure", 10, kCanonical, ReviewShape::canonicalRun, kExclusive},
+    {"--inspect-confirmed-current-frame", 4, kCanonical, ReviewShape::none, kExclusive},
+    {"--review-confirmed-current-frame", 11, kCanonical, ReviewShape::none, kExclusive},
+    {"--confirmed-current-restoration-pins", 3, kCanonical, ReviewShape::none, kExclusive},
+    {"--restore-after-confirmed-current-review", 7, kCanonical, ReviewShape::none, kExclusive},
+    {"--restore-reviewed-current-state", 7, kCanonical, ReviewShape::none, kExclusive},
+    {"--inspect-closed-frame-review", 4, kCanonical, ReviewShape::canonicalRun, kExclusive},
+    {"--review-closed-frame", 8, kCanonical, ReviewShape::canonicalRun, kExclusive},
+    {"--inspect-partial-frame-correction", 3, kCanonical, ReviewShape::none, kExclusive},
+    {"--review-partial-frame-correction", 8, kCanonical, ReviewShape::none, kExclusive},
+    {"--correct-reviewed-partial-frame", 6, kCanonical, ReviewShape::none, kExclusive},
+    {"--restore-after-original-frame-review", 5, kCanonical, ReviewShape::none, kExclusive},
+    {"--inspect-original-frame-review", 4, kCanonical, ReviewShape::uuid, kExclusive},
+    {"--review-original-frame", 11, kCanonical, ReviewShape::uuid, kExclusive},
+    {"--inspect-owner-frame-review", 4, kCanonical, ReviewShape::uuid, kExclusive},
+    {"--review-owner-frame", 12, kCanonical, ReviewShape::uuid, kExclusive},
+    {"--inspect-census-return-retirement", 3, kCanonical, ReviewShape::none, Instance::none},
+    {"--retire-census-return-observed", 12, kCanonical, ReviewShape::none, Instance::none},
+    {"--inspect-unarmed-desktop-census", 3, RunShape::uuid, ReviewShape::none, kRunning},
+    {"--retire-unarmed-desktop-census", 12, RunShape::uuid, ReviewShape::none, kRunning},
+    {"--retire-unarmed-desktop-return", 11, RunShape::uuid, ReviewShape::none, kRunning, ReaderGate::none, Extra::unarmedReturn},
+    {"--inspect-unknown-desktop-visit", 3, RunShape::uuid, ReviewShape::none, kRunning},
+    {"--review-unknown-desktop-visit", 12, RunShape::uuid, ReviewShape::none, kRunning},
+    {"--fresh-return-reviewed-desktop-visit", 5, RunShape::uuid, ReviewShape::none, kRunning},
+}};
+
+bool runShapeHolds(RunShape shape, const std::string& run) {
+    switch (shape) {
+        case RunShape::builtInRun: return run == NativeOwnerArrangementRetirement::kPinnedRun;
+        case RunShape::canonicalRun: return ArgumentShapes::isCanonicalRunIdentifier(run);
+        case RunShape::pinnedNormalizationRun: return NativeFullscreenNormalizationReview::review().admitsRun(run);
+        case RunShape::pinnedSplitRun: return NativeFullscreenSplitRetirementReview::review().admitsRun(run);
+        case RunShape::pinnedSourceEndedRun: return NativeFullscreenSourceEndedRetirementReview::review().admitsRun(run);
+        case RunShape::uuid: return ArgumentShapes::isUuid(run);
+    }
+    return false;
+}
+
+bool reviewShapeHolds(ReviewShape shape, const std::string& review) {
+    switch (shape) {
+        case ReviewShape::none: return true;
+        case ReviewShape::uuid: return ArgumentShapes::isUuid(review);
+        case ReviewShape::canonicalRun: return ArgumentShapes::isCanonicalRunIdentifier(review);
+    }
+    return false;
+}
+
+bool extraHolds(Extra extra, const ArgumentVector& arguments) {
+    if (extra == Extra::none) return true;
+    return ArgumentShapes::nonzeroDecimal(arguments.at(8)).has_value() &&
+           arguments.at(10) == "acknowledge-preparation-may-have-effects";
+}
+
+bool argumentsHold(const Mode& mode, const ArgumentVector& arguments) {
+    return arguments.count() == mode.count && runShapeHolds(mode.run, arguments.at(2)) &&
+           reviewShapeHolds(mode.review, arguments.at(3)) && extraHolds(mode.extra, arguments);
+}
+
+// The checks made before the application object exists.
+bool preconditionsHold(const Mode& mode) {
+    if (mode.instance == Instance::exclusiveProcess && !SingleInstance::exclusiveProcess()) return false;
+    return mode.reader == ReaderGate::none || BundleGate::journalReaderIs(108);
+}
+
+// The mode bodies themselves belong to the review and retirement work, not
+// to this build; the running-instance check still runs where the mode asks
+// for it, after the application is set up.
+int runMode(ModeContext& context, const Mode& mode) {
+    return ModeHost::prohibitedApplication(context.argc, context.argv, [mode]() -> QCoro::Task<int> {
+        if (mode.instance == Instance::runningInstance && !SingleInstance::runningInstanceAlone()) co_return refused;
+        co_return reportUnavailable(mode.option);
+    });
+}
+
+}  // namespace
+
+std::optional<int> run(ModeContext& context) {
+    const auto& arguments = context.arguments;
+    const auto mode = std::find_if(kModes.begin(), kModes.end(),
+                                   [&](const Mode& candidate) { return arguments.firstArgument(candidate.option); });
+    if (mode == kModes.end()) return std::nullopt;
+    if (!argumentsHold(*mode, arguments) || !preconditionsHold(*mode)) return refused;
+    return runMode(context, *mode);
+}
+
+}  // namespace vantoro::cli::ReviewModes

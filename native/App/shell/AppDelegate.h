@@ -1,0 +1,132 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QObject>
+#include <QWidget>
+#include <nlohmann/json.hpp>
+
+#include "native/App/access/AccessIdleSleepGuard.h"
+#include "native/App/shell/ApplicationDelegate.h"
+#include "native/App/shell/DelegateState.h"
+#include "native/App/shell/SharedApplication.h"
+#include "native/App/shell/ShellServices.h"
+#include "native/App/shell/ShellTask.h"
+#include "native/App/shell/StatusItem.h"
+#include "native/App/transport/Transport.h"
+#include "platform/MainTask.h"
+
+class QAbstractButton;
+
+namespace vantoro::shell {
+
+// The one delegate of the running application: it owns the long-lived
+// components, the saved pairing, the session state, the window and the
+// status item. Construction shows, observes and starts nothing; the launch
+// does all of that. Main thread only.
+class AppDelegate : public QObject, public ApplicationDelegate {
+    Q_OBJECT
+public:
+    static constexpr const char* websiteAddress = "https://brasko.vantoro.com";
+    static constexpr const char* refusedQuitText = "Remote access is stopped. Audio restoration requires local review.";
+    static constexpr const char* pairingSavedText = "Pairing is saved. Choose Start so your approved browser can connect.";
+    static constexpr const char* loginItemRefusedText = "Could not change login item. Install the app in Applications first.";
+    static constexpr const char* metadataUnsavedText = "Pairing is saved, but its display details could not be updated.";
+
+    AppDelegate(SharedApplication& application, ShellServices services);
+    ~AppDelegate() override;
+
+    // AppDelegateLaunch.cpp: the launch, in its fixed order; nothing in it can fail the launch.
+    void applicationDidFinishLaunching() override;
+    // AppDelegateQuit.cpp: quitting waits for the capture stop and the
+    // website notice, then terminates only when the audio is proved restored.
+    TerminateReply applicationShouldTerminate() override;
+    void applicationWillTerminate() override;
+    // Both quit items, and the quit event: closes an attached sheet, then asks to terminate.
+    void quit();
+    void handleQuitEvent() { quit(); }
+    // The open-at-login checkbox.
+    void loginItem(QAbstractButton& sender);
+
+    // Access goes off on this Mac: the session state is dropped and a full
+    // capture stop is queued behind the last capture task.
+    void stopAccessForLocalTransition();
+    // Brings the status menu and the window's heading in line with the state.
+    void refreshUI();
+    void show();
+    // The saved binding's e-mail differs from the pairing owner's, ignoring case.
+    bool accountMismatch() const;
+    // Copies the website's "browserName", "ownerEmail" and "pairedAt" into the
+    // saved pairing where they differ, and saves it.
+    void updateMetadata(const nlohmann::ordered_json& host);
+
+    const DelegateState& state() const { return state_; }
+    QWidget* window() const { return window_.get(); }
+    StatusItem* statusItem() const { return statusItem_.get(); }
+    QMenuBar* mainMenu() const { return mainMenu_.get(); }
+    const QLabel& heading() const { return *heading_; }
+    const QLabel& status() const { return *status_; }
+    const QLabel& pairFeedback() const { return *pairFeedback_; }
+    const QLineEdit& endpoint() const { return *endpoint_; }
+    const QAction& menuStatus() const { return *menuStatus_; }
+    const QAction& menuAccess() const { return *menuAccess_; }
+    // The last capture start or stop; the next one waits for it.
+    const std::optional<ShellTask>& captureTask() const { return captureTask_; }
+    // The running quit, while one waits.
+    const std::optional<ShellTask>& quitTask() const { return quitTask_; }
+
+private:
+    // Launch steps.
+    void installQuitEvent();
+    void buildMainMenu();
+    void loadSavedPairing();
+    void noteFirstRun();
+    void buildWindow();
+    void buildStatusItem();
+    void showWindowAtLaunch();
+    void resumeAccessWhenChosen();
+    void startRefreshTimer();
+    void requestDeviceDetails();
+    void retryUnreadableIdentity();
+    bool bothPermissionsGranted() const;
+    // Cancels the repeating tasks and lets them end: their pauses resume on the event loop.
+    void endRepeatingTasks();
+
+    // Quit steps.
+    QCoro::Task<void> finishTermination(std::optional<ShellTask> capture);
+    void refuseTermination();
+    void closeAttachedSheet();
+
+    SharedApplication& application_;
+    ShellServices services_;
+    DelegateState state_;
+    Transport transport_;
+    AccessIdleSleepGuard accessIdleSleep_;
+
+    // The window is declared before the controls it adopts, so it is destroyed after them.
+    std::unique_ptr<QWidget> window_;
+    std::unique_ptr<QMenuBar> mainMenu_;
+    std::unique_ptr<QLabel> heading_;
+    std::unique_ptr<QLabel> status_;
+    std::unique_ptr<QLabel> paired_;
+    std::unique_ptr<QLabel> pairFeedback_;
+    std::unique_ptr<QLineEdit> endpoint_;
+    std::unique_ptr<QLabel> updateStatus_;
+    std::unique_ptr<QAction> menuStatus_;
+    std::unique_ptr<QAction> menuAccess_;
+    std::unique_ptr<StatusItem> statusItem_;
+
+    std::optional<ShellTask> captureTask_;
+    std::optional<ShellTask> disabledNotice_;
+    std::optional<ShellTask> quitTask_;
+    std::optional<ShellTask> deviceDetails_;
+    std::optional<platform::MainTask> identityRetry_;
+    std::optional<platform::MainTask> permissionTimer_;
+};
+
+}  // namespace vantoro::shell

@@ -1,0 +1,180 @@
+#include <chrono>
+
+#include <QApplication>
+#include <QFile>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include "native/App/access/AccessIntentPreference.h"
+#include "native/App/pairing/AccountStore.h"
+#include "native/App/pairing/DeviceEnvelope.h"
+#include "native/App/pairing/IdentityStore.h"
+#include "native/App/pairing/WebsiteClient.h"
+#include "native/App/shell/AppDelegate.h"
+#include "native/App/shell/QuitSignal.h"
+#include "platform/BundleInfo.h"
+#include "platform/Clock.h"
+#include "platform/PipedProcess.h"
+#include "platform/UserDefaults.h"
+#include "platform/mac/Accessibility.h"
+#include "platform/mac/ScreenCaptureAccess.h"
+
+namespace vantoro::shell {
+namespace {
+
+constexpr std::chrono::seconds kIdentityRetry{5};
+constexpr std::chrono::seconds kRefreshInterval{2};
+
+// An Edit item sent to whichever text control has the focus, as a first
+// responder would take it.
+void addFirstResponderItem(QMenu& menu, const char* title, const char* slot, const char* key) {
+    QAction* item = menu.addAction(title);
+    item->setShortcut(QKeySequence(QString("Ctrl+") + key));
+    QObject::connect(item, &QAction::triggered, [slot] {
+        if (QWidget* focus = QApplication::focusWidget()) QMetaObject::invokeMethod(focus, slot);
+    });
+}
+
+}  // namespace
+
+void AppDelegate::applicationDidFinishLaunching() {
+    installQuitEvent();
+    // A write to a helper pipe whose reader is gone must fail, not end the process.
+    platform::PipedProcess::ignoreBrokenPipeSignal();
+    buildMainMenu();
+    loadSavedPairing();
+    state_.account = AccountStore::load(true);
+    noteFirstRun();
+    buildWindow();
+    buildStatusItem();
+    if (state_.config) status_->setText(pairingSavedText);
+    refreshUI();
+    showWindowAtLaunch();
+    resumeAccessWhenChosen();
+    startRefreshTimer();
+    requestDeviceDetails();
+}
+
+void AppDelegate::installQuitEvent() {
+    if (services_.quitSignal) services_.quitSignal->setHandler([this] { handleQuitEvent(); });
+}
+
+void AppDelegate::buildMainMenu() {
+    if (const auto bundle = platform::BundleInfo::main()) {
+        const QString icon = QString::fromStdString(bundle->resource("Vantoro.icns").string());
+        if (QFile::exists(icon)) QApplication::setWindowIcon(QIcon(icon));
+    }
+    mainMenu_ = std::make_unique<QMenuBar>();
+    QMenu* application = mainMenu_->addMenu("Vantoro");
+    QAction* quitItem = application->addAction("Quit Vantoro");
+    quitItem->setShortcut(QKeySequence("Ctrl+Q"));
+    connect(quitItem, &QAction::triggered, this, [this] { quit(); });
+    QMenu* edit = mainMenu_->addMenu("Edit");
+    addFirstResponderItem(*edit, "Undo", "undo", "Z");
+    addFirstResponderItem(*edit, "Cut", "cut", "X");
+    addFirstResponderItem(*edit, "Copy", "copy", "C");
+    addFirstResponderItem(*edit, "Paste", "paste", "V");
+    addFirstResponderItem(*edit, "Select All", "selectAll", "A");
+}
+
+void AppDelegate::loadSavedPairing() {
+    state_.config = IdentityStore::load(true);
+    if (state_.config) {
+        endpoint_->setText(QString::fromStdString(state_.config->Endpoint));
+        state_.identityUnreadable = false;
+        return;
+    }
+    state_.identityUnreadable = IdentityStore::savedButUnreadable();
+    if (state_.identityUnreadable) retryUnreadableIdentity();
+}
+
+// A locked keychain keeps the saved pairing unreadable for a while: it is
+// read again every 5 seconds until it can be, or is gone.
+void AppDelegate::retryUnreadableIdentity() {
+    identityRetry_ = platform::MainTask::start([this](platform::CancellationToken token) -> QCoro::Task<void> {
+        while (state_.identityUnreadable) {
+            co_await platform::Clock::current().pause(kIdentityRetry, token);
+            if (auto loaded = IdentityStore::load(false)) {
+                state_.config = std::move(loaded);
+                state_.identityUnreadable = false;
+                endpoint_->setText(QString::fromStdString(state_.config->Endpoint));
+                state_.account = AccountStore::load(false);
+                refreshUI();
+                resumeAccessWhenChosen();
+            } else if (!IdentityStore::savedButUnreadable()) {
+                state_.identityUnreadable = false;
+                refreshUI();
+            }
+        }
+    });
+}
+
+void AppDelegate::noteFirstRun() {
+    const bool firstRun = !platform::UserDefaults::standard().stringForKey("vantoro.install-marker.v1").has_value();
+    state_.setupAccess.firstInstall = firstRun;
+    state_.setupAccess.newInstallPairing = firstRun;
+}
+
+// The window's cards and their refresh belong to the main window; until it
+// is built the window holds the heading, the status lines and the website.
+void AppDelegate::buildWindow() {
+    window_ = std::make_unique<QWidget>();
+    window_->setWindowTitle("Brasko");
+    auto* layout = new QVBoxLayout(window_.get());
+    layout->setMenuBar(mainMenu_.get());
+    for (QWidget* control : std::initializer_list<QWidget*>{heading_.get(), status_.get(), paired_.get(), pairFeedback_.get(),
+                                                            endpoint_.get(), updateStatus_.get()}) {
+        layout->addWidget(control);
+    }
+}
+
+void AppDelegate::buildStatusItem() {
+    statusItem_ =
+        std::make_unique<StatusItem>(*menuStatus_, *menuAccess_, StatusItem::Actions{[this] { show(); }, [this] { quit(); }});
+}
+
+// Shown on every launch, paired or not, where there is a screen to show it on.
+void AppDelegate::showWindowAtLaunch() {
+    if (QGuiApplication::primaryScreen()) show();
+}
+
+bool AppDelegate::bothPermissionsGranted() const {
+    return platform::ScreenCaptureAccess::preflight() && platform::Accessibility::isProcessTrusted();
+}
+
+// Access resumes unless the owner's remembered choice for this pairing is
+// Stop: no choice, an unreadable one or one for another pairing resume too.
+void AppDelegate::resumeAccessWhenChosen() {
+    if (state_.setupAccess.explicitlyStopped || !state_.config || accountMismatch()) return;
+    const auto remembered = AccessIntentPreference::remembered(*state_.config, platform::UserDefaults::standard());
+    if (remembered == false || !bothPermissionsGranted()) return;
+    services_.access->beginLocallyApprovedAccessIntent(ConfirmRecentPairing::no);
+}
+
+void AppDelegate::startRefreshTimer() {
+    permissionTimer_ = platform::MainTask::start([this](platform::CancellationToken token) -> QCoro::Task<void> {
+        while (true) {
+            co_await platform::Clock::current().pause(kRefreshInterval, token);
+            refreshUI();
+        }
+    });
+}
+
+// Any failure ends the request silently: the saved details stay as they were.
+void AppDelegate::requestDeviceDetails() {
+    if (!state_.config) return;
+    deviceDetails_ = ShellTask::start([this, pairing = *state_.config]() -> QCoro::Task<void> {
+        nlohmann::ordered_json reply;
+        try {
+            const QUrl url = endpointURL(pairing.Endpoint);
+            reply = co_await postJSON(url, "/api/device/info", deviceEnvelope(pairing, "/api/device/info", nullptr));
+        } catch (const std::exception&) {
+            co_return;
+        }
+        if (state_.config && state_.config->DeviceID == pairing.DeviceID) updateMetadata(reply);
+    });
+}
+
+}  // namespace vantoro::shell

@@ -1,0 +1,78 @@
+#include <QAbstractButton>
+#include <QDialog>
+
+#include "native/App/shell/AppDelegate.h"
+#include "native/App/shell/LoginItem.h"
+
+namespace vantoro::shell {
+
+void AppDelegate::quit() {
+    closeAttachedSheet();
+    application_.terminate();
+}
+
+void AppDelegate::closeAttachedSheet() {
+    if (!window_) return;
+    for (auto* sheet : window_->findChildren<QDialog*>()) {
+        if (sheet->isVisible()) sheet->reject();
+    }
+}
+
+TerminateReply AppDelegate::applicationShouldTerminate() {
+    // A quit already under way decides; a second request starts nothing.
+    if (state_.terminating) return TerminateReply::later;
+    state_.terminating = true;
+    stopAccessForLocalTransition();
+    quitTask_ = ShellTask::start([this, capture = captureTask_]() { return finishTermination(capture); });
+    return TerminateReply::later;
+}
+
+QCoro::Task<void> AppDelegate::finishTermination(std::optional<ShellTask> capture) {
+    if (capture) co_await capture->finished();
+    if (auto notice = disabledNotice_) co_await notice->finished();
+    // A capture still holding its private display keeps its audio with it:
+    // the display's own cleanup decides, so the audio check is not made.
+    if (services_.capture->holdsPrivateDisplay()) {
+        application_.replyToApplicationShouldTerminate(true);
+        co_return;
+    }
+    try {
+        services_.localAudio->requireRestored();
+    } catch (const std::exception&) {
+        refuseTermination();
+        co_return;
+    }
+    application_.replyToApplicationShouldTerminate(true);
+}
+
+void AppDelegate::refuseTermination() {
+    state_.terminating = false;
+    status_->setText(refusedQuitText);
+    refreshUI();
+    application_.replyToApplicationShouldTerminate(false);
+}
+
+void AppDelegate::applicationWillTerminate() {
+    // A power assertion that cannot be released is gone with the process anyway.
+    accessIdleSleep_.end();
+    transport_.stop();
+    services_.localAudio->retire();
+    // The timers end with the process; the delegate lets them wind down as it goes.
+    if (identityRetry_) identityRetry_->cancel();
+    if (permissionTimer_) permissionTimer_->cancel();
+}
+
+void AppDelegate::loginItem(QAbstractButton& sender) {
+    try {
+        if (sender.isChecked()) {
+            LoginItem::registerItem();
+        } else {
+            LoginItem::unregisterItem();
+        }
+    } catch (const LoginItemError&) {
+        sender.setChecked(false);
+        pairFeedback_->setText(loginItemRefusedText);
+    }
+}
+
+}  // namespace vantoro::shell

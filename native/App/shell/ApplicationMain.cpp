@@ -1,0 +1,33 @@
+#include "native/App/shell/ApplicationMain.h"
+
+#include <cstdlib>
+
+#include <QApplication>
+#include <QTimer>
+
+#include "native/App/shell/AppDelegate.h"
+#include "native/App/shell/QuitSignal.h"
+#include "native/App/shell/SharedApplication.h"
+
+namespace vantoro::shell {
+namespace {
+
+bool displayAvailable() { return std::getenv("QT_QPA_PLATFORM") || std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY"); }
+
+}  // namespace
+
+int runApplication(int& argc, char** argv) {
+    if (!displayAvailable()) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication application(argc, argv);
+    // Closing the window leaves the status item; only quitting ends the application.
+    application.setQuitOnLastWindowClosed(false);
+    QuitSignal quitSignal;
+    SharedApplication shared([] { QCoreApplication::exit(0); });
+    AppDelegate delegate(shared, ShellServices::standIns(&quitSignal));
+    shared.setDelegate(&delegate);
+    QTimer::singleShot(0, &application, [&shared] { shared.finishLaunching(); });
+    application.exec();
+    return 0;
+}
+
+}  // namespace vantoro::shell

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <memory>
+
+#include "native/App/shell/AccessSwitch.h"
+#include "native/App/shell/AudioRestoration.h"
+#include "native/App/shell/CaptureStop.h"
+
+namespace vantoro::shell {
+
+class QuitSignal;
+
+// The components the delegate reaches through their interfaces: the
+// application passes the real ones (stand-ins where a component is not part
+// of this build yet), tests pass their own.
+struct ShellServices {
+    std::shared_ptr<CaptureStop> capture;
+    std::shared_ptr<AudioRestoration> localAudio;
+    std::shared_ptr<AccessSwitch> access;
+    // The process's quit event; absent where no signal is to be taken over.
+    QuitSignal* quitSignal = nullptr;
+
+    static ShellServices standIns(QuitSignal* quitSignal);
+};
+
+}  // namespace vantoro::shell

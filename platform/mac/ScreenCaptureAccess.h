@@ -1,0 +1,14 @@
+#pragma once
+
+namespace vantoro::platform {
+
+// The screen-recording permission, answered by the simulated Mac.
+namespace ScreenCaptureAccess {
+
+// "screenCapturePreflight": whether this process may record the screen;
+// never asks the user. A "fail" rule answers false, a "return" rule its
+// Boolean.
+bool preflight();
+
+}  // namespace ScreenCaptureAccess
+}  // namespace vantoro::platform

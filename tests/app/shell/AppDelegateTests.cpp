@@ -1,0 +1,266 @@
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QEventLoop>
+
+#include "native/App/access/AccessIntentPreference.h"
+#include "native/App/pairing/IdentityStore.h"
+#include "native/App/shell/AppDelegate.h"
+#include "native/App/shell/LoginItem.h"
+#include "platform/UserDefaults.h"
+#include "tests/app/SamplePairing.h"
+#include "tests/support/KeyringSession.h"
+#include "tests/support/VantoroTest.h"
+
+namespace vantoro::testing {
+namespace {
+
+using shell::AppDelegate;
+using shell::ConfirmRecentPairing;
+using shell::ShellServices;
+
+// A capture stop that finishes only when the test lets it.
+class HeldCaptureStop final : public shell::CaptureStop {
+public:
+    QCoro::Task<void> stopFully() override {
+        ++stops;
+        while (!released) co_await platform::Clock::current().pause(std::chrono::milliseconds(10));
+    }
+    bool holdsPrivateDisplay() const override { return privateDisplay; }
+
+    int stops = 0;
+    bool released = true;
+    bool privateDisplay = false;
+};
+
+class RecordedAudio final : public shell::AudioRestoration {
+public:
+    void requireRestored() override {
+        ++checks;
+        if (refuses) throw std::runtime_error("a guard child exited with status 1");
+    }
+    void retire() override { ++retirements; }
+
+    bool refuses = false;
+    int checks = 0;
+    int retirements = 0;
+};
+
+class RecordedAccess final : public shell::AccessSwitch {
+public:
+    void beginLocallyApprovedAccessIntent(ConfirmRecentPairing confirm) override { begun.push_back(confirm); }
+    void toggleAccess() override {}
+
+    std::vector<ConfirmRecentPairing> begun;
+};
+
+class AppDelegateTest : public VantoroTest {
+protected:
+    void SetUp() override {
+        VantoroTest::SetUp();
+        KeyringSession::shared();
+        IdentityStore::remove();
+        services_ = ShellServices{capture_, audio_, access_, nullptr};
+    }
+
+    void TearDown() override {
+        IdentityStore::remove();
+        VantoroTest::TearDown();
+    }
+
+    AppDelegate& makeDelegate() {
+        delegate_ = std::make_unique<AppDelegate>(application_, services_);
+        application_.setDelegate(delegate_.get());
+        return *delegate_;
+    }
+
+    // Runs the event loop until `done` holds (bounded, so a fault fails instead of hanging).
+    template <typename Condition>
+    bool spinUntil(Condition done) {
+        for (int turn = 0; turn < 2000 && !done(); ++turn) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return done();
+    }
+
+    // A quit has been answered one way or the other.
+    bool quitAnswered() const { return delegate_->quitTask() && delegate_->quitTask()->isFinished(); }
+
+    void savePairing(const std::string& endpoint = "http://127.0.0.1:9/") {
+        auto pairing = samplePairing();
+        pairing.Endpoint = endpoint;
+        IdentityStore::save(pairing);
+        pairing_ = pairing;
+    }
+
+    int loopEnds_ = 0;
+    shell::SharedApplication application_{[this] { ++loopEnds_; }};
+    std::shared_ptr<HeldCaptureStop> capture_ = std::make_shared<HeldCaptureStop>();
+    std::shared_ptr<RecordedAudio> audio_ = std::make_shared<RecordedAudio>();
+    std::shared_ptr<RecordedAccess> access_ = std::make_shared<RecordedAccess>();
+    ShellServices services_;
+    std::unique_ptr<AppDelegate> delegate_;
+    std::optional<HostConfiguration> pairing_;
+};
+
+TEST_F(AppDelegateTest, ConstructionShowsAndStartsNothing) {
+    auto& delegate = makeDelegate();
+    EXPECT_EQ(delegate.window(), nullptr);
+    EXPECT_EQ(delegate.statusItem(), nullptr);
+    EXPECT_EQ(delegate.state(), shell::DelegateState{});
+    EXPECT_EQ(delegate.state().phase, "off");
+    EXPECT_EQ(delegate.state().permissionCheckedAt, -1000.0);
+    EXPECT_EQ(delegate.heading().text(), "Access off");
+    EXPECT_EQ(delegate.status().text(), "Approve a device on this Mac to enable remote access.");
+    EXPECT_EQ(delegate.menuStatus().text(), "Access off");
+    EXPECT_EQ(delegate.menuAccess().text(), "Start remote access");
+}
+
+TEST_F(AppDelegateTest, AnUnpairedFirstLaunchShowsTheWindowAndTheStatusItemAndResumesNothing) {
+    auto& delegate = makeDelegate();
+    application_.finishLaunching();
+    ASSERT_NE(delegate.window(), nullptr);
+    EXPECT_TRUE(delegate.window()->isVisible());
+    ASSERT_NE(delegate.statusItem(), nullptr);
+    EXPECT_TRUE(delegate.statusItem()->icon().isVisible());
+    EXPECT_EQ(delegate.statusItem()->icon().toolTip(), "Vantoro");
+    std::vector<QString> titles;
+    for (auto* item : delegate.statusItem()->menu().actions()) titles.push_back(item->isSeparator() ? "-" : item->text());
+    EXPECT_EQ(titles, (std::vector<QString>{"Access off", "-", "Show Brasko", "Start remote access", "Quit"}));
+    EXPECT_FALSE(delegate.statusItem()->menu().actions()[0]->isEnabled());
+    EXPECT_EQ(delegate.statusItem()->menu().actions()[4]->shortcut(), QKeySequence("q"));
+    EXPECT_TRUE(delegate.state().setupAccess.firstInstall);
+    EXPECT_TRUE(delegate.state().setupAccess.newInstallPairing);
+    EXPECT_FALSE(delegate.state().config.has_value());
+    EXPECT_EQ(delegate.status().text(), "Approve a device on this Mac to enable remote access.");
+    EXPECT_TRUE(access_->begun.empty());
+    std::vector<QString> menus;
+    for (auto* menu : delegate.mainMenu()->actions()) menus.push_back(menu->text());
+    EXPECT_EQ(menus, (std::vector<QString>{"Vantoro", "Edit"}));
+}
+
+// The remembered Start choice and both permissions decide whether the launch resumes access.
+TEST_F(AppDelegateTest, APairedLaunchResumesAccessUnlessTheChoiceIsStopOrAPermissionIsMissing) {
+    struct Case {
+        const char* name;
+        std::optional<bool> choice;
+        bool otherPairing;
+        bool screenRecording;
+        bool accessibility;
+        bool resumes;
+    };
+    const std::vector<Case> cases = {
+        {"nothing remembered", std::nullopt, false, true, true, true},
+        {"Start remembered", true, false, true, true, true},
+        {"Stop remembered", false, false, true, true, false},
+        {"Stop remembered for an earlier pairing", false, true, true, true, true},
+        {"no screen recording", true, false, false, true, false},
+        {"no accessibility", std::nullopt, false, true, false, false},
+    };
+    for (const auto& one : cases) {
+        SCOPED_TRACE(one.name);
+        savePairing();
+        auto defaults = platform::UserDefaults::standard();
+        defaults.remove(AccessIntentPreference::defaultsKey);
+        if (one.choice) {
+            auto bound = *pairing_;
+            if (one.otherPairing) bound.DeviceID = "mac_OTHERDEVICE";
+            ASSERT_TRUE(AccessIntentPreference::set(*one.choice, bound, defaults));
+        }
+        simulatedMac().transact([&](sim::SimState& state) {
+            state.permissions.screenRecording = one.screenRecording;
+            state.permissions.accessibility = one.accessibility;
+        });
+        access_->begun.clear();
+        auto& delegate = makeDelegate();
+        application_.finishLaunching();
+        EXPECT_EQ(delegate.state().config, pairing_);
+        EXPECT_EQ(delegate.status().text(), AppDelegate::pairingSavedText);
+        EXPECT_EQ(delegate.endpoint().text().toStdString(), pairing_->Endpoint);
+        EXPECT_EQ(access_->begun, one.resumes ? std::vector{ConfirmRecentPairing::no} : std::vector<ConfirmRecentPairing>{});
+        delegate_.reset();
+    }
+}
+
+TEST_F(AppDelegateTest, QuitWaitsForTheCaptureStopThenTerminatesWithTheAudioRestored) {
+    auto& delegate = makeDelegate();
+    application_.finishLaunching();
+    capture_->released = false;
+    delegate.quit();
+    EXPECT_TRUE(delegate.state().terminating);
+    EXPECT_FALSE(delegate.state().enabled);
+    EXPECT_EQ(delegate.state().phase, "off");
+    EXPECT_EQ(delegate.state().lifecycle, 1);
+    // Held by the capture stop: nothing is answered yet, and a second quit starts nothing.
+    EXPECT_TRUE(spinUntil([&] { return capture_->stops == 1; }));
+    delegate.quit();
+    for (int turn = 0; turn < 50; ++turn) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_FALSE(quitAnswered());
+    EXPECT_EQ(audio_->checks, 0);
+    EXPECT_EQ(loopEnds_, 0);
+    EXPECT_EQ(capture_->stops, 1);
+    capture_->released = true;
+    ASSERT_TRUE(spinUntil([&] { return loopEnds_ > 0; }));
+    EXPECT_EQ(loopEnds_, 1);
+    EXPECT_EQ(audio_->checks, 1);
+    EXPECT_EQ(audio_->retirements, 1);
+    EXPECT_TRUE(application_.hasTerminated());
+}
+
+TEST_F(AppDelegateTest, AQuitRefusedByTheAudioCheckKeepsTheApplicationOpenAndCanBeRepeated) {
+    auto& delegate = makeDelegate();
+    application_.finishLaunching();
+    audio_->refuses = true;
+    delegate.quit();
+    ASSERT_TRUE(spinUntil([&] { return quitAnswered(); }));
+    EXPECT_EQ(loopEnds_, 0);
+    EXPECT_FALSE(application_.hasTerminated());
+    EXPECT_FALSE(delegate.state().terminating);
+    EXPECT_EQ(delegate.status().text(), AppDelegate::refusedQuitText);
+    EXPECT_EQ(audio_->retirements, 0);
+    audio_->refuses = false;
+    delegate.quit();
+    ASSERT_TRUE(spinUntil([&] { return loopEnds_ > 0; }));
+    EXPECT_EQ(audio_->checks, 2);
+    EXPECT_EQ(capture_->stops, 2);
+}
+
+TEST_F(AppDelegateTest, ACaptureThatKeepsItsPrivateDisplayQuitsWithoutTheAudioCheck) {
+    makeDelegate();
+    application_.finishLaunching();
+    capture_->privateDisplay = true;
+    audio_->refuses = true;
+    delegate_->quit();
+    ASSERT_TRUE(spinUntil([&] { return loopEnds_ > 0; }));
+    EXPECT_EQ(audio_->checks, 0);
+}
+
+TEST_F(AppDelegateTest, TheLoginItemFollowsTheCheckboxAndARefusalTurnsItOff) {
+    auto& delegate = makeDelegate();
+    QCheckBox box;
+    box.setChecked(true);
+    delegate.loginItem(box);
+    EXPECT_TRUE(shell::LoginItem::isRegistered());
+    std::ifstream entry(shell::LoginItem::entryPath());
+    std::string text((std::istreambuf_iterator<char>(entry)), {});
+    EXPECT_NE(text.find("Contents/MacOS/VantoroMac"), std::string::npos);
+    box.setChecked(false);
+    delegate.loginItem(box);
+    EXPECT_FALSE(shell::LoginItem::isRegistered());
+
+    // A file where the autostart folder belongs: the system refuses.
+    std::filesystem::remove_all(shell::LoginItem::entryPath().parent_path());
+    std::ofstream(shell::LoginItem::entryPath().parent_path()) << "not a folder";
+    box.setChecked(true);
+    delegate.loginItem(box);
+    EXPECT_FALSE(box.isChecked());
+    EXPECT_EQ(delegate.pairFeedback().text(), AppDelegate::loginItemRefusedText);
+}
+
+}  // namespace
+}  // namespace vantoro::testing

@@ -1,0 +1,225 @@
+#include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <QProcess>
+
+#include "platform/sim/RunningApp.h"
+#include "tests/app/shell/ProgramRun.h"
+#include "tests/support/KeyringSession.h"
+#include "tests/support/VantoroTest.h"
+
+namespace vantoro::testing {
+namespace {
+
+constexpr const char* kRun = "6F1C2A9E-3B4D-4E5F-8A7B-1C2D3E4F5A6B";
+constexpr const char* kRunLower = "6f1c2a9e-3b4d-4e5f-8a7b-1c2d3e4f5a6b";
+constexpr const char* kReview = "0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D";
+constexpr const char* kUnavailable = ": this mode is not available in this build.\n";
+constexpr const char* kCalibrationRefusal = "Vantoro could not check how this Mac keeps windows on every desktop.\n";
+
+enum class Ends { application, status };
+
+struct DispatchCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    Ends ends;
+    int status = 0;
+    std::string out;
+    std::string err;
+};
+
+class EntryDispatchTest : public VantoroTest {
+protected:
+    void SetUp() override {
+        VantoroTest::SetUp();
+        // The application reads the keychain at launch; never the user's own.
+        KeyringSession::shared();
+    }
+
+    static QStringList list(const std::vector<std::string>& arguments) {
+        QStringList out;
+        for (const auto& argument : arguments) out << QString::fromStdString(argument);
+        return out;
+    }
+
+    // Another Vantoro, as the workspace lists it.
+    void addRunningVantoro() {
+        simulatedMac().transact([](sim::SimState& state) {
+            state.addApp(sim::RunningApp{.bundleIdentifier = "com.vantoro.mac", .name = "Vantoro"});
+        });
+    }
+
+    void expectCase(const DispatchCase& expected) {
+        SCOPED_TRACE(expected.name);
+        const ProgramRun run = runProgram(list(expected.arguments));
+        if (expected.ends == Ends::application) {
+            EXPECT_TRUE(run.startedApplication);
+            EXPECT_EQ(run.exitCode, 0) << run.err;
+            return;
+        }
+        EXPECT_FALSE(run.startedApplication);
+        EXPECT_EQ(run.exitCode, expected.status);
+        EXPECT_EQ(run.out, expected.out);
+        EXPECT_EQ(run.err, expected.err);
+    }
+};
+
+TEST_F(EntryDispatchTest, TestsTheArgumentsInTheirOrderWithTheirShapesAndStatuses) {
+    simulatedMac().transact([](sim::SimState& state) {
+        state.permissions.screenRecording = true;
+        state.permissions.accessibility = false;
+    });
+    const std::string permissions = "{\"screenRecording\":true,\"accessibility\":false}\n";
+    const std::vector<DispatchCase> cases = {
+        {"permission probe", {"--probe-permissions"}, Ends::status, 0, permissions, ""},
+        {"an anywhere option after another word", {"x", "--probe-permissions"}, Ends::status, 0, permissions, ""},
+        {"lower-case canonical run", {"--inspect-current-closure", kRunLower, kRun}, Ends::status, 2, "", ""},
+        {"lower-case review run", {"--inspect-current-closure", kRun, kRunLower}, Ends::status, 2, "", ""},
+        {"lower-case run where a plain UUID is enough elsewhere",
+         {"--inspect-owned-display-retirement", kRunLower, kReview},
+         Ends::status,
+         2,
+         "",
+         ""},
+        {"wrong count", {"--inspect-census-return-retirement", kRun, "extra"}, Ends::status, 2, "", ""},
+        {"a checked mode this build does not have",
+         {"--inspect-census-return-retirement", kRun},
+         Ends::status,
+         1,
+         "",
+         std::string("--inspect-census-return-retirement") + kUnavailable},
+        {"a plain UUID in either case",
+         {"--inspect-unknown-desktop-visit", kRunLower},
+         Ends::status,
+         1,
+         "",
+         std::string("--inspect-unknown-desktop-visit") + kUnavailable},
+        {"display +7", {"--probe-owned-sticky-calibration", "+7"}, Ends::status, 1, "", kCalibrationRefusal},
+        {"display 0", {"--probe-owned-sticky-calibration", "0"}, Ends::status, 2, "", ""},
+        {"display -5", {"--probe-owned-sticky-calibration", "-5"}, Ends::status, 2, "", ""},
+        {"display past 32 bits", {"--probe-owned-sticky-calibration", "4294967296"}, Ends::status, 2, "", ""},
+        {"calibration child with an argument", {"--owned-sticky-calibration-child", "x"}, Ends::status, 2, "", ""},
+        {"calibration child", {"--owned-sticky-calibration-child"}, Ends::status, 1, "", kCalibrationRefusal},
+        {"position option elsewhere refuses",
+         {"x", "--retire-released-fullscreen-source-absent", kRun, "a", "b"},
+         Ends::status,
+         2,
+         "",
+         ""},
+        {"relative qualification folder",
+         {"--probe-native-desktop-fit", "--desktop-census-preview", "relative"},
+         Ends::status,
+         2,
+         "",
+         ""},
+        {"local recovery usage",
+         {"--review-and-restore-native-reverse", kRun},
+         Ends::status,
+         2,
+         "",
+         "Expected exact original run, review UUID and source SHA256; child reconciliation also needs exact child run, "
+         "intent and source SHA256.\n"},
+        {"route probe with evidence",
+         {"--probe-native-display-route", "--capture-file", "/tmp/x"},
+         Ends::status,
+         2,
+         "",
+         "The display route probe does not create capture evidence.\n"},
+        {"native capture probe off the retina path",
+         {"--probe-capture", "--native-spaces"},
+         Ends::status,
+         2,
+         "",
+         "Native capture qualification requires the mirrored --retina-phone path.\n"},
+        {"audio guard", {"--local-audio-guard"}, Ends::status, 1, "", std::string("--local-audio-guard") + kUnavailable},
+        {"first-argument option at position 2", {"x", "--review-closed-frame", kRun, kRun}, Ends::application},
+        {"remote audio probe without its file", {"--probe-remote-audio"}, Ends::application},
+        {"unknown word", {"hello.txt"}, Ends::application},
+        {"no arguments", {}, Ends::application},
+    };
+    for (const auto& one : cases) expectCase(one);
+}
+
+TEST_F(EntryDispatchTest, AnotherRunningInstanceRefusesTheModesThatMustRunAlone) {
+    addRunningVantoro();
+    const std::vector<DispatchCase> cases = {
+        {"running-instance mode", {"--inspect-unarmed-desktop-census", kRun}, Ends::status, 2, "", ""},
+        {"exclusive mode", {"--inspect-closed-frame-review", kRun, kRun}, Ends::status, 2, "", ""},
+        {"local recovery",
+         {"--review-and-restore-native-reverse", kRun, kReview, "sha"},
+         Ends::status,
+         2,
+         "",
+         "Quit Vantoro before local recovery.\n"},
+        {"desktop qualification",
+         {"--probe-native-desktop-fit", "--desktop-preview-only", "/tmp/q"},
+         Ends::status,
+         2,
+         "",
+         "Quit the other Vantoro instance before desktop qualification.\n"},
+        {"native capture probe",
+         {"--probe-native-display-route"},
+         Ends::status,
+         2,
+         "",
+         "Quit Vantoro before the explicit native capture probe.\n"},
+        {"a mode without a single-instance check",
+         {"--inspect-census-return-retirement", kRun},
+         Ends::status,
+         1,
+         "",
+         std::string("--inspect-census-return-retirement") + kUnavailable},
+    };
+    for (const auto& one : cases) expectCase(one);
+}
+
+// A real process named like the transport helper, as pgrep sees it.
+class NamedProcess {
+public:
+    explicit NamedProcess(const std::filesystem::path& folder) {
+        const auto program = folder / "mac-transport";
+        std::filesystem::copy_file("/bin/sleep", program);
+        process_.start(QString::fromStdString(program.string()), {"60"});
+        process_.waitForStarted();
+    }
+    ~NamedProcess() {
+        process_.kill();
+        process_.waitForFinished();
+    }
+
+private:
+    QProcess process_;
+};
+
+TEST_F(EntryDispatchTest, ARunningTransportHelperRefusesTheExclusiveModes) {
+    NamedProcess helper(home());
+    const std::vector<DispatchCase> cases = {
+        {"closed-frame review", {"--inspect-closed-frame-review", kRun, kRun}, Ends::status, 2, "", ""},
+        {"owned-display retirement", {"--inspect-owned-display-retirement", kRun, kReview}, Ends::status, 2, "", ""},
+        {"observed-recovery review", {"anything", "--review-capcut-observed-recovery", "a", "b"}, Ends::status, 2, "", ""},
+    };
+    for (const auto& one : cases) expectCase(one);
+}
+
+TEST_F(EntryDispatchTest, TheCodecProbeEncodesOneFrameAndOnePacket) {
+    const ProgramRun run = runProgram({"--probe-codecs"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(std::regex_match(run.out, std::regex("\\{\"hardwareH264Bytes\":[1-9][0-9]*\\}\n"
+                                                     "\\{\"opusBytes\":[1-9][0-9]*\\}\n")))
+        << run.out;
+}
+
+TEST_F(EntryDispatchTest, TheApplicationQuitsOnceOnTwoQuitRequests) {
+    const ProgramRun run = runProgram({}, 2);
+    EXPECT_TRUE(run.startedApplication);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+}
+
+}  // namespace
+}  // namespace vantoro::testing
