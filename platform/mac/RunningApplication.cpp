@@ -18,16 +18,16 @@ std::optional<RunningApplication> RunningApplication::withPid(int32_t pid) {
 }
 
 std::vector<RunningApplication> RunningApplication::withBundleIdentifier(const std::string& bundleIdentifier) {
-    const auto call = SimulatedOperation::call("runningApplicationsWithBundleIdentifier");
-    if (!call || SimulatedOperation::failed(*call)) return {};
+    const auto call = sim::SimulatedOperation::call("runningApplicationsWithBundleIdentifier");
+    if (!call || sim::SimulatedOperation::failed(*call)) return {};
     std::vector<RunningApplication> found;
-    if (const auto* value = SimulatedOperation::returned(*call)) {
+    if (const auto* value = sim::SimulatedOperation::returned(*call)) {
         if (!value->is_array()) return {};
         for (const auto& pid : *value) found.push_back({pid.get<int32_t>(), ActivationPolicy::regular});
         return found;
     }
     for (const auto& app : call->state->apps) {
-        if (app.bundleIdentifier == bundleIdentifier) found.push_back({app.pid, app.activationPolicy});
+        if (app.bundleIdentifier == bundleIdentifier) found.push_back({app.pid, sim::platformPolicy(app.activationPolicy)});
     }
     return found;
 }

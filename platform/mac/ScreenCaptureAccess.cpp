@@ -1,13 +1,13 @@
 #include "platform/mac/ScreenCaptureAccess.h"
 
-#include "platform/mac/SimulatedOperation.h"
+#include "platform/sim/SimulatedOperation.h"
 
 namespace vantoro::platform::ScreenCaptureAccess {
 
 bool preflight() {
-    const auto call = SimulatedOperation::call("screenCapturePreflight");
-    if (!call || SimulatedOperation::failed(*call)) return false;
-    if (const auto* value = SimulatedOperation::returned(*call)) return value->is_boolean() && value->get<bool>();
+    const auto call = sim::SimulatedOperation::call("screenCapturePreflight");
+    if (!call || sim::SimulatedOperation::failed(*call)) return false;
+    if (const auto* value = sim::SimulatedOperation::returned(*call)) return value->is_boolean() && value->get<bool>();
     return call->state->permissions.screenRecording;
 }
 
