@@ -123,16 +123,17 @@ void bareReplace(const std::filesystem::path& directory, const std::string& byte
 void compare(const std::filesystem::path& parent, int intents, int rounds) {
     const ScratchDirectory journalHome(parent), bareHome(parent);
     const vantoro::Ledger ledger = ledgerOf(intents);
-    // The run as a long capture leaves it, written as its file and opened as a recovered run would be.
-    {
-        const auto file = journalHome.path / vantoro::DurableJournal::kFileName;
-        std::ofstream(file, std::ios::binary) << ledger.encode();
-        check(::chmod(file.c_str(), 0600) == 0, "journal mode");
-    }
-    vantoro::DurableJournal journal(journalHome.path, vantoro::JournalOpening::existingOnly,
+    // The run as a long capture leaves it, built through the journal's own
+    // operations: every move proven but the last, whose effect is unknown.
+    vantoro::DurableJournal journal(journalHome.path, vantoro::JournalOpening::createIfMissing,
                                     vantoro::RunRetirementReceipts::check());
+    for (const vantoro::Intent& intent : ledger.intents) {
+        const auto id = journal.prepare(intent.command, intent.before, intent.authority);
+        journal.markUnknown(id);
+        if (intent.after) journal.reconcile(id, *intent.after, intent.authority);
+    }
     // One operation on the move in flight per commit: its lease, then its clearing.
-    const vantoro::Intent& moving = ledger.intents.back();
+    const vantoro::Intent moving = journal.intents().back();
     const vantoro::CompatLease lease{moving.command.to, 1};
     bool leased = false;
     const auto commit = [&] {
