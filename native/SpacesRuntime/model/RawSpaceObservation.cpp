@@ -92,27 +92,10 @@ Snapshot RawSpaceObservation::snapshot(const RawSpaceObservation& frozen) const 
     return Snapshot{spaces, std::move(kept)};
 }
 
-platform::JsonFields::OrderedJson RawSpaceObservation::toJson() const {
-    platform::JsonFields::OrderedJson out;
-    out["spaces"] = Snapshot::spacesJson(spaces);
-    platform::JsonFields::OrderedJson list = platform::JsonFields::OrderedJson::array();
-    for (const auto& window : windows) list.push_back(window.toJson());
-    out["windows"] = std::move(list);
-    out["allWindowIDs"] = platform::JsonFields::array(allWindowIDs);
-    out["firstWindowIDs"] = platform::JsonFields::array(firstWindowIDs);
-    out["twoCompletePasses"] = twoCompletePasses;
-    return out;
-}
+platform::JsonFields::OrderedJson RawSpaceObservation::toJson() const { return platform::JsonRecord::write(*this); }
 
 RawSpaceObservation RawSpaceObservation::fromJson(const platform::JsonFields::Json& json) {
-    using namespace platform::JsonFields;
-    RawSpaceObservation out;
-    out.spaces = Snapshot::spacesFromJson(required(json, "spaces"));
-    for (const auto& element : array(required(json, "windows"), "windows")) out.windows.push_back(RawSpaceWindow::fromJson(element));
-    out.allWindowIDs = uint32Set(required(json, "allWindowIDs"));
-    out.firstWindowIDs = uint32Set(required(json, "firstWindowIDs"));
-    out.twoCompletePasses = boolean(required(json, "twoCompletePasses"));
-    return out;
+    return platform::JsonRecord::read<RawSpaceObservation>(json);
 }
 
 }  // namespace vantoro

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/encoding/JsonFields.h"
+#include "platform/encoding/JsonRecord.h"
 #include "native/SpacesRuntime/model/RawSpaceWindow.h"
 #include "native/SpacesRuntime/model/Snapshot.h"
 #include "native/SpacesRuntime/model/Space.h"
@@ -38,6 +39,15 @@ struct RawSpaceObservation {
     Snapshot snapshot(const RawSpaceObservation& frozen) const;
 
     bool operator==(const RawSpaceObservation&) const = default;
+
+    template <typename Self, typename Visitor>
+    static void fields(Self& self, Visitor& visit) {
+        visit("spaces", self.spaces);
+        visit("windows", self.windows);
+        visit("allWindowIDs", self.allWindowIDs);
+        visit("firstWindowIDs", self.firstWindowIDs);
+        visit("twoCompletePasses", self.twoCompletePasses);
+    }
 
     platform::JsonFields::OrderedJson toJson() const;
     // Performs no checks beyond the JSON types.

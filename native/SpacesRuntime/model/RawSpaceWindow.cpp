@@ -2,16 +2,10 @@
 
 namespace vantoro {
 
-platform::JsonFields::OrderedJson RawSpaceWindow::toJson() const {
-    platform::JsonFields::OrderedJson out;
-    out["window"] = window.toJson();
-    out["membership"] = platform::JsonFields::array(membership);
-    return out;
-}
+platform::JsonFields::OrderedJson RawSpaceWindow::toJson() const { return platform::JsonRecord::write(*this); }
 
 RawSpaceWindow RawSpaceWindow::fromJson(const platform::JsonFields::Json& json) {
-    using namespace platform::JsonFields;
-    return RawSpaceWindow{Window::fromJson(required(json, "window")), uint64Set(required(json, "membership"))};
+    return platform::JsonRecord::read<RawSpaceWindow>(json);
 }
 
 }  // namespace vantoro

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "platform/encoding/JsonFields.h"
+#include "platform/encoding/JsonRecord.h"
 #include "native/SpacesRuntime/model/Window.h"
 
 namespace vantoro {
@@ -14,6 +15,12 @@ struct RawSpaceWindow {
     std::set<uint64_t> membership;
 
     bool operator==(const RawSpaceWindow&) const = default;
+
+    template <typename Self, typename Visitor>
+    static void fields(Self& self, Visitor& visit) {
+        visit("window", self.window);
+        visit("membership", self.membership);
+    }
 
     platform::JsonFields::OrderedJson toJson() const;
     static RawSpaceWindow fromJson(const platform::JsonFields::Json& json);
