@@ -16,12 +16,10 @@ namespace vantoro::NativeDesktopCensusDiscovery {
 namespace {
 
 void requireValid(const Valid& valid, const platform::CancellationToken& cancellation) {
-    if (cancellation.isCancelled() || !valid()) throw NativeSpaceFailure(NativeSpaceFailure::Case::cancelled);
+    NativeSpaceFailure::require(!cancellation.isCancelled() && valid(), NativeSpaceFailure::Case::cancelled);
 }
 
-void require(bool condition) {
-    if (!condition) throw NativeSpaceFailure(NativeSpaceFailure::Case::identityChanged);
-}
+void require(bool condition) { NativeSpaceFailure::require(condition, NativeSpaceFailure::Case::identityChanged); }
 
 bool isSpaceOfDisplay(const Snapshot& snapshot, uint64_t id, uint32_t display) {
     return std::any_of(snapshot.spaces.begin(), snapshot.spaces.end(),

@@ -51,6 +51,11 @@ public:
     // A case without payload.
     explicit NativeSpaceFailure(Case value);
 
+    // Throws a NativeSpaceFailure of `refusal` unless `condition` holds.
+    static void require(bool condition, Case refusal) {
+        if (!condition) throw NativeSpaceFailure(refusal);
+    }
+
     static NativeSpaceFailure ax(std::string name, int32_t code);
     static NativeSpaceFailure missionControlPreparation(int64_t stage, int32_t code);
     static NativeSpaceFailure censusEvidence(std::string evidence);

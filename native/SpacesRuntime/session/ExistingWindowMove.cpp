@@ -13,9 +13,7 @@ namespace {
 using Case = NativeSpaceFailure::Case;
 using namespace std::chrono_literals;
 
-void require(bool condition, Case refusal) {
-    if (!condition) throw NativeSpaceFailure(refusal);
-}
+constexpr auto require = NativeSpaceFailure::require;
 
 // The tag on a Space; a Space that does not answer cannot be judged.
 int32_t compatibilityOf(uint64_t space) {
@@ -66,11 +64,17 @@ QCoro::Task<void> ExistingWindowMove::run() {
     if (failure) co_await handleUnknownOutcome(reservation, id, failure);
 }
 
+bool ExistingWindowMove::holdsNothing(const DurableJournal& journal) {
+    return journal.intents().empty() && journal.frameIntents().empty();
+}
+
+bool ExistingWindowMove::idleFreshRun(const SessionActivity& activity, const DurableJournal& journal) {
+    return !activity.running && !journal.recovered() && holdsNothing(journal);
+}
+
 // A fresh run with nothing journaled, under a local authority.
 void ExistingWindowMove::admit() {
-    const bool fresh =
-        !session_.activity.running && !journal_.recovered() && journal_.intents().empty() && journal_.frameIntents().empty();
-    const auto local = fresh ? localAuthority_() : std::nullopt;
+    const auto local = idleFreshRun(session_.activity, journal_) ? localAuthority_() : std::nullopt;
     require(local.has_value(), Case::cancelled);
     initial_ = LocalSpaceAuthority::authorityOf(local);
 }

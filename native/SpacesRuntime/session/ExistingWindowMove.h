@@ -43,6 +43,11 @@ public:
 
     QCoro::Task<void> run();
 
+    // The run's journal holds no intent and no frame intent.
+    static bool holdsNothing(const DurableJournal& journal);
+    // No operation runs and the run is fresh: created by this session, nothing journaled.
+    static bool idleFreshRun(const SessionActivity& activity, const DurableJournal& journal);
+
 private:
     // What the move proved about the desktop before anything was journaled.
     struct Reservation {

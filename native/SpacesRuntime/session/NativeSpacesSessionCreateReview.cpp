@@ -8,9 +8,7 @@ namespace {
 
 using Case = NativeSpaceFailure::Case;
 
-void refuseUnless(bool condition, Case refusal) {
-    if (!condition) throw NativeSpaceFailure(refusal);
-}
+constexpr auto refuseUnless = NativeSpaceFailure::require;
 
 // The local user's authority as read when a recording began: the recording
 // goes on only while it is still exactly this one.

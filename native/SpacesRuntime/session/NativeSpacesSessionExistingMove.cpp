@@ -3,15 +3,9 @@
 #include "native/SpacesRuntime/session/NativeSpacesSession.h"
 
 namespace vantoro {
-namespace {
-
-bool holdsAnything(const DurableJournal& journal) { return !journal.intents().empty() || !journal.frameIntents().empty(); }
-
-}  // namespace
 
 ExistingDesktopPreview NativeSpacesSession::previewExistingMove(uint32_t display) {
-    if (activity_.running || journal_.recovered() || holdsAnything(journal_))
-        throw NativeSpaceFailure(NativeSpaceFailure::Case::unknown);
+    NativeSpaceFailure::require(ExistingWindowMove::idleFreshRun(activity_, journal_), NativeSpaceFailure::Case::unknown);
     Snapshot snapshot = adapter_->snapshot();
     const auto& admission = adapter_->admissionRaw();
     if (!admission) throw NativeSpaceFailure(NativeSpaceFailure::Case::unsupported);
@@ -26,11 +20,11 @@ QCoro::Task<void> NativeSpacesSession::moveExisting(ExistingDesktopPreview previ
 }
 
 bool NativeSpacesSession::canDiscardEmptyMoveAttempt() const {
-    if (activity_.running || awaitingReview_ || holdsAnything(journal_)) return false;
+    if (activity_.running || awaitingReview_ || !ExistingWindowMove::holdsNothing(journal_)) return false;
     try {
         // What is on disk decides: the file may hold what memory does not.
         const DurableJournal reread(directory_, JournalOpening::existingOnly, RunRetirementCheck::readOnly());
-        return !holdsAnything(reread);
+        return ExistingWindowMove::holdsNothing(reread);
     } catch (const std::exception&) {
         return false;
     }

@@ -5,7 +5,7 @@
 namespace vantoro {
 
 void SessionActivity::refuseWhileRunning(NativeSpaceFailure::Case refusal) const {
-    if (running) throw NativeSpaceFailure(refusal);
+    NativeSpaceFailure::require(!running, refusal);
 }
 
 bool SessionActivity::allows(const Authority& initial, const std::function<Authority()>& current,
