@@ -23,8 +23,8 @@ LAYERS = [
     ("native/bridge", [""]),
     ("native/SpacesRuntime",
      ["storage", "model", "ledger", "journal", "display", "adapter", "visits", "fullscreen", "reviews", "retirements",
-      "runs", "census", "fit", "session"]),
-    ("native/App", ["pairing", "access", "transport", "media", "shell", "cli", ""]),
+      "runs", "census", "fit", "calibration", "session", "allocation", "recovery"]),
+    ("native/App", ["pairing", "access", "transport", "media", "canvas", "input", "audio", "layout", "capture", "shell", "cli", ""]),
 ]
 
 # Entry points kept at the root of a layer, and the sub-folder whose rules they follow.
