@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/encoding/JsonWriter.h"
+#include "tests/spaces/JournalRecordSamples.h"
 #include "tests/spaces/ReceiptSamples.h"
 #include "tests/spaces/RecordSamples.h"
 
@@ -374,6 +375,98 @@ TEST(RecordGoldenBytesTest, ReviewAndRetirementReceiptsKeepTheirExactBytes) {
         R"golden(ent":true,"censusCount":3,"censusSHA256":"5555555555555555555555555555555555555555555555555555555555)golden"
         R"golden(555555"}]})golden"},
 
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.written, c.expected) << c.what;
+}
+
+// The exact bytes of the visit, navigation and teardown journals' ledgers and
+// of the census, identity, Mission Control, mirror route and fixture reports.
+TEST(RecordGoldenBytesTest, JournalLedgersAndReportsKeepTheirExactBytes) {
+    struct Case {
+        const char* what;
+        std::string written;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"desktop-visit ledger", platform::JsonWriter::write(sampleVisitLedger().toJson()),
+        R"golden({"format":2,"run":"D1111111-2222-4333-8444-555555555555","display":1,"original":10,"baseline":{"spac)golden"
+        R"golden(es":[{"id":10,"display":1,"ordinary":true},{"id":11,"display":1,"ordinary":true},{"id":12,"display":)golden"
+        R"golden(1,"ordinary":false},{"id":20,"display":2,"ordinary":true}],"membership":[{"id":41,"pid":700,"process)golden"
+        R"golden(Epoch":1700000000000000},[10],{"id":42,"pid":700,"processEpoch":1700000000000000},[11]]},"visits":[{)golden"
+        R"golden("id":"F1111111-2222-4333-8444-555555555555","from":10,"to":11,"phase":"confirmed","observedSpaces":[)golden"
+        R"golden({"id":10,"display":1,"ordinary":true},{"id":11,"display":1,"ordinary":true},{"id":12,"display":1,"or)golden"
+        R"golden(dinary":false},{"id":20,"display":2,"ordinary":true}]},{"id":"F2111111-2222-4333-8444-555555555555",)golden"
+        R"golden("from":11,"to":10,"phase":"unknown"}],"frameRestores":["8B0C7E0A-6A37-4C1E-9A44-2F1D9E3B7C10",true,")golden"
+        R"golden(E1111111-2222-4333-8444-555555555555",false],"continuations":[{"spaces":[{"id":10,"display":1,"ordin)golden"
+        R"golden(ary":true},{"id":11,"display":1,"ordinary":true},{"id":12,"display":1,"ordinary":false},{"id":20,"di)golden"
+        R"golden(splay":2,"ordinary":true}],"membership":[{"id":41,"pid":700,"processEpoch":1700000000000000},[10],{")golden"
+        R"golden(id":42,"pid":700,"processEpoch":1700000000000000},[11]]}]})golden"},
+        {"fullscreen navigation ledger", platform::JsonWriter::write((FullscreenNavigationLedger{1, {sampleNavigation(), sampleNavigation()}}).toJson()),
+        R"golden({"format":1,"records":[{"id":"B1111111-2222-4333-8444-555555555555","window":{"id":51,"pid":800,"pro)golden"
+        R"golden(cessEpoch":1700000000000000},"space":12,"display":1,"generation":7,"inputEpoch":4,"physical":1,"virt)golden"
+        R"golden(ual":9,"captured":9,"before":{"spaces":[{"id":10,"display":1,"ordinary":true},{"id":11,"display":1,")golden"
+        R"golden(ordinary":true},{"id":12,"display":1,"ordinary":false},{"id":20,"display":2,"ordinary":true}],"membe)golden"
+        R"golden(rship":[{"id":41,"pid":700,"processEpoch":1700000000000000},[10],{"id":42,"pid":700,"processEpoch":1)golden"
+        R"golden(700000000000000},[11]]},"adaptationOrdinal":2,"phase":"confirmed","adaptationOrigin":{"preparedID":")golden"
+        R"golden(A1111111-2222-4333-8444-555555555555","originalManaged":2,"generation":7,"ordinal":3,"inputEpoch":4,)golden"
+        R"golden("original":{"spaces":[{"id":10,"display":1,"ordinary":true},{"id":11,"display":1,"ordinary":true},{")golden"
+        R"golden(id":12,"display":1,"ordinary":false},{"id":20,"display":2,"ordinary":true}],"membership":[{"id":41,")golden"
+        R"golden(pid":700,"processEpoch":1700000000000000},[10],{"id":42,"pid":700,"processEpoch":1700000000000000},[)golden"
+        R"golden(11]]}}},{"id":"B1111111-2222-4333-8444-555555555555","window":{"id":51,"pid":800,"processEpoch":1700)golden"
+        R"golden(000000000000},"space":12,"display":1,"generation":7,"inputEpoch":4,"physical":1,"virtual":9,"capture)golden"
+        R"golden(d":9,"before":{"spaces":[{"id":10,"display":1,"ordinary":true},{"id":11,"display":1,"ordinary":true})golden"
+        R"golden(,{"id":12,"display":1,"ordinary":false},{"id":20,"display":2,"ordinary":true}],"membership":[{"id":4)golden"
+        R"golden(1,"pid":700,"processEpoch":1700000000000000},[10],{"id":42,"pid":700,"processEpoch":1700000000000000)golden"
+        R"golden(},[11]]},"adaptationOrdinal":2,"phase":"confirmed","adaptationOrigin":{"preparedID":"A1111111-2222-4)golden"
+        R"golden(333-8444-555555555555","originalManaged":2,"generation":7,"ordinal":3,"inputEpoch":4,"original":{"sp)golden"
+        R"golden(aces":[{"id":10,"display":1,"ordinary":true},{"id":11,"display":1,"ordinary":true},{"id":12,"display)golden"
+        R"golden(":1,"ordinary":false},{"id":20,"display":2,"ordinary":true}],"membership":[{"id":41,"pid":700,"proce)golden"
+        R"golden(ssEpoch":1700000000000000},[10],{"id":42,"pid":700,"processEpoch":1700000000000000},[11]]}}}]})golden"},
+        {"fullscreen adaptation origin", platform::JsonWriter::write(sampleAdaptationOrigin().toJson()),
+        R"golden({"preparedID":"A1111111-2222-4333-8444-555555555555","originalManaged":2,"generation":7,"ordinal":3,)golden"
+        R"golden("inputEpoch":4,"original":{"spaces":[{"id":10,"display":1,"ordinary":true},{"id":11,"display":1,"ord)golden"
+        R"golden(inary":true},{"id":12,"display":1,"ordinary":false},{"id":20,"display":2,"ordinary":true}],"membersh)golden"
+        R"golden(ip":[{"id":41,"pid":700,"processEpoch":1700000000000000},[10],{"id":42,"pid":700,"processEpoch":1700)golden"
+        R"golden(000000000000},[11]]}})golden"},
+        {"display teardown ledger", platform::JsonWriter::write(sampleTeardownLedger().toJson()),
+        R"golden({"format":2,"binding":{"adapterID":"3C2B1A09-8F7E-4D6C-9B5A-493827160504","source":{"window":{"id":5)golden"
+        R"golden(1,"pid":800,"processEpoch":1700000000000000},"space":12},"physical":1,"virtual":9,"generation":4,"in)golden"
+        R"golden(putEpoch":6,"frame":[[0,0],[1920,1080]],"viewport":[[0,25],[1920,1055]],"mode":{"width":1920,"height)golden"
+        R"golden(":1080,"pixelWidth":3840,"pixelHeight":2160,"modeID":7},"osBuild":"23A344","sourceSHA256":"aaaaaaaaa)golden"
+        R"golden(aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa","ownedPreimage":"eyJzdGF0ZXMiOlt7ImhlaWdodC)golden"
+        R"golden(I6MTA4MCwiaWQiOjEsIm1haW4iOjEsIm1pcnJvciI6OSwibW9kZUhlaWdodCI6MTA4MCwibW9kZUlEIjo3LCJtb2RlV2lkdGgiOj)golden"
+        R"golden(E5MjAsInBpeGVsSGVpZ2h0IjoyMTYwLCJwaXhlbFdpZHRoIjozODQwLCJ3aWR0aCI6MTkyMCwieCI6MCwieSI6MH0seyJoZWlnaH)golden"
+        R"golden(QiOjEwODAsImlkIjo5LCJtYWluIjowLCJtaXJyb3IiOjAsIm1vZGVIZWlnaHQiOjEwODAsIm1vZGVJRCI6NywibW9kZVdpZHRoIj)golden"
+        R"golden(oxOTIwLCJwaXhlbEhlaWdodCI6MjE2MCwicGl4ZWxXaWR0aCI6Mzg0MCwid2lkdGgiOjE5MjAsIngiOjAsInkiOjB9XX0=","nav)golden"
+        R"golden(igation":{"space":12,"pid":800,"epoch":1700000000000000,"returnsOriginalSource":true}},"entries":[{")golden"
+        R"golden(stage":"normalize","outcome":"confirmed","postimage":"eyJzdGF0ZXMiOlt7ImhlaWdodCI6MTA4MCwiaWQiOjEsIm)golden"
+        R"golden(1haW4iOjEsIm1pcnJvciI6OSwibW9kZUhlaWdodCI6MTA4MCwibW9kZUlEIjo3LCJtb2RlV2lkdGgiOjE5MjAsInBpeGVsSGVpZ2)golden"
+        R"golden(h0IjoyMTYwLCJwaXhlbFdpZHRoIjozODQwLCJ3aWR0aCI6MTkyMCwieCI6MCwieSI6MH0seyJoZWlnaHQiOjEwODAsImlkIjo5LC)golden"
+        R"golden(JtYWluIjowLCJtaXJyb3IiOjAsIm1vZGVIZWlnaHQiOjEwODAsIm1vZGVJRCI6NywibW9kZVdpZHRoIjoxOTIwLCJwaXhlbEhlaW)golden"
+        R"golden(dodCI6MjE2MCwicGl4ZWxXaWR0aCI6Mzg0MCwid2lkdGgiOjE5MjAsIngiOjAsInkiOjB9XX0="},{"stage":"release","out)golden"
+        R"golden(come":"unknown"}],"held":true,"verified":false,"minimumReader":108,"finalVerification":{"exactOrigin)golden"
+        R"golden(alFrameVerified":true,"validFullscreenGeometry":false,"observedFrame":{"x":0,"y":25,"width":1920,"he)golden"
+        R"golden(ight":1055},"restoredViewport":{"x":0,"y":0,"width":1920,"height":1080}},"displayOnlyNavigation":{"s)golden"
+        R"golden(pace":10,"pid":700,"epoch":1700000000000000,"returnsOriginalSource":false}})golden"},
+        {"census failure", platform::JsonWriter::write(sampleCensusFailure().toJson()),
+        R"golden({"format":1,"pid":700,"missing":[{"id":41,"pid":700,"spaces":[10,11],"onscreen":true},{"id":42,"pid")golden"
+        R"golden(:700,"spaces":[]}],"ax":[{"id":41,"subrole":3},{"id":42,"subrole":-1}]})golden"},
+        {"identity report", platform::JsonWriter::write(sampleIdentityReport().toJson()),
+        R"golden({"format":1,"stage":4,"id":41,"pid":700,"expected":[10,11],"observed":[11],"observedCount":2})golden"},
+        {"Mission Control numeric report", platform::JsonWriter::write(sampleMissionControl().toJson()),
+        R"golden({"format":1,"dockCount":1,"nodes":[{"depth":0,"identifier":1,"role":2,"identifierError":0,"roleError)golden"
+        R"golden(":0,"displayType":0,"displayError":0},{"depth":1,"identifier":2,"role":3,"identifierError":0,"roleEr)golden"
+        R"golden(ror":-25212,"displayType":5,"displayError":0,"displayID":1}],"truncated":false,"childrenError":-2520)golden"
+        R"golden(0})golden"},
+        {"mirror route readback", platform::JsonWriter::write(sampleMirrorReadback().toJson()),
+        R"golden({"physical":1,"virtual":9,"captured":9,"first":{"spaces":[{"id":10,"display":1,"ordinary":true},{"id)golden"
+        R"golden(":11,"display":1,"ordinary":true},{"id":12,"display":1,"ordinary":false},{"id":20,"display":2,"ordin)golden"
+        R"golden(ary":true}],"online":[1,2],"mirrors":[2,1],"current":[1,12,2,20]},"second":{"spaces":[{"id":10,"disp)golden"
+        R"golden(lay":1,"ordinary":true},{"id":11,"display":1,"ordinary":true},{"id":12,"display":1,"ordinary":false})golden"
+        R"golden(,{"id":20,"display":2,"ordinary":true}],"online":[1,2],"mirrors":[2,1],"current":[1,12,2,20]}})golden"},
+        {"sticky fixture sample", platform::JsonWriter::write((OwnedStickyFixtureSample{true, stickyEvidence().tags.back()}).toJson()),
+        R"golden({"publicCanJoinAllSpaces":true,"tags":{"window":{"id":43,"pid":700,"processEpoch":1700000000000000},)golden"
+        R"golden("first":2049,"second":2049}})golden"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.written, c.expected) << c.what;
 }
