@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "platform/encoding/JsonFields.h"
+#include "platform/encoding/JsonRecord.h"
 
 namespace vantoro {
 
@@ -23,6 +24,18 @@ struct MissionControlNumericNode {
     std::optional<uint32_t> displayID;
 
     bool operator==(const MissionControlNumericNode&) const = default;
+
+    template <typename Self, typename Visitor>
+    static void fields(Self& self, Visitor& visit) {
+        visit("depth", self.depth);
+        visit("identifier", self.identifier);
+        visit("role", self.role);
+        visit("identifierError", self.identifierError);
+        visit("roleError", self.roleError);
+        visit("displayType", self.displayType);
+        visit("displayError", self.displayError);
+        visit("displayID", self.displayID);
+    }
 
     platform::JsonFields::OrderedJson toJson() const;
     // Only the JSON shape is checked.

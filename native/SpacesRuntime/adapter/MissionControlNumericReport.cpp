@@ -39,30 +39,11 @@ int64_t MissionControlNumericReport::roleCode(std::string_view role) {
     return codeOf(role, kRoles);
 }
 
-platform::JsonFields::OrderedJson MissionControlNumericReport::toJson() const {
-    platform::JsonFields::OrderedJson out;
-    out["format"] = format;
-    out["dockCount"] = dockCount;
-    platform::JsonFields::OrderedJson list = platform::JsonFields::OrderedJson::array();
-    for (const auto& node : nodes) list.push_back(node.toJson());
-    out["nodes"] = std::move(list);
-    out["truncated"] = truncated;
-    out["childrenError"] = childrenError;
-    return out;
-}
+platform::JsonFields::OrderedJson MissionControlNumericReport::toJson() const { return platform::JsonRecord::write(*this); }
 
 MissionControlNumericReport MissionControlNumericReport::fromJson(const platform::JsonFields::Json& json) {
-    using namespace platform::JsonFields;
-    object(json, "MissionControlNumericReport");
-    MissionControlNumericReport report;
-    report.format = int64(required(json, "format"));
-    report.dockCount = int64(required(json, "dockCount"));
-    for (const auto& node : array(required(json, "nodes"), "nodes")) {
-        report.nodes.push_back(MissionControlNumericNode::fromJson(node));
-    }
-    report.truncated = boolean(required(json, "truncated"));
-    report.childrenError = int32(required(json, "childrenError"));
-    return report;
+    platform::JsonFields::object(json, "MissionControlNumericReport");
+    return platform::JsonRecord::read<MissionControlNumericReport>(json);
 }
 
 }  // namespace vantoro

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/encoding/JsonFields.h"
+#include "platform/encoding/JsonRecord.h"
 #include "native/SpacesRuntime/adapter/MissionControlNumericNode.h"
 
 namespace vantoro {
@@ -33,6 +34,15 @@ struct MissionControlNumericReport {
 
     static int64_t identifierCode(std::string_view identifier);
     static int64_t roleCode(std::string_view role);
+
+    template <typename Self, typename Visitor>
+    static void fields(Self& self, Visitor& visit) {
+        visit("format", self.format);
+        visit("dockCount", self.dockCount);
+        visit("nodes", self.nodes);
+        visit("truncated", self.truncated);
+        visit("childrenError", self.childrenError);
+    }
 
     platform::JsonFields::OrderedJson toJson() const;
     // Only the JSON shape is checked.

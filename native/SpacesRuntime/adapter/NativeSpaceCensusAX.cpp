@@ -2,16 +2,10 @@
 
 namespace vantoro {
 
-platform::JsonFields::OrderedJson NativeSpaceCensusAX::toJson() const {
-    platform::JsonFields::OrderedJson out;
-    out["id"] = id;
-    out["subrole"] = subrole;
-    return out;
-}
+platform::JsonFields::OrderedJson NativeSpaceCensusAX::toJson() const { return platform::JsonRecord::write(*this); }
 
 NativeSpaceCensusAX NativeSpaceCensusAX::fromJson(const platform::JsonFields::Json& json) {
-    using namespace platform::JsonFields;
-    return NativeSpaceCensusAX{uint32(required(json, "id")), int64(required(json, "subrole"))};
+    return platform::JsonRecord::read<NativeSpaceCensusAX>(json);
 }
 
 }  // namespace vantoro

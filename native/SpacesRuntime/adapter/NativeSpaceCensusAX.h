@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "platform/encoding/JsonFields.h"
+#include "platform/encoding/JsonRecord.h"
 
 namespace vantoro {
 
@@ -14,6 +15,12 @@ struct NativeSpaceCensusAX {
     int64_t subrole = 0;
 
     bool operator==(const NativeSpaceCensusAX&) const = default;
+
+    template <typename Self, typename Visitor>
+    static void fields(Self& self, Visitor& visit) {
+        visit("id", self.id);
+        visit("subrole", self.subrole);
+    }
 
     platform::JsonFields::OrderedJson toJson() const;
     static NativeSpaceCensusAX fromJson(const platform::JsonFields::Json& json);

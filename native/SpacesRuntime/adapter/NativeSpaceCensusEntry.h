@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/encoding/JsonFields.h"
+#include "platform/encoding/JsonRecord.h"
 
 namespace vantoro {
 
@@ -17,6 +18,14 @@ struct NativeSpaceCensusEntry {
     std::optional<bool> onscreen;
 
     bool operator==(const NativeSpaceCensusEntry&) const = default;
+
+    template <typename Self, typename Visitor>
+    static void fields(Self& self, Visitor& visit) {
+        visit("id", self.id);
+        visit("pid", self.pid);
+        visit("spaces", self.spaces);
+        visit("onscreen", self.onscreen);
+    }
 
     platform::JsonFields::OrderedJson toJson() const;
     static NativeSpaceCensusEntry fromJson(const platform::JsonFields::Json& json);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/encoding/JsonFields.h"
+#include "platform/encoding/JsonRecord.h"
 #include "native/SpacesRuntime/adapter/NativeSpaceCensusAX.h"
 #include "native/SpacesRuntime/adapter/NativeSpaceCensusEntry.h"
 
@@ -19,6 +20,14 @@ struct NativeSpaceCensusFailure {
     std::vector<NativeSpaceCensusAX> ax;
 
     bool operator==(const NativeSpaceCensusFailure&) const = default;
+
+    template <typename Self, typename Visitor>
+    static void fields(Self& self, Visitor& visit) {
+        visit("format", self.format);
+        visit("pid", self.pid);
+        visit("missing", self.missing);
+        visit("ax", self.ax);
+    }
 
     platform::JsonFields::OrderedJson toJson() const;
     static NativeSpaceCensusFailure fromJson(const platform::JsonFields::Json& json);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/encoding/JsonFields.h"
+#include "platform/encoding/JsonRecord.h"
 
 namespace vantoro {
 
@@ -22,6 +23,17 @@ struct NativeSpaceIdentityReport {
     std::optional<int64_t> observedCount;
 
     bool operator==(const NativeSpaceIdentityReport&) const = default;
+
+    template <typename Self, typename Visitor>
+    static void fields(Self& self, Visitor& visit) {
+        visit("format", self.format);
+        visit("stage", self.stage);
+        visit("id", self.id);
+        visit("pid", self.pid);
+        visit("expected", self.expected);
+        visit("observed", self.observed);
+        visit("observedCount", self.observedCount);
+    }
 
     platform::JsonFields::OrderedJson toJson() const;
     static NativeSpaceIdentityReport fromJson(const platform::JsonFields::Json& json);

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "platform/encoding/JsonFields.h"
+#include "platform/encoding/JsonRecord.h"
 #include "native/SpacesRuntime/display/NativeMirrorRouteObservation.h"
 
 namespace vantoro {
@@ -22,6 +23,15 @@ struct NativeMirrorRouteReadback {
     uint32_t resolvedDisplay(std::optional<uint32_t> retaining) const;
 
     bool operator==(const NativeMirrorRouteReadback&) const = default;
+
+    template <typename Self, typename Visitor>
+    static void fields(Self& self, Visitor& visit) {
+        visit("physical", self.physical);
+        visit("virtual", self.virtualDisplay);
+        visit("captured", self.captured);
+        visit("first", self.first);
+        visit("second", self.second);
+    }
 
     platform::JsonFields::OrderedJson toJson() const;
     static NativeMirrorRouteReadback fromJson(const platform::JsonFields::Json& json);

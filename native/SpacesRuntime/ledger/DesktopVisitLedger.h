@@ -7,6 +7,7 @@
 
 #include "native/SpacesRuntime/ledger/DesktopVisitRecord.h"
 #include "platform/encoding/JsonFields.h"
+#include "platform/encoding/JsonRecord.h"
 #include "native/SpacesRuntime/model/Snapshot.h"
 #include "platform/encoding/Uuid.h"
 
@@ -28,6 +29,22 @@ struct DesktopVisitLedger {
     std::optional<std::vector<Snapshot>> continuations;
 
     bool operator==(const DesktopVisitLedger&) const = default;
+
+    // The frame restores as a flat list of (intent id, finished) pairs.
+    static platform::JsonFields::OrderedJson frameRestoresJson(const std::map<platform::Uuid, bool>& restores);
+    static std::map<platform::Uuid, bool> frameRestoresFromJson(const platform::JsonFields::Json& json);
+
+    template <typename Self, typename Visitor>
+    static void fields(Self& self, Visitor& visit) {
+        visit("format", self.format);
+        visit("run", self.run);
+        visit("display", self.display);
+        visit("original", self.original);
+        visit("baseline", self.baseline);
+        visit("visits", self.visits);
+        visit("frameRestores", self.frameRestores, platform::JsonRecord::Functions<&frameRestoresJson, &frameRestoresFromJson>{});
+        visit("continuations", self.continuations);
+    }
 
     platform::JsonFields::OrderedJson toJson() const;
     static DesktopVisitLedger fromJson(const platform::JsonFields::Json& json);

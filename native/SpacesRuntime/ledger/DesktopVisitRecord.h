@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "platform/encoding/JsonFields.h"
+#include "platform/encoding/JsonRecord.h"
+#include "native/SpacesRuntime/model/Snapshot.h"
 #include "native/SpacesRuntime/model/Space.h"
 #include "platform/encoding/Uuid.h"
 
@@ -22,6 +24,20 @@ struct DesktopVisitRecord {
     std::optional<std::vector<Space>> observedSpaces;
 
     bool operator==(const DesktopVisitRecord&) const = default;
+
+    static const char* phaseText(Phase phase);
+    // Any string but the two names is a platform::DecodingError.
+    static Phase phaseFromJson(const platform::JsonFields::Json& json);
+
+    template <typename Self, typename Visitor>
+    static void fields(Self& self, Visitor& visit) {
+        using platform::JsonRecord::Functions;
+        visit("id", self.id);
+        visit("from", self.from);
+        visit("to", self.to);
+        visit("phase", self.phase, Functions<&phaseText, &phaseFromJson>{});
+        visit("observedSpaces", self.observedSpaces, Functions<&Snapshot::spacesJson, &Snapshot::spacesFromJson>{});
+    }
 
     platform::JsonFields::OrderedJson toJson() const;
     // A phase other than "unknown" or "confirmed" is a platform::DecodingError.

@@ -28,27 +28,10 @@ void FullscreenAdaptationOrigin::validate(const Window& window, uint64_t space, 
     if (!valid) throw JournalError(JournalError::Case::invalidProof);
 }
 
-platform::JsonFields::OrderedJson FullscreenAdaptationOrigin::toJson() const {
-    platform::JsonFields::OrderedJson out;
-    out["preparedID"] = platform::JsonFields::uuidText(preparedID);
-    out["originalManaged"] = originalManaged;
-    out["generation"] = generation;
-    out["ordinal"] = ordinal;
-    out["inputEpoch"] = inputEpoch;
-    out["original"] = original.toJson();
-    return out;
-}
+platform::JsonFields::OrderedJson FullscreenAdaptationOrigin::toJson() const { return platform::JsonRecord::write(*this); }
 
 FullscreenAdaptationOrigin FullscreenAdaptationOrigin::fromJson(const platform::JsonFields::Json& json) {
-    using namespace platform::JsonFields;
-    FullscreenAdaptationOrigin out;
-    out.preparedID = uuid(required(json, "preparedID"));
-    out.originalManaged = uint32(required(json, "originalManaged"));
-    out.generation = uint64(required(json, "generation"));
-    out.ordinal = uint8(required(json, "ordinal"));
-    out.inputEpoch = uint64(required(json, "inputEpoch"));
-    out.original = Snapshot::fromJson(required(json, "original"));
-    return out;
+    return platform::JsonRecord::read<FullscreenAdaptationOrigin>(json);
 }
 
 }  // namespace vantoro

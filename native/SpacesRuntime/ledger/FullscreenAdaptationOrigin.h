@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "platform/encoding/JsonFields.h"
+#include "platform/encoding/JsonRecord.h"
 #include "native/SpacesRuntime/model/Snapshot.h"
 #include "platform/encoding/Uuid.h"
 
@@ -32,6 +33,16 @@ struct FullscreenAdaptationOrigin {
     static bool showsSource(const Snapshot& snapshot, const Window& window, uint64_t space, uint32_t display);
 
     bool operator==(const FullscreenAdaptationOrigin&) const = default;
+
+    template <typename Self, typename Visitor>
+    static void fields(Self& self, Visitor& visit) {
+        visit("preparedID", self.preparedID);
+        visit("originalManaged", self.originalManaged);
+        visit("generation", self.generation);
+        visit("ordinal", self.ordinal);
+        visit("inputEpoch", self.inputEpoch);
+        visit("original", self.original);
+    }
 
     platform::JsonFields::OrderedJson toJson() const;
     static FullscreenAdaptationOrigin fromJson(const platform::JsonFields::Json& json);

@@ -2,21 +2,10 @@
 
 namespace vantoro {
 
-platform::JsonFields::OrderedJson FullscreenNavigationLedger::toJson() const {
-    platform::JsonFields::OrderedJson out;
-    out["format"] = format;
-    platform::JsonFields::OrderedJson list = platform::JsonFields::OrderedJson::array();
-    for (const auto& record : records) list.push_back(record.toJson());
-    out["records"] = std::move(list);
-    return out;
-}
+platform::JsonFields::OrderedJson FullscreenNavigationLedger::toJson() const { return platform::JsonRecord::write(*this); }
 
 FullscreenNavigationLedger FullscreenNavigationLedger::fromJson(const platform::JsonFields::Json& json) {
-    using namespace platform::JsonFields;
-    FullscreenNavigationLedger out;
-    out.format = int64(required(json, "format"));
-    for (const auto& element : array(required(json, "records"), "records")) out.records.push_back(FullscreenNavigationRecord::fromJson(element));
-    return out;
+    return platform::JsonRecord::read<FullscreenNavigationLedger>(json);
 }
 
 }  // namespace vantoro

@@ -5,6 +5,7 @@
 
 #include "native/SpacesRuntime/ledger/FullscreenNavigationRecord.h"
 #include "platform/encoding/JsonFields.h"
+#include "platform/encoding/JsonRecord.h"
 
 namespace vantoro {
 
@@ -14,6 +15,12 @@ struct FullscreenNavigationLedger {
     std::vector<FullscreenNavigationRecord> records;
 
     bool operator==(const FullscreenNavigationLedger&) const = default;
+
+    template <typename Self, typename Visitor>
+    static void fields(Self& self, Visitor& visit) {
+        visit("format", self.format);
+        visit("records", self.records);
+    }
 
     platform::JsonFields::OrderedJson toJson() const;
     static FullscreenNavigationLedger fromJson(const platform::JsonFields::Json& json);

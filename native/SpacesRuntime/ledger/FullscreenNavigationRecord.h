@@ -5,6 +5,7 @@
 
 #include "native/SpacesRuntime/ledger/FullscreenAdaptationOrigin.h"
 #include "platform/encoding/JsonFields.h"
+#include "platform/encoding/JsonRecord.h"
 #include "native/SpacesRuntime/model/Snapshot.h"
 #include "native/SpacesRuntime/model/Window.h"
 #include "platform/encoding/Uuid.h"
@@ -32,6 +33,27 @@ struct FullscreenNavigationRecord {
     std::optional<FullscreenAdaptationOrigin> adaptationOrigin;
 
     bool operator==(const FullscreenNavigationRecord&) const = default;
+
+    static const char* phaseText(Phase phase);
+    // Any string but the two names is a platform::DecodingError.
+    static Phase phaseFromJson(const platform::JsonFields::Json& json);
+
+    template <typename Self, typename Visitor>
+    static void fields(Self& self, Visitor& visit) {
+        visit("id", self.id);
+        visit("window", self.window);
+        visit("space", self.space);
+        visit("display", self.display);
+        visit("generation", self.generation);
+        visit("inputEpoch", self.inputEpoch);
+        visit("physical", self.physical);
+        visit("virtual", self.virtualDisplay);
+        visit("captured", self.captured);
+        visit("before", self.before);
+        visit("adaptationOrdinal", self.adaptationOrdinal);
+        visit("phase", self.phase, platform::JsonRecord::Functions<&phaseText, &phaseFromJson>{});
+        visit("adaptationOrigin", self.adaptationOrigin);
+    }
 
     platform::JsonFields::OrderedJson toJson() const;
     // A phase other than "unknown" or "confirmed" (letter case counts) is a platform::DecodingError.

@@ -32,21 +32,10 @@ bool NativeFullscreenFinalVerification::validTopInsetChange(const Rect& original
            contains(viewport, observed);
 }
 
-platform::JsonFields::OrderedJson NativeFullscreenFinalVerification::toJson() const {
-    platform::JsonFields::OrderedJson out;
-    out["exactOriginalFrameVerified"] = exactOriginalFrameVerified;
-    out["validFullscreenGeometry"] = validFullscreenGeometry;
-    out["observedFrame"] = observedFrame.toJson();
-    out["restoredViewport"] = restoredViewport.toJson();
-    return out;
-}
+platform::JsonFields::OrderedJson NativeFullscreenFinalVerification::toJson() const { return platform::JsonRecord::write(*this); }
 
 NativeFullscreenFinalVerification NativeFullscreenFinalVerification::fromJson(const platform::JsonFields::Json& json) {
-    using namespace platform::JsonFields;
-    return NativeFullscreenFinalVerification{boolean(required(json, "exactOriginalFrameVerified")),
-                                             boolean(required(json, "validFullscreenGeometry")),
-                                             FrameBox::fromJson(required(json, "observedFrame")),
-                                             FrameBox::fromJson(required(json, "restoredViewport"))};
+    return platform::JsonRecord::read<NativeFullscreenFinalVerification>(json);
 }
 
 }  // namespace vantoro

@@ -2,6 +2,7 @@
 
 #include "native/SpacesRuntime/model/FrameBox.h"
 #include "platform/encoding/JsonFields.h"
+#include "platform/encoding/JsonRecord.h"
 #include "native/SpacesRuntime/model/Rect.h"
 
 namespace vantoro {
@@ -24,6 +25,14 @@ struct NativeFullscreenFinalVerification {
     static bool contains(const Rect& outer, const Rect& inner);
 
     bool operator==(const NativeFullscreenFinalVerification&) const = default;
+
+    template <typename Self, typename Visitor>
+    static void fields(Self& self, Visitor& visit) {
+        visit("exactOriginalFrameVerified", self.exactOriginalFrameVerified);
+        visit("validFullscreenGeometry", self.validFullscreenGeometry);
+        visit("observedFrame", self.observedFrame);
+        visit("restoredViewport", self.restoredViewport);
+    }
 
     platform::JsonFields::OrderedJson toJson() const;
     static NativeFullscreenFinalVerification fromJson(const platform::JsonFields::Json& json);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/encoding/JsonFields.h"
+#include "platform/encoding/JsonRecord.h"
 #include "native/SpacesRuntime/ledger/NativeFullscreenCleanupNavigation.h"
 #include "native/SpacesRuntime/ledger/NativeFullscreenFinalVerification.h"
 #include "native/SpacesRuntime/ledger/NativeFullscreenTeardownBinding.h"
@@ -21,12 +22,27 @@ struct NativeFullscreenTeardownLedger {
     enum class Stage { normalize, split, release };
     enum class Outcome { unknown, confirmed };
 
+    static const char* stageText(Stage stage);
+    static const char* outcomeText(Outcome outcome);
+    // Any string but the exact names is a platform::DecodingError.
+    static Stage stageFromJson(const platform::JsonFields::Json& json);
+    static Outcome outcomeFromJson(const platform::JsonFields::Json& json);
+
     struct Entry {
         Stage stage = Stage::normalize;
         Outcome outcome = Outcome::unknown;
         std::optional<std::string> postimage;  // bytes, base64 in JSON
 
         bool operator==(const Entry&) const = default;
+
+        template <typename Self, typename Visitor>
+        static void fields(Self& self, Visitor& visit) {
+            using platform::JsonRecord::Functions;
+            visit("stage", self.stage, Functions<&stageText, &stageFromJson>{});
+            visit("outcome", self.outcome, Functions<&outcomeText, &outcomeFromJson>{});
+            visit("postimage", self.postimage, platform::JsonRecord::Bytes{});
+        }
+
         platform::JsonFields::OrderedJson toJson() const;
         static Entry fromJson(const platform::JsonFields::Json& json);
     };
@@ -45,6 +61,18 @@ struct NativeFullscreenTeardownLedger {
     bool hasEntries(std::initializer_list<std::pair<Stage, Outcome>> expected) const;
 
     bool operator==(const NativeFullscreenTeardownLedger&) const = default;
+
+    template <typename Self, typename Visitor>
+    static void fields(Self& self, Visitor& visit) {
+        visit("format", self.format);
+        visit("binding", self.binding);
+        visit("entries", self.entries);
+        visit("held", self.held);
+        visit("verified", self.verified);
+        visit("minimumReader", self.minimumReader);
+        visit("finalVerification", self.finalVerification);
+        visit("displayOnlyNavigation", self.displayOnlyNavigation);
+    }
 
     platform::JsonFields::OrderedJson toJson() const;
     // A stage or outcome outside its list is a platform::DecodingError.
