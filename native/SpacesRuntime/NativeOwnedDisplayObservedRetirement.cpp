@@ -135,66 +135,22 @@ void requireReads(const Receipt& receipt) {
 
 }  // namespace
 
-platform::JsonFields::OrderedJson Physical::toJson() const {
-    platform::JsonFields::OrderedJson out;
-    out["id"] = id;
-    out["uuid"] = uuid;
-    out["mode"] = mode.toJson();
-    out["bounds"] = bounds.toJson();
-    out["main"] = main;
-    out["mirror"] = mirror;
-    out["current"] = current;
-    return out;
-}
+platform::JsonFields::OrderedJson Physical::toJson() const { return platform::JsonRecord::write(*this); }
 
 Physical Physical::fromJson(const platform::JsonFields::Json& json) {
-    using namespace platform::JsonFields;
-    Physical out;
-    out.id = uint32(required(json, "id"));
-    out.uuid = string(required(json, "uuid"));
-    out.mode = NativeFullscreenOriginalMode::fromJson(required(json, "mode"));
-    out.bounds = Rect::fromJson(required(json, "bounds"));
-    out.main = boolean(required(json, "main"));
-    out.mirror = uint32(required(json, "mirror"));
-    out.current = uint64(required(json, "current"));
-    return out;
+    return platform::JsonRecord::read<Physical>(json);
 }
 
-platform::JsonFields::OrderedJson Display::toJson() const {
-    platform::JsonFields::OrderedJson out;
-    out["id"] = id;
-    out["uuid"] = uuid;
-    return out;
-}
+platform::JsonFields::OrderedJson Display::toJson() const { return platform::JsonRecord::write(*this); }
 
 Display Display::fromJson(const platform::JsonFields::Json& json) {
-    using namespace platform::JsonFields;
-    return Display{uint32(required(json, "id")), string(required(json, "uuid"))};
+    return platform::JsonRecord::read<Display>(json);
 }
 
-platform::JsonFields::OrderedJson Observation::toJson() const {
-    platform::JsonFields::OrderedJson out;
-    out["uptime"] = uptime;
-    out["ownerAbsent"] = ownerAbsent;
-    out["ownerProof"] = ownerProof.toJson();
-    out["physical"] = physical.toJson();
-    platform::JsonFields::OrderedJson displays = platform::JsonFields::OrderedJson::array();
-    for (const auto& display : online) displays.push_back(display.toJson());
-    out["online"] = std::move(displays);
-    out["raw"] = raw.toJson();
-    return out;
-}
+platform::JsonFields::OrderedJson Observation::toJson() const { return platform::JsonRecord::write(*this); }
 
 Observation Observation::fromJson(const platform::JsonFields::Json& json) {
-    using namespace platform::JsonFields;
-    Observation out;
-    out.uptime = number(required(json, "uptime"));
-    out.ownerAbsent = boolean(required(json, "ownerAbsent"));
-    out.ownerProof = NativeOwnedDisplayOwnerAbsence::Proof::fromJson(required(json, "ownerProof"));
-    out.physical = Physical::fromJson(required(json, "physical"));
-    for (const auto& element : array(required(json, "online"), "online")) out.online.push_back(Display::fromJson(element));
-    out.raw = RawSpaceObservation::fromJson(required(json, "raw"));
-    return out;
+    return platform::JsonRecord::read<Observation>(json);
 }
 
 platform::JsonFields::OrderedJson Receipt::toJson() const { return platform::JsonRecord::write(*this); }

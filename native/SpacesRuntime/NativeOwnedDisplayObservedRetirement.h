@@ -45,6 +45,18 @@ struct Physical {
     uint64_t current = 0;
 
     bool operator==(const Physical&) const = default;
+
+    template <typename Self, typename Visitor>
+    static void fields(Self& self, Visitor& visit) {
+        visit("id", self.id);
+        visit("uuid", self.uuid);
+        visit("mode", self.mode);
+        visit("bounds", self.bounds);
+        visit("main", self.main);
+        visit("mirror", self.mirror);
+        visit("current", self.current);
+    }
+
     platform::JsonFields::OrderedJson toJson() const;
     static Physical fromJson(const platform::JsonFields::Json& json);
 };
@@ -55,6 +67,13 @@ struct Display {
     std::string uuid;
 
     bool operator==(const Display&) const = default;
+
+    template <typename Self, typename Visitor>
+    static void fields(Self& self, Visitor& visit) {
+        visit("id", self.id);
+        visit("uuid", self.uuid);
+    }
+
     platform::JsonFields::OrderedJson toJson() const;
     static Display fromJson(const platform::JsonFields::Json& json);
 };
@@ -70,6 +89,17 @@ struct Observation {
     RawSpaceObservation raw;
 
     bool operator==(const Observation&) const = default;
+
+    template <typename Self, typename Visitor>
+    static void fields(Self& self, Visitor& visit) {
+        visit("uptime", self.uptime);
+        visit("ownerAbsent", self.ownerAbsent);
+        visit("ownerProof", self.ownerProof);
+        visit("physical", self.physical);
+        visit("online", self.online);
+        visit("raw", self.raw);
+    }
+
     platform::JsonFields::OrderedJson toJson() const;
     static Observation fromJson(const platform::JsonFields::Json& json);
 };

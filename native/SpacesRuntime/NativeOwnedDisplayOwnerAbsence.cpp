@@ -7,39 +7,10 @@
 
 namespace vantoro::NativeOwnedDisplayOwnerAbsence {
 
-platform::JsonFields::OrderedJson Proof::toJson() const {
-    platform::JsonFields::OrderedJson out;
-    out["ownerPID"] = ownerPID;
-    out["ownerBirth"] = ownerBirth;
-    out["firstStatus"] = firstStatus;
-    out["firstBytes"] = firstBytes;
-    out["secondStatus"] = secondStatus;
-    out["secondBytes"] = secondBytes;
-    out["controlPID"] = controlPID;
-    out["controlEntryPID"] = controlEntryPID;
-    out["controlStatus"] = controlStatus;
-    out["controlBytes"] = controlBytes;
-    out["controlBirth"] = controlBirth;
-    out["uid"] = uid;
-    return out;
-}
+platform::JsonFields::OrderedJson Proof::toJson() const { return platform::JsonRecord::write(*this); }
 
 Proof Proof::fromJson(const platform::JsonFields::Json& json) {
-    using namespace platform::JsonFields;
-    Proof out;
-    out.ownerPID = int32(required(json, "ownerPID"));
-    out.ownerBirth = uint64(required(json, "ownerBirth"));
-    out.firstStatus = int32(required(json, "firstStatus"));
-    out.firstBytes = int64(required(json, "firstBytes"));
-    out.secondStatus = int32(required(json, "secondStatus"));
-    out.secondBytes = int64(required(json, "secondBytes"));
-    out.controlPID = int32(required(json, "controlPID"));
-    out.controlEntryPID = int32(required(json, "controlEntryPID"));
-    out.controlStatus = int32(required(json, "controlStatus"));
-    out.controlBytes = int64(required(json, "controlBytes"));
-    out.controlBirth = uint64(required(json, "controlBirth"));
-    out.uid = uint32(required(json, "uid"));
-    return out;
+    return platform::JsonRecord::read<Proof>(json);
 }
 
 Proof read(int32_t ownerPID, uint64_t ownerBirth) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "platform/encoding/JsonFields.h"
+#include "platform/encoding/JsonRecord.h"
 #include "platform/ProcessTable.h"
 
 namespace vantoro {
@@ -29,6 +30,22 @@ struct Proof {
     uint32_t uid = 0;
 
     bool operator==(const Proof&) const = default;
+
+    template <typename Self, typename Visitor>
+    static void fields(Self& self, Visitor& visit) {
+        visit("ownerPID", self.ownerPID);
+        visit("ownerBirth", self.ownerBirth);
+        visit("firstStatus", self.firstStatus);
+        visit("firstBytes", self.firstBytes);
+        visit("secondStatus", self.secondStatus);
+        visit("secondBytes", self.secondBytes);
+        visit("controlPID", self.controlPID);
+        visit("controlEntryPID", self.controlEntryPID);
+        visit("controlStatus", self.controlStatus);
+        visit("controlBytes", self.controlBytes);
+        visit("controlBirth", self.controlBirth);
+        visit("uid", self.uid);
+    }
 
     platform::JsonFields::OrderedJson toJson() const;
     static Proof fromJson(const platform::JsonFields::Json& json);

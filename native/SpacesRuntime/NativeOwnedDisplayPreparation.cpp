@@ -99,29 +99,10 @@ void NativeOwnedDisplayPreparation::finish(const NativeOwnedDisplayRelease& rele
     released = release;
 }
 
-platform::JsonFields::OrderedJson NativeOwnedDisplayPreparation::toJson() const {
-    platform::JsonFields::OrderedJson out;
-    out["binding"] = binding.toJson();
-    out["dispatchArmed"] = dispatchArmed;
-    out["cancelledBeforeDispatch"] = cancelledBeforeDispatch;
-    if (surface) out["surface"] = *surface;
-    if (surfaceUUID) out["surfaceUUID"] = *surfaceUUID;
-    if (ownedPreimage) out["ownedPreimage"] = platform::JsonFields::base64(*ownedPreimage);
-    if (released) out["released"] = released->toJson();
-    return out;
-}
+platform::JsonFields::OrderedJson NativeOwnedDisplayPreparation::toJson() const { return platform::JsonRecord::write(*this); }
 
 NativeOwnedDisplayPreparation NativeOwnedDisplayPreparation::fromJson(const platform::JsonFields::Json& json) {
-    using namespace platform::JsonFields;
-    NativeOwnedDisplayPreparation out;
-    out.binding = NativeOwnedDisplayBinding::fromJson(required(json, "binding"));
-    out.dispatchArmed = boolean(required(json, "dispatchArmed"));
-    out.cancelledBeforeDispatch = boolean(required(json, "cancelledBeforeDispatch"));
-    if (const Json* value = optional(json, "surface")) out.surface = uint32(*value);
-    if (const Json* value = optional(json, "surfaceUUID")) out.surfaceUUID = string(*value);
-    if (const Json* value = optional(json, "ownedPreimage")) out.ownedPreimage = bytes(*value);
-    if (const Json* value = optional(json, "released")) out.released = NativeOwnedDisplayRelease::fromJson(*value);
-    return out;
+    return platform::JsonRecord::read<NativeOwnedDisplayPreparation>(json);
 }
 
 }  // namespace vantoro

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/encoding/JsonFields.h"
+#include "platform/encoding/JsonRecord.h"
 #include "native/SpacesRuntime/ledger/NativeOwnedDisplayBinding.h"
 #include "native/SpacesRuntime/ledger/NativeOwnedDisplayRelease.h"
 
@@ -37,6 +38,17 @@ struct NativeOwnedDisplayPreparation {
     void finish(const NativeOwnedDisplayRelease& release);
 
     bool operator==(const NativeOwnedDisplayPreparation&) const = default;
+
+    template <typename Self, typename Visitor>
+    static void fields(Self& self, Visitor& visit) {
+        visit("binding", self.binding);
+        visit("dispatchArmed", self.dispatchArmed);
+        visit("cancelledBeforeDispatch", self.cancelledBeforeDispatch);
+        visit("surface", self.surface);
+        visit("surfaceUUID", self.surfaceUUID);
+        visit("ownedPreimage", self.ownedPreimage, platform::JsonRecord::Bytes{});
+        visit("released", self.released);
+    }
 
     platform::JsonFields::OrderedJson toJson() const;
     static NativeOwnedDisplayPreparation fromJson(const platform::JsonFields::Json& json);

@@ -35,49 +35,10 @@ void NativeOwnedDisplayBinding::validate() const {
     require(!source || validSource(*source));
 }
 
-platform::JsonFields::OrderedJson NativeOwnedDisplayBinding::toJson() const {
-    platform::JsonFields::OrderedJson out;
-    out["id"] = platform::JsonFields::uuidText(id);
-    out["physical"] = physical;
-    out["serial"] = serial;
-    out["ownerPID"] = ownerPID;
-    out["ownerBirth"] = ownerBirth;
-    out["mode"] = mode.toJson();
-    out["bounds"] = bounds.toJson();
-    if (source) out["source"] = source->toJson();
-    out["generation"] = generation;
-    out["inputEpoch"] = inputEpoch;
-    out["width"] = width;
-    out["height"] = height;
-    out["scale"] = scale;
-    out["osBuild"] = osBuild;
-    out["sourceSHA256"] = sourceSHA256;
-    if (recoveryIdentity) out["recoveryIdentity"] = recoveryIdentity->toJson();
-    return out;
-}
+platform::JsonFields::OrderedJson NativeOwnedDisplayBinding::toJson() const { return platform::JsonRecord::write(*this); }
 
 NativeOwnedDisplayBinding NativeOwnedDisplayBinding::fromJson(const platform::JsonFields::Json& json) {
-    using namespace platform::JsonFields;
-    NativeOwnedDisplayBinding out;
-    out.id = uuid(required(json, "id"));
-    out.physical = uint32(required(json, "physical"));
-    out.serial = uint32(required(json, "serial"));
-    out.ownerPID = int32(required(json, "ownerPID"));
-    out.ownerBirth = uint64(required(json, "ownerBirth"));
-    out.mode = NativeFullscreenOriginalMode::fromJson(required(json, "mode"));
-    out.bounds = Rect::fromJson(required(json, "bounds"));
-    if (const Json* value = optional(json, "source")) out.source = NativeFullscreenSource::fromJson(*value);
-    out.generation = uint64(required(json, "generation"));
-    out.inputEpoch = uint64(required(json, "inputEpoch"));
-    out.width = int64(required(json, "width"));
-    out.height = int64(required(json, "height"));
-    out.scale = int64(required(json, "scale"));
-    out.osBuild = string(required(json, "osBuild"));
-    out.sourceSHA256 = string(required(json, "sourceSHA256"));
-    if (const Json* value = optional(json, "recoveryIdentity")) {
-        out.recoveryIdentity = NativeOwnedDisplayRecoveryIdentity::fromJson(*value);
-    }
-    return out;
+    return platform::JsonRecord::read<NativeOwnedDisplayBinding>(json);
 }
 
 }  // namespace vantoro

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/encoding/JsonFields.h"
+#include "platform/encoding/JsonRecord.h"
 #include "native/SpacesRuntime/ledger/NativeFullscreenOriginalMode.h"
 #include "native/SpacesRuntime/ledger/NativeFullscreenSource.h"
 #include "native/SpacesRuntime/ledger/NativeOwnedDisplayRecoveryIdentity.h"
@@ -37,6 +38,26 @@ struct NativeOwnedDisplayBinding {
     void validate() const;
 
     bool operator==(const NativeOwnedDisplayBinding&) const = default;
+
+    template <typename Self, typename Visitor>
+    static void fields(Self& self, Visitor& visit) {
+        visit("id", self.id);
+        visit("physical", self.physical);
+        visit("serial", self.serial);
+        visit("ownerPID", self.ownerPID);
+        visit("ownerBirth", self.ownerBirth);
+        visit("mode", self.mode);
+        visit("bounds", self.bounds);
+        visit("source", self.source);
+        visit("generation", self.generation);
+        visit("inputEpoch", self.inputEpoch);
+        visit("width", self.width);
+        visit("height", self.height);
+        visit("scale", self.scale);
+        visit("osBuild", self.osBuild);
+        visit("sourceSHA256", self.sourceSHA256);
+        visit("recoveryIdentity", self.recoveryIdentity);
+    }
 
     platform::JsonFields::OrderedJson toJson() const;
     static NativeOwnedDisplayBinding fromJson(const platform::JsonFields::Json& json);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/encoding/JsonFields.h"
+#include "platform/encoding/JsonRecord.h"
 #include "native/SpacesRuntime/ledger/NativeFullscreenOriginalMode.h"
 #include "native/SpacesRuntime/model/Rect.h"
 
@@ -22,6 +23,18 @@ struct NativeOwnedDisplayRelease {
     std::vector<uint32_t> online;
 
     bool operator==(const NativeOwnedDisplayRelease&) const = default;
+
+    template <typename Self, typename Visitor>
+    static void fields(Self& self, Visitor& visit) {
+        visit("physical", self.physical);
+        visit("retiredSurface", self.retiredSurface);
+        visit("retiredUUID", self.retiredUUID);
+        visit("mode", self.mode);
+        visit("bounds", self.bounds);
+        visit("physicalMain", self.physicalMain);
+        visit("physicalMirror", self.physicalMirror);
+        visit("online", self.online);
+    }
 
     platform::JsonFields::OrderedJson toJson() const;
     static NativeOwnedDisplayRelease fromJson(const platform::JsonFields::Json& json);
