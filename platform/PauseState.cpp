@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
+#include "platform/PauseEndHooks.h"
+
 namespace vantoro::platform {
 
 void PauseState::Awaiter::await_suspend(std::coroutine_handle<> handle) {
@@ -18,10 +20,12 @@ void PauseState::Awaiter::await_resume() const {
     if (state->cancelled_ || state->token_.isCancelled()) throw CancellationError();
 }
 
-// Fired from an event-loop turn (a timer or the virtual clock): the task goes on at once.
+// Fired from an event-loop turn (a timer or the virtual clock): the task goes
+// on at once, after the main thread has taken in what happened meanwhile.
 void PauseState::fire() {
     if (done_) return;
     done_ = true;
+    PauseEndHooks::run();
     auto self = shared_from_this();
     self->handle_.resume();
 }

@@ -4,17 +4,32 @@
 #include "platform/sim/SimulatedOperation.h"
 
 namespace vantoro::platform {
+namespace {
+
+std::optional<std::string> present(const std::string& text) {
+    if (text.empty()) return std::nullopt;
+    return text;
+}
+
+std::optional<std::string> optionalText(const nlohmann::json& value, const char* key) {
+    if (!value.contains(key)) return std::nullopt;
+    return value[key].get<std::string>();
+}
+
+}  // namespace
 
 std::optional<RunningApplication> RunningApplication::withPid(int32_t pid) {
     const auto call = sim::SimulatedOperation::call("runningApplication");
     if (!call || sim::SimulatedOperation::failed(*call)) return std::nullopt;
     if (const auto* value = sim::SimulatedOperation::returned(*call)) {
         if (value->is_null()) return std::nullopt;
-        return RunningApplication{pid, sim::platformPolicy(value->at("activationPolicy").get<sim::ActivationPolicy>())};
+        return RunningApplication{pid, sim::platformPolicy(value->at("activationPolicy").get<sim::ActivationPolicy>()),
+                                  optionalText(*value, "bundleIdentifier"), optionalText(*value, "executablePath")};
     }
     const sim::RunningApp* app = call->state->app(pid);
     if (!app) return std::nullopt;
-    return RunningApplication{app->pid, sim::platformPolicy(app->activationPolicy)};
+    return RunningApplication{app->pid, sim::platformPolicy(app->activationPolicy), present(app->bundleIdentifier),
+                              present(app->executablePath)};
 }
 
 std::vector<RunningApplication> RunningApplication::withBundleIdentifier(const std::string& bundleIdentifier) {
@@ -23,11 +38,16 @@ std::vector<RunningApplication> RunningApplication::withBundleIdentifier(const s
     std::vector<RunningApplication> found;
     if (const auto* value = sim::SimulatedOperation::returned(*call)) {
         if (!value->is_array()) return {};
-        for (const auto& pid : *value) found.push_back({pid.get<int32_t>(), ActivationPolicy::regular});
+        for (const auto& pid : *value) {
+            found.push_back({pid.get<int32_t>(), ActivationPolicy::regular, bundleIdentifier, std::nullopt});
+        }
         return found;
     }
     for (const auto& app : call->state->apps) {
-        if (app.bundleIdentifier == bundleIdentifier) found.push_back({app.pid, sim::platformPolicy(app.activationPolicy)});
+        if (app.bundleIdentifier == bundleIdentifier) {
+            found.push_back(
+                {app.pid, sim::platformPolicy(app.activationPolicy), present(app.bundleIdentifier), present(app.executablePath)});
+        }
     }
     return found;
 }

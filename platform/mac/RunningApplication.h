@@ -13,10 +13,15 @@ namespace vantoro::platform {
 struct RunningApplication {
     int32_t pid = 0;
     ActivationPolicy activationPolicy = ActivationPolicy::prohibited;
+    // Missing for an app without one.
+    std::optional<std::string> bundleIdentifier;
+    // The executable as the Mac reports it ("/Applications/Safari.app/Contents/MacOS/Safari").
+    std::optional<std::string> executablePath;
 
     // "runningApplication": the application whose process has `pid`; nothing
     // when no application runs with it (or under a "fail" rule). A "return"
-    // rule answers null or {"activationPolicy": name}.
+    // rule answers null or {"activationPolicy": name} with, optionally,
+    // "bundleIdentifier" and "executablePath".
     static std::optional<RunningApplication> withPid(int32_t pid);
     // "runningApplicationsWithBundleIdentifier": every application running
     // with `bundleIdentifier`, in the machine's order; empty under a "fail"

@@ -166,6 +166,18 @@ const std::map<std::string, Command>& commands() {
                             s.latency[c.at("operation").get<std::string>()] = seconds;
                             return nullptr;
                         }}},
+        {"postInputEvent", {{"type", "pid"}, [](SimState& s, const json& c) -> json {
+                                const int32_t type = c.at("type").get<int32_t>();
+                                if (c.contains("pid")) return s.postInputEvent(type, c["pid"].get<int32_t>());
+                                // Without a pid the event goes where input goes: the frontmost app.
+                                const int32_t front = s.frontmostPid();
+                                if (front == 0) throw SimError(SimError::Case::notFound, "no frontmost app to take the event");
+                                return s.postInputEvent(type, front);
+                            }}},
+        {"setScreenLocked", {{"locked"}, [](SimState& s, const json& c) -> json {
+                                 s.screenLocked = c.at("locked").get<bool>();
+                                 return nullptr;
+                             }}},
         {"reset", {{}, [](SimState& s, const json&) -> json {
                        s = defaultMac();
                        return nullptr;

@@ -34,6 +34,9 @@ namespace vantoro::sim {
 //                     "volatileNodes", "pressLandsOn", "switchAfterReads" (fields not
 //                     given stay): the Dock's Mission Control overview
 //   setLatency        "operation", "seconds": how long each call of that simulated operation takes
+//   postInputEvent    "type" (an event type, 1 to 63), optional "pid" (default the frontmost
+//                     app's): delivers one input event to that app -> its sequence number
+//   setScreenLocked   "locked": the login window covers every app while locked
 //   reset             (none): back to the default Mac
 // Unknown commands and unknown or mistyped arguments throw SimError (invalid).
 namespace Commands {

@@ -19,6 +19,7 @@
 #include "platform/sim/FaultRule.h"
 #include "platform/sim/MissionControl.h"
 #include "platform/sim/Permissions.h"
+#include "platform/sim/PostedInputEvent.h"
 #include "platform/sim/PowerAssertion.h"
 #include "platform/sim/PrivateFunctions.h"
 #include "platform/sim/RunningApp.h"
@@ -29,6 +30,8 @@ namespace vantoro::sim {
 
 // Simulated processes get pids above any Linux pid, so they never collide with real ones.
 inline constexpr int32_t kFirstSimulatedPid = platform::kLargestLinuxPid + 1;
+// How many delivered input events the machine keeps for slow readers.
+inline constexpr size_t kKeptInputEvents = 256;
 
 // The whole simulated Mac as one value. SimulatedMac stores it; the changes
 // below keep it consistent (owners exist, Spaces exist, `onScreen` follows
@@ -61,6 +64,12 @@ struct SimState {
     uint64_t lastBirth = 0;
     uint32_t nextAssertionId = 1;
     uint32_t nextDisplayId = 2;
+    // Input delivered to applications, oldest first: the most recent
+    // kKeptInputEvents, for the event monitors of every process to read.
+    std::vector<PostedInputEvent> inputEvents;
+    uint64_t nextInputEvent = 1;
+    // The screen is locked: the login window is in front of every app.
+    bool screenLocked = false;
 
     bool operator==(const SimState&) const = default;
 
@@ -154,6 +163,12 @@ struct SimState {
     // Replaces the accessibility answers of the app `answers.pid`.
     void setAccessibility(AppAccessibility answers);
     void addFault(FaultRule rule);
+    // Delivers an input event of event type `type` (1 to 63) to the app
+    // `pid` (any pid: this application is a real process) and returns its
+    // sequence number; the oldest events beyond kKeptInputEvents are dropped.
+    uint64_t postInputEvent(int32_t type, int32_t pid);
+    // The pid of the frontmost app, 0 when none is.
+    int32_t frontmostPid() const;
     // Counts one call of `operation` against the first rule for it and returns
     // that rule (as it stood) when the call must take its effect.
     std::optional<FaultRule> takeFault(std::string_view operation);
@@ -177,6 +192,6 @@ private:
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(SimState, osBuild, permissions, displays, displayReverts, apps, windows, faults,
                                                 powerAssertions, privateFunctions, accessibility, missionControl, screenInsets, latency,
                                                 nextPid, nextWindowNumber, nextSpaceId, lastBirth, nextAssertionId,
-                                                nextDisplayId)
+                                                nextDisplayId, inputEvents, nextInputEvent, screenLocked)
 
 }  // namespace vantoro::sim

@@ -40,6 +40,8 @@ void write(const platform::JsonFields::OrderedJson& value, const std::filesystem
 
 std::string read(const std::filesystem::path& file) { return readWith(file, kGuardedRead); }
 
+std::string readManifest(const std::filesystem::path& file) { return read(file); }
+
 std::string readStable(const std::filesystem::path& file) { return readWith(file, SecureStorage::kReceiptRead); }
 
 std::string hostUUID() {

@@ -33,6 +33,9 @@ void write(const platform::JsonFields::OrderedJson& value, const std::filesystem
 // A missing file is JournalError::unsafeStorage like any other refusal; a
 // failed or overlong read is JournalError::bound.
 std::string read(const std::filesystem::path& file);
+// A source manifest an operator names by path: exactly the guarded read, so a
+// copy with group or other permission bits is refused like any receipt.
+std::string readManifest(const std::filesystem::path& file);
 // The strict read: the guarded read, and a file that changed while it was
 // read is JournalError::unresolved.
 std::string readStable(const std::filesystem::path& file);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "native/SpacesRuntime/storage/ReceiptFiles.h"
+#include "tests/spaces/RunFixtures.h"
 #include "tests/spaces/SpacesFixtures.h"
 
 using namespace vantoro;
@@ -19,9 +20,25 @@ platform::JsonFields::OrderedJson receiptOfSize(size_t size) {
     return value;
 }
 
-class ReceiptWriteTest : public RunDirectoryTest {
+// A run directory of the real run root in this test's Application Support.
+class ReceiptWriteTest : public SpacesRootTest {
 protected:
-    std::filesystem::path receipt() const { return run() / "desktop-fit-failure.json"; }
+    void SetUp() override {
+        SpacesRootTest::SetUp();
+        run_ = NativeSpaceStorage::newRun();
+    }
+
+    const std::filesystem::path& run() const { return run_; }
+    std::filesystem::path receipt() const { return run_ / "desktop-fit-failure.json"; }
+    std::vector<std::string> entries() const { return sortedNames(run_); }
+
+private:
+    static std::vector<std::string> sortedNames(const std::filesystem::path& directory) {
+        const auto names = ReceiptFiles::entryNames(directory);
+        return {names.begin(), names.end()};
+    }
+
+    std::filesystem::path run_;
 };
 
 TEST_F(ReceiptWriteTest, AReceiptIsCanonicalPrivateAndWrittenOnce) {
@@ -39,6 +56,23 @@ TEST_F(ReceiptWriteTest, AReceiptIsCanonicalPrivateAndWrittenOnce) {
     EXPECT_EQ(journalErrorOf([&] { ReceiptFiles::write(other, receipt()); }), Case::recoveryOnly);
     EXPECT_EQ(readAll(receipt()), R"({"a":"x\/y","b":1})");
     EXPECT_EQ(entries(), std::vector<std::string>{"desktop-fit-failure.json"}) << "nothing staged in the run";
+    EXPECT_EQ(RunPaths::runEntries(root()), std::vector<std::filesystem::path>{run()}) << "nothing staged in the run root";
+}
+
+TEST_F(ReceiptWriteTest, TheGuardedReadRefusesAReceiptOthersMayRead) {
+    platform::JsonFields::OrderedJson value;
+    value["a"] = 1;
+    ReceiptFiles::write(value, receipt());
+    EXPECT_EQ(ReceiptFiles::read(receipt()), R"({"a":1})");
+    ASSERT_EQ(::chmod(receipt().c_str(), 0644), 0);
+    EXPECT_EQ(journalErrorOf([&] { ReceiptFiles::read(receipt()); }), Case::unsafeStorage);
+
+    // An operator's copy of a source manifest is held to the same rule.
+    const auto manifest = home() / "release-source.json";
+    writeFile(manifest, R"({"realm":"vantoro-mac-v1"})", 0600);
+    EXPECT_EQ(ReceiptFiles::readManifest(manifest), R"({"realm":"vantoro-mac-v1"})");
+    ASSERT_EQ(::chmod(manifest.c_str(), 0640), 0);
+    EXPECT_EQ(journalErrorOf([&] { ReceiptFiles::readManifest(manifest); }), Case::unsafeStorage);
 }
 
 TEST_F(ReceiptWriteTest, WhatCannotBeWrittenWholeLeavesNoFile) {

@@ -1,0 +1,133 @@
+#include <unistd.h>
+
+#include <chrono>
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <QProcess>
+
+#include "native/SpacesRuntime/model/NativeSpaceFailure.h"
+#include "native/SpacesRuntime/reviews/NativeDesktopVisitReviewInputGuardScope.h"
+#include "native/SpacesRuntime/storage/JournalError.h"
+#include "platform/SystemClock.h"
+#include "platform/mac/EventMonitors.h"
+#include "tests/support/RunTask.h"
+#include "tests/support/SimScenario.h"
+#include "tests/support/SimTool.h"
+#include "tests/support/VantoroTest.h"
+
+using namespace vantoro;
+using namespace vantoro::testing;
+using NativeDesktopVisitReview::InputGuard;
+using NativeDesktopVisitReview::InputGuardScope;
+
+namespace {
+
+class InputGuardTest : public VantoroTest {
+protected:
+    int32_t self() const { return static_cast<int32_t>(::getpid()); }
+    int32_t other() {
+        return simulatedMac().transact([](sim::SimState& state) { return SimScenario::addApp(state, "Other"); });
+    }
+    void post(int32_t type, int32_t pid) {
+        simulatedMac().transact([&](sim::SimState& state) { return state.postInputEvent(type, pid); });
+    }
+    void pause() { runTask(platform::Clock::current().pause(std::chrono::milliseconds(100))); }
+    // Monitors this process has beyond those it had when the test began (a
+    // guard released unfinished leaves its two for the rest of the process).
+    size_t monitorsAdded() const { return platform::EventMonitors::installedCount() - monitorsBefore_; }
+
+private:
+    size_t monitorsBefore_ = platform::EventMonitors::installedCount();
+};
+
+// The guard counts while the review waits: a real vantoro-sim child clicks
+// while this process pauses on the system clock. A child that did not start
+// or failed answers a count no single click can make.
+QCoro::Task<uint64_t> epochAfterAClickDuringAPause(const InputGuardScope& guard) {
+    QProcess click;
+    click.start(QString::fromStdString(simToolPath()), {"post-input-event", "1"});
+    if (!click.waitForStarted()) co_return uint64_t{1000};
+    // One 100 ms pause at a time until the child has clicked, then the pause in which it lands.
+    for (int rounds = 0; click.state() != QProcess::NotRunning && rounds < 600; ++rounds) {
+        co_await platform::SystemClock::shared().pause(std::chrono::milliseconds(100));
+        click.waitForFinished(0);
+    }
+    if (click.exitCode() != 0) co_return uint64_t{2000};
+    co_await platform::SystemClock::shared().pause(std::chrono::milliseconds(100));
+    co_return guard.epoch();
+}
+
+TEST_F(InputGuardTest, AClickFromAnotherProcessDuringAPauseIsCounted) {
+    InputGuardScope guard;
+    EXPECT_EQ(guard.epoch(), 0u);
+    EXPECT_EQ(runTask(epochAfterAClickDuringAPause(guard)), 1u);
+    EXPECT_THROW(guard.requireNoInput<NativeSpaceFailure>(NativeSpaceFailure::Case::cancelled), NativeSpaceFailure);
+    EXPECT_THROW(guard.requireNoInput<JournalError>(JournalError::Case::invalidProof), JournalError);
+}
+
+TEST_F(InputGuardTest, OnlyPressesDragsKeysAndScrollsCount) {
+    // Left, right and other mouse down and dragged, key down, scroll wheel;
+    // never mouse up (2, 4, 26), moved (5), key up (11), modifiers (12) or magnify (30).
+    const std::set<int32_t> counted = {1, 3, 6, 7, 10, 22, 25, 27};
+    const int32_t app = other();
+    for (int32_t type = 1; type <= 63; ++type) {
+        InputGuardScope guard;
+        post(type, self());
+        post(type, app);
+        pause();
+        EXPECT_EQ(guard.epoch(), counted.count(type) ? 2u : 0u) << "event type " << type;
+    }
+}
+
+TEST_F(InputGuardTest, AFailedInstallLeavesNoMonitor) {
+    simulatedMac().transact(
+        [](sim::SimState& state) { SimScenario::addFault(state, "addGlobalMonitorForEvents", sim::FaultEffect::fail); });
+    try {
+        InputGuardScope guard;
+        FAIL() << "the guard was installed";
+    } catch (const NativeSpaceFailure& failure) {
+        EXPECT_EQ(failure.value(), NativeSpaceFailure::Case::unsupported);
+        EXPECT_STREQ(failure.what(), "The required native desktop capability could not be verified.");
+    }
+    EXPECT_EQ(monitorsAdded(), 0u);
+
+    simulatedMac().transact(
+        [](sim::SimState& state) { SimScenario::addFault(state, "addLocalMonitorForEvents", sim::FaultEffect::fail); });
+    EXPECT_THROW(InputGuard::install(), NativeSpaceFailure);
+    EXPECT_EQ(monitorsAdded(), 0u);
+}
+
+TEST_F(InputGuardTest, FinishingRemovesTheMonitorsOnceAndForAll) {
+    const auto guard = InputGuard::install();
+    EXPECT_EQ(monitorsAdded(), 2u);
+    guard->finish();
+    guard->finish();
+    EXPECT_EQ(monitorsAdded(), 0u);
+    post(1, self());
+    pause();
+    EXPECT_EQ(guard->epoch(), 0u);
+
+    {
+        InputGuardScope scoped;
+        EXPECT_EQ(monitorsAdded(), 2u);
+    }
+    EXPECT_EQ(monitorsAdded(), 0u) << "the scope finishes its guard";
+}
+
+TEST_F(InputGuardTest, AGuardReleasedUnfinishedLeavesHandlersThatDoNothing) {
+    std::weak_ptr<InputGuard> weak;
+    {
+        const auto guard = InputGuard::install();
+        weak = guard;
+    }
+    EXPECT_TRUE(weak.expired());
+    EXPECT_EQ(monitorsAdded(), 2u);
+    // Their handlers find no guard: nothing is counted and nothing is touched.
+    post(1, self());
+    pause();
+    EXPECT_TRUE(weak.expired());
+}
+
+}  // namespace
