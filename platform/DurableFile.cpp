@@ -7,10 +7,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdint>
-#include <span>
 
 #include "platform/DurableFileError.h"
+#include "platform/DurableFileOperations.h"
 
 namespace vantoro::platform::DurableFile {
 namespace {
@@ -18,6 +17,8 @@ namespace {
 using Step = DurableFileError::Step;
 
 [[noreturn]] void fail(Step step, int error = errno) { throw DurableFileError(step, {error, std::generic_category()}); }
+
+DurableFileOperations& calls() { return DurableFileOperations::current(); }
 
 void check(const Checkpoint& checkpoint, const char* step) {
     if (checkpoint) checkpoint(step);
@@ -50,7 +51,7 @@ void removeEntries(const FileDescriptor& directory) {
     while (const dirent* entry = ::readdir(entries)) {
         const std::string_view name = entry->d_name;
         if (name == "." || name == "..") continue;
-        if (::unlinkat(directory.get(), entry->d_name, 0) != 0 && errno != ENOENT) {
+        if (calls().removeName(directory.get(), entry->d_name) != 0 && errno != ENOENT) {
             error = errno;
             break;
         }
@@ -83,18 +84,17 @@ FileDescriptor openDirectory(const std::filesystem::path& directory, DirectoryLi
 }
 
 FileDescriptor createExclusive(const FileDescriptor& directory, const std::string& name, mode_t mode) {
-    FileDescriptor created(::openat(directory.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+    FileDescriptor created(calls().createExclusive(directory.get(), name.c_str(), mode));
     if (!created) fail(Step::create);
     return created;
 }
 
 void writeAll(const FileDescriptor& file, std::string_view bytes) {
-    const std::span<const uint8_t> data(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-    if (const auto error = file.writeAll({data})) fail(Step::write, error.value());
+    if (const auto error = calls().writeAll(file, bytes)) fail(Step::write, error.value());
 }
 
 void syncFile(const FileDescriptor& file) {
-    if (::fsync(file.get()) != 0) fail(Step::fileSync);
+    if (calls().syncFile(file.get()) != 0) fail(Step::fileSync);
 }
 
 void close(FileDescriptor& file) {
@@ -102,16 +102,16 @@ void close(FileDescriptor& file) {
 }
 
 void syncDirectory(const FileDescriptor& directory) {
-    if (::fsync(directory.get()) != 0) fail(Step::directorySync);
+    if (calls().syncDirectory(directory.get()) != 0) fail(Step::directorySync);
 }
 
 void rename(const FileDescriptor& directory, const std::string& from, const std::string& to) {
-    if (::renameat(directory.get(), from.c_str(), directory.get(), to.c_str()) != 0) fail(Step::rename);
+    if (calls().rename(directory.get(), from.c_str(), directory.get(), to.c_str(), 0) != 0) fail(Step::rename);
 }
 
 void renameNoReplace(const FileDescriptor& fromDirectory, const std::string& from, const FileDescriptor& toDirectory,
                      const std::string& to) {
-    if (::renameat2(fromDirectory.get(), from.c_str(), toDirectory.get(), to.c_str(), RENAME_NOREPLACE) != 0) {
+    if (calls().rename(fromDirectory.get(), from.c_str(), toDirectory.get(), to.c_str(), RENAME_NOREPLACE) != 0) {
         fail(Step::rename);
     }
 }
@@ -131,7 +131,7 @@ void replace(const std::filesystem::path& directory, const std::string& name, co
         syncDirectory(folder);
     } catch (...) {
         file.reset();
-        ::unlinkat(folder.get(), temporaryName.c_str(), 0);
+        calls().removeName(folder.get(), temporaryName.c_str());
         throw;
     }
 }
@@ -151,7 +151,7 @@ void publishOnce(const FileDescriptor& staging, const FileDescriptor& directory,
         renameNoReplace(staging, name, directory, name);
     } catch (...) {
         file.reset();
-        ::unlinkat(staging.get(), name.c_str(), 0);
+        calls().removeName(staging.get(), name.c_str());
         throw;
     }
     check(checkpoint, "directorySync");

@@ -17,7 +17,9 @@ namespace vantoro::platform {
 // interruptions, file and directory syncs, renames that may refuse to replace,
 // and opens that never block on a FIFO or device. Each failure is a
 // DurableFileError naming the step and the system's error. What a file must
-// look like (owner, mode, size) is the caller's rule, not this layer's.
+// look like (owner, mode, size) is the caller's rule, not this layer's. The
+// creating, writing, syncing, renaming and removing calls go through
+// DurableFileOperations::current(), where a test can fail or observe them.
 namespace DurableFile {
 
 // Called with a step's name ("beforeWrite", "fileSync", "rename",

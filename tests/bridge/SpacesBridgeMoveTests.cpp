@@ -172,6 +172,27 @@ TEST_F(SpacesBridgeMoveTest, ATagThatReadsBackAsAnotherValueIsNotMovedAndIsLeftA
     EXPECT_EQ(spacesOfWindow(window), std::set<uint64_t>{desktop1});
 }
 
+TEST_F(SpacesBridgeMoveTest, AForeignTagThatAppearsAfterThePreconditionRefusesTheTagRoad) {
+    useTagRoad();
+    // The precondition reads the target untagged; another party tags it before the road's own first read.
+    simulatedMac().transact([&](SimState& state) {
+        SimScenario::addFault(state, "spaceCompatID", FaultEffect::mutate,
+                              nlohmann::json::array({{{"command", "setSpaceCompatID"}, {"space", desktop2}, {"compatID", 77}}}),
+                              1);
+    });
+    const auto result = VTNativeSpaceBridge::move(window, desktop1, desktop2, 9, kValid);
+    EXPECT_EQ(result, (VTMoveResult{{"attempted", 0},
+                                    {"clean", 0},
+                                    {"tagError", 1000},
+                                    {"moveError", 1000},
+                                    {"tagObserved", 77},
+                                    {"cleanupObserved", 77},
+                                    {"token", 9},
+                                    {"bridgeVersion", 2}}));
+    EXPECT_EQ(tagOf(desktop2), 77) << "the foreign tag was overwritten or cleared";
+    EXPECT_EQ(spacesOfWindow(window), std::set<uint64_t>{desktop1});
+}
+
 TEST_F(SpacesBridgeMoveTest, AnExceptionDuringTheTaggedMovePassesOnAfterTheTagIsCleared) {
     useTagRoad();
     simulatedMac().transact([](SimState& state) {

@@ -1,3 +1,5 @@
+#include <stdexcept>
+
 #include <gtest/gtest.h>
 
 #include "native/App/pairing/DeviceEnvelope.h"
@@ -88,6 +90,16 @@ TEST_F(DeviceEnvelopeTest, ClientVersionIsTheBundlesAndReplacesTheCallers) {
     setEnvironment("VANTORO_MAIN_BUNDLE", (home() / "Missing.app").string());
     EXPECT_EQ(open(deviceEnvelope(configuration, "/api/device/info", {})).payload.at("body").at("clientVersion"),
               "0.0.0");
+}
+
+// A body that is not an object is a caller's fault: it is refused, never
+// signed as an empty body the caller did not write.
+TEST_F(DeviceEnvelopeTest, ABodyThatIsNotAnObjectIsRefusedNotSignedAsEmpty) {
+    for (const ordered_json& body : {ordered_json::array({1, 2}), ordered_json("text"), ordered_json(5), ordered_json(true)}) {
+        EXPECT_THROW(deviceEnvelope(configuration, "/api/device/info", body), std::invalid_argument) << body.dump();
+    }
+    EXPECT_EQ(open(deviceEnvelope(configuration, "/api/device/info", nullptr)).payload.at("body"),
+              (ordered_json{{"clientVersion", bundleVersion()}}));
 }
 
 TEST_F(DeviceEnvelopeTest, NoncesAreFreshFromTheSecureSourceEvenUnderASeededOne) {

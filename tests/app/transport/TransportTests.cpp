@@ -254,6 +254,22 @@ TEST_F(TransportTest, LongestLineIsKeptAndOneByteMoreMeansTheHelperIsGone) {
     EXPECT_EQ(count("big"), 1);
 }
 
+// Without a stop on the exit the transport keeps the helper, but an overflow
+// ends its output for good: what the helper writes after it, a valid line or
+// the end of its output, reports nothing more.
+TEST_F(TransportTest, NothingTheHelperWritesAfterAnOverflowIsReported) {
+    helper().script({"fill 256000", "emit {\"event\":\"after\"}", "close-output", "note closed"});
+    start();
+    ASSERT_TRUE(waitForEvent(TransportEvents::exit));
+    ASSERT_TRUE(waitUntil([&] { return !helper().entries(1, "note").empty(); }));
+    waitUntil([] { return false; }, std::chrono::milliseconds(500));  // the line and the end arrive meanwhile
+    settle();
+    EXPECT_EQ(causes(), std::vector<std::string>{"exitOverflow"});
+    EXPECT_EQ(count(TransportEvents::exit), 1);
+    EXPECT_EQ(count("after"), 0);
+    EXPECT_EQ(eventNames().back(), TransportEvents::exit) << "an event came after the exit";
+}
+
 struct Ending {
     const char* name;
     std::vector<std::string> script;

@@ -273,6 +273,21 @@ TEST_F(JournalMoveTest, LeasesAndTheProofSettleOnlyAnExactEffect) {
     EXPECT_EQ(journal.intents().front().phase, IntentPhase::confirmed);
 }
 
+// Without evidence a create proves only a new desktop and nothing else moved.
+TEST_F(JournalMoveTest, ACreateWhoseAfterSnapshotAlsoMovesAWindowIsNoProof) {
+    DurableJournal journal(run(), JournalOpening::createIfMissing, RunRetirementReceipts::check());
+    const Snapshot before = twoDisplays();
+    const auto id = journal.prepare(Command::create(1), before, kAuthority);
+    journal.markUnknown(id);
+    Snapshot added = before;
+    added.spaces.push_back(Space{30, 1, true});
+    const std::string unknown = readAll(journalFile());
+    EXPECT_EQ(journalErrorOf([&] { journal.reconcile(id, movedTo(added, window(42), 10), kAuthority); }), Case::invalidProof);
+    EXPECT_EQ(readAll(journalFile()), unknown);
+    journal.reconcile(id, added, kAuthority);
+    EXPECT_EQ(journal.intents().front().phase, IntentPhase::confirmed);
+}
+
 TEST_F(JournalMoveTest, ACreateWithEvidenceIsProvenAgainstItsStickyWindows) {
     const ProspectiveCreateEvidence evidence = stickyEvidence();
     DurableJournal journal(run(), JournalOpening::createIfMissing, RunRetirementReceipts::check());

@@ -11,6 +11,7 @@
 #include "tests/spaces/ChildJournalError.h"
 #include "tests/spaces/RunFixtures.h"
 #include "native/SpacesRuntime/retirements/RunRetirementReceipts.h"
+#include "native/SpacesRuntime/runs/RunHolds.h"
 
 using namespace vantoro;
 using namespace vantoro::testing;
@@ -219,6 +220,20 @@ TEST_F(SpaceWriterLockTest, AReviewPinReplacesTheTeardownRuleOfTheRecoveringRunO
     const WriterLockReviewPin normalization{WriterLockReviewPin::Kind::reviewingNormalization, pin.sha256};
     EXPECT_EQ(journalErrorOf([&] { lock.acquire(run, true, normalization); }), JournalError::Case::invalidProof);
     EXPECT_FALSE(lock.held());
+}
+
+// A journal whose file changed behind it cannot say what it holds, and a hold
+// that cannot be read out is a hold: the scan must not take it as none.
+TEST_F(SpaceWriterLockTest, AJournalRewrittenBehindItsReaderHoldsForward) {
+    const auto run = NativeSpaceStorage::newRun();
+    writeFile(run / DurableJournal::kFileName, ledgerOf({}).encode());
+    const DurableJournal journal(run, JournalOpening::existingOnly, RunRetirementReceipts::check());
+    EXPECT_FALSE(RunHolds::journalHoldsForward(journal));
+
+    Ledger rewritten = ledgerOf({});
+    rewritten.run = uuid("7C0C7E0A-6A37-4C1E-9A44-2F1D9E3B7C10");
+    writeFile(run / DurableJournal::kFileName, rewritten.encode());
+    EXPECT_TRUE(RunHolds::journalHoldsForward(journal));
 }
 
 }  // namespace
