@@ -51,8 +51,9 @@ struct Window {
     bool operator==(const Window&) const = default;
 };
 
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Window, number, ownerPid, ownerBirth, layer, frame, spaces, onScreen, minimized,
-                                                fullscreen, role, subrole, title, tags, positionSettable, sizeSettable,
-                                                maximumWidth, maximumHeight, joinsAllSpaces)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Window, number, ownerPid, ownerBirth, layer, frame, spaces, onScreen,
+                                                minimized, fullscreen, role, subrole, title, tags,
+                                                positionSettable, sizeSettable, maximumWidth, maximumHeight,
+                                                joinsAllSpaces)
 
 }  // namespace vantoro::sim

@@ -45,9 +45,9 @@ QCoro::Task<Qualified> qualify(std::shared_ptr<NativeSpaceAdapter> adapter, uint
     if (NativeOwnedStickyCalibration::busy() || NativeOwnedStickyCalibration::cleanupRequired()) {
         fail(OwnedStickyCalibrationFailure::Case::cleanupRequired);
     }
+    requireOrdinaryDesktop(*adapter, display);
     const auto host = NativeQualifiedStickyProvider::currentHost();
     if (auto cached = StickyQualificationCache::read(host)) co_return Qualified{std::move(*cached), Source::cache};
-    requireOrdinaryDesktop(*adapter, display);
     if (!valid()) throw NativeSpaceFailure(NativeSpaceFailure::Case::cancelled);
     const CalibrationSamples samples = co_await OwnedStickyCalibrationRun::run(display, valid);
     StickyHostQualification qualification = qualificationOf(host, samples);

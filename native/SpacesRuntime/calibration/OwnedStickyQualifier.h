@@ -25,10 +25,10 @@ struct Qualified {
 };
 
 // Refuses with OwnedStickyCalibrationFailure::cleanupRequired while a child
-// runs or one ended uncleanly, before anything else. A cached qualification
-// for currentHost() is used as it is. Otherwise `display` must carry an
-// ordinary desktop among the adapter's managed Spaces (else
-// OwnedStickyCalibrationFailure::unavailable), `valid` must hold (else
+// runs or one ended uncleanly, before anything else; then `display` must
+// carry an ordinary desktop among the adapter's managed Spaces (else
+// OwnedStickyCalibrationFailure::unavailable). A cached qualification for
+// currentHost() is used as it is. Otherwise `valid` must hold (else
 // NativeSpaceFailure::cancelled), and one child measures the fixture window
 // (OwnedStickyCalibrationRun's errors); its samples make the qualification
 // (mask: the tag bits set only while the window joined all Spaces), which

@@ -3,6 +3,7 @@
 #include "native/SpacesRuntime/calibration/OwnedStickyCalibrationRun.h"
 #include "native/SpacesRuntime/calibration/OwnedStickyQualifier.h"
 #include "native/SpacesRuntime/session/NativeSpacesSession.h"
+#include "platform/Directories.h"
 #include "platform/encoding/JsonFields.h"
 #include "platform/encoding/JsonWriter.h"
 
@@ -27,6 +28,11 @@ std::string probeEvidence(uint32_t display, const OwnedStickyQualifier::Qualifie
 }  // namespace
 
 QCoro::Task<std::string> NativeSpacesSession::probeOwnedStickyCalibration(uint32_t display) {
+    // The probe may be the first thing to run for this user: Application
+    // Support always exists on the Mac, not always in a fresh Linux home. A
+    // failure shows as the lock's own error.
+    std::error_code ignored;
+    std::filesystem::create_directories(platform::Directories::applicationSupport(), ignored);
     SpaceWriterLock lock;
     lock.acquire(std::nullopt, false);
     // Read-only: the calibration's own fixture window is the only thing that changes.

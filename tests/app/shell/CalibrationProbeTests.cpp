@@ -25,6 +25,8 @@ using nlohmann::json;
 constexpr const char* kCleanupRequired =
     "Vantoro could not finish its local desktop check. Quit and reopen Vantoro before reconnecting.";
 
+constexpr const char* kMarker = "com.example.collection-change";
+
 QString vantoroMac() { return QString::fromStdString(testBundle() + "/Contents/MacOS/VantoroMac"); }
 
 class CalibrationProbeTest : public VantoroTest {
@@ -41,23 +43,32 @@ protected:
     }
 
     // Makes the child's first "can join all Spaces" change take long enough
-    // to be killed in it.
+    // to be killed in it; a marker app shows when the child is inside it.
     void slowCollectionChange() const {
-        simulatedMac().transact([](sim::SimState& state) { state.latency["ownWindowCollection"] = 30; });
+        simulatedMac().transact([](sim::SimState& state) {
+            state.latency["ownWindowCollection"] = 30;
+            state.addFault(sim::FaultRule{
+                .operation = "ownWindowCollection",
+                .effect = sim::FaultEffect::mutate,
+                .value = json::array({{{"command", "addApp"}, {"bundleIdentifier", kMarker}, {"name", "Marker"}}})});
+        });
     }
 
-    // Waits for the calibration child's fixture window and kills its owner.
-    void killChildAtItsFixture() const {
+    // Waits until the calibration child is inside that change and kills it.
+    void killChildInItsCollectionChange() const {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (std::chrono::steady_clock::now() < deadline) {
+            const auto state = simulatedMac().read();
+            const bool inside = std::any_of(state.apps.begin(), state.apps.end(),
+                                            [](const sim::RunningApp& app) { return app.bundleIdentifier == kMarker; });
             const auto windows = storedProcessWindows();
-            if (!windows.empty()) {
+            if (inside && !windows.empty()) {
                 ASSERT_EQ(::kill(windows.front().at("ownerPid").get<pid_t>(), SIGKILL), 0);
                 return;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        FAIL() << "no fixture window appeared";
+        FAIL() << "the child never reached its collection change";
     }
 
     static void finish(QProcess& process) {
@@ -109,7 +120,7 @@ TEST_F(CalibrationProbeTest, AChildKilledMidStageHoldsTheProbeWithItsEvidence) {
     QProcess probe;
     probe.start(vantoroMac(), {"--probe-owned-sticky-calibration", "1"});
     ASSERT_TRUE(probe.waitForStarted());
-    killChildAtItsFixture();
+    killChildInItsCollectionChange();
     finish(probe);
     EXPECT_EQ(probe.exitCode(), 1);
     EXPECT_EQ(probe.readAllStandardError().toStdString(),
@@ -118,7 +129,10 @@ TEST_F(CalibrationProbeTest, AChildKilledMidStageHoldsTheProbeWithItsEvidence) {
     EXPECT_EQ(stageNames(child), (std::vector<std::string>{"ready", "opened", "normalBefore"}));
     EXPECT_EQ(child.at("exit").at("kind"), "signalled");
     EXPECT_TRUE(child.at("absenceProven"));
-    EXPECT_TRUE(simulatedMac().read().windows.empty()) << "the window server dropped the dead child's window";
+    const auto windows = simulatedMac().read().windows;
+    EXPECT_TRUE(std::none_of(windows.begin(), windows.end(), [](const sim::Window& window) {
+        return window.ownerPid <= platform::kLargestLinuxPid;
+    })) << "the window server dropped the dead child's window";
     EXPECT_FALSE(std::filesystem::exists(StickyQualificationCache::directory() / StickyQualificationCache::kFileName));
 }
 
@@ -134,7 +148,7 @@ TEST_F(CalibrationProbeTest, AHostWhoseChildWasKilledRefusesAutomaticSetupForThe
     QProcess killed;
     killed.start(host, {"1"});
     ASSERT_TRUE(killed.waitForStarted());
-    killChildAtItsFixture();
+    killChildInItsCollectionChange();
     finish(killed);
     EXPECT_EQ(killed.readAllStandardOutput().toStdString(),
               std::string("held: ") + kCleanupRequired + "\nsetup refused: " + kCleanupRequired + "\n");

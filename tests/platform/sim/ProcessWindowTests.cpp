@@ -20,6 +20,16 @@ class ProcessWindowTest : public vantoro::testing::VantoroTest {
 protected:
     SimState machine() const { return simulatedMac().read(); }
 
+    // Every ordinary desktop the built-in display shows.
+    std::set<uint64_t> desktops() const {
+        const SimState state = machine();
+        std::set<uint64_t> ids;
+        for (const auto& space : state.shownSpaces(*state.display(kBuiltIn))) {
+            if (space.type == SpaceType::ordinary) ids.insert(space.id);
+        }
+        return ids;
+    }
+
     // The built-in display with a second desktop and a fullscreen Space.
     std::pair<uint64_t, uint64_t> addSpaces() const {
         return simulatedMac().transact([](SimState& state) {
@@ -41,11 +51,13 @@ TEST_F(ProcessWindowTest, AWindowThatJoinsAllSpacesIsOnEveryDesktopOfItsDisplayW
 
     ASSERT_TRUE(OwnWindow::setCanJoinAllSpaces(*number, true));
     EXPECT_EQ(OwnWindow::canJoinAllSpaces(*number), true);
-    EXPECT_EQ(machine().window(*number)->spaces, (std::set<uint64_t>{first, second}));
+    EXPECT_EQ(machine().window(*number)->spaces, desktops());
+    EXPECT_TRUE(desktops().count(second) && !desktops().count(fullscreen));
     EXPECT_EQ(machine().window(*number)->tags & kJoinsAllSpacesTag, kJoinsAllSpacesTag);
     // A desktop added later shows it too; a fullscreen Space never does.
     const uint64_t third = simulatedMac().transact([](SimState& state) { return state.addSpace(kBuiltIn, SpaceType::ordinary); });
-    EXPECT_EQ(machine().window(*number)->spaces, (std::set<uint64_t>{first, second, third}));
+    EXPECT_TRUE(machine().window(*number)->spaces.count(third));
+    EXPECT_EQ(machine().window(*number)->spaces, desktops());
 
     ASSERT_TRUE(OwnWindow::setCanJoinAllSpaces(*number, false));
     EXPECT_EQ(OwnWindow::canJoinAllSpaces(*number), false);
@@ -55,7 +67,6 @@ TEST_F(ProcessWindowTest, AWindowThatJoinsAllSpacesIsOnEveryDesktopOfItsDisplayW
     ASSERT_TRUE(OwnWindow::close(*number));
     EXPECT_EQ(machine().window(*number), nullptr);
     EXPECT_FALSE(OwnWindow::close(*number));
-    (void)fullscreen;
 }
 
 TEST_F(ProcessWindowTest, OnlyTheOwnerChangesItsWindowAndFaultsRefuse) {

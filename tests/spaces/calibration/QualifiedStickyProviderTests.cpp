@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
+#include "native/SpacesRuntime/adapter/NativeSpaceAdapter.h"
+#include "native/SpacesRuntime/calibration/OwnedStickyCalibrationRun.h"
+#include "native/SpacesRuntime/calibration/StickyQualificationCache.h"
 #include "native/SpacesRuntime/calibration/StickyTagReader.h"
+#include "native/SpacesRuntime/display/NativeOwnedStickyCalibration.h"
 #include "native/SpacesRuntime/display/OwnedStickyCalibrationFailure.h"
 #include "native/SpacesRuntime/model/NativeQualifiedStickyProvider.h"
 #include "native/SpacesRuntime/storage/JournalError.h"
 #include "native/bridge/VTNativeSpaceBridge.h"
 #include "platform/sim/SimulatedMac.h"
 #include "tests/spaces/SpacesFixtures.h"
+#include "tests/support/RunTask.h"
 #include "tests/support/VantoroTest.h"
 
 namespace vantoro {
@@ -70,6 +75,32 @@ TEST_F(QualifiedStickyProviderTest, AControlledStickyWindowOrAWindowThatChangedI
         FAIL() << "a window that is gone was classified";
     } catch (const OwnedStickyCalibrationFailure& failure) {
         EXPECT_EQ(failure.value(), OwnedStickyCalibrationFailure::Case::changed);
+    }
+}
+
+// The host's cached qualification serves allocation without any child (a
+// child of this test program would not be the application).
+TEST_F(QualifiedStickyProviderTest, PrepareServesTheCachedQualificationOfThisHostWithoutAChild) {
+    const auto host = NativeQualifiedStickyProvider::currentHost();
+    qualification_.osBuild = host.osBuild;
+    qualification_.nativeSourceSHA256 = host.nativeSourceSHA256;
+    StickyQualificationCache::write(qualification_);
+    auto adapter = std::make_shared<NativeSpaceAdapter>(NativeSpacePolicy::disabled, std::nullopt);
+
+    const auto prepared = testing::runTask(NativeOwnedStickyCalibration::prepare(adapter, 1, [] { return true; }));
+    EXPECT_EQ(prepared.qualification(), qualification_);
+    EXPECT_FALSE(NativeOwnedStickyCalibration::busy());
+    EXPECT_FALSE(OwnedStickyCalibrationRun::lastEvidence());
+    const std::set<Window> controlled{windows_[0]};
+    const auto evidence = prepared.classify(before_, controlled);
+    EXPECT_EQ(evidence.validate(host.osBuild, host.nativeSourceSHA256), std::set<Window>{windows_[2]});
+
+    // A display without a desktop is refused before the cache is looked at.
+    try {
+        testing::runTask(NativeOwnedStickyCalibration::prepare(adapter, 9, [] { return true; }));
+        FAIL() << "a display that does not exist was qualified";
+    } catch (const OwnedStickyCalibrationFailure& failure) {
+        EXPECT_EQ(failure.value(), OwnedStickyCalibrationFailure::Case::unavailable);
     }
 }
 
