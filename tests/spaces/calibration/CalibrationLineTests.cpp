@@ -8,6 +8,8 @@
 namespace vantoro {
 namespace {
 
+using testing::window;
+
 TEST(CalibrationLineTest, EveryLineReadsBackAsWrittenOnOneLine) {
     const OwnedStickyFixtureSample sample{true, {window(90), 0x801, 0x801}};
     const std::vector<CalibrationStage> stages = {

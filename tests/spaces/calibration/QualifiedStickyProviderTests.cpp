@@ -17,6 +17,8 @@
 namespace vantoro {
 namespace {
 
+using testing::stickyEvidence;
+
 constexpr uint64_t kStickyBit = 0x800;
 
 // An app with two windows of its own and a palette shown on all Spaces.

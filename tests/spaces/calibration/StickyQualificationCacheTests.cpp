@@ -14,6 +14,8 @@
 namespace vantoro {
 namespace {
 
+using testing::stickyEvidence;
+
 class StickyQualificationCacheTest : public testing::VantoroTest {
 protected:
     void SetUp() override {
