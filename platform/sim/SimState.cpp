@@ -213,7 +213,9 @@ void SimState::setCurrentSpace(uint32_t displayId, uint64_t space) {
 uint64_t SimState::addSpace(uint32_t displayId, SpaceType type) {
     Display& display = requireDisplay(displayId);
     display.spaces.push_back(Space{nextSpaceId++, type, 0});
-    return display.spaces.back().id;
+    const uint64_t id = display.spaces.back().id;
+    if (type == SpaceType::ordinary) joinNewSpace(id);
+    return id;
 }
 
 uint32_t SimState::createPowerAssertion(std::string type, std::string name, int32_t ownerPid) {

@@ -174,6 +174,24 @@ struct SimState {
     std::optional<FaultRule> takeFault(std::string_view operation);
     bool hasFault(std::string_view operation) const;
 
+    // --- Windows of real processes (SimStateProcessWindows.cpp) ---
+    //
+    // A real process (pid at most platform::kLargestLinuxPid, birth as /proc
+    // gives it) may open windows of its own; the window server drops them
+    // with their owner.
+
+    // Opens `window` for the real process `window.ownerPid` born at
+    // `window.ownerBirth` on the current Space of `display`, in front of the
+    // others, and returns its number.
+    uint32_t addProcessWindow(Window window, uint32_t display);
+    // Lets the window join all Spaces or keeps it on its display's current
+    // Space only, with the tag bit the window server keeps for it.
+    void setJoinsAllSpaces(uint32_t number, bool joins);
+    // Removes the windows of real processes that `alive` says are gone.
+    void removeWindowsWithoutOwner(const std::function<bool(int32_t pid, uint64_t birth)>& alive);
+    // Whether a window of a real process has an owner `alive` says is gone.
+    bool hasWindowWithoutOwner(const std::function<bool(int32_t pid, uint64_t birth)>& alive) const;
+
 private:
     Window& requireWindow(uint32_t number);
     RunningApp& requireApp(int32_t pid);
@@ -187,6 +205,8 @@ private:
     // passes between its displays as configureDisplays() says, and every
     // display showing its own picture shows one of its Spaces.
     void settleCurrentSpaces(const std::vector<Display>& before);
+    // A new ordinary Space joins the windows that join all Spaces of its display.
+    void joinNewSpace(uint64_t space);
 };
 
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(SimState, osBuild, permissions, displays, displayReverts, apps, windows, faults,

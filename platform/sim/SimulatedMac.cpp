@@ -56,13 +56,14 @@ bool ownerAlive(const SimState& state, int32_t pid, uint64_t birth) {
 }
 
 // Whether a process that configured a display for its lifetime, or that
-// created a virtual display, has ended.
+// created a virtual display or a window of its own, has ended.
 bool hasEndedOwner(const SimState& state, const std::function<bool(int32_t, uint64_t)>& alive) {
     const bool reverts = std::any_of(state.displayReverts.begin(), state.displayReverts.end(),
                                      [&](const DisplayRevert& revert) { return !alive(revert.ownerPid, revert.ownerBirth); });
-    return reverts || std::any_of(state.displays.begin(), state.displays.end(), [&](const Display& display) {
-               return display.virtualDisplay && !alive(display.virtualDisplay->ownerPid, display.virtualDisplay->ownerBirth);
-           });
+    const bool displays = std::any_of(state.displays.begin(), state.displays.end(), [&](const Display& display) {
+        return display.virtualDisplay && !alive(display.virtualDisplay->ownerPid, display.virtualDisplay->ownerBirth);
+    });
+    return reverts || displays || state.hasWindowWithoutOwner(alive);
 }
 
 // The state file read last and what it parsed to. A process reads the machine
@@ -185,12 +186,13 @@ std::shared_ptr<const SimState> SimulatedMac::loadShared() const {
     }
     // Every reader sees the machine as the window server leaves it once a
     // process has ended: its configurations for its lifetime undone, its
-    // virtual displays gone.
+    // virtual displays and windows gone.
     const auto alive = [&](int32_t pid, uint64_t birth) { return ownerAlive(*parsed, pid, birth); };
     if (!hasEndedOwner(*parsed, alive)) return parsed;
     auto state = std::make_shared<SimState>(*parsed);
     state->revertDisplaysOfEndedProcesses(alive);
     state->removeVirtualDisplaysWithoutOwner(alive);
+    state->removeWindowsWithoutOwner(alive);
     return state;
 }
 

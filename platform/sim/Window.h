@@ -10,6 +10,12 @@
 
 namespace vantoro::sim {
 
+// The bit of a window's tag word that the window server sets while the
+// window joins all Spaces.
+inline constexpr uint64_t kJoinsAllSpacesTag = uint64_t{1} << 11;
+// The tag word of a plain window as the application framework opens it.
+inline constexpr uint64_t kPlainWindowTags = 0x1;
+
 // A window of the window server, with the accessibility attributes its app
 // reports for it. Its owner is the process (pid and birth) that created it.
 struct Window {
@@ -37,12 +43,17 @@ struct Window {
     // through accessibility is clamped to it.
     double maximumWidth = 0;
     double maximumHeight = 0;
+    // Its app lets it join all Spaces (the "can join all Spaces" collection
+    // behaviour): it belongs to every ordinary Space its display shows and
+    // its tag word carries kJoinsAllSpacesTag.
+    bool joinsAllSpaces = false;
 
     bool operator==(const Window&) const = default;
 };
 
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Window, number, ownerPid, ownerBirth, layer, frame, spaces, onScreen,
                                                 minimized, fullscreen, role, subrole, title, tags,
-                                                positionSettable, sizeSettable, maximumWidth, maximumHeight)
+                                                positionSettable, sizeSettable, maximumWidth, maximumHeight,
+                                                joinsAllSpaces)
 
 }  // namespace vantoro::sim

@@ -11,26 +11,26 @@
 #include "native/App/cli/ProbeModes.h"
 #include "native/App/cli/ReviewModes.h"
 #include "native/App/cli/UnavailableMode.h"
-#include "native/SpacesRuntime/display/OwnedStickyCalibrationFailure.h"
 #include "native/SpacesRuntime/session/NativeSpacesSession.h"
 
 namespace vantoro::cli {
 namespace {
 
-int calibrationFailed(const OwnedStickyCalibrationFailure& failure) {
-    std::fprintf(stderr, "%s\n", failure.errorDescription().c_str());
-    return failed;
-}
-
-// Step 18: the calibration child owns the process and never returns while
-// the calibration exists; until then its refusal ends it.
+// Step 18: the calibration child owns the process from here on.
 int runCalibrationChild(const ArgumentVector& arguments) {
     if (arguments.count() != 2) return refused;
-    try {
-        return NativeSpacesSession::runOwnedStickyCalibrationChild();
-    } catch (const OwnedStickyCalibrationFailure& failure) {
-        return calibrationFailed(failure);
+    return NativeSpacesSession::runOwnedStickyCalibrationChild();
+}
+
+// A held calibration: whatever the child left as evidence survives on
+// standard output before the held line.
+int calibrationHeld(const std::exception& error) {
+    if (const auto evidence = NativeSpacesSession::ownedStickyCalibrationDiagnosticEvidence()) {
+        std::printf("%s\n", evidence->c_str());
+        std::fflush(stdout);
     }
+    std::fprintf(stderr, "Owned fixture calibration held: %s\n", error.what());
+    return failed;
 }
 
 // Step 19: "--probe-owned-sticky-calibration" DISPLAY, option first.
@@ -43,8 +43,8 @@ int runCalibrationProbe(ModeContext& context) {
             const std::string evidence = co_await NativeSpacesSession::probeOwnedStickyCalibration(display);
             std::printf("%s\n", evidence.c_str());
             co_return done;
-        } catch (const OwnedStickyCalibrationFailure& failure) {
-            co_return calibrationFailed(failure);
+        } catch (const std::exception& error) {
+            co_return calibrationHeld(error);
         }
     });
 }

@@ -16,6 +16,10 @@ bool NativeOwnedStickyCalibration::cleanupRequired() { return uncleanChildSeen.l
 
 void NativeOwnedStickyCalibration::childStarted() { childRunning.store(true); }
 
+void NativeOwnedStickyCalibration::childNotStarted() { childRunning.store(false); }
+
+void NativeOwnedStickyCalibration::childNotProvenGone() { uncleanChildSeen.store(true); }
+
 void NativeOwnedStickyCalibration::childEnded(ChildEnd end) {
     if (end != ChildEnd::cleanExitAfterCommand) uncleanChildSeen.store(true);
     childRunning.store(false);

@@ -71,6 +71,18 @@ std::string readManifest() {
 
 }  // namespace
 
+ProspectiveCreateEvidence NativeQualifiedStickyProvider::classify(const Snapshot& before,
+                                                                  const std::set<Window>& controlled) const {
+    std::vector<Window> windows;
+    for (const auto& [window, spaces] : before.membership) windows.push_back(window);
+    ProspectiveCreateEvidence evidence;
+    evidence.before = before;
+    evidence.controlled = controlled;
+    evidence.qualification = qualification_;
+    if (!windows.empty()) evidence.tags = reader_(windows);
+    return evidence;
+}
+
 NativeQualifiedStickyProvider::Host NativeQualifiedStickyProvider::currentHost() {
     Host host;
     host.osBuild = currentBuild();

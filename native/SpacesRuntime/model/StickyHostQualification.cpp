@@ -1,9 +1,8 @@
 #include "native/SpacesRuntime/model/StickyHostQualification.h"
 
 #include "native/SpacesRuntime/storage/JournalError.h"
-#include "native/SpacesRuntime/model/NativeQualifiedStickyProvider.h"
-#include "platform/encoding/Sha256.h"
 #include "platform/encoding/JsonWriter.h"
+#include "platform/encoding/Sha256.h"
 
 namespace vantoro {
 
@@ -14,8 +13,8 @@ bool stable(const OwnedStickyFixtureSample& sample) { return sample.tags.first =
 }  // namespace
 
 void StickyHostQualification::validate() const {
-    const bool hostWellFormed = !osBuild.empty() && osBuild.size() <= NativeQualifiedStickyProvider::kBuildLimit &&
-                                platform::Sha256::isDigest(nativeSourceSHA256);
+    const bool hostWellFormed =
+        !osBuild.empty() && osBuild.size() <= kBuildLimit && platform::Sha256::isDigest(nativeSourceSHA256);
     const auto& window = sticky.tags.window;
     const bool oneWindow = normalBefore.tags.window == window && normalAfter.tags.window == window;
     const bool joinsAsSampled =

@@ -11,6 +11,9 @@ namespace vantoro {
 // The host's sticky-window qualification: which tag bits mark a window shown
 // on all Spaces on this operating-system build and application source.
 struct StickyHostQualification {
+    // The longest operating-system build a host may report.
+    static constexpr size_t kBuildLimit = 127;
+
     std::string osBuild;
     std::string nativeSourceSHA256;
     uint64_t mask = 0;

@@ -27,17 +27,4 @@ void NativeSpacesSession::requireAutomaticSetupReady() {
 
 uint64_t NativeSpacesSession::diagnosticProcessEpoch(int32_t pid) { return VTNativeSpaceBridge::processEpoch(pid); }
 
-// The calibration child and its evidence are not part of this build yet: the
-// probe and the child refuse as unavailable, and there is no evidence.
-QCoro::Task<std::string> NativeSpacesSession::probeOwnedStickyCalibration(uint32_t) {
-    throw OwnedStickyCalibrationFailure(OwnedStickyCalibrationFailure::Case::unavailable);
-    co_return std::string{};
-}
-
-std::optional<std::string> NativeSpacesSession::ownedStickyCalibrationDiagnosticEvidence() { return std::nullopt; }
-
-int NativeSpacesSession::runOwnedStickyCalibrationChild() {
-    throw OwnedStickyCalibrationFailure(OwnedStickyCalibrationFailure::Case::unavailable);
-}
-
 }  // namespace vantoro

@@ -39,7 +39,8 @@ namespace vantoro {
 // NativeSpacesSessionOwnedDisplay.cpp, the read-outs in
 // NativeSpacesSessionReadouts.cpp, the existing-window move in
 // NativeSpacesSessionExistingMove.cpp (over ExistingWindowMove), the
-// settling of an unknown create in NativeSpacesSessionCreateReview.cpp.
+// settling of an unknown create in NativeSpacesSessionCreateReview.cpp, the
+// calibration statics in NativeSpacesSessionCalibration.cpp.
 class NativeSpacesSession {
 public:
     // Supplies the evidence recorded with a planned desktop creation.
@@ -142,12 +143,16 @@ public:
     // A process's birth in microseconds, 0 when unknown: how the application
     // pins a process identity.
     static uint64_t diagnosticProcessEpoch(int32_t pid);
-    // Runs the sticky-window calibration of `display` once and returns its
-    // evidence as sorted-key JSON.
+    // Under the writer lock and with a read-only adapter, qualifies sticky
+    // windows for `display` once (the cached qualification, or a calibration
+    // child) and returns the evidence as sorted-key JSON: "display",
+    // "source" ("cache" or "child"), "qualification", "qualificationSHA256"
+    // and "child" (the child's evidence, null from the cache).
     static QCoro::Task<std::string> probeOwnedStickyCalibration(uint32_t display);
     // The last calibration child's evidence, nothing when there is none.
     static std::optional<std::string> ownedStickyCalibrationDiagnosticEvidence();
-    // The body of the calibration child process; returns its exit status.
+    // The body of the calibration child process (OwnedStickyCalibrationChild);
+    // returns its exit status.
     static int runOwnedStickyCalibrationChild();
 
 private:

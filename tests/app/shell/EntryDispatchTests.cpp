@@ -21,7 +21,9 @@ constexpr const char* kRun = "6F1C2A9E-3B4D-4E5F-8A7B-1C2D3E4F5A6B";
 constexpr const char* kRunLower = "6f1c2a9e-3b4d-4e5f-8a7b-1c2d3e4f5a6b";
 constexpr const char* kReview = "0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D";
 constexpr const char* kUnavailable = ": this mode is not available in this build.\n";
-constexpr const char* kCalibrationRefusal = "Vantoro could not check how this Mac keeps windows on every desktop.\n";
+// Display 7 does not exist: the probe is held before any child starts.
+constexpr const char* kCalibrationRefusal =
+    "Owned fixture calibration held: Vantoro could not check how this Mac keeps windows on every desktop.\n";
 
 enum class Ends { application, status };
 
@@ -105,7 +107,6 @@ TEST_F(EntryDispatchTest, TestsTheArgumentsInTheirOrderWithTheirShapesAndStatuse
         {"display -5", {"--probe-owned-sticky-calibration", "-5"}, Ends::status, 2, "", ""},
         {"display past 32 bits", {"--probe-owned-sticky-calibration", "4294967296"}, Ends::status, 2, "", ""},
         {"calibration child with an argument", {"--owned-sticky-calibration-child", "x"}, Ends::status, 2, "", ""},
-        {"calibration child", {"--owned-sticky-calibration-child"}, Ends::status, 1, "", kCalibrationRefusal},
         {"position option elsewhere refuses",
          {"x", "--retire-released-fullscreen-source-absent", kRun, "a", "b"},
          Ends::status,
