@@ -34,6 +34,12 @@ namespace vantoro::sim {
 //                     "volatileNodes", "pressLandsOn", "switchAfterReads" (fields not
 //                     given stay): the Dock's Mission Control overview
 //   setLatency        "operation", "seconds": how long each call of that simulated operation takes
+//   addAudioDevice    AudioDevice fields "uid" (required, new), "name", "mute", "muteSettable",
+//                     "muteWrites" ("apply" | "refuse" | "ignore") -> device id
+//   setAudioDevice    "device", and any of "uid", "name", "mute", "muteSettable", "muteWrites"
+//                     (fields not given stay): e.g. the owner unmuting a device behind the app's back
+//   removeAudioDevice "device": unplugged; a default that named it names no device
+//   setDefaultAudioOutput "output", optional "systemOutput" (else the same device)
 //   reset             (none): back to the default Mac
 // Unknown commands and unknown or mistyped arguments throw SimError (invalid).
 namespace Commands {

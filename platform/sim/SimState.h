@@ -14,6 +14,7 @@
 #include "platform/ProcessTable.h"
 #include "platform/Rect.h"
 #include "platform/sim/AppAccessibility.h"
+#include "platform/sim/AudioOutputs.h"
 #include "platform/sim/Display.h"
 #include "platform/sim/DisplayRevert.h"
 #include "platform/sim/FaultRule.h"
@@ -61,6 +62,8 @@ struct SimState {
     uint64_t lastBirth = 0;
     uint32_t nextAssertionId = 1;
     uint32_t nextDisplayId = 2;
+    // The audio output devices and the system's default outputs.
+    AudioOutputs audio;
 
     bool operator==(const SimState&) const = default;
 
@@ -177,6 +180,6 @@ private:
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(SimState, osBuild, permissions, displays, displayReverts, apps, windows, faults,
                                                 powerAssertions, privateFunctions, accessibility, missionControl, screenInsets, latency,
                                                 nextPid, nextWindowNumber, nextSpaceId, lastBirth, nextAssertionId,
-                                                nextDisplayId)
+                                                nextDisplayId, audio)
 
 }  // namespace vantoro::sim

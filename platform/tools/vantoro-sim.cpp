@@ -57,6 +57,11 @@ constexpr const char* kUsage = R"(usage: vantoro-sim COMMAND [ARGUMENTS]
   add-fault OPERATION fail|return|mutate [JSON] [--skip K] [--count N]
                                     the next N calls of OPERATION (after K) fail, return JSON,
                                     or first apply JSON (an array of commands)
+  add-audio-device UID [--name TEXT] [--muted] [--writes apply|refuse|ignore]
+                                    an audio output device; prints its id
+  set-mute DEVICE VALUE             sets the device's output mute, as its owner would
+  set-default-output DEVICE [--system DEVICE]
+                                    the default output (and default system output, else the same)
 
 The machine is the state directory $VANTORO_SIM_STATE, else VantoroSimulatedMac in the
 user's data directory. Results print on standard output, one per line.
@@ -175,6 +180,14 @@ json configureDisplay(const Parsed& p) {
     return command;
 }
 
+json addAudioDevice(const Parsed& p) {
+    json command{{"command", "addAudioDevice"}, {"uid", p.positionals[0]}};
+    if (p.has("--name")) command["name"] = p.options.at("--name");
+    if (p.has("--muted")) command["mute"] = 1;
+    if (p.has("--writes")) command["muteWrites"] = p.options.at("--writes");
+    return command;
+}
+
 json script(const Parsed& p) {
     const auto& path = p.positionals[0];
     std::string text;
@@ -251,6 +264,20 @@ const std::map<std::string, Subcommand>& subcommands() {
                             }}},
         {"configure-display", {1, 1, {{"--mirror-of", true}, {"--origin", true}, {"--mode", true}}, configureDisplay}},
         {"add-fault", {2, 3, {{"--skip", true}, {"--count", true}}, addFault}},
+        {"add-audio-device", {1, 1, {{"--name", true}, {"--muted", false}, {"--writes", true}}, addAudioDevice}},
+        {"set-mute", {2, 2, {}, [](const Parsed& p) {
+                          return json{{"command", "setAudioDevice"},
+                                      {"device", number<uint32_t>(p.positionals[0], "DEVICE")},
+                                      {"mute", number<uint32_t>(p.positionals[1], "VALUE")}};
+                      }}},
+        {"set-default-output", {1, 1, {{"--system", true}}, [](const Parsed& p) {
+                                    json command{{"command", "setDefaultAudioOutput"},
+                                                 {"output", number<uint32_t>(p.positionals[0], "DEVICE")}};
+                                    if (p.has("--system")) {
+                                        command["systemOutput"] = number<uint32_t>(p.options.at("--system"), "--system");
+                                    }
+                                    return command;
+                                }}},
     };
     return table;
 }
