@@ -20,6 +20,8 @@ public:
         std::string session;
         int32_t pid = 0;
         uint64_t birth = 0;
+
+        bool operator==(const Ready&) const = default;
     };
 
     static constexpr size_t maximumLineBytes = 1024;

@@ -165,6 +165,37 @@ TEST_F(LocalAudioGuardTest, AGuardKilledBySignalKeepsRestorationUnproven) {
     EXPECT_EQ(muteOf(a_), 1u) << "left for the journal's repair";
 }
 
+TEST_F(LocalAudioGuardTest, AStopSignalMakesTheGuardRestoreAndExit) {
+    for (const int stop : {SIGTERM, SIGINT}) {
+        ended_.clear();
+        testing::runTask(guard_->begin());
+        EXPECT_EQ(muteOf(a_), 1u);
+        auto found = episodes();
+        const auto episode =
+            *std::ranges::find_if(found, [](const auto& path) { return !std::filesystem::exists(path / "terminal.json"); });
+        ASSERT_EQ(::kill(guardOf(episode).pid, stop), 0);
+        ASSERT_TRUE(waitUntil([&] { return !ended_.empty(); }));
+        EXPECT_EQ(ended_, "released") << stop;
+        EXPECT_EQ(muteOf(a_), 0u);
+        guard_->requireRestored();
+    }
+}
+
+TEST_F(LocalAudioGuardTest, AParentPipeClosedBeforeTheFirstMuteClosesAnEmptyEpisode) {
+    const auto session = AudioMuteJournal::prepare();
+    QProcess child;
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("VANTORO_AUDIO_GUARD_SESSION", QString::fromStdString(session.id));
+    child.setProcessEnvironment(environment);
+    child.start(QString::fromStdString(platform::BundleInfo::main()->executable().string()), {"--local-audio-guard"});
+    child.closeWriteChannel();
+    ASSERT_TRUE(child.waitForFinished(20'000));
+    EXPECT_EQ(child.exitCode(), 0);
+    EXPECT_EQ(child.readAllStandardOutput(), "") << "no readiness line";
+    EXPECT_EQ(events(files::root() / session.id), (std::vector<std::string>{"parent-pipe-unavailable", "responsibility-closed"}));
+    EXPECT_EQ(muteOf(a_), 0u);
+}
+
 TEST_F(LocalAudioGuardTest, TheChildRoleRefusesAnythingButItsPipes) {
     const auto session = AudioMuteJournal::prepare();
     const auto input = home() / "input";
