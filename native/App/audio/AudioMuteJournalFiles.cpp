@@ -85,6 +85,7 @@ void directory(const std::filesystem::path& path) {
 }
 
 std::string read(const std::filesystem::path& file, size_t limit) {
+    // Never blocking: a pipe put in a record's place is refused as not regular, not waited on.
     const FileDescriptor descriptor(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
     AudioMuteJournalFailure::require(descriptor.isOpen(), Case::held, "file cannot be opened");
     const auto before = statOf(descriptor.get());
@@ -133,7 +134,7 @@ std::vector<std::string> names(const std::filesystem::path& path, size_t limit) 
     return found;
 }
 
-void once(const std::filesystem::path& file, std::string_view bytes) {
+void onceBytes(const std::filesystem::path& file, std::string_view bytes) {
     requireStorage(bytes.size() <= writeLimit, "record above 65,536 bytes");
     const FileDescriptor descriptor(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     requireStorage(descriptor.isOpen(), "exclusive create");

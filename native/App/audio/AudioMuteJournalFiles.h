@@ -60,7 +60,7 @@ std::vector<std::string> names(const std::filesystem::path& directory, size_t li
 // Creates `file` (0600, exclusively, no link followed) with `bytes`, syncs it
 // and its directory. `storage` for more than 65,536 bytes, a failed create or
 // sync. A file once created is never removed, whatever fails later.
-void once(const std::filesystem::path& file, std::string_view bytes);
+void onceBytes(const std::filesystem::path& file, std::string_view bytes);
 // Syncs the directory's entries after checking it is this user's directory
 // with the given privacy and that it did not change meanwhile; else `storage`.
 void syncDirectory(const std::filesystem::path& directory, DirectoryPrivacy privacy);
@@ -92,7 +92,7 @@ Record decode(std::string_view bytes, const std::set<std::string>& keys) {
 // Writes `record` once to `file` in its canonical bytes.
 template <typename Record>
 void once(const std::filesystem::path& file, const Record& record) {
-    once(file, std::string_view(encode(record)));
+    onceBytes(file, encode(record));
 }
 
 }  // namespace AudioMuteJournalFiles

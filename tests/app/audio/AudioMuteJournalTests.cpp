@@ -202,6 +202,11 @@ TEST_F(AudioMuteJournalTest, ValidateRefusesBytesThatAreNotCanonicalOrNotPrivate
     put(path / "guard.json", std::string(4097, ' '));
     EXPECT_EQ(failureOf([&] { AudioMuteJournal::validate(path, std::nullopt, std::nullopt, State::closed); }), Case::storage);
     EXPECT_EQ(files::read(path / "001.json", 65'536).size(), std::filesystem::file_size(path / "001.json"));
+    // A pipe planted in place of a record is refused at once instead of blocking the reader.
+    ::unlink((path / "guard.json").c_str());
+    ASSERT_EQ(::mkfifo((path / "guard.json").c_str(), 0600), 0);
+    EXPECT_EQ(failureOf([&] { AudioMuteJournal::validate(path, std::nullopt, std::nullopt, State::closed); }),
+              Case::storage);
     put(home() / "big", std::string(65'537, ' '));
     EXPECT_EQ(failureOf([&] { files::read(home() / "big", 65'536); }), Case::storage);
 }
