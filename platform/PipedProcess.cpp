@@ -69,6 +69,12 @@ void PipedProcess::ignoreBrokenPipeSignal() {
 
 std::unique_ptr<PipedProcess> PipedProcess::launch(const std::filesystem::path& executable,
                                                    const std::vector<std::string>& environment, Handlers handlers) {
+    return launch(executable, {}, environment, std::move(handlers));
+}
+
+std::unique_ptr<PipedProcess> PipedProcess::launch(const std::filesystem::path& executable,
+                                                   const std::vector<std::string>& arguments,
+                                                   const std::vector<std::string>& environment, Handlers handlers) {
     auto [inputRead, inputWrite] = makePipe();
     auto [outputRead, outputWrite] = makePipe();
 
@@ -86,7 +92,9 @@ std::unique_ptr<PipedProcess> PipedProcess::launch(const std::filesystem::path& 
     posix_spawn_file_actions_addclosefrom_np(&setup.actions, STDERR_FILENO + 1);
 
     const std::string path = executable.string();
-    std::vector<char*> argv{const_cast<char*>(path.c_str()), nullptr};
+    std::vector<char*> argv{const_cast<char*>(path.c_str())};
+    for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
     std::vector<char*> envp;
     for (const auto& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
     envp.push_back(nullptr);

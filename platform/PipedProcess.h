@@ -47,6 +47,10 @@ public:
     // Throws std::system_error (the launch error of the executable included).
     static std::unique_ptr<PipedProcess> launch(const std::filesystem::path& executable,
                                                 const std::vector<std::string>& environment, Handlers handlers);
+    // The same, with `arguments` after argv[0].
+    static std::unique_ptr<PipedProcess> launch(const std::filesystem::path& executable,
+                                                const std::vector<std::string>& arguments,
+                                                const std::vector<std::string>& environment, Handlers handlers);
 
     // Linux has no per-pipe flag against SIGPIPE: a write to a pipe whose
     // reader is gone fails with EPIPE only while the signal is ignored by the

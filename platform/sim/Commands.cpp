@@ -69,6 +69,20 @@ void setPermission(SimState& state, const std::string& name, bool granted) {
     }
 }
 
+// Changes the fields given of one audio device; the others stay.
+void setAudioDevice(SimState& state, const json& command) {
+    const auto id = command.at("device").get<uint32_t>();
+    AudioDevice* device = state.audio.device(id);
+    if (!device) throw SimError(SimError::Case::notFound, "no audio device " + std::to_string(id));
+    json fields = *device;
+    for (const auto& item : command.items()) {
+        if (item.key() != "command" && item.key() != "device") fields[item.key()] = item.value();
+    }
+    AudioDevice changed = fields.get<AudioDevice>();
+    if (changed.uid.empty()) throw SimError(SimError::Case::invalid, "an audio device needs a uid");
+    *device = std::move(changed);
+}
+
 const std::map<std::string, Command>& commands() {
     static const std::map<std::string, Command> table = {
         {"addApp", {fieldsOf<RunningApp>({"pid", "birth"}),
@@ -182,6 +196,22 @@ const std::map<std::string, Command>& commands() {
                        s = defaultMac();
                        return nullptr;
                    }}},
+        {"addAudioDevice", {fieldsOf<AudioDevice>({"id"}),
+                            [](SimState& s, const json& c) -> json { return s.audio.add(c.get<AudioDevice>()); }}},
+        {"setAudioDevice", {{"device", "uid", "name", "mute", "muteSettable", "muteWrites"},
+                            [](SimState& s, const json& c) -> json {
+                                setAudioDevice(s, c);
+                                return nullptr;
+                            }}},
+        {"removeAudioDevice", {{"device"}, [](SimState& s, const json& c) -> json {
+                                   s.audio.remove(c.at("device").get<uint32_t>());
+                                   return nullptr;
+                               }}},
+        {"setDefaultAudioOutput", {{"output", "systemOutput"}, [](SimState& s, const json& c) -> json {
+                                       const auto output = c.at("output").get<uint32_t>();
+                                       s.audio.setDefaults(output, c.value("systemOutput", output));
+                                       return nullptr;
+                                   }}},
     };
     return table;
 }

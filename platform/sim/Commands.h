@@ -37,6 +37,12 @@ namespace vantoro::sim {
 //   postInputEvent    "type" (an event type, 1 to 63), optional "pid" (default the frontmost
 //                     app's): delivers one input event to that app -> its sequence number
 //   setScreenLocked   "locked": the login window covers every app while locked
+//   addAudioDevice    AudioDevice fields "uid" (required, new), "name", "mute", "muteSettable",
+//                     "muteWrites" ("apply" | "refuse" | "ignore") -> device id
+//   setAudioDevice    "device", and any of "uid", "name", "mute", "muteSettable", "muteWrites"
+//                     (fields not given stay): e.g. the owner unmuting a device behind the app's back
+//   removeAudioDevice "device": unplugged; a default that named it names no device
+//   setDefaultAudioOutput "output", optional "systemOutput" (else the same device)
 //   reset             (none): back to the default Mac
 // Unknown commands and unknown or mistyped arguments throw SimError (invalid).
 namespace Commands {

@@ -65,6 +65,10 @@ SimState defaultMac() {
     mac.addWindow(standardWindow(textEdit, "Notes.txt", {300, 200, 700, 500}, desktop2));
     mac.addWindow(standardWindow(safari, "Documentation", {200, 100, 1000, 700}, desktop1));
     mac.addWindow(standardWindow(safari, "Start Page", {0, 33, 1200, 800}, desktop1));
+
+    // The built-in speakers play everything, unmuted.
+    const uint32_t speakers = mac.audio.add({0, "BuiltInSpeakerDevice", "MacBook Pro Speakers"});
+    mac.audio.setDefaults(speakers, speakers);
     return mac;
 }
 

@@ -14,6 +14,7 @@
 #include "platform/ProcessTable.h"
 #include "platform/Rect.h"
 #include "platform/sim/AppAccessibility.h"
+#include "platform/sim/AudioOutputs.h"
 #include "platform/sim/Display.h"
 #include "platform/sim/DisplayRevert.h"
 #include "platform/sim/FaultRule.h"
@@ -70,6 +71,8 @@ struct SimState {
     uint64_t nextInputEvent = 1;
     // The screen is locked: the login window is in front of every app.
     bool screenLocked = false;
+    // The audio output devices and the system's default outputs.
+    AudioOutputs audio;
 
     bool operator==(const SimState&) const = default;
 
@@ -212,6 +215,6 @@ private:
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(SimState, osBuild, permissions, displays, displayReverts, apps, windows, faults,
                                                 powerAssertions, privateFunctions, accessibility, missionControl, screenInsets, latency,
                                                 nextPid, nextWindowNumber, nextSpaceId, lastBirth, nextAssertionId,
-                                                nextDisplayId, inputEvents, nextInputEvent, screenLocked)
+                                                nextDisplayId, inputEvents, nextInputEvent, screenLocked, audio)
 
 }  // namespace vantoro::sim

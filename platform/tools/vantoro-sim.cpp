@@ -61,6 +61,11 @@ constexpr const char* kUsage = R"(usage: vantoro-sim COMMAND [ARGUMENTS]
                                     down, 10 key down, ...) to PID, else to the frontmost app;
                                     prints its sequence number
   lock-screen on|off                the login window covers every app while on
+  add-audio-device UID [--name TEXT] [--muted] [--writes apply|refuse|ignore]
+                                    an audio output device; prints its id
+  set-mute DEVICE VALUE             sets the device's output mute, as its owner would
+  set-default-output DEVICE [--system DEVICE]
+                                    the default output (and default system output, else the same)
 
 The machine is the state directory $VANTORO_SIM_STATE, else VantoroSimulatedMac in the
 user's data directory. Results print on standard output, one per line.
@@ -179,6 +184,14 @@ json configureDisplay(const Parsed& p) {
     return command;
 }
 
+json addAudioDevice(const Parsed& p) {
+    json command{{"command", "addAudioDevice"}, {"uid", p.positionals[0]}};
+    if (p.has("--name")) command["name"] = p.options.at("--name");
+    if (p.has("--muted")) command["mute"] = 1;
+    if (p.has("--writes")) command["muteWrites"] = p.options.at("--writes");
+    return command;
+}
+
 json script(const Parsed& p) {
     const auto& path = p.positionals[0];
     std::string text;
@@ -264,6 +277,20 @@ const std::map<std::string, Subcommand>& subcommands() {
         {"lock-screen", {1, 1, {}, [](const Parsed& p) {
                              return json{{"command", "setScreenLocked"}, {"locked", onOff(p.positionals[0])}};
                          }}},
+        {"add-audio-device", {1, 1, {{"--name", true}, {"--muted", false}, {"--writes", true}}, addAudioDevice}},
+        {"set-mute", {2, 2, {}, [](const Parsed& p) {
+                          return json{{"command", "setAudioDevice"},
+                                      {"device", number<uint32_t>(p.positionals[0], "DEVICE")},
+                                      {"mute", number<uint32_t>(p.positionals[1], "VALUE")}};
+                      }}},
+        {"set-default-output", {1, 1, {{"--system", true}}, [](const Parsed& p) {
+                                    json command{{"command", "setDefaultAudioOutput"},
+                                                 {"output", number<uint32_t>(p.positionals[0], "DEVICE")}};
+                                    if (p.has("--system")) {
+                                        command["systemOutput"] = number<uint32_t>(p.options.at("--system"), "--system");
+                                    }
+                                    return command;
+                                }}},
     };
     return table;
 }

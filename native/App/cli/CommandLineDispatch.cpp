@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <string>
 
+#include "native/App/audio/LocalAudioGuardChild.h"
 #include "native/App/cli/ArgumentShapes.h"
+#include "native/App/cli/AudioStateProbe.h"
 #include "native/App/cli/ExitStatus.h"
 #include "native/App/cli/JournalReviewModes.h"
 #include "native/App/cli/ModeHost.h"
@@ -49,15 +51,6 @@ int runCalibrationProbe(ModeContext& context) {
     });
 }
 
-// Modes whose whole body is elsewhere and not in this build; the entry has
-// nothing of its own to check for them.
-std::optional<int> unavailableAnywhere(const ArgumentVector& arguments) {
-    for (const char* option : {"--local-audio-guard", "--probe-audio-state"}) {
-        if (arguments.anywhere(option)) return reportUnavailable(option);
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
 std::optional<int> runSelectedMode(int& argc, char** argv) {
@@ -72,7 +65,9 @@ std::optional<int> runSelectedMode(int& argc, char** argv) {
     if (arguments.anywhere("--probe-owned-sticky-calibration")) return runCalibrationProbe(context);
     if (auto status = JournalReviewModes::runFullscreenTeardownReview(context)) return status;
     if (auto status = JournalReviewModes::runCapCutReview(context)) return status;
-    if (auto status = unavailableAnywhere(arguments)) return status;
+    // The guard child owns the process; it takes no other check.
+    if (arguments.anywhere("--local-audio-guard")) return LocalAudioGuardChild::run();
+    if (arguments.anywhere("--probe-audio-state")) return runAudioStateProbe();
     if (arguments.valueAfter("--probe-remote-audio")) return reportUnavailable("--probe-remote-audio");
     if (arguments.anywhere("--probe-adapt")) return reportUnavailable("--probe-adapt");
     if (arguments.anywhere("--probe-permissions")) return runPermissionProbe();

@@ -138,7 +138,8 @@ TEST_F(EntryDispatchTest, TestsTheArgumentsInTheirOrderWithTheirShapesAndStatuse
          2,
          "",
          "Native capture qualification requires the mirrored --retina-phone path.\n"},
-        {"audio guard", {"--local-audio-guard"}, Ends::status, 1, "", std::string("--local-audio-guard") + kUnavailable},
+        // Without its session the guard child ends before it touches anything.
+        {"audio guard without a session", {"--local-audio-guard"}, Ends::status, 2, "", ""},
         {"first-argument option at position 2", {"x", "--review-closed-frame", kRun, kRun}, Ends::application},
         {"remote audio probe without its file", {"--probe-remote-audio"}, Ends::application},
         {"unknown word", {"hello.txt"}, Ends::application},
