@@ -1,6 +1,8 @@
 #include "platform/mac/RunningApplication.h"
 
 #include "platform/sim/RunningApp.h"
+#include "platform/sim/SimError.h"
+#include "platform/sim/SimulatedMac.h"
 #include "platform/sim/SimulatedOperation.h"
 
 namespace vantoro::platform {
@@ -30,6 +32,34 @@ std::vector<RunningApplication> RunningApplication::withBundleIdentifier(const s
         if (app.bundleIdentifier == bundleIdentifier) found.push_back({app.pid, sim::platformPolicy(app.activationPolicy)});
     }
     return found;
+}
+
+std::optional<RunningApplication> RunningApplication::frontmost() {
+    const auto call = sim::SimulatedOperation::call("frontmostApplication");
+    if (!call || sim::SimulatedOperation::failed(*call)) return std::nullopt;
+    if (const auto* value = sim::SimulatedOperation::returned(*call)) {
+        if (!value->is_number_integer()) return std::nullopt;
+        return RunningApplication{value->get<int32_t>(), ActivationPolicy::regular};
+    }
+    for (const auto& app : call->state->apps) {
+        if (app.frontmost) return RunningApplication{app.pid, sim::platformPolicy(app.activationPolicy)};
+    }
+    return std::nullopt;
+}
+
+bool RunningApplication::activate() const {
+    const auto call = sim::SimulatedOperation::call("activateApplication");
+    if (!call || sim::SimulatedOperation::failed(*call)) return false;
+    if (sim::SimulatedOperation::returned(*call)) return true;
+    try {
+        return sim::SimulatedMac::open().transact([&](sim::SimState& state) {
+            if (!state.app(pid)) return false;
+            state.activateApp(pid);
+            return true;
+        });
+    } catch (const sim::SimError&) {
+        return false;
+    }
 }
 
 }  // namespace vantoro::platform

@@ -22,6 +22,13 @@ struct RunningApplication {
     // with `bundleIdentifier`, in the machine's order; empty under a "fail"
     // rule. A "return" rule answers an array of pids (each reported regular).
     static std::vector<RunningApplication> withBundleIdentifier(const std::string& bundleIdentifier);
+
+    // "frontmostApplication": the application in front; nothing when none is
+    // (or under a "fail" rule). A "return" rule answers null or a pid.
+    static std::optional<RunningApplication> frontmost();
+    // "activateApplication": brings the application in front, with no options;
+    // false when it has ended (or under a "fail" rule).
+    bool activate() const;
 };
 
 }  // namespace vantoro::platform

@@ -35,6 +35,7 @@ namespace vantoro::sim {
 //                     given stay): the Dock's Mission Control overview
 //   setLatency        "operation", "seconds": how long each call of that simulated operation takes
 //   reset             (none): back to the default Mac
+//   userDragWindow    "window", "frame": the local user drags the window there (one counted input event)
 // Unknown commands and unknown or mistyped arguments throw SimError (invalid).
 namespace Commands {
 

@@ -61,6 +61,8 @@ struct SimState {
     uint64_t lastBirth = 0;
     uint32_t nextAssertionId = 1;
     uint32_t nextDisplayId = 2;
+    // Input events of the local user (mouse, keyboard) so far.
+    uint64_t localInputEvents = 0;
 
     bool operator==(const SimState&) const = default;
 
@@ -159,6 +161,16 @@ struct SimState {
     std::optional<FaultRule> takeFault(std::string_view operation);
     bool hasFault(std::string_view operation) const;
 
+    // The window's "AXMinimized": a minimized window leaves the screen.
+    void setMinimized(uint32_t number, bool minimized);
+    // Brings the window in front of all others.
+    void raiseWindow(uint32_t number);
+    // Makes the app the only frontmost one.
+    void activateApp(int32_t pid);
+    // The local user drags the window to `frame`: the window moves and the
+    // machine counts one local input event, which input monitors report.
+    void userDragWindow(uint32_t number, const platform::Rect& frame);
+
 private:
     Window& requireWindow(uint32_t number);
     RunningApp& requireApp(int32_t pid);
@@ -177,6 +189,6 @@ private:
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(SimState, osBuild, permissions, displays, displayReverts, apps, windows, faults,
                                                 powerAssertions, privateFunctions, accessibility, missionControl, screenInsets, latency,
                                                 nextPid, nextWindowNumber, nextSpaceId, lastBirth, nextAssertionId,
-                                                nextDisplayId)
+                                                nextDisplayId, localInputEvents)
 
 }  // namespace vantoro::sim
