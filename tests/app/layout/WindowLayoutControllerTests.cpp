@@ -330,3 +330,54 @@ TEST_F(WindowLayoutControllerTest, SpaceGroupsAreKeptPerSpaceAndAnUnreadableSpac
 
 }  // namespace
 }  // namespace vantoro
+
+namespace vantoro {
+namespace {
+
+// A window that keeps whatever size its app insists on, whatever is written.
+LayoutWindow stubbornWindow(const std::string& id, platform::Rect frame) {
+    LayoutWindow window;
+    window.id = id;
+    window.frame = [frame] { return frame; };
+    window.setFrame = [](const platform::Rect&) {};
+    window.minimized = [] { return false; };
+    window.setMinimized = [](bool) { return false; };
+    window.fullScreen = [] { return false; };
+    window.setFullScreen = [](bool) { return false; };
+    window.raise = [] {};
+    return window;
+}
+
+TEST(WindowLayoutGrowthTest, ASingleOversizedWindowAsksTheDisplayToGrowAtMostHalfAgain) {
+    const platform::Rect area{0, 25, 1000, 800};
+    struct Case {
+        double widthFactor;
+        std::optional<double> growth;
+    };
+    for (const auto& c : std::vector<Case>{{1.2, 1.2}, {1.0005, std::nullopt}, {1.6, std::nullopt}}) {
+        auto sources = WindowLayoutController::Sources::native();
+        const auto window = stubbornWindow("1-1", {0, 25, area.width * c.widthFactor, 800});
+        sources.visible = [window](uint32_t) { return std::vector<LayoutWindow>{window}; };
+        sources.identifiers = [](uint32_t) { return std::set<std::string>{"1-1"}; };
+        sources.bounds = [area](uint32_t) { return area; };
+        sources.space = [](uint32_t) { return uint64_t{5}; };
+        sources.pause = [](platform::CancellationToken) -> QCoro::Task<void> { co_return; };
+        WindowLayoutController controller(sources);
+        EXPECT_EQ(controller.ownedSingleWindowGrowth(1), std::nullopt);
+
+        EXPECT_TRUE(testing::runTask(controller.discover(
+            1, [] {}, [] { return true; })));
+        EXPECT_EQ(controller.limited(), c.widthFactor > 1.001) << c.widthFactor;
+        const auto growth = controller.ownedSingleWindowGrowth(1);
+        ASSERT_EQ(growth.has_value(), c.growth.has_value()) << c.widthFactor;
+        if (growth) {
+            EXPECT_DOUBLE_EQ(*growth, *c.growth);
+        }
+        // Local input since the arrangement withdraws the request.
+        controller.noteUserInteraction();
+        EXPECT_EQ(controller.ownedSingleWindowGrowth(1), std::nullopt);
+    }
+}
+
+}  // namespace
+}  // namespace vantoro
