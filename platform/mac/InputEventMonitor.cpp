@@ -21,15 +21,17 @@ std::optional<uint64_t> eventCount() {
 
 }  // namespace
 
+// The count at the first look that answers is where reporting starts.
 InputEventMonitor::InputEventMonitor(Handler handler) {
-    const uint64_t start = eventCount().value_or(0);
+    std::optional<uint64_t> start = eventCount();
     task_ = MainTask::start([handler = std::move(handler), start](CancellationToken token) -> QCoro::Task<void> {
-        uint64_t seen = start;
+        std::optional<uint64_t> seen = start;
         for (;;) {
             co_await Clock::current().pause(kInterval, token);
             const auto count = eventCount();
-            if (!count || *count <= seen) continue;
-            for (; seen < *count && !token.isCancelled(); ++seen) handler();
+            if (!count) continue;
+            if (!seen) seen = count;
+            for (; *seen < *count && !token.isCancelled(); ++*seen) handler();
         }
     });
 }

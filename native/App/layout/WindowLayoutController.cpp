@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <utility>
 
 #include "native/App/layout/NativeLayoutWindows.h"
 #include "native/App/layout/WindowLayoutPlan.h"
@@ -144,13 +145,20 @@ void WindowLayoutController::keepOnScreen(const LayoutWindow& window, const plat
     window.setFrame(platform::Rect{x, y, frame->width, frame->height});
 }
 
-WindowLayoutController::Saved* WindowLayoutController::record(const std::string& id) {
+const WindowLayoutController::Saved* WindowLayoutController::record(const std::string& id) const {
     const auto found = std::find_if(windows_.begin(), windows_.end(), [&](const Saved& s) { return s.window.id == id; });
     return found == windows_.end() ? nullptr : &*found;
 }
 
-const WindowLayoutController::Saved* WindowLayoutController::record(const std::string& id) const {
-    return const_cast<WindowLayoutController*>(this)->record(id);
+WindowLayoutController::Saved* WindowLayoutController::record(const std::string& id) {
+    return const_cast<Saved*>(std::as_const(*this).record(id));
+}
+
+// The first new window completes a page of one; the others follow in pairs.
+void WindowLayoutController::addToPages(const std::vector<std::string>& fresh) {
+    auto rest = fresh.begin();
+    if (hasCurrentPage() && pages_[page_].size() == 1 && rest != fresh.end()) pages_[page_].push_back(*rest++);
+    for (auto& page : WindowLayoutPlan::pages({rest, fresh.end()})) pages_.push_back(std::move(page));
 }
 
 std::set<std::string> WindowLayoutController::currentPageIds() const {

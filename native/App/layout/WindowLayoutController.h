@@ -188,6 +188,7 @@ private:
     Saved* record(const std::string& id);
     const Saved* record(const std::string& id) const;
     bool hasCurrentPage() const { return page_ < pages_.size(); }
+    void addToPages(const std::vector<std::string>& fresh);
     std::set<std::string> currentPageIds() const;
     void yieldToUser(uint32_t display);
 

@@ -97,8 +97,8 @@ QCoro::Task<void> WindowLayoutController::arrangePass(Step step, std::optional<s
     recordObservation(step.display);
 }
 
-// Saved windows the pages do not hold yet: the first completes a page of one,
-// the others follow in pairs; they leave the pages of every other Space.
+// Saved windows the pages do not hold yet join them; they leave the pages of
+// every other Space.
 void WindowLayoutController::foldInNewWindows(const std::vector<LayoutWindow>& visible) {
     std::set<std::string> paged;
     for (const auto& page : pages_) paged.insert(page.begin(), page.end());
@@ -109,9 +109,7 @@ void WindowLayoutController::foldInNewWindows(const std::vector<LayoutWindow>& v
     for (auto& [space, group] : groups_) {
         if (!activeSpace_ || space != *activeSpace_) removeFrom(group.pages, group.page, fresh);
     }
-    auto rest = fresh.begin();
-    if (hasCurrentPage() && pages_[page_].size() == 1 && rest != fresh.end()) pages_[page_].push_back(*rest++);
-    for (auto& page : WindowLayoutPlan::pages({rest, fresh.end()})) pages_.push_back(std::move(page));
+    addToPages(fresh);
 }
 
 void WindowLayoutController::preferWindow(const std::string& id, const std::set<std::string>& visibleIDs) {

@@ -105,10 +105,7 @@ std::vector<std::string> WindowLayoutController::saveNewWindows(const std::vecto
         windows_.push_back(std::move(saved));
         fresh.push_back(window.id);
     }
-    if (fresh.empty()) return fresh;
-    auto rest = fresh.begin();
-    if (hasCurrentPage() && pages_[page_].size() == 1) pages_[page_].push_back(*rest++);
-    for (auto& page : WindowLayoutPlan::pages({rest, fresh.end()})) pages_.push_back(std::move(page));
+    addToPages(fresh);
     return fresh;
 }
 
