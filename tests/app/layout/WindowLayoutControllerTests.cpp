@@ -192,6 +192,54 @@ TEST_F(WindowLayoutControllerTest, EachSpaceGetsItsPagesBack) {
     EXPECT_TRUE(mac().window(windows[0]).minimized);
 }
 
+TEST_F(WindowLayoutControllerTest, ADragDuringADriftCorrectionEndsThePassYielded) {
+    const int32_t app = mac().addApp("Editor");
+    const uint32_t b = mac().openWindow(app);
+    const uint32_t a = mac().openWindow(app);
+    discover();
+    platform::InputEventMonitor monitor([this] { controller_.noteUserInteraction(); });
+    // The user grabs b just as a is written back.
+    const Rect grabbed{500, 400, 600, 400};
+    mac().change([&](sim::SimState& state) {
+        state.moveWindow(a, Rect{300, 300, 600, 400});
+        testing::SimScenario::addFault(
+            state, "axSetAttribute", sim::FaultEffect::mutate,
+            nlohmann::json::array({{{"command", "userDragWindow"},
+                                    {"window", b},
+                                    {"frame", {{"x", 500}, {"y", 400}, {"width", 600}, {"height", 400}}}}}));
+    });
+
+    EXPECT_TRUE(discover());
+    EXPECT_TRUE(controller_.arrangementYielded());
+    EXPECT_TRUE(controller_.limited());
+    EXPECT_EQ(mac().window(b).frame, grabbed);
+    // Nothing more happens until the next arrangement begins.
+    mac().change([&](sim::SimState& state) { state.moveWindow(a, Rect{320, 300, 600, 400}); });
+    EXPECT_FALSE(discover());
+    EXPECT_EQ(mac().window(a).frame, (Rect{320, 300, 600, 400}));
+}
+
+TEST_F(WindowLayoutControllerTest, AChangedAreaIsFilledAgainOnlyWhileThePageIsAsArranged) {
+    const int32_t app = mac().addApp("Editor");
+    const uint32_t a = mac().openWindow(app);
+    discover();
+    idle(std::chrono::milliseconds(3100));
+    mac().change([](sim::SimState& state) { state.screenInsets.dock = 100; });
+    EXPECT_TRUE(discover());
+    EXPECT_TRUE(same(a, Rect{0, 25, 1512, 857}));
+
+    // Once the user has moved the window, a changed area only marks the layout limited.
+    idle(std::chrono::milliseconds(3100));
+    const Rect moved{200, 200, 700, 500};
+    mac().change([&](sim::SimState& state) {
+        state.moveWindow(a, moved);
+        state.screenInsets.dock = 70;
+    });
+    EXPECT_TRUE(discover());
+    EXPECT_EQ(mac().window(a).frame, moved);
+    EXPECT_TRUE(controller_.limited());
+}
+
 TEST_F(WindowLayoutControllerTest, AnArrangementFromAnOlderEpochYieldsWithoutTouchingAnything) {
     const int32_t app = mac().addApp("Editor");
     const uint32_t a = mac().openWindow(app);
