@@ -17,8 +17,6 @@ constexpr auto kPause = std::chrono::milliseconds(100);
 constexpr double kLeastGrowth = 1.001;
 constexpr double kMostGrowth = 1.5;
 
-bool contains(const std::set<std::string>& set, const std::string& id) { return set.count(id) > 0; }
-
 }  // namespace
 
 WindowLayoutController::Sources WindowLayoutController::Sources::native() {
@@ -77,7 +75,7 @@ WindowLayoutController::Observation WindowLayoutController::observation(uint32_t
                                                                         const std::set<std::string>& ids) const {
     Observation result;
     for (const auto& saved : windows_) {
-        if (!contains(ids, saved.window.id)) continue;
+        if (!ids.contains(saved.window.id)) continue;
         if (const auto frame = saved.window.frame()) result.frames.emplace(saved.window.id, *frame);
         if (saved.window.fullScreen() == true) result.fullscreen.insert(saved.window.id);
     }
@@ -100,13 +98,13 @@ std::set<std::string> WindowLayoutController::currentMembers(const std::set<std:
     for (const auto& saved : windows_) {
         const bool hiddenByUs =
             activeSpace_ && saved.managedSpace == activeSpace_ && saved.minimizedByUs && saved.window.minimized() == true;
-        if (contains(visibleIDs, saved.window.id) || hiddenByUs) members.insert(saved.window.id);
+        if (visibleIDs.contains(saved.window.id) || hiddenByUs) members.insert(saved.window.id);
     }
     return members;
 }
 
 void WindowLayoutController::pruneCurrentPages(const std::set<std::string>& members) {
-    for (auto& page : pages_) std::erase_if(page, [&](const std::string& id) { return !contains(members, id); });
+    for (auto& page : pages_) std::erase_if(page, [&](const std::string& id) { return !members.contains(id); });
     std::erase_if(pages_, [](const auto& page) { return page.empty(); });
     page_ = pages_.empty() ? 0 : std::min(page_, pages_.size() - 1);
 }

@@ -8,8 +8,6 @@
 namespace vantoro {
 namespace {
 
-bool contains(const std::set<std::string>& set, const std::string& id) { return set.count(id) > 0; }
-
 bool sameSize(const platform::Rect& a, const platform::Rect& b) {
     return std::fabs(a.width - b.width) < WindowLayoutPlan::kTolerance &&
            std::fabs(a.height - b.height) < WindowLayoutPlan::kTolerance;
@@ -18,7 +16,7 @@ bool sameSize(const platform::Rect& a, const platform::Rect& b) {
 // Removes `ids` from a Space's pages, dropping pages left empty.
 void removeFrom(std::vector<std::vector<std::string>>& pages, size_t& page, const std::vector<std::string>& ids) {
     const std::set<std::string> leaving(ids.begin(), ids.end());
-    for (auto& each : pages) std::erase_if(each, [&](const std::string& id) { return contains(leaving, id); });
+    for (auto& each : pages) std::erase_if(each, [&](const std::string& id) { return leaving.contains(id); });
     std::erase_if(pages, [](const auto& each) { return each.empty(); });
     page = pages.empty() ? 0 : std::min(page, pages.size() - 1);
 }
@@ -68,7 +66,7 @@ QCoro::Task<void> WindowLayoutController::arrangePass(Step step, std::optional<s
     for (const auto& saved : windows_) {
         if (!saved.window.frame()) continue;
         plan.readable.insert(saved.window.id);
-        if (contains(plan.members, saved.window.id)) kept.insert(saved.window.id);
+        if (plan.members.contains(saved.window.id)) kept.insert(saved.window.id);
     }
     pruneCurrentPages(kept);
     if (preferredWindow) preferWindow(*preferredWindow, visibleIDs);
@@ -104,7 +102,7 @@ void WindowLayoutController::foldInNewWindows(const std::vector<LayoutWindow>& v
     for (const auto& page : pages_) paged.insert(page.begin(), page.end());
     std::vector<std::string> fresh;
     for (const auto& window : visible) {
-        if (record(window.id) && !contains(paged, window.id)) fresh.push_back(window.id);
+        if (record(window.id) && !paged.contains(window.id)) fresh.push_back(window.id);
     }
     for (auto& [space, group] : groups_) {
         if (!activeSpace_ || space != *activeSpace_) removeFrom(group.pages, group.page, fresh);
@@ -113,7 +111,7 @@ void WindowLayoutController::foldInNewWindows(const std::vector<LayoutWindow>& v
 }
 
 void WindowLayoutController::preferWindow(const std::string& id, const std::set<std::string>& visibleIDs) {
-    if (!contains(visibleIDs, id)) return;
+    if (!visibleIDs.contains(id)) return;
     for (size_t index = 0; index < pages_.size(); ++index) {
         auto& page = pages_[index];
         const auto found = std::find(page.begin(), page.end(), id);
@@ -131,7 +129,7 @@ QCoro::Task<void> WindowLayoutController::place(const Step& step, const Plan& pl
         requireValid(step);
         Saved& saved = windows_[index];
         const std::string& id = saved.window.id;
-        if (!contains(plan.readable, id) || !contains(plan.paged, id) || !contains(plan.members, id)) continue;
+        if (!plan.readable.contains(id) || !plan.paged.contains(id) || !plan.members.contains(id)) continue;
         saved.managedSpace = activeSpace_;
         const auto slot = std::find(plan.page.begin(), plan.page.end(), id);
         if (slot == plan.page.end()) {
@@ -226,7 +224,7 @@ QCoro::Task<void> WindowLayoutController::correctOrigins(const Step& step, const
         requireValid(step);
         const std::string& id = plan.page[slot];
         Saved* saved = record(id);
-        if (!contains(plan.members, id) || !saved || !saved->window.setOrigin) continue;
+        if (!plan.members.contains(id) || !saved || !saved->window.setOrigin) continue;
         const platform::Rect& target = plan.frames[slot];
         const auto frame = saved->window.frame();
         if (!frame || !WindowLayoutPlan::same(*frame, reads[slot]) || WindowLayoutPlan::same(*frame, target) ||
@@ -252,7 +250,7 @@ void WindowLayoutController::recordPlaced(const Step& step, const Plan& plan) {
         requireValid(step);
         const std::string& id = plan.page[slot];
         Saved* saved = record(id);
-        if (!contains(plan.members, id) || !saved) continue;
+        if (!plan.members.contains(id) || !saved) continue;
         const auto frame = saved->window.frame();
         if (!frame) continue;
         saved->applied = frame;
@@ -267,7 +265,7 @@ void WindowLayoutController::recordPlaced(const Step& step, const Plan& plan) {
 void WindowLayoutController::raisePage(const Step& step, const Plan& plan) {
     for (auto id = plan.page.rbegin(); id != plan.page.rend(); ++id) {
         const Saved* saved = record(*id);
-        if (!contains(plan.members, *id) || !saved) continue;
+        if (!plan.members.contains(*id) || !saved) continue;
         requireValid(step);
         saved->window.raise();
         requireValid(step);

@@ -9,8 +9,6 @@
 namespace vantoro {
 namespace {
 
-bool contains(const std::set<std::string>& set, const std::string& id) { return set.count(id) > 0; }
-
 bool offTarget(const LayoutWindow& window, const std::optional<platform::Rect>& target) {
     if (!target) return false;
     const auto frame = window.frame();
@@ -54,9 +52,9 @@ QCoro::Task<bool> WindowLayoutController::discover(uint32_t display, BeforeArran
     for (const auto& window : list) listed.insert(window.id);
     const auto members = currentMembers(listed);
     const bool needsPrune = std::any_of(pages_.begin(), pages_.end(), [&](const auto& page) {
-        return std::any_of(page.begin(), page.end(), [&](const std::string& id) { return !contains(members, id); });
+        return std::any_of(page.begin(), page.end(), [&](const std::string& id) { return !members.contains(id); });
     });
-    const bool unsaved = std::any_of(listed.begin(), listed.end(), [&](const auto& id) { return !contains(known, id); });
+    const bool unsaved = std::any_of(listed.begin(), listed.end(), [&](const auto& id) { return !known.contains(id); });
 
     // A listed window that could not be saved (more than the most) keeps the
     // list from ever matching the pages, so it arranges again unless pages need pruning.
@@ -74,7 +72,7 @@ QCoro::Task<bool> WindowLayoutController::discover(uint32_t display, BeforeArran
     }
     if (boundsChanged) {
         const bool pageAtApplied = std::all_of(windows_.begin(), windows_.end(), [&](const Saved& saved) {
-            return !contains(currentPage, saved.window.id) || atAppliedFrame(saved);
+            return !currentPage.contains(saved.window.id) || atAppliedFrame(saved);
         });
         if (pageAtApplied) {
             co_return co_await arrangeFromDiscovery(display, std::move(beforeArrange), std::move(stillValid), token);
@@ -95,7 +93,7 @@ std::vector<std::string> WindowLayoutController::saveNewWindows(const std::vecto
     for (const auto& saved : windows_) known.insert(saved.window.id);
     std::vector<std::string> fresh;
     for (const auto& window : list) {
-        if (contains(known, window.id) || window.fullScreen() == true) continue;
+        if (known.contains(window.id) || window.fullScreen() == true) continue;
         if (windows_.size() >= NativeLayoutWindows::kMaxWindows) continue;
         const auto frame = window.frame();
         if (!frame) continue;
@@ -113,9 +111,8 @@ bool WindowLayoutController::driftCorrectionDue(const std::set<std::string>& cur
                                                 const std::set<std::string>& ids) const {
     const double now = sources_.now();
     return std::any_of(windows_.begin(), windows_.end(), [&](const Saved& saved) {
-        return contains(currentPage, saved.window.id) && contains(ids, saved.window.id) &&
-               offTarget(saved.window, saved.target) && saved.interaction == interaction_ &&
-               saved.corrections < kMaxCorrections && now < saved.correctionUntil;
+        return currentPage.contains(saved.window.id) && ids.contains(saved.window.id) && offTarget(saved.window, saved.target) &&
+               saved.interaction == interaction_ && saved.corrections < kMaxCorrections && now < saved.correctionUntil;
     });
 }
 
@@ -130,7 +127,7 @@ bool WindowLayoutController::atAppliedFrame(const Saved& saved) const {
 bool WindowLayoutController::stillAsArranged(const std::set<std::string>& currentPage,
                                              const std::set<std::string>& members) const {
     return std::all_of(windows_.begin(), windows_.end(), [&](const Saved& saved) {
-        if (!contains(currentPage, saved.window.id) || !contains(members, saved.window.id)) return true;
+        if (!currentPage.contains(saved.window.id) || !members.contains(saved.window.id)) return true;
         return (saved.minimizedByUs && saved.window.minimized() == true) || atAppliedFrame(saved);
     });
 }
@@ -150,7 +147,7 @@ QCoro::Task<bool> WindowLayoutController::correctDrift(uint32_t display, Discove
     bool wrote = false;
     for (size_t index = 0; index < windows_.size(); ++index) {
         const Saved& saved = windows_[index];
-        if (!contains(currentPage, saved.window.id) || !contains(ids, saved.window.id)) continue;
+        if (!currentPage.contains(saved.window.id) || !ids.contains(saved.window.id)) continue;
         if (!offTarget(saved.window, saved.target)) continue;
         limited_ = true;
         if (saved.interaction != interaction_ || saved.corrections >= kMaxCorrections ||
@@ -186,7 +183,7 @@ QCoro::Task<bool> WindowLayoutController::correctDrift(uint32_t display, Discove
         windows_[index].requested.reset();
     }
     limited_ = std::any_of(windows_.begin(), windows_.end(), [&](const Saved& saved) {
-        return contains(currentPage, saved.window.id) && contains(ids, saved.window.id) && offTarget(saved.window, saved.target);
+        return currentPage.contains(saved.window.id) && ids.contains(saved.window.id) && offTarget(saved.window, saved.target);
     });
     recordObservation(display);
     co_return wrote || observationChanged;

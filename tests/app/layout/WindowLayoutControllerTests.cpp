@@ -53,7 +53,15 @@ protected:
         return {a, b, c, d, e};
     }
 
+    void TearDown() override {
+        // A stopped monitor's task ends at the event loop's next turn.
+        monitor_.reset();
+        idle();
+        VantoroTest::TearDown();
+    }
+
     std::optional<LayoutMac> mac_;
+    std::optional<platform::InputEventMonitor> monitor_;
     WindowLayoutController controller_;
     int layoutNotices_ = 0;
 };
@@ -91,6 +99,26 @@ TEST_F(WindowLayoutControllerTest, AnotherPageIsShownWithItsWindowsBroughtBack) 
     EXPECT_FALSE(mac().window(windows[4]).minimized);
     for (size_t index = 0; index < 4; ++index) EXPECT_TRUE(mac().window(windows[index]).minimized) << index;
     EXPECT_EQ(controller_.arranged(), 1);
+}
+
+TEST_F(WindowLayoutControllerTest, APreferredVisibleWindowGoesFirstOnItsPageWhichIsShown) {
+    const auto windows = openFive();
+    discover();
+    const auto prefer = [&](const std::string& id) {
+        runTask(controller_.arrange(
+            LayoutMac::kDisplay, [] { return true; }, std::nullopt, id));
+    };
+    // Hidden windows are not visible: preferring one changes nothing.
+    prefer(mac().id(windows[3]));
+    EXPECT_EQ(controller_.page(), 0u);
+
+    mac().change([&](sim::SimState& state) { state.setMinimized(windows[3], false); });
+    prefer(mac().id(windows[3]));
+    EXPECT_EQ(controller_.page(), 1u);
+    EXPECT_EQ(controller_.pages()[1], mac().ids({windows[3], windows[2]}));
+    EXPECT_TRUE(same(windows[3], LayoutMac::kLeft));
+    EXPECT_TRUE(same(windows[2], LayoutMac::kRight));
+    EXPECT_TRUE(mac().window(windows[0]).minimized);
 }
 
 TEST_F(WindowLayoutControllerTest, NewWindowCompletesAPageOfOneOrBecomesANewLastPage) {
@@ -134,7 +162,7 @@ TEST_F(WindowLayoutControllerTest, DriftIsCorrectedButACountedUserDragIsLeftAlon
     EXPECT_FALSE(controller_.limited());
 
     // The local user drags it: the input monitor counts the drag.
-    platform::InputEventMonitor monitor([this] { controller_.noteUserInteraction(); });
+    monitor_.emplace([this] { controller_.noteUserInteraction(); });
     const Rect dragged{400, 200, 600, 400};
     mac().change([&](sim::SimState& state) { state.userDragWindow(a, dragged); });
     idle();
@@ -197,7 +225,7 @@ TEST_F(WindowLayoutControllerTest, ADragDuringADriftCorrectionEndsThePassYielded
     const uint32_t b = mac().openWindow(app);
     const uint32_t a = mac().openWindow(app);
     discover();
-    platform::InputEventMonitor monitor([this] { controller_.noteUserInteraction(); });
+    monitor_.emplace([this] { controller_.noteUserInteraction(); });
     // The user grabs b just as a is written back.
     const Rect grabbed{500, 400, 600, 400};
     mac().change([&](sim::SimState& state) {
