@@ -58,6 +58,9 @@ AXValue valueFrom(const nlohmann::json& json, const sim::SimState& state, const 
     if (json.is_string()) return json.get<std::string>();
     if (json.is_array()) return listFrom(json, state, app);
     if (json.is_object() && json.contains("x")) return Point{json.at("x").get<double>(), json.at("y").get<double>()};
+    if (json.is_object() && json.contains("window") && json["window"].is_number_unsigned()) {
+        return AXUIElement::window(app.pid, app.birth, json["window"].get<uint32_t>());
+    }
     if (json.is_object() && json.contains("width")) {
         return Size{json.at("width").get<double>(), json.at("height").get<double>()};
     }
@@ -84,9 +87,20 @@ std::vector<AXUIElement> listedWindows(const sim::SimState& state, const sim::Ru
     return elements;
 }
 
+// The app's front window on screen, the one that has the keyboard focus.
+AXAnswer focusedWindow(const sim::SimState& state, const sim::RunningApp& app) {
+    for (const auto& window : state.windows) {
+        if (window.ownerPid == app.pid && window.ownerBirth == app.birth && window.onScreen) {
+            return AXAnswer{AXError::success, AXUIElement::window(app.pid, app.birth, window.number)};
+        }
+    }
+    return status(AXError::noValue);
+}
+
 AXAnswer applicationAttribute(const sim::SimState& state, const sim::RunningApp& app, const sim::AppAccessibility* answers,
                               const std::string& attribute) {
     if (attribute == "AXWindows") return AXAnswer{AXError::success, listedWindows(state, app, answers)};
+    if (attribute == "AXFocusedWindow") return focusedWindow(state, app);
     if (attribute == "AXRole") return AXAnswer{AXError::success, std::string("AXApplication")};
     if (attribute == "AXTitle") return AXAnswer{AXError::success, text(app.name)};
     return status(AXError::attributeUnsupported);
@@ -133,7 +147,29 @@ const sim::Window* windowOf(const sim::SimState& state, const AXUIElement& eleme
 bool settable(const sim::Window& window, const std::string& attribute) {
     if (attribute == "AXPosition") return window.positionSettable;
     if (attribute == "AXSize") return window.sizeSettable;
-    return false;
+    return attribute == "AXMinimized";
+}
+
+// Writes "AXMinimized"; a value that is not a Boolean is an illegal argument.
+int32_t writeMinimized(sim::SimState& state, const sim::Window& window, const AXValue& value) {
+    const auto* minimized = std::get_if<bool>(&value);
+    if (!minimized) return AXError::illegalArgument;
+    state.setMinimized(window.number, *minimized);
+    return AXError::success;
+}
+
+// "AXRaise" brings a window in front of the others.
+int32_t raise(const AXUIElement& element) {
+    try {
+        return sim::SimulatedMac::open().transact([&](sim::SimState& state) -> int32_t {
+            const sim::Window* window = windowOf(state, element);
+            if (!window) return AXError::invalidUIElement;
+            state.raiseWindow(window->number);
+            return AXError::success;
+        });
+    } catch (const sim::SimError&) {
+        return AXError::cannotComplete;
+    }
 }
 
 // The frame the window takes when `value` is written to `attribute`; nothing
@@ -251,6 +287,7 @@ AXAnswer copyActionNames(const AXUIElement& element) {
         return AXAnswer{AXError::success, sim::MissionControlTree::actions(state, element.node())};
     }
     if (!element.isApplication() && !windowOf(state, element)) return status(AXError::invalidUIElement);
+    if (!element.isApplication()) return AXAnswer{AXError::success, std::vector<std::string>{"AXRaise"}};
     return AXAnswer{AXError::success, std::vector<std::string>{}};
 }
 
@@ -261,6 +298,7 @@ int32_t performAction(const AXUIElement& element, const std::string& action) {
     const int32_t reached = reach(*call->state, element);
     if (reached != AXError::success) return reached;
     if (sim::SimulatedOperation::returned(*call)) return AXError::success;
+    if (!element.isNode() && !element.isApplication() && action == "AXRaise") return raise(element);
     if (!element.isNode()) return AXError::actionUnsupported;
     try {
         return sim::SimulatedMac::open().transact([&](sim::SimState& state) -> int32_t {
@@ -301,6 +339,7 @@ int32_t setAttributeValue(const AXUIElement& element, const std::string& attribu
             const sim::Window* window = windowOf(state, element);
             if (!window) return AXError::invalidUIElement;
             if (!settable(*window, attribute)) return AXError::attributeUnsupported;
+            if (attribute == "AXMinimized") return writeMinimized(state, *window, value);
             const auto frame = written(*window, attribute, value);
             if (!frame) return AXError::illegalArgument;
             state.moveWindow(window->number, *frame);

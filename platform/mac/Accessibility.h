@@ -31,7 +31,8 @@ int32_t setMessagingTimeout(const AXUIElement& element, double seconds);
 // answers its JSON value (null: no value; an array of numbers: the app's
 // elements of those windows; {x, y}: a point; {width, height}: a size).
 // Application elements know "AXWindows" (the app's windows on a current Space
-// or minimized, front to back), "AXRole" and "AXTitle"; window elements know
+// or minimized, front to back), "AXFocusedWindow" (its front window on screen,
+// AXError::noValue without one), "AXRole" and "AXTitle"; window elements know
 // "AXRole", "AXSubrole", "AXTitle", "AXMinimized", "AXFullScreen",
 // "AXPosition" and "AXSize"; any other attribute is
 // AXError::attributeUnsupported, and an app's own answers override these.
@@ -41,11 +42,12 @@ AXAnswer copyAttributeValue(const AXUIElement& element, const std::string& attri
 // value. A "fail" rule reports its integer value as the status
 // (AXError::cannotComplete without one); a "return" rule answers its Boolean.
 // Window elements can write "AXPosition" and "AXSize" as far as the window
-// allows; every other known attribute is read-only.
+// allows, and "AXMinimized"; every other known attribute is read-only.
 AXAnswer isAttributeSettable(const AXUIElement& element, const std::string& attribute);
 
-// "axSetAttribute": writes a point to "AXPosition" or a size to "AXSize" of a
-// window element (a size is clamped to what the window allows). A "fail" rule
+// "axSetAttribute": writes a point to "AXPosition", a size to "AXSize" or a
+// Boolean to "AXMinimized" of a window element (a size is clamped to what the
+// window allows; a minimized window leaves the screen). A "fail" rule
 // reports its integer value as the status (AXError::cannotComplete without
 // one) and nothing changes; a "return" rule reports success and nothing
 // changes, as an app that takes a write but has not applied it yet. A part
@@ -60,7 +62,8 @@ AXAnswer copyActionNames(const AXUIElement& element);
 
 // "axPerformAction": performs `action` on the element. A "fail" rule reports
 // its integer value as the status (AXError::cannotComplete without one) and
-// nothing happens; a "return" rule reports success and nothing happens. An
+// nothing happens; a "return" rule reports success and nothing happens. A
+// window element offers "AXRaise", which brings it in front of the others. An
 // action the element does not offer is AXError::actionUnsupported.
 int32_t performAction(const AXUIElement& element, const std::string& action);
 

@@ -1,6 +1,8 @@
 #include "platform/mac/RunningApplication.h"
 
 #include "platform/sim/RunningApp.h"
+#include "platform/sim/SimError.h"
+#include "platform/sim/SimulatedMac.h"
 #include "platform/sim/SimulatedOperation.h"
 
 namespace vantoro::platform {
@@ -50,6 +52,21 @@ std::vector<RunningApplication> RunningApplication::withBundleIdentifier(const s
         }
     }
     return found;
+}
+
+bool RunningApplication::activate() const {
+    const auto call = sim::SimulatedOperation::call("activateApplication");
+    if (!call || sim::SimulatedOperation::failed(*call)) return false;
+    if (sim::SimulatedOperation::returned(*call)) return true;
+    try {
+        return sim::SimulatedMac::open().transact([&](sim::SimState& state) {
+            if (!state.app(pid)) return false;
+            state.activateApp(pid);
+            return true;
+        });
+    } catch (const sim::SimError&) {
+        return false;
+    }
 }
 
 }  // namespace vantoro::platform

@@ -27,6 +27,10 @@ struct RunningApplication {
     // with `bundleIdentifier`, in the machine's order; empty under a "fail"
     // rule. A "return" rule answers an array of pids (each reported regular).
     static std::vector<RunningApplication> withBundleIdentifier(const std::string& bundleIdentifier);
+
+    // "activateApplication": brings the application in front, with no options;
+    // false when it has ended (or under a "fail" rule).
+    bool activate() const;
 };
 
 }  // namespace vantoro::platform

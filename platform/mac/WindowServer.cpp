@@ -232,7 +232,7 @@ int32_t axUIElementGetWindow(const AXUIElement& element, uint32_t& window) {
 }
 
 std::optional<json> copyWindowInfo(uint32_t option, uint32_t) {
-    const bool onScreenOnly = option == kListOnScreenOnly;
+    const bool onScreenOnly = (option & kListOnScreenOnly) != 0;
     return answer(onScreenOnly ? "onScreenWindowList" : "windowList", std::optional<json>(), optionalJson,
                   [&](const sim::SimState& state) {
                       json rows = json::array();

@@ -32,6 +32,8 @@ inline constexpr const char* kFrameworkPath = "/System/Library/PrivateFrameworks
 // The window list options: every window, or only those on screen.
 inline constexpr uint32_t kListAll = 0;
 inline constexpr uint32_t kListOnScreenOnly = 1;
+// Leaves out the desktop's own elements; the simulated Mac draws none.
+inline constexpr uint32_t kExcludeDesktopElements = 16;
 // The window-server error codes the simulated machine answers.
 inline constexpr int32_t kSuccess = 0;
 inline constexpr int32_t kFailure = 1000;
@@ -87,7 +89,7 @@ std::unique_ptr<BridgedMoveOperation> newBridgedMoveOperation(const std::vector<
 // element whose window or process is gone).
 int32_t axUIElementGetWindow(const AXUIElement& element, uint32_t& window);
 
-// "windowList" (kListAll) or "onScreenWindowList" (kListOnScreenOnly): one
+// "windowList" (kListAll) or "onScreenWindowList" (with kListOnScreenOnly): one
 // dictionary per window, front to back, with "kCGWindowNumber",
 // "kCGWindowOwnerPID", "kCGWindowLayer", "kCGWindowBounds" ({"X", "Y",
 // "Width", "Height"}) and, for a window on screen, "kCGWindowIsOnscreen";

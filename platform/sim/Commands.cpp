@@ -212,6 +212,10 @@ const std::map<std::string, Command>& commands() {
                                        s.audio.setDefaults(output, c.value("systemOutput", output));
                                        return nullptr;
                                    }}},
+        {"userDragWindow", {{"window", "frame"}, [](SimState& s, const json& c) -> json {
+                                s.userDragWindow(c.at("window").get<uint32_t>(), frameFrom(c.at("frame")));
+                                return nullptr;
+                            }}},
     };
     return table;
 }

@@ -44,6 +44,7 @@ namespace vantoro::sim {
 //   removeAudioDevice "device": unplugged; a default that named it names no device
 //   setDefaultAudioOutput "output", optional "systemOutput" (else the same device)
 //   reset             (none): back to the default Mac
+//   userDragWindow    "window", "frame": the local user drags the window there (one counted input event)
 // Unknown commands and unknown or mistyped arguments throw SimError (invalid).
 namespace Commands {
 

@@ -73,6 +73,8 @@ struct SimState {
     bool screenLocked = false;
     // The audio output devices and the system's default outputs.
     AudioOutputs audio;
+    // Input events of the local user (mouse, keyboard) so far.
+    uint64_t localInputEvents = 0;
 
     bool operator==(const SimState&) const = default;
 
@@ -195,6 +197,16 @@ struct SimState {
     // Whether a window of a real process has an owner `alive` says is gone.
     bool hasWindowWithoutOwner(const std::function<bool(int32_t pid, uint64_t birth)>& alive) const;
 
+    // The window's "AXMinimized": a minimized window leaves the screen.
+    void setMinimized(uint32_t number, bool minimized);
+    // Brings the window in front of all others.
+    void raiseWindow(uint32_t number);
+    // Makes the app the only frontmost one.
+    void activateApp(int32_t pid);
+    // The local user drags the window to `frame`: the window moves and the
+    // machine counts one local input event, which input monitors report.
+    void userDragWindow(uint32_t number, const platform::Rect& frame);
+
 private:
     Window& requireWindow(uint32_t number);
     RunningApp& requireApp(int32_t pid);
@@ -215,6 +227,6 @@ private:
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(SimState, osBuild, permissions, displays, displayReverts, apps, windows, faults,
                                                 powerAssertions, privateFunctions, accessibility, missionControl, screenInsets, latency,
                                                 nextPid, nextWindowNumber, nextSpaceId, lastBirth, nextAssertionId,
-                                                nextDisplayId, inputEvents, nextInputEvent, screenLocked, audio)
+                                                nextDisplayId, inputEvents, nextInputEvent, screenLocked, audio, localInputEvents)
 
 }  // namespace vantoro::sim

@@ -45,6 +45,7 @@ constexpr const char* kUsage = R"(usage: vantoro-sim COMMAND [ARGUMENTS]
           [--subrole SUBROLE] [--minimized] [--fullscreen]   prints the window number
   close-window NUMBER
   move-window NUMBER X,Y,W,H
+  drag-window NUMBER X,Y,W,H        the local user drags the window there (a counted input event)
   move-window-to-space NUMBER SPACE
   set-permission screen-recording|accessibility on|off
   switch-space DISPLAY SPACE        makes SPACE the display's current Space
@@ -236,6 +237,11 @@ const std::map<std::string, Subcommand>& subcommands() {
                           }}},
         {"move-window", {2, 2, {}, [](const Parsed& p) {
                              return json{{"command", "moveWindow"},
+                                         {"window", number<uint32_t>(p.positionals[0], "NUMBER")},
+                                         {"frame", frame(p.positionals[1])}};
+                         }}},
+        {"drag-window", {2, 2, {}, [](const Parsed& p) {
+                             return json{{"command", "userDragWindow"},
                                          {"window", number<uint32_t>(p.positionals[0], "NUMBER")},
                                          {"frame", frame(p.positionals[1])}};
                          }}},
