@@ -330,12 +330,11 @@ void NativeFullscreenTeardownJournal::validateAliveReview(const std::filesystem:
 
 NativeFullscreenTeardownJournal::NativeFullscreenTeardownJournal(const std::filesystem::path& directory,
                                                                  const NativeFullscreenTeardownBinding& binding,
-                                                                 SecureStorage::Checkpoint checkpoint)
+                                                                 const LockTaker& takeLock, SecureStorage::Checkpoint checkpoint)
     : url_(directory / kFileName), checkpoint_(std::move(checkpoint)) {
     validate(binding);
     // A throw from here on destroys `writer_`, which releases the lock.
-    writer_.emplace();
-    writer_->acquire(directory, false);
+    writer_ = takeLock(directory);
     validateStorageDirectory(directory);
     // A run has at most one display teardown; an existing journal is never taken over.
     require(!read(url_), JournalError::Case::recoveryOnly);

@@ -1,11 +1,12 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "native/SpacesRuntime/SpaceWriterLock.h"
 #include "native/SpacesRuntime/fullscreen/NativeFullscreenAliveReview.h"
 #include "native/SpacesRuntime/fullscreen/NativeFullscreenReleaseRetirement.h"
 #include "native/SpacesRuntime/ledger/NativeFullscreenTeardownBinding.h"
@@ -43,14 +44,18 @@ public:
     static constexpr int64_t kDisplayOnlyReader = 108;
     static constexpr const char* kTemporaryPrefix = ".display-teardown-";
 
+    // Takes the single-writer lock over all Spaces runs for a run and hands
+    // back what holds it until dropped (SpaceWriterLock::acquireForTeardown).
+    using LockTaker = std::function<std::shared_ptr<void>(const std::filesystem::path& run)>;
+
     // Creates the journal of the run `directory`; nothing is written yet. The
-    // binding is checked before the lock is taken (JournalError::invalidProof);
+    // binding is checked before `takeLock` is called (JournalError::invalidProof);
     // the lock's own errors pass through; an unsafe directory is
     // JournalError::unsafeStorage and an existing journal, which is never taken
     // over, JournalError::recoveryOnly. When it throws no lock is held.
     // `checkpoint` is called before each step of every write.
     NativeFullscreenTeardownJournal(const std::filesystem::path& directory, const NativeFullscreenTeardownBinding& binding,
-                                    SecureStorage::Checkpoint checkpoint = {});
+                                    const LockTaker& takeLock, SecureStorage::Checkpoint checkpoint = {});
     NativeFullscreenTeardownJournal(const NativeFullscreenTeardownJournal&) = delete;
     NativeFullscreenTeardownJournal& operator=(const NativeFullscreenTeardownJournal&) = delete;
     // Releases the lock if it is still held.
@@ -81,7 +86,7 @@ public:
 
     const std::filesystem::path& url() const { return url_; }
     const Ledger& ledger() const { return ledger_; }
-    bool holdsLock() const { return writer_.has_value(); }
+    bool holdsLock() const { return writer_ != nullptr; }
 
     // The SHA-256 of `bytes` as 64 lower-case hex digits.
     static std::string digest(std::string_view bytes);
@@ -151,7 +156,7 @@ private:
     std::optional<std::string> expected_;
     bool poisoned_ = false;
     Ledger ledger_;
-    std::optional<SpaceWriterLock> writer_;
+    std::shared_ptr<void> writer_;
     SecureStorage::Checkpoint checkpoint_;
 };
 

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "native/SpacesRuntime/NativeFullscreenTeardownJournal.h"
+#include "native/SpacesRuntime/SpaceWriterLock.h"
 #include "tests/spaces/TeardownFixtures.h"
 
 using namespace vantoro;
@@ -35,9 +36,10 @@ int main(int argc, char** argv) {
         const auto stopHere = [&](const std::string& point) {
             if (point == stopAt) std::raise(SIGSTOP);
         };
-        NativeFullscreenTeardownJournal journal(argv[1], binding, [&](const std::string& step) {
-            if (armingSplit) stopHere(step);
-        });
+        NativeFullscreenTeardownJournal journal(argv[1], binding, &SpaceWriterLock::acquireForTeardown,
+                                                [&](const std::string& step) {
+                                                    if (armingSplit) stopHere(step);
+                                                });
         stopHere("created");
         using Stage = NativeFullscreenTeardownJournal::Stage;
         journal.arm(Stage::normalize);

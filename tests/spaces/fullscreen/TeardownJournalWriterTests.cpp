@@ -27,7 +27,7 @@ protected:
     NativeFullscreenTeardownBinding binding() const { return teardownBindingOf(preimage(kPhysical, kVirtual)); }
 
     std::unique_ptr<Journal> create(SecureStorage::Checkpoint checkpoint = {}) {
-        return std::make_unique<Journal>(run(), binding(), std::move(checkpoint));
+        return std::make_unique<Journal>(run(), binding(), &SpaceWriterLock::acquireForTeardown, std::move(checkpoint));
     }
 
     // Arms and confirms the stages in order, from call `from` up to call
@@ -53,7 +53,8 @@ TEST_F(TeardownJournalWriterTest, CreationChecksTheBindingBeforeTheLockAndLeaves
         other.acquire(std::nullopt, false);
         auto same = binding();
         same.virtualDisplay = same.physical;
-        EXPECT_EQ(journalErrorOf([&] { Journal(run(), same); }), JournalError::Case::invalidProof);
+        EXPECT_EQ(journalErrorOf([&] { Journal(run(), same, &SpaceWriterLock::acquireForTeardown); }),
+                  JournalError::Case::invalidProof);
         EXPECT_THROW(create(), NativeSpaceFailure) << "a held lock refuses a second teardown";
     }
 
