@@ -6,13 +6,15 @@
 #include <limits>
 #include <set>
 
-#include "native/SpacesRuntime/fullscreen/FullscreenNavigationJournal.h"
 #include "native/SpacesRuntime/Journal.h"
+#include "native/SpacesRuntime/fullscreen/FullscreenNavigationJournal.h"
 #include "native/SpacesRuntime/storage/JournalError.h"
 #include "native/SpacesRuntime/storage/SecureStorage.h"
-#include "platform/encoding/Sha256.h"
 #include "platform/encoding/DecodingError.h"
 #include "platform/encoding/JsonFields.h"
+#include "platform/encoding/JsonWriter.h"
+#include "platform/encoding/Sha256.h"
+#include "platform/encoding/Uuid.h"
 
 namespace vantoro {
 namespace {
@@ -322,6 +324,102 @@ void NativeFullscreenTeardownJournal::validateAliveReview(const std::filesystem:
     const auto effects = read(directory / DurableJournal::kFileName);
     require(effects && platform::Sha256::hex(*effects) == review.effectsSHA256);
     validateAliveValue(review, binding);
+}
+
+// --- The writer ---
+
+NativeFullscreenTeardownJournal::NativeFullscreenTeardownJournal(const std::filesystem::path& directory,
+                                                                 const NativeFullscreenTeardownBinding& binding,
+                                                                 const LockTaker& takeLock, SecureStorage::Checkpoint checkpoint)
+    : url_(directory / kFileName), checkpoint_(std::move(checkpoint)) {
+    validate(binding);
+    // A throw from here on destroys `writer_`, which releases the lock.
+    writer_ = takeLock(directory);
+    validateStorageDirectory(directory);
+    // A run has at most one display teardown; an existing journal is never taken over.
+    require(!read(url_), JournalError::Case::recoveryOnly);
+    ledger_.binding = binding;
+}
+
+void NativeFullscreenTeardownJournal::arm(Stage stage) {
+    const size_t armed = ledger_.entries.size();
+    require(
+        !ledger_.held && !ledger_.verified && armed < kStageOrder.size() && stage == kStageOrder[armed] && !ledger_.anyUnknown(),
+        JournalError::Case::unresolved);
+    ledger_.entries.push_back(Ledger::Entry{stage, Outcome::unknown, std::nullopt});
+    commit();
+}
+
+void NativeFullscreenTeardownJournal::confirm(Stage stage, const std::string& postimage) {
+    require(!ledger_.held && !ledger_.verified && !ledger_.entries.empty() && ledger_.entries.back().stage == stage &&
+            ledger_.entries.back().outcome == Outcome::unknown && sizedJsonObject(postimage));
+    auto& entry = ledger_.entries.back();
+    entry.outcome = Outcome::confirmed;
+    entry.postimage = postimage;
+    commit();
+}
+
+void NativeFullscreenTeardownJournal::admitSourceReturn(const NativeFullscreenSource& source, uint32_t physical,
+                                                        uint32_t virtualDisplay, uint64_t generation, uint64_t inputEpoch) const {
+    require(writer_ && !poisoned_ && !ledger_.held && !ledger_.verified && !ledger_.displayOnlyNavigation);
+    require(fileUnchanged());
+    const auto& binding = ledger_.binding;
+    require(ledger_.entries.size() == kStageOrder.size() && !ledger_.anyUnknown());
+    require(source == binding.source && physical == binding.physical && virtualDisplay == binding.virtualDisplay &&
+            generation == binding.generation && inputEpoch == binding.inputEpoch && binding.navigation &&
+            binding.navigation->returnsOriginalSource);
+}
+
+void NativeFullscreenTeardownJournal::relinquishSourceAfterNormalize(const NativeFullscreenCleanupNavigation& navigation) {
+    const auto& bound = ledger_.binding.navigation;
+    require(!ledger_.held && !ledger_.verified && !poisoned_ && !ledger_.displayOnlyNavigation &&
+            ledger_.hasEntries({{Stage::normalize, Outcome::unknown}}) && bound && bound->returnsOriginalSource &&
+            !navigation.returnsOriginalSource && navigation.space != ledger_.binding.source.space);
+    // The remaining rules (a real Space, pid and epoch) are the reader's, applied by the commit.
+    ledger_.displayOnlyNavigation = navigation;
+    ledger_.minimumReader = kDisplayOnlyReader;
+    commit();
+}
+
+void NativeFullscreenTeardownJournal::markHeld() {
+    ledger_.held = true;
+    commit();
+    releaseLock();
+}
+
+void NativeFullscreenTeardownJournal::finishVerified(const std::optional<NativeFullscreenFinalVerification>& finalVerification) {
+    require(!ledger_.held && ledger_.entries.size() == kStageOrder.size() && !ledger_.anyUnknown());
+    // After a display-only cleanup the source was never proven back in place.
+    require(!(ledger_.displayOnlyNavigation && finalVerification));
+    ledger_.verified = true;
+    if (finalVerification) {
+        ledger_.finalVerification = finalVerification;
+        ledger_.minimumReader = kFinalVerificationReader;
+    }
+    commit();
+    releaseLock();
+}
+
+std::string NativeFullscreenTeardownJournal::digest(std::string_view bytes) { return platform::Sha256::hex(bytes); }
+
+bool NativeFullscreenTeardownJournal::fileUnchanged() const { return read(url_) == expected_; }
+
+void NativeFullscreenTeardownJournal::commit() {
+    require(!poisoned_, JournalError::Case::corrupt);
+    // Someone else changed the file: refused without poisoning, the disk untouched.
+    require(fileUnchanged(), JournalError::Case::corrupt);
+    const std::string bytes = platform::JsonWriter::write(ledger_.toJson());
+    // Nothing a reader would refuse is ever written.
+    decode(bytes);
+    try {
+        SecureStorage::replace(url_.parent_path(), kFileName, kTemporaryPrefix + platform::Uuid::random().string(), bytes,
+                               checkpoint_);
+    } catch (...) {
+        // The rename may or may not have happened: what is on disk is no longer known.
+        poisoned_ = true;
+        throw;
+    }
+    expected_ = bytes;
 }
 
 }  // namespace vantoro

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,6 +11,7 @@
 #include "native/SpacesRuntime/fullscreen/NativeFullscreenReleaseRetirement.h"
 #include "native/SpacesRuntime/ledger/NativeFullscreenTeardownBinding.h"
 #include "native/SpacesRuntime/ledger/NativeFullscreenTeardownLedger.h"
+#include "native/SpacesRuntime/storage/SecureStorage.h"
 
 namespace vantoro {
 
@@ -18,12 +21,19 @@ namespace vantoro {
 // has a stage of unknown outcome holds its run until a review or retirement
 // receipt ends it.
 //
-// This is the read side: the file's reading and every check of it, the hold
-// rule of its own files, the pinned checks the writer lock hands a run
-// under review to, and the validation of the two operator receipts.
+// An instance is the file's only writer for one teardown: it holds the writer
+// lock over all Spaces runs from its creation until the teardown is written
+// held or verified, writes each stage ahead of its effect and settles it
+// afterwards, and writes only over the exact bytes it last wrote. A write that
+// failed once it touched the disk poisons the instance for good.
+//
+// The static side is the file's reading and every check of it, the hold rule
+// of its own files, the pinned checks the writer lock hands a run under review
+// to, and the validation of the two operator receipts.
 class NativeFullscreenTeardownJournal {
 public:
     using Ledger = NativeFullscreenTeardownLedger;
+    using Stage = NativeFullscreenTeardownLedger::Stage;
 
     static constexpr const char* kFileName = "native-fullscreen-display-teardown.json";
     static constexpr const char* kReleaseRetirementName = "native-fullscreen-release-retirement.json";
@@ -32,6 +42,54 @@ public:
     static constexpr size_t kPostimageLimit = 4096;
     static constexpr int64_t kFinalVerificationReader = 106;
     static constexpr int64_t kDisplayOnlyReader = 108;
+    static constexpr const char* kTemporaryPrefix = ".display-teardown-";
+
+    // Takes the single-writer lock over all Spaces runs for a run and hands
+    // back what holds it until dropped (SpaceWriterLock::acquireForTeardown).
+    using LockTaker = std::function<std::shared_ptr<void>(const std::filesystem::path& run)>;
+
+    // Creates the journal of the run `directory`; nothing is written yet. The
+    // binding is checked before `takeLock` is called (JournalError::invalidProof);
+    // the lock's own errors pass through; an unsafe directory is
+    // JournalError::unsafeStorage and an existing journal, which is never taken
+    // over, JournalError::recoveryOnly. When it throws no lock is held.
+    // `checkpoint` is called before each step of every write.
+    NativeFullscreenTeardownJournal(const std::filesystem::path& directory, const NativeFullscreenTeardownBinding& binding,
+                                    const LockTaker& takeLock, SecureStorage::Checkpoint checkpoint = {});
+    NativeFullscreenTeardownJournal(const NativeFullscreenTeardownJournal&) = delete;
+    NativeFullscreenTeardownJournal& operator=(const NativeFullscreenTeardownJournal&) = delete;
+    // Releases the lock if it is still held.
+    ~NativeFullscreenTeardownJournal() = default;
+
+    // Writes `stage` ahead of its effect, as unknown. Only the next stage after
+    // confirmed ones, before held or verified; JournalError::unresolved otherwise.
+    void arm(Stage stage);
+    // Settles the last armed `stage` as confirmed with its proof: 1 to 4,096
+    // bytes of a JSON object; JournalError::invalidProof otherwise.
+    void confirm(Stage stage, const std::string& postimage);
+    // Checks, writing nothing, that the source's Space may be returned now: all
+    // three stages confirmed on disk as written, the arguments equal to the
+    // binding's, the binding's navigation returning the source, the lock held;
+    // JournalError::invalidProof otherwise.
+    void admitSourceReturn(const NativeFullscreenSource& source, uint32_t physical, uint32_t virtualDisplay, uint64_t generation,
+                           uint64_t inputEpoch) const;
+    // Records that the source was lost with normalize armed and the cleanup goes
+    // on for the displays only; JournalError::invalidProof unless then.
+    void relinquishSourceAfterNormalize(const NativeFullscreenCleanupNavigation& navigation);
+    // Writes the teardown held, whatever its state, and releases the lock. When
+    // the write fails the lock stays until the instance is destroyed.
+    void markHeld();
+    // Writes the teardown verified once all three stages are confirmed, with
+    // the final verification when given (not after a display-only cleanup),
+    // and releases the lock; JournalError::invalidProof otherwise.
+    void finishVerified(const std::optional<NativeFullscreenFinalVerification>& finalVerification);
+
+    const std::filesystem::path& url() const { return url_; }
+    const Ledger& ledger() const { return ledger_; }
+    bool holdsLock() const { return writer_ != nullptr; }
+
+    // The SHA-256 of `bytes` as 64 lower-case hex digits.
+    static std::string digest(std::string_view bytes);
 
     // The guarded read: nothing when absent; JournalError::unsafeStorage unless
     // a private regular file of at most 16,384 bytes with one link;
@@ -83,6 +141,23 @@ public:
                                                            const NativeFullscreenTeardownBinding& binding);
     static void validateAliveValue(const NativeFullscreenAliveReview& review, const NativeFullscreenTeardownBinding& binding);
     static void validateAliveReview(const std::filesystem::path& directory, std::string_view original, const Ledger& ledger);
+
+private:
+    // The file is still absent or holds exactly what this instance last wrote
+    // (the guarded read's errors pass through).
+    bool fileUnchanged() const;
+    // The safe write of `ledger_`: refused (JournalError::corrupt) once poisoned
+    // or when the file changed; the new bytes must pass `decode` before the disk
+    // is touched; a failed replacement poisons.
+    void commit();
+    void releaseLock() { writer_.reset(); }
+
+    std::filesystem::path url_;
+    std::optional<std::string> expected_;
+    bool poisoned_ = false;
+    Ledger ledger_;
+    std::shared_ptr<void> writer_;
+    SecureStorage::Checkpoint checkpoint_;
 };
 
 }  // namespace vantoro

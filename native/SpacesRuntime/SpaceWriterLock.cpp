@@ -55,4 +55,10 @@ void SpaceWriterLock::acquire(const std::optional<std::filesystem::path>& recove
     }
 }
 
+std::shared_ptr<void> SpaceWriterLock::acquireForTeardown(const std::filesystem::path& run) {
+    auto lock = std::make_shared<SpaceWriterLock>();
+    lock->acquire(run, false);
+    return lock;
+}
+
 }  // namespace vantoro

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -37,6 +38,12 @@ public:
     // thrown as it is.
     void acquire(const std::optional<std::filesystem::path>& recovering, bool allowDirtySiblings,
                  const std::optional<WriterLockReviewPin>& pin = std::nullopt);
+
+    // Takes the lock for the display teardown of `run` (the run under
+    // recovery, no dirty siblings, no pin); it is held until the last copy of
+    // the result is dropped. The teardown journal, which the lock's own run
+    // scan reads, receives it this way rather than reaching up for it.
+    static std::shared_ptr<void> acquireForTeardown(const std::filesystem::path& run);
 
     bool held() const { return fd_.isOpen(); }
 
