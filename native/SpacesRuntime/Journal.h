@@ -168,6 +168,16 @@ public:
     LocalUnknownReverseReview reviewUnknownReverse(const platform::Uuid& id, const std::string& expectedSourceSHA256,
                                                    const RawSpaceObservation& observation, const LocalSpaceAuthority& local,
                                                    const StillValid& stillValid);
+    // Retires a local recovery child run's one unknown move without acting on
+    // it: the move becomes reviewedRelinquished with the record
+    // LocalRecoveryChildRetirementInspection builds from this journal's bytes
+    // (its refusals pass through), and its lease is dropped once its target
+    // Space read back `targetCompatibility` 0 (JournalError::unresolved
+    // otherwise, or when `stillValid` fails). A refusal writes nothing.
+    LocalRecoveryChildRetirement retireRecoveryChild(const platform::Uuid& id, const platform::Uuid& parentRun,
+                                                     const platform::Uuid& parentSelected, const std::string& parentSourceSHA256,
+                                                     const RawSpaceObservation& observation, const LocalSpaceAuthority& local,
+                                                     int32_t targetCompatibility, const StillValid& stillValid);
 
     // Proves that `after` is exactly what `command` produces from `before`;
     // JournalError::invalidProof (or an error of the evidence checks) otherwise.

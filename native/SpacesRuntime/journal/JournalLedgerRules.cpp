@@ -7,7 +7,7 @@
 
 #include "native/SpacesRuntime/storage/JournalError.h"
 #include "native/SpacesRuntime/journal/LocalCreateReviewProof.h"
-#include "native/SpacesRuntime/journal/LocalRecoveryChildProof.h"
+#include "native/SpacesRuntime/journal/LocalRecoveryChildRetirementInspection.h"
 #include "native/SpacesRuntime/storage/PendingRetirementFiles.h"
 #include "native/SpacesRuntime/model/ProspectiveStickyClassification.h"
 #include "native/SpacesRuntime/journal/SetupNoDispatchInspection.h"
@@ -55,11 +55,6 @@ bool admissibleOrAbsent(const std::optional<BridgeMoveResult>& result) {
 // An embedded copy of an earlier journal: bounded and matching its digest.
 void requireEmbeddedSource(const std::string& source, const std::string& digest) {
     requireIntact(source.size() <= kEmbeddedSourceLimit && platform::Sha256::hex(source) == digest);
-}
-
-Membership without(Membership membership, const Window& window) {
-    membership.erase(window);
-    return membership;
 }
 
 // Per-intent rules, in the order of the stored ledger.
@@ -151,29 +146,11 @@ void validateRecoveryRetirement(const Intent& selected, const std::vector<Intent
     requireEmbeddedSource(retirement.sourceJournal, retirement.sourceSHA256);
     const Ledger source = Ledger::decode(retirement.sourceJournal);
     requireIntact(source.run == run);
-    requireProof(source.frameIntents().empty() && source.intents.size() == 1);
-    const Intent& unknown = source.intents.front();
-    requireProof(unknown.id == selected.id && unknown.phase == IntentPhase::effectUnknown && !unknown.reverseOf &&
-                 !unknown.after && !unknown.compatLease && unknown.relinquished != true && !unknown.moveQualification);
-    requireProof(unknown.moveDispatch && unknown.moveDispatch->stage == MoveDispatchTelemetry::Stage::armed &&
-                 !unknown.moveDispatch->result);
-    requireProof(!unknown.localCreateReview && !unknown.localCreateAbandonment && !unknown.localReverseReview &&
-                 !unknown.localRecoveryRetirement && unknown.command.isMove());
-    requireProof(platform::Sha256::isDigest(retirement.parentSourceSHA256));
-    const Snapshot readback = LocalRecoveryChildProof::historicalReadback(unknown.before, retirement.observation);
-    const Window& window = unknown.command.window;
-    requireProof(without(readback.membership, window) == without(unknown.before.membership, window) &&
-                 !readback.membership.empty() && readback.membership.count(window) != 0);
-
-    LocalRecoveryChildRetirement rebuilt = retirement;
-    rebuilt.version = 1;
-    rebuilt.selected = selected.id;
-    rebuilt.sourceSHA256 = platform::Sha256::hex(retirement.sourceJournal);
-    rebuilt.historicalOutcome = "unknown";
-    std::vector<Intent> expected = source.intents;
-    expected.front().phase = IntentPhase::reviewedRelinquished;
-    expected.front().localRecoveryRetirement = retirement;
-    requireIntact(rebuilt == retirement && frames.empty() && expected == intents);
+    const auto again = LocalRecoveryChildRetirementInspection::inspect(
+        selected.id, source.intents, source.frameIntents(), retirement.sourceJournal, retirement.parentRun,
+        retirement.parentSelected, retirement.parentSourceSHA256, retirement.observation, retirement.local);
+    requireIntact(again == retirement && frames.empty() && intents.size() == 1 &&
+                  retiredChild(source.intents.front(), retirement) == intents.front());
 }
 
 void validateReverseReview(const Intent& selected, const std::vector<Intent>& intents, const std::vector<FrameIntent>& frames,
@@ -226,6 +203,13 @@ void proveCreate(const Command& create, const Snapshot& before, const Snapshot& 
 }
 
 }  // namespace
+
+Intent retiredChild(Intent unknown, const LocalRecoveryChildRetirement& retirement) {
+    unknown.phase = IntentPhase::reviewedRelinquished;
+    unknown.localRecoveryRetirement = retirement;
+    unknown.compatLease.reset();
+    return unknown;
+}
 
 void validateShape(const Ledger& ledger, const std::filesystem::path& directory) {
     requireIntact(ledger.format >= 1 && ledger.format <= 3);

@@ -37,6 +37,11 @@ void validateIntents(const Ledger& ledger);
 void validateSetupFinishedRun(const Ledger& ledger);
 void validateReviewedRun(const std::vector<Intent>& intents, const std::vector<FrameIntent>& frames, const platform::Uuid& run);
 
+// A recovery child's unknown move as its retirement leaves it: reviewed and
+// relinquished with `retirement`, and without the lease whose Space was read
+// back clear before the retirement (the record's source keeps the lease).
+Intent retiredChild(Intent unknown, const LocalRecoveryChildRetirement& retirement);
+
 // A run of creates, all cancelled but the selected one in `phase`, without frame
 // intents; returns the selected intent or throws JournalError::invalidProof.
 const Intent& reviewShape(const std::vector<Intent>& intents, const std::vector<FrameIntent>& frames,

@@ -5,6 +5,7 @@
 #include "native/SpacesRuntime/storage/JournalError.h"
 #include "native/SpacesRuntime/journal/JournalLedgerRules.h"
 #include "native/SpacesRuntime/journal/LocalCreateReviewProof.h"
+#include "native/SpacesRuntime/journal/LocalRecoveryChildRetirementInspection.h"
 #include "native/SpacesRuntime/journal/SetupNoDispatchInspection.h"
 #include "native/SpacesRuntime/journal/LocalUnknownReverseInspection.h"
 #include "platform/encoding/Sha256.h"
@@ -96,6 +97,26 @@ LocalUnknownReverseReview DurableJournal::reviewUnknownReverse(const platform::U
         }
     });
     return review;
+}
+
+LocalRecoveryChildRetirement DurableJournal::retireRecoveryChild(const platform::Uuid& id, const platform::Uuid& parentRun,
+                                                                 const platform::Uuid& parentSelected,
+                                                                 const std::string& parentSourceSHA256,
+                                                                 const RawSpaceObservation& observation,
+                                                                 const LocalSpaceAuthority& local, int32_t targetCompatibility,
+                                                                 const StillValid& stillValid) {
+    std::lock_guard lock(mutex_);
+    JournalError::require(state_.persisted.has_value(), Case::invalidProof);
+    const auto& intents = ledger_.value().intents;
+    const auto retirement =
+        LocalRecoveryChildRetirementInspection::inspect(id, intents, ledger_.value().frameIntents(), *state_.persisted, parentRun,
+                                                        parentSelected, parentSourceSHA256, observation, local);
+    JournalError::require(!intents.front().compatLease || targetCompatibility == 0, Case::unresolved);
+    change([&](Ledger& ledger) {
+        Intent& intent = settledIntent(ledger, id, stillValid);
+        intent = JournalLedgerRules::retiredChild(intent, retirement);
+    });
+    return retirement;
 }
 
 }  // namespace vantoro

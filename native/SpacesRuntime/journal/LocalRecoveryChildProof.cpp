@@ -1,38 +1,54 @@
 #include "native/SpacesRuntime/journal/LocalRecoveryChildProof.h"
 
 #include <algorithm>
-#include <set>
 
 #include "native/SpacesRuntime/storage/JournalError.h"
+#include "platform/encoding/Sha256.h"
 
 namespace vantoro::LocalRecoveryChildProof {
 namespace {
 
-void require(bool condition) {
-    if (!condition) throw JournalError(JournalError::Case::invalidProof);
+void require(bool condition) { JournalError::require(condition, JournalError::Case::invalidProof); }
+
+bool hashesTo(const std::optional<std::string>& bytes, const std::string& pin) {
+    return bytes && platform::Sha256::hex(*bytes) == pin;
+}
+
+bool returnedClean(const std::optional<MoveDispatchTelemetry>& dispatch) {
+    if (!dispatch || dispatch->stage != MoveDispatchTelemetry::Stage::returned || !dispatch->result) return false;
+    const auto& result = *dispatch->result;
+    const auto one = [&](const char* key) {
+        const auto found = result.find(key);
+        return found != result.end() && found->second == 1;
+    };
+    return one("attempted") && one("clean");
 }
 
 }  // namespace
 
-Snapshot historicalReadback(const Snapshot& before, const RawSpaceObservation& observation) {
-    require(observation.twoCompletePasses);
-    const Membership observed = observation.validated();
-    require(before.spaces.size() == observation.spaces.size());
-    std::set<uint64_t> ids;
-    for (const auto& space : before.spaces) {
-        require(ids.insert(space.id).second);
-        require(std::find(observation.spaces.begin(), observation.spaces.end(), space) != observation.spaces.end());
-    }
-    require(before.membership.size() <= 512);
-    std::set<uint32_t> numbers;
-    Membership readback;
-    for (const auto& [window, spaces] : before.membership) {
-        require(numbers.insert(window.id).second);
-        const auto found = observed.find(window);
-        require(found != observed.end());
-        readback[window] = found->second;
-    }
-    return Snapshot{before.spaces, std::move(readback)};
+LocalUnknownReverseReview retainedReview(const DurableJournal& journal, const platform::Uuid& selected,
+                                         const std::string& expectedSourceSHA256) {
+    require(journal.recovered());
+    require(hashesTo(journal.persisted(), expectedSourceSHA256));
+    require(journal.reviewedTerminal());
+    const auto intents = journal.intents();
+    const auto reviewed = std::find_if(intents.begin(), intents.end(), [&](const Intent& intent) {
+        return intent.id == selected && intent.phase == IntentPhase::reviewedRelinquished;
+    });
+    require(reviewed != intents.end() && reviewed->localReverseReview && reviewed->localReverseReview->selected == selected);
+    return *reviewed->localReverseReview;
+}
+
+bool completed(const DurableJournal& journal, const platform::Uuid& selected, const std::string& expectedSourceSHA256,
+               const FreshLocalRestoreMove& move) {
+    require(hashesTo(journal.persisted(), expectedSourceSHA256));
+    const auto intents = journal.intents();
+    require(journal.frameIntents().empty() && intents.size() == 1);
+    const Intent& child = intents.front();
+    require(child.id == selected && !child.reverseOf && !child.compatLease);
+    require(child.command == Command::move(move.window, move.from, move.to));
+    require(returnedClean(child.moveDispatch));
+    return child.phase == IntentPhase::confirmed && child.relinquished == true;
 }
 
 }  // namespace vantoro::LocalRecoveryChildProof
