@@ -11,8 +11,9 @@
 namespace vantoro::platform {
 
 // The value of an accessibility attribute: none, a Boolean, a number, a text,
-// a point, a size, a list of elements or a list of texts (action names).
-using AXValue =
-    std::variant<std::monostate, bool, double, std::string, Point, Size, std::vector<AXUIElement>, std::vector<std::string>>;
+// a point, a size, a list of elements, a list of texts (action names) or one
+// element.
+using AXValue = std::variant<std::monostate, bool, double, std::string, Point, Size, std::vector<AXUIElement>,
+                             std::vector<std::string>, AXUIElement>;
 
 }  // namespace vantoro::platform

@@ -4,6 +4,19 @@
 #include "platform/sim/SimulatedOperation.h"
 
 namespace vantoro::platform {
+namespace {
+
+std::optional<std::string> reported(const std::string& value) {
+    if (value.empty()) return std::nullopt;
+    return value;
+}
+
+RunningApplication described(const sim::RunningApp& app) {
+    return RunningApplication{app.pid, sim::platformPolicy(app.activationPolicy), reported(app.bundleIdentifier),
+                              reported(app.executablePath)};
+}
+
+}  // namespace
 
 std::optional<RunningApplication> RunningApplication::withPid(int32_t pid) {
     const auto call = sim::SimulatedOperation::call("runningApplication");
@@ -14,7 +27,7 @@ std::optional<RunningApplication> RunningApplication::withPid(int32_t pid) {
     }
     const sim::RunningApp* app = call->state->app(pid);
     if (!app) return std::nullopt;
-    return RunningApplication{app->pid, sim::platformPolicy(app->activationPolicy)};
+    return described(*app);
 }
 
 std::vector<RunningApplication> RunningApplication::withBundleIdentifier(const std::string& bundleIdentifier) {
@@ -27,9 +40,18 @@ std::vector<RunningApplication> RunningApplication::withBundleIdentifier(const s
         return found;
     }
     for (const auto& app : call->state->apps) {
-        if (app.bundleIdentifier == bundleIdentifier) found.push_back({app.pid, sim::platformPolicy(app.activationPolicy)});
+        if (app.bundleIdentifier == bundleIdentifier) found.push_back(described(app));
     }
     return found;
+}
+
+std::optional<RunningApplication> RunningApplication::frontmost() {
+    const auto call = sim::SimulatedOperation::call("frontmostApplication");
+    if (!call || sim::SimulatedOperation::failed(*call)) return std::nullopt;
+    for (const auto& app : call->state->apps) {
+        if (app.frontmost) return described(app);
+    }
+    return std::nullopt;
 }
 
 }  // namespace vantoro::platform

@@ -13,6 +13,9 @@ namespace vantoro::platform {
 struct RunningApplication {
     int32_t pid = 0;
     ActivationPolicy activationPolicy = ActivationPolicy::prohibited;
+    // Either may be missing, as an app need not report them.
+    std::optional<std::string> bundleIdentifier;
+    std::optional<std::string> executablePath;
 
     // "runningApplication": the application whose process has `pid`; nothing
     // when no application runs with it (or under a "fail" rule). A "return"
@@ -22,6 +25,9 @@ struct RunningApplication {
     // with `bundleIdentifier`, in the machine's order; empty under a "fail"
     // rule. A "return" rule answers an array of pids (each reported regular).
     static std::vector<RunningApplication> withBundleIdentifier(const std::string& bundleIdentifier);
+    // "frontmostApplication": the application in front; nothing when none is
+    // (or under a "fail" rule).
+    static std::optional<RunningApplication> frontmost();
 };
 
 }  // namespace vantoro::platform

@@ -17,6 +17,7 @@
 #include "platform/sim/Display.h"
 #include "platform/sim/DisplayRevert.h"
 #include "platform/sim/FaultRule.h"
+#include "platform/sim/HidState.h"
 #include "platform/sim/MissionControl.h"
 #include "platform/sim/Permissions.h"
 #include "platform/sim/PowerAssertion.h"
@@ -61,6 +62,10 @@ struct SimState {
     uint64_t lastBirth = 0;
     uint32_t nextAssertionId = 1;
     uint32_t nextDisplayId = 2;
+    // The pointer and the events posted at the HID event tap; whether
+    // VoiceOver is on.
+    HidState hid;
+    bool voiceOver = false;
 
     bool operator==(const SimState&) const = default;
 
@@ -177,6 +182,6 @@ private:
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(SimState, osBuild, permissions, displays, displayReverts, apps, windows, faults,
                                                 powerAssertions, privateFunctions, accessibility, missionControl, screenInsets, latency,
                                                 nextPid, nextWindowNumber, nextSpaceId, lastBirth, nextAssertionId,
-                                                nextDisplayId)
+                                                nextDisplayId, hid, voiceOver)
 
 }  // namespace vantoro::sim
