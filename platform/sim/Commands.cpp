@@ -170,6 +170,14 @@ const std::map<std::string, Command>& commands() {
                        s = defaultMac();
                        return nullptr;
                    }}},
+        {"clearHidLog", {{}, [](SimState& s, const json&) -> json {
+                             s.hid.log.clear();
+                             return nullptr;
+                         }}},
+        {"setVoiceOver", {{"on"}, [](SimState& s, const json& c) -> json {
+                              s.voiceOver = c.at("on").get<bool>();
+                              return nullptr;
+                          }}},
     };
     return table;
 }

@@ -11,6 +11,7 @@
 #include "platform/sim/GestureRecord.h"
 #include "platform/sim/InterfaceTree.h"
 #include "tests/support/SimScenario.h"
+#include "tests/support/SimTool.h"
 #include "tests/support/VantoroTest.h"
 
 using namespace vantoro;
@@ -149,6 +150,19 @@ TEST_F(SyntheticEventTapTest, HitTestingFindsTheSmallestElementAndAppAttributesA
     EXPECT_EQ(std::get<bool>(Accessibility::copyAttributeValue(app, "AXManualAccessibility").value), true);
     EXPECT_EQ(Accessibility::setAttributeValue(app, "AXEnhancedUserInterface", true), AXError::attributeUnsupported);
     EXPECT_EQ(Accessibility::copyAttributeValue(app, "AXEnhancedUserInterface").status, AXError::attributeUnsupported);
+}
+
+TEST_F(SyntheticEventTapTest, TheToolPrintsAndClearsTheHidLog) {
+    click(150, 130);
+    const auto run = vantoro::testing::runSimTool({"hid-log", "--clear"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const auto newline = run.out.find('\n');
+    ASSERT_NE(newline, std::string::npos);
+    const auto first = nlohmann::json::parse(run.out.substr(0, newline)).get<sim::PostedEvent>();
+    EXPECT_EQ(first.type, static_cast<uint32_t>(EventType::leftMouseDown));
+    EXPECT_EQ(first.x, 150);
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 2);
+    EXPECT_TRUE(simulatedMac().read().hid.log.empty());
 }
 
 }  // namespace
