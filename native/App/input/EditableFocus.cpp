@@ -10,6 +10,8 @@
 #include "platform/mac/Accessibility.h"
 #include "platform/mac/DisplayServices.h"
 #include "platform/mac/RunningApplication.h"
+#include "platform/mac/WindowInfo.h"
+#include "platform/mac/WindowServer.h"
 
 namespace vantoro::input::EditableFocus {
 
@@ -251,6 +253,28 @@ EditableClassification classify(const std::vector<std::string>& roles, RoleChain
     });
     if (among(negativeLeaves, roles.front()) && onlyKnown) return {false, true, std::nullopt};
     return {false, false, std::nullopt};
+}
+
+bool dockAt(uint32_t display, double x, double y) {
+    const auto rows = platform::WindowServer::copyWindowInfo(
+        platform::WindowServer::kListOnScreenOnly | platform::WindowServer::kListExcludeDesktopElements, 0);
+    if (!rows || !rows->is_array()) return false;
+    const platform::Point point = displayPoint(display, x, y);
+    for (const auto& row : *rows) {
+        const auto layer = platform::WindowInfo::layer(row);
+        if (!layer || *layer < 0) continue;
+        if (row.contains("kCGWindowAlpha") && row["kCGWindowAlpha"].is_number() && !(row["kCGWindowAlpha"].get<double>() > 0)) {
+            continue;
+        }
+        const auto bounds = platform::WindowInfo::bounds(row);
+        if (!bounds) continue;
+        if (point.x < bounds->x || point.x >= bounds->x + bounds->width || point.y < bounds->y ||
+            point.y >= bounds->y + bounds->height) {
+            continue;
+        }
+        return row.contains("kCGWindowOwnerName") && row["kCGWindowOwnerName"] == "Dock";
+    }
+    return false;
 }
 
 int64_t roleCode(const std::optional<std::string>& role) {

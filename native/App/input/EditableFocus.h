@@ -45,6 +45,9 @@ std::optional<nlohmann::json> focusedWebField(uint32_t display, std::optional<do
 // Chromium accessibility on in the background).
 nlohmann::json inspect(uint32_t display, std::optional<double> x, std::optional<double> y, InspectMode mode, float timeout);
 EditableClassification classify(const std::vector<std::string>& roles, RoleChainEnd end);
+// Whether the normalised point lies on a window of the Dock: the frontmost
+// on-screen window containing it decides.
+bool dockAt(uint32_t display, double x, double y);
 
 // 0 for no role, then "AXTextField" 1, "AXTextArea" 2, "AXComboBox" 3,
 // "AXWebArea" 4, "AXGroup" 5, "AXStaticText" 6, "AXSearchField" 7, others 8.

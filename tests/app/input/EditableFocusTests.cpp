@@ -157,6 +157,22 @@ TEST_F(EditableFocusTest, MissEvidenceOfSafariWithAFocusedWebField) {
     EXPECT_NEAR((*web)["rect"]["width"].get<double>(), 0.3, 1e-12);
 }
 
+TEST_F(EditableFocusTest, TheFrontmostWindowUnderAPointTellsWhetherItIsTheDock) {
+    simulatedMac().transact([](SimState& state) {
+        for (const auto& app : state.apps) {
+            if (app.name != "Dock") continue;
+            vantoro::sim::Window bar;
+            bar.ownerPid = app.pid;
+            bar.layer = 20;
+            bar.frame = {300, 900, 900, 70};
+            state.addWindow(bar);
+        }
+    });
+    EXPECT_TRUE(EditableFocus::dockAt(1, nx(400), ny(920)));
+    EXPECT_FALSE(EditableFocus::dockAt(1, nx(400), ny(400))) << "the editor's window";
+    EXPECT_FALSE(EditableFocus::dockAt(1, nx(100), ny(920))) << "no window";
+}
+
 TEST_F(EditableFocusTest, AFieldOutsideWebContentIsNoWebField) {
     EXPECT_FALSE(EditableFocus::focusedWebField(1, std::nullopt, std::nullopt, kTimeout));
 }
