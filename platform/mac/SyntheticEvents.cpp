@@ -1,5 +1,7 @@
 #include "platform/mac/SyntheticEvents.h"
 
+#include <set>
+
 #include "platform/EventFlags.h"
 #include "platform/sim/AppKitReading.h"
 #include "platform/sim/EventData.h"
@@ -24,14 +26,12 @@ SyntheticEvent fresh(EventType type) {
     return event;
 }
 
-// The bits the system sets on a new keyboard event of `keyCode`.
+// The bits the system sets on a new keyboard event of `keyCode`: arrows are
+// keypad and function keys, F1 to F12 and the navigation keys function keys.
 uint64_t keyBits(uint16_t keyCode) {
+    static const std::set<uint16_t> functionKeys{96, 97, 98, 99, 100, 101, 103, 109, 111, 115, 116, 117, 118, 119, 120, 121, 122};
     if (keyCode >= 123 && keyCode <= 126) return EventFlags::numericPad | EventFlags::secondaryFunction;
-    switch (keyCode) {
-        case 96: case 97: case 98: case 99: case 100: case 101: case 103: case 109: case 111: case 118: case 120: case 122:
-        case 115: case 116: case 117: case 119: case 121: return EventFlags::secondaryFunction;
-        default: return 0;
-    }
+    return functionKeys.count(keyCode) ? EventFlags::secondaryFunction : 0;
 }
 
 }  // namespace

@@ -12,8 +12,8 @@ const AXAttributeAnswer* AppAccessibility::answer(uint32_t window, const std::st
 }
 
 const InterfaceElement* AppAccessibility::element(const std::string& node) const {
-    const auto found = std::find_if(elements.begin(), elements.end(),
-                                    [&](const InterfaceElement& element) { return element.node == node; });
+    const auto found =
+        std::find_if(elements.begin(), elements.end(), [&](const InterfaceElement& element) { return element.node == node; });
     return found == elements.end() ? nullptr : &*found;
 }
 

@@ -12,9 +12,10 @@ namespace vantoro::sim {
 
 // What synthetic input has done to the machine: where the pointer stands and
 // the log of the events posted at the HID event tap (oldest first, at most
-// kLogLimit; older entries are dropped).
+// kLogLimit: the whole state is rewritten at every post, so older entries
+// are dropped).
 struct HidState {
-    static constexpr size_t kLogLimit = 10000;
+    static constexpr size_t kLogLimit = 1000;
 
     double pointerX = 0;
     double pointerY = 0;

@@ -17,13 +17,13 @@ namespace vantoro::input::EditableFocus {
 
 const std::vector<std::string> editableRoles{"AXTextField", "AXTextArea", "AXComboBox"};
 const std::vector<std::string> boundaries{"AXWindow", "AXApplication", "AXSystemWide"};
-const std::vector<std::string> negativeLeaves{"AXButton",      "AXCheckBox", "AXRadioButton", "AXPopUpButton",
-                                              "AXMenuButton",  "AXMenuItem", "AXLink",        "AXSlider",
-                                              "AXScrollBar",   "AXDisclosureTriangle"};
+const std::vector<std::string> negativeLeaves{"AXButton",     "AXCheckBox",          "AXRadioButton", "AXPopUpButton",
+                                              "AXMenuButton", "AXMenuItem",          "AXLink",        "AXSlider",
+                                              "AXScrollBar",  "AXDisclosureTriangle"};
 const std::vector<std::string> containerRoles{
-    "AXGroup", "AXToolbar", "AXScrollArea", "AXSplitGroup", "AXTabGroup",  "AXList",       "AXTable",     "AXRow",
-    "AXColumn", "AXOutline", "AXCell",      "AXSheet",      "AXDrawer",    "AXPopover",    "AXMenu",      "AXMenuBar",
-    "AXMenuBarItem", "AXLayoutArea", "AXLayoutItem", "AXWebArea", "AXStaticText", "AXImage"};
+    "AXGroup",       "AXToolbar",    "AXScrollArea", "AXSplitGroup", "AXTabGroup",   "AXList",    "AXTable", "AXRow",
+    "AXColumn",      "AXOutline",    "AXCell",       "AXSheet",      "AXDrawer",     "AXPopover", "AXMenu",  "AXMenuBar",
+    "AXMenuBarItem", "AXLayoutArea", "AXLayoutItem", "AXWebArea",    "AXStaticText", "AXImage"};
 
 namespace {
 
@@ -202,8 +202,7 @@ std::optional<nlohmann::json> focusedFieldContaining(uint32_t display, double x,
     return answer;
 }
 
-std::optional<nlohmann::json> focusedWebField(uint32_t display, std::optional<double> x, std::optional<double> y,
-                                              float timeout) {
+std::optional<nlohmann::json> focusedWebField(uint32_t display, std::optional<double> x, std::optional<double> y, float timeout) {
     const auto front = platform::RunningApplication::frontmost();
     if (!AX::isProcessTrusted() || !front) return std::nullopt;
     const auto focused = focusedElement(timeout);
@@ -245,7 +244,8 @@ nlohmann::json inspect(uint32_t display, std::optional<double> x, std::optional<
 }
 
 EditableClassification classify(const std::vector<std::string>& roles, RoleChainEnd end) {
-    const auto editable = std::find_if(roles.begin(), roles.end(), [](const std::string& role) { return among(editableRoles, role); });
+    const auto editable =
+        std::find_if(roles.begin(), roles.end(), [](const std::string& role) { return among(editableRoles, role); });
     if (editable != roles.end()) return {true, true, static_cast<size_t>(editable - roles.begin())};
     if (end != RoleChainEnd::boundary || roles.empty()) return {false, false, std::nullopt};
     const bool onlyKnown = std::all_of(roles.begin(), roles.end(), [](const std::string& role) {

@@ -39,8 +39,7 @@ std::optional<nlohmann::json> focusedFieldContaining(uint32_t display, double x,
 // {"editable": true, "known": true} (with a guessed "rect" around the point
 // when one is given) when the focus is an editable element of web content in
 // the frontmost app; nothing otherwise.
-std::optional<nlohmann::json> focusedWebField(uint32_t display, std::optional<double> x, std::optional<double> y,
-                                              float timeout);
+std::optional<nlohmann::json> focusedWebField(uint32_t display, std::optional<double> x, std::optional<double> y, float timeout);
 // Classifies the element under the normalised point (and switches its app's
 // Chromium accessibility on in the background).
 nlohmann::json inspect(uint32_t display, std::optional<double> x, std::optional<double> y, InspectMode mode, float timeout);

@@ -274,9 +274,12 @@ void InputController::postKeyUp(uint16_t key) {
 }
 
 void InputController::postButtonUp(int64_t button) {
-    if (button == 0) mouse(EventType::leftMouseUp, MouseButton::left, 0);
-    else if (button == 2) mouse(EventType::rightMouseUp, MouseButton::right, 0);
-    else mouse(EventType::otherMouseUp, MouseButton::center, 0);
+    if (button == 0)
+        mouse(EventType::leftMouseUp, MouseButton::left, 0);
+    else if (button == 2)
+        mouse(EventType::rightMouseUp, MouseButton::right, 0);
+    else
+        mouse(EventType::otherMouseUp, MouseButton::center, 0);
 }
 
 CommitResult InputController::commitClipboard(const std::string& text, const std::function<bool()>& stillValid) {

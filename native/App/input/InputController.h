@@ -16,8 +16,8 @@
 #include "native/App/input/NativeVideoContentMapping.h"
 #include "native/App/input/ScrollState.h"
 #include "native/App/input/SystemAction.h"
-#include "platform/MouseButton.h"
 #include "platform/EventType.h"
+#include "platform/MouseButton.h"
 #include "platform/Point.h"
 #include "platform/SyntheticEvent.h"
 

@@ -2,9 +2,9 @@
 #include <tuple>
 #include <vector>
 
-#include <QThreadPool>
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <QThreadPool>
 
 #include "native/App/canvas/NativeCapCutCanvasPlan.h"
 #include "native/App/input/ChromiumAccessibility.h"
@@ -26,15 +26,13 @@ class ChromiumAccessibilityTest : public vantoro::testing::VantoroTest {
 protected:
     void SetUp() override {
         VantoroTest::SetUp();
-        switcher.setResultHandler([this](int32_t pid, int32_t primary, int32_t fallback) {
-            results.emplace_back(pid, primary, fallback);
-        });
+        switcher.setResultHandler(
+            [this](int32_t pid, int32_t primary, int32_t fallback) { results.emplace_back(pid, primary, fallback); });
         simulatedMac().transact([](SimState& state) { state.permissions.accessibility = true; });
     }
 
     // An app whose application element accepts the given Boolean attributes, all off.
-    int32_t addApp(const std::string& bundle, const std::vector<std::string>& attributes,
-                   const std::string& executable = "") {
+    int32_t addApp(const std::string& bundle, const std::vector<std::string>& attributes, const std::string& executable = "") {
         return simulatedMac().transact([&](SimState& state) {
             vantoro::sim::RunningApp app;
             app.bundleIdentifier = bundle;
@@ -53,7 +51,8 @@ protected:
     // The next write after the primary one fails.
     void refuseFallback() {
         simulatedMac().transact([](SimState& state) {
-            vantoro::testing::SimScenario::addFault(state, "axSetAttribute", vantoro::sim::FaultEffect::fail, AXError::failure, 1);
+            vantoro::testing::SimScenario::addFault(state, "axSetAttribute", vantoro::sim::FaultEffect::fail, AXError::failure,
+                                                    1);
         });
     }
 
@@ -75,9 +74,8 @@ TEST_F(ChromiumAccessibilityTest, AChromiumAppIsSwitchedOnForTheSessionAndBackOf
 
 TEST_F(ChromiumAccessibilityTest, AnAppAlreadyOnIsReportedAndLeftOn) {
     const int32_t app = addApp("com.example.Electron", {"AXManualAccessibility"});
-    simulatedMac().transact([&](SimState& state) {
-        vantoro::sim::InterfaceTree::record(state, app).appAttributes["AXManualAccessibility"] = true;
-    });
+    simulatedMac().transact(
+        [&](SimState& state) { vantoro::sim::InterfaceTree::record(state, app).appAttributes["AXManualAccessibility"] = true; });
     switcher.enable(app);
     switcher.restore();
     EXPECT_EQ(results, (std::vector<Result>{{app, 0, 1}}));
@@ -134,7 +132,8 @@ TEST(NativeCapCutCanvasPlanTest, CompatibilityAppsRunFromTheApplicationsFolder) 
         {"com.lemon.lvoverseas", "/Applications/CapCut.app/Contents/MacOS/CapCut", true},
         {"com.lemon.lvoverseas", "/Applications/Other.app/Contents/MacOS/CapCut", false},
         {"com.lemon.lvoverseas", std::nullopt, false},
-        {"com.adobe.Photoshop", "/Applications/Adobe Photoshop 2025/Adobe Photoshop 2025.app/Contents/MacOS/Adobe Photoshop", true},
+        {"com.adobe.Photoshop", "/Applications/Adobe Photoshop 2025/Adobe Photoshop 2025.app/Contents/MacOS/Adobe Photoshop",
+         true},
         {"com.adobe.PremierePro.25", "/Applications/Premiere.app/Contents/MacOS/Premiere", true},
         {"com.adobe.Photoshop", "/Users/me/Applications/Photoshop.app/Contents/MacOS/Photoshop", false},
         {"com.adobe.Photoshop", "/Applications/../tmp/Photoshop.app/Contents/MacOS/Photoshop", false},

@@ -1,5 +1,5 @@
-#include <QThreadPool>
 #include <gtest/gtest.h>
+#include <QThreadPool>
 #include <nlohmann/json.hpp>
 
 #include "native/App/input/ChromiumAccessibility.h"
@@ -35,7 +35,8 @@ protected:
         VantoroTest::TearDown();
     }
     void focus(const std::string& node) {
-        simulatedMac().transact([&](SimState& state) { vantoro::sim::InterfaceTree::record(state, scenario.pid).focused = node; });
+        simulatedMac().transact(
+            [&](SimState& state) { vantoro::sim::InterfaceTree::record(state, scenario.pid).focused = node; });
     }
     void editElement(const std::string& node, const std::function<void(vantoro::sim::InterfaceElement&)>& change) {
         simulatedMac().transact([&](SimState& state) {

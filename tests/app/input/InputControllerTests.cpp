@@ -252,7 +252,9 @@ TEST_F(InputControllerTest, WithoutTrustOnlyButtonMessagesReachTheDiagnostic) {
     authorized = false;
     InputController controller(collecting());
     std::vector<std::tuple<int64_t, bool, bool>> diagnosed;
-    controller.buttonDiagnostic = [&](int64_t button, bool down, bool wasPosted) { diagnosed.emplace_back(button, down, wasPosted); };
+    controller.buttonDiagnostic = [&](int64_t button, bool down, bool wasPosted) {
+        diagnosed.emplace_back(button, down, wasPosted);
+    };
     controller.apply({{"type", "key"}, {"code", "KeyA"}, {"down", true}});
     controller.apply({{"type", "button"}, {"button", 2}, {"down", true}});
     controller.apply({{"type", "button"}, {"button", 5}, {"down", true}});

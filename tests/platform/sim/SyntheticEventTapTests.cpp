@@ -10,6 +10,7 @@
 #include "platform/sim/EventData.h"
 #include "platform/sim/GestureRecord.h"
 #include "platform/sim/InterfaceTree.h"
+#include "platform/sim/SyntheticEventTap.h"
 #include "tests/support/SimScenario.h"
 #include "tests/support/SimTool.h"
 #include "tests/support/VantoroTest.h"
@@ -34,7 +35,8 @@ protected:
             state.permissions.accessibility = true;
             pid = vantoro::testing::SimScenario::addApp(state, "Form");
             for (auto& app : state.apps) app.frontmost = app.pid == pid;
-            window = vantoro::testing::SimScenario::addWindow(state, pid, {state.mainDisplay()->currentSpace}, {100, 100, 600, 400});
+            window =
+                vantoro::testing::SimScenario::addWindow(state, pid, {state.mainDisplay()->currentSpace}, {100, 100, 600, 400});
             sim::AppAccessibility record;
             record.pid = pid;
             record.elements.push_back(element("name", "AXTextField", {120, 120, 200, 30}, true, false));
@@ -64,9 +66,7 @@ protected:
         down->text = text;
         SyntheticEvents::post(*down);
     }
-    std::string value(const std::string& node) const {
-        return simulatedMac().read().appAccessibility(pid)->element(node)->value;
-    }
+    std::string value(const std::string& node) const { return simulatedMac().read().appAccessibility(pid)->element(node)->value; }
 
     int32_t pid = 0;
     uint32_t window = 0;
@@ -150,6 +150,15 @@ TEST_F(SyntheticEventTapTest, HitTestingFindsTheSmallestElementAndAppAttributesA
     EXPECT_EQ(std::get<bool>(Accessibility::copyAttributeValue(app, "AXManualAccessibility").value), true);
     EXPECT_EQ(Accessibility::setAttributeValue(app, "AXEnhancedUserInterface", true), AXError::attributeUnsupported);
     EXPECT_EQ(Accessibility::copyAttributeValue(app, "AXEnhancedUserInterface").status, AXError::attributeUnsupported);
+}
+
+TEST_F(SyntheticEventTapTest, TheLogKeepsTheNewestEvents) {
+    sim::SimState state = simulatedMac().read();
+    const SyntheticEvent moved = *SyntheticEvents::createMouseEvent(EventType::mouseMoved, {1, 1}, platform::MouseButton::left);
+    for (size_t i = 0; i <= sim::HidState::kLogLimit; ++i) sim::SyntheticEventTap::deliver(state, moved);
+    ASSERT_EQ(state.hid.log.size(), sim::HidState::kLogLimit);
+    EXPECT_EQ(state.hid.log.front().sequence, 2u);
+    EXPECT_EQ(state.hid.log.back().sequence, sim::HidState::kLogLimit + 1);
 }
 
 TEST_F(SyntheticEventTapTest, TheToolPrintsAndClearsTheHidLog) {
