@@ -12,6 +12,8 @@ AXUIElement AXUIElement::node(int32_t pid, uint64_t birth, std::string node, uin
     return AXUIElement(std::make_shared<Object>(Object{pid, birth, 0, 0, std::move(node), instance}));
 }
 
+AXUIElement AXUIElement::systemWide() { return application(0); }
+
 bool AXUIElement::operator==(const AXUIElement& other) const {
     return pid() == other.pid() && processBirth() == other.processBirth() && windowNumber() == other.windowNumber() &&
            node() == other.node() && instance() == other.instance();

@@ -22,6 +22,8 @@ public:
     // an app that draws the element anew hands out a new instance, which is a
     // different object although it stands for the same thing.
     static AXUIElement node(int32_t pid, uint64_t birth, std::string node, uint64_t instance);
+    // The system-wide element: the keyboard focus and hit-testing across all apps.
+    static AXUIElement systemWide();
 
     int32_t pid() const { return object_->pid; }
     // 0 for an application element.
@@ -33,6 +35,7 @@ public:
     uint64_t instance() const { return object_->instance; }
     bool isApplication() const { return object_->window == 0 && object_->node.empty(); }
     bool isNode() const { return !object_->node.empty(); }
+    bool isSystemWide() const { return object_->pid == 0 && isApplication(); }
 
     // Seconds a message to the object may wait for its app; 0 is the system default.
     double messagingTimeout() const { return object_->timeout; }

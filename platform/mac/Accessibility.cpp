@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "platform/Clock.h"
+#include "platform/sim/InterfaceTree.h"
 #include "platform/sim/MissionControlTree.h"
 #include "platform/sim/SimError.h"
 #include "platform/sim/SimState.h"
@@ -26,13 +27,20 @@ AXValue text(const std::string& value) {
     return value;
 }
 
+// A named element of `app`: the Dock draws its nodes in instances, other
+// apps keep theirs for as long as they exist.
+AXUIElement interfaceNode(const sim::SimState& state, const sim::RunningApp& app, const std::string& node) {
+    const uint64_t instance = sim::MissionControlTree::isDock(app) ? sim::MissionControlTree::instance(state, node) : 0;
+    return AXUIElement::node(app.pid, app.birth, node, instance);
+}
+
 // One element of a JSON answer: a window number, or {"node": name} for a
 // named element of the app (in the instance the app draws now).
 std::optional<AXUIElement> elementFrom(const nlohmann::json& json, const sim::SimState& state, const sim::RunningApp& app) {
     if (json.is_number_unsigned()) return AXUIElement::window(app.pid, app.birth, json.get<uint32_t>());
     if (json.is_object() && json.contains("node") && json["node"].is_string()) {
         const auto node = json["node"].get<std::string>();
-        return AXUIElement::node(app.pid, app.birth, node, sim::MissionControlTree::instance(state, node));
+        return interfaceNode(state, app, node);
     }
     return std::nullopt;
 }
@@ -57,6 +65,11 @@ AXValue valueFrom(const nlohmann::json& json, const sim::SimState& state, const 
     if (json.is_number()) return json.get<double>();
     if (json.is_string()) return json.get<std::string>();
     if (json.is_array()) return listFrom(json, state, app);
+    if (json.is_object() && json.contains("node")) {
+        auto element = elementFrom(json, state, app);
+        if (element) return std::move(*element);
+        return std::monostate{};
+    }
     if (json.is_object() && json.contains("x")) return Point{json.at("x").get<double>(), json.at("y").get<double>()};
     if (json.is_object() && json.contains("window") && json["window"].is_number_unsigned()) {
         return AXUIElement::window(app.pid, app.birth, json["window"].get<uint32_t>());
@@ -103,7 +116,73 @@ AXAnswer applicationAttribute(const sim::SimState& state, const sim::RunningApp&
     if (attribute == "AXFocusedWindow") return focusedWindow(state, app);
     if (attribute == "AXRole") return AXAnswer{AXError::success, std::string("AXApplication")};
     if (attribute == "AXTitle") return AXAnswer{AXError::success, text(app.name)};
+    if (attribute == "AXFocusedUIElement") {
+        if (!answers || !answers->element(answers->focused)) return status(AXError::noValue);
+        return AXAnswer{AXError::success, interfaceNode(state, app, answers->focused)};
+    }
+    if (answers) {
+        const auto flag = answers->appAttributes.find(attribute);
+        if (flag != answers->appAttributes.end()) return AXAnswer{AXError::success, flag->second};
+    }
     return status(AXError::attributeUnsupported);
+}
+
+// The element that contains an interface element: its parent node, else its
+// window, else the application.
+AXUIElement container(const sim::SimState& state, const sim::RunningApp& app, const sim::InterfaceElement& element) {
+    if (!element.parent.empty()) return interfaceNode(state, app, element.parent);
+    if (element.window != 0) return AXUIElement::window(app.pid, app.birth, element.window);
+    return AXUIElement::application(app.pid);
+}
+
+std::vector<AXUIElement> childrenOf(const sim::SimState& state, const sim::RunningApp& app, const sim::AppAccessibility& answers,
+                                    const std::string& node) {
+    std::vector<AXUIElement> children;
+    for (const auto& element : answers.elements) {
+        if (element.parent == node) children.push_back(interfaceNode(state, app, element.node));
+    }
+    return children;
+}
+
+AXAnswer interfaceAttribute(const sim::SimState& state, const sim::RunningApp& app, const AXUIElement& reference,
+                            const std::string& attribute) {
+    const sim::AppAccessibility* answers = state.appAccessibility(app.pid);
+    const sim::InterfaceElement* element = answers ? answers->element(reference.node()) : nullptr;
+    if (!element || reference.instance() != 0) return status(AXError::invalidUIElement);
+    if (attribute == "AXRole") return AXAnswer{AXError::success, text(element->role)};
+    if (attribute == "AXSubrole") return AXAnswer{AXError::success, text(element->subrole)};
+    if (attribute == "AXParent") return AXAnswer{AXError::success, container(state, app, *element)};
+    if (attribute == "AXChildren") return AXAnswer{AXError::success, childrenOf(state, app, *answers, element->node)};
+    if (attribute == "AXWindow" && element->window != 0) {
+        return AXAnswer{AXError::success, AXUIElement::window(app.pid, app.birth, element->window)};
+    }
+    if (attribute == "AXPosition") return AXAnswer{AXError::success, Point{element->frame.x, element->frame.y}};
+    if (attribute == "AXSize") return AXAnswer{AXError::success, Size{element->frame.width, element->frame.height}};
+    if (attribute == "AXFocused") return AXAnswer{AXError::success, answers->focused == element->node};
+    if (attribute == "AXValue") return element->secure ? status(AXError::noValue) : AXAnswer{AXError::success, element->value};
+    return status(AXError::attributeUnsupported);
+}
+
+// The system-wide element's answers: the keyboard focus, wherever it is.
+AXAnswer systemWideAttribute(const std::optional<sim::SimCall>& call, const std::string& attribute) {
+    if (!call) return status(AXError::cannotComplete);
+    if (sim::SimulatedOperation::failed(*call)) return status(sim::SimulatedOperation::errorCode(*call, AXError::cannotComplete));
+    const sim::SimState& state = *call->state;
+    if (!state.permissions.accessibility) return status(AXError::apiDisabled);
+    const auto focus = sim::InterfaceTree::focused(state);
+    if (const auto* value = sim::SimulatedOperation::returned(*call)) {
+        const sim::RunningApp* app = focus ? state.app(focus->pid) : nullptr;
+        return app ? AXAnswer{AXError::success, valueFrom(*value, state, *app)} : status(AXError::noValue);
+    }
+    if (attribute == "AXRole") return AXAnswer{AXError::success, std::string("AXSystemWide")};
+    if (attribute == "AXFocusedApplication") {
+        const auto front = std::find_if(state.apps.begin(), state.apps.end(), [](const auto& app) { return app.frontmost; });
+        if (front == state.apps.end()) return status(AXError::noValue);
+        return AXAnswer{AXError::success, AXUIElement::application(front->pid)};
+    }
+    if (attribute != "AXFocusedUIElement") return status(AXError::attributeUnsupported);
+    if (!focus) return status(AXError::noValue);
+    return AXAnswer{AXError::success, interfaceNode(state, *state.app(focus->pid), focus->element->node)};
 }
 
 AXAnswer windowAttribute(const sim::Window& window, const std::string& attribute) {
@@ -190,6 +269,36 @@ std::optional<Rect> written(const sim::Window& window, const std::string& attrib
     return frame;
 }
 
+// Writes a Boolean attribute the app's record lists.
+int32_t writeApplicationAttribute(sim::SimState& state, int32_t pid, const std::string& attribute, const AXValue& value) {
+    const sim::AppAccessibility* answers = state.appAccessibility(pid);
+    if (!answers || !answers->appAttributes.count(attribute)) return AXError::attributeUnsupported;
+    const auto* flag = std::get_if<bool>(&value);
+    if (!flag) return AXError::illegalArgument;
+    sim::InterfaceTree::record(state, pid).appAttributes[attribute] = *flag;
+    return AXError::success;
+}
+
+// Writes the text of an editable element, or gives it the focus of its app.
+int32_t writeInterfaceAttribute(sim::SimState& state, const AXUIElement& reference, const std::string& attribute,
+                                const AXValue& value) {
+    sim::AppAccessibility& answers = sim::InterfaceTree::record(state, reference.pid());
+    const auto element = std::find_if(answers.elements.begin(), answers.elements.end(),
+                                      [&](const sim::InterfaceElement& e) { return e.node == reference.node(); });
+    if (element == answers.elements.end() || reference.instance() != 0) return AXError::invalidUIElement;
+    if (!element->editable || (attribute != "AXValue" && attribute != "AXFocused")) return AXError::attributeUnsupported;
+    if (attribute == "AXValue") {
+        const auto* text = std::get_if<std::string>(&value);
+        if (!text) return AXError::illegalArgument;
+        element->value = *text;
+        return AXError::success;
+    }
+    const auto* focus = std::get_if<bool>(&value);
+    if (!focus || !*focus) return AXError::illegalArgument;
+    answers.focused = element->node;
+    return AXError::success;
+}
+
 // A node element the Dock still draws, in the same instance.
 bool drawnNow(const sim::SimState& state, const AXUIElement& element) {
     return sim::MissionControlTree::exists(state, element.node()) &&
@@ -263,11 +372,15 @@ int32_t setMessagingTimeout(const AXUIElement& element, double seconds) {
     return AXError::success;
 }
 
+AXUIElement createSystemWide() { return AXUIElement::systemWide(); }
+
 AXAnswer copyAttributeValue(const AXUIElement& element, const std::string& attribute) {
     const auto call = sim::SimulatedOperation::call("axAttribute");
+    if (element.isSystemWide()) return systemWideAttribute(call, attribute);
     if (auto given = givenAnswer(call, element, attribute)) return std::move(*given);
     const sim::SimState& state = *call->state;
     const sim::RunningApp* app = state.app(element.pid());
+    if (element.isNode() && !sim::MissionControlTree::isDock(*app)) return interfaceAttribute(state, *app, element, attribute);
     if (element.isNode() || (sim::MissionControlTree::isDock(*app) && attribute == "AXChildren")) {
         return dockAttribute(state, *app, element, attribute);
     }
@@ -276,6 +389,20 @@ AXAnswer copyAttributeValue(const AXUIElement& element, const std::string& attri
     if (!element.isApplication() && !window) return status(AXError::invalidUIElement);
     return window ? windowAttribute(*window, attribute)
                   : applicationAttribute(state, *app, state.appAccessibility(app->pid), attribute);
+}
+
+AXAnswer copyElementAtPosition(const AXUIElement& element, double x, double y) {
+    const auto call = sim::SimulatedOperation::call("axElementAtPosition");
+    if (!call) return status(AXError::cannotComplete);
+    if (sim::SimulatedOperation::failed(*call)) return status(sim::SimulatedOperation::errorCode(*call, AXError::cannotComplete));
+    const sim::SimState& state = *call->state;
+    if (!state.permissions.accessibility) return status(AXError::apiDisabled);
+    if (!element.isSystemWide()) return status(AXError::illegalArgument);
+    const auto hit = sim::InterfaceTree::at(state, Point{x, y});
+    if (!hit) return status(AXError::noValue);
+    const sim::RunningApp& app = *state.app(hit->pid);
+    if (hit->element) return AXAnswer{AXError::success, interfaceNode(state, app, hit->element->node)};
+    return AXAnswer{AXError::success, AXUIElement::window(app.pid, app.birth, hit->window)};
 }
 
 AXAnswer copyActionNames(const AXUIElement& element) {
@@ -321,7 +448,13 @@ AXAnswer isAttributeSettable(const AXUIElement& element, const std::string& attr
     if (reached != AXError::success) return status(reached);
     if (const auto* value = sim::SimulatedOperation::returned(*call))
         return AXAnswer{AXError::success, value->is_boolean() && value->get<bool>()};
-    if (element.isApplication()) return AXAnswer{AXError::success, false};
+    const sim::AppAccessibility* answers = state.appAccessibility(element.pid());
+    if (element.isApplication()) return AXAnswer{AXError::success, answers && answers->appAttributes.count(attribute) > 0};
+    if (element.isNode() && !sim::MissionControlTree::isDock(*state.app(element.pid()))) {
+        const sim::InterfaceElement* node = answers ? answers->element(element.node()) : nullptr;
+        if (!node) return status(AXError::invalidUIElement);
+        return AXAnswer{AXError::success, node->editable && (attribute == "AXValue" || attribute == "AXFocused")};
+    }
     const sim::Window* window = windowOf(state, element);
     if (!window) return status(AXError::invalidUIElement);
     return AXAnswer{AXError::success, settable(*window, attribute)};
@@ -336,6 +469,8 @@ int32_t setAttributeValue(const AXUIElement& element, const std::string& attribu
     if (sim::SimulatedOperation::returned(*call)) return AXError::success;
     try {
         return sim::SimulatedMac::open().transact([&](sim::SimState& state) -> int32_t {
+            if (element.isApplication()) return writeApplicationAttribute(state, element.pid(), attribute, value);
+            if (element.isNode()) return writeInterfaceAttribute(state, element, attribute, value);
             const sim::Window* window = windowOf(state, element);
             if (!window) return AXError::invalidUIElement;
             if (!settable(*window, attribute)) return AXError::attributeUnsupported;

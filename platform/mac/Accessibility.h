@@ -22,6 +22,10 @@ bool isProcessTrusted();
 
 // The application element of `pid`; never fails (messages to it may).
 AXUIElement createApplication(int32_t pid);
+// The system-wide element. It knows "AXRole" ("AXSystemWide"),
+// "AXFocusedUIElement" (the frontmost app's focused element; no value when it
+// has none) and "AXFocusedApplication".
+AXUIElement createSystemWide();
 // Sets how long messages to `element` may wait; 0 restores the system
 // default and a negative time is AXError::illegalArgument.
 int32_t setMessagingTimeout(const AXUIElement& element, double seconds);
@@ -36,24 +40,40 @@ int32_t setMessagingTimeout(const AXUIElement& element, double seconds);
 // "AXRole", "AXSubrole", "AXTitle", "AXMinimized", "AXFullScreen",
 // "AXPosition" and "AXSize"; any other attribute is
 // AXError::attributeUnsupported, and an app's own answers override these.
+// Applications also know "AXFocusedUIElement" and the Boolean attributes
+// their record lists ("AXManualAccessibility"); the elements of their
+// interface (text fields, buttons, groups) know "AXRole", "AXSubrole",
+// "AXParent", "AXChildren", "AXWindow", "AXPosition", "AXSize", "AXFocused"
+// and "AXValue" (no value for a secure field).
 AXAnswer copyAttributeValue(const AXUIElement& element, const std::string& attribute);
 
 // "axAttributeSettable": whether the attribute can be written, as a Boolean
 // value. A "fail" rule reports its integer value as the status
 // (AXError::cannotComplete without one); a "return" rule answers its Boolean.
 // Window elements can write "AXPosition" and "AXSize" as far as the window
-// allows, and "AXMinimized"; every other known attribute is read-only.
+// allows, "AXMinimized", applications the Boolean attributes their record
+// lists, editable interface elements "AXValue" and "AXFocused"; every other
+// known attribute is read-only.
 AXAnswer isAttributeSettable(const AXUIElement& element, const std::string& attribute);
 
 // "axSetAttribute": writes a point to "AXPosition", a size to "AXSize" or a
 // Boolean to "AXMinimized" of a window element (a size is clamped to what the
-// window allows; a minimized window leaves the screen). A "fail" rule
+// window allows; a minimized window leaves the screen), a Boolean to an
+// application's listed attribute, a text to an editable element's "AXValue",
+// true to its "AXFocused". A "fail" rule
 // reports its integer value as the status (AXError::cannotComplete without
 // one) and nothing changes; a "return" rule reports success and nothing
 // changes, as an app that takes a write but has not applied it yet. A part
 // the window does not let be written is AXError::attributeUnsupported, a value
 // of the wrong kind AXError::illegalArgument.
 int32_t setAttributeValue(const AXUIElement& element, const std::string& attribute, const AXValue& value);
+
+// "axElementAtPosition": the element at a global point, asked of the
+// system-wide element (any other element is AXError::illegalArgument): the
+// smallest interface element containing the point in the frontmost on-screen
+// window containing it, else that window's element; AXError::noValue when no
+// window is there.
+AXAnswer copyElementAtPosition(const AXUIElement& element, double x, double y);
 
 // "axActionNames": the actions the element offers, as a list of texts. A
 // "fail" rule reports its integer value as the status (AXError::cannotComplete

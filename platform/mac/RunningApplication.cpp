@@ -8,14 +8,19 @@
 namespace vantoro::platform {
 namespace {
 
-std::optional<std::string> present(const std::string& text) {
-    if (text.empty()) return std::nullopt;
-    return text;
+std::optional<std::string> reported(const std::string& value) {
+    if (value.empty()) return std::nullopt;
+    return value;
 }
 
 std::optional<std::string> optionalText(const nlohmann::json& value, const char* key) {
     if (!value.contains(key)) return std::nullopt;
     return value[key].get<std::string>();
+}
+
+RunningApplication described(const sim::RunningApp& app) {
+    return RunningApplication{app.pid, sim::platformPolicy(app.activationPolicy), reported(app.bundleIdentifier),
+                              reported(app.executablePath)};
 }
 
 }  // namespace
@@ -30,8 +35,7 @@ std::optional<RunningApplication> RunningApplication::withPid(int32_t pid) {
     }
     const sim::RunningApp* app = call->state->app(pid);
     if (!app) return std::nullopt;
-    return RunningApplication{app->pid, sim::platformPolicy(app->activationPolicy), present(app->bundleIdentifier),
-                              present(app->executablePath)};
+    return described(*app);
 }
 
 std::vector<RunningApplication> RunningApplication::withBundleIdentifier(const std::string& bundleIdentifier) {
@@ -46,10 +50,7 @@ std::vector<RunningApplication> RunningApplication::withBundleIdentifier(const s
         return found;
     }
     for (const auto& app : call->state->apps) {
-        if (app.bundleIdentifier == bundleIdentifier) {
-            found.push_back(
-                {app.pid, sim::platformPolicy(app.activationPolicy), present(app.bundleIdentifier), present(app.executablePath)});
-        }
+        if (app.bundleIdentifier == bundleIdentifier) found.push_back(described(app));
     }
     return found;
 }

@@ -67,13 +67,15 @@ json spacesOf(const std::vector<sim::Space>& shown) {
     return spaces;
 }
 
-json windowRow(const sim::Window& window) {
+json windowRow(const sim::SimState& state, const sim::Window& window) {
     json row{{"kCGWindowNumber", window.number},
              {"kCGWindowOwnerPID", window.ownerPid},
              {"kCGWindowLayer", window.layer},
              {"kCGWindowBounds",
               {{"X", window.frame.x}, {"Y", window.frame.y}, {"Width", window.frame.width}, {"Height", window.frame.height}}}};
     if (window.onScreen) row["kCGWindowIsOnscreen"] = true;
+    const sim::RunningApp* owner = state.app(window.ownerPid);
+    if (owner && !owner->name.empty()) row["kCGWindowOwnerName"] = owner->name;
     return row;
 }
 
@@ -232,12 +234,13 @@ int32_t axUIElementGetWindow(const AXUIElement& element, uint32_t& window) {
 }
 
 std::optional<json> copyWindowInfo(uint32_t option, uint32_t) {
+    // The machine draws no desktop elements, so excluding them changes nothing.
     const bool onScreenOnly = (option & kListOnScreenOnly) != 0;
     return answer(onScreenOnly ? "onScreenWindowList" : "windowList", std::optional<json>(), optionalJson,
                   [&](const sim::SimState& state) {
                       json rows = json::array();
                       for (const auto& window : state.windows) {
-                          if (!onScreenOnly || window.onScreen) rows.push_back(windowRow(window));
+                          if (!onScreenOnly || window.onScreen) rows.push_back(windowRow(state, window));
                       }
                       return std::optional(rows);
                   });

@@ -32,8 +32,8 @@ inline constexpr const char* kFrameworkPath = "/System/Library/PrivateFrameworks
 // The window list options: every window, or only those on screen.
 inline constexpr uint32_t kListAll = 0;
 inline constexpr uint32_t kListOnScreenOnly = 1;
-// Leaves out the desktop's own elements; the simulated Mac draws none.
-inline constexpr uint32_t kExcludeDesktopElements = 16;
+// Added to either: leave out the desktop's own elements.
+inline constexpr uint32_t kListExcludeDesktopElements = 16;
 // The window-server error codes the simulated machine answers.
 inline constexpr int32_t kSuccess = 0;
 inline constexpr int32_t kFailure = 1000;
@@ -92,8 +92,8 @@ int32_t axUIElementGetWindow(const AXUIElement& element, uint32_t& window);
 // "windowList" (kListAll) or "onScreenWindowList" (with kListOnScreenOnly): one
 // dictionary per window, front to back, with "kCGWindowNumber",
 // "kCGWindowOwnerPID", "kCGWindowLayer", "kCGWindowBounds" ({"X", "Y",
-// "Width", "Height"}) and, for a window on screen, "kCGWindowIsOnscreen";
-// a failure is nothing.
+// "Width", "Height"}), the owner's name as "kCGWindowOwnerName" and, for a
+// window on screen, "kCGWindowIsOnscreen"; a failure is nothing.
 std::optional<nlohmann::json> copyWindowInfo(uint32_t option, uint32_t relativeToWindow);
 
 }  // namespace WindowServer

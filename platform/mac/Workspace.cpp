@@ -34,4 +34,12 @@ QCoro::Task<void> openApplication(std::string path, OpenConfiguration configurat
     co_return;
 }
 
+bool applicationExists(const std::string& path) { return path == sim::MissionControlTree::kApplicationPath; }
+
+bool isVoiceOverEnabled() {
+    const auto call = sim::SimulatedOperation::call("voiceOverEnabled");
+    if (!call || sim::SimulatedOperation::failed(*call)) return false;
+    return call->state->voiceOver;
+}
+
 }  // namespace vantoro::platform::Workspace

@@ -36,5 +36,12 @@ namespace Workspace {
 // happens.
 QCoro::Task<void> openApplication(std::string path, OpenConfiguration configuration);
 
+// Whether an application bundle is at `path`: the simulated Mac has Mission
+// Control's only.
+bool applicationExists(const std::string& path);
+
+// "voiceOverEnabled": whether VoiceOver is on (false under a "fail" rule).
+bool isVoiceOverEnabled();
+
 }  // namespace Workspace
 }  // namespace vantoro::platform

@@ -11,4 +11,10 @@ const AXAttributeAnswer* AppAccessibility::answer(uint32_t window, const std::st
     return found == answers.end() ? nullptr : &*found;
 }
 
+const InterfaceElement* AppAccessibility::element(const std::string& node) const {
+    const auto found =
+        std::find_if(elements.begin(), elements.end(), [&](const InterfaceElement& element) { return element.node == node; });
+    return found == elements.end() ? nullptr : &*found;
+}
+
 }  // namespace vantoro::sim

@@ -5,7 +5,11 @@
 #include <string>
 #include <vector>
 
+#include <map>
+
 #include <nlohmann/json.hpp>
+
+#include "platform/sim/InterfaceElement.h"
 
 namespace vantoro::sim {
 
@@ -36,12 +40,21 @@ struct AppAccessibility {
     double responseSeconds = 0;
     std::set<uint32_t> unlisted;
     std::vector<AXAttributeAnswer> answers;
+    // The elements of its windows, the one that has its keyboard focus (a
+    // node, empty for none), and the Boolean attributes its application
+    // element accepts with their values ("AXManualAccessibility": an app not
+    // listing one answers attributeUnsupported to it).
+    std::vector<InterfaceElement> elements;
+    std::string focused;
+    std::map<std::string, bool> appAttributes;
 
     bool operator==(const AppAccessibility&) const = default;
 
     const AXAttributeAnswer* answer(uint32_t window, const std::string& node, const std::string& attribute) const;
+    const InterfaceElement* element(const std::string& node) const;
 };
 
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(AppAccessibility, pid, responseSeconds, unlisted, answers)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(AppAccessibility, pid, responseSeconds, unlisted, answers, elements, focused,
+                                                appAttributes)
 
 }  // namespace vantoro::sim

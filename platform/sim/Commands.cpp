@@ -216,6 +216,14 @@ const std::map<std::string, Command>& commands() {
                                 s.userDragWindow(c.at("window").get<uint32_t>(), frameFrom(c.at("frame")));
                                 return nullptr;
                             }}},
+        {"clearHidLog", {{}, [](SimState& s, const json&) -> json {
+                             s.hid.log.clear();
+                             return nullptr;
+                         }}},
+        {"setVoiceOver", {{"on"}, [](SimState& s, const json& c) -> json {
+                              s.voiceOver = c.at("on").get<bool>();
+                              return nullptr;
+                          }}},
     };
     return table;
 }

@@ -28,6 +28,7 @@ namespace vantoro::sim {
 //   addFault          FaultRule fields
 //   setSpaceCompatID  "space", "compatID": tags a Space (0 clears it)
 //   setAccessibility  AppAccessibility fields, "pid" required: how that app answers accessibility
+//                     (its interface elements, focused element and app attributes among them)
 //   setPrivateFunctions PrivateFunctions fields: which private window-server functions exist
 //                     (fields not given stay; "bridgedMoveClass": null removes the move class)
 //   missionControl    MissionControl fields "shown", "revealAfterReads", "ignoresOpen",
@@ -45,6 +46,8 @@ namespace vantoro::sim {
 //   setDefaultAudioOutput "output", optional "systemOutput" (else the same device)
 //   reset             (none): back to the default Mac
 //   userDragWindow    "window", "frame": the local user drags the window there (one counted input event)
+//   clearHidLog       (none): empties the log of events posted at the HID event tap
+//   setVoiceOver      "on": whether VoiceOver is on
 // Unknown commands and unknown or mistyped arguments throw SimError (invalid).
 namespace Commands {
 

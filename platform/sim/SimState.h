@@ -18,6 +18,7 @@
 #include "platform/sim/Display.h"
 #include "platform/sim/DisplayRevert.h"
 #include "platform/sim/FaultRule.h"
+#include "platform/sim/HidState.h"
 #include "platform/sim/MissionControl.h"
 #include "platform/sim/Permissions.h"
 #include "platform/sim/PostedInputEvent.h"
@@ -75,6 +76,10 @@ struct SimState {
     AudioOutputs audio;
     // Input events of the local user (mouse, keyboard) so far.
     uint64_t localInputEvents = 0;
+    // The pointer and the events posted at the HID event tap; whether
+    // VoiceOver is on.
+    HidState hid;
+    bool voiceOver = false;
 
     bool operator==(const SimState&) const = default;
 
@@ -227,6 +232,7 @@ private:
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(SimState, osBuild, permissions, displays, displayReverts, apps, windows, faults,
                                                 powerAssertions, privateFunctions, accessibility, missionControl, screenInsets, latency,
                                                 nextPid, nextWindowNumber, nextSpaceId, lastBirth, nextAssertionId,
-                                                nextDisplayId, inputEvents, nextInputEvent, screenLocked, audio, localInputEvents)
+                                                nextDisplayId, inputEvents, nextInputEvent, screenLocked, audio, localInputEvents, hid,
+                                                voiceOver)
 
 }  // namespace vantoro::sim

@@ -34,6 +34,8 @@ using vantoro::sim::SimulatedMac;
 constexpr const char* kUsage = R"(usage: vantoro-sim COMMAND [ARGUMENTS]
 
   show [--json]                     the machine as text, or its whole state as JSON
+  hid-log [--clear]                 the events posted at the HID event tap, one JSON line
+                                    each, oldest first; --clear empties the log afterwards
   reset                             back to the default Mac (also replaces an unreadable state)
   run FILE                          apply a JSON command or array of commands ("-" reads stdin)
   add-app BUNDLE_ID NAME [--path EXECUTABLE] [--policy regular|accessory|prohibited]
@@ -335,6 +337,13 @@ int show(const SimulatedMac& mac, const std::vector<std::string>& arguments) {
     return 0;
 }
 
+int hidLog(const SimulatedMac& mac, const std::vector<std::string>& arguments) {
+    const Parsed parsed = parse("hid-log", arguments, 0, 0, {{"--clear", false}});
+    for (const auto& event : mac.read().hid.log) std::cout << json(event).dump() << "\n";
+    if (parsed.has("--clear")) mac.transact([](SimState& state) { state.hid.log.clear(); });
+    return 0;
+}
+
 int change(const SimulatedMac& mac, const std::string& name, const std::vector<std::string>& arguments) {
     const auto found = subcommands().find(name);
     if (found == subcommands().end()) throw UsageError("unknown command \"" + name + "\"");
@@ -357,6 +366,7 @@ int runTool(const std::vector<std::string>& arguments) {
     const std::vector<std::string> rest(arguments.begin() + 1, arguments.end());
     const SimulatedMac mac = SimulatedMac::open();
     if (name == "show") return show(mac, rest);
+    if (name == "hid-log") return hidLog(mac, rest);
     if (name == "reset") {
         parse(name, rest, 0, 0, {});
         mac.reset();

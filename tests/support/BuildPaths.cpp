@@ -6,4 +6,6 @@ std::string testBinaryDir() { return VANTORO_TEST_BINARY_DIR; }
 
 std::string testBundle() { return VANTORO_TEST_BUNDLE; }
 
+std::string testSourceDir() { return VANTORO_TEST_SOURCE_DIR; }
+
 }  // namespace vantoro::testing

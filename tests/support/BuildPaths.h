@@ -9,5 +9,7 @@ namespace vantoro::testing {
 // same bytes in any clone and the compiler cache serves it across clones.
 std::string testBinaryDir();
 std::string testBundle();
+// The tests' source folder, where their fixture files are.
+std::string testSourceDir();
 
 }  // namespace vantoro::testing

@@ -26,7 +26,7 @@ using platform::AXUIElement;
 using platform::Rect;
 
 // On-screen windows only, without desktop elements.
-constexpr uint32_t kListOptions = platform::WindowServer::kListOnScreenOnly | platform::WindowServer::kExcludeDesktopElements;
+constexpr uint32_t kListOptions = platform::WindowServer::kListOnScreenOnly | platform::WindowServer::kListExcludeDesktopElements;
 constexpr double kMinimumWidth = 160;
 constexpr double kMinimumHeight = 120;
 
