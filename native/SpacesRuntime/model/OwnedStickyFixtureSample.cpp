@@ -2,17 +2,10 @@
 
 namespace vantoro {
 
-platform::JsonFields::OrderedJson OwnedStickyFixtureSample::toJson() const {
-    platform::JsonFields::OrderedJson out;
-    out["publicCanJoinAllSpaces"] = publicCanJoinAllSpaces;
-    out["tags"] = tags.toJson();
-    return out;
-}
+platform::JsonFields::OrderedJson OwnedStickyFixtureSample::toJson() const { return platform::JsonRecord::write(*this); }
 
 OwnedStickyFixtureSample OwnedStickyFixtureSample::fromJson(const platform::JsonFields::Json& json) {
-    using namespace platform::JsonFields;
-    return OwnedStickyFixtureSample{boolean(required(json, "publicCanJoinAllSpaces")),
-                                    StableWindowTagEvidence::fromJson(required(json, "tags"))};
+    return platform::JsonRecord::read<OwnedStickyFixtureSample>(json);
 }
 
 }  // namespace vantoro

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/encoding/JsonFields.h"
+#include "platform/encoding/JsonRecord.h"
 #include "native/SpacesRuntime/model/StableWindowTagEvidence.h"
 
 namespace vantoro {
@@ -11,6 +12,12 @@ struct OwnedStickyFixtureSample {
     StableWindowTagEvidence tags;
 
     bool operator==(const OwnedStickyFixtureSample&) const = default;
+
+    template <typename Self, typename Visitor>
+    static void fields(Self& self, Visitor& visit) {
+        visit("publicCanJoinAllSpaces", self.publicCanJoinAllSpaces);
+        visit("tags", self.tags);
+    }
 
     platform::JsonFields::OrderedJson toJson() const;
     static OwnedStickyFixtureSample fromJson(const platform::JsonFields::Json& json);

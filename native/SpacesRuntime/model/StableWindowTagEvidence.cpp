@@ -2,18 +2,10 @@
 
 namespace vantoro {
 
-platform::JsonFields::OrderedJson StableWindowTagEvidence::toJson() const {
-    platform::JsonFields::OrderedJson out;
-    out["window"] = window.toJson();
-    out["first"] = first;
-    out["second"] = second;
-    return out;
-}
+platform::JsonFields::OrderedJson StableWindowTagEvidence::toJson() const { return platform::JsonRecord::write(*this); }
 
 StableWindowTagEvidence StableWindowTagEvidence::fromJson(const platform::JsonFields::Json& json) {
-    using namespace platform::JsonFields;
-    return StableWindowTagEvidence{Window::fromJson(required(json, "window")), uint64(required(json, "first")),
-                                   uint64(required(json, "second"))};
+    return platform::JsonRecord::read<StableWindowTagEvidence>(json);
 }
 
 }  // namespace vantoro

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "platform/encoding/JsonFields.h"
+#include "platform/encoding/JsonRecord.h"
 #include "native/SpacesRuntime/model/Window.h"
 
 namespace vantoro {
@@ -14,6 +15,13 @@ struct StableWindowTagEvidence {
     uint64_t second = 0;
 
     bool operator==(const StableWindowTagEvidence&) const = default;
+
+    template <typename Self, typename Visitor>
+    static void fields(Self& self, Visitor& visit) {
+        visit("window", self.window);
+        visit("first", self.first);
+        visit("second", self.second);
+    }
 
     platform::JsonFields::OrderedJson toJson() const;
     static StableWindowTagEvidence fromJson(const platform::JsonFields::Json& json);

@@ -34,27 +34,10 @@ std::string StickyHostQualification::digest() const {
     }
 }
 
-platform::JsonFields::OrderedJson StickyHostQualification::toJson() const {
-    platform::JsonFields::OrderedJson out;
-    out["osBuild"] = osBuild;
-    out["nativeSourceSHA256"] = nativeSourceSHA256;
-    out["mask"] = mask;
-    out["normalBefore"] = normalBefore.toJson();
-    out["sticky"] = sticky.toJson();
-    out["normalAfter"] = normalAfter.toJson();
-    return out;
-}
+platform::JsonFields::OrderedJson StickyHostQualification::toJson() const { return platform::JsonRecord::write(*this); }
 
 StickyHostQualification StickyHostQualification::fromJson(const platform::JsonFields::Json& json) {
-    using namespace platform::JsonFields;
-    StickyHostQualification out;
-    out.osBuild = string(required(json, "osBuild"));
-    out.nativeSourceSHA256 = string(required(json, "nativeSourceSHA256"));
-    out.mask = uint64(required(json, "mask"));
-    out.normalBefore = OwnedStickyFixtureSample::fromJson(required(json, "normalBefore"));
-    out.sticky = OwnedStickyFixtureSample::fromJson(required(json, "sticky"));
-    out.normalAfter = OwnedStickyFixtureSample::fromJson(required(json, "normalAfter"));
-    return out;
+    return platform::JsonRecord::read<StickyHostQualification>(json);
 }
 
 }  // namespace vantoro

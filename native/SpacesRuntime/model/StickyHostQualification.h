@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/encoding/JsonFields.h"
+#include "platform/encoding/JsonRecord.h"
 #include "native/SpacesRuntime/model/OwnedStickyFixtureSample.h"
 
 namespace vantoro {
@@ -32,6 +33,16 @@ struct StickyHostQualification {
     std::string digest() const;
 
     bool operator==(const StickyHostQualification&) const = default;
+
+    template <typename Self, typename Visitor>
+    static void fields(Self& self, Visitor& visit) {
+        visit("osBuild", self.osBuild);
+        visit("nativeSourceSHA256", self.nativeSourceSHA256);
+        visit("mask", self.mask);
+        visit("normalBefore", self.normalBefore);
+        visit("sticky", self.sticky);
+        visit("normalAfter", self.normalAfter);
+    }
 
     platform::JsonFields::OrderedJson toJson() const;
     static StickyHostQualification fromJson(const platform::JsonFields::Json& json);
