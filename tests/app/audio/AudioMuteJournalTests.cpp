@@ -15,6 +15,7 @@
 #include "native/App/audio/AudioMuteTerminal.h"
 #include "platform/FileDescriptor.h"
 #include "platform/encoding/Uuid.h"
+#include "tests/app/audio/JournalFailureOf.h"
 #include "tests/support/VantoroTest.h"
 
 namespace vantoro {
@@ -43,16 +44,6 @@ void put(const std::filesystem::path& file, const std::string& bytes, mode_t mod
     ASSERT_TRUE(descriptor.isOpen()) << file;
     ASSERT_EQ(::write(descriptor.get(), bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     ::fchmod(descriptor.get(), mode);
-}
-
-Case failureOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const AudioMuteJournalFailure& failure) {
-        return failure.value();
-    }
-    ADD_FAILURE() << "no journal failure";
-    return Case::held;
 }
 
 class AudioMuteJournalTest : public testing::VantoroTest {
@@ -115,25 +106,25 @@ TEST_F(AudioMuteJournalTest, TheGuardsWriterTakesAnEpisodeOnceAndClosesItOnlyWhe
     const auto session = AudioMuteJournal::prepareSession(childSession(), root());
     std::string lower = session.id;
     for (auto& character : lower) character = static_cast<char>(std::tolower(character));
-    EXPECT_EQ(failureOf([&] { AudioMuteJournal refused(lower); }), Case::held);
+    EXPECT_EQ(testing::journalFailureOf([&] { AudioMuteJournal refused(lower); }), Case::held);
     AudioMuteJournal journal(session.id);
-    EXPECT_EQ(failureOf([&] { AudioMuteJournal again(session.id); }), Case::held) << "already taken";
+    EXPECT_EQ(testing::journalFailureOf([&] { AudioMuteJournal again(session.id); }), Case::held) << "already taken";
     const auto history = muteAndRestore();
     for (size_t index = 0; index < 3; ++index) journal.append("step", history[index]);
     AudioMuteJournal::validate(journal.path(), session, journal.identity(), State::active);
     AudioMuteJournal::requireActive(session, journal.identity(), root());
 
-    EXPECT_EQ(failureOf([&] { journal.append(std::string(65, 'e'), {muted}); }), Case::held);
-    EXPECT_EQ(failureOf([&] { journal.append("step", std::vector<AudioMuteRecord>(17, muted)); }), Case::held);
-    EXPECT_EQ(failureOf([&] { journal.finish({muted}); }), Case::held) << "a muted record is not settled";
-    EXPECT_EQ(failureOf([&] { (void)journal.nextEpisode(root()); }), Case::held) << "not closed yet";
+    EXPECT_EQ(testing::journalFailureOf([&] { journal.append(std::string(65, 'e'), {muted}); }), Case::held);
+    EXPECT_EQ(testing::journalFailureOf([&] { journal.append("step", std::vector<AudioMuteRecord>(17, muted)); }), Case::held);
+    EXPECT_EQ(testing::journalFailureOf([&] { journal.finish({muted}); }), Case::held) << "a muted record is not settled";
+    EXPECT_EQ(testing::journalFailureOf([&] { (void)journal.nextEpisode(root()); }), Case::held) << "not closed yet";
     EXPECT_EQ(journal.sequence(), 3);
 
     journal.append("step", {{speakers, 0, Phase::restoreArmed, 1u}});
     journal.append("step", {restored});
     journal.finish({restored});
     EXPECT_TRUE(journal.terminalConfirmed());
-    EXPECT_EQ(failureOf([&] { journal.finish({restored}); }), Case::held);
+    EXPECT_EQ(testing::journalFailureOf([&] { journal.finish({restored}); }), Case::held);
     AudioMuteJournal::validate(journal.path(), session, journal.identity(), State::closed);
 
     const auto next = journal.nextEpisode(root());
@@ -148,8 +139,8 @@ TEST_F(AudioMuteJournalTest, AnEpisodeHoldsAtMost128Snapshots) {
     for (int index = 0; index < 128; ++index) journal.append("step", {});
     EXPECT_EQ(journal.sequence(), 128);
     EXPECT_TRUE(std::filesystem::exists(journal.path() / "128.json"));
-    EXPECT_EQ(failureOf([&] { journal.append("step", {}); }), Case::held);
-    EXPECT_EQ(failureOf([&] { journal.finish({}); }), Case::held);
+    EXPECT_EQ(testing::journalFailureOf([&] { journal.append("step", {}); }), Case::held);
+    EXPECT_EQ(testing::journalFailureOf([&] { journal.finish({}); }), Case::held);
 }
 
 TEST_F(AudioMuteJournalTest, ValidateAcceptsEachStateOnlyWithExactlyItsFiles) {
@@ -157,19 +148,19 @@ TEST_F(AudioMuteJournalTest, ValidateAcceptsEachStateOnlyWithExactlyItsFiles) {
     const auto closed = episode(muteAndRestore(), State::closed, session);
     EXPECT_EQ(AudioMuteJournal::validate(closed, session, guardIdentity, State::closed).terminalDigest,
               files::hash(files::read(closed / "terminal.json", 4096)));
-    EXPECT_EQ(failureOf([&] { AudioMuteJournal::validate(closed, std::nullopt, std::nullopt, State::active); }), Case::held);
-    EXPECT_EQ(failureOf([&] { AudioMuteJournal::validate(closed, std::nullopt, std::nullopt, State::completed); }), Case::held);
-    EXPECT_EQ(failureOf([&] {
+    EXPECT_EQ(testing::journalFailureOf([&] { AudioMuteJournal::validate(closed, std::nullopt, std::nullopt, State::active); }), Case::held);
+    EXPECT_EQ(testing::journalFailureOf([&] { AudioMuteJournal::validate(closed, std::nullopt, std::nullopt, State::completed); }), Case::held);
+    EXPECT_EQ(testing::journalFailureOf([&] {
                   AudioMuteJournal::validate(closed, std::nullopt, AudioMuteIdentity{7, 7}, State::closed);
               }),
               Case::held);
 
     const auto active =
         episode({{{speakers, 0, Phase::observed, 0u}}, {{speakers, 0, Phase::muteArmed, 0u}}}, State::active, childSession());
-    EXPECT_EQ(failureOf([&] { AudioMuteJournal::validate(active, std::nullopt, std::nullopt, State::active); }), Case::held)
+    EXPECT_EQ(testing::journalFailureOf([&] { AudioMuteJournal::validate(active, std::nullopt, std::nullopt, State::active); }), Case::held)
         << "the last snapshot is not all muted";
     const auto empty = episode({{}}, State::active, childSession());
-    EXPECT_EQ(failureOf([&] { AudioMuteJournal::validate(empty, std::nullopt, std::nullopt, State::active); }), Case::held);
+    EXPECT_EQ(testing::journalFailureOf([&] { AudioMuteJournal::validate(empty, std::nullopt, std::nullopt, State::active); }), Case::held);
 }
 
 TEST_F(AudioMuteJournalTest, ValidateRefusesBytesThatAreNotCanonicalOrNotPrivate) {
@@ -187,35 +178,35 @@ TEST_F(AudioMuteJournalTest, ValidateRefusesBytesThatAreNotCanonicalOrNotPrivate
     for (const auto& bytes : variants) {
         ::unlink((path / "session.json").c_str());
         put(path / "session.json", bytes);
-        EXPECT_EQ(failureOf([&] { AudioMuteJournal::validate(path, std::nullopt, std::nullopt, State::closed); }), Case::storage)
+        EXPECT_EQ(testing::journalFailureOf([&] { AudioMuteJournal::validate(path, std::nullopt, std::nullopt, State::closed); }), Case::storage)
             << bytes;
     }
     ::unlink((path / "session.json").c_str());
     put(path / "session.json", canonical, 0640);
-    EXPECT_EQ(failureOf([&] { AudioMuteJournal::validate(path, std::nullopt, std::nullopt, State::closed); }), Case::storage);
+    EXPECT_EQ(testing::journalFailureOf([&] { AudioMuteJournal::validate(path, std::nullopt, std::nullopt, State::closed); }), Case::storage);
     ::chmod((path / "session.json").c_str(), 0600);
     ASSERT_EQ(::link((path / "session.json").c_str(), (home() / "second-link").c_str()), 0);
-    EXPECT_EQ(failureOf([&] { AudioMuteJournal::validate(path, std::nullopt, std::nullopt, State::closed); }), Case::storage);
+    EXPECT_EQ(testing::journalFailureOf([&] { AudioMuteJournal::validate(path, std::nullopt, std::nullopt, State::closed); }), Case::storage);
     ::unlink((home() / "second-link").c_str());
 
     ::unlink((path / "guard.json").c_str());
     put(path / "guard.json", std::string(4097, ' '));
-    EXPECT_EQ(failureOf([&] { AudioMuteJournal::validate(path, std::nullopt, std::nullopt, State::closed); }), Case::storage);
+    EXPECT_EQ(testing::journalFailureOf([&] { AudioMuteJournal::validate(path, std::nullopt, std::nullopt, State::closed); }), Case::storage);
     EXPECT_EQ(files::read(path / "001.json", 65'536).size(), std::filesystem::file_size(path / "001.json"));
     // A pipe planted in place of a record is refused at once instead of blocking the reader.
     ::unlink((path / "guard.json").c_str());
     ASSERT_EQ(::mkfifo((path / "guard.json").c_str(), 0600), 0);
-    EXPECT_EQ(failureOf([&] { AudioMuteJournal::validate(path, std::nullopt, std::nullopt, State::closed); }),
+    EXPECT_EQ(testing::journalFailureOf([&] { AudioMuteJournal::validate(path, std::nullopt, std::nullopt, State::closed); }),
               Case::storage);
     put(home() / "big", std::string(65'537, ' '));
-    EXPECT_EQ(failureOf([&] { files::read(home() / "big", 65'536); }), Case::storage);
+    EXPECT_EQ(testing::journalFailureOf([&] { files::read(home() / "big", 65'536); }), Case::storage);
 }
 
 TEST_F(AudioMuteJournalTest, ValidateRefusesGapsForeignFilesAndBrokenLinks) {
     const auto tamper = [&](const std::function<void(const std::filesystem::path&)>& change) {
         const auto path = episode(muteAndRestore(), State::closed, childSession());
         change(path);
-        return failureOf([&] { AudioMuteJournal::validate(path, std::nullopt, std::nullopt, State::closed); });
+        return testing::journalFailureOf([&] { AudioMuteJournal::validate(path, std::nullopt, std::nullopt, State::closed); });
     };
     EXPECT_EQ(tamper([](const std::filesystem::path& path) { put(path / "notes.txt", "x"); }), Case::held);
     EXPECT_EQ(tamper([](const std::filesystem::path& path) {
@@ -241,7 +232,7 @@ TEST_F(AudioMuteJournalTest, ValidateRefusesGapsForeignFilesAndBrokenLinks) {
     std::filesystem::rename(swapped / "001.json", home() / "first");
     std::filesystem::rename(swapped / "002.json", swapped / "001.json");
     std::filesystem::rename(home() / "first", swapped / "002.json");
-    EXPECT_EQ(failureOf([&] { AudioMuteJournal::validate(swapped, std::nullopt, std::nullopt, State::closed); }), Case::held)
+    EXPECT_EQ(testing::journalFailureOf([&] { AudioMuteJournal::validate(swapped, std::nullopt, std::nullopt, State::closed); }), Case::held)
         << "a sequence that does not match its file";
 
     auto history = muteAndRestore();
@@ -249,7 +240,7 @@ TEST_F(AudioMuteJournalTest, ValidateRefusesGapsForeignFilesAndBrokenLinks) {
     const auto early = episode(history, State::closed, childSession());
     put(early / "005.json", files::encode(AudioMuteSnapshot{
                                 1, 92, early.filename().string(), guardIdentity, 5, AudioMuteJournal::closingEvent, {restored}}));
-    EXPECT_EQ(failureOf([&] { AudioMuteJournal::validate(early, std::nullopt, std::nullopt, State::closed); }), Case::held)
+    EXPECT_EQ(testing::journalFailureOf([&] { AudioMuteJournal::validate(early, std::nullopt, std::nullopt, State::closed); }), Case::held)
         << "a closing snapshot before the last";
 
     const auto completedSession = childSession();
@@ -259,7 +250,7 @@ TEST_F(AudioMuteJournalTest, ValidateRefusesGapsForeignFilesAndBrokenLinks) {
     completion["status"] = 1;
     std::filesystem::remove(completed / "completion.json");
     put(completed / "completion.json", files::encode(completion));
-    EXPECT_EQ(failureOf([&] { AudioMuteJournal::validate(completed, std::nullopt, std::nullopt, State::completed); }),
+    EXPECT_EQ(testing::journalFailureOf([&] { AudioMuteJournal::validate(completed, std::nullopt, std::nullopt, State::completed); }),
               Case::held);
 }
 
@@ -270,23 +261,23 @@ TEST_F(AudioMuteJournalTest, PrepareCreatesAPrivateRootAndRefusesWhileAnythingIs
     EXPECT_EQ(status.st_mode & 0777, 0700u);
     EXPECT_EQ(session.parentPID, ::getpid());
     EXPECT_EQ(files::names(root() / session.id, 132), std::vector<std::string>{"session.json"});
-    EXPECT_EQ(failureOf([] { AudioMuteJournal::prepare(); }), Case::held) << "the first session is pending";
+    EXPECT_EQ(testing::journalFailureOf([] { AudioMuteJournal::prepare(); }), Case::held) << "the first session is pending";
 
     std::filesystem::remove_all(root() / session.id);
     const auto closedSession = ownSession();
     episode(muteAndRestore(), State::closed, closedSession);
-    EXPECT_EQ(failureOf([] { AudioMuteJournal::requireNoPending(std::nullopt); }), Case::held);
+    EXPECT_EQ(testing::journalFailureOf([] { AudioMuteJournal::requireNoPending(std::nullopt); }), Case::held);
     AudioMuteJournal::completeEpisodes(closedSession, guardIdentity, root());
     AudioMuteJournal::completeEpisodes(closedSession, guardIdentity, root());
     AudioMuteJournal::requireNoPending(std::nullopt);
 
     const platform::FileDescriptor lock(::open((root() / ".lock").c_str(), O_RDWR));
     ASSERT_EQ(::flock(lock.get(), LOCK_EX | LOCK_NB), 0);
-    EXPECT_EQ(failureOf([] { AudioMuteJournal::prepare(); }), Case::held) << "the lock is busy";
+    EXPECT_EQ(testing::journalFailureOf([] { AudioMuteJournal::prepare(); }), Case::held) << "the lock is busy";
     ::flock(lock.get(), LOCK_UN);
 
     ::chmod(root().c_str(), 0755);
-    EXPECT_EQ(failureOf([] { AudioMuteJournal::prepare(); }), Case::storage);
+    EXPECT_EQ(testing::journalFailureOf([] { AudioMuteJournal::prepare(); }), Case::storage);
 }
 
 TEST_F(AudioMuteJournalTest, AnotherGuardsClosedEpisodeMustBeCompletedFirst) {
@@ -295,7 +286,7 @@ TEST_F(AudioMuteJournalTest, AnotherGuardsClosedEpisodeMustBeCompletedFirst) {
     auto sibling = session;
     sibling.id = platform::Uuid::random().string();
     const auto other = episode(muteAndRestore(), State::closed, sibling, AudioMuteIdentity{4343, 1});
-    EXPECT_EQ(failureOf([&] { AudioMuteJournal::episodes(session, guardIdentity, root()); }), Case::held);
+    EXPECT_EQ(testing::journalFailureOf([&] { AudioMuteJournal::episodes(session, guardIdentity, root()); }), Case::held);
     std::filesystem::remove_all(other);
     episode(muteAndRestore(), State::completed, sibling, AudioMuteIdentity{4343, 1});
     EXPECT_EQ(AudioMuteJournal::episodes(session, guardIdentity, root()).size(), 1u);

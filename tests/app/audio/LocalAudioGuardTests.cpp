@@ -19,6 +19,7 @@
 #include "tests/app/shell/ProgramRun.h"
 #include "tests/support/RunTask.h"
 #include "tests/support/SimTool.h"
+#include "tests/app/audio/JournalFailureOf.h"
 #include "tests/support/VantoroTest.h"
 
 namespace vantoro {
@@ -83,16 +84,6 @@ protected:
         return nlohmann::json::parse(files::read(episode / "guard.json", 4096)).get<AudioMuteIdentity>();
     }
 
-    static Case failureOf(const std::function<void()>& call) {
-        try {
-            call();
-        } catch (const AudioMuteJournalFailure& failure) {
-            return failure.value();
-        }
-        ADD_FAILURE() << "no journal failure";
-        return Case::held;
-    }
-
     uint32_t a_ = 0;
     uint32_t b_ = 0;
     std::unique_ptr<LocalAudioGuard> guard_;
@@ -119,7 +110,7 @@ TEST_F(LocalAudioGuardTest, AnOwnersUnmuteEndsTheSessionAndIsKept) {
     EXPECT_NE(std::ranges::find(written, "owner-mute-change-preserved"), written.end());
     EXPECT_EQ(written.back(), "responsibility-closed");
 
-    EXPECT_EQ(failureOf([] { AudioMuteJournal::requireNoPending(std::nullopt); }), Case::held)
+    EXPECT_EQ(testing::journalFailureOf([] { AudioMuteJournal::requireNoPending(std::nullopt); }), Case::held)
         << "closed but not yet acknowledged";
     guard_->requireRestored();
     EXPECT_TRUE(std::filesystem::exists(episode / "completion.json"));
@@ -144,14 +135,14 @@ TEST_F(LocalAudioGuardTest, RetiringTheGuardRestoresTheOriginalValues) {
 
 TEST_F(LocalAudioGuardTest, ADeviceThatIgnoresTheWriteLeavesTheEpisodeOpen) {
     simulatedMac().transact([&](sim::SimState& state) { state.audio.device(a_)->muteWrites = sim::MuteWrites::ignore; });
-    EXPECT_EQ(failureOf([&] { testing::runTask(guard_->begin()); }), Case::held);
-    EXPECT_EQ(failureOf([&] { testing::runTask(guard_->awaitRestoration()); }), Case::held);
+    EXPECT_EQ(testing::journalFailureOf([&] { testing::runTask(guard_->begin()); }), Case::held);
+    EXPECT_EQ(testing::journalFailureOf([&] { testing::runTask(guard_->awaitRestoration()); }), Case::held);
     const auto episode = episodes()[0];
     EXPECT_FALSE(std::filesystem::exists(episode / "terminal.json"));
     const auto written = events(episode);
     EXPECT_NE(std::ranges::find(written, "mute-write-unconfirmed"), written.end());
     EXPECT_EQ(written.back(), "initial-mute-failed");
-    EXPECT_EQ(failureOf([] { AudioMuteJournal::prepare(); }), Case::held) << "no new session while one is open";
+    EXPECT_EQ(testing::journalFailureOf([] { AudioMuteJournal::prepare(); }), Case::held) << "no new session while one is open";
 }
 
 TEST_F(LocalAudioGuardTest, AGuardKilledBySignalKeepsRestorationUnproven) {
@@ -160,8 +151,8 @@ TEST_F(LocalAudioGuardTest, AGuardKilledBySignalKeepsRestorationUnproven) {
     ASSERT_EQ(::kill(identity.pid, SIGKILL), 0);
     ASSERT_TRUE(waitUntil([&] { return !ended_.empty(); }));
     EXPECT_EQ(ended_, "failure");
-    EXPECT_EQ(failureOf([&] { guard_->requireRestored(); }), Case::held);
-    EXPECT_EQ(failureOf([&] { guard_->requireConnectionReady(); }), Case::held);
+    EXPECT_EQ(testing::journalFailureOf([&] { guard_->requireRestored(); }), Case::held);
+    EXPECT_EQ(testing::journalFailureOf([&] { guard_->requireConnectionReady(); }), Case::held);
     EXPECT_EQ(muteOf(a_), 1u) << "left for the journal's repair";
 }
 
