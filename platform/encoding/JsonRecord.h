@@ -9,6 +9,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/encoding/DecodingError.h"
 #include "platform/encoding/JsonFields.h"
 #include "platform/encoding/JsonStreamWriter.h"
 #include "platform/encoding/Uuid.h"
@@ -187,6 +188,68 @@ struct List {
 
 template <typename Element>
 struct Codec<std::vector<Element>> : List<Element> {};
+
+// A set stored as a list in its order; a repeated element is read once.
+template <typename Element, typename ElementCodec = Codec<Element>>
+struct SetList {
+    static OrderedJson encode(const std::set<Element>& values) {
+        return List<Element, ElementCodec>::encode(std::vector<Element>(values.begin(), values.end()));
+    }
+    static void write(JsonStreamWriter& out, const std::set<Element>& values) {
+        out.beginArray();
+        for (const auto& value : values) writeWith<ElementCodec>(out, value);
+        out.endArray();
+    }
+    static std::set<Element> decode(const Json& json, const char* what = "A list") {
+        std::set<Element> out;
+        for (const auto& element : JsonFields::array(json, what)) out.insert(ElementCodec::decode(element));
+        return out;
+    }
+};
+
+// What reading a map does with a key it has already read.
+enum class RepeatedKey { keepLater, refuse };
+
+// A map whose keys are not strings, stored as one flat array alternating key
+// and value in key order.
+template <typename Key, typename Value, RepeatedKey Repeated, typename KeyCodec = Codec<Key>,
+          typename ValueCodec = Codec<Value>>
+struct FlatPairs {
+    using Map = std::map<Key, Value>;
+
+    static OrderedJson encode(const Map& map) {
+        OrderedJson out = OrderedJson::array();
+        for (const auto& [key, value] : map) {
+            out.push_back(KeyCodec::encode(key));
+            out.push_back(ValueCodec::encode(value));
+        }
+        return out;
+    }
+    static void write(JsonStreamWriter& out, const Map& map) {
+        out.beginArray();
+        for (const auto& [key, value] : map) {
+            writeWith<KeyCodec>(out, key);
+            writeWith<ValueCodec>(out, value);
+        }
+        out.endArray();
+    }
+    static Map decode(const Json& json, const char* what = "A list of pairs") {
+        const auto& pairs = JsonFields::array(json, what);
+        if (pairs.size() % 2 != 0) throw DecodingError(std::string(what) + " has an odd number of elements.");
+        Map out;
+        for (size_t index = 0; index < pairs.size(); index += 2) {
+            Key key = KeyCodec::decode(pairs[index]);
+            Value value = ValueCodec::decode(pairs[index + 1]);
+            if constexpr (Repeated == RepeatedKey::refuse) {
+                if (!out.emplace(std::move(key), std::move(value)).second)
+                    throw DecodingError(std::string(what) + " names one key twice.");
+            } else {
+                out.insert_or_assign(std::move(key), std::move(value));
+            }
+        }
+        return out;
+    }
+};
 
 // A field whose special form has its own pair of functions.
 template <auto Encode, auto Decode>

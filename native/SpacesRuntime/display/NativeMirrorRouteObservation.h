@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "platform/encoding/JsonFields.h"
+#include "platform/encoding/JsonRecord.h"
+#include "native/SpacesRuntime/model/Snapshot.h"
 #include "native/SpacesRuntime/model/Space.h"
 
 namespace vantoro {
@@ -21,7 +23,19 @@ struct NativeMirrorRouteObservation {
 
     bool operator==(const NativeMirrorRouteObservation&) const = default;
 
-    // The two maps, keyed by numbers, are flat arrays alternating key and value.
+    // The two maps, keyed by display numbers, are flat arrays alternating key
+    // and value; a display named twice makes the reading unreadable.
+    template <typename Self, typename Visitor>
+    static void fields(Self& self, Visitor& visit) {
+        using platform::JsonRecord::FlatPairs;
+        using platform::JsonRecord::Functions;
+        using platform::JsonRecord::RepeatedKey;
+        visit("spaces", self.spaces, Functions<&Snapshot::spacesJson, &Snapshot::spacesFromJson>{});
+        visit("online", self.online);
+        visit("mirrors", self.mirrors, FlatPairs<uint32_t, uint32_t, RepeatedKey::refuse>{});
+        visit("current", self.current, FlatPairs<uint32_t, uint64_t, RepeatedKey::refuse>{});
+    }
+
     platform::JsonFields::OrderedJson toJson() const;
     static NativeMirrorRouteObservation fromJson(const platform::JsonFields::Json& json);
 };

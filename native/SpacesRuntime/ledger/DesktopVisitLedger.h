@@ -31,8 +31,7 @@ struct DesktopVisitLedger {
     bool operator==(const DesktopVisitLedger&) const = default;
 
     // The frame restores as a flat list of (intent id, finished) pairs.
-    static platform::JsonFields::OrderedJson frameRestoresJson(const std::map<platform::Uuid, bool>& restores);
-    static std::map<platform::Uuid, bool> frameRestoresFromJson(const platform::JsonFields::Json& json);
+    using FrameRestores = platform::JsonRecord::FlatPairs<platform::Uuid, bool, platform::JsonRecord::RepeatedKey::refuse>;
 
     template <typename Self, typename Visitor>
     static void fields(Self& self, Visitor& visit) {
@@ -42,7 +41,7 @@ struct DesktopVisitLedger {
         visit("original", self.original);
         visit("baseline", self.baseline);
         visit("visits", self.visits);
-        visit("frameRestores", self.frameRestores, platform::JsonRecord::Functions<&frameRestoresJson, &frameRestoresFromJson>{});
+        visit("frameRestores", self.frameRestores, FrameRestores{});
         visit("continuations", self.continuations);
     }
 

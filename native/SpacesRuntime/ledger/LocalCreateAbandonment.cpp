@@ -34,29 +34,17 @@ LocalCreateAbandonment LocalCreateAbandonment::inspect(const Snapshot& before,
     return out;
 }
 
-platform::JsonFields::OrderedJson LocalCreateAbandonment::toJson() const {
-    platform::JsonFields::OrderedJson out;
-    out["historicalOutcome"] = "unknown";
-    if (observation) out["observation"] = observation->toJson();
-    out["localAuthority"] = localAuthority.toJson();
-    out["changedHistoricalWindows"] = Window::listJson(changedHistoricalWindows);
-    platform::JsonFields::OrderedJson removed = platform::JsonFields::OrderedJson::array();
-    for (uint64_t id : removedHistoricalSpaces) removed.push_back(id);
-    out["removedHistoricalSpaces"] = std::move(removed);
-    return out;
+const char* LocalCreateAbandonment::outcomeText(HistoricalOutcome) { return "unknown"; }
+
+LocalCreateAbandonment::HistoricalOutcome LocalCreateAbandonment::outcomeFromJson(const platform::JsonFields::Json& json) {
+    if (platform::JsonFields::string(json) != "unknown") throw platform::DecodingError("Unknown historical outcome.");
+    return HistoricalOutcome::unknown;
 }
 
+platform::JsonFields::OrderedJson LocalCreateAbandonment::toJson() const { return platform::JsonRecord::write(*this); }
+
 LocalCreateAbandonment LocalCreateAbandonment::fromJson(const platform::JsonFields::Json& json) {
-    using namespace platform::JsonFields;
-    if (string(required(json, "historicalOutcome")) != "unknown") throw platform::DecodingError("Unknown historical outcome.");
-    LocalCreateAbandonment out;
-    if (const Json* value = optional(json, "observation")) out.observation = RawSpaceObservation::fromJson(*value);
-    out.localAuthority = LocalSpaceAuthority::fromJson(required(json, "localAuthority"));
-    out.changedHistoricalWindows = Window::listFromJson(required(json, "changedHistoricalWindows"));
-    for (const auto& element : array(required(json, "removedHistoricalSpaces"), "removedHistoricalSpaces")) {
-        out.removedHistoricalSpaces.push_back(uint64(element));
-    }
-    return out;
+    return platform::JsonRecord::read<LocalCreateAbandonment>(json);
 }
 
 }  // namespace vantoro

@@ -7,6 +7,7 @@
 
 #include "native/SpacesRuntime/ledger/FreshLocalRestoreMove.h"
 #include "platform/encoding/JsonFields.h"
+#include "platform/encoding/JsonRecord.h"
 #include "native/SpacesRuntime/model/LocalSpaceAuthority.h"
 #include "native/SpacesRuntime/model/RawSpaceObservation.h"
 #include "platform/encoding/Uuid.h"
@@ -31,7 +32,22 @@ struct LocalUnknownReverseReview {
 
     bool operator==(const LocalUnknownReverseReview&) const = default;
 
-    // `skipped` is an array alternating window number and reason.
+    // `skipped` is one flat array alternating window number and reason; a
+    // number named twice keeps its later reason.
+    template <typename Self, typename Visitor>
+    static void fields(Self& self, Visitor& visit) {
+        using platform::JsonRecord::FlatPairs;
+        using platform::JsonRecord::RepeatedKey;
+        visit("version", self.version);
+        visit("selected", self.selected);
+        visit("sourceJournal", self.sourceJournal, platform::JsonRecord::Bytes{});
+        visit("sourceSHA256", self.sourceSHA256);
+        visit("observation", self.observation);
+        visit("local", self.local);
+        visit("freshMoves", self.freshMoves);
+        visit("skipped", self.skipped, FlatPairs<uint32_t, std::string, RepeatedKey::keepLater>{});
+    }
+
     platform::JsonFields::OrderedJson toJson() const;
     static LocalUnknownReverseReview fromJson(const platform::JsonFields::Json& json);
 };

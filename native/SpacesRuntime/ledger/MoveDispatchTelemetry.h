@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "platform/encoding/JsonFields.h"
+#include "platform/encoding/JsonRecord.h"
 #include "native/SpacesRuntime/ledger/MoveQualificationEvidence.h"
 
 namespace vantoro {
@@ -16,6 +17,16 @@ struct MoveDispatchTelemetry {
     std::optional<BridgeMoveResult> result;  // only with `returned`
 
     bool operator==(const MoveDispatchTelemetry&) const = default;
+
+    static const char* stageText(Stage stage);
+    // Any string but the three names is a platform::DecodingError.
+    static Stage stageFromJson(const platform::JsonFields::Json& json);
+
+    template <typename Self, typename Visitor>
+    static void fields(Self& self, Visitor& visit) {
+        visit("stage", self.stage, platform::JsonRecord::Functions<&stageText, &stageFromJson>{});
+        visit("result", self.result);
+    }
 
     platform::JsonFields::OrderedJson toJson() const;
     static MoveDispatchTelemetry fromJson(const platform::JsonFields::Json& json);

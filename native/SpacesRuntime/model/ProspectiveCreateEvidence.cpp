@@ -32,27 +32,10 @@ std::set<Window> ProspectiveCreateEvidence::validate(const std::string& osBuild,
     return sticky;
 }
 
-platform::JsonFields::OrderedJson ProspectiveCreateEvidence::toJson() const {
-    platform::JsonFields::OrderedJson out;
-    out["version"] = version;
-    out["before"] = before.toJson();
-    out["controlled"] = Window::listJson(std::vector<Window>(controlled.begin(), controlled.end()));
-    out["qualification"] = qualification.toJson();
-    platform::JsonFields::OrderedJson list = platform::JsonFields::OrderedJson::array();
-    for (const auto& tag : tags) list.push_back(tag.toJson());
-    out["tags"] = std::move(list);
-    return out;
-}
+platform::JsonFields::OrderedJson ProspectiveCreateEvidence::toJson() const { return platform::JsonRecord::write(*this); }
 
 ProspectiveCreateEvidence ProspectiveCreateEvidence::fromJson(const platform::JsonFields::Json& json) {
-    using namespace platform::JsonFields;
-    ProspectiveCreateEvidence out;
-    out.version = int64(required(json, "version"));
-    out.before = Snapshot::fromJson(required(json, "before"));
-    for (const auto& window : Window::listFromJson(required(json, "controlled"))) out.controlled.insert(window);
-    out.qualification = StickyHostQualification::fromJson(required(json, "qualification"));
-    for (const auto& element : array(required(json, "tags"), "tags")) out.tags.push_back(StableWindowTagEvidence::fromJson(element));
-    return out;
+    return platform::JsonRecord::read<ProspectiveCreateEvidence>(json);
 }
 
 }  // namespace vantoro

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/encoding/JsonFields.h"
+#include "platform/encoding/JsonRecord.h"
 #include "native/SpacesRuntime/model/Snapshot.h"
 #include "native/SpacesRuntime/model/StableWindowTagEvidence.h"
 #include "native/SpacesRuntime/model/StickyHostQualification.h"
@@ -27,6 +28,16 @@ struct ProspectiveCreateEvidence {
     std::set<Window> validate(const std::string& osBuild, const std::string& nativeSourceSHA256) const;
 
     bool operator==(const ProspectiveCreateEvidence&) const = default;
+
+    // The controlled windows are a window list in the set's order.
+    template <typename Self, typename Visitor>
+    static void fields(Self& self, Visitor& visit) {
+        visit("version", self.version);
+        visit("before", self.before);
+        visit("controlled", self.controlled, platform::JsonRecord::SetList<Window>{});
+        visit("qualification", self.qualification);
+        visit("tags", self.tags);
+    }
 
     platform::JsonFields::OrderedJson toJson() const;
     static ProspectiveCreateEvidence fromJson(const platform::JsonFields::Json& json);

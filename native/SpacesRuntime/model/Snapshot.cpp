@@ -35,26 +35,6 @@ platform::JsonFields::OrderedJson Snapshot::toJson() const { return platform::Js
 
 Snapshot Snapshot::fromJson(const platform::JsonFields::Json& json) { return platform::JsonRecord::read<Snapshot>(json); }
 
-platform::JsonFields::OrderedJson Snapshot::membershipJson(const Membership& membership) {
-    platform::JsonFields::OrderedJson out = platform::JsonFields::OrderedJson::array();
-    for (const auto& [window, spaces] : membership) {
-        out.push_back(window.toJson());
-        out.push_back(platform::JsonFields::array(spaces));
-    }
-    return out;
-}
-
-Membership Snapshot::membershipFromJson(const platform::JsonFields::Json& json) {
-    const auto& pairs = platform::JsonFields::array(json, "membership");
-    if (pairs.size() % 2 != 0) throw platform::DecodingError("membership has an odd number of elements.");
-    Membership out;
-    for (size_t index = 0; index < pairs.size(); index += 2) {
-        // A window named twice keeps its later pair.
-        out[Window::fromJson(pairs[index])] = platform::JsonFields::uint64Set(pairs[index + 1]);
-    }
-    return out;
-}
-
 platform::JsonFields::OrderedJson Snapshot::spacesJson(const std::vector<Space>& spaces) {
     platform::JsonFields::OrderedJson out = platform::JsonFields::OrderedJson::array();
     for (const auto& space : spaces) out.push_back(space.toJson());

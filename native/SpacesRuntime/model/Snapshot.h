@@ -39,7 +39,10 @@ struct Snapshot {
     std::optional<Space> addedDesktop(const Snapshot& after, uint32_t display) const;
 
     // The membership is one flat array alternating a Window object and the
-    // array of its Space ids.
+    // array of its Space ids; a window named twice keeps its later pair.
+    using MembershipCodec =
+        platform::JsonRecord::FlatPairs<Window, std::set<uint64_t>, platform::JsonRecord::RepeatedKey::keepLater>;
+
     template <typename Self, typename Visitor>
     static void fields(Self& self, Visitor& visit) {
         visit("spaces", self.spaces);
@@ -49,12 +52,6 @@ struct Snapshot {
     platform::JsonFields::OrderedJson toJson() const;
     static Snapshot fromJson(const platform::JsonFields::Json& json);
 
-    static platform::JsonFields::OrderedJson membershipJson(const Membership& membership);
-    static Membership membershipFromJson(const platform::JsonFields::Json& json);
-    struct MembershipCodec {
-        static platform::JsonFields::OrderedJson encode(const Membership& value) { return membershipJson(value); }
-        static Membership decode(const platform::JsonFields::Json& json) { return membershipFromJson(json); }
-    };
     static platform::JsonFields::OrderedJson spacesJson(const std::vector<Space>& spaces);
     static std::vector<Space> spacesFromJson(const platform::JsonFields::Json& json);
 };
