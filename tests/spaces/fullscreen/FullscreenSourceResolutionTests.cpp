@@ -72,6 +72,20 @@ TEST_F(FullscreenSourceResolutionTest, TheForegroundMustBeAnotherTrustedProcess)
     EXPECT_EQ(failureOf([] { Source::captureBeforeAdapt(1); }), unavailable) << "the front app has no window on the Space";
 }
 
+TEST_F(FullscreenSourceResolutionTest, TheLoginWindowInFrontIsNoSource) {
+    change([](sim::SimState& state) { state.screenLocked = true; });
+    EXPECT_EQ(failureOf([] { Source::captureBeforeAdapt(1); }), unavailable) << "the login window without a process";
+    simulatedMac().transact([](sim::SimState& state) {
+        return SimScenario::addFrontApp(state, "com.apple.loginwindow", "loginwindow",
+                                        "/System/Library/CoreServices/loginwindow.app/Contents/MacOS/loginwindow");
+    });
+    EXPECT_EQ(failureOf([] { Source::captureBeforeAdapt(1); }), unavailable) << "the login window's process owns no candidate";
+    change([](sim::SimState& state) { state.screenLocked = false; });
+    EXPECT_EQ(failureOf([] { Source::captureBeforeAdapt(1); }), unavailable) << "it is still in front";
+    change([&](sim::SimState& state) { state.activateApp(s.player); });
+    EXPECT_EQ(Source::captureBeforeAdapt(1), std::optional(s.source()));
+}
+
 TEST_F(FullscreenSourceResolutionTest, ExactlyOneCandidateMayBeBound) {
     const uint32_t second = openWindow(s.player, {s.space}, {0, 0, 1512, 982});
     change([&](sim::SimState& state) {
