@@ -26,13 +26,16 @@ void unavailable(NativeFullscreenResolverDiagnostic::Site site) {
     unavailable();
 }
 
-std::optional<Rect> usableBounds(const nlohmann::json& row) {
-    const auto bounds = platform::WindowInfo::bounds(row);
-    if (!bounds) return std::nullopt;
-    const Rect rect{bounds->x, bounds->y, bounds->width, bounds->height};
+std::optional<Rect> usable(const Rect& rect) {
     const bool finite = std::isfinite(rect.x) && std::isfinite(rect.y) && std::isfinite(rect.width) && std::isfinite(rect.height);
     if (!finite || !(rect.width > 0) || !(rect.height > 0)) return std::nullopt;
     return rect;
+}
+
+std::optional<Rect> usableBounds(const nlohmann::json& row) {
+    const auto bounds = platform::WindowInfo::bounds(row);
+    if (!bounds) return std::nullopt;
+    return usable(Rect{bounds->x, bounds->y, bounds->width, bounds->height});
 }
 
 bool rowOf(const nlohmann::json& row, uint32_t window, int32_t pid) {

@@ -24,8 +24,10 @@ int32_t selfPid();
 [[noreturn]] void unavailable();
 [[noreturn]] void unavailable(NativeFullscreenResolverDiagnostic::Site site);
 
-// A row's bounds as a rectangle that is neither null nor infinite, with
-// finite values and a positive width and height.
+// A rectangle that is neither null nor infinite: finite values and a
+// positive width and height.
+std::optional<Rect> usable(const Rect& rect);
+// A row's bounds, when usable.
 std::optional<Rect> usableBounds(const nlohmann::json& row);
 // The row has exactly this window number, owner and layer 0.
 bool rowOf(const nlohmann::json& row, uint32_t window, int32_t pid);

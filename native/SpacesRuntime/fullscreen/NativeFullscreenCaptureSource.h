@@ -83,12 +83,12 @@ public:
     enum class FrameStability { any, stable };
     // Who else may share the source's Space: nobody, or windows of the
     // source's own process (a display-only cleanup).
-    enum class Membership { sourceAlone, ownProcess };
+    enum class SpaceSharing { sourceAlone, ownProcess };
 
     // The source's frame from two samples of the window server's numbers,
     // without asking the app anything, within 1 second.
     static FrameBox numericSourceFrame(const NativeFullscreenSource& source, const Snapshot& snapshot, FrameStability stability,
-                                       Membership membership);
+                                       SpaceSharing sharing);
     // The identity of a source retained in a journal: a stable frame, the
     // source alone on its Space.
     static FrameBox retainedNavigationIdentity(const NativeFullscreenSource& source, const Snapshot& snapshot);

@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <cmath>
 #include <map>
 
 #include "native/SpacesRuntime/adapter/NativeSpaceAdapter.h"
@@ -26,10 +25,7 @@ bool intersects(const Rect& a, const Rect& b) {
 std::optional<Rect> usableDisplayBounds(uint32_t display) {
     const auto bounds = platform::DisplayServices::bounds(display);
     if (!bounds) return std::nullopt;
-    const Rect rect{bounds->x, bounds->y, bounds->width, bounds->height};
-    const bool finite = std::isfinite(rect.x) && std::isfinite(rect.y) && std::isfinite(rect.width) && std::isfinite(rect.height);
-    if (!finite || !(rect.width > 0) || !(rect.height > 0)) return std::nullopt;
-    return rect;
+    return usable(Rect{bounds->x, bounds->y, bounds->width, bounds->height});
 }
 
 // Two equal route readings whose current Space of `display` is a listed

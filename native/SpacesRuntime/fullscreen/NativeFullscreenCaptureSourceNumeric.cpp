@@ -60,8 +60,8 @@ std::vector<CGRow> rowsOf(const nlohmann::json& rows, uint32_t window) {
 }
 
 // One reading of the window server's numbers about the source.
-FrameBox sample(const NativeFullscreenSource& source, const Snapshot& snapshot, NativeFullscreenCaptureSource::Membership rule,
-                double deadline) {
+FrameBox sample(const NativeFullscreenSource& source, const Snapshot& snapshot,
+                NativeFullscreenCaptureSource::SpaceSharing sharing, double deadline) {
     if (uptime() >= deadline) unavailable();
     const auto displays = VTNativeSpaceBridge::managed();
     if (!displays || !displays->is_array() || displays->size() > kMaximumDisplays) unavailable();
@@ -73,7 +73,7 @@ FrameBox sample(const NativeFullscreenSource& source, const Snapshot& snapshot, 
     const auto cgRows = rowsOf(*rows, source.window.id);
     const uint64_t kernelBirth = VTNativeSpaceBridge::processEpoch(source.window.pid);
     const std::set<uint64_t> raw(membership.begin(), membership.end());
-    const FrameBox frame = rule == NativeFullscreenCaptureSource::Membership::sourceAlone
+    const FrameBox frame = sharing == NativeFullscreenCaptureSource::SpaceSharing::sourceAlone
                                ? RetainedNavigationIdentity::validate(source, snapshot, type, kernelBirth, raw, cgRows)
                                : NativeDisplayOnlyCleanupIdentity::numericFrame(source, snapshot, type, kernelBirth, raw, cgRows);
 
@@ -86,17 +86,17 @@ FrameBox sample(const NativeFullscreenSource& source, const Snapshot& snapshot, 
 }  // namespace
 
 FrameBox NativeFullscreenCaptureSource::numericSourceFrame(const NativeFullscreenSource& source, const Snapshot& snapshot,
-                                                           FrameStability stability, Membership membership) {
+                                                           FrameStability stability, SpaceSharing sharing) {
     const double deadline = uptime() + kNumericSeconds;
-    const FrameBox first = sample(source, snapshot, membership, deadline);
-    const FrameBox second = sample(source, snapshot, membership, deadline);
+    const FrameBox first = sample(source, snapshot, sharing, deadline);
+    const FrameBox second = sample(source, snapshot, sharing, deadline);
     if (stability == FrameStability::stable && !(first == second)) changed();
     return second;
 }
 
 FrameBox NativeFullscreenCaptureSource::retainedNavigationIdentity(const NativeFullscreenSource& source,
                                                                    const Snapshot& snapshot) {
-    return numericSourceFrame(source, snapshot, FrameStability::stable, Membership::sourceAlone);
+    return numericSourceFrame(source, snapshot, FrameStability::stable, SpaceSharing::sourceAlone);
 }
 
 }  // namespace vantoro

@@ -44,11 +44,11 @@ bool exactlyOneSpaceOn(const NativeMirrorRouteObservation& route, uint64_t id, u
 }  // namespace
 
 void NativeTransientFullscreenOwner::Sample::validate() const {
-    const auto current_ = route.current.find(display);
+    const auto shown = route.current.find(display);
     const bool consistent = notice.pid > 0 && notice.birth != 0 &&
                             NativeCanonicalTransientForeground::systemNotice(notice.bundle, notice.executable) && display != 0 &&
-                            current != 0 && route.online.count(display) == 1 && current_ != route.current.end() &&
-                            current_->second == current && exactlyOneSpaceOn(route, current, display) &&
+                            current != 0 && route.online.count(display) == 1 && shown != route.current.end() &&
+                            shown->second == current && exactlyOneSpaceOn(route, current, display) &&
                             candidates.size() <= kMaximumCandidates &&
                             std::all_of(candidates.begin(), candidates.end(), [&](const Window& window) {
                                 return window.id != 0 && window.pid >= 1 && window.pid != notice.pid && window.processEpoch != 0;

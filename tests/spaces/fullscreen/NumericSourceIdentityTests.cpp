@@ -47,7 +47,8 @@ TEST_F(NumericSourceIdentityTest, AnotherProcessJoiningTheSpaceIsAChange) {
     EXPECT_EQ(failureOf([&] { Source::retainedNavigationIdentity(s.source(), joined); }), changed);
     // A display-only cleanup refuses it too; a window of the source's own process it admits.
     EXPECT_EQ(failureOf([&] {
-                  Source::numericSourceFrame(s.source(), joined, Source::FrameStability::stable, Source::Membership::ownProcess);
+                  Source::numericSourceFrame(s.source(), joined, Source::FrameStability::stable,
+                                             Source::SpaceSharing::ownProcess);
               }),
               changed);
 }
@@ -56,7 +57,7 @@ TEST_F(NumericSourceIdentityTest, ADisplayOnlyCleanupAdmitsTheSourcesOwnWindows)
     openWindow(s.player, {s.space});
     const auto shared = snapshot();
     EXPECT_EQ(failureOf([&] { Source::retainedNavigationIdentity(s.source(), shared); }), changed);
-    EXPECT_EQ(Source::numericSourceFrame(s.source(), shared, Source::FrameStability::stable, Source::Membership::ownProcess),
+    EXPECT_EQ(Source::numericSourceFrame(s.source(), shared, Source::FrameStability::stable, Source::SpaceSharing::ownProcess),
               (FrameBox{0, 0, 1512, 982}));
 }
 
@@ -79,7 +80,7 @@ TEST_F(NumericSourceIdentityTest, TwoSamplesMustAgreeWhenAStableFrameIsAsked) {
 
     change([&](sim::SimState& state) { state.moveWindow(s.window, {0, 0, 1512, 982}); });
     fault("windowList", FaultEffect::mutate, moveCommand({0, 0, 1512, 982.5}), 1);
-    EXPECT_EQ(Source::numericSourceFrame(s.source(), before, Source::FrameStability::any, Source::Membership::sourceAlone),
+    EXPECT_EQ(Source::numericSourceFrame(s.source(), before, Source::FrameStability::any, Source::SpaceSharing::sourceAlone),
               (FrameBox{0, 0, 1512, 982.5}))
         << "the second sample's frame";
 }
