@@ -94,30 +94,57 @@ TEST_F(FullscreenSourceReadTest, TheOnscreenListNeedsOneUniqueNumberPerRow) {
     EXPECT_EQ(failureOf([] { Source::onscreen(); }), unavailable);
 }
 
-TEST_F(FullscreenSourceReadTest, ExactReadsRefuseWhatContradictsTheSource) {
-    const auto bothReads = [&] {
-        return std::pair{failureOf([&] { Source::exactRead(s.source()); }),
-                         failureOf([&] { Source::exactOffscreenRead(s.source()); })};
+TEST_F(FullscreenSourceReadTest, EachExactReadFailsAsItsTableSays) {
+    const int32_t other = simulatedMac().transact([](sim::SimState& state) { return SimScenario::addApp(state, "Other"); });
+    const sim::SimState fresh = simulatedMac().read();
+    json many = json::array();
+    for (uint32_t i = 0; i < 513; ++i) many.push_back(s.window);
+    json repeated = onscreenRows();
+    repeated.push_back(repeated.front());
+    using Outcome = std::optional<NativeFullscreenSourceFailure::Case>;
+    const struct {
+        const char* name;
+        std::function<void()> arrange;
+        Outcome bound, offscreen;
+    } cases[] = {
+        {"nothing changed", [] {}, std::nullopt, std::nullopt},
+        {"another app in front", [&] { change([&](sim::SimState& state) { state.activateApp(other); }); }, changed, std::nullopt},
+        {"a second Space",
+         [&] {
+             setSpaces(s.window, {s.space, s.desktop});
+         },
+         changed, changed},
+        {"no longer in full screen", [&] { answer(s.player, s.window, "AXFullScreen", false); }, changed, changed},
+        {"a number for full screen", [&] { answer(s.player, s.window, "AXFullScreen", 1); }, unavailable, unavailable},
+        {"two elements with its number",
+         [&] {
+             answer(s.player, 0, "AXWindows", json::array({s.window, s.window}));
+         },
+         changed, changed},
+        {"no element with its number", [&] { answer(s.player, 0, "AXWindows", json::array()); }, unavailable, unavailable},
+        {"513 accessibility windows", [&] { answer(s.player, 0, "AXWindows", many); }, unavailable, unavailable},
+        {"an element of another process", [&] { fault("axElementPid", FaultEffect::returnValue, other, 0, 2); }, changed,
+         changed},
+        {"a repeated on-screen row", [&] { fault("onScreenWindowList", FaultEffect::returnValue, repeated); }, unavailable,
+         std::nullopt},
+        {"its Space not shown",
+         [&] {
+             answer(s.player, 0, "AXWindows", json::array({s.window}));
+             change([&](sim::SimState& state) { state.setCurrentSpace(1, s.desktop); });
+         },
+         changed, std::nullopt},
+        {"the process reborn under its pid", [&] { change([&](sim::SimState& state) { state.rebirthProcess(s.player); }); },
+         changed, changed},
+        {"accessibility not trusted", [&] { fault("axIsProcessTrusted", FaultEffect::fail); }, changed, changed},
     };
-
-    // A second Space for the window.
-    setSpaces(s.window, {s.space, s.desktop});
-    EXPECT_EQ(bothReads(), std::pair(std::optional(changed), std::optional(changed)));
-    setSpaces(s.window, {s.space});
-    EXPECT_EQ(bothReads(), std::pair(std::optional<NativeFullscreenSourceFailure::Case>(),
-                                     std::optional<NativeFullscreenSourceFailure::Case>()));
-
-    // Not in full screen any more.
-    answer(s.player, s.window, "AXFullScreen", false);
-    EXPECT_EQ(bothReads(), std::pair(std::optional(changed), std::optional(changed)));
-}
-
-TEST_F(FullscreenSourceReadTest, AWindowWhoseSpaceIsNotShownPassesOnlyTheOffscreenRead) {
-    // Accessibility still lists it: the app answers for windows off screen too.
-    answer(s.player, 0, "AXWindows", json::array({s.window}));
-    change([&](sim::SimState& state) { state.setCurrentSpace(1, s.desktop); });
-    EXPECT_EQ(Source::exactOffscreenRead(s.source()), (Rect{0, 0, 1512, 982}));
-    EXPECT_EQ(failureOf([&] { Source::exactRead(s.source()); }), changed);
+    for (const auto& c : cases) {
+        change([&](sim::SimState& state) { state = fresh; });
+        c.arrange();
+        EXPECT_EQ(failureOf([&] { Source::exactRead(s.source()); }), c.bound) << c.name;
+        change([&](sim::SimState& state) { state = fresh; });
+        c.arrange();
+        EXPECT_EQ(failureOf([&] { Source::exactOffscreenRead(s.source()); }), c.offscreen) << c.name;
+    }
 }
 
 TEST_F(FullscreenSourceReadTest, TheForegroundMustHoldBeforeAndAfterTheBoundRead) {
@@ -135,12 +162,6 @@ TEST_F(FullscreenSourceReadTest, TheForegroundMustHoldBeforeAndAfterTheBoundRead
               }),
               changed)
         << "this process is never a source";
-}
-
-TEST_F(FullscreenSourceReadTest, AProcessRebornUnderTheSamePidIsAnotherSource) {
-    change([&](sim::SimState& state) { state.rebirthProcess(s.player); });
-    EXPECT_EQ(failureOf([&] { Source::exactRead(s.source()); }), changed);
-    EXPECT_EQ(failureOf([&] { Source::exactOffscreenRead(s.source()); }), changed);
 }
 
 TEST_F(FullscreenSourceReadTest, ACleanupPhaseRecordsWhyTheExactReadWasUnavailable) {
