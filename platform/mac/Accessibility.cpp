@@ -485,4 +485,20 @@ int32_t setAttributeValue(const AXUIElement& element, const std::string& attribu
     }
 }
 
+int32_t getPid(const AXUIElement& element, int32_t& pid) {
+    const auto call = sim::SimulatedOperation::call("axElementPid");
+    if (!call) return AXError::cannotComplete;
+    if (sim::SimulatedOperation::failed(*call)) return sim::SimulatedOperation::errorCode(*call, AXError::failure);
+    if (const auto* value = sim::SimulatedOperation::returned(*call)) {
+        if (!value->is_number_integer()) return AXError::failure;
+        pid = value->get<int32_t>();
+        return AXError::success;
+    }
+    if (!element.isApplication() && !element.isSystemWide() && !element.isNode() && !windowOf(*call->state, element)) {
+        return AXError::invalidUIElement;
+    }
+    pid = element.pid();
+    return AXError::success;
+}
+
 }  // namespace vantoro::platform::Accessibility

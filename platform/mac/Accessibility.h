@@ -87,5 +87,12 @@ AXAnswer copyActionNames(const AXUIElement& element);
 // action the element does not offer is AXError::actionUnsupported.
 int32_t performAction(const AXUIElement& element, const std::string& action);
 
+// "axElementPid": the process id of the app that owns the element, asked of
+// the element itself rather than taken from whoever created the reference.
+// A "fail" rule reports its integer value as the status (AXError::failure
+// without one); a "return" rule answers its integer as the pid. An element of
+// a window whose process has gone is AXError::invalidUIElement.
+int32_t getPid(const AXUIElement& element, int32_t& pid);
+
 }  // namespace Accessibility
 }  // namespace vantoro::platform

@@ -12,12 +12,14 @@ std::optional<FrontmostApplication> fromRule(const nlohmann::json& value) {
     FrontmostApplication front;
     if (value.contains("pid")) front.pid = value["pid"].get<int32_t>();
     if (value.contains("bundleIdentifier")) front.bundleIdentifier = value["bundleIdentifier"].get<std::string>();
+    if (value.contains("executablePath")) front.executablePath = value["executablePath"].get<std::string>();
     return front;
 }
 
 FrontmostApplication describe(const sim::RunningApp& app) {
-    FrontmostApplication front{app.pid, std::nullopt};
+    FrontmostApplication front{app.pid, std::nullopt, std::nullopt};
     if (!app.bundleIdentifier.empty()) front.bundleIdentifier = app.bundleIdentifier;
+    if (!app.executablePath.empty()) front.executablePath = app.executablePath;
     return front;
 }
 
@@ -32,7 +34,7 @@ std::optional<FrontmostApplication> FrontmostApplication::current() {
         const auto loginWindow = std::find_if(apps.begin(), apps.end(),
                                               [](const sim::RunningApp& app) { return app.bundleIdentifier == kLoginWindow; });
         if (loginWindow != apps.end()) return describe(*loginWindow);
-        return FrontmostApplication{std::nullopt, std::string(kLoginWindow)};
+        return FrontmostApplication{std::nullopt, std::string(kLoginWindow), std::nullopt};
     }
     const auto front = std::find_if(apps.begin(), apps.end(), [](const sim::RunningApp& app) { return app.frontmost; });
     if (front == apps.end()) return std::nullopt;

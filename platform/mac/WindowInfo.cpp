@@ -28,4 +28,11 @@ std::optional<Rect> bounds(const nlohmann::json& row) {
     return Rect{*x, *y, *width, *height};
 }
 
+std::optional<bool> isOnscreen(const nlohmann::json& row) {
+    if (!row.is_object()) return std::nullopt;
+    const auto found = row.find("kCGWindowIsOnscreen");
+    if (found == row.end() || !found->is_boolean()) return std::nullopt;
+    return found->get<bool>();
+}
+
 }  // namespace vantoro::platform::WindowInfo

@@ -20,6 +20,8 @@ std::optional<int32_t> ownerPid(const nlohmann::json& row);
 // "kCGWindowBounds" as a rectangle: a dictionary of the four numbers "X",
 // "Y", "Width" and "Height".
 std::optional<Rect> bounds(const nlohmann::json& row);
+// "kCGWindowIsOnscreen", a Boolean (a number never passes for one).
+std::optional<bool> isOnscreen(const nlohmann::json& row);
 
 }  // namespace WindowInfo
 }  // namespace vantoro::platform

@@ -224,6 +224,11 @@ const std::map<std::string, Command>& commands() {
                               s.voiceOver = c.at("on").get<bool>();
                               return nullptr;
                           }}},
+        // Brings a running app in front of all others, as the user clicking it would.
+        {"activateApp", {{"pid"}, [](SimState& s, const json& c) -> json {
+                             s.activateApp(c.at("pid").get<int32_t>());
+                             return nullptr;
+                         }}},
     };
     return table;
 }

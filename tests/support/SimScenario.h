@@ -34,6 +34,19 @@ inline uint32_t addWindow(sim::SimState& state, int32_t pid, std::set<uint64_t> 
     return state.addWindow(window);
 }
 
+// Starts an app under the bundle identifier and executable a system process
+// of macOS has (the notification presenter, the login window), in front of
+// all others, and returns its pid.
+inline int32_t addFrontApp(sim::SimState& state, const std::string& bundleIdentifier, const std::string& name,
+                           const std::string& executablePath) {
+    sim::RunningApp app;
+    app.bundleIdentifier = bundleIdentifier;
+    app.name = name;
+    app.executablePath = executablePath;
+    app.frontmost = true;
+    return state.addApp(app);
+}
+
 inline void addFault(sim::SimState& state, const std::string& operation, sim::FaultEffect effect,
                      nlohmann::json value = nullptr, uint32_t skip = 0, uint32_t count = 1) {
     state.addFault(sim::FaultRule{operation, skip, count, effect, std::move(value)});

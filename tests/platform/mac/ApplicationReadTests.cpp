@@ -36,7 +36,8 @@ protected:
 
 TEST_F(ApplicationReadTest, TheFrontmostAppIsTheLoginWindowWhileTheScreenIsLocked) {
     const int32_t pid = frontApp("com.example.Front");
-    EXPECT_EQ(FrontmostApplication::current(), (FrontmostApplication{pid, "com.example.Front"}));
+    EXPECT_EQ(FrontmostApplication::current(),
+              (FrontmostApplication{pid, "com.example.Front", "/Applications/Front.app/Contents/MacOS/Front"}));
 
     ASSERT_EQ(runSimTool({"lock-screen", "on"}).exitCode, 0);
     EXPECT_EQ(FrontmostApplication::current(), (FrontmostApplication{std::nullopt, "com.apple.loginwindow"}));
@@ -47,19 +48,23 @@ TEST_F(ApplicationReadTest, TheFrontmostAppIsTheLoginWindowWhileTheScreenIsLocke
             if (app.pid == loginWindow) app.bundleIdentifier = "com.apple.loginwindow";
         }
     });
-    EXPECT_EQ(FrontmostApplication::current(), (FrontmostApplication{loginWindow, "com.apple.loginwindow"}));
+    EXPECT_EQ(FrontmostApplication::current(),
+              (FrontmostApplication{loginWindow, "com.apple.loginwindow", "/Applications/unused.app/Contents/MacOS/unused"}));
 
     ASSERT_EQ(runSimTool({"lock-screen", "off"}).exitCode, 0);
     EXPECT_EQ(FrontmostApplication::current()->pid, pid);
 }
 
-TEST_F(ApplicationReadTest, EitherPartOfTheFrontmostAppMayBeMissing) {
+TEST_F(ApplicationReadTest, AnyPartOfTheFrontmostAppMayBeMissing) {
     simulatedMac().transact([](sim::SimState& state) {
+        SimScenario::addFault(state, "frontmostApplication", sim::FaultEffect::returnValue,
+                              {{"pid", 7}, {"bundleIdentifier", "com.example.Full"}, {"executablePath", "/bin/full"}});
         SimScenario::addFault(state, "frontmostApplication", sim::FaultEffect::returnValue, {{"pid", 42}});
         SimScenario::addFault(state, "frontmostApplication", sim::FaultEffect::returnValue,
                               {{"bundleIdentifier", "com.example.Ghost"}});
         SimScenario::addFault(state, "frontmostApplication", sim::FaultEffect::fail);
     });
+    EXPECT_EQ(FrontmostApplication::current(), (FrontmostApplication{7, "com.example.Full", "/bin/full"}));
     EXPECT_EQ(FrontmostApplication::current(), (FrontmostApplication{42, std::nullopt}));
     EXPECT_EQ(FrontmostApplication::current(), (FrontmostApplication{std::nullopt, "com.example.Ghost"}));
     EXPECT_FALSE(FrontmostApplication::current());

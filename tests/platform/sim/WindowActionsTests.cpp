@@ -8,6 +8,7 @@
 #include "platform/mac/FrontmostApplication.h"
 #include "platform/mac/RunningApplication.h"
 #include "platform/sim/Commands.h"
+#include "platform/sim/SimError.h"
 #include "tests/support/RunTask.h"
 #include "tests/support/SimScenario.h"
 #include "tests/support/VantoroTest.h"
@@ -64,6 +65,34 @@ TEST_F(WindowActionsTest, RaiseBringsTheWindowInFrontAndActivationTheApp) {
     ASSERT_NE(platform::FrontmostApplication::current()->pid, pid_);
     ASSERT_TRUE(platform::RunningApplication::withPid(pid_)->activate());
     EXPECT_EQ(platform::FrontmostApplication::current()->pid, pid_);
+}
+
+TEST_F(WindowActionsTest, AnElementNamesItsOwnProcessUntilItsWindowIsGone) {
+    int32_t pid = 0;
+    ASSERT_EQ(Accessibility::getPid(element(front_), pid), success);
+    EXPECT_EQ(pid, pid_);
+    simulatedMac().transact([&](sim::SimState& state) {
+        testing::SimScenario::addFault(state, "axElementPid", sim::FaultEffect::returnValue, pid_ + 7);
+        testing::SimScenario::addFault(state, "axElementPid", sim::FaultEffect::fail);
+    });
+    ASSERT_EQ(Accessibility::getPid(element(front_), pid), success);
+    EXPECT_EQ(pid, pid_ + 7);
+    EXPECT_EQ(Accessibility::getPid(element(front_), pid), platform::AXError::failure);
+
+    simulatedMac().transact([&](sim::SimState& state) { state.closeWindow(front_); });
+    EXPECT_EQ(Accessibility::getPid(element(front_), pid), platform::AXError::invalidUIElement);
+    ASSERT_EQ(Accessibility::getPid(Accessibility::createApplication(pid_), pid), success);
+    EXPECT_EQ(pid, pid_);
+}
+
+TEST_F(WindowActionsTest, AScriptCanBringAnotherAppInFront) {
+    ASSERT_NE(platform::FrontmostApplication::current()->pid, pid_);
+    simulatedMac().transact([&](sim::SimState& state) { sim::Commands::run(state, {{"command", "activateApp"}, {"pid", pid_}}); });
+    const auto front = platform::FrontmostApplication::current();
+    EXPECT_EQ(front->pid, pid_);
+    EXPECT_EQ(front->executablePath, "/Applications/Editor.app/Contents/MacOS/Editor");
+    EXPECT_THROW(simulatedMac().transact([](sim::SimState& state) { sim::Commands::run(state, {{"command", "activateApp"}, {"pid", 1}}); }),
+                 sim::SimError);
 }
 
 TEST_F(WindowActionsTest, TheInputMonitorReportsEachDragAfterItsStartOnce) {
