@@ -1,0 +1,379 @@
+#include <cerrno>
+#include <csignal>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <gtest/gtest.h>
+
+#include "native/App/access/AccessIntentPreference.h"
+#include "native/App/pairing/IdentityStore.h"
+#include "native/App/pairing/MacError.h"
+#include "native/App/pairing/MacPairingRequest.h"
+#include "native/App/shell/AppDelegate.h"
+#include "platform/UserDefaults.h"
+#include "platform/encoding/Base64.h"
+#include "platform/encoding/P256SigningKey.h"
+#include "tests/app/pairing/WebsiteTest.h"
+#include "tests/app/transport/HelperDouble.h"
+#include "tests/support/KeyringSession.h"
+
+namespace vantoro::testing {
+namespace {
+
+using nlohmann::json;
+using shell::AppDelegate;
+
+constexpr const char* kSession = "session-ABCDEFGHIJKLMNOPQRSTUV";
+constexpr const char* kStopText = "Remote access is off. Pairing is kept. Choose Start when you want to connect.";
+
+// The capture controller as the session control sees it, recording every
+// call; its readiness check can be held and refused, its start refused.
+class RecordedCapture final : public shell::CaptureStop, public shell::SessionCapture {
+public:
+    QCoro::Task<void> stopFully() override {
+        ++stops;
+        co_return;
+    }
+    bool holdsPrivateDisplay() const override { return false; }
+
+    QCoro::Task<void> startForSession(json display, StillValid) override {
+        starts.push_back(display);
+        if (refusesStart) throw MacError::message("No picture.");
+        co_return;
+    }
+    QCoro::Task<void> park(std::chrono::seconds seconds) override {
+        parks.push_back(seconds.count());
+        co_return;
+    }
+    QCoro::Task<void> desktopStep(json, StillValid) override { co_return; }
+    void sendDisplayStatus(std::optional<std::string> request) override { displayStatuses.push_back(request); }
+    bool holdsStopFailure() const override { return false; }
+    bool canReconcileReleasedCapCutCleanup() override { return true; }
+    QCoro::Task<void> reconcileRetiredNativeDisplay() override {
+        ++reconciles;
+        while (holdReconcile) co_await platform::Clock::current().pause(std::chrono::milliseconds(5));
+    }
+    void requireFreshConnectionReady(std::optional<bool>) override {
+        ++readinessChecks;
+        if (refusesReadiness) throw std::runtime_error("display held");
+    }
+    void retainSessionFailure(SessionFailureReason reason) override { failures.push_back(reason); }
+    void keyframe() override { ++keyframes; }
+    void resetFrameRates() override {}
+    void setViewerRefresh(int64_t) override {}
+    void setViewerFrameRate(int64_t fps) override { frameRates.push_back(fps); }
+    void setNetworkBitrate(int64_t) override {}
+    void setLocalPath(bool) override {}
+    void noteViewerReport(int64_t, int64_t, int64_t, int64_t) override {}
+    void noteUserInteraction() override {}
+    int64_t workspaceCount() const override { return 0; }
+
+    int stops = 0;
+    std::vector<json> starts;
+    std::vector<int64_t> parks;
+    std::vector<std::optional<std::string>> displayStatuses;
+    int reconciles = 0;
+    int readinessChecks = 0;
+    bool holdReconcile = false;
+    bool refusesReadiness = false;
+    bool refusesStart = false;
+    std::vector<SessionFailureReason> failures;
+    int keyframes = 0;
+    std::vector<int64_t> frameRates;
+};
+
+class SilentAudio final : public shell::AudioRestoration {
+public:
+    void requireRestored() override {}
+    void retire() override {}
+};
+
+// A delegate paired with the website double, whose bundle's helper is the
+// helper double, on the system clock (the website takes real time).
+class AccessControlTest : public WebsiteTest {
+protected:
+    void SetUp() override {
+        WebsiteTest::SetUp();
+        KeyringSession::shared();
+        IdentityStore::remove();
+        helper_ = std::make_unique<HelperDouble>(home() / "bundle" / "Vantoro.app", "0.1.119");
+        setEnvironment("VANTORO_MAIN_BUNDLE", helper_->bundle().string());
+        simulatedMac().transact([](sim::SimState& state) {
+            state.permissions.screenRecording = true;
+            state.permissions.accessibility = true;
+        });
+        pairing_ = pairWithWebsite();
+        IdentityStore::save(pairing_);
+        // The owner's last choice was Stop: the launch leaves access off.
+        auto defaults = platform::UserDefaults::standard();
+        ASSERT_TRUE(AccessIntentPreference::set(false, pairing_, defaults));
+    }
+
+    void TearDown() override {
+        if (delegate_) {
+            delegate_->stopAccessForLocalTransition();
+            waitUntil([&] { return delegate_->captureTask()->isFinished() && delegate_->disabledNotice()->isFinished(); });
+            delegate_.reset();
+        }
+        IdentityStore::remove();
+        WebsiteTest::TearDown();
+    }
+
+    HostConfiguration pairWithWebsite() {
+        const auto key = platform::P256SigningKey::generate();
+        const auto now = platform::Clock::current().wallMilliseconds();
+        const MacPairingRequest request = MacPairingRequest::parse(site().issueSetupLink(now).text, site().origin(), {});
+        const HostEnrollmentContext& context = request.enrollment.value();
+        const auto info = runTask(postJSON(request.endpoint, "api/device/pair-info", {{"code", request.code}}));
+        context.verifyBrowser(info.at("browserKey"), info.at("requestId"), now);
+        const auto registered = runTask(postJSON(
+            request.endpoint, "api/device/register",
+            {{"code", request.code},
+             {"publicKey", platform::Base64::encodeURL(key.publicKey().x963Representation())},
+             {"name", "My Mac"}}));
+        HostConfiguration configuration;
+        configuration.DeviceID = registered.at("id");
+        configuration.EnrollmentApproval = context.approve(key, configuration.DeviceID, info.at("browserKey"), now);
+        configuration.Endpoint = request.endpoint.toString(QUrl::FullyEncoded).toStdString();
+        configuration.PrivateKey = platform::Base64::encodeURL(key.rawRepresentation());
+        configuration.BrowserKey = info.at("browserKey");
+        configuration.BrowserName = info.at("browserName");
+        return configuration;
+    }
+
+    AppDelegate& launch() {
+        delegate_ = std::make_unique<AppDelegate>(
+            application_, shell::ShellServices{capture_, std::make_shared<SilentAudio>(), nullptr, nullptr, capture_});
+        application_.setDelegate(delegate_.get());
+        application_.finishLaunching();
+        return *delegate_;
+    }
+
+    // Starts access and waits for the helper's "coordinator-ready".
+    AppDelegate& startReady() {
+        auto& delegate = launch();
+        delegate.enable();
+        EXPECT_TRUE(waitUntil([&] { return delegate.state().phase == "ready"; }));
+        return delegate;
+    }
+
+    bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+
+    // The website requests after the launch's device details, as "METHOD path".
+    std::vector<std::string> accessRequests() {
+        std::vector<std::string> made;
+        for (const auto& request : site().requests()) {
+            if (request.path == "/api/device/info" || request.path == "/api/device/pair-info" ||
+                request.path == "/api/device/register") {
+                continue;
+            }
+            made.push_back(request.method + " " + request.path);
+        }
+        return made;
+    }
+
+    std::string status() const { return delegate_->status().text().toStdString(); }
+    std::string heading() const { return delegate_->heading().text().toStdString(); }
+
+    void helperEmits(const std::vector<std::string>& events, int launch = 0) {
+        std::vector<std::string> lines;
+        for (const auto& event : events) lines.push_back("emit " + event);
+        helper_->script(lines, launch);
+    }
+
+    static std::string startEvent() {
+        const int64_t until = platform::Clock::current().wallMilliseconds() + 60'000;
+        return json{{"event", "start"}, {"session", kSession}, {"offerUntil", until}, {"display", {{"virtual", false}}}}
+            .dump();
+    }
+
+    HelperDouble& helper() { return *helper_; }
+
+    shell::SharedApplication application_{[] {}};
+    std::shared_ptr<RecordedCapture> capture_ = std::make_shared<RecordedCapture>();
+    std::unique_ptr<HelperDouble> helper_;
+    std::unique_ptr<AppDelegate> delegate_;
+    HostConfiguration pairing_;
+};
+
+TEST_F(AccessControlTest, StartAsksTheWebsiteInOrderThenTheHelperListens) {
+    helperEmits({R"({"event":"coordinator-ready","host":{"browserName":"Owner's phone"}})"});
+    auto& delegate = launch();
+    EXPECT_FALSE(delegate.state().enabled) << "the remembered Stop keeps the launch from resuming";
+    delegate.enable();
+    EXPECT_TRUE(delegate.state().enabled);
+    EXPECT_EQ(delegate.state().phase, "checking");
+    EXPECT_EQ(status(), "Checking the connection to Brasko…");
+    EXPECT_EQ(AccessIntentPreference::remembered(pairing_, platform::UserDefaults::standard()), true);
+    ASSERT_TRUE(waitUntil([&] { return delegate.state().phase == "ready"; }));
+
+    EXPECT_EQ(accessRequests(), (std::vector<std::string>{"GET /api/update-policy", "POST /api/device/paired",
+                                                          "POST /api/device/disabled"}));
+    for (const auto& verdict : site().signedRequests()) {
+        EXPECT_TRUE(verdict.envelopeVerified) << verdict.path << ": " << verdict.failure;
+        if (verdict.path == "/api/device/paired") {
+            EXPECT_EQ(verdict.approvalVerified, true);
+        }
+    }
+    EXPECT_EQ(helper().launches(), 1);
+    ASSERT_TRUE(helper().configuration(1).has_value());
+    EXPECT_EQ(heading(), "Ready to connect");
+    EXPECT_EQ(status(), "Ready for Owner's phone. Choose Connect in that browser.");
+    EXPECT_EQ(delegate.menuAccess().text(), "Stop remote access");
+    EXPECT_EQ(capture_->readinessChecks, 1);
+}
+
+TEST_F(AccessControlTest, TheLaunchResumesWithoutConfirmingThePairingAndStopTellsTheWebsite) {
+    helperEmits({R"({"event":"coordinator-ready"})"});
+    auto defaults = platform::UserDefaults::standard();
+    defaults.remove(AccessIntentPreference::defaultsKey);
+    auto& delegate = launch();
+    ASSERT_TRUE(waitUntil([&] { return delegate.state().phase == "ready"; }));
+    EXPECT_EQ(accessRequests(), (std::vector<std::string>{"GET /api/update-policy", "POST /api/device/disabled"}));
+    const auto helperProcess = delegate.transport().helperProcess();
+    ASSERT_TRUE(helperProcess.has_value());
+
+    delegate.stop();
+    EXPECT_FALSE(delegate.state().enabled);
+    EXPECT_EQ(delegate.state().phase, "off");
+    EXPECT_EQ(status(), kStopText);
+    EXPECT_EQ(heading(), "Access off");
+    EXPECT_TRUE(delegate.state().setupAccess.explicitlyStopped);
+    EXPECT_EQ(AccessIntentPreference::remembered(pairing_, platform::UserDefaults::standard()), false);
+    ASSERT_TRUE(waitUntil([&] { return delegate.disabledNotice()->isFinished(); }));
+    EXPECT_EQ(accessRequests().size(), 3u);
+    EXPECT_EQ(accessRequests().back(), "POST /api/device/disabled");
+    EXPECT_EQ(capture_->stops, 1);
+    // The helper was asked to end, did, and was reaped.
+    EXPECT_TRUE(waitUntil([&] { return ::kill(*helperProcess, 0) == -1 && errno == ESRCH; }));
+}
+
+TEST_F(AccessControlTest, AKilledHelperIsReportedAndTheListenerRestartsASecondLater) {
+    helperEmits({R"({"event":"coordinator-ready"})"});
+    auto& delegate = startReady();
+    const auto helperProcess = delegate.transport().helperProcess();
+    ASSERT_TRUE(helperProcess.has_value());
+    ASSERT_EQ(::kill(*helperProcess, SIGKILL), 0);
+    ASSERT_TRUE(waitUntil([&] { return delegate.state().phase == "unavailable"; }));
+    const auto failedAt = std::chrono::steady_clock::now();
+    EXPECT_EQ(status(),
+              "The connection service stopped. Access remains enabled. Input and video are stopped; a fresh browser "
+              "connection is required.");
+    EXPECT_EQ(heading(), "Connection unavailable");
+    EXPECT_TRUE(delegate.state().enabled);
+
+    ASSERT_TRUE(waitUntil([&] { return helper().launches() == 2; }));
+    EXPECT_GE(std::chrono::steady_clock::now() - failedAt, std::chrono::milliseconds(950));
+    ASSERT_TRUE(waitUntil([&] { return delegate.state().phase == "ready"; }));
+    // No session had ended, so the website is told the Mac was disabled.
+    EXPECT_EQ(accessRequests().back(), "POST /api/device/disabled");
+    EXPECT_EQ(delegate.state().recoveryGate.attempts, 1);
+    EXPECT_TRUE(capture_->parks.empty()) << "no session: nothing was parked but the capture stopped";
+}
+
+// A Stop made while the reconnect's readiness check is under way keeps its
+// own words: the check's failure that follows writes nothing.
+TEST_F(AccessControlTest, AStopDuringTheReconnectsReadinessCheckIsNotOverwritten) {
+    helperEmits({R"({"event":"coordinator-ready"})"});
+    auto& delegate = startReady();
+    capture_->holdReconcile = true;
+    delegate.handle(json{{"event", "transport-exit"}});
+    ASSERT_TRUE(waitUntil([&] { return capture_->reconciles == 2; }));
+    delegate.stop();
+    capture_->refusesReadiness = true;
+    capture_->holdReconcile = false;
+    // The held check goes on after the Stop and is refused.
+    ASSERT_TRUE(waitUntil([&] { return capture_->readinessChecks == 2; }));
+    for (int turn = 0; turn < 100; ++turn) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_FALSE(delegate.state().enabled);
+    EXPECT_EQ(delegate.state().phase, "off");
+    EXPECT_EQ(status(), kStopText);
+    EXPECT_EQ(helper().launches(), 1);
+}
+
+TEST_F(AccessControlTest, ARefusedReadinessCheckWaitsToRestoreThenTriesAgain) {
+    helperEmits({R"({"event":"coordinator-ready"})"});
+    auto& delegate = startReady();
+    capture_->refusesReadiness = true;
+    delegate.handle(json{{"event", "transport-exit"}});
+    ASSERT_TRUE(waitUntil([&] { return status() == "Restoring the previous session before reconnecting. Pairing is kept."; }));
+    EXPECT_EQ(delegate.state().phase, "unavailable");
+    capture_->refusesReadiness = false;
+    ASSERT_TRUE(waitUntil([&] { return delegate.state().phase == "ready"; }, std::chrono::seconds(30)));
+    EXPECT_EQ(helper().launches(), 2);
+}
+
+TEST_F(AccessControlTest, AStartTheCaptureRefusesEndsTheSessionAndTheNextAttemptClosesIt) {
+    helperEmits({R"({"event":"coordinator-ready"})", R"({"event":"connecting"})", startEvent()}, 1);
+    helperEmits({R"({"event":"coordinator-ready"})"}, 2);
+    capture_->refusesStart = true;
+    auto& delegate = launch();
+    delegate.enable();
+    ASSERT_TRUE(waitUntil([&] { return capture_->starts.size() == 1 && delegate.state().phase == "unavailable"; }));
+    EXPECT_EQ(capture_->starts[0], (json{{"virtual", false}}));
+    EXPECT_EQ(status(),
+              "Desktop could not start: No picture. Access remains enabled. Input and video are stopped; a fresh "
+              "browser connection is required.");
+    EXPECT_TRUE(delegate.state().displayRecovery.originalOnly);
+    EXPECT_EQ(delegate.state().activeSession, "");
+    ASSERT_TRUE(waitUntil([&] { return delegate.state().phase == "ready"; }));
+    EXPECT_EQ(accessRequests().back(), "POST /api/device/disconnect");
+    EXPECT_EQ(site().signedRequests().back().body.at("session"), kSession);
+    EXPECT_EQ(delegate.state().recoverySessionToRevoke, "");
+    EXPECT_EQ(capture_->failures, std::vector<SessionFailureReason>{SessionFailureReason::captureStart});
+    EXPECT_EQ(capture_->stops, 1) << "a failed start is stopped, not parked";
+}
+
+TEST_F(AccessControlTest, ACopyOnTheMacReachesTheConnectedBrowserOnce) {
+    helper().script({"emit " + std::string(R"({"event":"coordinator-ready"})"), "emit " + startEvent(),
+                     "await-file " + helper().marker("copied").string(), "emit " + std::string(R"({"event":"interrupted","session":")") + kSession + R"("})"});
+    auto& delegate = launch();
+    QGuiApplication::clipboard()->setText("before the session");
+    delegate.enable();
+    ASSERT_TRUE(waitUntil([&] { return delegate.state().phase == "connected"; }));
+    EXPECT_EQ(heading(), "Connected · Remote control active");
+    QGuiApplication::clipboard()->setText("copied on the Mac");
+    const auto clipboardRecords = [&] {
+        std::vector<json> found;
+        for (const auto& record : helper().records(1)) {
+            if (record.at("kind") == 6) found.push_back(record);
+        }
+        return found;
+    };
+    ASSERT_TRUE(waitUntil([&] { return clipboardRecords().size() == 1; }));
+    const auto record = clipboardRecords()[0];
+    EXPECT_EQ(record.at("pts"), 0);
+    const std::string hex = record.at("hex");
+    std::string text;
+    for (size_t at = 0; at + 1 < hex.size(); at += 2) text += static_cast<char>(std::stoi(hex.substr(at, 2), nullptr, 16));
+    EXPECT_EQ(json::parse(text), (json{{"type", "clipboard-text"}, {"session", kSession}, {"sequence", 1},
+                                       {"text", "copied on the Mac"}}));
+    // An interruption stops the sync: a later copy is not sent.
+    helper().touch("copied");
+    ASSERT_TRUE(waitUntil([&] { return !delegate.clipboard().running(); }));
+    EXPECT_EQ(delegate.state().phase, "connected") << "an interruption keeps the phase and the session";
+    QGuiApplication::clipboard()->setText("after the interruption");
+    for (int turn = 0; turn < 200; ++turn) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    EXPECT_EQ(clipboardRecords().size(), 1u);
+}
+
+}  // namespace
+}  // namespace vantoro::testing
