@@ -205,6 +205,13 @@ protected:
 
     HelperDouble& helper() { return *helper_; }
 
+    // A "start" event of kSession; its capture starts unless the capture refuses.
+    static void beginSession(AppDelegate& delegate, int64_t offerUntil) {
+        delegate.handle(
+            json{{"event", "start"}, {"session", kSession}, {"offerUntil", offerUntil}, {"display", json::object()}});
+        EXPECT_EQ(delegate.state().activeSession, kSession);
+    }
+
     shell::SharedApplication application_{[] {}};
     std::shared_ptr<RecordedCapture> capture_ = std::make_shared<RecordedCapture>();
     std::unique_ptr<HelperDouble> helper_;
@@ -232,7 +239,9 @@ TEST_F(AccessControlTest, StartAsksTheWebsiteInOrderThenTheHelperListens) {
         }
     }
     EXPECT_EQ(helper().launches(), 1);
-    ASSERT_TRUE(helper().configuration(1).has_value());
+    // The helper may speak before it has logged its configuration line.
+    ASSERT_TRUE(waitUntil([&] { return helper().configuration(1).has_value(); }));
+    EXPECT_EQ(helper().configuration(1)->value("DeviceID", ""), pairing_.DeviceID);
     EXPECT_EQ(heading(), "Ready to connect");
     EXPECT_EQ(status(), "Ready for Owner's phone. Choose Connect in that browser.");
     EXPECT_EQ(delegate.menuAccess().text(), "Stop remote access");
@@ -373,6 +382,169 @@ TEST_F(AccessControlTest, ACopyOnTheMacReachesTheConnectedBrowserOnce) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     EXPECT_EQ(clipboardRecords().size(), 1u);
+}
+
+TEST_F(AccessControlTest, TheDispatcherChecksEachEventAgainstTheSession) {
+    helperEmits({R"({"event":"coordinator-ready"})"});
+    auto& delegate = startReady();
+    const auto uptime = [] { return platform::Clock::current().uptimeSeconds(); };
+
+    // Without a session: a stop while connecting goes back to ready, the helper's troubles show with the suffix.
+    delegate.handle(json{{"event", "connecting"}});
+    EXPECT_EQ(status(), "Connection requested by Owner's phone. Opening an encrypted session…");
+    EXPECT_EQ(heading(), "Connecting to browser…");
+    delegate.handle(json{{"event", "stop"}, {"session", "other"}, {"offerUntil", 1}});
+    EXPECT_EQ(delegate.state().phase, "ready");
+    EXPECT_EQ(status(), "Ready for Owner's phone. Choose Connect in that browser.");
+    delegate.handle(json{{"event", "coordinator-unavailable"}});
+    EXPECT_EQ(status(), "Cannot reach Brasko. Access remains enabled.");
+    EXPECT_EQ(delegate.state().phase, "unavailable");
+    delegate.handle(json{{"event", "route-refused"}});
+    EXPECT_EQ(status(), "The connection used a route that is not allowed. Access remains enabled.");
+    delegate.handle(json{{"event", 7}});
+    delegate.handle(json{{"event", "coordinator-ready"}});
+    EXPECT_EQ(delegate.state().phase, "ready");
+
+    const int64_t offer = platform::Clock::current().wallMilliseconds() + 60'000;
+    beginSession(delegate, offer);
+    ASSERT_TRUE(waitUntil([&] { return delegate.state().phase == "connected"; }));
+    EXPECT_EQ(delegate.state().recoveryGate.attempts, 0);
+
+    // Feedback of another session is ignored; late rates are dropped, paths are not.
+    delegate.handle(json{{"event", "keyframe"}, {"session", "other"}});
+    delegate.handle(json{{"event", "keyframe"}, {"session", kSession}});
+    EXPECT_EQ(capture_->keyframes, 1);
+    delegate.handle(json{{"event", "video-rate"}, {"session", kSession}, {"fps", 30}, {"videoReceivedUptime", uptime() - 1.0}});
+    delegate.handle(json{{"event", "video-rate"}, {"session", kSession}, {"fps", 45.5}, {"videoReceivedUptime", uptime()}});
+    delegate.handle(json{{"event", "video-rate"}, {"session", kSession}, {"fps", 60}, {"videoReceivedUptime", uptime()}});
+    EXPECT_EQ(capture_->frameRates, std::vector<int64_t>{60});
+
+    // A stop of another offer is ignored; the session's own ends it and parks the capture.
+    delegate.handle(json{{"event", "stop"}, {"session", kSession}, {"offerUntil", offer + 1}});
+    EXPECT_EQ(delegate.state().activeSession, kSession);
+    delegate.handle(json{{"event", "stop"}, {"session", kSession}, {"offerUntil", offer}});
+    EXPECT_EQ(delegate.state().activeSession, "");
+    EXPECT_EQ(delegate.state().phase, "unavailable");
+    EXPECT_EQ(status(),
+              "The browser session ended. Access remains enabled. Input and video are stopped; a fresh browser "
+              "connection is required.");
+    ASSERT_TRUE(waitUntil([&] { return capture_->parks == std::vector<int64_t>{180}; }));
+    EXPECT_EQ(delegate.state().recoverySessionToRevoke, kSession);
+}
+
+TEST_F(AccessControlTest, AnExplicitDisconnectIsStoppedAndAccessOffIgnoresEverything) {
+    helperEmits({R"({"event":"coordinator-ready"})"});
+    auto& delegate = startReady();
+    const int64_t offer = platform::Clock::current().wallMilliseconds() + 60'000;
+    beginSession(delegate, offer);
+    ASSERT_TRUE(waitUntil([&] { return delegate.state().phase == "connected"; }));
+    delegate.handle(json{{"event", "disconnect-intent"}, {"session", kSession}});
+    delegate.handle(json{{"event", "stop"}, {"session", kSession}, {"offerUntil", offer}});
+    ASSERT_TRUE(waitUntil([&] { return capture_->stops == 1; }));
+    EXPECT_TRUE(capture_->parks.empty());
+
+    delegate.stop();
+    const auto operation = delegate.state().operation;
+    delegate.handle(json{{"event", "transport-exit"}});
+    delegate.handle(json{{"event", "coordinator-ready"}});
+    EXPECT_EQ(delegate.state().phase, "off");
+    EXPECT_EQ(delegate.state().operation, operation);
+    EXPECT_EQ(status(), kStopText);
+}
+
+// Inputs need the connected phase (a resize excepted) and their deadline;
+// text and clipboard inputs are always answered.
+TEST_F(AccessControlTest, InputsAreHeldToThePhaseAndTheirDeadline) {
+    helper().script({"emit " + std::string(R"({"event":"coordinator-ready"})")});
+    auto& delegate = startReady();
+    const auto uptime = [] { return platform::Clock::current().uptimeSeconds(); };
+    const int64_t offer = platform::Clock::current().wallMilliseconds() + 60'000;
+    const auto inputEvent = [&](json input, std::optional<double> deadline) {
+        json event{{"event", "input"}, {"session", kSession}, {"input", std::move(input)}};
+        if (deadline) event["inputDeadlineUptime"] = *deadline;
+        return event;
+    };
+    beginSession(delegate, offer);
+    ASSERT_TRUE(waitUntil([&] { return delegate.state().phase == "connected"; }));
+
+    // No deadline: a text is answered "refused", anything else is dropped.
+    delegate.handle(inputEvent({{"type", "text"}, {"operationId", "op-1"}, {"text", "hi"}}, std::nullopt));
+    delegate.transport().waitUntilWritten();
+    const auto results = [&] {
+        std::vector<json> found;
+        for (const auto& record : helper().records(1)) {
+            if (record.at("kind") != 4) continue;
+            const std::string hex = record.at("hex");
+            std::string text;
+            for (size_t at = 0; at + 1 < hex.size(); at += 2) {
+                text += static_cast<char>(std::stoi(hex.substr(at, 2), nullptr, 16));
+            }
+            found.push_back(json::parse(text));
+        }
+        return found;
+    };
+    ASSERT_TRUE(waitUntil([&] { return results().size() == 1; }));
+    EXPECT_EQ(results()[0], (json{{"type", "input-result"}, {"session", kSession}, {"operationId", "op-1"},
+                                  {"status", "refused"}}));
+
+    // A late resize is dropped; a valid one in time starts a capture for it.
+    const json resize{{"type", "resize"}, {"virtual", true},  {"scale", 2},
+                      {"width", 1280},    {"height", 720},    {"requestId", std::string(22, 'r')}};
+    delegate.handle(inputEvent(resize, uptime() - 0.1));
+    EXPECT_EQ(capture_->starts.size(), 1u);
+    delegate.handle(inputEvent(resize, uptime() + 1));
+    ASSERT_TRUE(waitUntil([&] { return capture_->starts.size() == 2; }));
+    EXPECT_EQ(capture_->starts[1].at("width"), 1280);
+}
+
+TEST_F(AccessControlTest, ARequiredUpdateKeepsTheHelperFromListening) {
+    helperEmits({R"({"event":"coordinator-ready"})"});
+    const json policy{{"product", "vantoro-mac"}, {"origin", site().origin()}, {"minimumVersion", "0.2.0"},
+                      {"latestVersion", "0.2.0"},  {"available", true},        {"bytes", 1000},
+                      {"sha256", std::string(64, 'b')}};
+    site().script("/api/update-policy", {200, policy.dump()});
+    auto& delegate = launch();
+    delegate.enable();
+    ASSERT_TRUE(waitUntil([&] { return delegate.state().phase == "unavailable"; }));
+    EXPECT_TRUE(delegate.requiredUpdate());
+    EXPECT_TRUE(delegate.state().enabled);
+    EXPECT_EQ(status(), "Update Vantoro before connecting. Access remains enabled.");
+    for (int turn = 0; turn < 100; ++turn) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_EQ(helper().launches(), 0);
+    EXPECT_FALSE(delegate.recoveryTask().has_value()) << "no retry: only an update helps";
+    EXPECT_EQ(accessRequests(), std::vector<std::string>{"GET /api/update-policy"});
+
+    // Start while unavailable restarts the loop, which finds the same policy and stops again.
+    delegate.enable();
+    ASSERT_TRUE(waitUntil([&] { return delegate.recoveryTask() && delegate.recoveryTask()->isFinished(); }));
+    EXPECT_EQ(status(), "Update Vantoro before connecting. Access remains enabled.");
+    EXPECT_EQ(helper().launches(), 0);
+    // Stop, then Start again: an update is still required, so access stays off.
+    delegate.stop();
+    delegate.enable();
+    EXPECT_FALSE(delegate.state().enabled);
+    EXPECT_EQ(status(), "Update Vantoro before enabling remote access.");
+}
+
+TEST_F(AccessControlTest, AStopWhileTheUpdatePolicyIsAskedForEndsTheStartSilently) {
+    helperEmits({R"({"event":"coordinator-ready"})"});
+    site().script("/api/update-policy",
+                  {200,
+                   json{{"product", "vantoro-mac"}, {"origin", site().origin()}, {"minimumVersion", "0.0.0"}, {"available", false}}
+                       .dump(),
+                   {},
+                   true});
+    auto& delegate = launch();
+    delegate.enable();
+    ASSERT_TRUE(waitUntil([&] { return site().requestCount("/api/update-policy") == 1; }));
+    delegate.stop();
+    site().releaseHeldReplies();
+    ASSERT_TRUE(waitUntil([&] { return delegate.disabledNotice()->isFinished(); }));
+    for (int turn = 0; turn < 100; ++turn) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_EQ(status(), kStopText);
+    EXPECT_EQ(helper().launches(), 0);
+    EXPECT_EQ(accessRequests(), (std::vector<std::string>{"GET /api/update-policy", "POST /api/device/disabled"}))
+        << "only Stop's own notice follows the policy";
 }
 
 }  // namespace
