@@ -166,7 +166,7 @@ private:
     void videoStatistics(const std::string& name, const nlohmann::json& event);
     void viewerFeedback(const std::string& name, const nlohmann::json& event);
     void sessionStart(const nlohmann::json& event);
-    void startCapture(nlohmann::json display);
+    void startCapture(nlohmann::json display, PhysicalDisplayRecoveryPolicy::Session session);
     bool sessionMatches(const nlohmann::json& event) const;
     void sessionEvent(const std::string& name, const nlohmann::json& event);
     // AppDelegateInput.cpp: the viewer's input to the active session.

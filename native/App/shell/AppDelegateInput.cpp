@@ -117,7 +117,7 @@ void AppDelegate::resize(const json& input, double deadline) {
         if (state_.phase == "connected") sessionCapture().sendDisplayStatus(state_.viewportRequests.reply(std::nullopt));
         return;
     }
-    startCapture(input);
+    startCapture(input, PhysicalDisplayRecoveryPolicy::Session::continuing);
 }
 
 // A window cycle or a workspace page replaces the capture task: it waits for

@@ -23,11 +23,6 @@ bool parks(SessionFailureReason reason) {
            reason == SessionFailureReason::transportExit;
 }
 
-bool keepsOriginalDisplayOnly(SessionFailureReason reason) {
-    return reason == SessionFailureReason::canvasContainment || reason == SessionFailureReason::canvasTransition ||
-           reason == SessionFailureReason::captureFailure || reason == SessionFailureReason::captureStart;
-}
-
 }  // namespace
 
 void AppDelegate::failSession(const SessionFailure& failure) {
@@ -41,7 +36,7 @@ void AppDelegate::failSession(const SessionFailure& failure) {
         return;
     }
     if (failure.reason != SessionFailureReason::browserStop) state_.connectionPhaseOutageEligible = true;
-    if (keepsOriginalDisplayOnly(failure.reason)) state_.displayRecovery.originalOnly = true;
+    state_.displayRecovery.noteSessionFailure(failure.reason);
     if (recoveryTask_) recoveryTask_->cancel();
     dropSessionRequests();
 
