@@ -61,8 +61,8 @@ WebsiteDouble::WebsiteDouble()
         response.set_content(reply.body, "application/json");
     });
     server_->Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
-        const Reply reply = handle({request.path, "", request.get_header_value("Cookie"),
-                                    request.get_header_value("Authorization"), "", "GET"});
+        const Reply reply =
+            handle({request.path, "", request.get_header_value("Cookie"), request.get_header_value("Authorization"), "", "GET"});
         response.status = reply.status;
         for (const auto& [name, value] : reply.headers) response.set_header(name, value);
         response.set_content(reply.body, "application/json");

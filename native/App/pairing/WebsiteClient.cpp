@@ -135,8 +135,7 @@ QCoro::Task<ordered_json> postJSON(QUrl endpoint, std::string path, ordered_json
     const WebsiteAnswer answer = co_await awaitAnswer(reply.get());
     if (answer.status >= 300 && answer.status <= 399) throw MacError::message(kRedirectSentence);
 
-    ordered_json object =
-        platform::JsonReader::parseOrdered(std::string_view(answer.body.constData(), answer.body.size()));
+    ordered_json object = platform::JsonReader::parseOrdered(std::string_view(answer.body.constData(), answer.body.size()));
     if (!object.is_object()) throw MacError::message(kUnreadableSentence);
     if (answer.status != 200) throwFailure(answer.status, object);
     co_return object;

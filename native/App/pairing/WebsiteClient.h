@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include <QCoro/QCoroTask>
 #include <QByteArray>
+#include <QCoro/QCoroTask>
 #include <QUrl>
 #include <nlohmann/json.hpp>
 

@@ -142,8 +142,8 @@ private:
     std::optional<bool> readinessDisplayRequest() const;
     QCoro::Task<void> runAccessIntent(int64_t lifecycle, std::optional<ShellTask> capture, HostConfiguration pairing,
                                       ConfirmRecentPairing confirm);
-    QCoro::Task<void> reconnect(SessionRecoveryGate::Ticket ticket, std::optional<ShellTask> after,
-                                HostConfiguration pairing, platform::CancellationToken token);
+    QCoro::Task<void> reconnect(SessionRecoveryGate::Ticket ticket, std::optional<ShellTask> after, HostConfiguration pairing,
+                                platform::CancellationToken token);
     bool ticketValid(const SessionRecoveryGate::Ticket& ticket, const HostConfiguration& pairing,
                      const platform::CancellationToken& token) const;
     QCoro::Task<void> reconnectAttempt(const SessionRecoveryGate::Ticket& ticket, const HostConfiguration& pairing,

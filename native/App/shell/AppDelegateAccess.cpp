@@ -16,10 +16,8 @@
 namespace vantoro::shell {
 namespace {
 
-constexpr const char* kHeldCleanupText =
-    "Display cleanup or qualification is held; explicit STOP or local review is required.";
-constexpr const char* kPermissionsText =
-    "Choose Review permissions to allow screen recording and keyboard/mouse control.";
+constexpr const char* kHeldCleanupText = "Display cleanup or qualification is held; explicit STOP or local review is required.";
+constexpr const char* kPermissionsText = "Choose Review permissions to allow screen recording and keyboard/mouse control.";
 constexpr const char* kAwakeText =
     "Could not keep this Mac awake for remote access. Access stays off. If STOP is available, choose it before trying "
     "Start again.";
@@ -136,8 +134,8 @@ void AppDelegate::beginLocallyApprovedAccessIntent(ConfirmRecentPairing confirm)
 
 // Every step after a wait asks whether this is still the current Start; a
 // Stop or a newer Start in between ends it without a word.
-QCoro::Task<void> AppDelegate::runAccessIntent(int64_t lifecycle, std::optional<ShellTask> capture,
-                                               HostConfiguration pairing, ConfirmRecentPairing confirm) {
+QCoro::Task<void> AppDelegate::runAccessIntent(int64_t lifecycle, std::optional<ShellTask> capture, HostConfiguration pairing,
+                                               ConfirmRecentPairing confirm) {
     const auto current = [this, lifecycle] { return state_.enabled && state_.lifecycle == lifecycle; };
     const auto currentWithoutSession = [this, current] {
         if (!current() || !state_.activeSession.empty()) throw platform::CancellationError();
@@ -173,10 +171,10 @@ QCoro::Task<void> AppDelegate::runAccessIntent(int64_t lifecycle, std::optional<
     } catch (const std::exception&) {
         if (!current()) co_return;
         const std::exception_ptr failure = std::current_exception();
-        failSession({ConnectionNotice::refusesPairing(failure) ? ConnectionNotice::refusedText
-                                                               : ConnectionNotice::reconnectingText,
-                     SessionFailureReason::other, std::nullopt, std::nullopt, SessionFailure::Retry::yes,
-                     SessionFailure::Wording::plain});
+        failSession(
+            {ConnectionNotice::refusesPairing(failure) ? ConnectionNotice::refusedText : ConnectionNotice::reconnectingText,
+             SessionFailureReason::other, std::nullopt, std::nullopt, SessionFailure::Retry::yes,
+             SessionFailure::Wording::plain});
     }
 }
 

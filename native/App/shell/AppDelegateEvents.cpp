@@ -49,8 +49,8 @@ void AppDelegate::handle(const json& event) {
     const auto name = Members::string(event, "event");
     if (!name) return;
     if (requiredUpdate() && (*name == "start" || *name == "input" || *name == "resumed")) {
-        failSession({"Update Vantoro before connecting. Access remains enabled.", SessionFailureReason::other,
-                     std::nullopt, std::nullopt, SessionFailure::Retry::no, SessionFailure::Wording::plain});
+        failSession({"Update Vantoro before connecting. Access remains enabled.", SessionFailureReason::other, std::nullopt,
+                     std::nullopt, SessionFailure::Retry::no, SessionFailure::Wording::plain});
         return;
     }
     if (*name == "coordinator-ready") {
@@ -68,8 +68,8 @@ void AppDelegate::handle(const json& event) {
         setStatus("Connection requested by " + browserLabel() + ". Opening an encrypted session…");
         refreshUI();
     } else if (*name == "transport-exit") {
-        failSession({"The connection service stopped.", SessionFailureReason::transportExit, std::nullopt,
-                     std::nullopt, SessionFailure::Retry::yes});
+        failSession({"The connection service stopped.", SessionFailureReason::transportExit, std::nullopt, std::nullopt,
+                     SessionFailure::Retry::yes});
     } else if (*name == "transport-security-failure") {
         failSession({"Connection replay protection requires local review.", SessionFailureReason::other});
     } else if (*name == "stop") {
@@ -217,8 +217,7 @@ void AppDelegate::viewerFeedback(const std::string& name, const json& event) {
         videoStats_.value("rttMs", rtt.value_or(-1), now);
         const auto loss = Members::integer(event, "lossPermille");
         if (loss && queue) {
-            sessionCapture().noteViewerReport(*loss, *queue, rtt.value_or(-1),
-                                              Members::integer(event, "decoded").value_or(1));
+            sessionCapture().noteViewerReport(*loss, *queue, rtt.value_or(-1), Members::integer(event, "decoded").value_or(1));
             videoStats_.value("lossPermille", *loss, now);
         }
     }
@@ -258,11 +257,10 @@ void AppDelegate::startCapture(json display, PhysicalDisplayRecoveryPolicy::Sess
     setStatus("Browser connected. Preparing your desktop…");
     refreshUI();
     const auto still = [this, operation, lifecycle = state_.lifecycle, active = state_.activeSession] {
-        return state_.enabled && state_.operation == operation && state_.lifecycle == lifecycle &&
-               state_.activeSession == active;
+        return state_.enabled && state_.operation == operation && state_.lifecycle == lifecycle && state_.activeSession == active;
     };
-    captureTask_ = ShellTask::start([this, previous = captureTask_, display = state_.displayRecovery.resolve(display),
-                                     operation, still]() -> QCoro::Task<void> {
+    captureTask_ = ShellTask::start([this, previous = captureTask_, display = state_.displayRecovery.resolve(display), operation,
+                                     still]() -> QCoro::Task<void> {
         if (previous) co_await previous->finished();
         if (!state_.enabled || state_.operation != operation) co_return;
         std::string failure;
@@ -277,8 +275,8 @@ void AppDelegate::startCapture(json display, PhysicalDisplayRecoveryPolicy::Sess
         }
         if (!failure.empty()) {
             transport_.closeMediaFence();
-            failSession({"Desktop could not start: " + failure, SessionFailureReason::captureStart, operation,
-                         std::nullopt, SessionFailure::Retry::yes});
+            failSession({"Desktop could not start: " + failure, SessionFailureReason::captureStart, operation, std::nullopt,
+                         SessionFailure::Retry::yes});
             co_return;
         }
         if (!still()) co_return;
@@ -298,8 +296,7 @@ void AppDelegate::startClipboard() {
     clipboard_.start(
         session,
         [self, session] {
-            return self && self->state_.enabled && self->state_.phase == "connected" &&
-                   self->state_.activeSession == session;
+            return self && self->state_.enabled && self->state_.phase == "connected" && self->state_.activeSession == session;
         },
         [self](std::vector<uint8_t> message) {
             if (self) self->transport_.frame(std::move(message), TransportRecord::clipboardText, 0);

@@ -20,8 +20,8 @@ constexpr size_t kLongestRequestId = 80;
 
 // Inputs that show the owner's remote presence: the capture counts them as interaction.
 bool interactive(std::string_view type) {
-    static const std::set<std::string_view> types{"text",  "clipboard", "button", "wheel",       "magnify",
-                                                  "key",   "move",      "system", "window-cycle"};
+    static const std::set<std::string_view> types{"text", "clipboard", "button", "wheel",       "magnify",
+                                                  "key",  "move",      "system", "window-cycle"};
     return types.contains(type);
 }
 
@@ -59,8 +59,7 @@ void AppDelegate::input(const json& event) {
 
 // Text and clipboard inputs are answered even when late: the viewer waits
 // for the outcome of each one, and a late one is refused.
-void AppDelegate::commitInput(const std::string& type, const std::string& operationId, const std::string& text,
-                              double deadline) {
+void AppDelegate::commitInput(const std::string& type, const std::string& operationId, const std::string& text, double deadline) {
     const std::string session = state_.activeSession;
     const auto stillValid = [this, session, deadline] {
         return state_.enabled && state_.activeSession == session && uptime() < deadline;

@@ -36,17 +36,15 @@ void AppDelegate::restartListener(std::optional<ShellTask> after) {
     if (!state_.config || !state_.enabled) return;
     const Ticket ticket = state_.recoveryGate.nextTicket(state_.lifecycle, state_.operation);
     if (recoveryTask_) recoveryTask_->cancel();
-    recoveryTask_ = platform::MainTask::start(
-        [this, ticket, after = std::move(after), pairing = *state_.config](platform::CancellationToken token) {
-            return reconnect(ticket, after, pairing, token);
-        });
+    recoveryTask_ =
+        platform::MainTask::start([this, ticket, after = std::move(after), pairing = *state_.config](
+                                      platform::CancellationToken token) { return reconnect(ticket, after, pairing, token); });
 }
 
 bool AppDelegate::ticketValid(const Ticket& ticket, const HostConfiguration& pairing,
                               const platform::CancellationToken& token) const {
-    return !token.isCancelled() && state_.enabled &&
-           state_.recoveryGate.admits(ticket, state_.lifecycle, state_.operation) && state_.config &&
-           state_.config->DeviceID == pairing.DeviceID;
+    return !token.isCancelled() && state_.enabled && state_.recoveryGate.admits(ticket, state_.lifecycle, state_.operation) &&
+           state_.config && state_.config->DeviceID == pairing.DeviceID;
 }
 
 QCoro::Task<void> AppDelegate::reconnect(Ticket ticket, std::optional<ShellTask> after, HostConfiguration pairing,

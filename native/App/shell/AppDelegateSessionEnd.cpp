@@ -83,9 +83,9 @@ void AppDelegate::failSession(const SessionFailure& failure) {
 bool AppDelegate::recoverAfterSystemStop() {
     const double now = platform::Clock::current().uptimeSeconds();
     auto& restarts = state_.systemStopRestarts;
-    restarts.erase(std::remove_if(restarts.begin(), restarts.end(),
-                                  [now](double at) { return now - at >= kSystemStopWindowSeconds; }),
-                   restarts.end());
+    restarts.erase(
+        std::remove_if(restarts.begin(), restarts.end(), [now](double at) { return now - at >= kSystemStopWindowSeconds; }),
+        restarts.end());
     if (!platform::ScreenCaptureAccess::preflight() || !platform::Accessibility::isProcessTrusted() ||
         state_.setupAccess.explicitlyStopped || restarts.size() >= kSystemStopRecoveries) {
         return false;

@@ -12,9 +12,15 @@ class SessionCaptureStandIn final : public SessionCapture {
 public:
     static constexpr const char* unavailableText = "Screen capture is not available in this build.";
 
-    QCoro::Task<void> startForSession(nlohmann::json, StillValid) override { throw MacError::message(unavailableText); co_return; }
+    QCoro::Task<void> startForSession(nlohmann::json, StillValid) override {
+        throw MacError::message(unavailableText);
+        co_return;
+    }
     QCoro::Task<void> park(std::chrono::seconds) override { co_return; }
-    QCoro::Task<void> desktopStep(nlohmann::json, StillValid) override { throw MacError::message(unavailableText); co_return; }
+    QCoro::Task<void> desktopStep(nlohmann::json, StillValid) override {
+        throw MacError::message(unavailableText);
+        co_return;
+    }
     void sendDisplayStatus(std::optional<std::string>) override {}
 
     bool holdsStopFailure() const override { return false; }

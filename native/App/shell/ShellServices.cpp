@@ -8,8 +8,8 @@ namespace vantoro::shell {
 
 ShellServices ShellServices::standIns(QuitSignal* quitSignal) {
     return ShellServices{std::make_shared<CaptureStopStandIn>(),
-                         std::make_shared<GuardedAudioRestoration>(std::make_shared<LocalAudioGuard>()),
-                         nullptr, quitSignal, std::make_shared<SessionCaptureStandIn>()};
+                         std::make_shared<GuardedAudioRestoration>(std::make_shared<LocalAudioGuard>()), nullptr, quitSignal,
+                         std::make_shared<SessionCaptureStandIn>()};
 }
 
 }  // namespace vantoro::shell

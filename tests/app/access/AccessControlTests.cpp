@@ -1,17 +1,17 @@
 #include <cerrno>
-#include <csignal>
 #include <chrono>
+#include <csignal>
 #include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QGuiApplication>
-#include <gtest/gtest.h>
 
 #include "native/App/access/AccessIntentPreference.h"
 #include "native/App/pairing/IdentityStore.h"
@@ -134,11 +134,11 @@ protected:
         const HostEnrollmentContext& context = request.enrollment.value();
         const auto info = runTask(postJSON(request.endpoint, "api/device/pair-info", {{"code", request.code}}));
         context.verifyBrowser(info.at("browserKey"), info.at("requestId"), now);
-        const auto registered = runTask(postJSON(
-            request.endpoint, "api/device/register",
-            {{"code", request.code},
-             {"publicKey", platform::Base64::encodeURL(key.publicKey().x963Representation())},
-             {"name", "My Mac"}}));
+        const auto registered =
+            runTask(postJSON(request.endpoint, "api/device/register",
+                             {{"code", request.code},
+                              {"publicKey", platform::Base64::encodeURL(key.publicKey().x963Representation())},
+                              {"name", "My Mac"}}));
         HostConfiguration configuration;
         configuration.DeviceID = registered.at("id");
         configuration.EnrollmentApproval = context.approve(key, configuration.DeviceID, info.at("browserKey"), now);
@@ -199,16 +199,14 @@ protected:
 
     static std::string startEvent() {
         const int64_t until = platform::Clock::current().wallMilliseconds() + 60'000;
-        return json{{"event", "start"}, {"session", kSession}, {"offerUntil", until}, {"display", {{"virtual", false}}}}
-            .dump();
+        return json{{"event", "start"}, {"session", kSession}, {"offerUntil", until}, {"display", {{"virtual", false}}}}.dump();
     }
 
     HelperDouble& helper() { return *helper_; }
 
     // A "start" event of kSession; its capture starts unless the capture refuses.
     static void beginSession(AppDelegate& delegate, int64_t offerUntil) {
-        delegate.handle(
-            json{{"event", "start"}, {"session", kSession}, {"offerUntil", offerUntil}, {"display", json::object()}});
+        delegate.handle(json{{"event", "start"}, {"session", kSession}, {"offerUntil", offerUntil}, {"display", json::object()}});
         EXPECT_EQ(delegate.state().activeSession, kSession);
     }
 
@@ -230,8 +228,8 @@ TEST_F(AccessControlTest, StartAsksTheWebsiteInOrderThenTheHelperListens) {
     EXPECT_EQ(AccessIntentPreference::remembered(pairing_, platform::UserDefaults::standard()), true);
     ASSERT_TRUE(waitUntil([&] { return delegate.state().phase == "ready"; }));
 
-    EXPECT_EQ(accessRequests(), (std::vector<std::string>{"GET /api/update-policy", "POST /api/device/paired",
-                                                          "POST /api/device/disabled"}));
+    EXPECT_EQ(accessRequests(),
+              (std::vector<std::string>{"GET /api/update-policy", "POST /api/device/paired", "POST /api/device/disabled"}));
     for (const auto& verdict : site().signedRequests()) {
         EXPECT_TRUE(verdict.envelopeVerified) << verdict.path << ": " << verdict.failure;
         if (verdict.path == "/api/device/paired") {
@@ -351,7 +349,8 @@ TEST_F(AccessControlTest, AStartTheCaptureRefusesEndsTheSessionAndTheNextAttempt
 
 TEST_F(AccessControlTest, ACopyOnTheMacReachesTheConnectedBrowserOnce) {
     helper().script({"emit " + std::string(R"({"event":"coordinator-ready"})"), "emit " + startEvent(),
-                     "await-file " + helper().marker("copied").string(), "emit " + std::string(R"({"event":"interrupted","session":")") + kSession + R"("})"});
+                     "await-file " + helper().marker("copied").string(),
+                     "emit " + std::string(R"({"event":"interrupted","session":")") + kSession + R"("})"});
     auto& delegate = launch();
     QGuiApplication::clipboard()->setText("before the session");
     delegate.enable();
@@ -371,8 +370,8 @@ TEST_F(AccessControlTest, ACopyOnTheMacReachesTheConnectedBrowserOnce) {
     const std::string hex = record.at("hex");
     std::string text;
     for (size_t at = 0; at + 1 < hex.size(); at += 2) text += static_cast<char>(std::stoi(hex.substr(at, 2), nullptr, 16));
-    EXPECT_EQ(json::parse(text), (json{{"type", "clipboard-text"}, {"session", kSession}, {"sequence", 1},
-                                       {"text", "copied on the Mac"}}));
+    EXPECT_EQ(json::parse(text),
+              (json{{"type", "clipboard-text"}, {"session", kSession}, {"sequence", 1}, {"text", "copied on the Mac"}}));
     // An interruption stops the sync: a later copy is not sent.
     helper().touch("copied");
     ASSERT_TRUE(waitUntil([&] { return !delegate.clipboard().running(); }));
@@ -484,12 +483,12 @@ TEST_F(AccessControlTest, InputsAreHeldToThePhaseAndTheirDeadline) {
         return found;
     };
     ASSERT_TRUE(waitUntil([&] { return results().size() == 1; }));
-    EXPECT_EQ(results()[0], (json{{"type", "input-result"}, {"session", kSession}, {"operationId", "op-1"},
-                                  {"status", "refused"}}));
+    EXPECT_EQ(results()[0],
+              (json{{"type", "input-result"}, {"session", kSession}, {"operationId", "op-1"}, {"status", "refused"}}));
 
     // A late resize is dropped; a valid one in time starts a capture for it.
-    const json resize{{"type", "resize"}, {"virtual", true},  {"scale", 2},
-                      {"width", 1280},    {"height", 720},    {"requestId", std::string(22, 'r')}};
+    const json resize{{"type", "resize"}, {"virtual", true}, {"scale", 2},
+                      {"width", 1280},    {"height", 720},   {"requestId", std::string(22, 'r')}};
     delegate.handle(inputEvent(resize, uptime() - 0.1));
     EXPECT_EQ(capture_->starts.size(), 1u);
     delegate.handle(inputEvent(resize, uptime() + 1));
@@ -499,8 +498,8 @@ TEST_F(AccessControlTest, InputsAreHeldToThePhaseAndTheirDeadline) {
 
 TEST_F(AccessControlTest, ARequiredUpdateKeepsTheHelperFromListening) {
     helperEmits({R"({"event":"coordinator-ready"})"});
-    const json policy{{"product", "vantoro-mac"}, {"origin", site().origin()}, {"minimumVersion", "0.2.0"},
-                      {"latestVersion", "0.2.0"},  {"available", true},        {"bytes", 1000},
+    const json policy{{"product", "vantoro-mac"},      {"origin", site().origin()}, {"minimumVersion", "0.2.0"},
+                      {"latestVersion", "0.2.0"},      {"available", true},         {"bytes", 1000},
                       {"sha256", std::string(64, 'b')}};
     site().script("/api/update-policy", {200, policy.dump()});
     auto& delegate = launch();
@@ -528,12 +527,12 @@ TEST_F(AccessControlTest, ARequiredUpdateKeepsTheHelperFromListening) {
 
 TEST_F(AccessControlTest, AStopWhileTheUpdatePolicyIsAskedForEndsTheStartSilently) {
     helperEmits({R"({"event":"coordinator-ready"})"});
-    site().script("/api/update-policy",
-                  {200,
-                   json{{"product", "vantoro-mac"}, {"origin", site().origin()}, {"minimumVersion", "0.0.0"}, {"available", false}}
-                       .dump(),
-                   {},
-                   true});
+    site().script(
+        "/api/update-policy",
+        {200,
+         json{{"product", "vantoro-mac"}, {"origin", site().origin()}, {"minimumVersion", "0.0.0"}, {"available", false}}.dump(),
+         {},
+         true});
     auto& delegate = launch();
     delegate.enable();
     ASSERT_TRUE(waitUntil([&] { return site().requestCount("/api/update-policy") == 1; }));

@@ -1,12 +1,12 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QMimeData>
-#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "native/App/access/ClipboardSyncMonitor.h"
@@ -37,8 +37,8 @@ ClipboardSyncState::Read reads(std::optional<std::string> text) {
 TEST(ClipboardSyncStateTest, ANewTextBecomesOneNumberedMessageAndARepeatNone) {
     ClipboardSyncState state = started();
     const auto first = decoded(state.changed(1, reads("hello / world")));
-    EXPECT_EQ(first, (nlohmann::json{{"type", "clipboard-text"}, {"session", "session-1"}, {"sequence", 1},
-                                     {"text", "hello / world"}}));
+    EXPECT_EQ(first,
+              (nlohmann::json{{"type", "clipboard-text"}, {"session", "session-1"}, {"sequence", 1}, {"text", "hello / world"}}));
     EXPECT_FALSE(state.changed(1, reads("unasked"))) << "the same change count is not read again";
     EXPECT_FALSE(state.changed(2, reads("hello / world"))) << "the same text twice in a row is sent once";
     EXPECT_EQ(decoded(state.changed(3, reads("next"))).at("sequence"), 2);
@@ -47,7 +47,10 @@ TEST(ClipboardSyncStateTest, ANewTextBecomesOneNumberedMessageAndARepeatNone) {
 TEST(ClipboardSyncStateTest, AStoppedSyncAndAChangeWithoutTextSendNothingAndConsumeTheChange) {
     ClipboardSyncState stopped;
     int asked = 0;
-    EXPECT_FALSE(stopped.changed(5, [&] { ++asked; return std::optional<std::string>("x"); }));
+    EXPECT_FALSE(stopped.changed(5, [&] {
+        ++asked;
+        return std::optional<std::string>("x");
+    }));
     EXPECT_EQ(asked, 0);
 
     ClipboardSyncState state = started();
@@ -145,7 +148,8 @@ protected:
 TEST_F(ClipboardSyncMonitorTest, OnlyChangesAfterTheStartAreSentAndMarkedContentNever) {
     pasteboard.copy("already there");
     ClipboardSyncMonitor monitor(pasteboard);
-    monitor.start("s", [&] { return valid; }, [&](std::vector<uint8_t> message) { sent.push_back(std::move(message)); });
+    monitor.start(
+        "s", [&] { return valid; }, [&](std::vector<uint8_t> message) { sent.push_back(std::move(message)); });
     tick();
     EXPECT_TRUE(sent.empty());
     pasteboard.copy("a password", {"text/plain", Pasteboard::concealedType});
@@ -161,7 +165,8 @@ TEST_F(ClipboardSyncMonitorTest, OnlyChangesAfterTheStartAreSentAndMarkedContent
 
 TEST_F(ClipboardSyncMonitorTest, AChangeDuringTheReadIsLeftForTheNextTick) {
     ClipboardSyncMonitor monitor(pasteboard);
-    monitor.start("s", [&] { return valid; }, [&](std::vector<uint8_t> message) { sent.push_back(std::move(message)); });
+    monitor.start(
+        "s", [&] { return valid; }, [&](std::vector<uint8_t> message) { sent.push_back(std::move(message)); });
     pasteboard.copy("first");
     pasteboard.duringRead = [&] {
         pasteboard.duringRead = nullptr;
@@ -174,10 +179,12 @@ TEST_F(ClipboardSyncMonitorTest, AChangeDuringTheReadIsLeftForTheNextTick) {
 TEST_F(ClipboardSyncMonitorTest, ANewStartSendsTheSameTextAgainAndKeepsCounting) {
     ClipboardSyncMonitor monitor(pasteboard);
     const auto output = [&](std::vector<uint8_t> message) { sent.push_back(std::move(message)); };
-    monitor.start("one", [&] { return valid; }, output);
+    monitor.start(
+        "one", [&] { return valid; }, output);
     pasteboard.copy("same");
     tick();
-    monitor.start("two", [&] { return valid; }, output);
+    monitor.start(
+        "two", [&] { return valid; }, output);
     pasteboard.copy("same");
     tick();
     ASSERT_EQ(sent.size(), 2u);
@@ -188,7 +195,8 @@ TEST_F(ClipboardSyncMonitorTest, ANewStartSendsTheSameTextAgainAndKeepsCounting)
 
 TEST_F(ClipboardSyncMonitorTest, TheSyncEndsItselfAtTheFirstTickThatIsNoLongerValid) {
     ClipboardSyncMonitor monitor(pasteboard);
-    monitor.start("s", [&] { return valid; }, [&](std::vector<uint8_t> message) { sent.push_back(std::move(message)); });
+    monitor.start(
+        "s", [&] { return valid; }, [&](std::vector<uint8_t> message) { sent.push_back(std::move(message)); });
     valid = false;
     pasteboard.copy("for an ended session");
     tick();
