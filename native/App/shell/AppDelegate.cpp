@@ -60,7 +60,7 @@ AppDelegate::~AppDelegate() { endRepeatingTasks(); }
 
 void AppDelegate::endRepeatingTasks() {
     std::vector<platform::MainTask*> running;
-    for (auto* task : {&identityRetry_, &permissionTimer_}) {
+    for (auto* task : {&identityRetry_, &permissionTimer_, &recoveryTask_}) {
         if (*task) running.push_back(&**task);
     }
     for (auto* task : running) task->cancel();

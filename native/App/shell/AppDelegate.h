@@ -130,7 +130,7 @@ private:
     void requestDeviceDetails();
     void retryUnreadableIdentity();
     bool bothPermissionsGranted() const;
-    // Cancels the repeating tasks and lets them end: their pauses resume on the event loop.
+    // Cancels the repeating tasks and the reconnect attempt and lets them end: their pauses resume on the event loop.
     void endRepeatingTasks();
 
     // Session control.
