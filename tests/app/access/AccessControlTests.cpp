@@ -546,5 +546,35 @@ TEST_F(AccessControlTest, AStopWhileTheUpdatePolicyIsAskedForEndsTheStartSilentl
         << "only Stop's own notice follows the policy";
 }
 
+// The system may end screen capture twice in ten minutes and access recovers
+// each time; the third time access goes off.
+TEST_F(AccessControlTest, AThirdSystemStopWithinTenMinutesTurnsAccessOff) {
+    helperEmits({R"({"event":"coordinator-ready"})"});
+    auto& delegate = startReady();
+    const shell::SessionFailure systemStop{"Screen capture stopped.", SessionFailureReason::captureSystemStopped};
+    for (int recovery = 1; recovery <= 2; ++recovery) {
+        SCOPED_TRACE(recovery);
+        delegate.failSession(systemStop);
+        EXPECT_TRUE(delegate.state().enabled);
+        EXPECT_EQ(delegate.state().phase, "unavailable");
+        EXPECT_EQ(delegate.state().systemStopRestarts.size(), static_cast<size_t>(recovery));
+    }
+    delegate.failSession(systemStop);
+    EXPECT_FALSE(delegate.state().enabled);
+    EXPECT_EQ(delegate.state().phase, "off");
+    EXPECT_EQ(status(), "macOS ended screen sharing. Access is off. Pairing is kept. Choose Start to start a new connection.");
+    EXPECT_EQ(AccessIntentPreference::remembered(pairing_, platform::UserDefaults::standard()), true)
+        << "the remembered Start choice is kept";
+}
+
+TEST_F(AccessControlTest, ASystemStopAfterAccessibilityWasWithdrawnTurnsAccessOffAtOnce) {
+    helperEmits({R"({"event":"coordinator-ready"})"});
+    auto& delegate = startReady();
+    simulatedMac().transact([](sim::SimState& state) { state.permissions.accessibility = false; });
+    delegate.failSession({"Screen capture stopped.", SessionFailureReason::captureSystemStopped});
+    EXPECT_FALSE(delegate.state().enabled);
+    EXPECT_TRUE(delegate.state().systemStopRestarts.empty());
+}
+
 }  // namespace
 }  // namespace vantoro::testing
