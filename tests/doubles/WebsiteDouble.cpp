@@ -60,6 +60,13 @@ WebsiteDouble::WebsiteDouble()
         for (const auto& [name, value] : reply.headers) response.set_header(name, value);
         response.set_content(reply.body, "application/json");
     });
+    server_->Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
+        const Reply reply =
+            handle({request.path, "", request.get_header_value("Cookie"), request.get_header_value("Authorization"), "", "GET"});
+        response.status = reply.status;
+        for (const auto& [name, value] : reply.headers) response.set_header(name, value);
+        response.set_content(reply.body, "application/json");
+    });
     port_ = server_->bind_to_any_port("127.0.0.1");
     if (port_ <= 0) throw std::runtime_error("the website double cannot listen");
     thread_ = std::thread([this] { server_->listen_after_bind(); });
@@ -130,6 +137,12 @@ WebsiteDouble::Reply WebsiteDouble::handle(const Request& request) {
         if (reply.hold) released_.wait(guard, [this] { return releaseHeld_; });
         return reply;
     }
+    if (request.method == "GET") {
+        if (request.path != "/api/update-policy") return {404, R"({"error":"Unknown request."})", {}, false};
+        const ordered_json policy{
+            {"product", "vantoro-mac"}, {"origin", origin()}, {"minimumVersion", "0.0.0"}, {"available", false}};
+        return {200, policy.dump(), {}, false};
+    }
     const ordered_json body = ordered_json::parse(request.body, nullptr, false);
     Answer answer{404, {{"error", "Unknown request."}}};
     if (!body.is_object()) {
@@ -190,6 +203,7 @@ WebsiteDouble::Answer WebsiteDouble::signedRequest(const std::string& path, cons
     if (path == "/api/device/info") {
         return {200, {{"browserName", "Owner's phone"}, {"ownerEmail", "owner@example.com"}, {"pairedAt", 1.5e12}}};
     }
+    if (path == "/api/device/disabled" || path == "/api/device/disconnect") return {200, {{"ok", true}}};
     return {200, ordered_json::object()};
 }
 

@@ -31,7 +31,9 @@ namespace vantoro::testing {
 // client trusts. It issues setup links and answers the pairing requests, and
 // it checks what a real website must: the device envelope's signature over
 // the exact payload bytes, its path, time and fresh nonce, and the enrollment
-// approval's signature and MAC against the link it issued. Any path can be
+// approval's signature and MAC against the link it issued. A GET of
+// "/api/update-policy" answers a policy for its own origin that requires no
+// update. Any path can be
 // given a scripted reply instead (any status, body, header, or a reply held
 // back until released), and every request is recorded.
 class WebsiteDouble {
@@ -49,6 +51,7 @@ public:
         std::string cookie;         // the Cookie header, if any
         std::string authorization;  // the Authorization header, if any
         std::string contentType;
+        std::string method = "POST";
     };
 
     // The verdict on one request that had to be signed by a device.

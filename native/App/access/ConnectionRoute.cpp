@@ -23,4 +23,15 @@ std::string_view ConnectionRoute::rawValue() const {
     return "any";
 }
 
+std::string_view ConnectionRoute::refusal() const {
+    switch (value) {
+        case Case::local:
+            return "A phone tried to connect from outside this Mac's network and Tailscale. Tailscale settings allow "
+                   "only those.";
+        case Case::tailscale: return "A phone tried to connect without Tailscale. Tailscale settings allow Tailscale only.";
+        case Case::any: break;
+    }
+    return "The connection used a route that is not allowed.";
+}
+
 }  // namespace vantoro

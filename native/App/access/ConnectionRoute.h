@@ -23,6 +23,8 @@ struct ConnectionRoute {
     static ConnectionRoute current(const platform::UserDefaults& defaults);
 
     std::string_view rawValue() const;
+    // What the owner is told when the helper refused a phone for this route.
+    std::string_view refusal() const;
 
     bool operator==(const ConnectionRoute&) const = default;
 };

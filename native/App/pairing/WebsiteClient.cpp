@@ -93,6 +93,22 @@ platform::MainTask startDeadline(QNetworkReply* reply, std::shared_ptr<bool> exp
     throw MacError::message(std::move(sentence));
 }
 
+// Waits for `reply` within MacHTTP::timeout; an answer without an HTTP status
+// is a TransportError.
+QCoro::Task<WebsiteAnswer> awaitAnswer(QNetworkReply* reply) {
+    auto expired = std::make_shared<bool>(false);
+    const platform::MainTask deadline = startDeadline(reply, expired);
+    co_await reply;
+    deadline.cancel();
+
+    if (*expired) throw TransportError(QNetworkReply::TimeoutError, "The request timed out.");
+    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (isTransportFailure(statusAttribute, reply->error())) {
+        throw TransportError(reply->error(), reply->errorString().toStdString());
+    }
+    co_return WebsiteAnswer{statusAttribute.toInt(), reply->readAll()};
+}
+
 }  // namespace
 
 QUrl endpointURL(const std::string& text) {
@@ -116,26 +132,18 @@ QCoro::Task<ordered_json> postJSON(QUrl endpoint, std::string path, ordered_json
     QNetworkRequest request = MacHTTP::request(requestURL(endpoint, path));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     const std::unique_ptr<QNetworkReply, DeleteLater> reply(MacHTTP::session().post(request, data));
+    const WebsiteAnswer answer = co_await awaitAnswer(reply.get());
+    if (answer.status >= 300 && answer.status <= 399) throw MacError::message(kRedirectSentence);
 
-    auto expired = std::make_shared<bool>(false);
-    const platform::MainTask deadline = startDeadline(reply.get(), expired);
-    QNetworkReply* finished = reply.get();
-    co_await finished;
-    deadline.cancel();
-
-    if (*expired) throw TransportError(QNetworkReply::TimeoutError, "The request timed out.");
-    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (isTransportFailure(statusAttribute, reply->error())) {
-        throw TransportError(reply->error(), reply->errorString().toStdString());
-    }
-    const int status = statusAttribute.toInt();
-    if (status >= 300 && status <= 399) throw MacError::message(kRedirectSentence);
-
-    const QByteArray bytes = reply->readAll();
-    ordered_json object = platform::JsonReader::parseOrdered(std::string_view(bytes.constData(), bytes.size()));
+    ordered_json object = platform::JsonReader::parseOrdered(std::string_view(answer.body.constData(), answer.body.size()));
     if (!object.is_object()) throw MacError::message(kUnreadableSentence);
-    if (status != 200) throwFailure(status, object);
+    if (answer.status != 200) throwFailure(answer.status, object);
     co_return object;
+}
+
+QCoro::Task<WebsiteAnswer> getFrom(QUrl endpoint, std::string path) {
+    const std::unique_ptr<QNetworkReply, DeleteLater> reply(MacHTTP::session().get(MacHTTP::request(requestURL(endpoint, path))));
+    co_return co_await awaitAnswer(reply.get());
 }
 
 }  // namespace vantoro

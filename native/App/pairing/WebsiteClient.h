@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QUrl>
 #include <nlohmann/json.hpp>
@@ -16,6 +17,12 @@ namespace vantoro {
 // MacError::message("Enter the independent Brasko HTTPS address.").
 QUrl endpointURL(const std::string& text);
 
+// An HTTP answer as it came: its status and body.
+struct WebsiteAnswer {
+    int status = 0;
+    QByteArray body;
+};
+
 // The one request operation: POSTs `body` as compact JSON to `path` under
 // `endpoint` (joined by a single "/", whether or not `path` starts with one)
 // and returns the website's reply object. Exactly status 200 with a JSON
@@ -26,5 +33,10 @@ QUrl endpointURL(const std::string& text);
 // `body` is a JSON object; null stands for an empty one.
 // Main thread; nothing is retried.
 QCoro::Task<nlohmann::ordered_json> postJSON(QUrl endpoint, std::string path, nlohmann::ordered_json body);
+
+// A GET of `path` under `endpoint` (joined as postJSON joins them) within
+// MacHTTP::timeout; any HTTP answer is returned as it is, redirects
+// included. Throws TransportError when no HTTP answer came. Main thread.
+QCoro::Task<WebsiteAnswer> getFrom(QUrl endpoint, std::string path);
 
 }  // namespace vantoro

@@ -7,7 +7,9 @@
 #include <QEventLoop>
 #include <QString>
 
+#include "native/App/access/GeneralPasteboard.h"
 #include "native/App/pairing/IdentityStore.h"
+#include "native/App/shell/SessionCaptureStandIn.h"
 
 namespace vantoro::shell {
 namespace {
@@ -20,6 +22,14 @@ std::unique_ptr<QLabel> label(const char* text, bool wraps) {
 
 bool sameIgnoringCase(const std::string& first, const std::string& second) {
     return QString::fromStdString(first).compare(QString::fromStdString(second), Qt::CaseInsensitive) == 0;
+}
+
+const char* headingFor(const std::string& phase) {
+    if (phase == "ready") return "Ready to connect";
+    if (phase == "connecting") return "Connecting to browser…";
+    if (phase == "connected") return "Connected · Remote control active";
+    if (phase == "unavailable") return "Connection unavailable";
+    return "Checking connection…";
 }
 
 }  // namespace
@@ -38,15 +48,19 @@ AppDelegate::AppDelegate(SharedApplication& application, ShellServices services)
       endpoint_(std::make_unique<QLineEdit>(websiteAddress)),
       updateStatus_(label("Checking for verified updates…", true)),
       menuStatus_(std::make_unique<QAction>("Access off")),
-      menuAccess_(std::make_unique<QAction>("Start remote access")) {
-    connect(menuAccess_.get(), &QAction::triggered, this, [this] { services_.access->toggleAccess(); });
+      menuAccess_(std::make_unique<QAction>("Start remote access")),
+      clipboard_(GeneralPasteboard::shared()) {
+    if (!services_.sessionCapture) services_.sessionCapture = std::make_shared<SessionCaptureStandIn>();
+    connect(menuAccess_.get(), &QAction::triggered, this, [this] { accessSwitch().toggleAccess(); });
 }
+
+AccessSwitch& AppDelegate::accessSwitch() { return services_.access ? *services_.access : *this; }
 
 AppDelegate::~AppDelegate() { endRepeatingTasks(); }
 
 void AppDelegate::endRepeatingTasks() {
     std::vector<platform::MainTask*> running;
-    for (auto* task : {&identityRetry_, &permissionTimer_}) {
+    for (auto* task : {&identityRetry_, &permissionTimer_, &recoveryTask_}) {
         if (*task) running.push_back(&**task);
     }
     for (auto* task : running) task->cancel();
@@ -56,10 +70,29 @@ void AppDelegate::endRepeatingTasks() {
     }
 }
 
+// While access is on the heading follows the connection phase; the rules
+// for access off belong to the main window's refresh, which replaces this.
 void AppDelegate::refreshUI() {
+    if (state_.enabled) {
+        heading_->setText(headingFor(state_.phase));
+    } else if (state_.phase == "off") {
+        heading_->setText("Access off");
+    }
     menuStatus_->setText(heading_->text());
     menuAccess_->setText(state_.enabled ? "Stop remote access" : "Start remote access");
     if (statusItem_) statusItem_->setAccessIndicator(state_.enabled);
+}
+
+void AppDelegate::setStatus(const std::string& text) { status_->setText(QString::fromStdString(text)); }
+
+std::string AppDelegate::browserLabel() const {
+    if (state_.config && state_.config->ExtraBrowsers && !state_.config->ExtraBrowsers->empty()) {
+        return "your approved device";
+    }
+    if (state_.config && state_.config->BrowserName && !state_.config->BrowserName->empty()) {
+        return *state_.config->BrowserName;
+    }
+    return "Previously approved browser (name not recorded)";
 }
 
 void AppDelegate::show() {
@@ -91,25 +124,6 @@ void AppDelegate::updateMetadata(const nlohmann::ordered_json& host) {
     } catch (const std::exception&) {
         status_->setText(metadataUnsavedText);
     }
-    refreshUI();
-}
-
-// The session control adds the idle-sleep hold, the helper and the
-// website's "disabled" notice to this when it lands; what quitting relies on
-// is here: the counters move on and a full capture stop is queued behind
-// the last capture task.
-void AppDelegate::stopAccessForLocalTransition() {
-    state_.enabled = false;
-    state_.phase = "off";
-    state_.activeSession.clear();
-    ++state_.operation;
-    ++state_.lifecycle;
-    auto previous = captureTask_;
-    auto capture = services_.capture;
-    captureTask_ = ShellTask::start([previous, capture]() -> QCoro::Task<void> {
-        if (previous) co_await previous->finished();
-        co_await capture->stopFully();
-    });
     refreshUI();
 }
 

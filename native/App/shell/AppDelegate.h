@@ -8,12 +8,19 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QObject>
+#include <QPointer>
 #include <QWidget>
 #include <nlohmann/json.hpp>
 
 #include "native/App/access/AccessIdleSleepGuard.h"
+#include "native/App/access/ClipboardSyncMonitor.h"
+#include "native/App/access/MacUpdatePolicy.h"
+#include "native/App/input/InputController.h"
+#include "native/App/media/VideoStatsLog.h"
+#include "native/App/shell/AccessSwitch.h"
 #include "native/App/shell/ApplicationDelegate.h"
 #include "native/App/shell/DelegateState.h"
+#include "native/App/shell/SessionFailure.h"
 #include "native/App/shell/SharedApplication.h"
 #include "native/App/shell/ShellServices.h"
 #include "native/App/shell/ShellTask.h"
@@ -29,7 +36,7 @@ namespace vantoro::shell {
 // components, the saved pairing, the session state, the window and the
 // status item. Construction shows, observes and starts nothing; the launch
 // does all of that. Main thread only.
-class AppDelegate : public QObject, public ApplicationDelegate {
+class AppDelegate : public QObject, public ApplicationDelegate, public AccessSwitch {
     Q_OBJECT
 public:
     static constexpr const char* websiteAddress = "https://brasko.vantoro.com";
@@ -53,9 +60,33 @@ public:
     // The open-at-login checkbox.
     void loginItem(QAbstractButton& sender);
 
-    // Access goes off on this Mac: the session state is dropped and a full
-    // capture stop is queued behind the last capture task.
+    // AppDelegateAccess.cpp: the Start and Stop actions and the work of
+    // turning access on; every outcome is written to the status line.
+    void enable();
+    void stop();
+    void toggleAccess() override;
+    void beginLocallyApprovedAccessIntent(ConfirmRecentPairing confirm) override;
+    // True when a stored update policy's minimum is above the installed
+    // version, or either version does not parse.
+    bool requiredUpdate() const;
+    void applyUpdatePolicy(const MacUpdatePolicy& policy);
+
+    // AppDelegateSessionEnd.cpp: ends the browser session while access stays on.
+    void failSession(const SessionFailure& failure);
+    // Access goes off on this Mac: the session and access state is dropped,
+    // the idle-sleep hold released, the helper stopped, a full capture stop
+    // queued behind the last capture task and the website told.
     void stopAccessForLocalTransition();
+
+    // AppDelegateReconnect.cpp: schedules the next attempt to have the
+    // helper listen again, after `after` (the capture cleanup) has ended.
+    void restartListener(std::optional<ShellTask> after);
+
+    // AppDelegateEvents.cpp: the one consumer of the helper's events.
+    void handle(const nlohmann::json& event);
+    // Sends the Mac's copies to the active, connected session.
+    void startClipboard();
+    std::string browserLabel() const;
     // Brings the status menu and the window's heading in line with the state.
     void refreshUI();
     void show();
@@ -79,6 +110,11 @@ public:
     const std::optional<ShellTask>& captureTask() const { return captureTask_; }
     // The running quit, while one waits.
     const std::optional<ShellTask>& quitTask() const { return quitTask_; }
+    const std::optional<ShellTask>& disabledNotice() const { return disabledNotice_; }
+    // The current reconnect attempt, until the next one replaces it.
+    const std::optional<platform::MainTask>& recoveryTask() const { return recoveryTask_; }
+    const ClipboardSyncMonitor& clipboard() const { return clipboard_; }
+    Transport& transport() { return transport_; }
 
 private:
     // Launch steps.
@@ -94,8 +130,51 @@ private:
     void requestDeviceDetails();
     void retryUnreadableIdentity();
     bool bothPermissionsGranted() const;
-    // Cancels the repeating tasks and lets them end: their pauses resume on the event loop.
+    // Cancels the repeating tasks and the reconnect attempt and lets them end: their pauses resume on the event loop.
     void endRepeatingTasks();
+
+    // Session control.
+    AccessSwitch& accessSwitch();
+    SessionCapture& sessionCapture() { return *services_.sessionCapture; }
+    void setStatus(const std::string& text);
+    std::string installedVersion() const;
+    // The readiness check asks for no virtual display after a capture failure.
+    std::optional<bool> readinessDisplayRequest() const;
+    QCoro::Task<void> runAccessIntent(int64_t lifecycle, std::optional<ShellTask> capture, HostConfiguration pairing,
+                                      ConfirmRecentPairing confirm);
+    QCoro::Task<void> reconnect(SessionRecoveryGate::Ticket ticket, std::optional<ShellTask> after, HostConfiguration pairing,
+                                platform::CancellationToken token);
+    bool ticketValid(const SessionRecoveryGate::Ticket& ticket, const HostConfiguration& pairing,
+                     const platform::CancellationToken& token) const;
+    QCoro::Task<void> reconnectAttempt(const SessionRecoveryGate::Ticket& ticket, const HostConfiguration& pairing,
+                                       const platform::CancellationToken& token);
+    void reconnectFailed(const SessionRecoveryGate::Ticket& ticket, const HostConfiguration& pairing,
+                         const platform::CancellationToken& token, std::exception_ptr failure);
+    QCoro::Task<void> restoreWait(SessionRecoveryGate::Ticket ticket, HostConfiguration pairing,
+                                  platform::CancellationToken token);
+    bool recoverAfterSystemStop();
+    void dropSessionRequests();
+
+    // Events.
+    void connectTransport();
+    void coordinatorReady(const nlohmann::json& event);
+    void coordinatorUnavailable(const nlohmann::json& event);
+    void unavailableWithoutSession(const std::string& text, SessionFailureReason reason);
+    void connectionStop(const nlohmann::json& event);
+    void interrupted();
+    void resumed();
+    void videoStatistics(const std::string& name, const nlohmann::json& event);
+    void viewerFeedback(const std::string& name, const nlohmann::json& event);
+    void sessionStart(const nlohmann::json& event);
+    void startCapture(nlohmann::json display, PhysicalDisplayRecoveryPolicy::Session session);
+    bool sessionMatches(const nlohmann::json& event) const;
+    void sessionEvent(const std::string& name, const nlohmann::json& event);
+    // AppDelegateInput.cpp: the viewer's input to the active session.
+    void input(const nlohmann::json& event);
+    void commitInput(const std::string& type, const std::string& operationId, const std::string& text, double deadline);
+    void inputByType(const nlohmann::json& input, const std::string& type, double deadline);
+    void resize(const nlohmann::json& input, double deadline);
+    void startDesktopStep(const nlohmann::json& input);
 
     // Quit steps.
     QCoro::Task<void> finishTermination(std::optional<ShellTask> capture);
@@ -121,7 +200,12 @@ private:
     std::unique_ptr<QAction> menuAccess_;
     std::unique_ptr<StatusItem> statusItem_;
 
+    input::InputController input_;
+    ClipboardSyncMonitor clipboard_;
+    VideoStatsLog videoStats_;
+
     std::optional<ShellTask> captureTask_;
+    std::optional<platform::MainTask> recoveryTask_;
     std::optional<ShellTask> disabledNotice_;
     std::optional<ShellTask> quitTask_;
     std::optional<ShellTask> deviceDetails_;

@@ -43,6 +43,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     installQuitEvent();
     // A write to a helper pipe whose reader is gone must fail, not end the process.
     platform::PipedProcess::ignoreBrokenPipeSignal();
+    connectTransport();
     buildMainMenu();
     loadSavedPairing();
     state_.account = AccountStore::load(true);
@@ -150,7 +151,7 @@ void AppDelegate::resumeAccessWhenChosen() {
     if (state_.setupAccess.explicitlyStopped || !state_.config || accountMismatch()) return;
     const auto remembered = AccessIntentPreference::remembered(*state_.config, platform::UserDefaults::standard());
     if (remembered == false || !bothPermissionsGranted()) return;
-    services_.access->beginLocallyApprovedAccessIntent(ConfirmRecentPairing::no);
+    accessSwitch().beginLocallyApprovedAccessIntent(ConfirmRecentPairing::no);
 }
 
 void AppDelegate::startRefreshTimer() {

@@ -4,7 +4,15 @@
 #include <optional>
 #include <string>
 
+#include <vector>
+
+#include "native/App/access/MacUpdatePolicy.h"
+#include "native/App/access/SessionRecoveryGate.h"
 #include "native/App/access/SetupAccessPolicy.h"
+#include "native/App/canvas/CaptureCanvasTransitionGate.h"
+#include "native/App/canvas/CaptureViewportRequests.h"
+#include "native/App/canvas/PhysicalDisplayRecoveryPolicy.h"
+#include "native/App/canvas/PhysicalFitRestore.h"
 #include "native/App/pairing/AccountBinding.h"
 #include "native/App/pairing/HostConfiguration.h"
 
@@ -34,6 +42,27 @@ struct DelegateState {
     // A saved identity exists but cannot be read now; the Mac counts as unpaired until it can.
     bool identityUnreadable = false;
     SetupAccessPolicy setupAccess;
+    // The reconnect loop's attempt count and the serial that makes older attempts stale.
+    SessionRecoveryGate recoveryGate;
+    // The last ended session, closed on the website before the helper listens again.
+    std::string recoverySessionToRevoke;
+    // Whether the coming unavailability counts as an outage (not after a browser's own stop).
+    bool connectionPhaseOutageEligible = false;
+    // While a capture source changes, only resize and release inputs pass.
+    bool sourceTransitionPending = false;
+    std::string displayPreparationID;
+    double applicationsPreparationUntil = 0;
+    std::string applicationsPreparedRequestId;
+    // Uptimes of the recent automatic recoveries after the system ended screen capture.
+    std::vector<double> systemStopRestarts;
+    // The last update policy the website gave; none until the first fetch.
+    std::optional<MacUpdatePolicy> updatePolicy;
+    bool installingUpdate = false;
+    bool resumeAccessAfterPairing = false;
+    CaptureCanvasTransitionGate canvasGate;
+    PhysicalDisplayRecoveryPolicy displayRecovery;
+    CaptureViewportRequests viewportRequests;
+    PhysicalFitRestore physicalFitRestore;
     bool screenRequested = false;
     bool screenPermissionCached = false;
     bool controlPermissionCached = false;

@@ -5,6 +5,7 @@
 #include "native/App/shell/AccessSwitch.h"
 #include "native/App/shell/AudioRestoration.h"
 #include "native/App/shell/CaptureStop.h"
+#include "native/App/shell/SessionCapture.h"
 
 namespace vantoro::shell {
 
@@ -16,9 +17,11 @@ class QuitSignal;
 struct ShellServices {
     std::shared_ptr<CaptureStop> capture;
     std::shared_ptr<AudioRestoration> localAudio;
+    // Absent: the delegate's own session control turns access on and off.
     std::shared_ptr<AccessSwitch> access;
     // The process's quit event; absent where no signal is to be taken over.
     QuitSignal* quitSignal = nullptr;
+    std::shared_ptr<SessionCapture> sessionCapture;
 
     static ShellServices standIns(QuitSignal* quitSignal);
 };

@@ -208,7 +208,8 @@ TEST_F(AppDelegateTest, QuitWaitsForTheCaptureStopThenTerminatesWithTheAudioRest
     ASSERT_TRUE(spinUntil([&] { return loopEnds_ > 0; }));
     EXPECT_EQ(loopEnds_, 1);
     EXPECT_EQ(audio_->checks, 1);
-    EXPECT_EQ(audio_->retirements, 1);
+    // Once by turning access off, once by terminating.
+    EXPECT_EQ(audio_->retirements, 2);
     EXPECT_TRUE(application_.hasTerminated());
 }
 
@@ -222,7 +223,8 @@ TEST_F(AppDelegateTest, AQuitRefusedByTheAudioCheckKeepsTheApplicationOpenAndCan
     EXPECT_FALSE(application_.hasTerminated());
     EXPECT_FALSE(delegate.state().terminating);
     EXPECT_EQ(delegate.status().text(), AppDelegate::refusedQuitText);
-    EXPECT_EQ(audio_->retirements, 0);
+    // Turning access off retired the mute; the refused quit did not terminate.
+    EXPECT_EQ(audio_->retirements, 1);
     audio_->refuses = false;
     delegate.quit();
     ASSERT_TRUE(spinUntil([&] { return loopEnds_ > 0; }));

@@ -1,0 +1,306 @@
+#include <map>
+#include <string_view>
+
+#include "native/App/access/ConnectionRoute.h"
+#include "native/App/input/ChromiumAccessibility.h"
+#include "native/App/pairing/MacError.h"
+#include "native/App/shell/AppDelegate.h"
+#include "native/App/shell/HelperEventMembers.h"
+#include "native/App/transport/TransportRecord.h"
+#include "platform/Clock.h"
+#include "platform/UserDefaults.h"
+
+namespace vantoro::shell {
+namespace {
+
+using Members = HelperEventMembers;
+using nlohmann::json;
+
+constexpr const char* kAccessRemainsEnabled = " Access remains enabled.";
+constexpr double kFreshFeedbackSeconds = 1;
+
+// Late rate, bitrate and diagnostic reports describe a network that has moved on.
+bool fresh(const json& event) {
+    const auto received = Members::real(event, "videoReceivedUptime");
+    return received && platform::Clock::current().uptimeSeconds() < *received + kFreshFeedbackSeconds;
+}
+
+struct StatisticsName {
+    const char* member;
+    const char* name;
+};
+
+constexpr StatisticsName kArrivalStatistics[] = {
+    {"recvMaxGapMs", "viewerRecvMaxGapMs"}, {"recvGaps50", "viewerRecvGaps50"}, {"delaySpreadMs", "viewerDelaySpreadMs"}};
+constexpr StatisticsName kPresentationStatistics[] = {{"shownFps", "viewerShownFps"},
+                                                      {"refreshFps", "viewerRefreshFps"},
+                                                      {"maxGapMs", "viewerMaxGapMs"},
+                                                      {"p95GapMs", "viewerP95GapMs"},
+                                                      {"gaps50", "viewerGaps50"}};
+
+}  // namespace
+
+void AppDelegate::connectTransport() {
+    transport_.setEventHandler([this](const json& event) { handle(event); });
+}
+
+void AppDelegate::handle(const json& event) {
+    if (!state_.enabled) return;
+    const auto name = Members::string(event, "event");
+    if (!name) return;
+    if (requiredUpdate() && (*name == "start" || *name == "input" || *name == "resumed")) {
+        failSession({"Update Vantoro before connecting. Access remains enabled.", SessionFailureReason::other, std::nullopt,
+                     std::nullopt, SessionFailure::Retry::no, SessionFailure::Wording::plain});
+        return;
+    }
+    if (*name == "coordinator-ready") {
+        coordinatorReady(event);
+    } else if (*name == "coordinator-unavailable") {
+        coordinatorUnavailable(event);
+    } else if (*name == "route-refused") {
+        const auto refusal = ConnectionRoute::current(platform::UserDefaults::standard()).refusal();
+        unavailableWithoutSession(std::string(refusal), SessionFailureReason::transportStatus);
+    } else if (*name == "status") {
+        unavailableWithoutSession(Members::string(event, "message").value_or("Check the connection and try again."),
+                                  SessionFailureReason::transportStatus);
+    } else if (*name == "connecting") {
+        state_.phase = "connecting";
+        setStatus("Connection requested by " + browserLabel() + ". Opening an encrypted session…");
+        refreshUI();
+    } else if (*name == "transport-exit") {
+        failSession({"The connection service stopped.", SessionFailureReason::transportExit, std::nullopt, std::nullopt,
+                     SessionFailure::Retry::yes});
+    } else if (*name == "transport-security-failure") {
+        failSession({"Connection replay protection requires local review.", SessionFailureReason::other});
+    } else if (*name == "stop") {
+        connectionStop(event);
+    } else if (*name == "start") {
+        sessionStart(event);
+    } else if (*name == "input") {
+        if (!state_.activeSession.empty() && sessionMatches(event) && Members::object(event, "input")) input(event);
+    } else if (sessionMatches(event)) {
+        sessionEvent(*name, event);
+    }
+}
+
+bool AppDelegate::sessionMatches(const json& event) const {
+    const auto session = Members::string(event, "session");
+    return session && *session == state_.activeSession;
+}
+
+// Events of the active session's viewer: feedback, its own disconnect and its comings and goings.
+void AppDelegate::sessionEvent(const std::string& name, const json& event) {
+    if (name == "keyframe") {
+        sessionCapture().keyframe();
+    } else if (name == "disconnect-intent") {
+        state_.explicitDisconnectSession = state_.activeSession;
+    } else if (name == "video-arrival" || name == "video-presentation") {
+        videoStatistics(name, event);
+    } else if (name == "interrupted") {
+        interrupted();
+    } else if (name == "resumed") {
+        if (state_.phase == "connected") resumed();
+    } else {
+        viewerFeedback(name, event);
+    }
+}
+
+void AppDelegate::coordinatorReady(const json& event) {
+    if (const json* host = Members::object(event, "host")) updateMetadata(*host);
+    if (sessionCapture().holdsStopFailure()) {
+        state_.phase = "unavailable";
+        setStatus("Access remains enabled. Display cleanup is held; explicit STOP or local review is required.");
+        refreshUI();
+        return;
+    }
+    const bool sessionActive = !state_.activeSession.empty();
+    const bool returning = state_.phase == "unavailable" && sessionActive;
+    if (state_.phase == "checking" || state_.phase == "unavailable") {
+        if (sessionActive) {
+            state_.phase = "connected";
+            setStatus("Remote control active from " + browserLabel() + ". STOP access ends screen, audio and input.");
+        } else {
+            state_.phase = "ready";
+            setStatus("Ready for " + browserLabel() + ". Choose Connect in that browser.");
+        }
+    }
+    if (returning) startClipboard();
+    refreshUI();
+}
+
+void AppDelegate::coordinatorUnavailable(const json& event) {
+    state_.connectionPhaseOutageEligible = true;
+    setStatus(Members::string(event, "message").value_or("Cannot reach Brasko.") + kAccessRemainsEnabled);
+    if (state_.activeSession.empty()) state_.phase = "unavailable";
+    refreshUI();
+}
+
+// A helper's refusal ends the session in progress; without one it only
+// shows why no browser can connect.
+void AppDelegate::unavailableWithoutSession(const std::string& text, SessionFailureReason reason) {
+    state_.connectionPhaseOutageEligible = true;
+    if (!state_.activeSession.empty()) {
+        failSession({text, reason, std::nullopt, std::nullopt, SessionFailure::Retry::yes});
+        return;
+    }
+    state_.phase = "unavailable";
+    setStatus(text + kAccessRemainsEnabled);
+    refreshUI();
+}
+
+void AppDelegate::connectionStop(const json& event) {
+    if (state_.activeSession.empty()) {
+        if (state_.phase != "connecting") return;
+        state_.phase = "ready";
+        setStatus("Ready for " + browserLabel() + ". Choose Connect in that browser.");
+        refreshUI();
+        return;
+    }
+    if (!sessionMatches(event) || Members::number(event, "offerUntil") != state_.activeOfferUntil) return;
+    failSession({"The browser session ended.", SessionFailureReason::browserStop, std::nullopt, state_.activeSession,
+                 SessionFailure::Retry::yes});
+}
+
+void AppDelegate::interrupted() {
+    input_.release(true);
+    clipboard_.stop();
+    setStatus("Connection interrupted. Waiting for the authorized browser to return…");
+    refreshUI();
+}
+
+void AppDelegate::resumed() {
+    input_.release(true);
+    sessionCapture().sendDisplayStatus(state_.viewportRequests.reply(std::nullopt));
+    startClipboard();
+    setStatus("Connection restored for " + browserLabel() + ". STOP access ends screen, audio and input.");
+    refreshUI();
+}
+
+void AppDelegate::videoStatistics(const std::string& name, const json& event) {
+    const double now = platform::Clock::current().uptimeSeconds();
+    const auto record = [&](const auto& table) {
+        for (const StatisticsName& entry : table) {
+            if (const auto number = Members::integer(event, entry.member)) videoStats_.value(entry.name, *number, now);
+        }
+    };
+    if (name == "video-arrival") {
+        record(kArrivalStatistics);
+        return;
+    }
+    record(kPresentationStatistics);
+    if (const auto refresh = Members::integer(event, "refreshFps")) sessionCapture().setViewerRefresh(*refresh);
+}
+
+void AppDelegate::viewerFeedback(const std::string& name, const json& event) {
+    const double now = platform::Clock::current().uptimeSeconds();
+    if (name == "video-path") {
+        const auto local = Members::boolean(event, "local");
+        if (!local) return;
+        sessionCapture().setLocalPath(*local);
+        videoStats_.value("localPath", *local ? 1 : 0, now);
+        return;
+    }
+    if (!fresh(event)) return;
+    if (name == "video-rate") {
+        if (const auto fps = Members::integer(event, "fps")) {
+            sessionCapture().setViewerFrameRate(*fps);
+            videoStats_.value("viewerFps", *fps, now);
+        }
+    } else if (name == "video-bitrate") {
+        if (const auto bps = Members::integer(event, "bps")) sessionCapture().setNetworkBitrate(*bps);
+    } else if (name == "video-diagnostic") {
+        const auto queue = Members::integer(event, "queueMs");
+        const auto decode = Members::integer(event, "decodeMs");
+        const auto rtt = Members::integer(event, "rttMs");
+        videoStats_.value("viewerQueueMs", queue.value_or(-1), now);
+        videoStats_.value("viewerDecodeMs", decode.value_or(-1), now);
+        videoStats_.value("rttMs", rtt.value_or(-1), now);
+        const auto loss = Members::integer(event, "lossPermille");
+        if (loss && queue) {
+            sessionCapture().noteViewerReport(*loss, *queue, rtt.value_or(-1), Members::integer(event, "decoded").value_or(1));
+            videoStats_.value("lossPermille", *loss, now);
+        }
+    }
+}
+
+void AppDelegate::sessionStart(const json& event) {
+    const auto session = Members::string(event, "session");
+    const auto offerUntil = Members::number(event, "offerUntil");
+    const json* display = Members::object(event, "display");
+    if (!session || !offerUntil || *offerUntil < 1 || !display) return;
+    input::ChromiumAccessibility::shared().enableFrontmost();
+    state_.canvasGate.reset();
+    state_.applicationsPreparationUntil = 0;
+    state_.applicationsPreparedRequestId.clear();
+    state_.activeSession = *session;
+    state_.activeOfferUntil = *offerUntil;
+    state_.displayRecovery.beginSignedSession();
+    sessionCapture().resetFrameRates();
+    startCapture(*display, PhysicalDisplayRecoveryPolicy::Session::fresh);
+}
+
+// The capture start of a session, as far as the session control goes: the
+// capture controller's start (with its fallbacks, the display messages and
+// the media fence's reopening around retries) is reached through
+// SessionCapture; a start it refuses ends the session with the capture's reason.
+void AppDelegate::startCapture(json display, PhysicalDisplayRecoveryPolicy::Session session) {
+    state_.physicalFitRestore.cancelPending();
+    const json prepared = state_.displayRecovery.preparationDisplay(display, session);
+    state_.applicationsPreparationUntil = 0;
+    state_.applicationsPreparedRequestId.clear();
+    transport_.closeMediaFence();
+    input_.captureMapping.reset();
+    state_.viewportRequests.begin(prepared);
+    clipboard_.stop();
+    const int64_t operation = ++state_.operation;
+    state_.phase = "connecting";
+    setStatus("Browser connected. Preparing your desktop…");
+    refreshUI();
+    const auto still = [this, operation, lifecycle = state_.lifecycle, active = state_.activeSession] {
+        return state_.enabled && state_.operation == operation && state_.lifecycle == lifecycle && state_.activeSession == active;
+    };
+    captureTask_ = ShellTask::start([this, previous = captureTask_, display = state_.displayRecovery.resolve(display), operation,
+                                     still]() -> QCoro::Task<void> {
+        if (previous) co_await previous->finished();
+        if (!state_.enabled || state_.operation != operation) co_return;
+        std::string failure;
+        try {
+            if (sessionCapture().holdsStopFailure()) {
+                throw MacError::message("Display cleanup is held; no automatic transition was retried.");
+            }
+            transport_.openMediaFence();
+            co_await sessionCapture().startForSession(display, still);
+        } catch (const std::exception& error) {
+            failure = error.what();
+        }
+        if (!failure.empty()) {
+            transport_.closeMediaFence();
+            failSession({"Desktop could not start: " + failure, SessionFailureReason::captureStart, operation, std::nullopt,
+                         SessionFailure::Retry::yes});
+            co_return;
+        }
+        if (!still()) co_return;
+        state_.displayRecovery.originalOnly = false;
+        state_.recoveryGate.reset();
+        state_.phase = "connected";
+        setStatus("Remote control active from " + browserLabel() + ". STOP access ends screen, audio and input.");
+        refreshUI();
+        startClipboard();
+    });
+}
+
+void AppDelegate::startClipboard() {
+    if (state_.activeSession.empty() || !state_.enabled || state_.phase != "connected") return;
+    const std::string session = state_.activeSession;
+    QPointer<AppDelegate> self(this);
+    clipboard_.start(
+        session,
+        [self, session] {
+            return self && self->state_.enabled && self->state_.phase == "connected" && self->state_.activeSession == session;
+        },
+        [self](std::vector<uint8_t> message) {
+            if (self) self->transport_.frame(std::move(message), TransportRecord::clipboardText, 0);
+        });
+}
+
+}  // namespace vantoro::shell

@@ -1,0 +1,146 @@
+#include <set>
+#include <string_view>
+
+#include "native/App/canvas/CaptureViewportRequests.h"
+#include "native/App/input/CommitResult.h"
+#include "native/App/shell/AppDelegate.h"
+#include "native/App/shell/HelperEventMembers.h"
+#include "native/App/transport/TransportRecord.h"
+#include "platform/Clock.h"
+#include "platform/encoding/JsonWriter.h"
+
+namespace vantoro::shell {
+namespace {
+
+using Members = HelperEventMembers;
+using nlohmann::json;
+
+constexpr size_t kShortestRequestId = 22;
+constexpr size_t kLongestRequestId = 80;
+
+// Inputs that show the owner's remote presence: the capture counts them as interaction.
+bool interactive(std::string_view type) {
+    static const std::set<std::string_view> types{"text", "clipboard", "button", "wheel",       "magnify",
+                                                  "key",  "move",      "system", "window-cycle"};
+    return types.contains(type);
+}
+
+bool validRequestId(const json& input) {
+    const auto id = Members::string(input, "requestId");
+    return id && id->size() >= kShortestRequestId && id->size() <= kLongestRequestId;
+}
+
+double uptime() { return platform::Clock::current().uptimeSeconds(); }
+
+}  // namespace
+
+void AppDelegate::input(const json& event) {
+    const json& input = *Members::object(event, "input");
+    const std::string type = Members::string(input, "type").value_or("");
+    const bool accepted = state_.phase == "connected" && !state_.sourceTransitionPending;
+    if (!accepted && type != "resize" && type != "release") {
+        input_.release(true);
+        return;
+    }
+    // An input without a deadline is always late.
+    const double deadline = Members::real(event, "inputDeadlineUptime").value_or(0);
+    const bool ahead = uptime() < deadline;
+    if (ahead && interactive(type)) sessionCapture().noteUserInteraction();
+    if (type == "text" || type == "clipboard") {
+        const auto operationId = Members::string(input, "operationId");
+        const auto text = Members::string(input, "text");
+        if (operationId && text) {
+            commitInput(type, *operationId, *text, deadline);
+            return;
+        }
+    }
+    if (ahead) inputByType(input, type, deadline);
+}
+
+// Text and clipboard inputs are answered even when late: the viewer waits
+// for the outcome of each one, and a late one is refused.
+void AppDelegate::commitInput(const std::string& type, const std::string& operationId, const std::string& text, double deadline) {
+    const std::string session = state_.activeSession;
+    const auto stillValid = [this, session, deadline] {
+        return state_.enabled && state_.activeSession == session && uptime() < deadline;
+    };
+    const input::CommitResult result =
+        type == "clipboard" ? input_.commitClipboard(text, stillValid) : input_.commitText(text, stillValid);
+    nlohmann::ordered_json message;
+    message["type"] = "input-result";
+    message["session"] = session;
+    message["operationId"] = operationId;
+    message["status"] = input::commitResultWord(result);
+    std::string bytes;
+    try {
+        bytes = platform::JsonWriter::write(message);
+    } catch (const std::exception&) {
+        return;
+    }
+    transport_.frame(std::vector<uint8_t>(bytes.begin(), bytes.end()), TransportRecord::inputResult, 0);
+}
+
+void AppDelegate::inputByType(const json& input, const std::string& type, double deadline) {
+    if (type == "system" && Members::string(input, "action") == "applications") return;
+    if (type == "keyboard-report") {
+        const auto reason = Members::number(input, "reason");
+        if (reason && *reason >= 1 && *reason <= 30) return;
+    } else if (type == "resize") {
+        resize(input, deadline);
+        return;
+    } else if (type == "window-cycle" && validRequestId(input)) {
+        if (state_.phase == "connected") startDesktopStep(input);
+        return;
+    } else if (type == "workspace" && Members::integer(input, "page") && validRequestId(input)) {
+        const int64_t page = *Members::integer(input, "page");
+        if (state_.phase == "connected" && page >= 0 && page < sessionCapture().workspaceCount()) {
+            startDesktopStep(input);
+        }
+        return;
+    }
+    input_.apply(input);
+}
+
+void AppDelegate::resize(const json& input, double deadline) {
+    input_.release(true);
+    if (input.contains("compatibilityMode")) {
+        sessionCapture().sendDisplayStatus(Members::string(input, "requestId").value_or(""));
+        return;
+    }
+    if (!CaptureViewportRequests::validResize(input)) return;
+    if (Members::boolean(input, "virtual") != true) state_.physicalFitRestore.cancelPending();
+    const auto phase =
+        state_.phase == "connecting" ? CaptureViewportRequests::Phase::connecting : CaptureViewportRequests::Phase::other;
+    if (state_.viewportRequests.deferOrientationIfNeeded(input, phase, deadline, uptime())) return;
+    if (state_.viewportRequests.retainSource(input)) {
+        if (state_.phase == "connected") sessionCapture().sendDisplayStatus(state_.viewportRequests.reply(std::nullopt));
+        return;
+    }
+    startCapture(input, PhysicalDisplayRecoveryPolicy::Session::continuing);
+}
+
+// A window cycle or a workspace page replaces the capture task: it waits for
+// the running start or step and acts only while this session is current.
+void AppDelegate::startDesktopStep(const json& input) {
+    input_.release(true);
+    const int64_t operation = state_.operation;
+    const std::string session = state_.activeSession;
+    const auto still = [this, operation, session] {
+        return state_.enabled && state_.operation == operation && state_.activeSession == session;
+    };
+    captureTask_ = ShellTask::start([this, previous = captureTask_, input, operation, session, still]() -> QCoro::Task<void> {
+        if (previous) co_await previous->finished();
+        if (!still()) co_return;
+        std::string failure;
+        try {
+            co_await sessionCapture().desktopStep(input, still);
+        } catch (const std::exception& error) {
+            failure = error.what();
+        }
+        if (failure.empty()) co_return;
+        failSession({"Desktop navigation failed: " + failure, SessionFailureReason::other, operation, session,
+                     SessionFailure::Retry::yes});
+    });
+}
+
+}  // namespace vantoro::shell

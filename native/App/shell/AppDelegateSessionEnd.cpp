@@ -1,0 +1,162 @@
+#include <algorithm>
+#include <chrono>
+
+#include "native/App/input/ChromiumAccessibility.h"
+#include "native/App/pairing/DeviceEnvelope.h"
+#include "native/App/pairing/WebsiteClient.h"
+#include "native/App/shell/AppDelegate.h"
+#include "platform/Clock.h"
+#include "platform/mac/Accessibility.h"
+#include "platform/mac/ScreenCaptureAccess.h"
+
+namespace vantoro::shell {
+namespace {
+
+constexpr double kSystemStopWindowSeconds = 600;
+constexpr size_t kSystemStopRecoveries = 2;
+constexpr std::chrono::seconds kParkSeconds{180};
+constexpr const char* kSystemStopText =
+    "macOS ended screen sharing. Access is off. Pairing is kept. Choose Start to start a new connection.";
+
+bool parks(SessionFailureReason reason) {
+    return reason == SessionFailureReason::browserStop || reason == SessionFailureReason::transportStatus ||
+           reason == SessionFailureReason::transportExit;
+}
+
+}  // namespace
+
+void AppDelegate::failSession(const SessionFailure& failure) {
+    if (!state_.enabled) return;
+    if (failure.expectedOperation && *failure.expectedOperation != state_.operation) return;
+    if (failure.expectedSession && *failure.expectedSession != state_.activeSession) return;
+    if (failure.reason == SessionFailureReason::captureSystemStopped && !recoverAfterSystemStop()) {
+        stopAccessForLocalTransition();
+        setStatus(kSystemStopText);
+        refreshUI();
+        return;
+    }
+    if (failure.reason != SessionFailureReason::browserStop) state_.connectionPhaseOutageEligible = true;
+    state_.displayRecovery.noteSessionFailure(failure.reason);
+    if (recoveryTask_) recoveryTask_->cancel();
+    dropSessionRequests();
+
+    const std::string ended = state_.activeSession;
+    if (!ended.empty()) state_.recoverySessionToRevoke = ended;
+    ++state_.operation;
+    state_.activeSession.clear();
+    state_.activeOfferUntil = 0;
+    state_.phase = "unavailable";
+    input_.captureMapping.reset();
+    state_.sourceTransitionPending = false;
+    state_.displayPreparationID.clear();
+
+    clipboard_.stop();
+    input_.release(true);
+    services_.localAudio->retire();
+    input::ChromiumAccessibility::shared().restore();
+    transport_.stop();
+
+    const bool park = parks(failure.reason) && ended != state_.explicitDisconnectSession;
+    auto previous = captureTask_;
+    auto capture = services_.capture;
+    auto session = services_.sessionCapture;
+    const SessionFailureReason reason = failure.reason;
+    captureTask_ = ShellTask::start([previous, capture, session, park, reason]() -> QCoro::Task<void> {
+        if (previous) co_await previous->finished();
+        session->retainSessionFailure(reason);
+        if (session->holdsStopFailure() && !session->canReconcileReleasedCapCutCleanup()) co_return;
+        if (park) {
+            co_await session->park(kParkSeconds);
+        } else {
+            co_await capture->stopFully();
+        }
+    });
+
+    setStatus(failure.wording == SessionFailure::Wording::plain ? failure.message
+                                                                : failure.message + SessionFailure::accessSuffix);
+    refreshUI();
+    if (failure.retry == SessionFailure::Retry::yes) restartListener(captureTask_);
+}
+
+// At most two automatic recoveries within 600 seconds; a lost permission or
+// the owner's Stop allows none.
+bool AppDelegate::recoverAfterSystemStop() {
+    const double now = platform::Clock::current().uptimeSeconds();
+    auto& restarts = state_.systemStopRestarts;
+    restarts.erase(
+        std::remove_if(restarts.begin(), restarts.end(), [now](double at) { return now - at >= kSystemStopWindowSeconds; }),
+        restarts.end());
+    if (!platform::ScreenCaptureAccess::preflight() || !platform::Accessibility::isProcessTrusted() ||
+        state_.setupAccess.explicitlyStopped || restarts.size() >= kSystemStopRecoveries) {
+        return false;
+    }
+    restarts.push_back(now);
+    return true;
+}
+
+// The per-session requests and waits that no later session may inherit.
+void AppDelegate::dropSessionRequests() {
+    state_.applicationsPreparationUntil = 0;
+    state_.applicationsPreparedRequestId.clear();
+    state_.viewportRequests = CaptureViewportRequests{};
+    state_.physicalFitRestore = PhysicalFitRestore{};
+}
+
+void AppDelegate::stopAccessForLocalTransition() {
+    state_.canvasGate = CaptureCanvasTransitionGate{};
+    if (recoveryTask_) recoveryTask_->cancel();
+    recoveryTask_.reset();
+    state_.recoveryGate.reset();
+    dropSessionRequests();
+    const bool wasEnabled = state_.enabled;
+    bool holdKept = false;
+    try {
+        accessIdleSleep_.end();
+    } catch (const std::exception&) {
+        holdKept = true;
+    }
+    input::ChromiumAccessibility::shared().restore();
+
+    state_.enabled = false;
+    state_.phase = "off";
+    state_.activeSession.clear();
+    state_.activeOfferUntil = 0;
+    state_.sourceTransitionPending = false;
+    state_.displayPreparationID.clear();
+    input_.captureMapping.reset();
+    ++state_.operation;
+    ++state_.lifecycle;
+
+    clipboard_.stop();
+    transport_.stop();
+    input_.release(true);
+    services_.localAudio->retire();
+
+    auto previous = captureTask_;
+    auto capture = services_.capture;
+    captureTask_ = ShellTask::start([previous, capture]() -> QCoro::Task<void> {
+        if (previous) co_await previous->finished();
+        co_await capture->stopFully();
+    });
+    if (wasEnabled && state_.config) {
+        // Best effort: the website learns of the Stop when it can; nothing is reported.
+        disabledNotice_ = ShellTask::start([previous = disabledNotice_, pairing = *state_.config]() -> QCoro::Task<void> {
+            if (previous) co_await previous->finished();
+            try {
+                co_await postJSON(endpointURL(pairing.Endpoint), "/api/device/disabled",
+                                  deviceEnvelope(pairing, "/api/device/disabled", nlohmann::ordered_json::object()));
+            } catch (const std::exception&) {
+            }
+        });
+    }
+    if (holdKept) {
+        setStatus("Access is off, but the idle-sleep hold could not be released. Choose STOP again or quit Vantoro to retry.");
+    } else if (!state_.config) {
+        setStatus("Pair a browser to get started.");
+    } else {
+        setStatus("Remote access is off. Pairing is kept. Choose Start when you want to connect.");
+    }
+    refreshUI();
+}
+
+}  // namespace vantoro::shell

@@ -1,0 +1,580 @@
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QGuiApplication>
+
+#include "native/App/access/AccessIntentPreference.h"
+#include "native/App/pairing/IdentityStore.h"
+#include "native/App/pairing/MacError.h"
+#include "native/App/pairing/MacPairingRequest.h"
+#include "native/App/shell/AppDelegate.h"
+#include "platform/UserDefaults.h"
+#include "platform/encoding/Base64.h"
+#include "platform/encoding/P256SigningKey.h"
+#include "tests/app/pairing/WebsiteTest.h"
+#include "tests/app/transport/HelperDouble.h"
+#include "tests/support/KeyringSession.h"
+
+namespace vantoro::testing {
+namespace {
+
+using nlohmann::json;
+using shell::AppDelegate;
+
+constexpr const char* kSession = "session-ABCDEFGHIJKLMNOPQRSTUV";
+constexpr const char* kStopText = "Remote access is off. Pairing is kept. Choose Start when you want to connect.";
+
+// The capture controller as the session control sees it, recording every
+// call; its readiness check can be held and refused, its start refused.
+class RecordedCapture final : public shell::CaptureStop, public shell::SessionCapture {
+public:
+    QCoro::Task<void> stopFully() override {
+        ++stops;
+        co_return;
+    }
+    bool holdsPrivateDisplay() const override { return false; }
+
+    QCoro::Task<void> startForSession(json display, StillValid) override {
+        starts.push_back(display);
+        if (refusesStart) throw MacError::message("No picture.");
+        co_return;
+    }
+    QCoro::Task<void> park(std::chrono::seconds seconds) override {
+        parks.push_back(seconds.count());
+        co_return;
+    }
+    QCoro::Task<void> desktopStep(json, StillValid) override { co_return; }
+    void sendDisplayStatus(std::optional<std::string> request) override { displayStatuses.push_back(request); }
+    bool holdsStopFailure() const override { return false; }
+    bool canReconcileReleasedCapCutCleanup() override { return true; }
+    QCoro::Task<void> reconcileRetiredNativeDisplay() override {
+        ++reconciles;
+        while (holdReconcile) co_await platform::Clock::current().pause(std::chrono::milliseconds(5));
+    }
+    void requireFreshConnectionReady(std::optional<bool>) override {
+        ++readinessChecks;
+        if (refusesReadiness) throw std::runtime_error("display held");
+    }
+    void retainSessionFailure(SessionFailureReason reason) override { failures.push_back(reason); }
+    void keyframe() override { ++keyframes; }
+    void resetFrameRates() override {}
+    void setViewerRefresh(int64_t) override {}
+    void setViewerFrameRate(int64_t fps) override { frameRates.push_back(fps); }
+    void setNetworkBitrate(int64_t) override {}
+    void setLocalPath(bool) override {}
+    void noteViewerReport(int64_t, int64_t, int64_t, int64_t) override {}
+    void noteUserInteraction() override {}
+    int64_t workspaceCount() const override { return 0; }
+
+    int stops = 0;
+    std::vector<json> starts;
+    std::vector<int64_t> parks;
+    std::vector<std::optional<std::string>> displayStatuses;
+    int reconciles = 0;
+    int readinessChecks = 0;
+    bool holdReconcile = false;
+    bool refusesReadiness = false;
+    bool refusesStart = false;
+    std::vector<SessionFailureReason> failures;
+    int keyframes = 0;
+    std::vector<int64_t> frameRates;
+};
+
+class SilentAudio final : public shell::AudioRestoration {
+public:
+    void requireRestored() override {}
+    void retire() override {}
+};
+
+// A delegate paired with the website double, whose bundle's helper is the
+// helper double, on the system clock (the website takes real time).
+class AccessControlTest : public WebsiteTest {
+protected:
+    void SetUp() override {
+        WebsiteTest::SetUp();
+        KeyringSession::shared();
+        IdentityStore::remove();
+        helper_ = std::make_unique<HelperDouble>(home() / "bundle" / "Vantoro.app", "0.1.119");
+        setEnvironment("VANTORO_MAIN_BUNDLE", helper_->bundle().string());
+        simulatedMac().transact([](sim::SimState& state) {
+            state.permissions.screenRecording = true;
+            state.permissions.accessibility = true;
+        });
+        pairing_ = pairWithWebsite();
+        IdentityStore::save(pairing_);
+        // The owner's last choice was Stop: the launch leaves access off.
+        auto defaults = platform::UserDefaults::standard();
+        ASSERT_TRUE(AccessIntentPreference::set(false, pairing_, defaults));
+    }
+
+    void TearDown() override {
+        if (delegate_) {
+            delegate_->stopAccessForLocalTransition();
+            waitUntil([&] { return delegate_->captureTask()->isFinished() && delegate_->disabledNotice()->isFinished(); });
+            delegate_.reset();
+        }
+        IdentityStore::remove();
+        WebsiteTest::TearDown();
+    }
+
+    HostConfiguration pairWithWebsite() {
+        const auto key = platform::P256SigningKey::generate();
+        const auto now = platform::Clock::current().wallMilliseconds();
+        const MacPairingRequest request = MacPairingRequest::parse(site().issueSetupLink(now).text, site().origin(), {});
+        const HostEnrollmentContext& context = request.enrollment.value();
+        const auto info = runTask(postJSON(request.endpoint, "api/device/pair-info", {{"code", request.code}}));
+        context.verifyBrowser(info.at("browserKey"), info.at("requestId"), now);
+        const auto registered =
+            runTask(postJSON(request.endpoint, "api/device/register",
+                             {{"code", request.code},
+                              {"publicKey", platform::Base64::encodeURL(key.publicKey().x963Representation())},
+                              {"name", "My Mac"}}));
+        HostConfiguration configuration;
+        configuration.DeviceID = registered.at("id");
+        configuration.EnrollmentApproval = context.approve(key, configuration.DeviceID, info.at("browserKey"), now);
+        configuration.Endpoint = request.endpoint.toString(QUrl::FullyEncoded).toStdString();
+        configuration.PrivateKey = platform::Base64::encodeURL(key.rawRepresentation());
+        configuration.BrowserKey = info.at("browserKey");
+        configuration.BrowserName = info.at("browserName");
+        return configuration;
+    }
+
+    AppDelegate& launch() {
+        delegate_ = std::make_unique<AppDelegate>(
+            application_, shell::ShellServices{capture_, std::make_shared<SilentAudio>(), nullptr, nullptr, capture_});
+        application_.setDelegate(delegate_.get());
+        application_.finishLaunching();
+        return *delegate_;
+    }
+
+    // Starts access and waits for the helper's "coordinator-ready".
+    AppDelegate& startReady() {
+        auto& delegate = launch();
+        delegate.enable();
+        EXPECT_TRUE(waitUntil([&] { return delegate.state().phase == "ready"; }));
+        return delegate;
+    }
+
+    bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+
+    // The website requests after the launch's device details, as "METHOD path".
+    std::vector<std::string> accessRequests() {
+        std::vector<std::string> made;
+        for (const auto& request : site().requests()) {
+            if (request.path == "/api/device/info" || request.path == "/api/device/pair-info" ||
+                request.path == "/api/device/register") {
+                continue;
+            }
+            made.push_back(request.method + " " + request.path);
+        }
+        return made;
+    }
+
+    std::string status() const { return delegate_->status().text().toStdString(); }
+    std::string heading() const { return delegate_->heading().text().toStdString(); }
+
+    void helperEmits(const std::vector<std::string>& events, int launch = 0) {
+        std::vector<std::string> lines;
+        for (const auto& event : events) lines.push_back("emit " + event);
+        helper_->script(lines, launch);
+    }
+
+    static std::string startEvent() {
+        const int64_t until = platform::Clock::current().wallMilliseconds() + 60'000;
+        return json{{"event", "start"}, {"session", kSession}, {"offerUntil", until}, {"display", {{"virtual", false}}}}.dump();
+    }
+
+    HelperDouble& helper() { return *helper_; }
+
+    // A "start" event of kSession; its capture starts unless the capture refuses.
+    static void beginSession(AppDelegate& delegate, int64_t offerUntil) {
+        delegate.handle(json{{"event", "start"}, {"session", kSession}, {"offerUntil", offerUntil}, {"display", json::object()}});
+        EXPECT_EQ(delegate.state().activeSession, kSession);
+    }
+
+    shell::SharedApplication application_{[] {}};
+    std::shared_ptr<RecordedCapture> capture_ = std::make_shared<RecordedCapture>();
+    std::unique_ptr<HelperDouble> helper_;
+    std::unique_ptr<AppDelegate> delegate_;
+    HostConfiguration pairing_;
+};
+
+TEST_F(AccessControlTest, StartAsksTheWebsiteInOrderThenTheHelperListens) {
+    helperEmits({R"({"event":"coordinator-ready","host":{"browserName":"Owner's phone"}})"});
+    auto& delegate = launch();
+    EXPECT_FALSE(delegate.state().enabled) << "the remembered Stop keeps the launch from resuming";
+    delegate.enable();
+    EXPECT_TRUE(delegate.state().enabled);
+    EXPECT_EQ(delegate.state().phase, "checking");
+    EXPECT_EQ(status(), "Checking the connection to Brasko…");
+    EXPECT_EQ(AccessIntentPreference::remembered(pairing_, platform::UserDefaults::standard()), true);
+    ASSERT_TRUE(waitUntil([&] { return delegate.state().phase == "ready"; }));
+
+    EXPECT_EQ(accessRequests(),
+              (std::vector<std::string>{"GET /api/update-policy", "POST /api/device/paired", "POST /api/device/disabled"}));
+    for (const auto& verdict : site().signedRequests()) {
+        EXPECT_TRUE(verdict.envelopeVerified) << verdict.path << ": " << verdict.failure;
+        if (verdict.path == "/api/device/paired") {
+            EXPECT_EQ(verdict.approvalVerified, true);
+        }
+    }
+    EXPECT_EQ(helper().launches(), 1);
+    // The helper may speak before it has logged its configuration line.
+    ASSERT_TRUE(waitUntil([&] { return helper().configuration(1).has_value(); }));
+    EXPECT_EQ(helper().configuration(1)->value("DeviceID", ""), pairing_.DeviceID);
+    EXPECT_EQ(heading(), "Ready to connect");
+    EXPECT_EQ(status(), "Ready for Owner's phone. Choose Connect in that browser.");
+    EXPECT_EQ(delegate.menuAccess().text(), "Stop remote access");
+    EXPECT_EQ(capture_->readinessChecks, 1);
+}
+
+TEST_F(AccessControlTest, TheLaunchResumesWithoutConfirmingThePairingAndStopTellsTheWebsite) {
+    helperEmits({R"({"event":"coordinator-ready"})"});
+    auto defaults = platform::UserDefaults::standard();
+    defaults.remove(AccessIntentPreference::defaultsKey);
+    auto& delegate = launch();
+    ASSERT_TRUE(waitUntil([&] { return delegate.state().phase == "ready"; }));
+    EXPECT_EQ(accessRequests(), (std::vector<std::string>{"GET /api/update-policy", "POST /api/device/disabled"}));
+    const auto helperProcess = delegate.transport().helperProcess();
+    ASSERT_TRUE(helperProcess.has_value());
+
+    delegate.stop();
+    EXPECT_FALSE(delegate.state().enabled);
+    EXPECT_EQ(delegate.state().phase, "off");
+    EXPECT_EQ(status(), kStopText);
+    EXPECT_EQ(heading(), "Access off");
+    EXPECT_TRUE(delegate.state().setupAccess.explicitlyStopped);
+    EXPECT_EQ(AccessIntentPreference::remembered(pairing_, platform::UserDefaults::standard()), false);
+    ASSERT_TRUE(waitUntil([&] { return delegate.disabledNotice()->isFinished(); }));
+    EXPECT_EQ(accessRequests().size(), 3u);
+    EXPECT_EQ(accessRequests().back(), "POST /api/device/disabled");
+    EXPECT_EQ(capture_->stops, 1);
+    // The helper was asked to end, did, and was reaped.
+    EXPECT_TRUE(waitUntil([&] { return ::kill(*helperProcess, 0) == -1 && errno == ESRCH; }));
+}
+
+TEST_F(AccessControlTest, AKilledHelperIsReportedAndTheListenerRestartsASecondLater) {
+    helperEmits({R"({"event":"coordinator-ready"})"});
+    auto& delegate = startReady();
+    const auto helperProcess = delegate.transport().helperProcess();
+    ASSERT_TRUE(helperProcess.has_value());
+    ASSERT_EQ(::kill(*helperProcess, SIGKILL), 0);
+    ASSERT_TRUE(waitUntil([&] { return delegate.state().phase == "unavailable"; }));
+    const auto failedAt = std::chrono::steady_clock::now();
+    EXPECT_EQ(status(),
+              "The connection service stopped. Access remains enabled. Input and video are stopped; a fresh browser "
+              "connection is required.");
+    EXPECT_EQ(heading(), "Connection unavailable");
+    EXPECT_TRUE(delegate.state().enabled);
+
+    ASSERT_TRUE(waitUntil([&] { return helper().launches() == 2; }));
+    EXPECT_GE(std::chrono::steady_clock::now() - failedAt, std::chrono::milliseconds(950));
+    ASSERT_TRUE(waitUntil([&] { return delegate.state().phase == "ready"; }));
+    // No session had ended, so the website is told the Mac was disabled.
+    EXPECT_EQ(accessRequests().back(), "POST /api/device/disabled");
+    EXPECT_EQ(delegate.state().recoveryGate.attempts, 1);
+    EXPECT_TRUE(capture_->parks.empty()) << "no session: nothing was parked but the capture stopped";
+}
+
+// A Stop made while the reconnect's readiness check is under way keeps its
+// own words: the check's failure that follows writes nothing.
+TEST_F(AccessControlTest, AStopDuringTheReconnectsReadinessCheckIsNotOverwritten) {
+    helperEmits({R"({"event":"coordinator-ready"})"});
+    auto& delegate = startReady();
+    capture_->holdReconcile = true;
+    delegate.handle(json{{"event", "transport-exit"}});
+    ASSERT_TRUE(waitUntil([&] { return capture_->reconciles == 2; }));
+    delegate.stop();
+    capture_->refusesReadiness = true;
+    capture_->holdReconcile = false;
+    // The held check goes on after the Stop and is refused.
+    ASSERT_TRUE(waitUntil([&] { return capture_->readinessChecks == 2; }));
+    for (int turn = 0; turn < 100; ++turn) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_FALSE(delegate.state().enabled);
+    EXPECT_EQ(delegate.state().phase, "off");
+    EXPECT_EQ(status(), kStopText);
+    EXPECT_EQ(helper().launches(), 1);
+}
+
+TEST_F(AccessControlTest, ARefusedReadinessCheckWaitsToRestoreThenTriesAgain) {
+    helperEmits({R"({"event":"coordinator-ready"})"});
+    auto& delegate = startReady();
+    capture_->refusesReadiness = true;
+    delegate.handle(json{{"event", "transport-exit"}});
+    ASSERT_TRUE(waitUntil([&] { return status() == "Restoring the previous session before reconnecting. Pairing is kept."; }));
+    EXPECT_EQ(delegate.state().phase, "unavailable");
+    capture_->refusesReadiness = false;
+    ASSERT_TRUE(waitUntil([&] { return delegate.state().phase == "ready"; }, std::chrono::seconds(30)));
+    EXPECT_EQ(helper().launches(), 2);
+}
+
+TEST_F(AccessControlTest, AStartTheCaptureRefusesEndsTheSessionAndTheNextAttemptClosesIt) {
+    helperEmits({R"({"event":"coordinator-ready"})", R"({"event":"connecting"})", startEvent()}, 1);
+    helperEmits({R"({"event":"coordinator-ready"})"}, 2);
+    capture_->refusesStart = true;
+    auto& delegate = launch();
+    delegate.enable();
+    ASSERT_TRUE(waitUntil([&] { return capture_->starts.size() == 1 && delegate.state().phase == "unavailable"; }));
+    EXPECT_EQ(capture_->starts[0], (json{{"virtual", false}}));
+    EXPECT_EQ(status(),
+              "Desktop could not start: No picture. Access remains enabled. Input and video are stopped; a fresh "
+              "browser connection is required.");
+    EXPECT_TRUE(delegate.state().displayRecovery.originalOnly);
+    EXPECT_EQ(delegate.state().activeSession, "");
+    ASSERT_TRUE(waitUntil([&] { return delegate.state().phase == "ready"; }));
+    EXPECT_EQ(accessRequests().back(), "POST /api/device/disconnect");
+    EXPECT_EQ(site().signedRequests().back().body.at("session"), kSession);
+    EXPECT_EQ(delegate.state().recoverySessionToRevoke, "");
+    EXPECT_EQ(capture_->failures, std::vector<SessionFailureReason>{SessionFailureReason::captureStart});
+    EXPECT_EQ(capture_->stops, 1) << "a failed start is stopped, not parked";
+}
+
+TEST_F(AccessControlTest, ACopyOnTheMacReachesTheConnectedBrowserOnce) {
+    helper().script({"emit " + std::string(R"({"event":"coordinator-ready"})"), "emit " + startEvent(),
+                     "await-file " + helper().marker("copied").string(),
+                     "emit " + std::string(R"({"event":"interrupted","session":")") + kSession + R"("})"});
+    auto& delegate = launch();
+    QGuiApplication::clipboard()->setText("before the session");
+    delegate.enable();
+    ASSERT_TRUE(waitUntil([&] { return delegate.state().phase == "connected"; }));
+    EXPECT_EQ(heading(), "Connected · Remote control active");
+    QGuiApplication::clipboard()->setText("copied on the Mac");
+    const auto clipboardRecords = [&] {
+        std::vector<json> found;
+        for (const auto& record : helper().records(1)) {
+            if (record.at("kind") == 6) found.push_back(record);
+        }
+        return found;
+    };
+    ASSERT_TRUE(waitUntil([&] { return clipboardRecords().size() == 1; }));
+    const auto record = clipboardRecords()[0];
+    EXPECT_EQ(record.at("pts"), 0);
+    const std::string hex = record.at("hex");
+    std::string text;
+    for (size_t at = 0; at + 1 < hex.size(); at += 2) text += static_cast<char>(std::stoi(hex.substr(at, 2), nullptr, 16));
+    EXPECT_EQ(json::parse(text),
+              (json{{"type", "clipboard-text"}, {"session", kSession}, {"sequence", 1}, {"text", "copied on the Mac"}}));
+    // An interruption stops the sync: a later copy is not sent.
+    helper().touch("copied");
+    ASSERT_TRUE(waitUntil([&] { return !delegate.clipboard().running(); }));
+    EXPECT_EQ(delegate.state().phase, "connected") << "an interruption keeps the phase and the session";
+    QGuiApplication::clipboard()->setText("after the interruption");
+    for (int turn = 0; turn < 200; ++turn) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    EXPECT_EQ(clipboardRecords().size(), 1u);
+}
+
+TEST_F(AccessControlTest, TheDispatcherChecksEachEventAgainstTheSession) {
+    helperEmits({R"({"event":"coordinator-ready"})"});
+    auto& delegate = startReady();
+    const auto uptime = [] { return platform::Clock::current().uptimeSeconds(); };
+
+    // Without a session: a stop while connecting goes back to ready, the helper's troubles show with the suffix.
+    delegate.handle(json{{"event", "connecting"}});
+    EXPECT_EQ(status(), "Connection requested by Owner's phone. Opening an encrypted session…");
+    EXPECT_EQ(heading(), "Connecting to browser…");
+    delegate.handle(json{{"event", "stop"}, {"session", "other"}, {"offerUntil", 1}});
+    EXPECT_EQ(delegate.state().phase, "ready");
+    EXPECT_EQ(status(), "Ready for Owner's phone. Choose Connect in that browser.");
+    delegate.handle(json{{"event", "coordinator-unavailable"}});
+    EXPECT_EQ(status(), "Cannot reach Brasko. Access remains enabled.");
+    EXPECT_EQ(delegate.state().phase, "unavailable");
+    delegate.handle(json{{"event", "route-refused"}});
+    EXPECT_EQ(status(), "The connection used a route that is not allowed. Access remains enabled.");
+    delegate.handle(json{{"event", 7}});
+    delegate.handle(json{{"event", "coordinator-ready"}});
+    EXPECT_EQ(delegate.state().phase, "ready");
+
+    const int64_t offer = platform::Clock::current().wallMilliseconds() + 60'000;
+    beginSession(delegate, offer);
+    ASSERT_TRUE(waitUntil([&] { return delegate.state().phase == "connected"; }));
+    EXPECT_EQ(delegate.state().recoveryGate.attempts, 0);
+
+    // Feedback of another session is ignored; late rates are dropped, paths are not.
+    delegate.handle(json{{"event", "keyframe"}, {"session", "other"}});
+    delegate.handle(json{{"event", "keyframe"}, {"session", kSession}});
+    EXPECT_EQ(capture_->keyframes, 1);
+    delegate.handle(json{{"event", "video-rate"}, {"session", kSession}, {"fps", 30}, {"videoReceivedUptime", uptime() - 1.0}});
+    delegate.handle(json{{"event", "video-rate"}, {"session", kSession}, {"fps", 45.5}, {"videoReceivedUptime", uptime()}});
+    delegate.handle(json{{"event", "video-rate"}, {"session", kSession}, {"fps", 60}, {"videoReceivedUptime", uptime()}});
+    EXPECT_EQ(capture_->frameRates, std::vector<int64_t>{60});
+
+    // A stop of another offer is ignored; the session's own ends it and parks the capture.
+    delegate.handle(json{{"event", "stop"}, {"session", kSession}, {"offerUntil", offer + 1}});
+    EXPECT_EQ(delegate.state().activeSession, kSession);
+    delegate.handle(json{{"event", "stop"}, {"session", kSession}, {"offerUntil", offer}});
+    EXPECT_EQ(delegate.state().activeSession, "");
+    EXPECT_EQ(delegate.state().phase, "unavailable");
+    EXPECT_EQ(status(),
+              "The browser session ended. Access remains enabled. Input and video are stopped; a fresh browser "
+              "connection is required.");
+    ASSERT_TRUE(waitUntil([&] { return capture_->parks == std::vector<int64_t>{180}; }));
+    EXPECT_EQ(delegate.state().recoverySessionToRevoke, kSession);
+}
+
+TEST_F(AccessControlTest, AnExplicitDisconnectIsStoppedAndAccessOffIgnoresEverything) {
+    helperEmits({R"({"event":"coordinator-ready"})"});
+    auto& delegate = startReady();
+    const int64_t offer = platform::Clock::current().wallMilliseconds() + 60'000;
+    beginSession(delegate, offer);
+    ASSERT_TRUE(waitUntil([&] { return delegate.state().phase == "connected"; }));
+    delegate.handle(json{{"event", "disconnect-intent"}, {"session", kSession}});
+    delegate.handle(json{{"event", "stop"}, {"session", kSession}, {"offerUntil", offer}});
+    ASSERT_TRUE(waitUntil([&] { return capture_->stops == 1; }));
+    EXPECT_TRUE(capture_->parks.empty());
+
+    delegate.stop();
+    const auto operation = delegate.state().operation;
+    delegate.handle(json{{"event", "transport-exit"}});
+    delegate.handle(json{{"event", "coordinator-ready"}});
+    EXPECT_EQ(delegate.state().phase, "off");
+    EXPECT_EQ(delegate.state().operation, operation);
+    EXPECT_EQ(status(), kStopText);
+}
+
+// Inputs need the connected phase (a resize excepted) and their deadline;
+// text and clipboard inputs are always answered.
+TEST_F(AccessControlTest, InputsAreHeldToThePhaseAndTheirDeadline) {
+    helper().script({"emit " + std::string(R"({"event":"coordinator-ready"})")});
+    auto& delegate = startReady();
+    const auto uptime = [] { return platform::Clock::current().uptimeSeconds(); };
+    const int64_t offer = platform::Clock::current().wallMilliseconds() + 60'000;
+    const auto inputEvent = [&](json input, std::optional<double> deadline) {
+        json event{{"event", "input"}, {"session", kSession}, {"input", std::move(input)}};
+        if (deadline) event["inputDeadlineUptime"] = *deadline;
+        return event;
+    };
+    beginSession(delegate, offer);
+    ASSERT_TRUE(waitUntil([&] { return delegate.state().phase == "connected"; }));
+
+    // No deadline: a text is answered "refused", anything else is dropped.
+    delegate.handle(inputEvent({{"type", "text"}, {"operationId", "op-1"}, {"text", "hi"}}, std::nullopt));
+    delegate.transport().waitUntilWritten();
+    const auto results = [&] {
+        std::vector<json> found;
+        for (const auto& record : helper().records(1)) {
+            if (record.at("kind") != 4) continue;
+            const std::string hex = record.at("hex");
+            std::string text;
+            for (size_t at = 0; at + 1 < hex.size(); at += 2) {
+                text += static_cast<char>(std::stoi(hex.substr(at, 2), nullptr, 16));
+            }
+            found.push_back(json::parse(text));
+        }
+        return found;
+    };
+    ASSERT_TRUE(waitUntil([&] { return results().size() == 1; }));
+    EXPECT_EQ(results()[0],
+              (json{{"type", "input-result"}, {"session", kSession}, {"operationId", "op-1"}, {"status", "refused"}}));
+
+    // A late resize is dropped; a valid one in time starts a capture for it.
+    const json resize{{"type", "resize"}, {"virtual", true}, {"scale", 2},
+                      {"width", 1280},    {"height", 720},   {"requestId", std::string(22, 'r')}};
+    delegate.handle(inputEvent(resize, uptime() - 0.1));
+    EXPECT_EQ(capture_->starts.size(), 1u);
+    delegate.handle(inputEvent(resize, uptime() + 1));
+    ASSERT_TRUE(waitUntil([&] { return capture_->starts.size() == 2; }));
+    EXPECT_EQ(capture_->starts[1].at("width"), 1280);
+}
+
+TEST_F(AccessControlTest, ARequiredUpdateKeepsTheHelperFromListening) {
+    helperEmits({R"({"event":"coordinator-ready"})"});
+    const json policy{{"product", "vantoro-mac"},      {"origin", site().origin()}, {"minimumVersion", "0.2.0"},
+                      {"latestVersion", "0.2.0"},      {"available", true},         {"bytes", 1000},
+                      {"sha256", std::string(64, 'b')}};
+    site().script("/api/update-policy", {200, policy.dump()});
+    auto& delegate = launch();
+    delegate.enable();
+    ASSERT_TRUE(waitUntil([&] { return delegate.state().phase == "unavailable"; }));
+    EXPECT_TRUE(delegate.requiredUpdate());
+    EXPECT_TRUE(delegate.state().enabled);
+    EXPECT_EQ(status(), "Update Vantoro before connecting. Access remains enabled.");
+    for (int turn = 0; turn < 100; ++turn) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_EQ(helper().launches(), 0);
+    EXPECT_FALSE(delegate.recoveryTask().has_value()) << "no retry: only an update helps";
+    EXPECT_EQ(accessRequests(), std::vector<std::string>{"GET /api/update-policy"});
+
+    // Start while unavailable restarts the loop, which finds the same policy and stops again.
+    delegate.enable();
+    ASSERT_TRUE(waitUntil([&] { return delegate.recoveryTask() && delegate.recoveryTask()->isFinished(); }));
+    EXPECT_EQ(status(), "Update Vantoro before connecting. Access remains enabled.");
+    EXPECT_EQ(helper().launches(), 0);
+    // Stop, then Start again: an update is still required, so access stays off.
+    delegate.stop();
+    delegate.enable();
+    EXPECT_FALSE(delegate.state().enabled);
+    EXPECT_EQ(status(), "Update Vantoro before enabling remote access.");
+}
+
+TEST_F(AccessControlTest, AStopWhileTheUpdatePolicyIsAskedForEndsTheStartSilently) {
+    helperEmits({R"({"event":"coordinator-ready"})"});
+    site().script(
+        "/api/update-policy",
+        {200,
+         json{{"product", "vantoro-mac"}, {"origin", site().origin()}, {"minimumVersion", "0.0.0"}, {"available", false}}.dump(),
+         {},
+         true});
+    auto& delegate = launch();
+    delegate.enable();
+    ASSERT_TRUE(waitUntil([&] { return site().requestCount("/api/update-policy") == 1; }));
+    delegate.stop();
+    site().releaseHeldReplies();
+    ASSERT_TRUE(waitUntil([&] { return delegate.disabledNotice()->isFinished(); }));
+    for (int turn = 0; turn < 100; ++turn) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_EQ(status(), kStopText);
+    EXPECT_EQ(helper().launches(), 0);
+    EXPECT_EQ(accessRequests(), (std::vector<std::string>{"GET /api/update-policy", "POST /api/device/disabled"}))
+        << "only Stop's own notice follows the policy";
+}
+
+// The system may end screen capture twice in ten minutes and access recovers
+// each time; the third time access goes off.
+TEST_F(AccessControlTest, AThirdSystemStopWithinTenMinutesTurnsAccessOff) {
+    helperEmits({R"({"event":"coordinator-ready"})"});
+    auto& delegate = startReady();
+    const shell::SessionFailure systemStop{"Screen capture stopped.", SessionFailureReason::captureSystemStopped};
+    for (int recovery = 1; recovery <= 2; ++recovery) {
+        SCOPED_TRACE(recovery);
+        delegate.failSession(systemStop);
+        EXPECT_TRUE(delegate.state().enabled);
+        EXPECT_EQ(delegate.state().phase, "unavailable");
+        EXPECT_EQ(delegate.state().systemStopRestarts.size(), static_cast<size_t>(recovery));
+    }
+    delegate.failSession(systemStop);
+    EXPECT_FALSE(delegate.state().enabled);
+    EXPECT_EQ(delegate.state().phase, "off");
+    EXPECT_EQ(status(), "macOS ended screen sharing. Access is off. Pairing is kept. Choose Start to start a new connection.");
+    EXPECT_EQ(AccessIntentPreference::remembered(pairing_, platform::UserDefaults::standard()), true)
+        << "the remembered Start choice is kept";
+}
+
+TEST_F(AccessControlTest, ASystemStopAfterAccessibilityWasWithdrawnTurnsAccessOffAtOnce) {
+    helperEmits({R"({"event":"coordinator-ready"})"});
+    auto& delegate = startReady();
+    simulatedMac().transact([](sim::SimState& state) { state.permissions.accessibility = false; });
+    delegate.failSession({"Screen capture stopped.", SessionFailureReason::captureSystemStopped});
+    EXPECT_FALSE(delegate.state().enabled);
+    EXPECT_TRUE(delegate.state().systemStopRestarts.empty());
+}
+
+}  // namespace
+}  // namespace vantoro::testing
