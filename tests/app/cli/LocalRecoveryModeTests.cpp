@@ -116,7 +116,8 @@ TEST_F(LocalRecoveryModeTest, AMoveTheWindowServerLostIsReconciledOnceTheWindowI
 TEST_F(LocalRecoveryModeTest, AKeyPressedDuringTheRunStopsItWithoutAMove) {
     const auto before = readAll(held / DurableJournal::kFileName);
     // The key lands while the review's observation is read.
-    fault("windowList", sim::FaultEffect::mutate, nlohmann::json::array({{{"command", "postInputEvent"}, {"type", 10}}}));
+    fault("windowList", sim::FaultEffect::mutate,
+          nlohmann::json::array({{{"command", "postInputEvent"}, {"type", 10}, {"pid", scenario.editor}}}));
     expectHeld(review(heldPin), "cancelled");
     EXPECT_EQ(readAll(held / DurableJournal::kFileName), before);
     EXPECT_EQ(spacesOfWindow(scenario.first), std::set<uint64_t>{scenario.d2});
