@@ -7,6 +7,7 @@
 #include "native/App/cli/ArgumentShapes.h"
 #include "native/App/cli/BundleGate.h"
 #include "native/App/cli/ExitStatus.h"
+#include "native/App/cli/LocalRecoveryRunner.h"
 #include "native/App/cli/ModeHost.h"
 #include "native/App/cli/SingleInstance.h"
 #include "native/App/cli/UnavailableMode.h"
@@ -86,13 +87,15 @@ int runUnavailableIn(Host host, ModeContext& context, std::string option) {
 struct RecoveryMode {
     const char* option;
     size_t count;
+    LocalRecoveryRunner::Mode mode;
 };
 
 // The first of the three options present, in their order of precedence.
 const RecoveryMode* recoveryMode(const ArgumentVector& arguments) {
-    static const RecoveryMode modes[] = {{"--review-and-restore-native-reverse", 5},
-                                         {"--reconcile-local-recovery-child", 8},
-                                         {"--retire-local-recovery-child", 8}};
+    using Mode = LocalRecoveryRunner::Mode;
+    static const RecoveryMode modes[] = {{"--review-and-restore-native-reverse", 5, Mode::reviewAndRestore},
+                                         {"--reconcile-local-recovery-child", 8, Mode::reconcileChild},
+                                         {"--retire-local-recovery-child", 8, Mode::retireChild}};
     for (const auto& mode : modes) {
         if (arguments.anywhere(mode.option)) return &mode;
     }
@@ -134,11 +137,13 @@ std::optional<int> runLocalRecovery(ModeContext& context) {
         !ArgumentShapes::isUuid(arguments.at(3))) {
         return refuseWith(kRecoveryUsage);
     }
+    const auto run = *platform::Uuid::parse(arguments.at(2));
+    const auto selected = *platform::Uuid::parse(arguments.at(3));
     return ModeHost::prohibitedApplication(context.argc, context.argv,
-                                           [option = std::string(mode->option)]() -> QCoro::Task<int> {
+                                           [mode = mode->mode, all = arguments.all(), run, selected]() -> QCoro::Task<int> {
                                                if (!SingleInstance::runningInstanceAlone())
                                                    co_return refuseWith("Quit Vantoro before local recovery.");
-                                               co_return reportUnavailable(option);
+                                               co_return co_await LocalRecoveryRunner::run(mode, all, run, selected);
                                            });
 }
 

@@ -194,7 +194,8 @@ QCoro::Task<void> NativeSpaceAdapter::moveRawForLocalRecovery(FreshLocalRestoreM
         }
         return valid() && localRecoveryOwnerMatches(move.window);
     };
-    if (!guard()) throw NativeSpaceFailure(Case::cancelled);
+    // Before the arming record the window or its Spaces changed; after it, the move yields.
+    if (!guard()) throw NativeSpaceFailure(Case::identityChanged);
     if (hooks.beforeDispatch) hooks.beforeDispatch();
     if (!guard()) throw NativeSpaceFailure(Case::cancelled);
     dispatchMove(move.window, move.from, move.to, token, guard, hooks.afterDispatch);

@@ -103,4 +103,29 @@ NativeSpaceFailure NativeSpaceFailure::frameDispatchChanged(const FrameBox& expe
     return NativeSpaceFailure(Case::frameDispatchChanged, std::move(payload));
 }
 
+const char* name(NativeSpaceFailure::Case value) {
+    using Case = NativeSpaceFailure::Case;
+    switch (value) {
+        case Case::ax: return "ax";
+        case Case::missionControlPreparation: return "missionControlPreparation";
+        case Case::censusEvidence: return "censusEvidence";
+        case Case::censusIdentity: return "censusIdentity";
+        case Case::windowIdentity: return "windowIdentity";
+        case Case::frameInitialChanged: return "frameInitialChanged";
+        case Case::frameDispatchChanged: return "frameDispatchChanged";
+        case Case::disabled: return "disabled";
+        case Case::unsupported: return "unsupported";
+        case Case::ambiguous: return "ambiguous";
+        case Case::cancelled: return "cancelled";
+        case Case::unknown: return "unknown";
+        case Case::identityChanged: return "identityChanged";
+        case Case::capacity: return "capacity";
+        case Case::censusTimedOut: return "censusTimedOut";
+        case Case::incompleteCensus: return "incompleteCensus";
+        case Case::setupNotDispatched: return "setupNotDispatched";
+        case Case::missionControlUnavailable: return "missionControlUnavailable";
+    }
+    return "unknown";
+}
+
 }  // namespace vantoro

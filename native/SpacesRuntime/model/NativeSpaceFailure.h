@@ -82,4 +82,8 @@ private:
     std::string description_;
 };
 
+// The case's name as written in the enumeration ("identityChanged"): how an
+// operator's report names the error beside its sentence.
+const char* name(NativeSpaceFailure::Case value);
+
 }  // namespace vantoro

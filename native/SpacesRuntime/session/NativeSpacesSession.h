@@ -39,6 +39,8 @@ namespace vantoro {
 // NativeSpacesSessionOwnedDisplay.cpp, the read-outs in
 // NativeSpacesSessionReadouts.cpp, the existing-window move in
 // NativeSpacesSessionExistingMove.cpp (over ExistingWindowMove), the
+// recovery move in NativeSpacesSessionLocalRecovery.cpp (over
+// LocalRecoveryMove), the
 // settling of an unknown create in NativeSpacesSessionCreateReview.cpp, the
 // calibration statics in NativeSpacesSessionCalibration.cpp.
 class NativeSpacesSession {
@@ -100,6 +102,17 @@ public:
     bool canDiscardEmptyMoveAttempt() const;
     // The bridge's result of the last dispatched move.
     const std::optional<NativeSpaceAdapter::MoveResult>& lastMoveResult() const { return adapter_->lastMoveResult(); }
+
+    // --- The recovery move (the one effect of a local recovery child run) ---
+
+    // Puts the reviewed window back from `move.from` to `move.to` under the
+    // caller's authority, at most one dispatch, and proves it; on return the
+    // child's move is confirmed and relinquished and the session complete.
+    // NativeSpaceFailure::cancelled unless the session is idle over a journal
+    // it has just created; a failure after the move was marked unknown leaves
+    // it unknown (with how far its dispatch got) and the session awaiting review.
+    QCoro::Task<void> moveForLocalRecovery(FreshLocalRestoreMove move, LocalRecoverySpaceBinding reviewedSpaces,
+                                           LocalAuthority localAuthority, platform::CancellationToken cancellation = {});
 
     // --- Settling an unknown desktop creation at the Mac ---
     //
