@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <QProcess>
 
+#include "platform/Directories.h"
 #include "platform/sim/RunningApp.h"
 #include "tests/app/shell/ProgramRun.h"
 #include "tests/support/KeyringSession.h"
@@ -198,6 +199,27 @@ public:
 private:
     QProcess process_;
 };
+
+// Both steps report what holds them on standard error with status 1.
+TEST_F(EntryDispatchTest, TheOwnedDisplayRetirementReportsWhatHoldsIt) {
+    std::filesystem::create_directories(platform::Directories::applicationSupport());
+    const std::string held = "Owned-display review held; preserve all history. JournalError.";
+    const std::vector<DispatchCase> cases = {
+        {"a run that does not exist",
+         {"--inspect-owned-display-retirement", kRun, kReview},
+         Ends::status,
+         1,
+         "",
+         held + "unsafeStorage\n"},
+        {"a wrong acknowledgement word",
+         {"--review-owned-display-retirement", kRun, kReview, "a", "b", "c", "d", "manifest.json", "end-observed"},
+         Ends::status,
+         1,
+         "",
+         held + "invalidProof\n"},
+    };
+    for (const auto& one : cases) expectCase(one);
+}
 
 TEST_F(EntryDispatchTest, ARunningTransportHelperRefusesTheExclusiveModes) {
     NamedProcess helper(home());
