@@ -10,6 +10,7 @@
 #include "native/SpacesRuntime/retirements/NativeOwnerArrangementRetirement.h"
 #include "native/SpacesRuntime/storage/JournalError.h"
 #include "tests/spaces/SpacesFixtures.h"
+#include "tests/support/ForeignNativeProcess.h"
 #include "tests/support/VantoroTest.h"
 
 using namespace vantoro;
@@ -48,6 +49,7 @@ protected:
 };
 
 TEST_F(ExclusiveNativeProcessTest, ARunningHelperOrSecondInstanceRefuses) {
+    if (foreignNativeProcessRuns()) GTEST_SKIP() << "another VantoroMac or mac-transport runs on this machine";
     NativeOwnerArrangementRetirement::requireExclusiveNativeProcess();
     whileRunningAs("mac-transport", [] {
         EXPECT_EQ(journalErrorOf([] { NativeOwnerArrangementRetirement::requireExclusiveNativeProcess(); }), Case::unresolved);
