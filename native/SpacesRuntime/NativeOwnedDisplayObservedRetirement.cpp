@@ -28,19 +28,9 @@ void require(bool condition, JournalError::Case failure = JournalError::Case::in
 
 bool isUuid(const std::string& text) { return platform::Uuid::parse(text).has_value(); }
 
-// What the receipt states, by whether the record was ever armed.
-struct Outcome {
-    int64_t lowestReader;
-    int64_t highestReader;
-    const char* disposition;
-    const char* historicalOutcome;
-};
-
 constexpr Outcome kUnarmed{102, 102, "unarmed-preparation-relinquished-no-display-effect", "prepared-unarmed-original-preserved"};
 constexpr Outcome kArmed{88, 101, "observed-physical-restored-owner-retired-display-authority-ended",
                          "unknown-preserved-no-cleanup-success-claim"};
-
-const Outcome& outcomeOf(const NativeOwnedDisplayPreparation& preparation) { return neverArmed(preparation) ? kUnarmed : kArmed; }
 
 void requireOnlineDisplays(const Observation& read, const std::string& uuid) {
     require(!read.online.empty() && read.online.size() <= kMaxOnline);
@@ -156,6 +146,8 @@ Observation Observation::fromJson(const platform::JsonFields::Json& json) {
 platform::JsonFields::OrderedJson Receipt::toJson() const { return platform::JsonRecord::write(*this); }
 
 Receipt Receipt::fromJson(const platform::JsonFields::Json& json) { return platform::JsonRecord::read<Receipt>(json); }
+
+const Outcome& outcomeOf(const NativeOwnedDisplayPreparation& preparation) { return neverArmed(preparation) ? kUnarmed : kArmed; }
 
 bool neverArmed(const NativeOwnedDisplayPreparation& preparation) {
     return !preparation.dispatchArmed && !preparation.cancelledBeforeDispatch && !preparation.surface && !preparation.surfaceUUID &&

@@ -26,8 +26,8 @@ namespace vantoro {
 // observation, strict read and host identity that the pinned fullscreen
 // reviews and the automatic teardown retirement share.
 //
-// This is the read side: taking observations and writing the receipt belong
-// to the retirement's command-line modes, which are not part of this build.
+// The operator's inspection and retirement, which take the locks, are
+// `retiring/NativeOwnedDisplayObservedRetirementSteps`.
 namespace NativeOwnedDisplayObservedRetirement {
 
 inline constexpr const char* kReceiptName = "owned-display-observed-retirement.json";
@@ -173,10 +173,32 @@ struct Receipt : ReceiptFields {
 // Never armed: not armed, not cancelled, no surface, UUID, preimage, release
 // or fullscreen source.
 bool neverArmed(const NativeOwnedDisplayPreparation& preparation);
+// What a receipt states, by whether the record was ever armed: a retirement
+// writes `highestReader` as its minimum reader, a reader accepts any from
+// `lowestReader` up.
+struct Outcome {
+    int64_t lowestReader;
+    int64_t highestReader;
+    const char* disposition;
+    const char* historicalOutcome;
+};
+const Outcome& outcomeOf(const NativeOwnedDisplayPreparation& preparation);
 // JournalError::invalidProof unless the sample proves the owner gone, the
 // physical display `uuid` back in its recorded mode and bounds as the
 // unmirrored main display, the owned display offline and two agreeing passes.
 void validateRead(const Observation& read, const NativeOwnedDisplayPreparation& preparation, const std::string& uuid);
+// One sample of the present desktop for the run's record and the physical
+// display `uuid`, read through adapters that can change nothing: the owner
+// proven gone, the online displays, the physical display's mode, the
+// frontmost app, a two-pass Spaces reading, the uptime, the physical display
+// and its current Space; accepted by `validateRead`; then a second owner proof
+// equal to the first (JournalError::unresolved otherwise), the same online
+// displays and no login window in front (JournalError::invalidProof
+// otherwise). The login window in front at the start, or a display without a
+// mode or UUID, is JournalError::unqualified; an online list that cannot be
+// read, is empty, longer than 16 or repeats an id is invalidProof; the raw
+// reading's errors pass through.
+Observation observe(const NativeOwnedDisplayPreparation& preparation, const std::string& uuid);
 // Equal in everything but the uptime.
 bool sameState(const Observation& a, const Observation& b);
 // The pinned hash of a sample: its physical display, online displays and

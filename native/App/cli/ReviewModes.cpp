@@ -9,6 +9,7 @@
 #include "native/App/cli/BundleGate.h"
 #include "native/App/cli/ExitStatus.h"
 #include "native/App/cli/ModeHost.h"
+#include "native/App/cli/OwnedDisplayRetirementMode.h"
 #include "native/App/cli/SingleInstance.h"
 #include "native/App/cli/UnavailableMode.h"
 #include "native/SpacesRuntime/NativeFullscreenNormalizationReview.h"
@@ -38,6 +39,9 @@ enum class Extra { none, unarmedReturn };
 
 enum class ReaderGate { none, reader108 };
 
+// Which modes this build runs; the others are recognised and checked only.
+enum class Runner { unavailable, ownedDisplayRetirement };
+
 struct Mode {
     const char* option;
     size_t count;
@@ -46,6 +50,7 @@ struct Mode {
     Instance instance;
     ReaderGate reader = ReaderGate::none;
     Extra extra = Extra::none;
+    Runner runner = Runner::unavailable;
 };
 
 constexpr auto kCanonical = RunShape::canonicalRun;
@@ -56,8 +61,10 @@ constexpr auto kRunning = Instance::runningInstance;
 const std::array<Mode, 35> kModes{{
     {"--inspect-owner-arrangement-retirement", 3, RunShape::builtInRun, ReviewShape::none, kExclusive},
     {"--retire-owner-arrangement", 8, RunShape::builtInRun, ReviewShape::none, kExclusive},
-    {"--inspect-owned-display-retirement", 4, kCanonical, ReviewShape::uuid, kExclusive},
-    {"--review-owned-display-retirement", 10, kCanonical, ReviewShape::uuid, kExclusive},
+    {"--inspect-owned-display-retirement", 4, kCanonical, ReviewShape::uuid, kExclusive, ReaderGate::none, Extra::none,
+     Runner::ownedDisplayRetirement},
+    {"--review-owned-display-retirement", 10, kCanonical, ReviewShape::uuid, kExclusive, ReaderGate::none, Extra::none,
+     Runner::ownedDisplayRetirement},
     {"--inspect-normalize-restoration-review", 4, RunShape::pinnedNormalizationRun, ReviewShape::uuid, kExclusive},
     {"--review-normalize-restoration", 10, RunShape::pinnedNormalizationRun, ReviewShape::uuid, kExclusive},
     {"--inspect-split-retirement-review", 4, RunShape::pinnedSplitRun, ReviewShape::uuid, kExclusive},
@@ -131,10 +138,14 @@ bool preconditionsHold(const Mode& mode) {
     return mode.reader == ReaderGate::none || BundleGate::journalReaderIs(108);
 }
 
-// The mode bodies themselves belong to the review and retirement work, not
-// to this build; the running-instance check still runs where the mode asks
-// for it, after the application is set up.
+// The modes whose bodies this build does not have report that; the
+// running-instance check still runs where the mode asks for it, after the
+// application is set up.
 int runMode(ModeContext& context, const Mode& mode) {
+    if (mode.runner == Runner::ownedDisplayRetirement) {
+        return ModeHost::prohibitedApplication(
+            context.argc, context.argv, [arguments = context.arguments]() { return OwnedDisplayRetirementMode::run(arguments); });
+    }
     return ModeHost::prohibitedApplication(context.argc, context.argv, [mode]() -> QCoro::Task<int> {
         if (mode.instance == Instance::runningInstance && !SingleInstance::runningInstanceAlone()) co_return refused;
         co_return reportUnavailable(mode.option);

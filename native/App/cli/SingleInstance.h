@@ -14,10 +14,9 @@ std::string bundleIdentifier();
 bool runningInstanceAlone();
 
 // The check of the modes that must run alone: the running-instance check,
-// then `pgrep -x` for "VantoroMac" and for "mac-transport" in that order,
-// each of which must start, end with status 0 or 1 and print nothing but
-// lines naming this process, and no line at all for "mac-transport" (a
-// running transport helper refuses). Anything unexpected refuses.
+// then the retirements' own single-instance check
+// (NativeOwnerArrangementRetirement::requireExclusiveNativeProcess with
+// `pgrep`). Anything unexpected refuses.
 bool exclusiveProcess(const std::filesystem::path& pgrep = "/usr/bin/pgrep");
 
 }  // namespace vantoro::cli::SingleInstance

@@ -25,9 +25,9 @@ namespace vantoro {
 // retirement has no active intents, accepts no journal write and its visit
 // journals no longer hold.
 //
-// This is the read side: observing the arrangement, the locks and writing the
-// receipt belong to the retirement's command-line modes, which are not part of
-// this build. The pinned run is this build's own incident record; no other
+// Observing the arrangement and the single-instance check are here; the
+// retirement's inspection and receipt writer are not part of this build. The
+// pinned run is this build's own incident record; no other
 // run directory is admitted.
 namespace NativeOwnerArrangementRetirement {
 
@@ -176,6 +176,23 @@ Context context(const std::filesystem::path& directory, const Pins& pins = Pins:
 void validateObservation(const Observation& observation, const Ledger& source);
 // The pin of an observation; independent of the order anything was observed in.
 std::string observationHash(const Observation& observation);
+// The present arrangement of the run's frame-intent windows, read through an
+// adapter that can change nothing: the frontmost app (none, or the login
+// window, is JournalError::invalidProof), a two-pass Spaces reading, the main
+// display and its current Space, and each window's one row of the window list
+// (two rows, or an unreadable owner or bounds, is invalidProof). Checked with
+// `validateObservation` before it is returned; the raw reading's errors pass
+// through.
+Observation observe(const Ledger& source);
+
+// The single-instance check of every retirement and review, run before it
+// locks: `pgrep -x` for "VantoroMac" and then "mac-transport" must end with 0
+// or 1 and print UTF-8 lines that all name this process, and only for the
+// application's own name. Anything else is JournalError::unresolved: another
+// instance, a running transport helper, or a search that failed. A search that
+// cannot be started throws std::system_error.
+void requireExclusiveNativeProcess(const std::filesystem::path& pgrep = "/usr/bin/pgrep");
+
 // The reviewer's manifest: a JSON object of the realm, version "0.1.77" and
 // string-valued "files" (JournalError::invalidProof); a parse error passes
 // through.

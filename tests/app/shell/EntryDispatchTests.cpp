@@ -2,15 +2,24 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <QProcess>
+#include <nlohmann/json.hpp>
 
+#include "native/SpacesRuntime/runs/NativeSpaceStorage.h"
+#include "platform/Directories.h"
+#include "platform/encoding/Sha256.h"
+#include "platform/mac/DisplayServices.h"
 #include "platform/sim/RunningApp.h"
 #include "tests/app/shell/ProgramRun.h"
+#include "tests/spaces/StoppedChild.h"
+#include "tests/support/BuildPaths.h"
+#include "tests/support/ForeignNativeProcess.h"
 #include "tests/support/KeyringSession.h"
 #include "tests/support/VantoroTest.h"
 
@@ -198,6 +207,65 @@ public:
 private:
     QProcess process_;
 };
+
+// Both steps report what holds them on standard error with status 1.
+TEST_F(EntryDispatchTest, TheOwnedDisplayRetirementReportsWhatHoldsIt) {
+    if (foreignNativeProcessRuns()) GTEST_SKIP() << "another VantoroMac or mac-transport runs on this machine";
+    std::filesystem::create_directories(platform::Directories::applicationSupport());
+    const std::string held = "Owned-display review held; preserve all history. JournalError.";
+    const std::vector<DispatchCase> cases = {
+        {"a run that does not exist",
+         {"--inspect-owned-display-retirement", kRun, kReview},
+         Ends::status,
+         1,
+         "",
+         held + "unsafeStorage\n"},
+        {"a wrong acknowledgement word",
+         {"--review-owned-display-retirement", kRun, kReview, "a", "b", "c", "d", "manifest.json", "end-observed"},
+         Ends::status,
+         1,
+         "",
+         held + "invalidProof\n"},
+    };
+    for (const auto& one : cases) expectCase(one);
+}
+
+// A run whose owner (a real child) was killed with its display armed and
+// observed, retired through both modes with a reviewer's bundle of 0.1.88.
+TEST_F(EntryDispatchTest, TheOwnedDisplayRetirementRunsBothSteps) {
+    if (foreignNativeProcessRuns()) GTEST_SKIP() << "another VantoroMac or mac-transport runs on this machine";
+    std::filesystem::create_directories(platform::Directories::applicationSupport());
+    const auto run = NativeSpaceStorage::newRun();
+    killWhenStopped(testBinaryDir() + "/tests/doubles/session-child", {run.string(), "observe-and-stop"});
+    const std::string uuid = platform::DisplayServices::uuid(platform::DisplayServices::mainDisplayID()).value();
+    const std::string id = run.filename().string();
+
+    const ProgramRun inspection = runProgram(list({"--inspect-owned-display-retirement", id, uuid}));
+    ASSERT_EQ(inspection.exitCode, 0) << inspection.err;
+    const auto pins = nlohmann::json::parse(inspection.out);
+
+    const auto bundle = home() / "Reviewer.app";
+    std::filesystem::create_directories(bundle / "Contents/Resources");
+    std::filesystem::copy_file(std::filesystem::path(testBundle()) / "Contents/Info.plist", bundle / "Contents/Info.plist");
+    const auto builtManifest = std::filesystem::path(testBundle()) / "Contents/Resources/release-source.json";
+    auto manifest = nlohmann::json::parse(std::ifstream(builtManifest));
+    manifest["version"] = "0.1.88";
+    const auto manifestFile = bundle / "Contents/Resources/release-source.json";
+    std::ofstream(manifestFile) << manifest.dump();
+    std::filesystem::permissions(manifestFile, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    setEnvironment("VANTORO_MAIN_BUNDLE", bundle.string());
+
+    const ProgramRun review =
+        runProgram(list({"--review-owned-display-retirement", id, uuid, pins.at("ledgerSHA256").get<std::string>(),
+                         pins.at("metadataSHA256").get<std::string>(), pins.at("observationSHA256").get<std::string>(),
+                         platform::Sha256::hex(manifest.dump()), manifestFile.string(),
+                         "end-observed-owned-display-authority-no-cleanup-success"}));
+    EXPECT_EQ(review.exitCode, 0) << review.err;
+    EXPECT_EQ(review.out,
+              "Observed owned-display authority ended. Original history is preserved; no display or window effect was "
+              "replayed.\n");
+    EXPECT_TRUE(std::filesystem::exists(run / "owned-display-observed-retirement.json"));
+}
 
 TEST_F(EntryDispatchTest, ARunningTransportHelperRefusesTheExclusiveModes) {
     NamedProcess helper(home());

@@ -1,0 +1,61 @@
+#include "native/App/cli/OwnedDisplayRetirementMode.h"
+
+#include <cstdio>
+#include <exception>
+#include <string>
+
+#include "native/App/cli/ExitStatus.h"
+#include "native/SpacesRuntime/retiring/NativeOwnedDisplayObservedRetirementSteps.h"
+#include "native/SpacesRuntime/storage/JournalError.h"
+#include "native/SpacesRuntime/storage/ReceiptFiles.h"
+#include "native/SpacesRuntime/storage/RunPaths.h"
+
+namespace vantoro::cli::OwnedDisplayRetirementMode {
+namespace {
+
+namespace Retirement = NativeOwnedDisplayObservedRetirement;
+
+constexpr const char* kInspect = "--inspect-owned-display-retirement";
+constexpr const char* kWord = "end-observed-owned-display-authority-no-cleanup-success";
+constexpr const char* kRetired =
+    "Observed owned-display authority ended. Original history is preserved; no display or window effect was replayed.";
+constexpr const char* kHeld = "Owned-display review held; preserve all history. ";
+
+// An error's description for the operator: a journal error names its type
+// and case, anything else says what it is.
+std::string describe(const std::exception& error) {
+    if (dynamic_cast<const JournalError*>(&error)) return std::string("JournalError.") + error.what();
+    return error.what();
+}
+
+int held(const std::exception& error) {
+    std::fprintf(stderr, "%s%s\n", kHeld, describe(error).c_str());
+    return failed;
+}
+
+QCoro::Task<void> retire(const std::filesystem::path& directory, const ArgumentVector& arguments) {
+    JournalError::require(arguments.at(9) == kWord, JournalError::Case::invalidProof);
+    const std::string manifest = ReceiptFiles::readManifest(arguments.at(8));
+    co_await Retirement::retire(directory, arguments.at(4), arguments.at(5), arguments.at(6), arguments.at(3), arguments.at(7),
+                                manifest);
+}
+
+}  // namespace
+
+QCoro::Task<int> run(ArgumentVector arguments) {
+    const auto directory = RunPaths::rootLocation() / arguments.at(2);
+    try {
+        if (arguments.at(1) == kInspect) {
+            const std::string inspection = co_await Retirement::inspect(directory, arguments.at(3));
+            std::printf("%s\n", inspection.c_str());
+        } else {
+            co_await retire(directory, arguments);
+            std::printf("%s\n", kRetired);
+        }
+    } catch (const std::exception& error) {
+        co_return held(error);
+    }
+    co_return done;
+}
+
+}  // namespace vantoro::cli::OwnedDisplayRetirementMode

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <filesystem>
+
+#include "native/SpacesRuntime/SpaceWriterLock.h"
+#include "platform/FileDescriptor.h"
+
+namespace vantoro {
+
+// The locks an operator's inspection or retirement of one run holds from its
+// first read to its last write, pauses included: no other instance of the
+// application and no transport helper runs, no writer of any run works (the
+// all-runs writer lock, with the run as the one under recovery and other runs
+// allowed to owe restorations), and nothing else holds the run's own
+// ".writer-lock", the journal's commits included. Taken in that order when
+// made and released in the reverse order when destroyed, however the body
+// ended.
+class RetirementLocks {
+public:
+    // `directory` must lie directly in the run root (JournalError::invalidProof
+    // otherwise; the root's own errors pass through). The single-instance
+    // check's and the all-runs lock's errors pass through. The run's lock file
+    // is opened without creating it or following a link
+    // (JournalError::unsafeStorage when that fails) and must be a private
+    // regular file with one link that locks at once (JournalError::unresolved
+    // otherwise). Nothing stays locked when it throws.
+    explicit RetirementLocks(const std::filesystem::path& directory);
+    RetirementLocks(const RetirementLocks&) = delete;
+    RetirementLocks& operator=(const RetirementLocks&) = delete;
+    ~RetirementLocks();
+
+private:
+    SpaceWriterLock allRuns_;
+    platform::FileDescriptor run_;
+};
+
+}  // namespace vantoro
