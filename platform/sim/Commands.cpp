@@ -164,7 +164,8 @@ const std::map<std::string, Command>& commands() {
                                      s.privateFunctions = fields.get<PrivateFunctions>();
                                      return nullptr;
                                  }}},
-        {"missionControl", {{"shown", "revealAfterReads", "ignoresOpen", "volatileNodes", "pressLandsOn", "switchAfterReads"},
+        {"missionControl", {{"shown", "revealAfterReads", "ignoresOpen", "volatileNodes", "pressLandsOn", "switchAfterReads",
+                             "addCreatesNothing"},
                             [](SimState& s, const json& c) -> json {
                                 // Fields not given stay; a null "pressLandsOn" clears it.
                                 json fields = s.missionControl;

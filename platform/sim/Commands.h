@@ -32,8 +32,9 @@ namespace vantoro::sim {
 //   setPrivateFunctions PrivateFunctions fields: which private window-server functions exist
 //                     (fields not given stay; "bridgedMoveClass": null removes the move class)
 //   missionControl    MissionControl fields "shown", "revealAfterReads", "ignoresOpen",
-//                     "volatileNodes", "pressLandsOn", "switchAfterReads" (fields not
-//                     given stay): the Dock's Mission Control overview
+//                     "volatileNodes", "pressLandsOn", "switchAfterReads",
+//                     "addCreatesNothing" (fields not given stay): the Dock's Mission
+//                     Control overview
 //   setLatency        "operation", "seconds": how long each call of that simulated operation takes
 //   postInputEvent    "type" (an event type, 1 to 63), optional "pid" (default the frontmost
 //                     app's): delivers one input event to that app -> its sequence number

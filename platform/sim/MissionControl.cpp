@@ -36,6 +36,7 @@ void to_json(nlohmann::json& json, const MissionControl& overview) {
     json["instances"] = overview.instances;
     json["generation"] = overview.generation;
     json["nextInstance"] = overview.nextInstance;
+    json["addCreatesNothing"] = overview.addCreatesNothing;
 }
 
 void from_json(const nlohmann::json& json, MissionControl& overview) {
@@ -53,6 +54,7 @@ void from_json(const nlohmann::json& json, MissionControl& overview) {
     readField(json, "instances", overview.instances);
     readField(json, "generation", overview.generation);
     readField(json, "nextInstance", overview.nextInstance);
+    readField(json, "addCreatesNothing", overview.addCreatesNothing);
 }
 
 }  // namespace vantoro::sim

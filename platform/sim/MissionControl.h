@@ -32,6 +32,8 @@ struct MissionControl {
     uint32_t switchAfterReads = 0;
     // Every press that took effect, as the pressed node's name.
     std::vector<std::string> presses;
+    // An add-desktop press answers success but no desktop appears.
+    bool addCreatesNothing = false;
 
     // Kept by the machine: reads left before a pending reveal or switch
     // happens, the pending switch's Space, the instance of every element

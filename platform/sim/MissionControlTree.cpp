@@ -211,6 +211,7 @@ int32_t press(SimState& state, const std::string& name) {
     MissionControl& overview = state.missionControl;
     overview.presses.push_back(name);
     if (node->kind == "mc.spaces.add") {
+        if (overview.addCreatesNothing) return AXError::success;
         state.addSpace(static_cast<uint32_t>(node->target), SpaceType::ordinary);
         return AXError::success;
     }

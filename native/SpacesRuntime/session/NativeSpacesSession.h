@@ -19,7 +19,9 @@
 #include "native/SpacesRuntime/model/ExistingDesktopPreview.h"
 #include "native/SpacesRuntime/model/LocalSpaceAuthority.h"
 #include "native/SpacesRuntime/model/NativeDiagnosticFrameTarget.h"
+#include "native/SpacesRuntime/model/SingletonAllocationRequest.h"
 #include "native/SpacesRuntime/session/SessionActivity.h"
+#include "native/SpacesRuntime/session/SessionAllocationState.h"
 #include "platform/encoding/Uuid.h"
 
 namespace vantoro {
@@ -42,7 +44,8 @@ namespace vantoro {
 // recovery move in NativeSpacesSessionLocalRecovery.cpp (over
 // LocalRecoveryMove), the
 // settling of an unknown create in NativeSpacesSessionCreateReview.cpp, the
-// calibration statics in NativeSpacesSessionCalibration.cpp.
+// calibration statics in NativeSpacesSessionCalibration.cpp; the allocation
+// in allocation/NativeSpacesSessionAllocation.cpp (over NativeSpaceAllocation).
 class NativeSpacesSession {
 public:
     // Supplies the evidence recorded with a planned desktop creation.
@@ -52,6 +55,8 @@ public:
     using LocalAuthority = std::function<std::optional<LocalSpaceAuthority>()>;
     // Whether a request comes from the local user's own action at the Mac.
     enum class LocalAction { notAuthorized, authorized };
+    // The caller's authority now, read afresh at every check.
+    using AuthorityRead = std::function<Authority()>;
 
     // Opens (or creates) the run's journal; its errors are passed on and no
     // session exists. Without a provider, allocation qualifies sticky windows
@@ -114,6 +119,16 @@ public:
     QCoro::Task<void> moveForLocalRecovery(FreshLocalRestoreMove move, LocalRecoverySpaceBinding reviewedSpaces,
                                            LocalAuthority localAuthority, platform::CancellationToken cancellation = {});
 
+    // --- Allocation: spreading an app's windows over desktops ---
+
+    // Spreads the actionable windows of `display` so that no desktop holds
+    // more than two: creates the desktops needed through Mission Control and
+    // moves the surplus windows onto them, each effect journaled and proven,
+    // then closes Mission Control and returns the display to the desktop it
+    // started on. Refused (NativeSpaceFailure::unknown) while the session is
+    // busy, held or has history; an effect left unproven holds the session.
+    QCoro::Task<void> arrange(uint32_t display, AuthorityRead authority, platform::CancellationToken cancellation = {});
+
     // --- Settling an unknown desktop creation at the Mac ---
     //
     // A create whose outcome was never proven holds the run until the local
@@ -169,6 +184,10 @@ public:
     static int runOwnedStickyCalibrationChild();
 
 private:
+    // The one procedure behind every allocation: a full one without
+    // `singletons`, else each listed window gets a desktop of its own.
+    QCoro::Task<void> allocate(uint32_t display, AuthorityRead authority, std::optional<SingletonAllocationRequest> singletons,
+                               platform::CancellationToken cancellation);
     // Passes when the run has no owned-display record, or while this very
     // session in the process that prepared it holds a live display;
     // JournalError::recoveryOnly otherwise.
@@ -189,6 +208,7 @@ private:
     SessionActivity activity_;
     bool usesAutomaticStickyQualification_ = true;
     ProspectiveCreateProvider prospectiveCreateProvider_;
+    SessionAllocationState allocation_;
 };
 
 }  // namespace vantoro
