@@ -224,6 +224,10 @@ const std::map<std::string, Command>& commands() {
                               s.voiceOver = c.at("on").get<bool>();
                               return nullptr;
                           }}},
+        {"setCaptureScene", {fieldsOf<CaptureScene>({}), [](SimState& s, const json& c) -> json {
+                                 s.capture = c.get<CaptureScene>();
+                                 return nullptr;
+                             }}},
     };
     return table;
 }
