@@ -128,7 +128,12 @@ bench::Sample throughCapture(const std::vector<platform::PixelBuffer>& pictures,
     auto stream = platform::ScreenCaptureStream::create(1, {}, {});
     capture.setStream(stream);
     const auto sample = bench::measure([&] { deliverAll(capture, *stream, transport, pictures, clock); });
-    shortRuns += capture.pipelineEvidence().count("submitted") != kFramesPerRun;
+    if (capture.pipelineEvidence().count("submitted") != kFramesPerRun) {
+        ++shortRuns;
+        for (const auto& [name, count] : capture.pipelineEvidence().counters())
+            std::printf("    %s %lld", name.c_str(), (long long)count);
+        std::printf("\n");
+    }
     return sample;
 }
 
