@@ -26,6 +26,7 @@
 #include "native/App/transport/Transport.h"
 #include "native/App/transport/TransportConfigurationLine.h"
 #include "native/App/transport/TransportRecord.h"
+#include "bench/support/HelperDoubleBundle.h"
 #include "bench/support/InterleavedRounds.h"
 #include "platform/PipedProcess.h"
 
@@ -39,53 +40,9 @@ namespace {
 constexpr size_t kRecordSize = 256 * 1024;
 constexpr int kRecords = 2000;  // 500 MiB per measurement
 
-// A scratch home, removed when the program ends.
-struct ScratchHome {
-    std::filesystem::path root;
-    ScratchHome() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vantoro-bench-XXXXXX").string();
-        root = ::mkdtemp(pattern.data());
-    }
-    ~ScratchHome() {
-        std::error_code ignored;
-        std::filesystem::remove_all(root, ignored);
-    }
-};
+std::filesystem::path makeBundle() { return bench::helperDoubleBundle(VANTORO_HELPER_DOUBLE); }
 
-// A bundle whose helper is the double, reading records without logging them.
-std::filesystem::path makeBundle() {
-    static const ScratchHome home;
-    static const std::filesystem::path bundle = [] {
-        const std::filesystem::path& root = home.root;
-        setenv("HOME", root.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-        const auto app = root / "Vantoro.app";
-        std::filesystem::create_directories(app / "Contents/Helpers");
-        std::ofstream(app / "Contents/Info.plist")
-            << "<?xml version=\"1.0\"?>\n<plist version=\"1.0\"><dict><key>CFBundleShortVersionString</key>"
-               "<string>0.0.1</string></dict></plist>\n";
-        std::filesystem::create_symlink(VANTORO_HELPER_DOUBLE, app / Transport::helperPath);
-        std::ofstream(app / (std::string(Transport::helperPath) + ".script")) << "quiet\n";
-        setenv("VANTORO_MAIN_BUNDLE", app.c_str(), 1);
-        return app;
-    }();
-    return bundle;
-}
-
-QCoreApplication& application() {
-    static int argc = 1;
-    static char name[] = "TransportBench";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
-
-HostConfiguration pairing() {
-    return HostConfiguration{.Endpoint = "https://brasko.example",
-                             .DeviceID = "mac_ABCDEFGHIJKLMNOPQRSTUV",
-                             .PrivateKey = "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8",
-                             .BrowserKey = "BPrimaryBrowserKey"};
-}
+HostConfiguration pairing() { return bench::samplePairing(); }
 
 // Frames as the encoder hands them over: when the transport is ready for one.
 bench::Sample throughTransport(const std::vector<uint8_t>& frame) {
@@ -137,7 +94,7 @@ bench::Sample throughPlainPipe(const std::vector<uint8_t>& frame) {
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each line as it is measured
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
-    application();
+    bench::application("TransportBench");
     makeBundle();
     const std::vector<uint8_t> frame(kRecordSize, 0x5a);
     const double mebibytes = double(kRecords) * kRecordSize / (1024 * 1024);

@@ -230,6 +230,10 @@ const std::map<std::string, Command>& commands() {
                              s.activateApp(c.at("pid").get<int32_t>());
                              return nullptr;
                          }}},
+        {"setCaptureScene", {fieldsOf<CaptureScene>({}), [](SimState& s, const json& c) -> json {
+                                 s.capture = c.get<CaptureScene>();
+                                 return nullptr;
+                             }}},
     };
     return table;
 }

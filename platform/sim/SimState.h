@@ -15,6 +15,7 @@
 #include "platform/Rect.h"
 #include "platform/sim/AppAccessibility.h"
 #include "platform/sim/AudioOutputs.h"
+#include "platform/sim/CaptureScene.h"
 #include "platform/sim/Display.h"
 #include "platform/sim/DisplayRevert.h"
 #include "platform/sim/FaultRule.h"
@@ -80,6 +81,8 @@ struct SimState {
     // VoiceOver is on.
     HidState hid;
     bool voiceOver = false;
+    // What the screen-capture stream draws and plays.
+    CaptureScene capture;
 
     bool operator==(const SimState&) const = default;
 
@@ -233,6 +236,6 @@ NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(SimState, osBuild, permissions, 
                                                 powerAssertions, privateFunctions, accessibility, missionControl, screenInsets, latency,
                                                 nextPid, nextWindowNumber, nextSpaceId, lastBirth, nextAssertionId,
                                                 nextDisplayId, inputEvents, nextInputEvent, screenLocked, audio, localInputEvents, hid,
-                                                voiceOver)
+                                                voiceOver, capture)
 
 }  // namespace vantoro::sim

@@ -1,0 +1,55 @@
+#include "native/App/capture/CaptureController.h"
+
+#include "platform/MainQueue.h"
+
+namespace vantoro {
+
+CaptureController::CaptureController() : alive_(std::make_shared<CaptureController*>(this)) {}
+
+CaptureController::~CaptureController() {
+    // Work handed to the main thread from here on finds the controller gone.
+    alive_.reset();
+    videoQueue_.drain();
+    audioQueue_.drain();
+}
+
+std::shared_ptr<CaptureController::Stream> CaptureController::stream() const {
+    std::lock_guard guard(streamLock_);
+    return currentStream_;
+}
+
+void CaptureController::setStream(std::shared_ptr<Stream> stream) {
+    std::lock_guard guard(streamLock_);
+    currentStream_ = std::move(stream);
+    if (!currentStream_) return;
+    terminalStreamState_.bind(currentStream_.get(), generation_);
+    terminalDrainGeneration_.reset();
+}
+
+void CaptureController::setConfiguration(std::optional<platform::CaptureStreamConfiguration> configuration) {
+    configuration_ = std::move(configuration);
+}
+
+bool CaptureController::isCurrent(const Stream* stream) const {
+    std::lock_guard guard(streamLock_);
+    return stream && currentStream_.get() == stream;
+}
+
+void CaptureController::onMain(const Stream& stream, std::function<void()> work) {
+    std::weak_ptr<CaptureController*> alive = alive_;
+    const Stream* identity = &stream;
+    platform::MainQueue::async([alive, identity, work = std::move(work)] {
+        const auto controller = alive.lock();
+        if (controller && (*controller)->isCurrent(identity)) work();
+    });
+}
+
+void CaptureController::report(const std::string& text) {
+    if (callbacks.activeFailure) callbacks.activeFailure(text);
+}
+
+CaptureVideoPath CaptureController::videoPath() {
+    return onVideoQueue<CaptureVideoPath>([this] { return path_; });
+}
+
+}  // namespace vantoro

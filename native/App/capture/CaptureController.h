@@ -1,0 +1,194 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include <QCoro/QCoroTask>
+
+#include "native/App/audio/LocalAudioGuard.h"
+#include "native/App/capture/CaptureCallbacks.h"
+#include "native/App/capture/CaptureFrameStatusCounter.h"
+#include "native/App/capture/CapturePipelineEvidence.h"
+#include "native/App/capture/CaptureRateState.h"
+#include "native/App/capture/CaptureTerminalStreamState.h"
+#include "native/App/capture/CaptureVideoPath.h"
+#include "native/App/layout/WindowLayoutController.h"
+#include "native/App/media/AudioEncoder.h"
+#include "native/App/media/VideoEncoder.h"
+#include "native/App/media/VideoStatsLog.h"
+#include "platform/CancellationToken.h"
+#include "platform/SerialQueue.h"
+#include "platform/mac/CaptureOutputType.h"
+#include "platform/mac/CaptureSample.h"
+#include "platform/mac/CaptureStreamConfiguration.h"
+#include "platform/mac/CaptureStreamError.h"
+#include "platform/mac/ScreenCaptureStream.h"
+
+namespace vantoro {
+
+// The application's one capture object: it owns the stream of a remote
+// session, the two sample queues ("mac.capture.video", "mac.capture.audio"),
+// the encoders, the frame-rate and bitrate control, the window layout
+// controller and the local audio guard.
+//
+// Threads: everything belongs to the main thread except the two stream
+// callbacks, which run on the sample queues, and the video path state, which
+// belongs to the video queue; the main thread changes that only through
+// blocks on the video queue. The stream lock guards the current stream, its
+// terminal state and the terminal drain's generation.
+//
+// The capture start, the stop coordinator and the cleanup drive the
+// controller through its stream setter, `raiseGeneration`, the start's
+// completion, `clearStreamBinding` and the drain.
+class CaptureController {
+public:
+    using Stream = platform::ScreenCaptureStream;
+    using TerminalState = CaptureTerminalStreamState<const Stream*>;
+    using Binding = TerminalState::Binding;
+
+    static constexpr const char* streamEndedText = "Screen capture ended. Reconnect after checking permissions.";
+    static constexpr const char* frameRateChangeText = "Screen capture could not change frame rate. Reconnect to retry.";
+    static constexpr const char* identityUnverifiedText = "Capture terminal identity is unverified; cleanup is held.";
+    static constexpr const char* drainUnverifiedText = "Capture terminal queue drain is unverified; cleanup is held.";
+    static constexpr const char* arrangementUnavailableText = "Automatic window arrangement is unavailable in this version.";
+
+    CaptureController();
+    // Lets the sample queues finish what they hold while the rest still exists.
+    ~CaptureController();
+    CaptureController(const CaptureController&) = delete;
+    CaptureController& operator=(const CaptureController&) = delete;
+
+    CaptureCallbacks callbacks;
+
+    // Owned components.
+    VideoEncoder& encoder() { return encoder_; }
+    AudioEncoder& audio() { return audio_; }
+    VideoStatsLog& videoStats() { return videoStats_; }
+    CapturePipelineEvidence& pipelineEvidence() { return pipelineEvidence_; }
+    const CaptureFrameStatusCounter& frameStatusCounter() const { return frameStatusCounter_; }
+    LocalAudioGuard& localAudio() { return localAudio_; }
+    WindowLayoutController& windows() { return windows_; }
+    platform::SerialQueue& videoQueue() { return videoQueue_; }
+    platform::SerialQueue& audioQueue() { return audioQueue_; }
+
+    // The running stream. Installing one binds it to the present generation
+    // and forgets every terminal record; emptying it leaves them.
+    std::shared_ptr<Stream> stream() const;
+    void setStream(std::shared_ptr<Stream> stream);
+    int64_t generation() const { return generation_; }
+    // A start or a cleanup run begins; returns the new generation.
+    int64_t raiseGeneration() { return ++generation_; }
+    // The configuration of the running stream, kept for frame-interval updates.
+    const std::optional<platform::CaptureStreamConfiguration>& configuration() const { return configuration_; }
+    void setConfiguration(std::optional<platform::CaptureStreamConfiguration> configuration);
+    bool nativeSpacesMode() const { return nativeSpacesMode_; }
+    bool automaticNativeArrangement() const { return automaticNativeArrangement_; }
+    const std::string& nativeSpacesStatus() const { return nativeSpacesStatus_; }
+    const std::string& cleanupDiagnosticStage() const { return cleanupDiagnosticStage_; }
+
+    // The stream's callbacks (output on the sample queues, stop anywhere).
+    void streamDidOutput(Stream& stream, const platform::CaptureSample& sample, platform::CaptureOutputType type);
+    void streamDidStop(Stream& stream, const platform::CaptureStreamError& error);
+
+    // Stream binding and terminal drain.
+    std::optional<Binding> streamBinding(const Stream& stream) const;
+    bool terminalStreamProven(const Binding& binding) const;
+    void clearStreamBinding(const Stream& stream);
+    bool acceptsStreamOutput(const Stream& stream) const;
+    // The start's completion of `stream` arrived (with the error it carried).
+    void noteStartCompleted(const Stream& stream, const std::optional<platform::CaptureStreamError>& error);
+    TerminalState terminalState() const;
+    std::optional<int64_t> terminalDrainGeneration() const;
+    // Throws MacError (message) when the stream is not proven ended or its
+    // queues cannot be proven drained in time (or the caller cancelled).
+    QCoro::Task<void> drainTerminalStream(Binding binding, int64_t stopGeneration, platform::CancellationToken token = {});
+    // The two stop blocks, run on their queues by the drain and by the normal stop.
+    void stopVideoOutput();
+    void stopAudioOutput();
+
+    // Rate control, from the viewer's and the network's reports.
+    void keyframe();
+    void setViewerRefresh(int64_t hertz);
+    void noteViewerReport(int64_t lossPermille, int64_t queueMs, int64_t rttMs, int64_t decoded);
+    void setViewerFrameRate(int64_t framesPerSecond);
+    void setNetworkBitrate(int64_t bitsPerSecond);
+    void setLocalPath(bool local);
+    void resetFrameRates();
+    void noteUserInteraction();
+    // The captured screen's highest frame rate, known at stream start.
+    void setDisplayFrameRate(int64_t framesPerSecond);
+    // Recomputes the frame rate from every cap (also how the start chooses the first one).
+    void applyFrameRate();
+
+    const CaptureRateState& rates() const { return rates_; }
+    // The video path as it stands once the video queue has run what it holds.
+    CaptureVideoPath videoPath();
+    int64_t frameRate() { return videoPath().frameRate; }
+
+private:
+    void streamDidOutputScreen(Stream& stream, const platform::CaptureSample& sample);
+    void submitLatestFrame(Stream& stream, MediaTime pts, double host, int64_t inFlight);
+    void setFrameRate(int64_t rate);
+    void runNextRateUpdate();
+    // On the video queue: the encoder takes its new rates; a failure is
+    // reported while `stream` (the one current when asked) still is.
+    void applyEncoderRate(const std::shared_ptr<Stream>& stream);
+    void onMain(const Stream& stream, std::function<void()> work);
+    void report(const std::string& text);
+    bool isCurrent(const Stream* stream) const;
+    // A read of video-queue state from the main thread, behind the queue's work.
+    template <typename Result>
+    Result onVideoQueue(const std::function<Result()>& read) {
+        if (videoQueue_.isCurrent()) return read();
+        std::packaged_task<Result()> task(read);
+        auto result = task.get_future();
+        videoQueue_.async([&task] { task(); });
+        return result.get();
+    }
+
+    VideoEncoder encoder_;
+    AudioEncoder audio_;
+    mutable std::mutex streamLock_;
+    CapturePipelineEvidence pipelineEvidence_;
+    VideoStatsLog videoStats_;
+    LocalAudioGuard localAudio_;
+    WindowLayoutController windows_;
+    CaptureFrameStatusCounter frameStatusCounter_;
+
+    // Under the stream lock.
+    std::shared_ptr<Stream> currentStream_;
+    TerminalState terminalStreamState_;
+    std::optional<int64_t> terminalDrainGeneration_;
+
+    // Main thread.
+    std::optional<platform::CaptureStreamConfiguration> configuration_;
+    int64_t generation_ = 0;
+    CaptureRateState rates_;
+    struct RateUpdate {
+        std::weak_ptr<Stream> stream;
+        int64_t rate = 0;
+    };
+    std::deque<RateUpdate> rateUpdates_;
+    bool rateUpdateRunning_ = false;
+    bool nativeSpacesMode_ = true;
+    bool automaticNativeArrangement_ = false;
+    std::string nativeSpacesStatus_ = arrangementUnavailableText;
+    std::string cleanupDiagnosticStage_ = "idle";
+
+    // Video queue.
+    CaptureVideoPath path_;
+
+    // Main-thread work handed over from the queues holds this weakly.
+    std::shared_ptr<CaptureController*> alive_;
+    // Last: destroyed first, so blocks still queued run while the rest exists.
+    platform::SerialQueue videoQueue_{"mac.capture.video"};
+    platform::SerialQueue audioQueue_{"mac.capture.audio"};
+};
+
+}  // namespace vantoro

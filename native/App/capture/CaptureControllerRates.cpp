@@ -1,0 +1,186 @@
+// Frame rate and bitrate from the viewer's and the network's reports. The
+// caps live on the main thread; the frame rate in force, the pacing and the
+// encoder's settings on the video queue, changed only by blocks queued there.
+#include <algorithm>
+#include <limits>
+
+#include "native/App/capture/CaptureController.h"
+#include "native/App/media/FrameRates.h"
+#include "native/App/pairing/MacError.h"
+#include "platform/Clock.h"
+#include "platform/MainQueue.h"
+
+namespace vantoro {
+namespace {
+
+// A high-rate cap is lifted this long after it was set.
+constexpr double kHighRateCapSeconds = 30;
+// Two estimates closer than this make no bitrate measurement.
+constexpr double kShortestMeasurement = 0.5;
+// With no network estimate in use, the network allows this.
+constexpr int64_t kDefaultNetworkCap = 60;
+
+double now() { return platform::Clock::current().uptimeSeconds(); }
+
+std::optional<int64_t> mappedRefresh(int64_t hertz) {
+    if (hertz >= 100) return 120;
+    if (hertz >= 40) return 60;
+    if (hertz >= 20) return 30;
+    return std::nullopt;
+}
+
+}  // namespace
+
+void CaptureController::keyframe() {
+    videoQueue_.async([this] { encoder_.requestKeyframe(); });
+}
+
+void CaptureController::setViewerRefresh(int64_t hertz) {
+    if (!rates_.feedbackRate.local) {
+        rates_.viewerRefresh.reset();
+        return applyFrameRate();
+    }
+    const auto mapped = mappedRefresh(hertz);
+    if (!mapped || rates_.viewerRefresh == mapped) return;
+    rates_.viewerRefresh = mapped;
+    applyFrameRate();
+}
+
+void CaptureController::noteViewerReport(int64_t lossPermille, int64_t queueMs, int64_t rttMs, int64_t decoded) {
+    const double at = now();
+    rates_.feedbackRate.report(lossPermille, queueMs, rttMs, decoded, at);
+    videoStats_.value("feedbackKbps", rates_.feedbackRate.rate / 1000, at);
+    if (rates_.lastEstimate > 0) setNetworkBitrate(rates_.lastEstimate);
+}
+
+void CaptureController::setViewerFrameRate(int64_t framesPerSecond) {
+    if (!FrameRates::onLadder(framesPerSecond)) return;
+    rates_.viewerFrameRate = framesPerSecond;
+    applyFrameRate();
+}
+
+void CaptureController::setNetworkBitrate(int64_t bitsPerSecond) {
+    if (bitsPerSecond <= 0) return;
+    rates_.lastEstimate = bitsPerSecond;
+    const double at = now();
+    if (!rates_.feedbackRate.local) {
+        // A relayed or unknown path: the estimate is not used.
+        const bool wasUsed = rates_.networkFrameBitrate.has_value();
+        rates_.networkFrameBitrate.reset();
+        rates_.lastProduced.reset();
+        videoStats_.value("estimateKbps", bitsPerSecond / 1000, at);
+        videoStats_.value("effectiveKbps", 0, at);
+        if (wasUsed) {
+            videoQueue_.async([this, stream = stream()] {
+                encoder_.setNetworkBitrate(std::nullopt);
+                applyEncoderRate(stream);
+            });
+        }
+        return applyFrameRate();
+    }
+    const int64_t effective = std::max(rates_.feedbackRate.rate, bitsPerSecond);
+    rates_.networkFrameBitrate = effective;
+    videoStats_.value("estimateKbps", bitsPerSecond / 1000, at);
+    videoStats_.value("effectiveKbps", effective / 1000, at);
+    const auto [total, frameRate] = onVideoQueue<std::pair<int64_t, int64_t>>([this] {
+        return std::pair{encoder_.counters().encodedBytes, path_.frameRate};
+    });
+    if (const auto& last = rates_.lastProduced; last && at - last->at >= kShortestMeasurement && last->bytes <= total) {
+        const auto produced = static_cast<int64_t>(static_cast<double>(total - last->bytes) * 8 / (at - last->at));
+        rates_.networkControl.observe(produced, effective, frameRate, at);
+    }
+    rates_.lastProduced = CaptureRateState::Produced{total, at};
+    videoQueue_.async([this, effective, stream = stream()] {
+        encoder_.setNetworkBitrate(effective);
+        applyEncoderRate(stream);
+    });
+    applyFrameRate();
+}
+
+void CaptureController::setLocalPath(bool local) {
+    rates_.feedbackRate.path(local);
+    // A local path budgets bytes and keeps quality fixed; a relayed one the reverse.
+    videoQueue_.async([this, local] {
+        encoder_.setMotionAdaptive(!local);
+        path_.budgetCadence.offNetwork = !local;
+    });
+    if (rates_.lastEstimate > 0) setNetworkBitrate(rates_.lastEstimate);
+}
+
+void CaptureController::resetFrameRates() {
+    const auto displayFrameRate = rates_.displayFrameRate;
+    const auto highRateCappedAt = rates_.highRateCappedAt;
+    rates_ = CaptureRateState{};
+    rates_.displayFrameRate = displayFrameRate;
+    rates_.highRateCappedAt = highRateCappedAt;
+    videoQueue_.async([this] {
+        path_.highRateGuard = {};
+        path_.byteBudget = {};
+        path_.budgetCadence = {};
+        path_.budgetCadence.offNetwork = true;
+        encoder_.setMotionAdaptive(true);
+    });
+    setFrameRate(60);
+}
+
+void CaptureController::noteUserInteraction() { windows_.noteUserInteraction(); }
+
+void CaptureController::setDisplayFrameRate(int64_t framesPerSecond) { rates_.displayFrameRate = framesPerSecond; }
+
+void CaptureController::applyFrameRate() {
+    const double at = now();
+    const int64_t network = rates_.networkFrameBitrate ? rates_.networkControl.cap : kDefaultNetworkCap;
+    if (rates_.highRateCap && at - rates_.highRateCappedAt >= kHighRateCapSeconds) {
+        rates_.highRateCap.reset();
+        videoQueue_.async([this] { path_.highRateGuard = {}; });
+    }
+    const int64_t viewer = std::min(rates_.budgetCap, rates_.viewerFrameRate);
+    const int64_t display = std::min(rates_.highRateCap.value_or(std::numeric_limits<int64_t>::max()), rates_.displayFrameRate);
+    const int64_t rate = FrameRates::choose(viewer, network, display, rates_.viewerRefresh);
+    videoQueue_.async(
+        [this, refresh = rates_.viewerRefresh.value_or(rates_.displayFrameRate)] { path_.cadenceRefresh = refresh; });
+    if (rate != frameRate()) setFrameRate(rate);
+}
+
+void CaptureController::setFrameRate(int64_t rate) {
+    if (!FrameRates::onLadder(rate)) return;
+    auto current = stream();
+    videoQueue_.async([this, rate, current] {
+        path_.frameRate = rate;
+        encoder_.setFrameRate(rate);
+        applyEncoderRate(current);
+    });
+    // Stream updates go out one at a time, in the order asked.
+    rateUpdates_.push_back({current, rate});
+    runNextRateUpdate();
+}
+
+void CaptureController::runNextRateUpdate() {
+    while (!rateUpdateRunning_ && !rateUpdates_.empty()) {
+        const auto update = rateUpdates_.front();
+        rateUpdates_.pop_front();
+        const auto stream = update.stream.lock();
+        if (!stream || !isCurrent(stream.get()) || !configuration_) continue;
+        configuration_->minimumFrameInterval = {1, static_cast<int32_t>(update.rate)};
+        rateUpdateRunning_ = true;
+        std::weak_ptr<CaptureController*> alive = alive_;
+        stream->updateConfiguration(*configuration_, [alive, stream](std::optional<platform::CaptureStreamError> error) {
+            const auto controller = alive.lock();
+            if (!controller) return;
+            CaptureController& self = **controller;
+            if (error && self.isCurrent(stream.get())) self.report(frameRateChangeText);
+            self.rateUpdateRunning_ = false;
+            self.runNextRateUpdate();
+        });
+    }
+}
+
+void CaptureController::applyEncoderRate(const std::shared_ptr<Stream>& stream) {
+    try {
+        encoder_.applyRate();
+    } catch (const MacError& error) {
+        if (stream) onMain(*stream, [this, text = error.text()] { report(text); });
+    }
+}
+
+}  // namespace vantoro

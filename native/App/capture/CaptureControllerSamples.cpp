@@ -1,0 +1,144 @@
+// The stream's two callbacks: screen and audio samples on their queues, and
+// the report of a stream that stopped.
+#include <cmath>
+#include <limits>
+
+#include "native/App/capture/CaptureController.h"
+#include "native/App/capture/CaptureSampleReading.h"
+#include "native/App/media/FrameRates.h"
+#include "native/App/pairing/MacError.h"
+#include "platform/Clock.h"
+
+namespace vantoro {
+namespace {
+
+// A frame is fresh from 0.05 s ahead of the host clock up to, not including,
+// 0.15 s behind it.
+constexpr double kEarliestAhead = -0.05;
+constexpr double kStaleBehind = 0.15;
+
+}  // namespace
+
+void CaptureController::streamDidOutput(Stream& stream, const platform::CaptureSample& sample, platform::CaptureOutputType type) {
+    if (!acceptsStreamOutput(stream) || !sample.valid) return;
+    switch (type) {
+        case platform::CaptureOutputType::audio: return audio_.encode(CaptureSampleReading::audio(sample));
+        case platform::CaptureOutputType::screen: return streamDidOutputScreen(stream, sample);
+    }
+}
+
+void CaptureController::streamDidOutputScreen(Stream& stream, const platform::CaptureSample& sample) {
+    pipelineEvidence_.note("samples");
+    const auto status = CaptureSampleReading::status(sample);
+    if (!status) return;
+    const bool complete = *status == platform::CaptureSample::complete;
+    if (complete) {
+        frameStatusCounter_.noteComplete();
+    } else if (*status != platform::CaptureSample::idle) {
+        frameStatusCounter_.noteOther();
+        pipelineEvidence_.note("otherStatus");
+        path_.latestFrame = {};
+        return;
+    }
+    pipelineEvidence_.note(complete ? "complete" : "idle");
+    auto& clock = platform::Clock::current();
+    const double now = clock.uptimeSeconds();
+    if (complete) {
+        encoder_.noteContentChange(now);
+    } else if (encoder_.screenStill(now) && path_.latestFrame.frame) {
+        // Back to sharp quality: the held picture goes out once more.
+        path_.latestFrame.pending = true;
+    }
+
+    const MediaTime pts = CaptureSampleReading::presentationTime(sample);
+    const double ptsSeconds = pts.valid() ? pts.seconds() : std::numeric_limits<double>::quiet_NaN();
+    const double host = clock.uptimeSeconds();
+    if (!std::isfinite(ptsSeconds) || host - ptsSeconds < kEarliestAhead || host - ptsSeconds >= kStaleBehind) {
+        return pipelineEvidence_.note("stale");
+    }
+    if (complete) {
+        auto frame = CaptureSampleReading::frame(sample);
+        path_.latestFrame = {frame, frame.has_value()};
+        path_.latestSourcePTS = pts;
+    }
+    if (!(encoder_.forceKeyframe() || path_.latestFrame.pending) || !path_.latestFrame.frame) {
+        return pipelineEvidence_.note("noPixels");
+    }
+    const int64_t inFlight = encoder_.inFlight();
+    submitLatestFrame(stream, pts, host, inFlight);
+}
+
+void CaptureController::submitLatestFrame(Stream& stream, MediaTime pts, double host, int64_t inFlight) {
+    const bool blocked = callbacks.canEncodeVideo && !callbacks.canEncodeVideo(encoder_.inFlight());
+    const int64_t frameRate = path_.frameRate;
+    const auto [width, height] = encoder_.dimensions();
+    const auto counters = encoder_.counters();
+    videoStats_.count("due", 1, host);
+    videoStats_.value("fps", frameRate, host);
+    videoStats_.value("targetKbps", encoder_.bitrate(width, height) / 1000, host);
+    videoStats_.value("producedKB", counters.encodedBytes / 1000, host);
+    videoStats_.value("keyframeKB", counters.keyframeBytes / 1000, host);
+    videoStats_.value("width", width, host);
+    videoStats_.value("height", height, host);
+    if (inFlight > 1) videoStats_.count("busy", 1, host);
+
+    if (path_.highRateGuard.note(inFlight > 1, frameRate, host)) {
+        path_.highRateGuard = {};
+        onMain(stream, [this, frameRate] {
+            rates_.highRateCap = std::max<int64_t>(60, FrameRates::stepBelow(frameRate));
+            rates_.highRateCappedAt = platform::Clock::current().uptimeSeconds();
+            applyFrameRate();
+        });
+    }
+    const char* refusal = inFlight >= 2 ? "busy" : blocked ? "backpressure" : nullptr;
+    if (!std::isfinite(host) || !FrameRates::onLadder(frameRate))
+        return pipelineEvidence_.note(refusal ? refusal : "rateLimited");
+    if (refusal) return pipelineEvidence_.note(refusal);
+    if (!path_.frameGate.pass(pts.seconds(), frameRate)) return pipelineEvidence_.note("rateLimited");
+
+    if (!path_.budgetCadence.offNetwork) {
+        path_.byteBudget.decide(encoder_.bitrate(width, height), counters.encodedBytes, counters.keyframeTotal, host);
+        if (const auto cap = path_.budgetCadence.note(path_.byteBudget.credit, frameRate, path_.cadenceRefresh, host)) {
+            onMain(stream, [this, cap = *cap] {
+                rates_.budgetCap = cap;
+                applyFrameRate();
+            });
+        }
+        if (path_.byteBudget.exhausted()) {
+            videoStats_.count("budgetSkip", 1, host);
+            return pipelineEvidence_.note("rateLimited");
+        }
+    }
+
+    bool taken = false;
+    try {
+        taken = encoder_.encode(*path_.latestFrame.frame, pts);
+    } catch (const MacError& error) {
+        onMain(stream, [this, text = error.text()] { report(text); });
+        return;
+    }
+    // Refused with two frames in flight: the frame stays pending for a later sample.
+    if (!taken) return;
+    pipelineEvidence_.note("submitted");
+    path_.latestFrame.pending = false;
+    videoStats_.count("encoded", 1, host);
+}
+
+void CaptureController::streamDidStop(Stream& stream, const platform::CaptureStreamError& error) {
+    std::optional<Binding> binding;
+    {
+        std::lock_guard guard(streamLock_);
+        if (terminalStreamState_.isCurrent(&stream)) binding = terminalStreamState_.current;
+        if (binding && error.domain == platform::CaptureStreamError::streamDomain &&
+            error.code == platform::CaptureStreamError::systemStopped) {
+            terminalStreamState_.noteSystemStop(&stream);
+        }
+    }
+    if (!binding) return;
+    // Any error ends the capture; only the system's stop makes the stream terminal.
+    onMain(stream, [this, generation = binding->generation] {
+        if (generation == generation_) report(streamEndedText);
+    });
+}
+
+}  // namespace vantoro

@@ -1,0 +1,21 @@
+#include "platform/sim/CaptureSound.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace vantoro::sim::CaptureSound {
+
+std::vector<std::vector<float>> render(const SimState& state, double startSeconds, int64_t frames, double sampleRate,
+                                       int32_t excludedPid) {
+    std::vector<float> plane(static_cast<size_t>(std::max<int64_t>(frames, 0)), 0.0f);
+    for (const auto& tone : state.capture.tones) {
+        if (tone.pid == excludedPid || !state.app(tone.pid)) continue;
+        for (size_t index = 0; index < plane.size(); ++index) {
+            const double time = startSeconds + static_cast<double>(index) / sampleRate;
+            plane[index] += static_cast<float>(kAmplitude * std::sin(2 * std::numbers::pi * tone.hertz * time));
+        }
+    }
+    return {plane, plane};
+}
+
+}  // namespace vantoro::sim::CaptureSound

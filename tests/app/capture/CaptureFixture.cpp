@@ -1,0 +1,122 @@
+#include "tests/app/capture/CaptureFixture.h"
+
+#include <chrono>
+
+#include "native/App/pairing/MacError.h"
+#include "platform/sim/ScreenPicture.h"
+#include "tests/support/RunTask.h"
+
+namespace vantoro::testing {
+
+void CaptureTest::SetUp() {
+    TransportTest::SetUp();
+    simulatedMac().transact([](sim::SimState& state) { state.permissions.screenRecording = true; });
+    capture_ = std::make_unique<CaptureController>();
+    capture_->pipelineEvidence().setEnabled(true);
+    capture_->callbacks.activeFailure = [this](const std::string& text) { failures.push_back(text); };
+}
+
+void CaptureTest::TearDown() {
+    if (auto stream = capture_->stream(); stream && stream->running()) stream->stopCapture({});
+    settle();
+    capture_.reset();
+    TransportTest::TearDown();
+}
+
+std::shared_ptr<platform::ScreenCaptureStream> CaptureTest::openStream(const platform::CaptureStreamConfiguration& configuration,
+                                                                       bool start) {
+    auto& controller = capture();
+    controller.raiseGeneration();
+    auto stream = platform::ScreenCaptureStream::create(
+        1, configuration, [&controller](platform::ScreenCaptureStream& stopped, const platform::CaptureStreamError& error) {
+            controller.streamDidStop(stopped, error);
+        });
+    const auto output = [&controller](platform::ScreenCaptureStream& from, const platform::CaptureSample& sample,
+                                      platform::CaptureOutputType type) { controller.streamDidOutput(from, sample, type); };
+    stream->addStreamOutput(platform::CaptureOutputType::screen, output, controller.videoQueue());
+    stream->addStreamOutput(platform::CaptureOutputType::audio, output, controller.audioQueue());
+    controller.setConfiguration(configuration);
+    controller.setStream(stream);
+    if (start) {
+        std::weak_ptr<platform::ScreenCaptureStream> weak = stream;
+        stream->startCapture([this, weak](std::optional<platform::CaptureStreamError> error) {
+            if (error) startError = error->description();
+            if (auto started = weak.lock()) capture().noteStartCompleted(*started, error);
+        });
+    }
+    return stream;
+}
+
+void CaptureTest::runFor(double seconds) {
+    runTask(clock().pause(std::chrono::nanoseconds(static_cast<int64_t>(seconds * 1e9))));
+}
+
+void CaptureTest::deliver(platform::ScreenCaptureStream& stream, const platform::CaptureSample& sample) {
+    capture().videoQueue().async([&] { capture().streamDidOutput(stream, sample, platform::CaptureOutputType::screen); });
+    capture().videoQueue().drain();
+}
+
+std::string CaptureTest::drainStream(CaptureController::Binding binding, int64_t stopGeneration, Queues queues) {
+    std::exception_ptr error;
+    auto task = detail::capture(capture().drainTerminalStream(binding, stopGeneration), &error);
+    if (queues == Queues::run) {
+        capture().videoQueue().drain();
+        capture().audioQueue().drain();
+    }
+    QCoro::waitFor(std::move(task));
+    if (!error) return "";
+    try {
+        std::rethrow_exception(error);
+    } catch (const MacError& failure) {
+        return failure.text();
+    }
+}
+
+void CaptureTest::awaitEncoder() {
+    ASSERT_TRUE(waitOutsideEventLoop([&] { return capture().encoder().inFlight() == 0; }));
+}
+
+platform::CaptureSample CaptureTest::screenSample(int64_t status, double behind, uint8_t shade) {
+    platform::CaptureSample sample;
+    const double pts = clock().uptimeSeconds() - behind;
+    sample.presentationTime = {static_cast<int64_t>(pts * 1e9), 1'000'000'000};
+    sample.attachments = nlohmann::json{{platform::CaptureSample::statusKey, status}};
+    if (status == platform::CaptureSample::complete) {
+        sim::ScreenPicture picture{64, 64, {{0, 0, 64, 64, {shade, shade, shade}}}};
+        sample.imageBuffer = picture.render();
+    }
+    return sample;
+}
+
+HelperRecords helperRecords(const HelperDouble& helper, int launch) {
+    const auto bytes = helper.input(launch);
+    HelperRecords records;
+    size_t at = bytes.size();
+    // The configuration line comes first.
+    for (size_t index = 0; index < bytes.size(); ++index) {
+        if (bytes[index] == '\n') {
+            at = index + 1;
+            break;
+        }
+    }
+    while (at + 13 <= bytes.size()) {
+        const uint8_t kind = bytes[at];
+        uint32_t length = 0;
+        for (int index = 1; index <= 4; ++index) length = (length << 8) | bytes[at + index];
+        uint64_t pts = 0;
+        for (int index = 5; index <= 12; ++index) pts = (pts << 8) | bytes[at + index];
+        if (at + 13 + length > bytes.size()) break;
+        std::vector<uint8_t> payload(bytes.begin() + static_cast<std::ptrdiff_t>(at + 13),
+                                     bytes.begin() + static_cast<std::ptrdiff_t>(at + 13 + length));
+        if (kind == 1) {
+            records.video.push_back(std::move(payload));
+            records.videoTimes.push_back(static_cast<int64_t>(pts));
+        } else if (kind == 2) {
+            records.audio.push_back(std::move(payload));
+        }
+        at += 13 + length;
+    }
+    return records;
+}
+
+}  // namespace vantoro::testing

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "native/App/capture/CaptureController.h"
+#include "platform/mac/CaptureSample.h"
+#include "platform/mac/ScreenCaptureStream.h"
+#include "tests/app/transport/TransportFixture.h"
+
+namespace vantoro::testing {
+
+// A capture controller beside a transport whose helper is the helper double,
+// with what the controller reported through `activeFailure` collected. The
+// fixture plays the part of the capture start where a test needs a stream.
+class CaptureTest : public TransportTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    CaptureController& capture() { return *capture_; }
+
+    // A stream of the main display, bound to a raised generation, with both
+    // outputs on the controller's queues; started when `start` is set.
+    std::shared_ptr<platform::ScreenCaptureStream> openStream(const platform::CaptureStreamConfiguration& configuration,
+                                                              bool start);
+    // Lets `seconds` of virtual time pass while the event loop runs.
+    void runFor(double seconds);
+    // Hands `sample` to the controller on the video queue and waits for it.
+    void deliver(platform::ScreenCaptureStream& stream, const platform::CaptureSample& sample);
+    // Waits until the encoder has completed every frame it took.
+    void awaitEncoder();
+    // Starts the terminal drain and, unless a test holds them, lets the sample
+    // queues run their blocks before the event loop (and with it the virtual
+    // clock) moves on, as they would long before a real second passed. The
+    // drain's error text, empty when it succeeded.
+    enum class Queues { run, held };
+    std::string drainStream(CaptureController::Binding binding, int64_t stopGeneration, Queues queues = Queues::run);
+    int64_t evidence(const std::string& event) { return capture().pipelineEvidence().count(event); }
+
+    // A screen sample of `status` at `behind` seconds before the host clock,
+    // with a small picture of `shade` unless it is idle.
+    platform::CaptureSample screenSample(int64_t status, double behind, uint8_t shade = 100);
+
+    std::vector<std::string> failures;
+    std::optional<std::string> startError;
+
+private:
+    std::unique_ptr<CaptureController> capture_;
+};
+
+// The H.264 access units and Opus packets the helper double read in launch
+// `launch`, parsed from every byte it took in.
+struct HelperRecords {
+    std::vector<std::vector<uint8_t>> video;
+    std::vector<int64_t> videoTimes;
+    std::vector<std::vector<uint8_t>> audio;
+};
+HelperRecords helperRecords(const HelperDouble& helper, int launch);
+
+}  // namespace vantoro::testing
