@@ -97,7 +97,8 @@ void SimState::advanceNativeFullScreen(int64_t now) {
         while (!record.steps.empty() && record.steps.front().at <= now) {
             const FullScreenStep step = record.steps.front();
             record.steps.erase(record.steps.begin());
-            const auto window = std::find_if(windows.begin(), windows.end(), [&](const Window& w) { return w.number == record.window; });
+            const auto window =
+                std::find_if(windows.begin(), windows.end(), [&](const Window& w) { return w.number == record.window; });
             if (window == windows.end()) {
                 record.steps.clear();
                 break;
@@ -112,9 +113,8 @@ void SimState::advanceNativeFullScreen(int64_t now) {
         const Window* window = this->window(record.window);
         if (record.steps.empty() && (!window || !window->fullscreen)) ended.push_back(record);
     }
-    std::erase_if(nativeFullScreens, [&](const NativeFullScreen& record) {
-        return std::find(ended.begin(), ended.end(), record) != ended.end();
-    });
+    std::erase_if(nativeFullScreens,
+                  [&](const NativeFullScreen& record) { return std::find(ended.begin(), ended.end(), record) != ended.end(); });
     for (const auto& record : ended) removeFullScreenSpace(record.space, record.returnSpace);
     refreshOnScreen();
 }
