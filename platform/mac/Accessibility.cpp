@@ -226,7 +226,7 @@ const sim::Window* windowOf(const sim::SimState& state, const AXUIElement& eleme
 bool settable(const sim::Window& window, const std::string& attribute) {
     if (attribute == "AXPosition") return window.positionSettable;
     if (attribute == "AXSize") return window.sizeSettable;
-    return attribute == "AXMinimized";
+    return attribute == "AXMinimized" || attribute == "AXFullScreen";
 }
 
 // Writes "AXMinimized"; a value that is not a Boolean is an illegal argument.
@@ -234,6 +234,16 @@ int32_t writeMinimized(sim::SimState& state, const sim::Window& window, const AX
     const auto* minimized = std::get_if<bool>(&value);
     if (!minimized) return AXError::illegalArgument;
     state.setMinimized(window.number, *minimized);
+    return AXError::success;
+}
+
+// Writes "AXFullScreen": the window server starts the animation; a window
+// still animating or minimized cannot complete it.
+int32_t writeFullScreen(sim::SimState& state, const sim::Window& window, const AXValue& value) {
+    const auto* on = std::get_if<bool>(&value);
+    if (!on) return AXError::illegalArgument;
+    if (state.animatingFullScreen(window.number) || window.minimized) return AXError::cannotComplete;
+    state.requestNativeFullScreen(window.number, *on, Clock::current().wallMilliseconds());
     return AXError::success;
 }
 
@@ -475,9 +485,11 @@ int32_t setAttributeValue(const AXUIElement& element, const std::string& attribu
             if (!window) return AXError::invalidUIElement;
             if (!settable(*window, attribute)) return AXError::attributeUnsupported;
             if (attribute == "AXMinimized") return writeMinimized(state, *window, value);
+            if (attribute == "AXFullScreen") return writeFullScreen(state, *window, value);
             const auto frame = written(*window, attribute, value);
             if (!frame) return AXError::illegalArgument;
             state.moveWindow(window->number, *frame);
+            state.holdFullScreenFrame(window->number);
             return AXError::success;
         });
     } catch (const sim::SimError&) {

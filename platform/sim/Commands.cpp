@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "platform/Clock.h"
 #include "platform/sim/DefaultMac.h"
 #include "platform/sim/SimError.h"
 
@@ -234,6 +235,11 @@ const std::map<std::string, Command>& commands() {
                                  s.capture = c.get<CaptureScene>();
                                  return nullptr;
                              }}},
+        {"setFullScreen", {{"window", "on"}, [](SimState& s, const json& c) -> json {
+                               s.requestNativeFullScreen(c.at("window").get<uint32_t>(), c.at("on").get<bool>(),
+                                                         platform::Clock::current().wallMilliseconds());
+                               return nullptr;
+                           }}},
     };
     return table;
 }

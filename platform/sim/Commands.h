@@ -49,6 +49,7 @@ namespace vantoro::sim {
 //   userDragWindow    "window", "frame": the local user drags the window there (one counted input event)
 //   clearHidLog       (none): empties the log of events posted at the HID event tap
 //   setVoiceOver      "on": whether VoiceOver is on
+//   setFullScreen     "window", "on": the window's app asks for native full screen or leaves it
 // Unknown commands and unknown or mistyped arguments throw SimError (invalid).
 namespace Commands {
 

@@ -21,6 +21,7 @@
 #include "platform/sim/FaultRule.h"
 #include "platform/sim/HidState.h"
 #include "platform/sim/MissionControl.h"
+#include "platform/sim/NativeFullScreen.h"
 #include "platform/sim/Permissions.h"
 #include "platform/sim/PostedInputEvent.h"
 #include "platform/sim/PowerAssertion.h"
@@ -83,6 +84,8 @@ struct SimState {
     bool voiceOver = false;
     // What the screen-capture stream draws and plays.
     CaptureScene capture;
+    // Windows in native full screen or animating into or out of it.
+    std::vector<NativeFullScreen> nativeFullScreens;
 
     bool operator==(const SimState&) const = default;
 
@@ -215,6 +218,29 @@ struct SimState {
     // machine counts one local input event, which input monitors report.
     void userDragWindow(uint32_t number, const platform::Rect& frame);
 
+    // --- Native full screen (SimStateFullScreen.cpp) ---
+    //
+    // Entering gives the window a fullscreen Space of its own, which its
+    // display shows; leaving puts it back on the desktop and frame it came
+    // from and drops that Space. Either way the window animates: its frame
+    // moves over kFullScreenSteps steps kFullScreenStepMilliseconds apart
+    // (wall clock), "AXFullScreen" reads true only once it fills the display
+    // and reads false from the first step out.
+
+    // Starts the animation at wall-clock millisecond `now`. Nothing happens
+    // when the window already is (or is going) where asked. Refused (invalid)
+    // while it animates or is minimized.
+    void requestNativeFullScreen(uint32_t number, bool on, int64_t now);
+    // Whether an animation has a step due at `now`.
+    bool nativeFullScreenDue(int64_t now) const;
+    // Applies every step due at `now`.
+    void advanceNativeFullScreen(int64_t now);
+    // A frame the window's app is given while it animates is where the rest
+    // of the animation keeps it.
+    void holdFullScreenFrame(uint32_t number);
+    // Whether the window is animating into or out of full screen.
+    bool animatingFullScreen(uint32_t number) const;
+
 private:
     Window& requireWindow(uint32_t number);
     RunningApp& requireApp(int32_t pid);
@@ -230,12 +256,13 @@ private:
     void settleCurrentSpaces(const std::vector<Display>& before);
     // A new ordinary Space joins the windows that join all Spaces of its display.
     void joinNewSpace(uint64_t space);
+    void removeFullScreenSpace(uint64_t space, uint64_t returnSpace);
 };
 
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(SimState, osBuild, permissions, displays, displayReverts, apps, windows, faults,
                                                 powerAssertions, privateFunctions, accessibility, missionControl, screenInsets, latency,
                                                 nextPid, nextWindowNumber, nextSpaceId, lastBirth, nextAssertionId,
                                                 nextDisplayId, inputEvents, nextInputEvent, screenLocked, audio, localInputEvents, hid,
-                                                voiceOver, capture)
+                                                voiceOver, capture, nativeFullScreens)
 
 }  // namespace vantoro::sim

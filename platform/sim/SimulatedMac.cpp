@@ -13,6 +13,7 @@
 #include <string>
 #include <system_error>
 
+#include "platform/Clock.h"
 #include "platform/Directories.h"
 #include "platform/DurableFile.h"
 #include "platform/DurableFileError.h"
@@ -188,11 +189,15 @@ std::shared_ptr<const SimState> SimulatedMac::loadShared() const {
     // process has ended: its configurations for its lifetime undone, its
     // virtual displays and windows gone.
     const auto alive = [&](int32_t pid, uint64_t birth) { return ownerAlive(*parsed, pid, birth); };
-    if (!hasEndedOwner(*parsed, alive)) return parsed;
+    // ... and with the full-screen animations moved on to the present.
+    const int64_t now = platform::Clock::current().wallMilliseconds();
+    const bool animating = parsed->nativeFullScreenDue(now);
+    if (!hasEndedOwner(*parsed, alive) && !animating) return parsed;
     auto state = std::make_shared<SimState>(*parsed);
     state->revertDisplaysOfEndedProcesses(alive);
     state->removeVirtualDisplaysWithoutOwner(alive);
     state->removeWindowsWithoutOwner(alive);
+    if (animating) state->advanceNativeFullScreen(now);
     return state;
 }
 

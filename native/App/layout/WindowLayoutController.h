@@ -1,5 +1,6 @@
 #pragma once
 
+#include <coroutine>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -10,7 +11,10 @@
 
 #include <QCoro/QCoroTask>
 
+#include "native/App/layout/AdaptedDisplay.h"
 #include "native/App/layout/LayoutWindow.h"
+#include "native/App/layout/RingPosition.h"
+#include "native/App/layout/WindowCycleOutcome.h"
 #include "platform/CancellationToken.h"
 #include "platform/Rect.h"
 
@@ -21,7 +25,10 @@ namespace vantoro {
 // splits it (two), the windows of the other pages are minimized. Each Space
 // of the display keeps its own pages. The controller remembers every window's
 // original frame, corrects a window that drifts in the 3 seconds after an
-// arrangement, and gives way as soon as the local user acts.
+// arrangement, and gives way as soon as the local user acts. A capture start
+// prepares and arranges through it, the viewer cycles one window through
+// native full screen and the two halves, and the capture stop undoes those
+// gestures and restores every window the user has not moved since.
 //
 // Every operation runs on the main thread: the asynchronous ones are
 // main-thread coroutines that suspend only in `pause`, and local input
@@ -33,6 +40,19 @@ public:
     using StillValid = std::function<bool()>;
     using BeforeArrange = std::function<void()>;
     using Pause = std::function<QCoro::Task<void>(platform::CancellationToken)>;
+    // The capture start's adaptation of its display to the canvas at a scale.
+    using Adapt = std::function<QCoro::Task<AdaptedDisplay>(int scale)>;
+    // The capture start's growth of its display by a factor; nothing when it
+    // does not grow. An empty function: the start does not grow the display.
+    using ExpandToFit = std::function<QCoro::Task<std::optional<AdaptedDisplay>>(double growth)>;
+    // Windows of compatibility apps, which cycling leaves alone.
+    using Refused = std::function<bool(const std::string& id)>;
+    // The capture stop's own step in the middle of the restore.
+    using AfterJudgement = std::function<QCoro::Task<void>()>;
+
+    // What the capture stop does with the windows cycling moved: undoes the
+    // gestures, or keeps them for the capture that starts next.
+    enum class GestureWindows { undoAtStop, keepForNextCapture };
 
     // What the controller asks of the system, injectable for tests.
     struct Sources {
@@ -110,6 +130,66 @@ public:
     QCoro::Task<bool> discover(uint32_t display, BeforeArrange beforeArrange, StillValid stillValid,
                                platform::CancellationToken token = {});
 
+    // Takes the display's windows out of native full screen, each until its
+    // frame settles, and saves every arrangeable window with the frame it had;
+    // a controller without saved windows gets its first pages. Gives way to
+    // local input as `arrange` does. Throws CancellationError when
+    // `stillValid()` fails or a full-screen window's frame cannot be read,
+    // MacError::message when a window refuses to leave full screen or does not
+    // settle within 40 pauses.
+    QCoro::Task<void> prepare(uint32_t display, StillValid stillValid, std::optional<uint64_t> interactionEpoch,
+                              platform::CancellationToken token = {});
+    // A capture start's layout: prepare, `adapt` the display, arrange the page
+    // on it (showing the window that was in full screen), fall back once to
+    // scale 1 when scale 2 leaves the page limited, and at scale 1 grow the
+    // display at most twice for a single window that does not fit. Answers the
+    // display and scale now in effect; gives way to local input with the last
+    // adaptation's answer. Throws what prepare, `adapt`, `expandToFit` and
+    // arrange throw, and MacError::message when the full-screen window is
+    // missing from the adapted display.
+    QCoro::Task<AdaptedDisplay> adaptAndArrange(uint32_t display, int currentScale, int requestedScale, uint64_t epoch,
+                                                StillValid stillValid, ExpandToFit expandToFit, Adapt adapt,
+                                                platform::CancellationToken token = {});
+
+    // One step of the viewer's window cycle on the focused window (else the
+    // first arrangeable one): native full screen, first half, second half,
+    // back where its cycle began. Never throws.
+    QCoro::Task<WindowCycleOutcome> cycleWindow(uint32_t display, std::optional<std::string> sourceWindow, Refused refused,
+                                                StillValid stillValid);
+
+    // Takes the source window noted by cycling out of native full screen and
+    // records it on the first half; its caller reapplies the halves.
+    QCoro::Task<void> performPendingSourceExit();
+    // Lays every window cycling left on a half onto that half of the
+    // display's present usable area.
+    QCoro::Task<void> reapplyGestureWindows(uint32_t display);
+    // Takes out of native full screen every window cycling put into it, but `except`.
+    QCoro::Task<void> leaveGestureFullScreen(std::optional<std::string> except);
+    // Puts the cycled windows (but `except`) back on their original frames
+    // where they still sit as cycling left them (`leftSource` unconditionally),
+    // marks those that had left full screen for their return, and forgets the others.
+    QCoro::Task<void> restoreGestureWindows(std::optional<std::string> except, std::optional<std::string> leftSource);
+    // Puts the marked windows back into native full screen and forgets every cycled window.
+    QCoro::Task<void> returnExitedToFullScreen();
+
+    // Gives the display back as the controller found it: judges from the
+    // windows' present state which of them it may put back, runs `after` (the
+    // stop's own step, such as closing the virtual display), then unminimizes,
+    // puts back original frames and native full screen, and forgets the
+    // session's pages. A window the local user moved keeps the user's frame.
+    // Never throws. Restores are serialised: one requested while another runs
+    // waits for it and returns WITHOUT running its own `after`, so a caller
+    // must not count on a second restore to run its step.
+    QCoro::Task<void> restore(AfterJudgement after);
+    // Set by the capture stop at every stop.
+    void setGestureWindows(GestureWindows choice) { gestureWindows_ = choice; }
+    // A restore has begun since the last preparation; arrangements and discovery stop.
+    bool restoring() const { return restoring_; }
+    // A restore runs now.
+    bool restoreInFlight() const { return restoreInFlight_; }
+    // The capture's source window that cycling asked to leave full screen.
+    std::optional<std::string> pendingSourceExit() const;
+
     // Moves a window that sticks out beyond the right or bottom edge of `area`
     // by more than a point back inside, as far as its size allows.
     static void keepOnScreen(const LayoutWindow& window, const platform::Rect& area);
@@ -135,6 +215,10 @@ private:
         std::optional<platform::Rect> requested;
         // Minimized because it belongs to another page.
         bool minimizedByUs = false;
+        // Taken out of native full screen during the session.
+        bool exitedFullScreen = false;
+        // Its exit from full screen has not been seen to settle.
+        bool uncertainExit = false;
         // The frame of its slot on its page.
         std::optional<platform::Rect> target;
         // Uptime until which drift from `target` is corrected.
@@ -144,7 +228,30 @@ private:
         uint64_t interaction = 0;
         // The Space on which the controller arranged it.
         std::optional<uint64_t> managedSpace;
+        // Where window cycling has put it, and its frame when its cycle began.
+        RingPosition cycle = RingPosition::rest;
+        std::optional<platform::Rect> cycleStart;
+        // Cycling put it into native full screen.
+        bool enteredFullScreen = false;
+        // It was in native full screen when its cycle began.
+        bool startedFullScreen = false;
+        // It goes back into native full screen when the capture stops.
+        bool returnToFullScreen = false;
     };
+    // A record and whether the restore may put its frame back.
+    struct RestoreEntry {
+        Saved saved;
+        bool putBack = false;
+    };
+    // Suspends a second restore until the one in flight has finished.
+    struct RestoreWait {
+        WindowLayoutController* controller;
+        bool await_ready() const noexcept { return !controller->restoreInFlight_; }
+        void await_suspend(std::coroutine_handle<> waiter) const { controller->restoreWaiters_.push_back(waiter); }
+        void await_resume() const noexcept {}
+    };
+    // The values one cycle step works with.
+    struct CycleStep;
     // The pages of a Space while another Space is shown.
     struct Group {
         std::vector<std::vector<std::string>> pages;
@@ -207,6 +314,38 @@ private:
     void recordPlaced(const Step& step, const Plan& plan);
     void raisePage(const Step& step, const Plan& plan);
 
+    // Preparation (WindowLayoutControllerPrepare.cpp).
+    std::optional<Saved> saveFullScreenWindow(const LayoutWindow& window, const platform::Rect& frame);
+    QCoro::Task<platform::Rect> settleExit(uint32_t display, const LayoutWindow& window, const StillValid& stillValid,
+                                           uint64_t epoch, platform::CancellationToken token);
+    void saveVisibleWindows(uint32_t display);
+    bool proceed(uint32_t display, uint64_t epoch, const StillValid& stillValid, platform::CancellationToken token);
+    void requireSource(uint32_t display, const std::optional<std::string>& source) const;
+    QCoro::Task<void> arrangeAdapted(AdaptedDisplay current, const std::optional<std::string>& source,
+                                     const StillValid& stillValid, uint64_t epoch, platform::CancellationToken token);
+
+    // Window cycling and the gesture windows (WindowLayoutControllerCycle.cpp, WindowLayoutControllerGestures.cpp).
+    bool cycleGateOpen(const StillValid& stillValid) const;
+    static bool beganOnHalf(const CycleStep& step);
+    QCoro::Task<bool> waitForFullScreen(const LayoutWindow& window, bool wanted, StillValid gate);
+    QCoro::Task<void> checkFrame(const LayoutWindow& window, platform::Rect target, StillValid gate);
+    QCoro::Task<WindowCycleOutcome> fullScreenStep(CycleStep& step, const StillValid& gate);
+    QCoro::Task<WindowCycleOutcome> halfStep(CycleStep& step, RingPosition next, const StillValid& gate);
+    QCoro::Task<WindowCycleOutcome> returnStep(CycleStep& step, platform::Rect destination, const StillValid& gate);
+    WindowCycleOutcome commitCycle(const CycleStep& step, RingPosition position);
+    Saved* anyRecord(const std::string& id);
+    void storeRecord(Saved saved);
+    QCoro::Task<void> pausePolls(int count);
+    QCoro::Task<void> awaitRest(const LayoutWindow& window);
+    QCoro::Task<bool> placeOnHalf(std::vector<Saved>& list, size_t index, const std::vector<platform::Rect>& halves,
+                                  uint32_t display);
+
+    // The restore after capture (WindowLayoutControllerRestore.cpp).
+    std::vector<RestoreEntry> judgeRestore() const;
+    QCoro::Task<void> putBack(const RestoreEntry& entry);
+    void forgetSession();
+    void finishRestore();
+
     // Discovery (WindowLayoutControllerDiscovery.cpp).
     std::vector<std::string> saveNewWindows(const std::vector<LayoutWindow>& list);
     bool driftCorrectionDue(const std::set<std::string>& currentPage, const std::set<std::string>& ids) const;
@@ -233,6 +372,15 @@ private:
     int arranged_ = 0;
     bool limited_ = false;
     bool arrangementYielded_ = false;
+    // Windows cycled outside the pages.
+    std::vector<Saved> cycled_;
+    std::optional<LayoutWindow> pendingSourceExit_;
+    GestureWindows gestureWindows_ = GestureWindows::undoAtStop;
+    bool restoring_ = false;
+    // The restore hand-over. Every operation runs on the main thread, so
+    // setting the flag and queueing a waiter need no lock.
+    bool restoreInFlight_ = false;
+    std::vector<std::coroutine_handle<>> restoreWaiters_;
 };
 
 }  // namespace vantoro

@@ -38,7 +38,7 @@ QCoro::Task<void> WindowLayoutController::arrange(uint32_t display, StillValid s
 
 // A failed validity test cancels; local input seen makes the arrangement yield.
 void WindowLayoutController::requireValid(const Step& step) const {
-    if (step.token.isCancelled() || !step.stillValid()) throw platform::CancellationError();
+    if (restoring_ || step.token.isCancelled() || !step.stillValid()) throw platform::CancellationError();
     if (step.startSpace != 0 && sources_.space(step.display) != step.startSpace) throw platform::CancellationError();
     requireNoInput(step);
 }

@@ -19,7 +19,7 @@ bool offTarget(const LayoutWindow& window, const std::optional<platform::Rect>& 
 
 QCoro::Task<bool> WindowLayoutController::discover(uint32_t display, BeforeArrange beforeArrange, StillValid stillValid,
                                                    platform::CancellationToken token) {
-    if (arrangementYielded_ || !stillValid()) co_return false;
+    if (restoring_ || arrangementYielded_ || !stillValid()) co_return false;
     const bool spaceChanged = synchronizeSpace(display);
     if (spaceUnavailable_) co_return false;
 
@@ -168,7 +168,7 @@ QCoro::Task<bool> WindowLayoutController::correctDrift(uint32_t display, Discove
         int agreeing = 0;
         for (int reads = 0; agreeing < kAgreement && reads < kWaitPolls; ++reads) {
             co_await sources_.pause(callbacks.token);
-            if (!callbacks.stillValid() || callbacks.token.isCancelled() || sources_.space(display) != space) {
+            if (restoring_ || !callbacks.stillValid() || callbacks.token.isCancelled() || sources_.space(display) != space) {
                 throw platform::CancellationError();
             }
             if (interaction_ != interaction) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "native/App/layout/LayoutWindow.h"
+#include "platform/Clock.h"
 #include "platform/Rect.h"
 #include "platform/sim/SimulatedMac.h"
 #include "tests/support/SimScenario.h"
@@ -47,6 +48,20 @@ public:
         std::vector<std::string> result;
         for (auto number : numbers) result.push_back(id(number));
         return result;
+    }
+    // The window's app asks for native full screen (or leaves it); the
+    // window server animates it over the next 300 ms.
+    void requestFullScreen(uint32_t number, bool on = true) {
+        mac_.transact([&](sim::SimState& state) {
+            state.requestNativeFullScreen(number, on, platform::Clock::current().wallMilliseconds());
+        });
+    }
+    // The local user brings the window's app to the front with the window focused.
+    void focus(uint32_t number) {
+        mac_.transact([&](sim::SimState& state) {
+            state.raiseWindow(number);
+            state.activateApp(state.window(number)->ownerPid);
+        });
     }
     template <typename Change>
     auto change(Change&& change) {
