@@ -42,6 +42,12 @@ std::unique_ptr<DurableJournal> openChild(const std::filesystem::path& root, con
                                             RunRetirementCheck::readOnly());
 }
 
+// The child's journal records nothing a move could have left: no intent, no
+// frame intent, no owned-display record.
+bool recordsNothing(const DurableJournal& journal) {
+    return journal.intents().empty() && journal.frameIntents().empty() && !journal.hasOwnedDisplayRecord();
+}
+
 void validateRetiredChildren(const LocalRecoveryProgressEntry& entry) {
     const auto& retired = entry.retired();
     requireProof(retired.size() <= LocalRecoveryProgress::kMaxRetiredChildren);
@@ -226,15 +232,24 @@ void LocalRecoveryProgress::retirePending(const FreshLocalRestoreMove& move, con
     }
     requirePending(move, childRun);
     requireProof(entry->pendingSHA256.has_value());
-    const LocalRecoveryRetiredChild child{childRun, intent, *entry->pendingSHA256, unknownSourceSHA256, retiredSHA256};
-    validateRetired(child, move, root);
-    if (!entry->retiredChildren) entry->retiredChildren.emplace();
-    entry->retiredChildren->push_back(child);
-    entry->childRun.reset();
-    entry->childIntent.reset();
-    entry->pendingSHA256.reset();
-    entry->completedSHA256.reset();
+    retire(*entry, {childRun, intent, *entry->pendingSHA256, unknownSourceSHA256, retiredSHA256}, root);
     commit();
+}
+
+void LocalRecoveryProgress::releaseUndispatched(const std::filesystem::path& root) {
+    requireUnchanged(Case::corrupt);
+    bool released = false;
+    for (auto& entry : ledger_.entries) {
+        if (!entry.childRun || entry.disposition) continue;
+        const auto journal = openChild(root, *entry.childRun);
+        const auto persisted = journal->persisted();
+        if (!persisted || !recordsNothing(*journal)) continue;
+        requireProof(entry.pendingSHA256.has_value());
+        const std::string untouched = platform::Sha256::hex(*persisted);
+        retire(entry, {*entry.childRun, platform::Uuid{}, *entry.pendingSHA256, untouched, untouched}, root);
+        released = true;
+    }
+    if (released) commit();
 }
 
 void LocalRecoveryProgress::recordSkip(const FreshLocalRestoreMove& move, const std::string& reason) {
@@ -256,6 +271,7 @@ void LocalRecoveryProgress::validateRetired(const LocalRecoveryRetiredChild& chi
     const auto journal = openChild(root, child.childRun);
     const auto persisted = journal->persisted();
     requireProof(persisted && platform::Sha256::hex(*persisted) == child.retiredSHA256);
+    if (child.withoutIntent()) return requireProof(recordsNothing(*journal) && child.unknownSourceSHA256 == child.retiredSHA256);
     const auto intents = journal->intents();
     requireProof(journal->frameIntents().empty() && intents.size() == 1);
     const Intent& retired = intents.front();
@@ -266,6 +282,17 @@ void LocalRecoveryProgress::validateRetired(const LocalRecoveryRetiredChild& chi
     requireProof(record.sourceSHA256 == child.unknownSourceSHA256 &&
                  record.parentRun.string() == directory_.filename().string() && record.parentSelected == ledger_.selected &&
                  record.parentSourceSHA256 == ledger_.reviewedSourceSHA256);
+}
+
+void LocalRecoveryProgress::retire(LocalRecoveryProgressEntry& entry, const LocalRecoveryRetiredChild& child,
+                                   const std::filesystem::path& root) {
+    validateRetired(child, entry.move, root);
+    if (!entry.retiredChildren) entry.retiredChildren.emplace();
+    entry.retiredChildren->push_back(child);
+    entry.childRun.reset();
+    entry.childIntent.reset();
+    entry.pendingSHA256.reset();
+    entry.completedSHA256.reset();
 }
 
 void LocalRecoveryProgress::requireCompletedChild(const LocalRecoveryProgressEntry& entry, const std::filesystem::path& root,

@@ -96,6 +96,15 @@ public:
     // Records that `move` is skipped for `reason` (one of `skips`, else
     // invalidProof); unresolved unless the move is new or retired.
     void recordSkip(const FreshLocalRestoreMove& move, const std::string& reason);
+    // Frees every move pending on a child run (under `root`) whose journal
+    // records nothing at all: every dispatch is journaled before it is made,
+    // so such a child never issued its move. The child joins the entry's
+    // retired children without an intent and the move may take a new child.
+    // A child that recorded anything stays pending; a child journal that is
+    // missing or unreadable passes its error on. corrupt when poisoned or the
+    // file changed; invalidProof once an entry has no room for another
+    // retired child.
+    void releaseUndispatched(const std::filesystem::path& root);
 
 private:
     static std::filesystem::path checkedDirectory(const std::filesystem::path& directory, const platform::Uuid& selected,
@@ -109,6 +118,8 @@ private:
     void commit();
     void validateRetired(const LocalRecoveryRetiredChild& child, const FreshLocalRestoreMove& move,
                          const std::filesystem::path& root) const;
+    // Moves the entry's pending child among its retired children once `child` proves out.
+    void retire(LocalRecoveryProgressEntry& entry, const LocalRecoveryRetiredChild& child, const std::filesystem::path& root);
     void requireCompletedChild(const LocalRecoveryProgressEntry& entry, const std::filesystem::path& root,
                                JournalError::Case failure) const;
     LocalRecoveryProgressEntry* entryFor(const FreshLocalRestoreMove& move);

@@ -9,7 +9,9 @@
 namespace vantoro {
 
 // One earlier child run of a fresh move that was retired rather than
-// replayed, with the three pins that let the retirement be proved again.
+// replayed, with the three pins that let the retirement be proved again. A
+// child whose journal recorded nothing has no intent: the nil id stands in
+// for it, and its unknown and retired pins are both its untouched journal.
 struct LocalRecoveryRetiredChild {
     platform::Uuid childRun;
     platform::Uuid childIntent;
@@ -18,6 +20,8 @@ struct LocalRecoveryRetiredChild {
     std::string retiredSHA256;        // the child's journal once the retirement was written into it
 
     bool operator==(const LocalRecoveryRetiredChild&) const = default;
+
+    bool withoutIntent() const { return childIntent.isNil(); }
 
     template <typename Self, typename Visitor>
     static void fields(Self& self, Visitor& visit) {

@@ -91,6 +91,9 @@ void LocalReverseRecoveryRun::seedResult() {
 QCoro::Task<void> LocalReverseRecoveryRun::restore(const FreshLocalRestoreMove& move) {
     validity_.require(Case::unresolved);
     LocalRecoveryValidity::requirePinned(directory_, reviewedSourceSHA256_, Case::unresolved);
+    // A child whose move refused before journaling anything (or whose
+    // invocation stopped before it) issued nothing: it must not hold for good.
+    progress_->releaseUndispatched(RunPaths::root());
     progress_->requireReady(RunPaths::root());
     if (const auto decided = progress_->disposition(move)) {
         skip(move, *decided);

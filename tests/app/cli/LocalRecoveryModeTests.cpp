@@ -113,6 +113,21 @@ TEST_F(LocalRecoveryModeTest, AMoveTheWindowServerLostIsReconciledOnceTheWindowI
     EXPECT_EQ(again["completedSHA256"], completed);
 }
 
+TEST_F(LocalRecoveryModeTest, AMoveRefusedBeforeItWasJournaledLeavesAChildTheNextRunReleases) {
+    // The target Space's tag makes the move refuse before its child journals anything.
+    change([&](sim::SimState& state) { state.setSpaceCompatID(scenario.d1, 7); });
+    expectHeld(review(heldPin), "cancelled");
+    const auto children = childRuns();
+    ASSERT_EQ(children.size(), 1u);
+
+    change([&](sim::SimState& state) { state.setSpaceCompatID(scenario.d1, 0); });
+    const auto restored = lineOf(review(currentPin()));
+    EXPECT_EQ(restored["restored"], nlohmann::json::array({scenario.first}));
+    ASSERT_EQ(restored["newRuns"].size(), 1u);
+    EXPECT_NE(restored["newRuns"][0], children.front().filename().string());
+    EXPECT_EQ(spacesOfWindow(scenario.first), std::set<uint64_t>{scenario.d1});
+}
+
 TEST_F(LocalRecoveryModeTest, AKeyPressedDuringTheRunStopsItWithoutAMove) {
     const auto before = readAll(held / DurableJournal::kFileName);
     // The key lands while the review's observation is read.

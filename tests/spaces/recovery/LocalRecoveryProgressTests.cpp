@@ -95,6 +95,41 @@ TEST_F(LocalRecoveryProgressTest, AChildRetiredAndReplacedEndsCompletedAndProves
     EXPECT_NO_THROW(reopened->requireReady(root()));
 }
 
+TEST_F(LocalRecoveryProgressTest, OnlyAChildWhoseJournalRecordsNothingIsReleased) {
+    auto progress = open();
+    const RecoveryChild armed = child({Stage::notEntered, Stage::armed});
+    progress->pending(move, armed.run, armed.pin);
+    const std::string pendingOnArmed = readAll(ledgerFile());
+    progress->releaseUndispatched(root());
+    EXPECT_EQ(readAll(ledgerFile()), pendingOnArmed) << "a child with an intent stays pending";
+    EXPECT_NO_THROW(progress->requirePending(move, armed.run));
+    progress.reset();
+
+    const std::string nil = platform::Uuid{}.string();
+    const auto retiredJson = [&](const std::string& run, const std::string& pin) {
+        return R"({"childRun":")" + run + R"(","childIntent":")" + nil + R"(","pendingSourceSHA256":")" + pin +
+               R"(","unknownSourceSHA256":")" + pin + R"(","retiredSHA256":")" + pin + R"("})";
+    };
+    const auto storeEntry = [&](const std::string& fields) {
+        writeFile(ledgerFile(), R"({"format":1,"selected":")" + selected.string() + R"(","reviewedSourceSHA256":")" + reviewPin +
+                                    R"(","entries":[{"move":)" + platform::JsonWriter::write(move.toJson()) + fields + "}]}");
+    };
+    // A stored release of a child whose journal holds an intent never proves, even with its exact hash.
+    storeEntry(R"(,"retiredChildren":[)" + retiredJson(armed.run.string(), armed.pin) + "]");
+    EXPECT_EQ(journalErrorOf([&] { open()->requireReady(root()); }), Case::invalidProof);
+
+    // Eight retired children leave no room for the release of a ninth.
+    const auto emptyChild = platform::Uuid::random();
+    DurableJournal(freshRun(emptyChild.string()), JournalOpening::createIfMissing, RunRetirementReceipts::check());
+    std::string retired;
+    for (int i = 0; i < 8; ++i) retired += (i ? "," : "") + retiredJson(platform::Uuid::random().string(), armed.pin);
+    storeEntry(R"(,"childRun":")" + emptyChild.string() + R"(","pendingSHA256":")" + armed.pin + R"(","retiredChildren":[)" +
+               retired + "]");
+    const std::string full = readAll(ledgerFile());
+    EXPECT_EQ(journalErrorOf([&] { open()->releaseUndispatched(root()); }), Case::invalidProof);
+    EXPECT_EQ(readAll(ledgerFile()), full);
+}
+
 TEST_F(LocalRecoveryProgressTest, AChangedFileIsReportedNeverRepaired) {
     auto progress = open();
     const RecoveryChild first = child({Stage::notEntered, Stage::armed});

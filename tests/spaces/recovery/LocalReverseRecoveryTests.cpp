@@ -27,6 +27,19 @@ protected:
         EXPECT_EQ(journal.intents().size(), 1u);
         return journal.intents().front();
     }
+    void tagTarget(int32_t tag) {
+        change([&](sim::SimState& state) { state.setSpaceCompatID(scenario.d1, tag); });
+    }
+    static std::vector<Intent> intentsOf(const std::filesystem::path& child) {
+        const DurableJournal journal(child, JournalOpening::existingOnly, RunRetirementCheck::readOnly());
+        return journal.intents();
+    }
+    // The progress ledger's one entry, as stored.
+    nlohmann::json ledgerEntry() const {
+        const auto ledger = nlohmann::json::parse(readAll(held / LocalRecoveryProgress::kFileName));
+        EXPECT_EQ(ledger["entries"].size(), 1u);
+        return ledger["entries"][0];
+    }
     template <typename Error>
     static typename Error::Case caseOf(const std::function<void()>& action) {
         try {
@@ -177,6 +190,73 @@ TEST_F(LocalReverseRecoveryTest, AnArmedChildIsRetiredAsUnknownAndANewChildResto
     ASSERT_EQ(result.newRuns.size(), 1u);
     EXPECT_NE(result.newRuns.front(), childRun);
     EXPECT_EQ(spacesOfWindow(scenario.first), std::set<uint64_t>{scenario.d1});
+}
+
+TEST_F(LocalReverseRecoveryTest, AChildWhoseMoveRefusedBeforeJournalingIsReleasedAndTheNextRunRestores) {
+    // A tag on the target Space makes the move refuse at its admission, before it journals anything.
+    tagTarget(7);
+    EXPECT_EQ(caseOf<NativeSpaceFailure>([&] { recover(heldPin); }), NativeSpaceFailure::Case::cancelled);
+    const auto children = childRuns();
+    ASSERT_EQ(children.size(), 1u);
+    const auto empty = children.front();
+    const std::string emptyPin = digestOf(empty / DurableJournal::kFileName);
+    EXPECT_TRUE(intentsOf(empty).empty());
+    const auto pending = ledgerEntry();
+    EXPECT_EQ(pending.value("childRun", ""), empty.filename().string());
+    // Still refused: the release frees the move, the new child refuses in turn.
+    EXPECT_EQ(caseOf<NativeSpaceFailure>([&] { recover(currentPin()); }), NativeSpaceFailure::Case::cancelled);
+    ASSERT_EQ(childRuns().size(), 2u);
+    EXPECT_EQ(ledgerEntry()["retiredChildren"].size(), 1u);
+
+    tagTarget(0);
+    const auto result = recover(currentPin());
+    EXPECT_EQ(result.restored, std::vector<uint32_t>{scenario.first});
+    EXPECT_EQ(spacesOfWindow(scenario.first), std::set<uint64_t>{scenario.d1});
+    EXPECT_EQ(digestOf(empty / DurableJournal::kFileName), emptyPin) << "a released child is only read";
+    const auto entry = ledgerEntry();
+    EXPECT_EQ(entry.value("disposition", ""), "completed-child");
+    ASSERT_EQ(entry["retiredChildren"].size(), 2u);
+    const auto& released = entry["retiredChildren"][0];
+    EXPECT_EQ(released["childRun"], empty.filename().string());
+    EXPECT_EQ(released["childIntent"], platform::Uuid{}.string()) << "no intent";
+    EXPECT_EQ(released["pendingSourceSHA256"], pending["pendingSHA256"]);
+    EXPECT_EQ(released["unknownSourceSHA256"], emptyPin);
+    EXPECT_EQ(released["retiredSHA256"], emptyPin);
+
+    // Each later readiness check proves the released child again: once it
+    // holds an intent (here its successor's), it no longer proves anything.
+    EXPECT_EQ(recover(currentPin()).skipReasons.at(std::to_string(scenario.first)), "completed-child");
+    writeFile(empty / DurableJournal::kFileName,
+              readAll(RunPaths::root() / result.newRuns.front().string() / DurableJournal::kFileName));
+    EXPECT_EQ(caseOf<JournalError>([&] { recover(currentPin()); }), JournalError::Case::invalidProof);
+}
+
+TEST_F(LocalReverseRecoveryTest, AnUndispatchedChildWhoseJournalIsMissingOrCorruptHoldsTheRun) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> damage;
+        JournalError::Case expected;
+    };
+    const std::vector<Case> cases = {
+        {"missing", [](const std::filesystem::path& file) { std::filesystem::remove(file); }, JournalError::Case::unresolved},
+        {"corrupt", [](const std::filesystem::path& file) { writeFile(file, "{"); }, JournalError::Case::corrupt},
+    };
+    for (const auto& one : cases) {
+        SCOPED_TRACE(one.name);
+        TearDown();
+        SetUp();
+        tagTarget(7);
+        EXPECT_EQ(caseOf<NativeSpaceFailure>([&] { recover(heldPin); }), NativeSpaceFailure::Case::cancelled);
+        ASSERT_EQ(childRuns().size(), 1u);
+        const auto file = childRuns().front() / DurableJournal::kFileName;
+        one.damage(file);
+        const auto ledger = readAll(held / LocalRecoveryProgress::kFileName);
+        tagTarget(0);
+        EXPECT_EQ(caseOf<JournalError>([&] { recover(currentPin()); }), one.expected);
+        EXPECT_EQ(readAll(held / LocalRecoveryProgress::kFileName), ledger);
+        EXPECT_EQ(childRuns().size(), 1u);
+        EXPECT_EQ(spacesOfWindow(scenario.first), std::set<uint64_t>{scenario.d2});
+    }
 }
 
 TEST_F(LocalReverseRecoveryTest, RefusesWithoutAuthorityOrWithAMalformedPinBeforeOpeningAnything) {
