@@ -130,6 +130,12 @@ public:
 
 class ClipboardSyncMonitorTest : public VantoroTest {
 protected:
+    // A stopped monitor's task ends on its next event-loop turn; give it that
+    // turn so each test ends with no task left suspended.
+    void TearDown() override {
+        tick();
+        VantoroTest::TearDown();
+    }
     // Lets the monitor's 0.4 s ticks run on the virtual clock.
     void tick() {
         for (int turn = 0; turn < 20; ++turn) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
