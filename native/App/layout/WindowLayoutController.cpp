@@ -152,6 +152,16 @@ WindowLayoutController::Saved* WindowLayoutController::record(const std::string&
     return const_cast<Saved*>(std::as_const(*this).record(id));
 }
 
+bool WindowLayoutController::saveOriginal(const LayoutWindow& window) {
+    const auto frame = window.frame();
+    if (!frame) return false;
+    Saved saved;
+    saved.window = window;
+    saved.original = *frame;
+    windows_.push_back(std::move(saved));
+    return true;
+}
+
 // The first new window completes a page of one; the others follow in pairs.
 void WindowLayoutController::addToPages(const std::vector<std::string>& fresh) {
     auto rest = fresh.begin();

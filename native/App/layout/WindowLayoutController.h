@@ -294,6 +294,8 @@ private:
     void pruneCurrentPages(const std::set<std::string>& members);
     Saved* record(const std::string& id);
     const Saved* record(const std::string& id) const;
+    // Records `window` at the frame it has now; false when that cannot be read.
+    bool saveOriginal(const LayoutWindow& window);
     bool hasCurrentPage() const { return page_ < pages_.size(); }
     void addToPages(const std::vector<std::string>& fresh);
     std::set<std::string> currentPageIds() const;

@@ -95,13 +95,7 @@ std::vector<std::string> WindowLayoutController::saveNewWindows(const std::vecto
     for (const auto& window : list) {
         if (known.contains(window.id) || window.fullScreen() == true) continue;
         if (windows_.size() >= NativeLayoutWindows::kMaxWindows) continue;
-        const auto frame = window.frame();
-        if (!frame) continue;
-        Saved saved;
-        saved.window = window;
-        saved.original = *frame;
-        windows_.push_back(std::move(saved));
-        fresh.push_back(window.id);
+        if (saveOriginal(window)) fresh.push_back(window.id);
     }
     addToPages(fresh);
     return fresh;

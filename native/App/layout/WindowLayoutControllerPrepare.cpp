@@ -117,13 +117,7 @@ QCoro::Task<platform::Rect> WindowLayoutController::settleExit(uint32_t display,
 // with that frame as its original.
 void WindowLayoutController::saveVisibleWindows(uint32_t display) {
     for (const auto& window : sources_.visible(display)) {
-        if (record(window.id)) continue;
-        const auto frame = window.frame();
-        if (!frame) continue;
-        Saved saved;
-        saved.window = window;
-        saved.original = *frame;
-        windows_.push_back(std::move(saved));
+        if (!record(window.id)) saveOriginal(window);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "native/SpacesRuntime/visits/NativeDesktopVisitAdapter.h"
 #include "native/SpacesRuntime/visits/RestoreDesktopVisit.h"
 #include "native/bridge/VTNativeSpaceBridge.h"
+#include "native/SpacesRuntime/adapter/SpaceCompatibility.h"
 
 namespace vantoro {
 namespace {
@@ -13,13 +14,6 @@ namespace {
 using Case = NativeSpaceFailure::Case;
 
 constexpr auto require = NativeSpaceFailure::require;
-
-// The compatibility tag on a Space; a Space that does not answer cannot be judged.
-int32_t compatibilityOf(uint64_t space) {
-    const auto tag = VTNativeSpaceBridge::compatibility(space);
-    require(tag.has_value(), Case::unsupported);
-    return *tag;
-}
 
 }  // namespace
 
@@ -37,7 +31,7 @@ QCoro::Task<void> NativeSpaceAllocation::move(Command command, Snapshot before) 
     const int32_t token = leaseToken(command, source, id);
     co_await adapter_.move(command.window, command.from, command.to, token, FrameBox::from(original), gate(), {}, cancellation_);
     session_.journal.recordMoveQualification(id, std::nullopt, adapter_.lastMoveResult(), std::nullopt, std::nullopt);
-    session_.journal.clearCompatLease(id, CompatLease{command.to, token}, compatibilityOf(command.to));
+    session_.journal.clearCompatLease(id, CompatLease{command.to, token}, requireSpaceCompatibility(command.to));
     const Snapshot after = co_await proveByObservation(command, source, std::nullopt);
     requireValid(Case::unknown);
     session_.journal.reconcile(id, after, authority_());
@@ -84,10 +78,10 @@ platform::Uuid NativeSpaceAllocation::journalMove(const Command& command, const 
 // the journal before the dispatch so the tag read back can only be this move's.
 int32_t NativeSpaceAllocation::leaseToken(const Command& command, const Snapshot& before, const platform::Uuid& id) {
     requireValid(Case::cancelled);
-    require(compatibilityOf(command.to) == 0, Case::cancelled);
+    require(requireSpaceCompatibility(command.to) == 0, Case::cancelled);
     adapter_.verify(command.window);
     std::set<int32_t> inUse;
-    for (const Space& space : before.spaces) inUse.insert(compatibilityOf(space.id));
+    for (const Space& space : before.spaces) inUse.insert(requireSpaceCompatibility(space.id));
     const int32_t token = DispatchToken::draw(inUse);
     session_.journal.recordCompatLease(id, CompatLease{command.to, token});
     return token;

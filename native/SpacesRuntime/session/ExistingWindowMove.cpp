@@ -6,6 +6,7 @@
 #include "native/SpacesRuntime/session/SessionOperation.h"
 #include "native/bridge/VTNativeSpaceBridge.h"
 #include "platform/Clock.h"
+#include "native/SpacesRuntime/adapter/SpaceCompatibility.h"
 
 namespace vantoro {
 namespace {
@@ -14,13 +15,6 @@ using Case = NativeSpaceFailure::Case;
 using namespace std::chrono_literals;
 
 constexpr auto require = NativeSpaceFailure::require;
-
-// The tag on a Space; a Space that does not answer cannot be judged.
-int32_t compatibilityOf(uint64_t space) {
-    const auto tag = VTNativeSpaceBridge::compatibility(space);
-    require(tag.has_value(), Case::unsupported);
-    return *tag;
-}
 
 bool sameContents(const Snapshot& a, const Snapshot& b) { return a.spaces == b.spaces && a.membership == b.membership; }
 
@@ -90,9 +84,9 @@ QCoro::Task<ExistingWindowMove::Reservation> ExistingWindowMove::reserve() {
     reservation.command = preview_.command(window_, target_);
     require(reservation.command.isMove(), Case::unsupported);
     adapter_.verify(window_);
-    require(compatibilityOf(target_) == 0, Case::unsupported);
+    require(requireSpaceCompatibility(target_) == 0, Case::unsupported);
     std::set<int32_t> tagsInUse;
-    for (const Space& space : census.spaces) tagsInUse.insert(compatibilityOf(space.id));
+    for (const Space& space : census.spaces) tagsInUse.insert(requireSpaceCompatibility(space.id));
     reservation.token = DispatchToken::draw(tagsInUse);
     co_await pause(1ms);
     requireValid(Case::cancelled);
@@ -120,7 +114,7 @@ QCoro::Task<void> ExistingWindowMove::dispatchAndProve(const Reservation& reserv
     co_await adapter_.move(
         window_, command.from, target_, reservation.token, FrameBox::from(reservation.originalFrame), [this] { return valid(); },
         {}, cancellation_);
-    journal_.clearCompatLease(id, CompatLease{target_, reservation.token}, compatibilityOf(target_));
+    journal_.clearCompatLease(id, CompatLease{target_, reservation.token}, requireSpaceCompatibility(target_));
     journal_.recordMoveQualification(id, std::nullopt, adapter_.lastMoveResult(), std::nullopt, std::nullopt);
     const Snapshot after = co_await prove(reservation, id);
     const Rect accepted = adapter_.frame(window_);
@@ -167,7 +161,7 @@ QCoro::Task<void> ExistingWindowMove::handleUnknownOutcome(const Reservation& re
             journal_.recordMoveQualification(id, std::nullopt, std::nullopt, raw, std::nullopt);
             if (refusedBeforeSending(adapter_.lastMoveResult())) {
                 const Rect sourceFrame = adapter_.frame(window_);
-                const int32_t targetCompatibility = compatibilityOf(target_);
+                const int32_t targetCompatibility = requireSpaceCompatibility(target_);
                 co_await pause(1ms);
                 requireValid(Case::cancelled);
                 journal_.finishSetupNotDispatched(id, *raw, sourceFrame, targetCompatibility, currentAuthority(), std::nullopt,

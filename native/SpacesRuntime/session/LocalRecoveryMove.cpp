@@ -8,6 +8,7 @@
 #include "native/SpacesRuntime/session/SessionOperation.h"
 #include "native/bridge/VTNativeSpaceBridge.h"
 #include "platform/Clock.h"
+#include "native/SpacesRuntime/adapter/SpaceCompatibility.h"
 
 namespace vantoro {
 namespace {
@@ -17,13 +18,6 @@ using Stage = MoveDispatchTelemetry::Stage;
 using namespace std::chrono_literals;
 
 constexpr auto require = NativeSpaceFailure::require;
-
-// The tag on a Space; a Space that does not answer cannot be judged.
-int32_t compatibilityOf(uint64_t space) {
-    const auto tag = VTNativeSpaceBridge::compatibility(space);
-    require(tag.has_value(), Case::unsupported);
-    return *tag;
-}
 
 }  // namespace
 
@@ -68,14 +62,14 @@ QCoro::Task<LocalRecoveryMove::Reservation> LocalRecoveryMove::reserve() {
     reservation.before = LocalRecoveryMoveProof::admit(move_, reservation.raw, reviewedSpaces_);
     co_await pause(1ms);
     requireGate(Case::cancelled);
-    require(compatibilityOf(move_.to) == 0, Case::cancelled);
+    require(requireSpaceCompatibility(move_.to) == 0, Case::cancelled);
     reservation.token = drawToken(reservation.before);
     co_return reservation;
 }
 
 int32_t LocalRecoveryMove::drawToken(const Snapshot& before) const {
     std::set<int32_t> tagsInUse;
-    for (const Space& space : before.spaces) tagsInUse.insert(compatibilityOf(space.id));
+    for (const Space& space : before.spaces) tagsInUse.insert(requireSpaceCompatibility(space.id));
     return DispatchToken::draw(tagsInUse);
 }
 
@@ -106,7 +100,7 @@ QCoro::Task<void> LocalRecoveryMove::dispatch(const Reservation& reservation, co
 
 // Only the read-back and its proof are repeated; nothing is sent again.
 QCoro::Task<void> LocalRecoveryMove::proveAndSettle(const Reservation& reservation, const platform::Uuid& id) {
-    journal_.clearCompatLease(id, CompatLease{move_.to, reservation.token}, compatibilityOf(move_.to));
+    journal_.clearCompatLease(id, CompatLease{move_.to, reservation.token}, requireSpaceCompatibility(move_.to));
     requireGate(Case::cancelled);
     for (int attempt = 1;; ++attempt) {
         const RawSpaceObservation read = adapter_.rawObservation({});
