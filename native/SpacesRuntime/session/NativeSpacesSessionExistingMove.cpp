@@ -5,7 +5,9 @@
 namespace vantoro {
 
 ExistingDesktopPreview NativeSpacesSession::previewExistingMove(uint32_t display) {
-    NativeSpaceFailure::require(ExistingWindowMove::idleFreshRun(activity_, journal_), NativeSpaceFailure::Case::unknown);
+    // A fitted display's frames belong to its fit; a single move would stray from what its restore puts back.
+    NativeSpaceFailure::require(!allocation_.allDesktopFit && ExistingWindowMove::idleFreshRun(activity_, journal_),
+                                NativeSpaceFailure::Case::unknown);
     Snapshot snapshot = adapter_->snapshot();
     const auto& admission = adapter_->admissionRaw();
     if (!admission) throw NativeSpaceFailure(NativeSpaceFailure::Case::unsupported);
@@ -14,13 +16,14 @@ ExistingDesktopPreview NativeSpacesSession::previewExistingMove(uint32_t display
 
 QCoro::Task<void> NativeSpacesSession::moveExisting(ExistingDesktopPreview preview, Window window, uint64_t target,
                                                     LocalAuthority localAuthority, platform::CancellationToken cancellation) {
+    NativeSpaceFailure::require(!allocation_.allDesktopFit, NativeSpaceFailure::Case::cancelled);
     ExistingWindowMove move(*adapter_, journal_, directory_, {activity_, complete_, awaitingReview_}, std::move(preview), window,
                             target, std::move(localAuthority), std::move(cancellation));
     co_await move.run();
 }
 
 bool NativeSpacesSession::canDiscardEmptyMoveAttempt() const {
-    if (activity_.running || awaitingReview_ || !ExistingWindowMove::holdsNothing(journal_)) return false;
+    if (activity_.running || allocation_.allDesktopFit || awaitingReview_ || !ExistingWindowMove::holdsNothing(journal_)) return false;
     try {
         // What is on disk decides: the file may hold what memory does not.
         const DurableJournal reread(directory_, JournalOpening::existingOnly, RunRetirementCheck::readOnly());

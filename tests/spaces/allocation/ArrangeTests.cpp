@@ -138,6 +138,28 @@ TEST_F(ArrangeTest, APressThatCreatesNothingIsPressedOnceAndHoldsTheRun) {
     EXPECT_EQ(readAll(journalFile()), bytes);
 }
 
+// The unknown create such a press leaves is what the local review settles:
+// abandoned once, valid when the run is opened again, and never twice.
+TEST_F(ArrangeTest, TheCreateAPressLeftUnknownIsAbandonedOnceAndTheRunStaysValid) {
+    change([](sim::SimState& state) { state.missionControl.addCreatesNothing = true; });
+    ASSERT_TRUE(arrange().has_value());
+    const platform::Uuid create = session->eligibleLocalCreateReview().id;
+    const LocalSpaceAuthority local{5, 2};
+    const auto localAuthority = [&] { return std::optional<LocalSpaceAuthority>(local); };
+
+    runTask(session->abandonLocalCreate(create, NativeSpacesSession::LocalAction::authorized, localAuthority));
+    EXPECT_FALSE(session->awaitingReview());
+    EXPECT_EQ(storedIntents().at(0).at("phase"), "reviewedRelinquished");
+    EXPECT_NO_THROW(DurableJournal(run(), JournalOpening::existingOnly, RunRetirementCheck::readOnly()));
+
+    const auto settled = readAll(journalFile());
+    NativeSpacesSession reopened(run(), NativeSpacePolicy::ownerQualification);
+    EXPECT_THROW(runTask(reopened.abandonLocalCreate(create, NativeSpacesSession::LocalAction::authorized, localAuthority)),
+                 JournalError);
+    EXPECT_EQ(readAll(journalFile()), settled);
+    EXPECT_EQ(simulatedMac().read().missionControl.presses.size(), 1u);
+}
+
 TEST_F(ArrangeTest, AtMostTwoWindowsOnADesktopNeedNothingAndJournalNothing) {
     session.reset();
     std::filesystem::remove(journalFile());
