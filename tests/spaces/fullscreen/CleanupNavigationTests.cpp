@@ -71,16 +71,16 @@ TEST_F(CleanupNavigationTest, AnotherAppInFrontOnTheSourceSpaceIsDisplayOnly) {
 }
 
 TEST_F(CleanupNavigationTest, TheLoginWindowOrAForegroundThatChangesIsAChange) {
-    const int32_t other = activateOther();
+    activateOther();
     const Navigation found = navigation();
     // The second question about the front app names another process.
     fault("frontmostApplication", FaultEffect::returnValue, {{"pid", s.player}}, 1);
     EXPECT_EQ(failureOf([&] { navigation(); }), changed);
+    EXPECT_NO_THROW(Source::checkDisplayOnlyNavigation(s.source(), found, kPhysical, surface));
 
     lockScreen();
     EXPECT_EQ(failureOf([&] { navigation(); }), changed);
     EXPECT_EQ(failureOf([&] { Source::checkDisplayOnlyNavigation(s.source(), found, kPhysical, surface); }), changed);
-    EXPECT_NE(other, 0);
 }
 
 TEST_F(CleanupNavigationTest, ANavigationReturningTheSourceIsRefusedBeforeAnythingIsRead) {
