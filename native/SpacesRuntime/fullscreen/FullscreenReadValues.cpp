@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "native/SpacesRuntime/adapter/NativeSpaceAdapter.h"
 #include "native/SpacesRuntime/fullscreen/NativeFullscreenCaptureSource.h"
 #include "platform/Clock.h"
 #include "platform/mac/Accessibility.h"
+#include "platform/mac/DisplayServices.h"
 #include "platform/mac/FrontmostApplication.h"
 #include "platform/mac/WindowInfo.h"
 
@@ -55,6 +57,37 @@ void limitMessaging(const platform::AXUIElement& element) {
 bool frontmostIs(int32_t pid) {
     const auto front = platform::FrontmostApplication::current();
     return front && front->pid == pid;
+}
+
+bool loginWindowInFront() {
+    const auto front = platform::FrontmostApplication::current();
+    return front && front->bundleIdentifier == platform::FrontmostApplication::kLoginWindow;
+}
+
+bool intersects(const Rect& a, const Rect& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+std::optional<Rect> displayBounds(uint32_t display) {
+    const auto bounds = platform::DisplayServices::bounds(display);
+    if (!bounds) return std::nullopt;
+    return Rect{bounds->x, bounds->y, bounds->width, bounds->height};
+}
+
+std::optional<Rect> usableDisplayBounds(uint32_t display) {
+    const auto bounds = displayBounds(display);
+    return bounds ? usable(*bounds) : std::nullopt;
+}
+
+Snapshot snapshotOf(const RawSpaceObservation& observation) {
+    Membership membership = observation.validated();
+    std::erase_if(membership, [](const auto& entry) { return entry.second.empty(); });
+    return Snapshot{observation.spaces, std::move(membership)};
+}
+
+Snapshot observedSnapshot() {
+    const NativeSpaceAdapter adapter(NativeSpacePolicy::disabled, std::nullopt);
+    return snapshotOf(adapter.rawObservation({}));
 }
 
 }  // namespace vantoro::FullscreenReadValues

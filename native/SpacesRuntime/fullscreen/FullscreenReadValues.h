@@ -7,7 +7,9 @@
 
 #include "native/SpacesRuntime/fullscreen/NativeFullscreenResolverDiagnostic.h"
 #include "native/SpacesRuntime/fullscreen/NativeFullscreenSourceFailure.h"
+#include "native/SpacesRuntime/model/RawSpaceObservation.h"
 #include "native/SpacesRuntime/model/Rect.h"
+#include "native/SpacesRuntime/model/Snapshot.h"
 #include "platform/AXUIElement.h"
 
 namespace vantoro {
@@ -37,6 +39,20 @@ bool boundedRows(const std::optional<nlohmann::json>& rows);
 void limitMessaging(const platform::AXUIElement& element);
 // The frontmost application is the process `pid`.
 bool frontmostIs(int32_t pid);
+// The login window is in front (the screen is locked or no one is logged in).
+bool loginWindowInFront();
+
+// The platform's rectangle intersection test.
+bool intersects(const Rect& a, const Rect& b);
+// The display's bounds as the platform reads them, tested or not.
+std::optional<Rect> displayBounds(uint32_t display);
+std::optional<Rect> usableDisplayBounds(uint32_t display);
+
+// The Spaces of a validated raw observation, with the membership of the
+// windows that belong to at least one of them.
+Snapshot snapshotOf(const RawSpaceObservation& observation);
+// snapshotOf a fresh two-pass observation through a read-only adapter.
+Snapshot observedSnapshot();
 
 }  // namespace FullscreenReadValues
 }  // namespace vantoro

@@ -7,8 +7,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "native/SpacesRuntime/fullscreen/NativeFullscreenObservation.h"
+#include "native/SpacesRuntime/fullscreen/NativeFullscreenReadinessProof.h"
 #include "native/SpacesRuntime/fullscreen/NativeFullscreenStartupPresentation.h"
 #include "native/SpacesRuntime/fullscreen/NativeTransientFullscreenOwner.h"
+#include "native/SpacesRuntime/ledger/NativeFullscreenCleanupNavigation.h"
 #include "native/SpacesRuntime/ledger/NativeFullscreenSource.h"
 #include "native/SpacesRuntime/model/FrameBox.h"
 #include "native/SpacesRuntime/model/Rect.h"
@@ -94,6 +97,98 @@ public:
     static FrameBox retainedNavigationIdentity(const NativeFullscreenSource& source, const Snapshot& snapshot);
     // exactOffscreenRead of a retained source.
     static Rect retainedFullscreenFrame(const NativeFullscreenSource& source);
+
+    // ---- Startup readiness after adaptation
+
+    // The displays of an adapted capture: `managed` carries the mirrored
+    // Spaces (the route must resolve to it), `captured` gives the viewport.
+    struct AdaptedDisplays {
+        uint32_t physical = 0;
+        uint32_t virtualDisplay = 0;
+        uint32_t captured = 0;
+        uint32_t managed = 0;
+    };
+
+    // The source is still the one resolved, shown on the managed display,
+    // proven by numbers (or behind the notice of `presentation`) before and
+    // after a snapshot of the Spaces. Compare proofs with sameReadiness().
+    static NativeFullscreenReadinessProof startupReadinessProof(
+        const NativeFullscreenSource& source, const AdaptedDisplays& displays,
+        const std::optional<NativeFullscreenStartupPresentation>& presentation);
+    // startupReadinessProof with the source's own process in front and the
+    // source alone on its Space.
+    static NativeFullscreenReadinessProof readinessProof(const NativeFullscreenSource& source, const AdaptedDisplays& displays);
+    // Whether the display still shows the source (or the same notice sample
+    // in front of it); errors of the reads are thrown, mismatches answer false.
+    static bool startupNumericMatches(const NativeFullscreenSource& source, uint32_t display,
+                                      const std::optional<NativeFullscreenStartupPresentation>& presentation);
+    // The notice in front of the source, or nothing when the source itself
+    // is in front; `changed` when something else is.
+    static std::optional<NativeFullscreenStartupPresentation> startupPresentation(const NativeFullscreenSource& source,
+                                                                                  uint32_t display);
+    // Resolution gives exactly this source.
+    static bool startupSourceMatches(const NativeFullscreenSource& source, uint32_t display);
+    // The source and its display once more, just before adaptation.
+    static NativeFullscreenObservation observeBeforeAdapt(const NativeFullscreenSource& source, uint32_t display);
+    // The source and the captured display right after adaptation.
+    static NativeFullscreenObservation observeStartup(const NativeFullscreenSource& source, const AdaptedDisplays& displays);
+    // The source on screen and the captured display during the capture.
+    static NativeFullscreenObservation observe(const NativeFullscreenSource& source, const AdaptedDisplays& displays);
+
+    // ---- Cleanup navigation
+
+    // Where the display carrying the mirrored pair's Spaces stands and who is
+    // in front; returnsOriginalSource when that is the source's Space and process.
+    static NativeFullscreenCleanupNavigation captureCleanupNavigation(const NativeFullscreenSource& source, uint32_t physical,
+                                                                      uint32_t virtualDisplay);
+    // `changed` unless the display-only navigation is still exactly where the
+    // physical display stands.
+    static void checkDisplayOnlyNavigation(const NativeFullscreenSource& source,
+                                           const NativeFullscreenCleanupNavigation& navigation, uint32_t physical,
+                                           uint32_t virtualDisplay);
+    // The private display, the cleanup surface, holds no window and no
+    // fullscreen Space, and nothing on screen over it lives elsewhere.
+    static void requireUnoccupiedCleanupSurface(const NativeFullscreenSource& source,
+                                                const NativeFullscreenCleanupNavigation& navigation, uint32_t physical,
+                                                uint32_t virtualDisplay);
+    // The navigation once the source left full screen at the normalize stage
+    // and its Space vanished.
+    static NativeFullscreenCleanupNavigation normalizedSourceLossNavigation(const NativeFullscreenSource& source,
+                                                                            uint32_t physical, uint32_t virtualDisplay);
+    // The source window's frame, by numbers, while the cleanup is display-only.
+    static Rect displayOnlyCleanupFrame(const NativeFullscreenSource& source,
+                                        const NativeFullscreenCleanupNavigation& navigation);
+    // The display alone, once the source's Space vanished.
+    static NativeFullscreenObservation vanishedSourceDisplayObservation(const NativeFullscreenSource& source,
+                                                                        const NativeFullscreenCleanupNavigation& navigation,
+                                                                        uint32_t display);
+
+    // ---- Cleanup observation
+
+    // Whether the source is still to be returned to its own Space: then any
+    // ordinary app may be in front and the navigation must name the source.
+    enum class SourceReturn { none, pending };
+    // The stage of the teardown after the mirror was split: the private
+    // display still online, or released.
+    enum class TeardownStage { split, released };
+    // Whether the physical display still mirrors the private one.
+    enum class MirrorState { mirrored, split };
+
+    // Phase 1: the physical display still mirrors the private one.
+    static NativeFullscreenObservation observeMirroredCleanup(const NativeFullscreenSource& source, uint32_t physical,
+                                                              uint32_t virtualDisplay,
+                                                              const NativeFullscreenCleanupNavigation& navigation,
+                                                              SourceReturn sourceReturn);
+    // Phases 2 and 3: no display mirrors any more.
+    static NativeFullscreenObservation observeTeardown(const NativeFullscreenSource& source, uint32_t physical,
+                                                       uint32_t virtualDisplay, TeardownStage stage,
+                                                       const std::optional<NativeFullscreenCleanupNavigation>& navigation,
+                                                       SourceReturn sourceReturn);
+    // The source proven by numbers alone while its return is pending.
+    static NativeFullscreenObservation pendingCleanupNumericObservation(const NativeFullscreenSource& source,
+                                                                        uint32_t physical, uint32_t virtualDisplay,
+                                                                        const NativeFullscreenCleanupNavigation& navigation,
+                                                                        MirrorState mirror);
 };
 
 }  // namespace vantoro

@@ -7,7 +7,6 @@
 #include "native/SpacesRuntime/fullscreen/NativeFullscreenCaptureSource.h"
 #include "native/bridge/VTNativeSpaceBridge.h"
 #include "platform/mac/Accessibility.h"
-#include "platform/mac/DisplayServices.h"
 #include "platform/mac/FrontmostApplication.h"
 #include "platform/mac/RunningApplication.h"
 #include "platform/mac/WindowInfo.h"
@@ -17,16 +16,6 @@ namespace {
 
 using Owner = NativeTransientFullscreenOwner;
 using namespace FullscreenReadValues;
-
-bool intersects(const Rect& a, const Rect& b) {
-    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
-}
-
-std::optional<Rect> usableDisplayBounds(uint32_t display) {
-    const auto bounds = platform::DisplayServices::bounds(display);
-    if (!bounds) return std::nullopt;
-    return usable(Rect{bounds->x, bounds->y, bounds->width, bounds->height});
-}
 
 // Two equal route readings whose current Space of `display` is a listed
 // fullscreen Space of that display.
