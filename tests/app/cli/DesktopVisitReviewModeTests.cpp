@@ -86,7 +86,7 @@ TEST_F(DesktopVisitReviewModeTest, AReviewAndAFreshReturnInProcessesOfTheirOwnEn
                                                           Review::kReturnComplete, Review::kReturnRequest, "intents.json"}));
     EXPECT_FALSE(parentHeld());
     EXPECT_TRUE(newRunMayTakeWriterLock());
-    EXPECT_EQ(inspected()["unarmedChild"], json::object()) << "a completed return leaves nothing to retire";
+    EXPECT_FALSE(NativeDesktopVisitUnarmedRetirement::pins(parent)) << "a completed return leaves nothing to retire";
 }
 
 TEST_F(DesktopVisitReviewModeTest, AnUnarmedReturnIsRetiredOnceAndItsChildMustStayAsRetired) {
@@ -105,7 +105,10 @@ TEST_F(DesktopVisitReviewModeTest, AnUnarmedReturnIsRetiredOnceAndItsChildMustSt
     EXPECT_TRUE(newRunMayTakeWriterLock());
     const std::string receipt = readAll(child() / Review::kUnarmedRetirement);
 
-    expectHeld(retired(pins), std::string(kReturnHeld) + "JournalError.recoveryOnly");
+    // The receipt writer adds what refused the name after the case.
+    const ProgramRun again = retired(pins);
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_EQ(again.err.rfind(std::string(kReturnHeld) + "JournalError.recoveryOnly", 0), 0u) << again.err;
     EXPECT_EQ(readAll(child() / Review::kUnarmedRetirement), receipt);
     expectHeld(program(freshReturnArguments()), std::string(kVisitHeld) + "JournalError.recoveryOnly");
 
