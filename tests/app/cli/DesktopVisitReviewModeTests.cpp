@@ -98,6 +98,14 @@ TEST_F(DesktopVisitReviewModeTest, AnUnarmedReturnIsRetiredOnceAndItsChildMustSt
 
     const json pins = inspected();
     ASSERT_EQ(pins["unarmedChild"].size(), 4u) << pins.dump();
+    json stale = pins;
+    stale["observationSHA256"] = std::string(64, '0');
+    expectHeld(retired(stale), std::string(kReturnHeld) + "JournalError.invalidProof");
+    displayAddedAt("displayMirrorsDisplay");
+    expectHeld(retired(pins), std::string(kReturnHeld) + "The exact window or process identity changed.");
+    change([](sim::SimState& state) { state.removeDisplay(state.displays.back().id); });
+    EXPECT_FALSE(std::filesystem::exists(child() / Review::kUnarmedRetirement));
+
     expectPrinted(retired(pins),
                   "Unused selection authority relinquished. Preparation may have changed the desktop; historical unknown and all "
                   "original records remain unchanged.");
