@@ -1,7 +1,8 @@
-// visit-press-child RUN_DIRECTORY DISPLAY TARGET
+// visit-press-child RUN_DIRECTORY DISPLAY TARGET [JOURNAL]
 //
 // Over the simulated Mac this process shares with the test, creates the
-// journaled navigator of DISPLAY in RUN_DIRECTORY ("desktop-restore-visits.json"),
+// journaled navigator of DISPLAY in RUN_DIRECTORY (JOURNAL, by default
+// "desktop-restore-visits.json"),
 // selects the Space TARGET through Mission Control and stops itself (SIGSTOP)
 // right after the press was proven, before the visit is confirmed, so the test
 // can kill it with the visit journaled "unknown". Exits 0 when it was let go on
@@ -54,9 +55,10 @@ private:
     NativeDesktopVisitAdapter inner_;
 };
 
-QCoro::Task<void> selectOnce(std::string directory, uint32_t display, uint64_t target) {
+QCoro::Task<void> selectOnce(std::string directory, uint32_t display, uint64_t target, std::string journal) {
     NativeSpaceAdapter native(NativeSpacePolicy::ownerQualification, std::nullopt);
-    RestoreDesktopVisit visit(std::make_shared<StopAfterPress>(native), directory, display, DesktopVisitJournal::kRestoreVisits, false, RunRetirementReceipts::check());
+    RestoreDesktopVisit visit(std::make_shared<StopAfterPress>(native), directory, display, journal, false,
+                              RunRetirementReceipts::check());
     auto selection = visit.select(target, false, [] { return true; });
     co_await selection;
 }
@@ -64,8 +66,8 @@ QCoro::Task<void> selectOnce(std::string directory, uint32_t display, uint64_t t
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: visit-press-child RUN_DIRECTORY DISPLAY TARGET\n");
+    if (argc != 4 && argc != 5) {
+        std::fprintf(stderr, "usage: visit-press-child RUN_DIRECTORY DISPLAY TARGET [JOURNAL]\n");
         return 2;
     }
     QCoreApplication application(argc, argv);
@@ -73,7 +75,8 @@ int main(int argc, char** argv) {
     platform::Clock::setCurrent(&clock);
     int status = 0;
     try {
-        auto task = selectOnce(argv[1], static_cast<uint32_t>(std::stoul(argv[2])), std::stoull(argv[3]));
+        const std::string journal = argc == 5 ? argv[4] : DesktopVisitJournal::kRestoreVisits;
+        auto task = selectOnce(argv[1], static_cast<uint32_t>(std::stoul(argv[2])), std::stoull(argv[3]), journal);
         QCoro::waitFor(task);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "visit-press-child: %s\n", error.what());

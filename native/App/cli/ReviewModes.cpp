@@ -7,6 +7,7 @@
 
 #include "native/App/cli/ArgumentShapes.h"
 #include "native/App/cli/BundleGate.h"
+#include "native/App/cli/DesktopVisitReviewMode.h"
 #include "native/App/cli/ExitStatus.h"
 #include "native/App/cli/ModeHost.h"
 #include "native/App/cli/OwnedDisplayRetirementMode.h"
@@ -40,7 +41,7 @@ enum class Extra { none, unarmedReturn };
 enum class ReaderGate { none, reader108 };
 
 // Which modes this build runs; the others are recognised and checked only.
-enum class Runner { unavailable, ownedDisplayRetirement };
+enum class Runner { unavailable, ownedDisplayRetirement, desktopVisitReview };
 
 struct Mode {
     const char* option;
@@ -94,10 +95,14 @@ const std::array<Mode, 35> kModes{{
     {"--retire-census-return-observed", 12, kCanonical, ReviewShape::none, Instance::none},
     {"--inspect-unarmed-desktop-census", 3, RunShape::uuid, ReviewShape::none, kRunning},
     {"--retire-unarmed-desktop-census", 12, RunShape::uuid, ReviewShape::none, kRunning},
-    {"--retire-unarmed-desktop-return", 11, RunShape::uuid, ReviewShape::none, kRunning, ReaderGate::none, Extra::unarmedReturn},
-    {"--inspect-unknown-desktop-visit", 3, RunShape::uuid, ReviewShape::none, kRunning},
-    {"--review-unknown-desktop-visit", 12, RunShape::uuid, ReviewShape::none, kRunning},
-    {"--fresh-return-reviewed-desktop-visit", 5, RunShape::uuid, ReviewShape::none, kRunning},
+    {"--retire-unarmed-desktop-return", 11, RunShape::uuid, ReviewShape::none, kRunning, ReaderGate::none, Extra::unarmedReturn,
+     Runner::desktopVisitReview},
+    {"--inspect-unknown-desktop-visit", 3, RunShape::uuid, ReviewShape::none, kRunning, ReaderGate::none, Extra::none,
+     Runner::desktopVisitReview},
+    {"--review-unknown-desktop-visit", 12, RunShape::uuid, ReviewShape::none, kRunning, ReaderGate::none, Extra::none,
+     Runner::desktopVisitReview},
+    {"--fresh-return-reviewed-desktop-visit", 5, RunShape::uuid, ReviewShape::none, kRunning, ReaderGate::none, Extra::none,
+     Runner::desktopVisitReview},
 }};
 
 bool runShapeHolds(RunShape shape, const std::string& run) {
@@ -138,18 +143,23 @@ bool preconditionsHold(const Mode& mode) {
     return mode.reader == ReaderGate::none || BundleGate::journalReaderIs(108);
 }
 
-// The modes whose bodies this build does not have report that; the
-// running-instance check still runs where the mode asks for it, after the
-// application is set up.
+// The body of a mode this build runs, or the report that it has none.
+QCoro::Task<int> runBody(Mode mode, ArgumentVector arguments) {
+    if (mode.runner == Runner::unavailable) co_return reportUnavailable(mode.option);
+    auto body = mode.runner == Runner::ownedDisplayRetirement ? OwnedDisplayRetirementMode::run(std::move(arguments))
+                                                              : DesktopVisitReviewMode::run(std::move(arguments));
+    co_return co_await body;
+}
+
+// The running-instance check runs where the mode asks for it, after the
+// application is set up, and before the mode's body.
 int runMode(ModeContext& context, const Mode& mode) {
-    if (mode.runner == Runner::ownedDisplayRetirement) {
-        return ModeHost::prohibitedApplication(
-            context.argc, context.argv, [arguments = context.arguments]() { return OwnedDisplayRetirementMode::run(arguments); });
-    }
-    return ModeHost::prohibitedApplication(context.argc, context.argv, [mode]() -> QCoro::Task<int> {
-        if (mode.instance == Instance::runningInstance && !SingleInstance::runningInstanceAlone()) co_return refused;
-        co_return reportUnavailable(mode.option);
-    });
+    return ModeHost::prohibitedApplication(
+        context.argc, context.argv, [mode, arguments = context.arguments]() -> QCoro::Task<int> {
+            if (mode.instance == Instance::runningInstance && !SingleInstance::runningInstanceAlone()) co_return refused;
+            auto body = runBody(mode, arguments);
+            co_return co_await body;
+        });
 }
 
 }  // namespace

@@ -1,14 +1,16 @@
 // The desktop-visit review's hold reader: a reviewed parent run stops holding
-// only once its child run proves the return to the original Space.
-#include "native/SpacesRuntime/model/DesktopSelectionIdentity.h"
-#include "native/SpacesRuntime/visits/DesktopVisitJournal.h"
+// only once its child run proves the return to the original Space, or that
+// the return never armed and was retired.
 #include "native/SpacesRuntime/Journal.h"
-#include "native/SpacesRuntime/storage/JournalError.h"
+#include "native/SpacesRuntime/model/DesktopSelectionIdentity.h"
 #include "native/SpacesRuntime/reviews/NativeDesktopVisitReview.h"
+#include "native/SpacesRuntime/reviews/NativeDesktopVisitUnarmedRetirement.h"
+#include "native/SpacesRuntime/storage/JournalError.h"
 #include "native/SpacesRuntime/storage/ReceiptFiles.h"
 #include "native/SpacesRuntime/storage/RunPaths.h"
 #include "native/SpacesRuntime/storage/RunWriterLock.h"
 #include "native/SpacesRuntime/storage/SecureStorage.h"
+#include "native/SpacesRuntime/visits/DesktopVisitJournal.h"
 
 namespace vantoro::NativeDesktopVisitReview {
 namespace {
@@ -20,12 +22,6 @@ const std::set<std::string>& childNames() {
     static const std::set<std::string> names = {RunWriterLock::kFileName, DurableJournal::kFileName, DesktopVisitJournal::kRestoreVisits,
                                                 kReturnRequest, kReturnComplete};
     return names;
-}
-
-void requirePrivateUnlinkedDirectory(const std::filesystem::path& directory) {
-    const auto status = SecureStorage::statNoFollow(directory);
-    JournalError::require(status && SecureStorage::isPrivateDirectory(*status) && ReceiptFiles::reachedWithoutLinks(directory),
-                          JournalError::Case::unsafeStorage);
 }
 
 struct ChildRun {
@@ -77,20 +73,39 @@ void requireFreshReturn(const ChildRun& child, const Review& review, const std::
 
 }  // namespace
 
-bool completedRetirement(const std::filesystem::path& directory, const std::string& filename) {
-    const auto receipt = directory / kReviewReceipt;
-    if (!ReceiptFiles::existsFollowingLinks(receipt)) return false;
-    const std::string reviewBytes = ReceiptFiles::read(receipt);
-    const Review review = Review::fromJson(platform::JsonFields::parse(reviewBytes));
-    const DesktopVisitLedger parentLedger = validate(review, directory, filename);
+StoredReview readReview(const std::filesystem::path& directory) {
+    StoredReview stored;
+    stored.bytes = ReceiptFiles::read(directory / kReviewReceipt);
+    stored.review = Review::fromJson(platform::JsonFields::parse(stored.bytes));
+    return stored;
+}
 
-    const auto child = RunPaths::standardized(std::filesystem::absolute(directory)).parent_path() / review.childRun.string();
-    // The unarmed-return retirement, judged before any completion, has no
-    // reader in this build: a present one keeps the hold.
-    ReceiptFiles::refuseIfPresent(child / kUnarmedRetirement);
+std::filesystem::path childRunOf(const std::filesystem::path& directory, const Review& review) {
+    return RunPaths::standardized(std::filesystem::absolute(directory)).parent_path() / review.childRun.string();
+}
+
+void requireChildDirectory(const std::filesystem::path& child) {
+    const auto status = SecureStorage::statNoFollow(child);
+    JournalError::require(status && SecureStorage::isPrivateDirectory(*status) && ReceiptFiles::reachedWithoutLinks(child),
+                          JournalError::Case::unsafeStorage);
+}
+
+bool completedRetirement(const std::filesystem::path& directory, const std::string& filename) {
+    if (!ReceiptFiles::existsFollowingLinks(directory / kReviewReceipt)) return false;
+    const StoredReview stored = readReview(directory);
+    const DesktopVisitLedger parentLedger = validate(stored.review, directory, filename);
+
+    const auto child = childRunOf(directory, stored.review);
+    // An unarmed-return retirement is judged before any completion.
+    if (ReceiptFiles::existsFollowingLinks(child / kUnarmedRetirement)) {
+        const auto receipt = NativeDesktopVisitUnarmedRetirement::Receipt::fromJson(
+            platform::JsonFields::parse(ReceiptFiles::read(child / kUnarmedRetirement)));
+        NativeDesktopVisitUnarmedRetirement::validate(receipt, directory);
+        return true;
+    }
     if (!ReceiptFiles::existsFollowingLinks(child / kReturnComplete)) return false;
-    requirePrivateUnlinkedDirectory(child);
-    requireFreshReturn(readChild(child), review, ReceiptFiles::hash(reviewBytes), parentLedger);
+    requireChildDirectory(child);
+    requireFreshReturn(readChild(child), stored.review, ReceiptFiles::hash(stored.bytes), parentLedger);
     return true;
 }
 

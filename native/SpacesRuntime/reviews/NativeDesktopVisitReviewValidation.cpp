@@ -25,11 +25,6 @@ constexpr size_t kMaxMembership = 128;
 
 void require(bool condition) { JournalError::require(condition, JournalError::Case::invalidProof); }
 
-// The last component of the run directory's path, as the run is named.
-std::string runName(const std::filesystem::path& directory) {
-    return RunPaths::standardized(std::filesystem::absolute(directory)).filename().string();
-}
-
 // Characters, not bytes, of UTF-8 text.
 size_t characters(const std::string& text) {
     return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
@@ -81,6 +76,10 @@ bool distinctSpaceIDs(const std::vector<Space>& spaces) {
 }
 
 }  // namespace
+
+std::string runName(const std::filesystem::path& directory) {
+    return RunPaths::standardized(std::filesystem::absolute(directory)).filename().string();
+}
 
 ParentRun parent(const std::filesystem::path& directory, const std::string& filename) {
     require(filename == DesktopVisitJournal::kSingletonVisits);
@@ -146,6 +145,15 @@ bool admitsOwnerObservation(const Snapshot& history, const Snapshot& observed, c
         return window.id != 0 && window.pid > 0 && window.processEpoch != 0 && memberOf.size() <= kMaxMembership &&
                std::all_of(memberOf.begin(), memberOf.end(), [&](uint64_t id) { return ids.contains(id); });
     });
+}
+
+NativeFullscreenSource sourceOf(const DesktopVisitLedger& ledger) {
+    std::vector<Window> alone;
+    for (const auto& [window, spaces] : ledger.baseline.membership) {
+        if (spaces == std::set<uint64_t>{ledger.original}) alone.push_back(window);
+    }
+    require(alone.size() == 1);
+    return NativeFullscreenSource{alone.front(), ledger.original};
 }
 
 DesktopVisitLedger validate(const Review& review, const std::filesystem::path& directory, const std::string& filename) {

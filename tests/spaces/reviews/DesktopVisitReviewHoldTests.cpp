@@ -165,11 +165,12 @@ TEST_F(DesktopVisitReviewHoldTest, ReviewReceiptPresenceFollowsLinksAndReadsGuar
     EXPECT_THROW(completed(), platform::DecodingError);
 }
 
-TEST_F(DesktopVisitReviewHoldTest, AnUnarmedRetirementIsJudgedBeforeTheCompletionAndCannotBeJudgedYet) {
+TEST_F(DesktopVisitReviewHoldTest, AnUnarmedRetirementIsJudgedBeforeTheCompletion) {
     writeAll();
+    ASSERT_TRUE(completed());
     writeFile(child_ / Review::kUnarmedRetirement, "{\"format\":1}");
-    EXPECT_EQ(journalErrorOf([&] { completed(); }), JournalError::Case::unresolved);
-    EXPECT_EQ(journalErrorOf([&] { RunHolds::visitJournalsHold(parent_); }), JournalError::Case::unresolved);
+    EXPECT_THROW(completed(), platform::DecodingError) << "a valid completion does not excuse the retirement";
+    EXPECT_THROW(RunHolds::visitJournalsHold(parent_), platform::DecodingError);
 }
 
 TEST_F(DesktopVisitReviewHoldTest, AChildRunThatDoesNotExistYetDoesNotEndTheHold) {
