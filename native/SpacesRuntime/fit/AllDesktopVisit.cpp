@@ -7,6 +7,7 @@
 #include "native/SpacesRuntime/fit/DesktopFitFailure.h"
 #include "native/SpacesRuntime/model/DesktopSelectionIdentity.h"
 #include "native/SpacesRuntime/model/EffectGate.h"
+#include "native/SpacesRuntime/model/FrameSettling.h"
 #include "native/SpacesRuntime/model/NativeSpaceFailure.h"
 #include "native/SpacesRuntime/model/NativeSpaceTilePlan.h"
 #include "native/SpacesRuntime/model/PhaseBudget.h"
@@ -268,17 +269,14 @@ QCoro::Task<void> AllDesktopVisit::writeFrame(Window window, uint64_t space, Rec
 }
 
 QCoro::Task<Rect> AllDesktopVisit::settledFrame(Window window, uint64_t space, RestoreDesktopVisit::Valid valid) {
-    Rect last = adapter_->frame(window);
-    int agreeing = 0;
-    for (int read = 0; read < kSettleReads && agreeing < kSettleAgreement; ++read) {
+    FrameSettling settling(adapter_->frame(window));
+    while (!settling.settled()) {
         auto pause = adapter_->pause(cancellation_);
         co_await pause;
         if (!valid() || adapter_->current(display_) != space) throw NativeSpaceFailure(Failure::cancelled);
-        const Rect next = adapter_->frame(window);
-        agreeing = FrameBox::from(next).matches(last) ? agreeing + 1 : 0;
-        last = next;
+        settling.add(adapter_->frame(window));
     }
-    co_return last;
+    co_return settling.last();
 }
 
 void AllDesktopVisit::recordFailure(Operation operation, const std::exception_ptr& failure) const {

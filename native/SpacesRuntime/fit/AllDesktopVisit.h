@@ -63,10 +63,6 @@ public:
 
     static constexpr size_t kMaxControlled = 48;
     static constexpr size_t kTilesPerDesktop = 2;
-    // Read-backs after a frame write: at most 12, 100 ms apart, ending once
-    // four readings in a row agree.
-    static constexpr int kSettleReads = 12;
-    static constexpr int kSettleAgreement = 3;
 
     // Reads `authority` (NativeSpaceFailure::cancelled without a valid lease),
     // takes a snapshot and the display's current Space and requires 1 to 48
@@ -162,7 +158,7 @@ private:
     QCoro::Task<void> tileDesktop(uint64_t space, std::vector<Window> windows, Snapshot there, Rect bounds,
                                   std::set<Window>& singletons);
     QCoro::Task<void> writeFrame(Window window, uint64_t space, Rect original, Rect target);
-    // Reads the frame back until it settles; the display must stay on `space`.
+    // Reads the frame back until it settles (FrameSettling); the display must stay on `space`.
     QCoro::Task<Rect> settledFrame(Window window, uint64_t space, RestoreDesktopVisit::Valid valid);
     void recordFailure(Operation operation, const std::exception_ptr& failure) const;
 
