@@ -34,7 +34,7 @@ QCoro::Task<void> NativeAllDesktopTiling::run() {
     std::optional<SessionOperation> operation;
     operation.emplace(session_.activity, session_.directory, SessionOperation::WriterLock::notTaken, std::nullopt);
     if (const auto fit = session_.state.allDesktopFit) {
-        auto refit = holdingOnFailure(fit->refit(authority_));
+        auto refit = holdingOnFailure(fit->refit(authority_, cancellation_));
         co_await refit;
         co_return;
     }
@@ -83,7 +83,7 @@ QCoro::Task<void> NativeAllDesktopTiling::giveSingletonsDesktops(AllDesktopVisit
                                                                  std::optional<SessionOperation>& operation) {
     AllDesktopVisit::LocalAuthorityRead restoreAuthority = [this] { return unchangedLocalAuthority(); };
     auto restore = holdingOnFailure(
-        fit.restore(std::move(restoreAuthority), AllDesktopVisit::Ownership::exact, AllDesktopVisit::RestoreLock::takeOwn));
+        fit.restore(std::move(restoreAuthority), AllDesktopVisit::Ownership::exact, AllDesktopVisit::RestoreLock::takeOwn, cancellation_));
     co_await restore;
     session_.state.allDesktopFitRestored = true;
     operation.reset();
@@ -95,7 +95,7 @@ QCoro::Task<void> NativeAllDesktopTiling::giveSingletonsDesktops(AllDesktopVisit
     co_await allocation;
     operation.emplace(session_.activity, session_.directory, SessionOperation::WriterLock::notTaken, std::nullopt);
     try {
-        auto continuation = fit.continueAfterSingletonAllocation(authority_);
+        auto continuation = fit.continueAfterSingletonAllocation(authority_, cancellation_);
         co_await continuation;
     } catch (...) {
         session_.state.allDesktopFitRestored = fit.closed();

@@ -156,9 +156,10 @@ QCoro::Task<void> AllDesktopVisit::tile() {
     co_await run;
 }
 
-QCoro::Task<void> AllDesktopVisit::refit(AuthorityRead authority) {
+QCoro::Task<void> AllDesktopVisit::refit(AuthorityRead authority, platform::CancellationToken cancellation) {
     JournalError::require(stage_ == Stage::started && !running_ && !navigator_->unknown() && runFramesSettled(),
                           Case::unresolved);
+    cancellation_ = std::move(cancellation);
     const Authority adopted = authority();
     if (!adopted.leaseValid) throw NativeSpaceFailure(Failure::cancelled);
     passGate_ = Gate{adopted, std::move(authority), 0};
@@ -166,7 +167,8 @@ QCoro::Task<void> AllDesktopVisit::refit(AuthorityRead authority) {
     co_await run;
 }
 
-QCoro::Task<void> AllDesktopVisit::continueAfterSingletonAllocation(AuthorityRead authority) {
+QCoro::Task<void> AllDesktopVisit::continueAfterSingletonAllocation(AuthorityRead authority,
+                                                                   platform::CancellationToken cancellation) {
     JournalError::require(stage_ == Stage::closed && singletons_ && !running_ && !navigator_->journal().ledger().continuations &&
                               !navigator_->unknown() && runFramesSettled(),
                           Case::unresolved);
@@ -175,6 +177,7 @@ QCoro::Task<void> AllDesktopVisit::continueAfterSingletonAllocation(AuthorityRea
         now.generation == passGate_.initial.generation && now.inputEpoch == passGate_.initial.inputEpoch && now.leaseValid,
         Case::unresolved);
     passGate_.read = std::move(authority);
+    cancellation_ = std::move(cancellation);
     auto run = runPass(Operation::continuation);
     co_await run;
 }
@@ -304,8 +307,10 @@ void AllDesktopVisit::recordFailure(Operation operation, const std::exception_pt
 
 // --- Restore ---
 
-QCoro::Task<void> AllDesktopVisit::restore(LocalAuthorityRead localAuthority, Ownership ownership, RestoreLock lock) {
+QCoro::Task<void> AllDesktopVisit::restore(LocalAuthorityRead localAuthority, Ownership ownership, RestoreLock lock,
+                                           platform::CancellationToken cancellation) {
     JournalError::require(!running_ && stage_ != Stage::closed && !navigator_->unknown(), Case::unresolved);
+    cancellation_ = std::move(cancellation);
     std::vector<FrameIntent> intents = unrestoredFrames();
     JournalError::require(std::all_of(intents.begin(), intents.end(), settled), Case::unresolved);
     const auto read = [localAuthority] { return LocalSpaceAuthority::authorityOf(localAuthority()); };

@@ -18,8 +18,13 @@ protected:
     std::optional<NativeSpaceFailure> tileAll() {
         return failureOf(session->tileAllDesktops(1, [this] { return authority; }));
     }
-    std::optional<NativeSpaceFailure> arrangeLocal() {
-        return failureOf(session->arrangeLocal(1, [this] { return std::optional<LocalSpaceAuthority>({7, 2}); }));
+    std::optional<NativeSpaceFailure> arrangeLocal(platform::CancellationToken cancellation = {}) {
+        return failureOf(session->arrangeLocal(
+            1,
+            [this] {
+                return std::optional<LocalSpaceAuthority>({7, 2});
+            },
+            std::move(cancellation)));
     }
     std::vector<FrameIntent> frames() const {
         return DurableJournal(run(), JournalOpening::existingOnly, RunRetirementCheck::readOnly()).frameIntents();
@@ -51,7 +56,8 @@ protected:
 
 TEST_F(TileAllDesktopsTest, ArrangeLocalTilesEveryDesktopAndStacksThemOnAPortraitDisplay) {
     change([](sim::SimState& state) { state.displays[0].bounds = {0, 0, 982, 1512}; });
-    ASSERT_EQ(arrangeLocal(), std::nullopt);
+    const platform::CancellationToken firstTask;
+    ASSERT_EQ(arrangeLocal(firstTask), std::nullopt);
 
     const auto spaces = desktops();
     ASSERT_EQ(spaces.size(), 3u);
@@ -80,10 +86,14 @@ TEST_F(TileAllDesktopsTest, ArrangeLocalTilesEveryDesktopAndStacksThemOnAPortrai
     EXPECT_FALSE(session->awaitingReview());
     EXPECT_FALSE(session->allDesktopFitRestored());
 
-    // Tiling again only refits the fit: every window is in its cell, so no frame is journaled.
+    // Tiling again only refits the fit: every window is in its cell, so no
+    // frame is journaled. The task that built the fit has ended by then; the
+    // refit runs under its own caller's cancellation.
+    firstTask.cancel();
     const std::string bytes = readAll(journalFile());
     ASSERT_EQ(tileAll(), std::nullopt);
     EXPECT_EQ(readAll(journalFile()), bytes);
+    EXPECT_FALSE(session->awaitingReview());
 }
 
 TEST_F(TileAllDesktopsTest, NothingIsTiledBeforeAnAllocationCompleted) {
