@@ -7,6 +7,7 @@
 #include "native/SpacesRuntime/fit/DesktopFitFailure.h"
 #include "native/SpacesRuntime/model/DesktopSelectionIdentity.h"
 #include "native/SpacesRuntime/model/EffectGate.h"
+#include "native/SpacesRuntime/model/FrameSettling.h"
 #include "native/SpacesRuntime/model/NativeSpaceFailure.h"
 #include "native/SpacesRuntime/model/NativeSpaceTilePlan.h"
 #include "native/SpacesRuntime/model/PhaseBudget.h"
@@ -155,9 +156,10 @@ QCoro::Task<void> AllDesktopVisit::tile() {
     co_await run;
 }
 
-QCoro::Task<void> AllDesktopVisit::refit(AuthorityRead authority) {
+QCoro::Task<void> AllDesktopVisit::refit(AuthorityRead authority, platform::CancellationToken cancellation) {
     JournalError::require(stage_ == Stage::started && !running_ && !navigator_->unknown() && runFramesSettled(),
                           Case::unresolved);
+    cancellation_ = std::move(cancellation);
     const Authority adopted = authority();
     if (!adopted.leaseValid) throw NativeSpaceFailure(Failure::cancelled);
     passGate_ = Gate{adopted, std::move(authority), 0};
@@ -165,7 +167,8 @@ QCoro::Task<void> AllDesktopVisit::refit(AuthorityRead authority) {
     co_await run;
 }
 
-QCoro::Task<void> AllDesktopVisit::continueAfterSingletonAllocation(AuthorityRead authority) {
+QCoro::Task<void> AllDesktopVisit::continueAfterSingletonAllocation(AuthorityRead authority,
+                                                                   platform::CancellationToken cancellation) {
     JournalError::require(stage_ == Stage::closed && singletons_ && !running_ && !navigator_->journal().ledger().continuations &&
                               !navigator_->unknown() && runFramesSettled(),
                           Case::unresolved);
@@ -174,6 +177,7 @@ QCoro::Task<void> AllDesktopVisit::continueAfterSingletonAllocation(AuthorityRea
         now.generation == passGate_.initial.generation && now.inputEpoch == passGate_.initial.inputEpoch && now.leaseValid,
         Case::unresolved);
     passGate_.read = std::move(authority);
+    cancellation_ = std::move(cancellation);
     auto run = runPass(Operation::continuation);
     co_await run;
 }
@@ -268,17 +272,14 @@ QCoro::Task<void> AllDesktopVisit::writeFrame(Window window, uint64_t space, Rec
 }
 
 QCoro::Task<Rect> AllDesktopVisit::settledFrame(Window window, uint64_t space, RestoreDesktopVisit::Valid valid) {
-    Rect last = adapter_->frame(window);
-    int agreeing = 0;
-    for (int read = 0; read < kSettleReads && agreeing < kSettleAgreement; ++read) {
+    FrameSettling settling(adapter_->frame(window));
+    while (!settling.settled()) {
         auto pause = adapter_->pause(cancellation_);
         co_await pause;
         if (!valid() || adapter_->current(display_) != space) throw NativeSpaceFailure(Failure::cancelled);
-        const Rect next = adapter_->frame(window);
-        agreeing = FrameBox::from(next).matches(last) ? agreeing + 1 : 0;
-        last = next;
+        settling.add(adapter_->frame(window));
     }
-    co_return last;
+    co_return settling.last();
 }
 
 void AllDesktopVisit::recordFailure(Operation operation, const std::exception_ptr& failure) const {
@@ -306,8 +307,10 @@ void AllDesktopVisit::recordFailure(Operation operation, const std::exception_pt
 
 // --- Restore ---
 
-QCoro::Task<void> AllDesktopVisit::restore(LocalAuthorityRead localAuthority, Ownership ownership, RestoreLock lock) {
+QCoro::Task<void> AllDesktopVisit::restore(LocalAuthorityRead localAuthority, Ownership ownership, RestoreLock lock,
+                                           platform::CancellationToken cancellation) {
     JournalError::require(!running_ && stage_ != Stage::closed && !navigator_->unknown(), Case::unresolved);
+    cancellation_ = std::move(cancellation);
     std::vector<FrameIntent> intents = unrestoredFrames();
     JournalError::require(std::all_of(intents.begin(), intents.end(), settled), Case::unresolved);
     const auto read = [localAuthority] { return LocalSpaceAuthority::authorityOf(localAuthority()); };

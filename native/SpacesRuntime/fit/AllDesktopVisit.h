@@ -63,10 +63,6 @@ public:
 
     static constexpr size_t kMaxControlled = 48;
     static constexpr size_t kTilesPerDesktop = 2;
-    // Read-backs after a frame write: at most 12, 100 ms apart, ending once
-    // four readings in a row agree.
-    static constexpr int kSettleReads = 12;
-    static constexpr int kSettleAgreement = 3;
 
     // Reads `authority` (NativeSpaceFailure::cancelled without a valid lease),
     // takes a snapshot and the display's current Space and requires 1 to 48
@@ -76,7 +72,9 @@ public:
     // unsettled frame intent of a controlled window (JournalError::unresolved).
     // Only then does it create "desktop-visits.json" in `directory`, whose
     // reading must show the same desktop (identityChanged). `frameJournal`
-    // must outlive the visit.
+    // must outlive the visit. `cancellation` is the first pass's; every later
+    // operation observes the token of its own caller, since the fit outlives
+    // the task that built it.
     AllDesktopVisit(std::shared_ptr<DesktopVisitAdapter> adapter, DurableJournal& frameJournal,
                     const std::filesystem::path& directory, uint32_t display, std::set<Window> controlled,
                     AuthorityRead authority, platform::CancellationToken cancellation = {});
@@ -105,7 +103,7 @@ public:
     // unresolved unless a pass started, none runs, the visit is not closed,
     // its journal holds no unknown visit, every frame intent of the run is
     // settled and the current Space is one of the visit's.
-    QCoro::Task<void> refit(AuthorityRead authority);
+    QCoro::Task<void> refit(AuthorityRead authority, platform::CancellationToken cancellation);
     // Puts back every frame the visit wrote, desktop by desktop, and returns
     // the display to its starting Space; then the visit is closed.
     // `localAuthority` is read afresh at every check (none counts as no
@@ -114,7 +112,8 @@ public:
     // unsettled frame intent of the visit. A read-back that is not the
     // original frame is NativeSpaceFailure::unknown and the restore stays
     // begun in the visit journal, holding the run.
-    QCoro::Task<void> restore(LocalAuthorityRead localAuthority, Ownership ownership, RestoreLock lock);
+    QCoro::Task<void> restore(LocalAuthorityRead localAuthority, Ownership ownership, RestoreLock lock,
+                              platform::CancellationToken cancellation);
     // After the windows of the singleton requirement got desktops of their
     // own: records the desktop as it is now as the journal's one continuation
     // and tiles again over its Spaces. JournalError::unresolved unless the
@@ -123,7 +122,7 @@ public:
     // intent of the run is settled and `authority` is still the visit's with
     // a valid lease. A window that would still need a desktop of its own is
     // NativeSpaceFailure::capacity.
-    QCoro::Task<void> continueAfterSingletonAllocation(AuthorityRead authority);
+    QCoro::Task<void> continueAfterSingletonAllocation(AuthorityRead authority, platform::CancellationToken cancellation);
 
 private:
     enum class Stage { created, started, closed };
@@ -162,7 +161,7 @@ private:
     QCoro::Task<void> tileDesktop(uint64_t space, std::vector<Window> windows, Snapshot there, Rect bounds,
                                   std::set<Window>& singletons);
     QCoro::Task<void> writeFrame(Window window, uint64_t space, Rect original, Rect target);
-    // Reads the frame back until it settles; the display must stay on `space`.
+    // Reads the frame back until it settles (FrameSettling); the display must stay on `space`.
     QCoro::Task<Rect> settledFrame(Window window, uint64_t space, RestoreDesktopVisit::Valid valid);
     void recordFailure(Operation operation, const std::exception_ptr& failure) const;
 

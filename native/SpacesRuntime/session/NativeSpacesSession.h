@@ -17,6 +17,7 @@
 #include "native/SpacesRuntime/adapter/NativeSpaceAdapter.h"
 #include "native/SpacesRuntime/adapter/NativeSpacePolicy.h"
 #include "native/SpacesRuntime/model/ExistingDesktopPreview.h"
+#include "native/SpacesRuntime/model/LocalReviewedDesktopAdmission.h"
 #include "native/SpacesRuntime/model/LocalSpaceAuthority.h"
 #include "native/SpacesRuntime/model/NativeDiagnosticFrameTarget.h"
 #include "native/SpacesRuntime/model/SingletonAllocationRequest.h"
@@ -45,7 +46,10 @@ namespace vantoro {
 // LocalRecoveryMove), the
 // settling of an unknown create in NativeSpacesSessionCreateReview.cpp, the
 // calibration statics in NativeSpacesSessionCalibration.cpp; the allocation
-// in allocation/NativeSpacesSessionAllocation.cpp (over NativeSpaceAllocation).
+// in allocation/NativeSpacesSessionAllocation.cpp (over NativeSpaceAllocation),
+// the tiling in allocation/NativeSpacesSessionTiling.cpp (over
+// NativeAllDesktopTiling and NativeCurrentSpaceTiling) and the local
+// arrangement in allocation/NativeSpacesSessionLocalArrangement.cpp.
 class NativeSpacesSession {
 public:
     // Supplies the evidence recorded with a planned desktop creation.
@@ -128,6 +132,41 @@ public:
     // started on. Refused (NativeSpaceFailure::unknown) while the session is
     // busy, held or has history; an effect left unproven holds the session.
     QCoro::Task<void> arrange(uint32_t display, AuthorityRead authority, platform::CancellationToken cancellation = {});
+    // The arrangement the local user asks for at the Mac: the allocation and
+    // then the tiling of every desktop, both under the local authority (read
+    // afresh at every check; none is no lease). Their errors pass unchanged.
+    QCoro::Task<void> arrangeLocal(uint32_t display, LocalAuthority localAuthority,
+                                   platform::CancellationToken cancellation = {});
+    // arrangeLocal() admitted only for the plan the user reviewed: the
+    // desktop and windows shown (checked once after the census), their frames
+    // when given (within 3 points), and at most `reviewed.authorisedCreates`
+    // new desktops over the allocation and every singleton allocation of its
+    // tiling (NativeSpaceFailure::capacity before the create beyond them is
+    // journaled). NativeSpaceFailure::cancelled, changing nothing, while the
+    // session runs, while another reviewed plan runs, or for a count outside
+    // 0...24. The plan is forgotten on every way out.
+    QCoro::Task<void> arrangeLocalReviewedPlan(uint32_t display, LocalReviewedDesktopAdmission reviewed,
+                                               std::optional<std::map<Window, FrameBox>> expectedFrames,
+                                               LocalAuthority localAuthority, platform::CancellationToken cancellation = {});
+
+    // --- Tiling ---
+
+    // Tiles the allocated windows on every desktop of `display`, at most two
+    // to a desktop, through the session's all-desktop fit (built by the first
+    // call and kept for the session's life; later calls refit it). Windows
+    // that need a desktop of their own get one from a singleton allocation
+    // before the fit continues. NativeSpaceFailure::unknown, changing
+    // nothing, while the session runs, before an allocation completed or
+    // while it awaits review; once the fit exists every failure leaves the
+    // session awaiting review.
+    QCoro::Task<void> tileAllDesktops(uint32_t display, AuthorityRead authority, platform::CancellationToken cancellation = {});
+    // Tiles the at most two windows alone on the display's current desktop
+    // under the writer lock (NativeCurrentSpaceTiling); returns quietly while
+    // the session is busy, incomplete or held.
+    QCoro::Task<void> tileCurrentSpace(uint32_t display, AuthorityRead authority, platform::CancellationToken cancellation = {});
+    // The all-desktop fit has already put its own frames back (from its
+    // restore before a singleton allocation until its continuation succeeds).
+    bool allDesktopFitRestored() const { return allocation_.allDesktopFitRestored; }
 
     // --- Settling an unknown desktop creation at the Mac ---
     //

@@ -5,7 +5,6 @@
 namespace vantoro {
 
 ExistingDesktopPreview NativeSpacesSession::previewExistingMove(uint32_t display) {
-    // A fitted display's frames belong to its fit; a single move would stray from what its restore puts back.
     NativeSpaceFailure::require(!allocation_.allDesktopFit && ExistingWindowMove::idleFreshRun(activity_, journal_),
                                 NativeSpaceFailure::Case::unknown);
     Snapshot snapshot = adapter_->snapshot();
@@ -16,6 +15,7 @@ ExistingDesktopPreview NativeSpacesSession::previewExistingMove(uint32_t display
 
 QCoro::Task<void> NativeSpacesSession::moveExisting(ExistingDesktopPreview preview, Window window, uint64_t target,
                                                     LocalAuthority localAuthority, platform::CancellationToken cancellation) {
+    // A session that tiled has its fit to restore: the move is for a run that did nothing else.
     NativeSpaceFailure::require(!allocation_.allDesktopFit, NativeSpaceFailure::Case::cancelled);
     ExistingWindowMove move(*adapter_, journal_, directory_, {activity_, complete_, awaitingReview_}, std::move(preview), window,
                             target, std::move(localAuthority), std::move(cancellation));
@@ -23,7 +23,9 @@ QCoro::Task<void> NativeSpacesSession::moveExisting(ExistingDesktopPreview previ
 }
 
 bool NativeSpacesSession::canDiscardEmptyMoveAttempt() const {
-    if (activity_.running || allocation_.allDesktopFit || awaitingReview_ || !ExistingWindowMove::holdsNothing(journal_)) return false;
+    if (activity_.running || allocation_.allDesktopFit || awaitingReview_ || !ExistingWindowMove::holdsNothing(journal_)) {
+        return false;
+    }
     try {
         // What is on disk decides: the file may hold what memory does not.
         const DurableJournal reread(directory_, JournalOpening::existingOnly, RunRetirementCheck::readOnly());

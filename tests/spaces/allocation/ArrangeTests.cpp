@@ -6,7 +6,7 @@
 #include "platform/Directories.h"
 #include "tests/spaces/AdapterScenario.h"
 #include "tests/spaces/StoppedChild.h"
-#include "tests/spaces/allocation/AllocationScenario.h"
+#include "tests/spaces/allocation/AllocationSessionTest.h"
 #include "tests/support/BuildPaths.h"
 #include "tests/support/RunTask.h"
 
@@ -20,41 +20,7 @@ using Case = NativeSpaceFailure::Case;
 const std::string kChild = testBinaryDir() + "/tests/doubles/allocation-child";
 
 // A remote session's arrangement of Editor's windows on display 1.
-class ArrangeTest : public RunDirectoryTest {
-protected:
-    void SetUp() override {
-        RunDirectoryTest::SetUp();
-        std::filesystem::create_directories(platform::Directories::applicationSupport());
-        cacheStickyQualificationForThisHost();
-        build({10, 20, 30, 40, 50});
-    }
-
-    void build(std::vector<uint32_t> numbers) {
-        app = simulatedMac().transact([&](sim::SimState& state) {
-            auto built = OneDesktopApp::build(state, numbers);
-            countBridgedMoves(state);
-            return built;
-        });
-        session = std::make_unique<NativeSpacesSession>(run(), NativeSpacePolicy::ownerQualification);
-    }
-
-    std::optional<NativeSpaceFailure> arrange() {
-        try {
-            runTask(session->arrange(1, [this] { return authority; }));
-        } catch (const NativeSpaceFailure& failure) {
-            return failure;
-        }
-        return std::nullopt;
-    }
-    void change(const std::function<void(sim::SimState&)>& apply) { simulatedMac().transact(apply); }
-    std::set<uint64_t> spacesOf(uint32_t window) const { return simulatedMac().read().window(window)->spaces; }
-    std::vector<uint64_t> desktops() const { return SimScenario::spacesOf(simulatedMac().read(), 1); }
-    nlohmann::json storedIntents() const { return nlohmann::json::parse(readAll(journalFile())).at("intents"); }
-
-    OneDesktopApp app;
-    std::unique_ptr<NativeSpacesSession> session;
-    Authority authority{4, 9, true};
-};
+using ArrangeTest = AllocationSessionTest;
 
 TEST_F(ArrangeTest, FiveWindowsOnOneDesktopGetTwoNewDesktopsAndThreeProvenMoves) {
     ASSERT_EQ(arrange(), std::nullopt);
@@ -161,9 +127,7 @@ TEST_F(ArrangeTest, TheCreateAPressLeftUnknownIsAbandonedOnceAndTheRunStaysValid
 }
 
 TEST_F(ArrangeTest, AtMostTwoWindowsOnADesktopNeedNothingAndJournalNothing) {
-    session.reset();
-    std::filesystem::remove(journalFile());
-    build({10, 20});
+    rebuild({10, 20});
     ASSERT_EQ(arrange(), std::nullopt);
     EXPECT_TRUE(session->complete());
     EXPECT_EQ(session->actionableWindowCount(), 2);

@@ -141,7 +141,7 @@ TEST_F(AllDesktopVisitSimTest, TwoDesktopsOfFourAndThreeWindowsAreTiledTwoByTwoA
         [] {
             return std::optional<LocalSpaceAuthority>({7, 3});
         },
-        AllDesktopVisit::Ownership::exact, AllDesktopVisit::RestoreLock::takeOwn));
+        AllDesktopVisit::Ownership::exact, AllDesktopVisit::RestoreLock::takeOwn, {}));
     for (const auto& [number, frame] : originals) EXPECT_EQ(frameOf(Window{number, editor, birth}), frame) << number;
     EXPECT_EQ(currentSpace(), d1);
     EXPECT_TRUE(visit->closed());
@@ -173,7 +173,7 @@ TEST_F(AllDesktopVisitSimTest, APressThatLandsElsewhereStopsThePassAndIsRecorded
     EXPECT_EQ(machine().missionControl.presses.size(), 1u);
 
     const std::string first = readAll(file);
-    const auto refit = [&] { runTask(visit->refit([] { return Authority{7, 3, true}; })); };
+    const auto refit = [&] { runTask(visit->refit([] { return Authority{7, 3, true}; }, {})); };
     EXPECT_EQ(journalErrorOf(refit), JournalError::Case::unresolved);
     EXPECT_EQ(readAll(file), first);
     // Published whole: no staged or temporary name is left in the run.

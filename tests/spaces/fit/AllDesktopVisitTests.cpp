@@ -84,13 +84,13 @@ public:
             [this] {
                 return std::optional<LocalSpaceAuthority>({authority.generation, authority.inputEpoch});
             },
-            Ownership::exact, RestoreLock::takeOwn));
+            Ownership::exact, RestoreLock::takeOwn, {}));
     }
     void refit() {
-        runTask(visit->refit([this] { return authority; }));
+        runTask(visit->refit([this] { return authority; }, {}));
     }
     void continueAfterAllocation() {
-        runTask(visit->continueAfterSingletonAllocation([this] { return authority; }));
+        runTask(visit->continueAfterSingletonAllocation([this] { return authority; }, {}));
     }
     std::vector<FrameIntent> frameIntents() const { return journal->frameIntents(); }
     Rect cell(int64_t slot, int64_t count) const { return NativeSpaceTilePlan::target(slot, count, kBounds); }
