@@ -14,6 +14,7 @@
 #include "native/App/audio/LocalAudioGuard.h"
 #include "native/App/capture/CaptureCallbacks.h"
 #include "native/App/capture/CaptureFrameStatusCounter.h"
+#include "native/App/capture/CaptureGeometry.h"
 #include "native/App/capture/CapturePipelineEvidence.h"
 #include "native/App/capture/CaptureRateState.h"
 #include "native/App/capture/CaptureTerminalStreamState.h"
@@ -23,6 +24,7 @@
 #include "native/App/media/AudioEncoder.h"
 #include "native/App/media/VideoEncoder.h"
 #include "native/App/media/VideoStatsLog.h"
+#include "native/SpacesRuntime/ledger/NativeOwnedDisplayBinding.h"
 #include "platform/CancellationToken.h"
 #include "platform/SerialQueue.h"
 #include "platform/mac/CaptureOutputType.h"
@@ -34,6 +36,7 @@
 
 namespace vantoro {
 
+class NativeSpacesSession;
 class VTDesktopAdapter;
 
 // The application's one capture object: it owns the stream of a remote
@@ -145,6 +148,39 @@ public:
     // another that finds it set does not start.
     bool layoutBusy() const { return layoutBusy_; }
 
+    // The Spaces sessions of the capture: the owned display's, with the
+    // binding it was prepared with, and the native-Spaces arrangement's.
+    void setOwnedDisplaySession(std::shared_ptr<NativeSpacesSession> session, std::optional<NativeOwnedDisplayBinding> binding) {
+        ownedDisplaySession_ = std::move(session);
+        ownedDisplayBinding_ = std::move(binding);
+    }
+    void setNativeSpacesSession(std::shared_ptr<NativeSpacesSession> session) { nativeSpacesSession_ = std::move(session); }
+    // Set by the application delegate when the next start resizes the running display in place.
+    void setResizingInPlace(bool resizing) { resizingInPlace_ = resizing; }
+    // The uptime until which the capture stays parked after a failure.
+    void setParkedUntil(std::optional<double> until) { parkedUntil_ = until; }
+
+    // What the capture streams, as the start recorded it.
+    CaptureGeometry& geometry() { return geometry_; }
+    // The geometry report ("captureGeometry") of the display the capture shows.
+    nlohmann::ordered_json geometryMetadata() const { return geometry_.metadata(diagnosticDisplayID_); }
+
+    // The display route (CaptureControllerRoute.cpp).
+    // Records `adapter`'s virtual display in the owned-display session once
+    // it is proven to be the owned display of its binding; nothing without
+    // such a session. Throws NativeFullscreenSourceFailure::changed for any
+    // other display, and what the session's record throws.
+    void recordOwnedDisplay(const VTDesktopAdapter& adapter);
+    // The display recorded by recordOwnedDisplay (0 before) and its UUID.
+    uint32_t ownedDisplaySurface() const { return ownedDisplaySurface_; }
+    const std::optional<std::string>& ownedDisplaySurfaceUUID() const { return ownedDisplaySurfaceUUID_; }
+    // Refuses to adapt displays while a Spaces run owes recovery; an in-place
+    // resize or a parked capture does not count the capture's own runs.
+    void requireAdaptationReady(bool requestsVirtualDisplay) const;
+    // The system stopped the stream that is still current, so the session
+    // must wait for the owner to resume it.
+    bool requiresExplicitResume() const;
+
     // Layout steps around the compatibility apps (CaptureControllerCompatibility.cpp).
     // The windows cycling left on a half go back onto it.
     QCoro::Task<void> reapplyGestureWindows();
@@ -223,8 +259,16 @@ private:
     std::shared_ptr<VTDesktopAdapter> virtual_;
     std::optional<NativeFullscreenOriginalState> nativeFullscreenOriginal_;
     uint32_t diagnosticDisplayID_ = 0;
+    CaptureGeometry geometry_;
     bool sourceLeftFullScreen_ = false;
     bool layoutBusy_ = false;
+    std::shared_ptr<NativeSpacesSession> ownedDisplaySession_;
+    std::optional<NativeOwnedDisplayBinding> ownedDisplayBinding_;
+    std::shared_ptr<NativeSpacesSession> nativeSpacesSession_;
+    uint32_t ownedDisplaySurface_ = 0;
+    std::optional<std::string> ownedDisplaySurfaceUUID_;
+    bool resizingInPlace_ = false;
+    std::optional<double> parkedUntil_;
 
     // Video queue.
     CaptureVideoPath path_;

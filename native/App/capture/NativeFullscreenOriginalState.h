@@ -2,8 +2,8 @@
 
 #include <optional>
 
+#include "native/SpacesRuntime/ledger/NativeFullscreenOriginalMode.h"
 #include "native/SpacesRuntime/ledger/NativeFullscreenSource.h"
-#include "platform/DisplayMode.h"
 #include "platform/Rect.h"
 #include "platform/encoding/Uuid.h"
 
@@ -19,7 +19,7 @@ struct NativeFullscreenOriginalState {
     platform::Rect frame;
     platform::Rect viewport;
     platform::Uuid adapterID = platform::Uuid::random();
-    std::optional<platform::DisplayMode> mode;
+    std::optional<NativeFullscreenOriginalMode> mode;
 
     bool operator==(const NativeFullscreenOriginalState&) const = default;
 };
