@@ -1,5 +1,6 @@
 #include "native/App/canvas/DesktopAdaptation.h"
 
+#include <utility>
 #include <vector>
 
 #include "native/App/canvas/DesktopRoute.h"

@@ -3,6 +3,7 @@
 // bringing the capture's app back in front.
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 
 #include "native/App/canvas/NativeCapCutCanvasPlan.h"
