@@ -131,6 +131,13 @@ uint32_t vendorNumber(uint32_t display) {
     });
 }
 
+uint32_t modelNumber(uint32_t display) {
+    return simulated("displayModelNumber", uint32_t{0}, [&](const SimState& state) {
+        const sim::Display* found = state.display(display);
+        return found ? found->productID : 0;
+    });
+}
+
 uint32_t serialNumber(uint32_t display) {
     return simulated("displaySerialNumber", uint32_t{0}, [&](const SimState& state) {
         const sim::Display* found = state.display(display);

@@ -41,8 +41,9 @@ uint32_t mirrorsDisplay(uint32_t display);
 bool isInMirrorSet(uint32_t display);
 // "displayIsOnline".
 bool isOnline(uint32_t display);
-// "displayVendorNumber", "displaySerialNumber": 0 when unknown.
+// "displayVendorNumber", "displayModelNumber", "displaySerialNumber": 0 when unknown.
 uint32_t vendorNumber(uint32_t display);
+uint32_t modelNumber(uint32_t display);
 uint32_t serialNumber(uint32_t display);
 // "displayUUID": upper-case UUID text.
 std::optional<std::string> uuid(uint32_t display);

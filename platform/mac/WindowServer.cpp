@@ -57,12 +57,29 @@ const sim::Space* findSpace(const sim::SimState& state, uint64_t id) {
     return nullptr;
 }
 
-json spacesOf(const std::vector<sim::Space>& shown) {
+// The process a fullscreen Space belongs to: the owner of the window that
+// went into native full screen there, else of the first window on it.
+std::optional<int32_t> fullscreenSpaceOwner(const sim::SimState& state, uint64_t space) {
+    for (const auto& record : state.nativeFullScreens) {
+        if (record.space != space) continue;
+        if (const sim::Window* window = state.window(record.window)) return window->ownerPid;
+    }
+    for (const auto& window : state.windows) {
+        if (window.spaces.count(space)) return window.ownerPid;
+    }
+    return std::nullopt;
+}
+
+json spacesOf(const sim::SimState& state, const std::vector<sim::Space>& shown) {
     json spaces = json::array();
     for (const auto& space : shown) {
-        spaces.push_back({{"ManagedSpaceID", space.id},
-                          {"id64", space.id},
-                          {"type", space.type == sim::SpaceType::ordinary ? 0 : kFullscreenSpaceType}});
+        json entry{{"ManagedSpaceID", space.id},
+                   {"id64", space.id},
+                   {"type", space.type == sim::SpaceType::ordinary ? 0 : kFullscreenSpaceType}};
+        if (space.type != sim::SpaceType::ordinary) {
+            if (const auto owner = fullscreenSpaceOwner(state, space.id)) entry["pid"] = *owner;
+        }
+        spaces.push_back(std::move(entry));
     }
     return spaces;
 }
@@ -112,7 +129,7 @@ std::optional<json> copyManagedDisplaySpaces(int32_t) {
         for (const auto& display : state.displays) {
             if (display.mirrorOf) continue;
             displays.push_back({{"Display Identifier", display.uuid},
-                                {"Spaces", spacesOf(state.shownSpaces(display))},
+                                {"Spaces", spacesOf(state, state.shownSpaces(display))},
                                 {"Current Space", {{"ManagedSpaceID", display.currentSpace}, {"id64", display.currentSpace}}}});
         }
         return std::optional(displays);

@@ -50,8 +50,8 @@ bool resolves(const std::string& name);
 int32_t mainConnectionID();
 // "managedDisplaySpaces": one dictionary per display ("Display Identifier"
 // its UUID, "Spaces" its Spaces in order, each with "ManagedSpaceID", "id64"
-// and "type": 0 for a desktop, 4 for a fullscreen Space, "Current Space"); a
-// failure is nothing.
+// and "type": 0 for a desktop, 4 for a fullscreen Space, which also names its
+// owner's "pid", "Current Space"); a failure is nothing.
 std::optional<nlohmann::json> copyManagedDisplaySpaces(int32_t connection);
 // "spacesForWindows": the ids of the Spaces the listed windows are on (the
 // selector mask is passed through); a failure is nothing.

@@ -2,6 +2,8 @@
 
 #include <set>
 
+#include "platform/mac/RunningApplication.h"
+
 namespace vantoro::NativeCapCutCanvasPlan {
 namespace {
 
@@ -35,6 +37,11 @@ bool isCompatibilityApp(const std::optional<std::string>& bundle, const std::opt
     if (*bundle == kCapCut) return executable == kCapCutExecutable;
     if (!executable || !insideApplications(*executable)) return false;
     return knownBundles().count(*bundle) > 0 || bundle->rfind("com.adobe.Premiere", 0) == 0;
+}
+
+bool isCompatibilityApp(int32_t pid) {
+    const auto app = platform::RunningApplication::withPid(pid);
+    return app && isCompatibilityApp(app->bundleIdentifier, app->executablePath);
 }
 
 }  // namespace vantoro::NativeCapCutCanvasPlan

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -15,6 +16,9 @@ namespace NativeCapCutCanvasPlan {
 // /Applications/ with no "/../" in its path. False without a bundle
 // identifier or an executable path.
 bool isCompatibilityApp(const std::optional<std::string>& bundle, const std::optional<std::string>& executable);
+// The same test of the running application with that pid, by the bundle
+// identifier and executable it reports; false when none runs with it.
+bool isCompatibilityApp(int32_t pid);
 
 }  // namespace NativeCapCutCanvasPlan
 }  // namespace vantoro

@@ -14,23 +14,30 @@
 #include "native/App/audio/LocalAudioGuard.h"
 #include "native/App/capture/CaptureCallbacks.h"
 #include "native/App/capture/CaptureFrameStatusCounter.h"
+#include "native/App/capture/CaptureGeometry.h"
 #include "native/App/capture/CapturePipelineEvidence.h"
 #include "native/App/capture/CaptureRateState.h"
 #include "native/App/capture/CaptureTerminalStreamState.h"
 #include "native/App/capture/CaptureVideoPath.h"
+#include "native/App/capture/NativeFullscreenOriginalState.h"
 #include "native/App/layout/WindowLayoutController.h"
 #include "native/App/media/AudioEncoder.h"
 #include "native/App/media/VideoEncoder.h"
 #include "native/App/media/VideoStatsLog.h"
+#include "native/SpacesRuntime/ledger/NativeOwnedDisplayBinding.h"
 #include "platform/CancellationToken.h"
 #include "platform/SerialQueue.h"
 #include "platform/mac/CaptureOutputType.h"
 #include "platform/mac/CaptureSample.h"
 #include "platform/mac/CaptureStreamConfiguration.h"
 #include "platform/mac/CaptureStreamError.h"
+#include "platform/mac/FrontmostApplication.h"
 #include "platform/mac/ScreenCaptureStream.h"
 
 namespace vantoro {
+
+class NativeSpacesSession;
+class VTDesktopAdapter;
 
 // The application's one capture object: it owns the stream of a remote
 // session, the two sample queues ("mac.capture.video", "mac.capture.audio"),
@@ -126,6 +133,75 @@ public:
     // Recomputes the frame rate from every cap (also how the start chooses the first one).
     void applyFrameRate();
 
+    // The source and display the capture start records.
+    const std::shared_ptr<VTDesktopAdapter>& virtualAdapter() const { return virtual_; }
+    void setVirtualAdapter(std::shared_ptr<VTDesktopAdapter> adapter) { virtual_ = std::move(adapter); }
+    const std::optional<NativeFullscreenOriginalState>& nativeFullscreenOriginal() const { return nativeFullscreenOriginal_; }
+    void setNativeFullscreenOriginal(std::optional<NativeFullscreenOriginalState> original) {
+        nativeFullscreenOriginal_ = std::move(original);
+    }
+    uint32_t diagnosticDisplayID() const { return diagnosticDisplayID_; }
+    void setDiagnosticDisplayID(uint32_t display) { diagnosticDisplayID_ = display; }
+    // The viewer's window cycle took the fullscreen source out of full screen.
+    bool sourceLeftFullScreen() const { return sourceLeftFullScreen_; }
+    // One layout step (gesture reapply, window cycle, layout refresh) runs;
+    // another that finds it set does not start.
+    bool layoutBusy() const { return layoutBusy_; }
+
+    // The Spaces sessions of the capture: the owned display's, with the
+    // binding it was prepared with, and the native-Spaces arrangement's.
+    void setOwnedDisplaySession(std::shared_ptr<NativeSpacesSession> session, std::optional<NativeOwnedDisplayBinding> binding) {
+        ownedDisplaySession_ = std::move(session);
+        ownedDisplayBinding_ = std::move(binding);
+    }
+    void setNativeSpacesSession(std::shared_ptr<NativeSpacesSession> session) { nativeSpacesSession_ = std::move(session); }
+    // Set by the application delegate when the next start resizes the running display in place.
+    void setResizingInPlace(bool resizing) { resizingInPlace_ = resizing; }
+    // The uptime until which the capture stays parked after a failure.
+    void setParkedUntil(std::optional<double> until) { parkedUntil_ = until; }
+
+    // What the capture streams, as the start recorded it.
+    CaptureGeometry& geometry() { return geometry_; }
+    // The geometry report ("captureGeometry") of the display the capture shows.
+    nlohmann::ordered_json geometryMetadata() const { return geometry_.metadata(diagnosticDisplayID_); }
+
+    // The display route (CaptureControllerRoute.cpp).
+    // Records `adapter`'s virtual display in the owned-display session once
+    // it is proven to be the owned display of its binding; nothing without
+    // such a session. Throws NativeFullscreenSourceFailure::changed for any
+    // other display, and what the session's record throws.
+    void recordOwnedDisplay(const VTDesktopAdapter& adapter);
+    // The display recorded by recordOwnedDisplay (0 before) and its UUID.
+    uint32_t ownedDisplaySurface() const { return ownedDisplaySurface_; }
+    const std::optional<std::string>& ownedDisplaySurfaceUUID() const { return ownedDisplaySurfaceUUID_; }
+    // Refuses to adapt displays while a Spaces run owes recovery; an in-place
+    // resize or a parked capture does not count the capture's own runs.
+    void requireAdaptationReady(bool requestsVirtualDisplay) const;
+    // The system stopped the stream that is still current, so the session
+    // must wait for the owner to resume it.
+    bool requiresExplicitResume() const;
+
+    // Layout steps around the compatibility apps (CaptureControllerCompatibility.cpp).
+    // The windows cycling left on a half go back onto it.
+    QCoro::Task<void> reapplyGestureWindows();
+    // One step of the viewer's window cycle on `display`; never throws.
+    // Windows of compatibility apps are not cycled; the fullscreen source
+    // leaves full screen for the first half ("changed").
+    QCoro::Task<WindowCycleOutcome> cycleWindow(uint32_t display, WindowLayoutController::StillValid stillValid);
+    // One tick of the capture's periodic layout check on `display`, for the
+    // capture of `generation` streaming `stream`: discovery, then a key frame
+    // and `layoutChanged` when the windows may have changed. Skipped while
+    // another layout step runs or the arrangement gave way to the local user;
+    // throws what discovery throws (CancellationError once the capture moved on).
+    QCoro::Task<void> refreshLayout(uint32_t display, int64_t generation, std::shared_ptr<Stream> stream);
+    // Brings the capture's app (`pid`) back in front when this application
+    // or a compatibility app took the foreground; true when it asked for that.
+    bool reclaimFromCompatibilityApp(int32_t pid);
+    // The layout id of the native-fullscreen source window, if there is one.
+    std::optional<std::string> captureSourceWindowID() const;
+    // This process itself or a compatibility app.
+    static bool takesForeground(const std::optional<platform::FrontmostApplication>& app);
+
     const CaptureRateState& rates() const { return rates_; }
     // The video path as it stands once the video queue has run what it holds.
     CaptureVideoPath videoPath();
@@ -180,6 +256,19 @@ private:
     bool automaticNativeArrangement_ = false;
     std::string nativeSpacesStatus_ = arrangementUnavailableText;
     std::string cleanupDiagnosticStage_ = "idle";
+    std::shared_ptr<VTDesktopAdapter> virtual_;
+    std::optional<NativeFullscreenOriginalState> nativeFullscreenOriginal_;
+    uint32_t diagnosticDisplayID_ = 0;
+    CaptureGeometry geometry_;
+    bool sourceLeftFullScreen_ = false;
+    bool layoutBusy_ = false;
+    std::shared_ptr<NativeSpacesSession> ownedDisplaySession_;
+    std::optional<NativeOwnedDisplayBinding> ownedDisplayBinding_;
+    std::shared_ptr<NativeSpacesSession> nativeSpacesSession_;
+    uint32_t ownedDisplaySurface_ = 0;
+    std::optional<std::string> ownedDisplaySurfaceUUID_;
+    bool resizingInPlace_ = false;
+    std::optional<double> parkedUntil_;
 
     // Video queue.
     CaptureVideoPath path_;

@@ -9,7 +9,6 @@
 #include "platform/Clock.h"
 #include "platform/mac/Accessibility.h"
 #include "platform/mac/FrontmostApplication.h"
-#include "platform/mac/RunningApplication.h"
 #include "platform/mac/Workspace.h"
 
 namespace vantoro::input {
@@ -31,12 +30,6 @@ bool alreadyOn(const platform::AXUIElement& app, const std::string& attribute) {
     const auto answer = AX::copyAttributeValue(app, attribute);
     const auto* value = std::get_if<bool>(&answer.value);
     return answer.status == platform::AXError::success && value && *value;
-}
-
-bool isCompatibilityApp(int32_t pid) {
-    const auto app = platform::RunningApplication::withPid(pid);
-    if (!app) return NativeCapCutCanvasPlan::isCompatibilityApp(std::nullopt, std::nullopt);
-    return NativeCapCutCanvasPlan::isCompatibilityApp(app->bundleIdentifier, app->executablePath);
 }
 
 }  // namespace
@@ -71,7 +64,7 @@ bool ChromiumAccessibility::skips(int32_t pid, double now) const {
 }
 
 int32_t ChromiumAccessibility::fallback(int32_t pid, double now) {
-    if (isCompatibilityApp(pid)) return 0;
+    if (NativeCapCutCanvasPlan::isCompatibilityApp(pid)) return 0;
     const int32_t status = AX::setAttributeValue(applicationElement(pid, kEnableTimeout), fallbackAttribute_, true);
     if (status != platform::AXError::success) {
         refused_[pid] = now;

@@ -1,0 +1,119 @@
+// The capture controller's layout steps around the compatibility apps: the
+// gesture reapply, the viewer's window cycle, the periodic layout refresh and
+// bringing the capture's app back in front.
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+
+#include "native/App/canvas/NativeCapCutCanvasPlan.h"
+#include "native/App/capture/CaptureController.h"
+#include "native/App/layout/LayoutWindow.h"
+#include "platform/mac/Accessibility.h"
+#include "platform/mac/RunningApplication.h"
+
+namespace vantoro {
+namespace {
+
+constexpr double kForegroundTimeout = 0.2;
+
+// Holds the controller's one layout step for as long as it lives.
+class LayoutStep {
+public:
+    explicit LayoutStep(bool& busy) : busy_(busy) { busy_ = true; }
+    ~LayoutStep() { busy_ = false; }
+    LayoutStep(const LayoutStep&) = delete;
+    LayoutStep& operator=(const LayoutStep&) = delete;
+
+private:
+    bool& busy_;
+};
+
+// The pid a layout id ("812-4711") starts with; nothing when it does not read
+// as a 32-bit decimal number.
+std::optional<int32_t> ownerOf(const std::string& id) {
+    const size_t start = id.find_first_not_of('-');
+    if (start == std::string::npos) return std::nullopt;
+    const size_t end = std::min(id.find('-', start), id.size());
+    int32_t pid = 0;
+    const char* first = id.data() + start;
+    const char* last = id.data() + end;
+    const auto [stop, error] = std::from_chars(first, last, pid);
+    if (error != std::errc() || stop != last) return std::nullopt;
+    return pid;
+}
+
+// Cycling leaves the windows of compatibility apps alone.
+bool belongsToCompatibilityApp(const std::string& id) {
+    const auto pid = ownerOf(id);
+    return pid && NativeCapCutCanvasPlan::isCompatibilityApp(*pid);
+}
+
+}  // namespace
+
+QCoro::Task<void> CaptureController::reapplyGestureWindows() {
+    if (layoutBusy_) co_return;
+    LayoutStep step(layoutBusy_);
+    co_await windows_.reapplyGestureWindows(diagnosticDisplayID_);
+    keyframe();
+}
+
+QCoro::Task<WindowCycleOutcome> CaptureController::cycleWindow(uint32_t display, WindowLayoutController::StillValid stillValid) {
+    if (layoutBusy_) co_return WindowCycleOutcome::busy;
+    LayoutStep step(layoutBusy_);
+    const WindowCycleOutcome outcome =
+        co_await windows_.cycleWindow(display, captureSourceWindowID(), belongsToCompatibilityApp, std::move(stillValid));
+    if (outcome == WindowCycleOutcome::source) {
+        sourceLeftFullScreen_ = true;
+        co_await windows_.performPendingSourceExit();
+        co_await windows_.reapplyGestureWindows(display);
+        keyframe();
+        co_return WindowCycleOutcome::changed;
+    }
+    if (outcome == WindowCycleOutcome::changed) keyframe();
+    co_return outcome;
+}
+
+QCoro::Task<void> CaptureController::refreshLayout(uint32_t display, int64_t generation, std::shared_ptr<Stream> stream) {
+    if (layoutBusy_ || windows_.arrangementYielded()) co_return;
+    LayoutStep step(layoutBusy_);
+    const auto announce = [this] {
+        if (callbacks.layoutWillChange) callbacks.layoutWillChange();
+    };
+    const auto stillValid = [this, generation, expected = stream.get()] {
+        std::lock_guard guard(streamLock_);
+        return generation_ == generation && currentStream_ && currentStream_.get() == expected;
+    };
+    const bool changed = co_await windows_.discover(display, announce, stillValid);
+    if (!changed) co_return;
+    keyframe();
+    if (callbacks.layoutChanged) callbacks.layoutChanged();
+}
+
+bool CaptureController::takesForeground(const std::optional<platform::FrontmostApplication>& app) {
+    if (!app) return false;
+    if (app->pid == static_cast<int32_t>(::getpid())) return true;
+    return NativeCapCutCanvasPlan::isCompatibilityApp(app->bundleIdentifier, app->executablePath);
+}
+
+bool CaptureController::reclaimFromCompatibilityApp(int32_t pid) {
+    const auto front = platform::FrontmostApplication::current();
+    if (!front || front->pid == pid || !takesForeground(front)) return false;
+    const auto app = platform::RunningApplication::withPid(pid);
+    if (!app || NativeCapCutCanvasPlan::isCompatibilityApp(app->bundleIdentifier, app->executablePath)) return false;
+    if (callbacks.returnToOwnerSpace && callbacks.returnToOwnerSpace()) return true;
+    // Either call may be refused; the reclaim was asked for all the same.
+    const platform::AXUIElement element = platform::Accessibility::createApplication(pid);
+    platform::Accessibility::setMessagingTimeout(element, kForegroundTimeout);
+    platform::Accessibility::setAttributeValue(element, "AXFrontmost", true);
+    app->activate();
+    return true;
+}
+
+std::optional<std::string> CaptureController::captureSourceWindowID() const {
+    if (!nativeFullscreenOriginal_) return std::nullopt;
+    const Window& window = nativeFullscreenOriginal_->source.window;
+    return LayoutWindow::identifier(window.pid, window.id);
+}
+
+}  // namespace vantoro

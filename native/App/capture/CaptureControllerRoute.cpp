@@ -1,0 +1,62 @@
+// The capture controller's display route: recording the owned display, the
+// adaptation hold and the system's stop of the current stream.
+#include <filesystem>
+#include <vector>
+
+#include "native/App/capture/CaptureController.h"
+#include "native/SpacesRuntime/fullscreen/NativeFullscreenSourceFailure.h"
+#include "native/SpacesRuntime/recovery/NativeCaptureConnectionPolicy.h"
+#include "native/SpacesRuntime/session/NativeSpacesSession.h"
+#include "native/bridge/VTDesktopAdapter.h"
+#include "platform/mac/DisplayServices.h"
+
+namespace vantoro {
+namespace {
+
+namespace Displays = platform::DisplayServices;
+
+// The private display's vendor and model numbers.
+constexpr uint32_t kOwnedVendor = 0x5654;
+constexpr uint32_t kOwnedModel = 1;
+
+[[noreturn]] void changed() { throw NativeFullscreenSourceFailure(NativeFullscreenSourceFailure::Case::changed); }
+
+}  // namespace
+
+void CaptureController::recordOwnedDisplay(const VTDesktopAdapter& adapter) {
+    if (!ownedDisplaySession_ || !ownedDisplayBinding_) return;
+    const uint32_t surface = adapter.displayID();
+    if (adapter.physicalDisplayID() != ownedDisplayBinding_->physical || surface == 0) changed();
+    if (Displays::vendorNumber(surface) != kOwnedVendor || Displays::modelNumber(surface) != kOwnedModel ||
+        Displays::serialNumber(surface) != ownedDisplayBinding_->serial || !adapter.ownedDisplayPreimageMatches()) {
+        changed();
+    }
+    const auto uuid = Displays::uuid(surface);
+    const auto preimage = adapter.nativeFullscreenOwnedPreimageData();
+    if (!uuid || !preimage) changed();
+    ownedDisplaySession_->observeOwnedDisplay(surface, *uuid, *preimage);
+    ownedDisplaySurface_ = surface;
+    ownedDisplaySurfaceUUID_ = *uuid;
+}
+
+void CaptureController::requireAdaptationReady(bool requestsVirtualDisplay) const {
+    if (!((resizingInPlace_ && requestsVirtualDisplay) || parkedUntil_)) {
+        NativeCaptureConnectionPolicy::requireDisplayAdaptationReady(requestsVirtualDisplay);
+        return;
+    }
+    std::vector<std::filesystem::path> ownRuns;
+    for (const auto& session : {nativeSpacesSession_, ownedDisplaySession_}) {
+        if (session) ownRuns.push_back(session->directory());
+    }
+    NativeCaptureConnectionPolicy::requireDisplayAdaptationReady(ownRuns);
+}
+
+bool CaptureController::requiresExplicitResume() const {
+    std::lock_guard guard(streamLock_);
+    const auto& state = terminalStreamState_;
+    const Stream* stream = currentStream_.get();
+    return stream && state.current && state.systemStop && state.current->identity == stream &&
+           state.systemStop->identity == stream && state.current->generation == state.systemStop->generation;
+}
+
+}  // namespace vantoro

@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "native/App/capture/CaptureController.h"
+#include "native/SpacesRuntime/Journal.h"
+#include "native/SpacesRuntime/fullscreen/NativeFullscreenSourceFailure.h"
+#include "native/SpacesRuntime/recovery/NativeCaptureConnectionFailure.h"
+#include "native/SpacesRuntime/retirements/RunRetirementReceipts.h"
+#include "native/SpacesRuntime/runs/NativeSpaceStorage.h"
+#include "native/SpacesRuntime/session/NativeSpacesSession.h"
+#include "native/bridge/VTDesktopAdapter.h"
+#include "platform/Directories.h"
+#include "platform/mac/CaptureStreamError.h"
+#include "platform/mac/DisplayServices.h"
+#include "tests/app/capture/CaptureFixture.h"
+#include "tests/spaces/LiveOwnedDisplay.h"
+#include "tests/spaces/SpacesFixtures.h"
+#include "tests/support/BuildPaths.h"
+#include "tests/support/RunTask.h"
+
+namespace vantoro {
+namespace {
+
+using testing::runTask;
+
+class CaptureRouteTest : public testing::CaptureTest {
+protected:
+    void SetUp() override {
+        CaptureTest::SetUp();
+        std::filesystem::create_directories(platform::Directories::applicationSupport());
+        // The helper double's bundle carries the build's source manifest, as a release does.
+        const auto resources = std::filesystem::path(std::getenv("VANTORO_MAIN_BUNDLE")) / "Contents/Resources";
+        std::filesystem::create_directories(resources);
+        std::filesystem::copy_file(std::filesystem::path(testing::testBundle()) / "Contents/Resources/release-source.json",
+                                   resources / "release-source.json", std::filesystem::copy_options::overwrite_existing);
+    }
+
+    // A run whose move ended with an unknown effect: it owes recovery.
+    static std::filesystem::path recoverableRun() {
+        const auto run = NativeSpaceStorage::newRun();
+        DurableJournal journal(run, JournalOpening::createIfMissing, RunRetirementReceipts::check());
+        const Snapshot before{{Space{10, 1, true}, Space{11, 1, true}}, {{testing::window(41), {10}}}};
+        journal.markUnknown(journal.prepare(Command::move(testing::window(41), 10, 11), before, Authority{1, 1, true}));
+        return run;
+    }
+    bool adaptationHeld(bool requestsVirtualDisplay) {
+        try {
+            capture().requireAdaptationReady(requestsVirtualDisplay);
+        } catch (const NativeCaptureConnectionFailure&) {
+            return true;
+        }
+        return false;
+    }
+    // The owned-display session of a capture start, prepared and armed for
+    // `adapter`'s future display.
+    std::shared_ptr<NativeSpacesSession> armedOwnedSession(const VTDesktopAdapter& adapter, NativeOwnedDisplayBinding& binding) {
+        auto session = std::make_shared<NativeSpacesSession>(NativeSpaceStorage::newRun(), NativeSpacePolicy::ownerQualification);
+        binding = testing::bindingForMainDisplay(adapter);
+        session->prepareOwnedDisplay(binding);
+        session->armOwnedDisplay();
+        return session;
+    }
+};
+
+TEST_F(CaptureRouteTest, RecoveryHoldsAdaptationButAnInPlaceResizeOrAParkedCaptureKeepsItsOwnRuns) {
+    const auto own = recoverableRun();
+    capture().setNativeSpacesSession(std::make_shared<NativeSpacesSession>(own, NativeSpacePolicy::ownerQualification));
+    EXPECT_TRUE(adaptationHeld(true));
+    EXPECT_FALSE(adaptationHeld(false));
+
+    capture().setResizingInPlace(true);
+    EXPECT_FALSE(adaptationHeld(true));
+    capture().setResizingInPlace(false);
+    capture().setParkedUntil(12.5);
+    EXPECT_FALSE(adaptationHeld(true));
+
+    // Another run still holds a parked capture, even without a virtual display asked for.
+    recoverableRun();
+    EXPECT_TRUE(adaptationHeld(false));
+}
+
+TEST_F(CaptureRouteTest, TheOwnedDisplayIsRecordedOnlyWhenItIsTheBoundPrivateDisplay) {
+    // Without an owned-display session nothing is checked, even a foreign display.
+    VTDesktopAdapter foreign;
+    foreign.setPhysicalDisplayID(77);
+    EXPECT_NO_THROW(capture().recordOwnedDisplay(foreign));
+    EXPECT_EQ(capture().ownedDisplaySurface(), 0u);
+
+    VTDesktopAdapter adapter;
+    NativeOwnedDisplayBinding binding;
+    auto session = armedOwnedSession(adapter, binding);
+    ASSERT_TRUE(runTask(adapter.adaptWithWidth(1280, 720, 2)));
+
+    // A binding naming another serial: not this display.
+    NativeOwnedDisplayBinding other = binding;
+    other.serial += 1;
+    capture().setOwnedDisplaySession(session, other);
+    EXPECT_THROW(capture().recordOwnedDisplay(adapter), NativeFullscreenSourceFailure);
+    EXPECT_EQ(capture().ownedDisplaySurface(), 0u);
+
+    capture().setOwnedDisplaySession(session, binding);
+    capture().recordOwnedDisplay(adapter);
+    const auto uuid = platform::DisplayServices::uuid(adapter.displayID());
+    EXPECT_EQ(capture().ownedDisplaySurface(), adapter.displayID());
+    EXPECT_EQ(capture().ownedDisplaySurfaceUUID(), uuid);
+    const auto record =
+        nlohmann::json::parse(testing::readAll(session->directory() / DurableJournal::kFileName)).at("ownedDisplay");
+    EXPECT_EQ(record.at("surface"), adapter.displayID());
+    EXPECT_EQ(record.at("surfaceUUID"), *uuid);
+
+    // Once another display joins, the recorded preimage no longer holds.
+    simulatedMac().transact([](sim::SimState& state) {
+        sim::Display display;
+        display.mode = {1920, 1080, 1920, 1080, 1};
+        state.addDisplay(display);
+    });
+    EXPECT_THROW(capture().recordOwnedDisplay(adapter), NativeFullscreenSourceFailure);
+}
+
+TEST_F(CaptureRouteTest, OnlyTheSystemsStopOfTheCurrentStreamAsksForAnExplicitResume) {
+    EXPECT_FALSE(capture().requiresExplicitResume());
+    auto stream = openStream({}, false);
+    capture().streamDidStop(*stream, platform::CaptureStreamError{platform::CaptureStreamError::streamDomain,
+                                                                  platform::CaptureStreamError::failedToStart});
+    EXPECT_FALSE(capture().requiresExplicitResume());
+    capture().streamDidStop(*stream, platform::CaptureStreamError{platform::CaptureStreamError::streamDomain,
+                                                                  platform::CaptureStreamError::systemStopped});
+    EXPECT_TRUE(capture().requiresExplicitResume());
+
+    openStream({}, false);
+    EXPECT_FALSE(capture().requiresExplicitResume());
+}
+
+TEST_F(CaptureRouteTest, TheGeometryReportNamesHowThePlannedCanvasMetTheRequest) {
+    struct Case {
+        const char* name;
+        std::optional<SourcePreservingCanvasPlan> plan;
+        bool limited;
+        const char* policy;
+    };
+    const Case cases[] = {
+        {"no plan", std::nullopt, false, "requested-phone-hidpi"},
+        {"the requested aspect", SourcePreservingCanvasPlan::make({1512, 982}, 1920, 1080, 2), false,
+         "compatibility-source-dimensions-preserved"},
+        {"the source's aspect", SourcePreservingCanvasPlan::make({2000, 2000}, 3840, 2160, 1), true, "original-aspect-fallback"},
+        {"no canvas fits", SourcePreservingCanvasPlan::make({5000, 5000}, 3840, 2160, 1), true, "original-display-fallback"},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.name);
+        capture().geometry().sourceCanvasPlan = item.plan;
+        const auto report = capture().geometryMetadata();
+        EXPECT_EQ(report.at("sourceFitLimited"), item.limited);
+        EXPECT_EQ(report.at("sourceCanvasPolicy"), item.policy);
+    }
+
+    // Without an original size its two keys are the integer 0; the logical
+    // size is that of the display the capture shows.
+    auto report = capture().geometryMetadata();
+    EXPECT_TRUE(report.at("originalLogicalWidth").is_number_integer());
+    EXPECT_EQ(report.at("logicalWidth"), 0.0);
+    EXPECT_EQ(report.size(), 13u);
+    capture().setDiagnosticDisplayID(1);
+    capture().geometry().originalSourceSize = platform::Size{1512, 982};
+    capture().geometry().activeCanvasEvidence = {{"windows", 2}};
+    report = capture().geometryMetadata();
+    EXPECT_TRUE(report.at("originalLogicalWidth").is_number_float());
+    EXPECT_EQ(report.at("originalLogicalWidth"), 1512.0);
+    EXPECT_EQ(report.at("logicalWidth"), 1512.0);
+    EXPECT_EQ(report.at("logicalHeight"), 982.0);
+    EXPECT_EQ(report.at("activeLayout"), (nlohmann::json{{"windows", 2}}));
+}
+
+}  // namespace
+}  // namespace vantoro
