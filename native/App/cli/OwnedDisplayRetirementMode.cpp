@@ -5,6 +5,7 @@
 #include <string>
 
 #include "native/App/cli/ExitStatus.h"
+#include "native/App/cli/HeldLine.h"
 #include "native/SpacesRuntime/retiring/NativeOwnedDisplayObservedRetirementSteps.h"
 #include "native/SpacesRuntime/storage/JournalError.h"
 #include "native/SpacesRuntime/storage/ReceiptFiles.h"
@@ -20,18 +21,6 @@ constexpr const char* kWord = "end-observed-owned-display-authority-no-cleanup-s
 constexpr const char* kRetired =
     "Observed owned-display authority ended. Original history is preserved; no display or window effect was replayed.";
 constexpr const char* kHeld = "Owned-display review held; preserve all history. ";
-
-// An error's description for the operator: a journal error names its type
-// and case, anything else says what it is.
-std::string describe(const std::exception& error) {
-    if (dynamic_cast<const JournalError*>(&error)) return std::string("JournalError.") + error.what();
-    return error.what();
-}
-
-int held(const std::exception& error) {
-    std::fprintf(stderr, "%s%s\n", kHeld, describe(error).c_str());
-    return failed;
-}
 
 QCoro::Task<void> retire(const std::filesystem::path& directory, const ArgumentVector& arguments) {
     JournalError::require(arguments.at(9) == kWord, JournalError::Case::invalidProof);
@@ -53,7 +42,7 @@ QCoro::Task<int> run(ArgumentVector arguments) {
             std::printf("%s\n", kRetired);
         }
     } catch (const std::exception& error) {
-        co_return held(error);
+        co_return held(kHeld, error);
     }
     co_return done;
 }

@@ -7,6 +7,7 @@
 
 #include "native/App/cli/ArgumentShapes.h"
 #include "native/App/cli/BundleGate.h"
+#include "native/App/cli/ClosedFrameReviewMode.h"
 #include "native/App/cli/ExitStatus.h"
 #include "native/App/cli/ModeHost.h"
 #include "native/App/cli/OwnedDisplayRetirementMode.h"
@@ -40,7 +41,7 @@ enum class Extra { none, unarmedReturn };
 enum class ReaderGate { none, reader108 };
 
 // Which modes this build runs; the others are recognised and checked only.
-enum class Runner { unavailable, ownedDisplayRetirement };
+enum class Runner { unavailable, ownedDisplayRetirement, closedFrameReview };
 
 struct Mode {
     const char* option;
@@ -80,8 +81,10 @@ const std::array<Mode, 35> kModes{{
     {"--confirmed-current-restoration-pins", 3, kCanonical, ReviewShape::none, kExclusive},
     {"--restore-after-confirmed-current-review", 7, kCanonical, ReviewShape::none, kExclusive},
     {"--restore-reviewed-current-state", 7, kCanonical, ReviewShape::none, kExclusive},
-    {"--inspect-closed-frame-review", 4, kCanonical, ReviewShape::canonicalRun, kExclusive},
-    {"--review-closed-frame", 8, kCanonical, ReviewShape::canonicalRun, kExclusive},
+    {"--inspect-closed-frame-review", 4, kCanonical, ReviewShape::canonicalRun, kExclusive, ReaderGate::none, Extra::none,
+     Runner::closedFrameReview},
+    {"--review-closed-frame", 8, kCanonical, ReviewShape::canonicalRun, kExclusive, ReaderGate::none, Extra::none,
+     Runner::closedFrameReview},
     {"--inspect-partial-frame-correction", 3, kCanonical, ReviewShape::none, kExclusive},
     {"--review-partial-frame-correction", 8, kCanonical, ReviewShape::none, kExclusive},
     {"--correct-reviewed-partial-frame", 6, kCanonical, ReviewShape::none, kExclusive},
@@ -145,6 +148,10 @@ int runMode(ModeContext& context, const Mode& mode) {
     if (mode.runner == Runner::ownedDisplayRetirement) {
         return ModeHost::prohibitedApplication(
             context.argc, context.argv, [arguments = context.arguments]() { return OwnedDisplayRetirementMode::run(arguments); });
+    }
+    if (mode.runner == Runner::closedFrameReview) {
+        return ModeHost::prohibitedApplication(
+            context.argc, context.argv, [arguments = context.arguments]() { return ClosedFrameReviewMode::run(arguments); });
     }
     return ModeHost::prohibitedApplication(context.argc, context.argv, [mode]() -> QCoro::Task<int> {
         if (mode.instance == Instance::runningInstance && !SingleInstance::runningInstanceAlone()) co_return refused;
