@@ -12,6 +12,7 @@
 #include "native/SpacesRuntime/runs/RunHolds.h"
 #include "native/SpacesRuntime/storage/JournalError.h"
 #include "native/SpacesRuntime/storage/ReceiptFiles.h"
+#include "platform/PauseEndHooks.h"
 #include "tests/spaces/ClosedFrameScenario.h"
 #include "tests/support/RunTask.h"
 
@@ -137,6 +138,17 @@ TEST_F(ClosedFrameReviewStepsTest, LocalInputDuringTheReviewWritesNothing) {
 
     review(pinned);
     EXPECT_TRUE(receiptExists()) << "the lock and the guard were released each time";
+}
+
+TEST_F(ClosedFrameReviewStepsTest, AJournalChangedWhileTheReviewWaitsWritesNothing) {
+    const Pins pinned = pins();
+    uint64_t hook = 0;
+    hook = platform::PauseEndHooks::add([&] {
+        writeFile(run_ / DurableJournal::kFileName, ledgerBytes_ + " ");
+        platform::PauseEndHooks::remove(hook);
+    });
+    EXPECT_EQ(refusalOf(pinned), Case::invalidProof);
+    EXPECT_EQ(readAll(run_ / DurableJournal::kFileName), ledgerBytes_ + " ") << "the change came during the first wait";
 }
 
 TEST_F(ClosedFrameReviewStepsTest, PinsThatDoNotMatchAreRefusedAndReleaseTheLock) {
