@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "platform/Clock.h"
+#include "platform/sim/FinderDesktop.h"
 #include "platform/sim/InterfaceTree.h"
 #include "platform/sim/MissionControlTree.h"
 #include "platform/sim/SimError.h"
@@ -96,6 +97,9 @@ std::vector<AXUIElement> listedWindows(const sim::SimState& state, const sim::Ru
         if (window.minimized || onCurrentSpace(state, window)) {
             elements.push_back(AXUIElement::window(app.pid, app.birth, window.number));
         }
+    }
+    if (sim::FinderDesktop::isFinder(app) && sim::FinderDesktop::listed(state, app)) {
+        elements.push_back(AXUIElement::node(app.pid, app.birth, sim::FinderDesktop::kNode, 0));
     }
     return elements;
 }
@@ -193,7 +197,18 @@ AXAnswer windowAttribute(const sim::Window& window, const std::string& attribute
     if (attribute == "AXFullScreen") return AXAnswer{AXError::success, window.fullscreen};
     if (attribute == "AXPosition") return AXAnswer{AXError::success, Point{window.frame.x, window.frame.y}};
     if (attribute == "AXSize") return AXAnswer{AXError::success, Size{window.frame.width, window.frame.height}};
+    if (attribute == "AXDescription") return status(AXError::noValue);
+    if (attribute == "AXParent") return AXAnswer{AXError::success, AXUIElement::application(window.ownerPid)};
     return status(AXError::attributeUnsupported);
+}
+
+// The Finder's desktop element; its parent is the Finder's application element.
+AXAnswer desktopAttribute(const sim::RunningApp& app, const AXUIElement& element, const std::string& attribute) {
+    if (element.instance() != 0) return status(AXError::invalidUIElement);
+    const auto answer = sim::FinderDesktop::attribute(attribute);
+    if (!answer) return AXAnswer{AXError::success, AXUIElement::application(app.pid)};
+    if (answer->status != AXError::success) return status(answer->status);
+    return AXAnswer{AXError::success, answer->value.get<std::string>()};
 }
 
 // The app takes its time to answer; past the caller's time-out the message fails.
@@ -390,6 +405,8 @@ AXAnswer copyAttributeValue(const AXUIElement& element, const std::string& attri
     if (auto given = givenAnswer(call, element, attribute)) return std::move(*given);
     const sim::SimState& state = *call->state;
     const sim::RunningApp* app = state.app(element.pid());
+    if (element.isNode() && sim::FinderDesktop::isDesktop(*app, element.node()))
+        return desktopAttribute(*app, element, attribute);
     if (element.isNode() && !sim::MissionControlTree::isDock(*app)) return interfaceAttribute(state, *app, element, attribute);
     if (element.isNode() || (sim::MissionControlTree::isDock(*app) && attribute == "AXChildren")) {
         return dockAttribute(state, *app, element, attribute);

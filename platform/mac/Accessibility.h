@@ -35,10 +35,14 @@ int32_t setMessagingTimeout(const AXUIElement& element, double seconds);
 // answers its JSON value (null: no value; an array of numbers: the app's
 // elements of those windows; {x, y}: a point; {width, height}: a size).
 // Application elements know "AXWindows" (the app's windows on a current Space
-// or minimized, front to back), "AXFocusedWindow" (its front window on screen,
-// AXError::noValue without one), "AXRole" and "AXTitle"; window elements know
-// "AXRole", "AXSubrole", "AXTitle", "AXMinimized", "AXFullScreen",
-// "AXPosition" and "AXSize"; any other attribute is
+// or minimized, front to back; the Finder's ends with its desktop element
+// while no Finder window covers the main display), "AXFocusedWindow" (its
+// front window on screen, AXError::noValue without one), "AXRole" and
+// "AXTitle"; window elements know "AXRole", "AXSubrole", "AXTitle",
+// "AXMinimized", "AXFullScreen", "AXPosition", "AXSize", "AXParent" (the
+// application element) and "AXDescription" (AXError::noValue); the Finder's
+// desktop knows "AXRole" ("AXScrollArea"), "AXDescription" ("desktop"),
+// "AXSubrole" (AXError::noValue) and "AXParent"; any other attribute is
 // AXError::attributeUnsupported, and an app's own answers override these.
 // Applications also know "AXFocusedUIElement" and the Boolean attributes
 // their record lists ("AXManualAccessibility"); the elements of their

@@ -240,6 +240,8 @@ int32_t axUIElementGetWindow(const AXUIElement& element, uint32_t& window) {
             return AXError::success;
         },
         [&](const sim::SimState& state) {
+            // An element that is not a window (the Finder's desktop) has no number to give.
+            if (element.isNode()) return AXError::illegalArgument;
             const sim::Window* found = state.window(element.windowNumber());
             if (element.isApplication() || !found || found->ownerPid != element.pid() ||
                 found->ownerBirth != element.processBirth()) {

@@ -86,7 +86,8 @@ std::unique_ptr<BridgedMoveOperation> newBridgedMoveOperation(const std::vector<
 
 // "axElementWindow": the number of the window an accessibility element
 // stands for; an accessibility error code (AXError::invalidUIElement for an
-// element whose window or process is gone).
+// element whose window or process is gone, AXError::illegalArgument for an
+// element that is not a window, such as the Finder's desktop).
 int32_t axUIElementGetWindow(const AXUIElement& element, uint32_t& window);
 
 // "windowList" (kListAll) or "onScreenWindowList" (with kListOnScreenOnly): one

@@ -10,7 +10,7 @@
 
 #include "native/App/cli/ArgumentShapes.h"
 #include "native/App/cli/ExitStatus.h"
-#include "native/App/cli/HeldErrorDescription.h"
+#include "native/App/cli/HeldLine.h"
 #include "native/SpacesRuntime/retiring/NativeDesktopVisitReviewSteps.h"
 #include "native/SpacesRuntime/reviews/NativeDesktopVisitReview.h"
 #include "native/SpacesRuntime/storage/JournalError.h"
@@ -95,14 +95,13 @@ QCoro::Task<std::string> perform(const ArgumentVector& arguments, const std::fil
 
 QCoro::Task<int> run(ArgumentVector arguments) {
     const auto directory = RunPaths::rootLocation() / arguments.at(2);
-    const char* held = arguments.at(1) == kRetire ? kReturnHeld : kVisitHeld;
+    const char* heldPrefix = arguments.at(1) == kRetire ? kReturnHeld : kVisitHeld;
     try {
         auto operation = perform(arguments, directory);
         const std::string printed = co_await operation;
         std::printf("%s\n", printed.c_str());
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "%s%s\n", held, heldErrorDescription(error).c_str());
-        co_return failed;
+        co_return held(heldPrefix, error);
     }
     co_return done;
 }

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "native/App/cli/ExitStatus.h"
-#include "native/App/cli/HeldErrorDescription.h"
+#include "native/App/cli/HeldLine.h"
 #include "native/SpacesRuntime/retiring/NativeOwnedDisplayObservedRetirementSteps.h"
 #include "native/SpacesRuntime/storage/JournalError.h"
 #include "native/SpacesRuntime/storage/ReceiptFiles.h"
@@ -21,11 +21,6 @@ constexpr const char* kWord = "end-observed-owned-display-authority-no-cleanup-s
 constexpr const char* kRetired =
     "Observed owned-display authority ended. Original history is preserved; no display or window effect was replayed.";
 constexpr const char* kHeld = "Owned-display review held; preserve all history. ";
-
-int held(const std::exception& error) {
-    std::fprintf(stderr, "%s%s\n", kHeld, heldErrorDescription(error).c_str());
-    return failed;
-}
 
 QCoro::Task<void> retire(const std::filesystem::path& directory, const ArgumentVector& arguments) {
     JournalError::require(arguments.at(9) == kWord, JournalError::Case::invalidProof);
@@ -47,7 +42,7 @@ QCoro::Task<int> run(ArgumentVector arguments) {
             std::printf("%s\n", kRetired);
         }
     } catch (const std::exception& error) {
-        co_return held(error);
+        co_return held(kHeld, error);
     }
     co_return done;
 }

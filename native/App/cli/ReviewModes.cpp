@@ -7,6 +7,7 @@
 
 #include "native/App/cli/ArgumentShapes.h"
 #include "native/App/cli/BundleGate.h"
+#include "native/App/cli/ClosedFrameReviewMode.h"
 #include "native/App/cli/DesktopVisitReviewMode.h"
 #include "native/App/cli/ExitStatus.h"
 #include "native/App/cli/ModeHost.h"
@@ -41,7 +42,7 @@ enum class Extra { none, unarmedReturn };
 enum class ReaderGate { none, reader108 };
 
 // Which modes this build runs; the others are recognised and checked only.
-enum class Runner { unavailable, ownedDisplayRetirement, desktopVisitReview };
+enum class Runner { unavailable, ownedDisplayRetirement, desktopVisitReview, closedFrameReview };
 
 struct Mode {
     const char* option;
@@ -81,8 +82,10 @@ const std::array<Mode, 35> kModes{{
     {"--confirmed-current-restoration-pins", 3, kCanonical, ReviewShape::none, kExclusive},
     {"--restore-after-confirmed-current-review", 7, kCanonical, ReviewShape::none, kExclusive},
     {"--restore-reviewed-current-state", 7, kCanonical, ReviewShape::none, kExclusive},
-    {"--inspect-closed-frame-review", 4, kCanonical, ReviewShape::canonicalRun, kExclusive},
-    {"--review-closed-frame", 8, kCanonical, ReviewShape::canonicalRun, kExclusive},
+    {"--inspect-closed-frame-review", 4, kCanonical, ReviewShape::canonicalRun, kExclusive, ReaderGate::none, Extra::none,
+     Runner::closedFrameReview},
+    {"--review-closed-frame", 8, kCanonical, ReviewShape::canonicalRun, kExclusive, ReaderGate::none, Extra::none,
+     Runner::closedFrameReview},
     {"--inspect-partial-frame-correction", 3, kCanonical, ReviewShape::none, kExclusive},
     {"--review-partial-frame-correction", 8, kCanonical, ReviewShape::none, kExclusive},
     {"--correct-reviewed-partial-frame", 6, kCanonical, ReviewShape::none, kExclusive},
@@ -145,10 +148,24 @@ bool preconditionsHold(const Mode& mode) {
 
 // The body of a mode this build runs, or the report that it has none.
 QCoro::Task<int> runBody(Mode mode, ArgumentVector arguments) {
-    if (mode.runner == Runner::unavailable) co_return reportUnavailable(mode.option);
-    auto body = mode.runner == Runner::ownedDisplayRetirement ? OwnedDisplayRetirementMode::run(std::move(arguments))
-                                                              : DesktopVisitReviewMode::run(std::move(arguments));
-    co_return co_await body;
+    // Each body is named before it is awaited: this compiler can free a temporary awaited in place twice.
+    switch (mode.runner) {
+        case Runner::ownedDisplayRetirement: {
+            auto body = OwnedDisplayRetirementMode::run(std::move(arguments));
+            co_return co_await body;
+        }
+        case Runner::desktopVisitReview: {
+            auto body = DesktopVisitReviewMode::run(std::move(arguments));
+            co_return co_await body;
+        }
+        case Runner::closedFrameReview: {
+            auto body = ClosedFrameReviewMode::run(std::move(arguments));
+            co_return co_await body;
+        }
+        case Runner::unavailable:
+            break;
+    }
+    co_return reportUnavailable(mode.option);
 }
 
 // The running-instance check runs where the mode asks for it, after the

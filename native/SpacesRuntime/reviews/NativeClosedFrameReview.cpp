@@ -12,8 +12,6 @@
 namespace vantoro::NativeClosedFrameReview {
 namespace {
 
-constexpr const char* kDisposition = "closed-frame-authority-relinquished";
-
 void require(bool condition) { JournalError::require(condition, JournalError::Case::invalidProof); }
 
 Receipt decode(const std::string& bytes) { return Receipt::fromJson(platform::JsonFields::parse(bytes)); }
@@ -56,7 +54,7 @@ void validate(const Receipt& receipt, const std::filesystem::path& directory, co
     require(ReceiptFiles::hash(receipt.sourceLedger) == receipt.sourceLedgerSHA256);
     require(ReceiptFiles::hash(receipt.ownerReceipt) == receipt.ownerReceiptSHA256);
     require(receipt.reviewerSourceSHA256.size() == 64 && !receipt.osBuild.empty());
-    require(receipt.disposition == kDisposition && receipt.historicalReverseOutcome == "unknown");
+    require(receipt.disposition == kDisposition && receipt.historicalReverseOutcome == kHistoricalReverseOutcome);
     require(receipt.local.generation != 0 && receipt.local.inputEpoch == 0);
     require(receipt.observation.window == storedFrame.window && receipt.observation.current == storedFrame.space);
     require(observationHash(receipt.observation) == receipt.observationSHA256);
@@ -66,6 +64,16 @@ void validate(const Receipt& receipt, const std::filesystem::path& directory, co
     Original::validate(owner, directory, current);
     Original::lineage(stored, current, owner.frameID);
     admissible(receipt.observation);
+}
+
+void requireContinuedAbsence(const std::filesystem::path& directory) {
+    const auto bytes = bytesIfPresent(directory);
+    if (!bytes) return;
+    const Receipt receipt = decode(*bytes);
+    const Ledger current = currentLedger(directory);
+    validate(receipt, directory, current);
+    observe(frame(current, receipt.frameID), FrameSpaceRequirement::anyCurrentSpace);
+    require(ReceiptFiles::read(directory / kReceiptName) == *bytes);
 }
 
 std::vector<FrameIntent> overlay(const std::filesystem::path& directory, const Ledger& current, std::vector<FrameIntent> frames) {

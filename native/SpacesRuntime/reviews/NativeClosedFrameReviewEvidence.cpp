@@ -12,8 +12,6 @@
 namespace vantoro::NativeClosedFrameReview {
 namespace {
 
-constexpr const char* kFinder = "com.apple.finder";
-constexpr size_t kMaxRows = 64;
 constexpr int32_t kIllegalArgument = -25201;
 constexpr int32_t kNoValue = -25212;
 
@@ -67,13 +65,13 @@ FrameIntent frame(const Ledger& source, const platform::Uuid& id) {
 
 void admissible(const Observation& observation) {
     const auto& raw = observation.raw;
-    require(observation.bundle == kFinder);
+    require(observation.bundle == kFinderBundle);
     require(completeIdentity(observation.window));
     require(observation.current != 0 && observation.frontPID >= 1);
     require(std::any_of(raw.spaces.begin(), raw.spaces.end(), [&](const Space& space) { return space.id == observation.current && space.ordinary; }));
     require(raw.twoCompletePasses);
     require(!raw.allWindowIDs.contains(observation.window.id) && !raw.firstWindowIDs.contains(observation.window.id));
-    require(!observation.ax.empty() && observation.ax.size() <= kMaxRows);
+    require(!observation.ax.empty() && observation.ax.size() <= kMaximumRows);
     raw.validated();
     requireRows(observation);
 }

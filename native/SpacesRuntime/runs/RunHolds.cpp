@@ -101,6 +101,11 @@ std::vector<FrameIntent> activeFrameIntents(const DurableJournal& journal) {
     return current ? RunReviewReceipts::activeFrames(journal.directory(), *current) : std::vector<FrameIntent>{};
 }
 
+std::vector<FrameIntent> activeFrameIntents(const std::filesystem::path& run, const std::string& ledger) {
+    if (ownerArrangementRetired(run)) return {};
+    return RunReviewReceipts::activeFrames(run, ledger);
+}
+
 bool ownedDisplayHolds(const DurableJournal& journal) {
     const bool recordHolds = journal.ownedDisplayRecordHolds();
     const std::optional<std::string> persisted = journal.persisted();

@@ -36,6 +36,11 @@ std::unique_ptr<DurableJournal> openRecordedJournal(const std::filesystem::path&
 std::vector<Intent> activeMoveIntents(const DurableJournal& journal);
 // The frame intents still owed after the review receipts, as above.
 std::vector<FrameIntent> activeFrameIntents(const DurableJournal& journal);
+// The frame intents of `ledger` (the bytes of the run's "intents.json" as a
+// review read them) still owed after the review receipts: none once the
+// owner-arrangement retirement is complete. A receipt that does not validate
+// is thrown.
+std::vector<FrameIntent> activeFrameIntents(const std::filesystem::path& run, const std::string& ledger);
 // Whether the owned-display record holds the run: it holds by itself and no
 // retirement that ends it is complete. Never false on doubt.
 bool ownedDisplayHolds(const DurableJournal& journal);
