@@ -23,7 +23,7 @@ LAYERS = [
     ("native/bridge", [""]),
     ("native/SpacesRuntime",
      ["storage", "model", "ledger", "journal", "display", "adapter", "visits", "fullscreen", "reviews", "retirements",
-      "runs", "retiring", "census", "fit", "calibration", "session", "allocation", "recovery"]),
+      "runs", "retiring", "census", "fit", "calibration", "session", "allocation", "recovery", "capcut"]),
     ("native/App", ["pairing", "access", "transport", "media", "canvas", "input", "audio", "layout", "capture", "shell", "cli", ""]),
 ]
 

@@ -61,3 +61,14 @@ inline std::vector<uint64_t> spacesOf(const sim::SimState& state, uint32_t displ
 
 }  // namespace SimScenario
 }  // namespace vantoro::testing
+
+// --- CapCut: the one compatibility app whose full screen a capture refreshes.
+namespace vantoro::testing::SimScenario {
+
+// Starts CapCut from its place in /Applications, in front of all others, and returns its pid.
+inline int32_t addCapCut(sim::SimState& state) {
+    return addFrontApp(state, "com.lemon.lvoverseas", "CapCut", "/Applications/CapCut.app/Contents/MacOS/CapCut");
+}
+
+}  // namespace vantoro::testing::SimScenario
+// --- end of CapCut

@@ -6,6 +6,7 @@
 
 #include "native/App/cli/ArgumentShapes.h"
 #include "native/App/cli/BundleGate.h"
+#include "native/App/cli/CapCutReviewRunner.h"
 #include "native/App/cli/ExitStatus.h"
 #include "native/App/cli/LocalRecoveryRunner.h"
 #include "native/App/cli/ModeHost.h"
@@ -36,6 +37,7 @@ struct CapCutReview {
     Exclusive exclusive;
     Host host;
     PinnedBuild build;
+    CapCutReviewRunner::Mode mode;
 };
 
 const CapCutReview kCapCutReviews[] = {
@@ -43,19 +45,32 @@ const CapCutReview kCapCutReviews[] = {
      OptionPosition::first,
      Exclusive::required,
      Host::prohibitedApplication,
-     {"0.1.119", 105}},
+     {"0.1.119", 105},
+     CapCutReviewRunner::Mode::preDisplayRestoration},
     {"--review-capcut-unowned-pre-display-exit",
      OptionPosition::first,
      Exclusive::required,
      Host::prohibitedApplication,
-     {"0.1.117", 104}},
+     {"0.1.117", 104},
+     CapCutReviewRunner::Mode::unownedPreDisplayExit},
     {"--review-capcut-pre-display-exit",
      OptionPosition::first,
      Exclusive::required,
      Host::prohibitedApplication,
-     {"0.1.115", 103}},
-    {"--review-capcut-preserving-current-window", OptionPosition::first, Exclusive::none, Host::runLoop, {}},
-    {"--review-capcut-observed-recovery", OptionPosition::anyPosition, Exclusive::required, Host::prohibitedApplication, {}},
+     {"0.1.115", 103},
+     CapCutReviewRunner::Mode::preDisplayExit},
+    {"--review-capcut-preserving-current-window",
+     OptionPosition::first,
+     Exclusive::none,
+     Host::runLoop,
+     {},
+     CapCutReviewRunner::Mode::preservingCurrentWindow},
+    {"--review-capcut-observed-recovery",
+     OptionPosition::anyPosition,
+     Exclusive::required,
+     Host::prohibitedApplication,
+     {},
+     CapCutReviewRunner::Mode::observedRecovery},
 };
 
 constexpr const char* kRecoveryUsage =
@@ -81,6 +96,16 @@ bool capCutPreconditionsHold(const CapCutReview& review, const ArgumentVector& a
 int runUnavailableIn(Host host, ModeContext& context, std::string option) {
     ModeBody body = [option]() -> QCoro::Task<int> { co_return reportUnavailable(option); };
     if (host == Host::runLoop) return ModeHost::runLoop(context.argc, context.argv, std::move(body));
+    return ModeHost::prohibitedApplication(context.argc, context.argv, std::move(body));
+}
+
+// The review with operands 2 and 3 as given (the observed-recovery option may
+// stand anywhere, so its operands may be the option itself).
+int runCapCutIn(const CapCutReview& review, ModeContext& context) {
+    ModeBody body = [mode = review.mode, id = context.arguments.at(2), evidence = context.arguments.at(3)]() {
+        return CapCutReviewRunner::run(mode, id, evidence);
+    };
+    if (review.host == Host::runLoop) return ModeHost::runLoop(context.argc, context.argv, std::move(body));
     return ModeHost::prohibitedApplication(context.argc, context.argv, std::move(body));
 }
 
@@ -124,7 +149,7 @@ std::optional<int> runCapCutReview(ModeContext& context) {
     for (const auto& review : kCapCutReviews) {
         if (!context.arguments.anywhere(review.option)) continue;
         if (!capCutPreconditionsHold(review, context.arguments)) return refused;
-        return runUnavailableIn(review.host, context, review.option);
+        return runCapCutIn(review, context);
     }
     return std::nullopt;
 }
