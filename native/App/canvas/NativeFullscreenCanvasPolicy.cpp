@@ -27,9 +27,8 @@ void requireLive(const platform::CancellationToken& token, const Policy::Valid& 
     if (!valid()) throw platform::CancellationError();
 }
 
-// Step one of the loop: the canvas the display was adapted to before it.
-NativeFullscreenCanvas appliedCanvas(int64_t width, int64_t height, int64_t scale, const Policy::Applied& applied) {
-    requireFit(width >= CanvasLimits::minWidth && height >= CanvasLimits::minHeight && (scale == 1 || scale == 2));
+// The canvas the display was adapted to before the loop, as the caller passed it.
+NativeFullscreenCanvas canvasOf(int64_t width, int64_t height, int64_t scale, const Policy::Applied& applied) {
     if (const auto* planned = std::get_if<Policy::Planned>(&applied)) {
         planned->plan.validate();
         const auto& plan = planned->plan;
@@ -44,6 +43,13 @@ NativeFullscreenCanvas appliedCanvas(int64_t width, int64_t height, int64_t scal
         return *canvas;
     }
     return NativeFullscreenCanvas{width, height, scale};
+}
+
+// Step one of the loop: the applied canvas, on a display the loop can work with.
+NativeFullscreenCanvas appliedCanvas(int64_t width, int64_t height, int64_t scale, const Policy::Applied& applied) {
+    const NativeFullscreenCanvas canvas = canvasOf(width, height, scale, applied);
+    requireFit(width >= CanvasLimits::minWidth && height >= CanvasLimits::minHeight && (scale == 1 || scale == 2));
+    return canvas;
 }
 
 // Three equal observations in a row on one canvas, within 11 pauses.
