@@ -240,6 +240,13 @@ const std::map<std::string, Command>& commands() {
                                                          platform::Clock::current().wallMilliseconds());
                                return nullptr;
                            }}},
+        {"setFullScreenSpill", {fieldsOf<FullScreenSpill>({}), [](SimState& s, const json& c) -> json {
+                                    if (!c.contains("pid")) {
+                                        throw SimError(SimError::Case::invalid, "setFullScreenSpill needs \"pid\"");
+                                    }
+                                    s.setFullScreenSpill(c.get<FullScreenSpill>());
+                                    return nullptr;
+                                }}},
     };
     return table;
 }

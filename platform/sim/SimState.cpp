@@ -268,12 +268,16 @@ void SimState::removeDisplay(uint32_t id) {
     }
     arrangeDisplays(std::nullopt);
     settleCurrentSpaces(before);
+    const std::set<uint64_t> adopted = adoptFullScreenSpaces(removed);
     const uint64_t fallback = mainDisplay()->currentSpace;
     for (auto& window : windows) {
         const size_t before = window.spaces.size();
-        for (const auto& space : removed.spaces) window.spaces.erase(space.id);
+        for (const auto& space : removed.spaces) {
+            if (!adopted.contains(space.id)) window.spaces.erase(space.id);
+        }
         if (before > 0 && window.spaces.empty()) window.spaces = {fallback};
     }
+    refitFullScreenWindows(before);
     refreshOnScreen();
 }
 
@@ -295,11 +299,13 @@ void SimState::setVirtualDisplayModes(uint32_t id, bool hiDPI, const std::vector
             invalid("a virtual display mode is larger than its descriptor allows");
         }
     }
+    const std::vector<Display> before = displays;
     display.modes = std::move(modes);
     display.mode = display.modes[hiDPI ? 1 : 0];
     display.virtualDisplay->hiDPI = hiDPI;
     display.virtualDisplay->refreshRate = refreshRate;
     arrangeDisplays(std::nullopt);
+    refitFullScreenWindows(before);
 }
 
 void SimState::configureDisplays(const std::vector<platform::DisplayChange>& changes) {
@@ -395,6 +401,8 @@ void SimState::applyConfiguration(const std::vector<platform::DisplayChange>& ch
     }
     arrangeDisplays(placedAtOrigin);
     settleCurrentSpaces(before);
+    gatherMirroredFullScreenSpaces(before);
+    refitFullScreenWindows(before);
     refreshOnScreen();
 }
 

@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "platform/sim/Display.h"
 #include "platform/sim/DisplayRevert.h"
 #include "platform/sim/FaultRule.h"
+#include "platform/sim/FullScreenSpill.h"
 #include "platform/sim/HidState.h"
 #include "platform/sim/MissionControl.h"
 #include "platform/sim/NativeFullScreen.h"
@@ -86,6 +88,8 @@ struct SimState {
     CaptureScene capture;
     // Windows in native full screen or animating into or out of it.
     std::vector<NativeFullScreen> nativeFullScreens;
+    // Apps whose full-screen windows reach past their display after it changes.
+    std::vector<FullScreenSpill> fullScreenSpills;
 
     bool operator==(const SimState&) const = default;
 
@@ -241,6 +245,21 @@ struct SimState {
     // Whether the window is animating into or out of full screen.
     bool animatingFullScreen(uint32_t number) const;
 
+    // --- Full-screen windows across display changes (SimStateFullScreenDisplays.cpp) ---
+    //
+    // A window in full screen fills the display that shows its Space: when a
+    // display change gives that display other bounds, the window takes them
+    // (grown by its app's FullScreenSpill, if any). When a display stops
+    // mirroring a private virtual display, the fullscreen Spaces of the pair
+    // that the virtual display held pass to it, and the pair's current Space
+    // with them; when a display goes, its fullscreen Spaces pass with their
+    // windows to the main display. So after a native restore's split the
+    // physical display holds the source's Space, and the release moves
+    // nothing of it.
+
+    // Replaces the app's spill; one reaching past no edge removes it.
+    void setFullScreenSpill(FullScreenSpill spill);
+
 private:
     Window& requireWindow(uint32_t number);
     RunningApp& requireApp(int32_t pid);
@@ -257,12 +276,19 @@ private:
     // A new ordinary Space joins the windows that join all Spaces of its display.
     void joinNewSpace(uint64_t space);
     void removeFullScreenSpace(uint64_t space, uint64_t returnSpace);
+    // The fullscreen Spaces of private virtual displays that a display in
+    // `before` mirrored and mirrors no more pass to that display.
+    void gatherMirroredFullScreenSpaces(const std::vector<Display>& before);
+    // The fullscreen Spaces of `removed` pass to the main display; returns their ids.
+    std::set<uint64_t> adoptFullScreenSpaces(const Display& removed);
+    // Full-screen windows whose display has other bounds than in `before` fill it anew.
+    void refitFullScreenWindows(const std::vector<Display>& before);
 };
 
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(SimState, osBuild, permissions, displays, displayReverts, apps, windows, faults,
                                                 powerAssertions, privateFunctions, accessibility, missionControl, screenInsets, latency,
                                                 nextPid, nextWindowNumber, nextSpaceId, lastBirth, nextAssertionId,
                                                 nextDisplayId, inputEvents, nextInputEvent, screenLocked, audio, localInputEvents, hid,
-                                                voiceOver, capture, nativeFullScreens)
+                                                voiceOver, capture, nativeFullScreens, fullScreenSpills)
 
 }  // namespace vantoro::sim

@@ -4,8 +4,9 @@
 
 namespace vantoro {
 
-// The initial canvas of the owned-fullscreen probe, in the units of a planned
-// canvas: pixel width and height and a scale.
+// A canvas a native-fullscreen source is captured at, in the units of a
+// planned canvas: pixel width and height and a scale. Its viewport measures
+// width / scale by height / scale points.
 struct NativeFullscreenCanvas {
     int64_t width = 0;
     int64_t height = 0;

@@ -1,10 +1,10 @@
 #include "native/App/pairing/HostEnrollmentError.h"
 
+#include "platform/GenericErrorDescription.h"
+
 namespace vantoro {
 
 HostEnrollmentError::HostEnrollmentError(Case errorCase)
-    : case_(errorCase),
-      description_("The operation could not be completed. (HostEnrollmentError error " +
-                   std::to_string(static_cast<int>(errorCase)) + ".)") {}
+    : case_(errorCase), description_(platform::genericErrorDescription("HostEnrollmentError", static_cast<int>(errorCase))) {}
 
 }  // namespace vantoro

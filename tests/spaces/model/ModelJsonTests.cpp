@@ -7,6 +7,7 @@
 #include "native/SpacesRuntime/ledger/FrameIntent.h"
 #include "native/SpacesRuntime/ledger/Ledger.h"
 #include "native/SpacesRuntime/model/RawSpaceObservation.h"
+#include "native/SpacesRuntime/model/RectText.h"
 #include "native/SpacesRuntime/model/Snapshot.h"
 #include "platform/encoding/JsonWriter.h"
 #include "tests/spaces/SpacesFixtures.h"
@@ -205,6 +206,13 @@ TEST(IntentLedgerJsonTest, FrameBoxValidityAndMatching) {
     // A rectangle is compared normalised (minimum corner, absolute size).
     EXPECT_TRUE(frame.matches(Rect{150, 50, -50, -50}));
     EXPECT_EQ(FrameBox::from(Rect{150, 50, -50, -50}), frame);
+}
+
+TEST(IntentLedgerJsonTest, RectTextShowsTheShortestNumbersThatReadBack) {
+    EXPECT_EQ(rectText(Rect{0, 0, 1512, 982}), "(0, 0, 1512, 982)");
+    EXPECT_EQ(rectText(Rect{0.1, -0.0, 1e21, 2.5e-7}), "(0.1, -0, 1e+21, 2.5e-07)");
+    EXPECT_EQ(rectText(Rect{std::numeric_limits<double>::infinity(), std::nan(""), 1.0 / 3, -4}),
+              "(inf, nan, 0.3333333333333333, -4)");
 }
 
 }  // namespace
