@@ -19,7 +19,7 @@
 #include "native/App/capture/CaptureRateState.h"
 #include "native/App/capture/CaptureTerminalStreamState.h"
 #include "native/App/capture/CaptureVideoPath.h"
-#include "native/App/capture/NativeFullscreenOriginalState.h"
+#include "native/App/fullscreen/NativeFullscreenOriginalState.h"
 #include "native/App/layout/WindowLayoutController.h"
 #include "native/App/media/AudioEncoder.h"
 #include "native/App/media/VideoEncoder.h"

@@ -52,7 +52,7 @@ protected:
         NativeFullscreenOriginalState original;
         original.source.window = {window.number, window.ownerPid, window.ownerBirth};
         original.source.space = *window.spaces.begin();
-        original.frame = window.frame;
+        original.frame = {window.frame.x, window.frame.y, window.frame.width, window.frame.height};
         original.viewport = {0, 0, 1512, 982};
         capture().setNativeFullscreenOriginal(original);
     }
