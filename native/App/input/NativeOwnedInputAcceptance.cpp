@@ -15,9 +15,11 @@
 #include "native/App/input/AcceptanceExit.h"
 #include "native/App/input/AcceptanceHeld.h"
 #include "platform/Clock.h"
+#include "platform/EventFlags.h"
+#include "platform/PauseEndHooks.h"
 #include "platform/mac/Accessibility.h"
 #include "platform/mac/FrontmostApplication.h"
-#include "platform/mac/RunningApplication.h"
+#include "platform/mac/OwnApplication.h"
 #include "platform/mac/SyntheticEvents.h"
 
 namespace vantoro::input {
@@ -31,7 +33,6 @@ constexpr int64_t kArrowLeft = 123;
 constexpr int64_t kKeyDown = 10;
 constexpr int64_t kSecondaryFunction = 0x800000;
 constexpr int64_t kNumericPad = 0x200000;
-constexpr uint32_t kKeyboardCodeField = 9;
 constexpr uint32_t kSourceStateField = 45;
 
 double uptime() { return platform::Clock::current().uptimeSeconds(); }
@@ -87,6 +88,7 @@ const std::vector<Step>& sequence() {
 void NativeOwnedInputAcceptance::run(int& argc, char** argv, AcceptanceResultFile output, PasteStage paste) {
     QApplication application(argc, argv);
     application.setQuitOnLastWindowClosed(false);
+    platform::OwnApplication::launch(platform::ActivationPolicy::regular);
     // The test object lives as long as the event loop, so the hold's buttons
     // still find it after perform() returned.
     NativeOwnedInputAcceptance test(std::move(output));
@@ -97,7 +99,10 @@ void NativeOwnedInputAcceptance::run(int& argc, char** argv, AcceptanceResultFil
 
 NativeOwnedInputAcceptance::NativeOwnedInputAcceptance(AcceptanceResultFile output) : output_(std::move(output)) {}
 
-NativeOwnedInputAcceptance::~NativeOwnedInputAcceptance() { *alive_ = false; }
+NativeOwnedInputAcceptance::~NativeOwnedInputAcceptance() {
+    *alive_ = false;
+    if (deliveryHook_) platform::PauseEndHooks::remove(deliveryHook_);
+}
 
 bool NativeOwnedInputAcceptance::ownsFocus() const {
     if (!platform::Accessibility::isProcessTrusted()) return false;
@@ -111,20 +116,37 @@ void NativeOwnedInputAcceptance::installStandardEditMenu(PasteStage paste) {
     auto* bar = static_cast<QMainWindow*>(window_.data())->menuBar();
     bar->addMenu("Vantoro Input Fixture");
     auto* edit = bar->addMenu("Edit");
+    // Command with the key; the action goes to the first responder.
+    const auto item = [&](const char* title, uint16_t keyCode, Qt::Key key, void (AcceptanceTextView::*action)()) {
+        keyEquivalents_[keyCode] = edit->addAction(title, QKeySequence(Qt::CTRL | key), [this, action] {
+            if (text_ && window_ && window_->focusWidget() == text_) (text_.data()->*action)();
+        });
+    };
     if (paste == PasteStage::included) {
-        edit->addAction("Cut", QKeySequence(Qt::CTRL | Qt::Key_X), [this] {
-            if (text_) text_->cut();
-        });
-        edit->addAction("Copy", QKeySequence(Qt::CTRL | Qt::Key_C), [this] {
-            if (text_) text_->copy();
-        });
-        edit->addAction("Paste", QKeySequence(Qt::CTRL | Qt::Key_V), [this] {
-            if (text_) text_->paste();
-        });
+        item("Cut", 7, Qt::Key_X, &AcceptanceTextView::cut);
+        item("Copy", 8, Qt::Key_C, &AcceptanceTextView::copy);
+        item("Paste", 9, Qt::Key_V, &AcceptanceTextView::paste);
     }
-    edit->addAction("Select All", QKeySequence(Qt::CTRL | Qt::Key_A), [this] {
-        if (text_) text_->selectAll();
-    });
+    item("Select All", 0, Qt::Key_A, &AcceptanceTextView::selectAll);
+}
+
+void NativeOwnedInputAcceptance::dispatchDeliveredKeys() {
+    for (const auto& event : platform::DeliveredKeyEvent::since(lastDelivered_)) {
+        if (!text_ || !window_ || QApplication::activeWindow() != window_ || window_->focusWidget() != text_) continue;
+        if (event.type == platform::EventType::flagsChanged) {
+            text_->flagsChanged(event);
+        } else if (event.type == platform::EventType::keyDown && !performKeyEquivalent(event)) {
+            text_->keyDown(event);
+        }
+    }
+}
+
+bool NativeOwnedInputAcceptance::performKeyEquivalent(const platform::DeliveredKeyEvent& event) {
+    if (!(event.flags & platform::EventFlags::command)) return false;
+    const auto found = keyEquivalents_.find(event.keyCode);
+    if (found == keyEquivalents_.end()) return false;
+    found->second->trigger();
+    return true;
 }
 
 void NativeOwnedInputAcceptance::buildFixture(PasteStage paste) {
@@ -156,7 +178,8 @@ void NativeOwnedInputAcceptance::buildFixture(PasteStage paste) {
     window->activateWindow();
     window->raise();
     text->setFocus();
-    if (const auto self = platform::RunningApplication::withPid(static_cast<int32_t>(::getpid()))) self->activate();
+    platform::OwnApplication::activateIgnoringOtherApps();
+    deliveryHook_ = platform::PauseEndHooks::add([this] { dispatchDeliveredKeys(); });
 
     InputController::Operations operations;
     operations.authorized = [this, alive] { return alive.lock() && ownsFocus(); };
@@ -169,7 +192,7 @@ void NativeOwnedInputAcceptance::buildFixture(PasteStage paste) {
 void NativeOwnedInputAcceptance::postObserved(const platform::SyntheticEvent& event) {
     if (posted_.size() < kPostedLimit) {
         posted_.push_back({{"type", static_cast<int64_t>(event.type)},
-                           {"code", event.integerField(kKeyboardCodeField)},
+                           {"code", event.keyCode},
                            {"flags", event.flags},
                            {"sourceState", event.integerField(kSourceStateField)},
                            {"utf16", unitsOf(event.text.substr(0, kPostedUnits))}});

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include <QAction>
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
@@ -49,6 +51,10 @@ private:
     void requireArrowFlags() const;
     void requireFocus() const;
     void postObserved(const platform::SyntheticEvent& event);
+    // Hands the keyboard events the window server delivered since the last
+    // look to a menu item's key equivalent or to the first responder.
+    void dispatchDeliveredKeys();
+    bool performKeyEquivalent(const platform::DeliveredKeyEvent& event);
     void snapshot(const std::string& name);
     void writeResult(bool success, const std::optional<std::string>& error);
     [[noreturn]] void finish();
@@ -61,6 +67,10 @@ private:
     nlohmann::json keys_ = nlohmann::json::array();
     nlohmann::json posted_ = nlohmann::json::array();
     nlohmann::json responderActions_ = nlohmann::json::array();
+    // The Edit menu's items by the virtual key code of their key equivalent.
+    std::map<uint16_t, QAction*> keyEquivalents_;
+    uint64_t lastDelivered_ = 0;
+    uint64_t deliveryHook_ = 0;
     bool clipboardAttempted_ = false;
     bool clipboardWasRestored_ = false;
     AcceptanceResultFile output_;

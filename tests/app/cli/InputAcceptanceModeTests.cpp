@@ -1,5 +1,6 @@
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "platform/sim/FaultRule.h"
 #include "platform/sim/RunningApp.h"
 #include "platform/sim/SimState.h"
 #include "tests/app/shell/ProgramRun.h"
@@ -36,6 +38,15 @@ protected:
         return runProgram(list);
     }
     std::string result() const { return (home() / "r.jsonl").string(); }
+    // The result file holds exactly one compact, sorted line.
+    nlohmann::json onlyLine() const {
+        const auto text = contents(result());
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+        const auto line = nlohmann::json::parse(text.substr(0, text.find('\n')), nullptr, false);
+        EXPECT_EQ(line.dump() + "\n", text);
+        EXPECT_EQ(line["format"], "vantoro-owned-input-acceptance-v1");
+        return line;
+    }
     static std::string contents(const std::filesystem::path& path) {
         std::ifstream file(path);
         std::stringstream text;
@@ -101,28 +112,51 @@ TEST_F(InputAcceptanceModeTest, MissingTrustExitsWithTheNoPermissionCodeWithoutP
     EXPECT_FALSE(std::filesystem::exists(result()));
 }
 
-// The simulated Mac never puts this process in front, so the focus wait
-// must give up after its bound and fail the run without typing anything.
+// A refused activation leaves another application in front, so the focus
+// wait gives up after its bound and the run fails without typing anything.
 TEST_F(InputAcceptanceModeTest, AWindowThatNeverOwnsTheFocusFailsUnsafeWithOneResultLine) {
+    simulatedMac().transact([](sim::SimState& state) { state.addFault(sim::FaultRule{.operation = "ownApplicationActivate"}); });
     const auto ran = run({kOption, result()});
     EXPECT_EQ(ran.exitCode, 1) << ran.err;
     EXPECT_FALSE(ran.startedApplication);
     struct stat info {};
     ASSERT_EQ(::stat(result().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
-    const auto text = contents(result());
-    ASSERT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
-    const auto line = nlohmann::json::parse(text);
-    EXPECT_EQ(line.dump() + "\n", text);
-    EXPECT_EQ(line["format"], "vantoro-owned-input-acceptance-v1");
+    const auto line = onlyLine();
     EXPECT_EQ(line["success"], false);
     EXPECT_EQ(line["error"], "unsafe");
-    EXPECT_EQ(line["noSpaceOrDisplayAPIs"], true);
     EXPECT_EQ(line["clipboardTestAttempted"], false);
     EXPECT_EQ(line["postedKeyEvents"], nlohmann::json::array());
     ASSERT_EQ(line["steps"].size(), 1u);
     EXPECT_EQ(line["steps"][0]["case"], "failure actual text and caret");
     EXPECT_EQ(line["steps"][0]["textUTF16"], nlohmann::json::array());
+}
+
+TEST_F(InputAcceptanceModeTest, TheTypedProbePassesThroughTheRealControllerAndTextView) {
+    const auto ran = run({kOption, result()});
+    EXPECT_EQ(ran.exitCode, 0) << ran.err;
+    const auto line = onlyLine();
+    EXPECT_EQ(line["success"], true);
+    EXPECT_FALSE(line.contains("error"));
+    EXPECT_EQ(line["scope"], "production InputController to owned OS NSTextView; no transport or physical-phone acceptance");
+    EXPECT_EQ(line["noSpaceOrDisplayAPIs"], true);
+    EXPECT_EQ(line["clipboardTestAttempted"], false);
+    EXPECT_EQ(line["clipboardRAMBackupRetained"], false);
+    std::vector<std::string> cases;
+    for (const auto& step : line["steps"]) cases.push_back(step["case"]);
+    EXPECT_EQ(cases, (std::vector<std::string>{"expired local operation refused without text", "production Unicode posting ASCII",
+                                               "caret left twice", "backspace", "forward delete", "CJK and surrogate pair",
+                                               "grapheme caret and delete", "shift selection replacement",
+                                               "combining Unicode replacement", "modified word delete",
+                                               "actual arrow Fn NumericPad flags observed"}));
+    // The last text, e with its combining accent, the emoji's pair and the CJK unit.
+    EXPECT_EQ(line["steps"].back()["textUTF16"], nlohmann::json::array({0x65, 0x301, 0xD83D, 0xDE42, 0x4E2D}));
+    EXPECT_EQ(line["responderActions"], nlohmann::json::array({"selectAll:", "selectAll:", "selectAll:"}));
+    // The refused commit posted nothing: no posted event carries its text.
+    for (const auto& posted : line["postedKeyEvents"]) EXPECT_NE(posted["utf16"], nlohmann::json::array({'M'})) << posted;
+    // The workspace forgot the ended self-test, so the next run is not refused as a second instance.
+    const auto apps = simulatedMac().readShared()->apps;
+    EXPECT_TRUE(std::none_of(apps.begin(), apps.end(), [](const sim::RunningApp& app) { return app.realProcess; }));
 }
 
 }  // namespace
