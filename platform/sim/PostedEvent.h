@@ -31,12 +31,14 @@ struct PostedEvent {
     uint64_t magnifyPhase = 0;
     double magnification = 0;
     int64_t userData = 0;
+    // A keyboard event: the app in front that it went to (0: none).
+    int32_t pid = 0;
 
     bool operator==(const PostedEvent&) const = default;
 };
 
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(PostedEvent, sequence, type, x, y, flags, clickState, button, keyCode, text,
                                                 wheel1, wheel2, scrollPhase, momentumPhase, appKitType, magnifyPhase,
-                                                magnification, userData)
+                                                magnification, userData, pid)
 
 }  // namespace vantoro::sim

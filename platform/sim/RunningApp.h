@@ -31,11 +31,14 @@ struct RunningApp {
     ActivationPolicy activationPolicy = ActivationPolicy::regular;
     bool frontmost = false;
     bool hidden = false;
+    // A real process of this machine that launched itself as an application
+    // (pid and birth from /proc); it is gone once that process has ended.
+    bool realProcess = false;
 
     bool operator==(const RunningApp&) const = default;
 };
 
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(RunningApp, pid, birth, bundleIdentifier, name, executablePath,
-                                                activationPolicy, frontmost, hidden)
+                                                activationPolicy, frontmost, hidden, realProcess)
 
 }  // namespace vantoro::sim

@@ -211,6 +211,12 @@ struct SimState {
     void removeWindowsWithoutOwner(const std::function<bool(int32_t pid, uint64_t birth)>& alive);
     // Whether a window of a real process has an owner `alive` says is gone.
     bool hasWindowWithoutOwner(const std::function<bool(int32_t pid, uint64_t birth)>& alive) const;
+    // A real process becomes an application (`app.realProcess`, its pid and
+    // /proc birth); a record of the same pid is replaced.
+    void addRealProcessApp(RunningApp app);
+    // The applications of real processes that have ended, as with windows.
+    bool hasRealProcessAppWithoutProcess(const std::function<bool(int32_t pid, uint64_t birth)>& alive) const;
+    void removeRealProcessAppsWithoutProcess(const std::function<bool(int32_t pid, uint64_t birth)>& alive);
 
     // The window's "AXMinimized": a minimized window leaves the screen.
     void setMinimized(uint32_t number, bool minimized);

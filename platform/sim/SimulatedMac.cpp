@@ -64,7 +64,7 @@ bool hasEndedOwner(const SimState& state, const std::function<bool(int32_t, uint
     const bool displays = std::any_of(state.displays.begin(), state.displays.end(), [&](const Display& display) {
         return display.virtualDisplay && !alive(display.virtualDisplay->ownerPid, display.virtualDisplay->ownerBirth);
     });
-    return reverts || displays || state.hasWindowWithoutOwner(alive);
+    return reverts || displays || state.hasWindowWithoutOwner(alive) || state.hasRealProcessAppWithoutProcess(alive);
 }
 
 // The state file read last and what it parsed to. A process reads the machine
@@ -197,6 +197,7 @@ std::shared_ptr<const SimState> SimulatedMac::loadShared() const {
     state->revertDisplaysOfEndedProcesses(alive);
     state->removeVirtualDisplaysWithoutOwner(alive);
     state->removeWindowsWithoutOwner(alive);
+    state->removeRealProcessAppsWithoutProcess(alive);
     if (animating) state->advanceNativeFullScreen(now);
     return state;
 }

@@ -33,6 +33,10 @@ bool isMouse(EventType type) {
     }
 }
 
+bool isKeyboard(EventType type) {
+    return type == EventType::keyDown || type == EventType::keyUp || type == EventType::flagsChanged;
+}
+
 PostedEvent logged(const platform::SyntheticEvent& event, uint64_t sequence) {
     PostedEvent entry;
     entry.sequence = sequence;
@@ -93,7 +97,9 @@ void type(SimState& state, const platform::SyntheticEvent& event) {
 }  // namespace
 
 void deliver(SimState& state, const platform::SyntheticEvent& event) {
-    state.hid.log.push_back(logged(event, state.hid.nextSequence++));
+    PostedEvent entry = logged(event, state.hid.nextSequence++);
+    if (isKeyboard(event.type)) entry.pid = state.frontmostPid();
+    state.hid.log.push_back(std::move(entry));
     if (state.hid.log.size() > HidState::kLogLimit) state.hid.log.erase(state.hid.log.begin());
     if (isMouse(event.type)) {
         state.hid.pointerX = event.location.x;

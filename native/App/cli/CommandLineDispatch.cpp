@@ -7,6 +7,7 @@
 #include "native/App/cli/ArgumentShapes.h"
 #include "native/App/cli/AudioStateProbe.h"
 #include "native/App/cli/ExitStatus.h"
+#include "native/App/cli/InputAcceptanceMode.h"
 #include "native/App/cli/JournalReviewModes.h"
 #include "native/App/cli/ModeHost.h"
 #include "native/App/cli/PermissionProbe.h"
@@ -59,7 +60,7 @@ std::optional<int> runSelectedMode(int& argc, char** argv) {
     if (arguments.anywhere("--probe-admin-diagnostics")) {
         return ModeHost::dispatchMain(argc, argv, [] { return reportUnavailable("--probe-admin-diagnostics"); });
     }
-    if (arguments.firstArgument("--probe-owned-input-acceptance")) return reportUnavailable("--probe-owned-input-acceptance");
+    if (arguments.firstArgument("--probe-owned-input-acceptance")) runInputAcceptance(context);
     if (auto status = ReviewModes::run(context)) return status;
     if (arguments.anywhere("--owned-sticky-calibration-child")) return runCalibrationChild(arguments);
     if (arguments.anywhere("--probe-owned-sticky-calibration")) return runCalibrationProbe(context);

@@ -40,6 +40,8 @@ bool sameEvent(PostedEvent posted, PostedEvent expected) {
     posted.magnification = expected.magnification;
     posted.sequence = expected.sequence = 0;
     posted.userData = expected.userData = 0;
+    // Which app was in front is the machine's, not the replayed session's.
+    posted.pid = expected.pid = 0;
     return posted == expected;
 }
 
