@@ -19,9 +19,12 @@ class CleanupObservationTest : public MirroredFullscreenTest {
 protected:
     Navigation returning() const { return Navigation{s.space, s.player, s.birth, true}; }
     Observation expected(uint32_t display, bool sourceObserved = true, bool numeric = false) const {
-        const auto bounds = simulatedMac().read().display(display)->bounds;
-        return Observation{s.source(), Rect{0, 0, 1512, 982}, Rect{bounds.x, bounds.y, bounds.width, bounds.height},
-                           sourceObserved, numeric};
+        // The source's frame as the machine has it now: a display change moves a full-screen window with its display.
+        const auto mac = simulatedMac().read();
+        const auto bounds = mac.display(display)->bounds;
+        const auto frame = mac.window(s.window)->frame;
+        return Observation{s.source(), Rect{frame.x, frame.y, frame.width, frame.height},
+                           Rect{bounds.x, bounds.y, bounds.width, bounds.height}, sourceObserved, numeric};
     }
     void split() {
         change([&](sim::SimState& state) { state.configureDisplays({{kPhysical, 0, {}, {}}}); });
