@@ -28,7 +28,7 @@
 #include "native/App/transport/TransportRecord.h"
 #include "bench/support/HelperDoubleBundle.h"
 #include "bench/support/InterleavedRounds.h"
-#include "platform/PipedProcess.h"
+#include "platform/process/PipedProcess.h"
 
 using namespace vantoro;
 using Seconds = std::chrono::duration<double>;

@@ -1,6 +1,6 @@
 # One static library per layer, built from every source file of its folder.
 # Code includes headers by their path from the repository root
-# ("platform/Clock.h"); the layering test checks that no layer includes a
+# ("platform/tasks/Clock.h"); the layering test checks that no layer includes a
 # higher one.
 function(vantoro_layer target dir)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS

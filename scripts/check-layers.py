@@ -19,7 +19,7 @@ import sys
 # Layers, lowest first; within a layer its sub-folders, lowest first. A
 # sub-folder not listed here is refused, so a new one must be placed.
 LAYERS = [
-    ("platform", ["encoding", "", "sim", "mac"]),
+    ("platform", ["encoding", "types", "tasks", "files", "process", "sim", "mac"]),
     ("native/bridge", [""]),
     ("native/SpacesRuntime",
      ["storage", "model", "ledger", "journal", "display", "adapter", "visits", "fullscreen", "reviews", "retirements",

@@ -14,7 +14,7 @@
 #include "native/SpacesRuntime/storage/SecureStorage.h"
 #include "platform/encoding/Sha256.h"
 #include "native/SpacesRuntime/storage/SourceManifest.h"
-#include "platform/HostIdentity.h"
+#include "platform/process/HostIdentity.h"
 
 namespace vantoro::NativeOwnedDisplayObservedRetirement {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "platform/encoding/JsonFields.h"
 #include "platform/encoding/JsonRecord.h"
-#include "platform/ProcessTable.h"
+#include "platform/process/ProcessTable.h"
 
 namespace vantoro {
 

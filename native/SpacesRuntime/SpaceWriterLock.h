@@ -6,7 +6,7 @@
 #include <string>
 
 #include "native/SpacesRuntime/runs/WriterLockReviewPin.h"
-#include "platform/FileDescriptor.h"
+#include "platform/files/FileDescriptor.h"
 
 namespace vantoro {
 

@@ -12,7 +12,7 @@
 #include "native/bridge/VTNormalDisplayOriginalProof.h"
 #include "native/bridge/VTNormalDisplaySplitProof.h"
 #include "native/bridge/VTReservedSerials.h"
-#include "platform/Clock.h"
+#include "platform/tasks/Clock.h"
 #include "platform/encoding/JsonWriter.h"
 
 namespace vantoro {

@@ -12,7 +12,7 @@
 #include "native/bridge/VTVirtualDisplay.h"
 #include "platform/mac/DisplayConfiguration.h"
 #include "platform/mac/DisplayServices.h"
-#include "platform/Point.h"
+#include "platform/types/Point.h"
 
 namespace vantoro {
 

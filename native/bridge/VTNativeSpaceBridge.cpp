@@ -5,11 +5,11 @@
 #include <mutex>
 #include <set>
 
-#include "platform/AXError.h"
+#include "platform/types/AXError.h"
 #include "platform/mac/DisplayServices.h"
-#include "platform/PlatformException.h"
-#include "platform/ProcessTable.h"
-#include "platform/PropertyNumbers.h"
+#include "platform/types/PlatformException.h"
+#include "platform/process/ProcessTable.h"
+#include "platform/types/PropertyNumbers.h"
 #include "platform/mac/WindowInfo.h"
 #include "platform/mac/WindowServer.h"
 

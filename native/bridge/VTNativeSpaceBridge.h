@@ -11,7 +11,7 @@
 
 #include "native/bridge/VTDockIdentity.h"
 #include "native/bridge/VTWindowTag.h"
-#include "platform/AXUIElement.h"
+#include "platform/types/AXUIElement.h"
 
 namespace vantoro {
 

@@ -9,7 +9,7 @@
 
 #include "platform/mac/PrivateClass.h"
 #include "platform/encoding/RandomSource.h"
-#include "platform/UserDefaults.h"
+#include "platform/files/UserDefaults.h"
 
 namespace vantoro {
 namespace {

@@ -1,6 +1,6 @@
 #include "native/bridge/VTWindowIdentifier.h"
 
-#include "platform/AXError.h"
+#include "platform/types/AXError.h"
 #include "platform/mac/WindowServer.h"
 
 namespace vantoro {

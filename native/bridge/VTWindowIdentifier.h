@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/AXUIElement.h"
+#include "platform/types/AXUIElement.h"
 
 namespace vantoro {
 

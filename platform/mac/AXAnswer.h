@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "platform/AXError.h"
-#include "platform/AXValue.h"
+#include "platform/types/AXError.h"
+#include "platform/types/AXValue.h"
 
 namespace vantoro::platform {
 

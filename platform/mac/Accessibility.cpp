@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "platform/Clock.h"
+#include "platform/tasks/Clock.h"
 #include "platform/sim/FinderDesktop.h"
 #include "platform/sim/InterfaceTree.h"
 #include "platform/sim/MissionControlTree.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/mac/AXAnswer.h"
-#include "platform/AXUIElement.h"
+#include "platform/types/AXUIElement.h"
 
 namespace vantoro::platform {
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/Rect.h"
+#include "platform/types/Rect.h"
 
 namespace vantoro::platform {
 

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/PixelBuffer.h"
+#include "platform/types/PixelBuffer.h"
 #include "platform/mac/CaptureAudioBuffer.h"
 #include "platform/mac/CaptureTime.h"
 

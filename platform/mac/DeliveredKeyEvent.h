@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/EventType.h"
+#include "platform/types/EventType.h"
 
 namespace vantoro::platform {
 

@@ -5,7 +5,7 @@
 #include <exception>
 #include <utility>
 
-#include "platform/LinuxProcessTable.h"
+#include "platform/process/LinuxProcessTable.h"
 #include "platform/sim/SimError.h"
 #include "platform/sim/SimulatedMac.h"
 

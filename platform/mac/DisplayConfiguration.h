@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/DisplayChange.h"
-#include "platform/DisplayError.h"
+#include "platform/types/DisplayChange.h"
+#include "platform/types/DisplayError.h"
 #include "platform/mac/DisplayConfigureOption.h"
 #include "platform/mac/DisplayServices.h"
 

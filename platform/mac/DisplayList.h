@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/DisplayError.h"
+#include "platform/types/DisplayError.h"
 
 namespace vantoro::platform {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/DisplayMode.h"
-#include "platform/Rect.h"
+#include "platform/types/DisplayMode.h"
+#include "platform/types/Rect.h"
 #include "platform/mac/DisplayList.h"
 
 namespace vantoro::platform {

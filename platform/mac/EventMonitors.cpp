@@ -5,7 +5,7 @@
 #include <map>
 #include <vector>
 
-#include "platform/PauseEndHooks.h"
+#include "platform/tasks/PauseEndHooks.h"
 #include "platform/sim/SimulatedOperation.h"
 
 namespace vantoro::platform::EventMonitors {

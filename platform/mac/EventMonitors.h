@@ -4,7 +4,7 @@
 #include <functional>
 #include <optional>
 
-#include "platform/InputEvent.h"
+#include "platform/types/InputEvent.h"
 #include "platform/mac/EventMonitorToken.h"
 
 namespace vantoro::platform {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/Clock.h"
+#include "platform/tasks/Clock.h"
 #include "platform/sim/SimulatedOperation.h"
 
 namespace vantoro::platform {

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <functional>
 
-#include "platform/MainTask.h"
+#include "platform/tasks/MainTask.h"
 
 namespace vantoro::platform {
 

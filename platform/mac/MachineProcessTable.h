@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/LinuxProcessTable.h"
-#include "platform/ProcessTable.h"
+#include "platform/process/LinuxProcessTable.h"
+#include "platform/process/ProcessTable.h"
 
 namespace vantoro::platform {
 

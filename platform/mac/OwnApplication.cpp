@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "platform/BundleInfo.h"
-#include "platform/LinuxProcessTable.h"
+#include "platform/files/BundleInfo.h"
+#include "platform/process/LinuxProcessTable.h"
 #include "platform/sim/SimError.h"
 #include "platform/sim/SimulatedMac.h"
 #include "platform/sim/SimulatedOperation.h"

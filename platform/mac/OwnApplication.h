@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ActivationPolicy.h"
+#include "platform/types/ActivationPolicy.h"
 
 namespace vantoro::platform {
 

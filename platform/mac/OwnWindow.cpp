@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include "platform/LinuxProcessTable.h"
+#include "platform/process/LinuxProcessTable.h"
 #include "platform/sim/SimError.h"
 #include "platform/sim/SimulatedMac.h"
 #include "platform/sim/SimulatedOperation.h"

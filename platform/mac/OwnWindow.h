@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/Rect.h"
+#include "platform/types/Rect.h"
 
 namespace vantoro::platform {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ActivationPolicy.h"
+#include "platform/types/ActivationPolicy.h"
 
 namespace vantoro::platform {
 

@@ -5,9 +5,9 @@
 #include <chrono>
 #include <cstring>
 
-#include "platform/CancellationToken.h"
-#include "platform/Clock.h"
-#include "platform/MainQueue.h"
+#include "platform/tasks/CancellationToken.h"
+#include "platform/tasks/Clock.h"
+#include "platform/tasks/MainQueue.h"
 #include "platform/sim/CaptureSound.h"
 #include "platform/sim/ScreenPicture.h"
 #include "platform/sim/SimulatedMac.h"

@@ -7,8 +7,8 @@
 #include <mutex>
 #include <optional>
 
-#include "platform/MainTask.h"
-#include "platform/SerialQueue.h"
+#include "platform/tasks/MainTask.h"
+#include "platform/tasks/SerialQueue.h"
 #include "platform/mac/CaptureOutputType.h"
 #include "platform/mac/CaptureSample.h"
 #include "platform/mac/CaptureStreamConfiguration.h"

@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "platform/ProcessTable.h"
+#include "platform/process/ProcessTable.h"
 #include "platform/sim/SimulatedOperation.h"
 
 namespace vantoro::platform {

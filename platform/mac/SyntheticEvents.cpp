@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "platform/EventFlags.h"
+#include "platform/types/EventFlags.h"
 #include "platform/sim/AppKitReading.h"
 #include "platform/sim/EventData.h"
 #include "platform/sim/SimError.h"

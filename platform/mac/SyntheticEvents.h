@@ -4,9 +4,9 @@
 #include <optional>
 #include <vector>
 
-#include "platform/AppKitEvent.h"
-#include "platform/EventSource.h"
-#include "platform/SyntheticEvent.h"
+#include "platform/types/AppKitEvent.h"
+#include "platform/types/EventSource.h"
+#include "platform/types/SyntheticEvent.h"
 
 namespace vantoro::platform {
 

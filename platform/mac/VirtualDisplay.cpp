@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/LinuxProcessTable.h"
-#include "platform/PlatformException.h"
+#include "platform/process/LinuxProcessTable.h"
+#include "platform/types/PlatformException.h"
 #include "platform/sim/SimulatedMac.h"
 
 namespace vantoro::platform {

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "platform/VirtualDisplayDescriptor.h"
-#include "platform/VirtualDisplaySettings.h"
+#include "platform/types/VirtualDisplayDescriptor.h"
+#include "platform/types/VirtualDisplaySettings.h"
 
 namespace vantoro::platform {
 

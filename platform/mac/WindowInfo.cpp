@@ -1,6 +1,6 @@
 #include "platform/mac/WindowInfo.h"
 
-#include "platform/PropertyNumbers.h"
+#include "platform/types/PropertyNumbers.h"
 
 namespace vantoro::platform::WindowInfo {
 

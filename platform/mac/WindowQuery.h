@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/WindowTagRow.h"
+#include "platform/types/WindowTagRow.h"
 
 namespace vantoro::platform {
 

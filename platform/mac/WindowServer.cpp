@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "platform/AXError.h"
+#include "platform/types/AXError.h"
 #include "platform/sim/SimError.h"
 #include "platform/sim/SimulatedMac.h"
 #include "platform/sim/SimulatedOperation.h"

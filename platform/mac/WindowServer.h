@@ -9,9 +9,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/AXUIElement.h"
+#include "platform/types/AXUIElement.h"
 #include "platform/mac/BridgedMoveOperation.h"
-#include "platform/WindowIterator.h"
+#include "platform/types/WindowIterator.h"
 #include "platform/mac/WindowQuery.h"
 
 namespace vantoro::platform {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/AppKitEvent.h"
-#include "platform/SyntheticEvent.h"
+#include "platform/types/AppKitEvent.h"
+#include "platform/types/SyntheticEvent.h"
 
 namespace vantoro::sim {
 

@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "platform/Clock.h"
+#include "platform/tasks/Clock.h"
 #include "platform/sim/DefaultMac.h"
 #include "platform/sim/SimError.h"
 

@@ -7,8 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/DisplayMode.h"
-#include "platform/Rect.h"
+#include "platform/types/DisplayMode.h"
+#include "platform/types/Rect.h"
 #include "platform/sim/Space.h"
 #include "platform/sim/VirtualDisplayInfo.h"
 

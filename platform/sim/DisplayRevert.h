@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/DisplayMode.h"
+#include "platform/types/DisplayMode.h"
 
 namespace vantoro::sim {
 

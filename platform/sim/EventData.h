@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/SyntheticEvent.h"
+#include "platform/types/SyntheticEvent.h"
 
 namespace vantoro::sim {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/AXError.h"
+#include "platform/types/AXError.h"
 
 namespace vantoro::sim::FinderDesktop {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/Point.h"
+#include "platform/types/Point.h"
 #include "platform/sim/PostedEvent.h"
 
 namespace vantoro::sim {

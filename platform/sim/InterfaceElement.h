@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/Rect.h"
+#include "platform/types/Rect.h"
 
 namespace vantoro::sim {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/Point.h"
+#include "platform/types/Point.h"
 #include "platform/sim/InterfaceElement.h"
 #include "platform/sim/SimState.h"
 

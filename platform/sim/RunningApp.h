@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/ActivationPolicy.h"
+#include "platform/types/ActivationPolicy.h"
 
 namespace vantoro::sim {
 

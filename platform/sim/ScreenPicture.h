@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/PixelBuffer.h"
+#include "platform/types/PixelBuffer.h"
 #include "platform/sim/CaptureScene.h"
 #include "platform/sim/SimState.h"
 

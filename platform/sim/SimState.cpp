@@ -4,7 +4,7 @@
 #include <cmath>
 #include <map>
 
-#include "platform/Clock.h"
+#include "platform/tasks/Clock.h"
 #include "platform/encoding/Uuid.h"
 #include "platform/sim/SimError.h"
 

@@ -11,9 +11,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/DisplayChange.h"
-#include "platform/ProcessTable.h"
-#include "platform/Rect.h"
+#include "platform/types/DisplayChange.h"
+#include "platform/process/ProcessTable.h"
+#include "platform/types/Rect.h"
 #include "platform/sim/AppAccessibility.h"
 #include "platform/sim/AudioOutputs.h"
 #include "platform/sim/CaptureScene.h"

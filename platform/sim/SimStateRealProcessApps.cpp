@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/ProcessTable.h"
+#include "platform/process/ProcessTable.h"
 #include "platform/sim/SimError.h"
 #include "platform/sim/SimState.h"
 

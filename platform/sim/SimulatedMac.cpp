@@ -13,14 +13,14 @@
 #include <string>
 #include <system_error>
 
-#include "platform/Clock.h"
-#include "platform/Directories.h"
-#include "platform/DurableFile.h"
-#include "platform/DurableFileError.h"
-#include "platform/FileLock.h"
+#include "platform/tasks/Clock.h"
+#include "platform/files/Directories.h"
+#include "platform/files/DurableFile.h"
+#include "platform/files/DurableFileError.h"
+#include "platform/files/FileLock.h"
 #include "platform/encoding/JsonWriter.h"
 #include "platform/encoding/JsonReader.h"
-#include "platform/LinuxProcessTable.h"
+#include "platform/process/LinuxProcessTable.h"
 #include "platform/sim/Commands.h"
 #include "platform/sim/DefaultMac.h"
 #include "platform/sim/SimError.h"

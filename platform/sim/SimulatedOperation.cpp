@@ -3,8 +3,8 @@
 #include <chrono>
 #include <string>
 
-#include "platform/Clock.h"
-#include "platform/PlatformException.h"
+#include "platform/tasks/Clock.h"
+#include "platform/types/PlatformException.h"
 #include "platform/sim/SimError.h"
 #include "platform/sim/SimulatedMac.h"
 

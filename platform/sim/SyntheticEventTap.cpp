@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "platform/EventField.h"
+#include "platform/types/EventField.h"
 #include "platform/sim/AppKitReading.h"
 #include "platform/sim/InterfaceTree.h"
 

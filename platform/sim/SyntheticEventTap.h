@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/SyntheticEvent.h"
+#include "platform/types/SyntheticEvent.h"
 #include "platform/sim/SimState.h"
 
 namespace vantoro::sim {

@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/Rect.h"
+#include "platform/types/Rect.h"
 
 namespace vantoro::sim {
 

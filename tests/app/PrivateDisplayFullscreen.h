@@ -9,7 +9,7 @@
 #include "native/SpacesRuntime/fullscreen/NativeFullscreenCaptureSource.h"
 #include "native/SpacesRuntime/fullscreen/NativeFullscreenObservation.h"
 #include "native/bridge/VTDesktopAdapter.h"
-#include "platform/Clock.h"
+#include "platform/tasks/Clock.h"
 #include "platform/mac/DisplayServices.h"
 #include "tests/support/RunTask.h"
 #include "tests/support/SimScenario.h"

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "native/bridge/VTNativeSpaceBridge.h"
-#include "platform/PlatformException.h"
+#include "platform/types/PlatformException.h"
 #include "tests/support/SimScenario.h"
 #include "tests/support/VantoroTest.h"
 

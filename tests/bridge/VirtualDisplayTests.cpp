@@ -2,7 +2,7 @@
 
 #include "native/bridge/VTVirtualDisplay.h"
 #include "platform/encoding/RandomSource.h"
-#include "platform/UserDefaults.h"
+#include "platform/files/UserDefaults.h"
 #include "tests/bridge/BridgeTest.h"
 
 using namespace vantoro;

@@ -17,7 +17,7 @@
 #include "native/SpacesRuntime/capcut/CapCutRefreshJournal.h"
 #include "native/SpacesRuntime/session/NativeSpacesSession.h"
 #include "native/bridge/VTDesktopAdapter.h"
-#include "platform/VirtualClock.h"
+#include "platform/tasks/VirtualClock.h"
 #include "platform/encoding/JsonWriter.h"
 #include "platform/mac/DisplayServices.h"
 #include "tests/spaces/LiveOwnedDisplay.h"

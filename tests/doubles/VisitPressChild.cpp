@@ -18,7 +18,7 @@
 #include "native/SpacesRuntime/visits/NativeDesktopVisitAdapter.h"
 #include "native/SpacesRuntime/visits/RestoreDesktopVisit.h"
 #include "native/SpacesRuntime/retirements/RunRetirementReceipts.h"
-#include "platform/VirtualClock.h"
+#include "platform/tasks/VirtualClock.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "platform/encoding/CryptoError.h"
 #include "platform/encoding/P256PublicKey.h"
 #include "platform/encoding/Sha256.h"
-#include "platform/SystemClock.h"
+#include "platform/tasks/SystemClock.h"
 
 namespace vantoro::testing {
 namespace {

@@ -16,7 +16,7 @@
 #include "native/SpacesRuntime/Journal.h"
 #include "native/SpacesRuntime/SpaceWriterLock.h"
 #include "native/SpacesRuntime/retirements/RunRetirementReceipts.h"
-#include "platform/ProcessTable.h"
+#include "platform/process/ProcessTable.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "native/SpacesRuntime/model/NativeSpaceFailure.h"
 #include "native/SpacesRuntime/runs/NativeSpaceStorage.h"
 #include "native/SpacesRuntime/SpaceWriterLock.h"
-#include "platform/Directories.h"
+#include "platform/files/Directories.h"
 #include "platform/encoding/JsonWriter.h"
 #include "tests/spaces/SpacesFixtures.h"
 

@@ -7,7 +7,7 @@
 
 #include "native/SpacesRuntime/visits/DesktopVisitAdapter.h"
 #include "native/SpacesRuntime/model/NativeSpaceFailure.h"
-#include "platform/Clock.h"
+#include "platform/tasks/Clock.h"
 
 namespace vantoro::testing {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/DurableFileOperations.h"
+#include "platform/files/DurableFileOperations.h"
 
 namespace vantoro::testing {
 

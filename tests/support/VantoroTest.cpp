@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "native/bridge/VTNativeSpaceBridge.h"
-#include "platform/Clock.h"
+#include "platform/tasks/Clock.h"
 #include "tests/support/BuildPaths.h"
 
 namespace vantoro::testing {

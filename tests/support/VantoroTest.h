@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/VirtualClock.h"
+#include "platform/tasks/VirtualClock.h"
 #include "platform/sim/SimulatedMac.h"
 
 namespace vantoro::testing {

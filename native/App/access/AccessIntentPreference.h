@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "native/App/pairing/HostConfiguration.h"
-#include "platform/UserDefaults.h"
+#include "platform/files/UserDefaults.h"
 
 namespace vantoro {
 

@@ -9,7 +9,7 @@
 
 #include "native/App/access/ClipboardSyncState.h"
 #include "native/App/access/Pasteboard.h"
-#include "platform/MainTask.h"
+#include "platform/tasks/MainTask.h"
 
 namespace vantoro {
 

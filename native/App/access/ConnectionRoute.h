@@ -3,7 +3,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/UserDefaults.h"
+#include "platform/files/UserDefaults.h"
 
 namespace vantoro {
 

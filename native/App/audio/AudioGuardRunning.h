@@ -6,8 +6,8 @@
 
 #include "native/App/audio/AudioMuteIdentity.h"
 #include "native/App/audio/AudioMuteSession.h"
-#include "platform/FileDescriptor.h"
-#include "platform/PipedProcess.h"
+#include "platform/files/FileDescriptor.h"
+#include "platform/process/PipedProcess.h"
 
 namespace vantoro {
 

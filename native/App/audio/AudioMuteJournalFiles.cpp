@@ -11,9 +11,9 @@
 #include <system_error>
 
 #include "native/App/audio/AudioMuteJournalFailure.h"
-#include "platform/Directories.h"
-#include "platform/FileDescriptor.h"
-#include "platform/ProcessTable.h"
+#include "platform/files/Directories.h"
+#include "platform/files/FileDescriptor.h"
+#include "platform/process/ProcessTable.h"
 #include "platform/encoding/JsonReader.h"
 #include "platform/encoding/Sha256.h"
 #include "platform/encoding/Uuid.h"

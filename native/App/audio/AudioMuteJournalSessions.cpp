@@ -10,7 +10,7 @@
 #include "native/App/audio/AudioMuteCompletion.h"
 #include "native/App/audio/AudioMuteJournal.h"
 #include "native/App/audio/AudioMuteJournalFiles.h"
-#include "platform/FileDescriptor.h"
+#include "platform/files/FileDescriptor.h"
 #include "platform/encoding/Uuid.h"
 
 namespace vantoro {

@@ -9,10 +9,10 @@
 #include "native/App/audio/AudioGuardReadiness.h"
 #include "native/App/audio/AudioMuteJournal.h"
 #include "native/App/audio/AudioMuteJournalFiles.h"
-#include "platform/BundleInfo.h"
-#include "platform/Clock.h"
-#include "platform/Directories.h"
-#include "platform/MainQueue.h"
+#include "platform/files/BundleInfo.h"
+#include "platform/tasks/Clock.h"
+#include "platform/files/Directories.h"
+#include "platform/tasks/MainQueue.h"
 
 namespace vantoro {
 namespace {

@@ -10,7 +10,7 @@
 #include <QCoro/QCoroTask>
 
 #include "native/App/audio/AudioGuardRunning.h"
-#include "platform/CancellationToken.h"
+#include "platform/tasks/CancellationToken.h"
 
 namespace vantoro {
 

@@ -18,8 +18,8 @@
 #include "native/App/audio/AudioMuteJournalFiles.h"
 #include "native/App/audio/AudioMuteTargetCensus.h"
 #include "native/App/audio/LocalAudioRouteSilencer.h"
-#include "platform/Clock.h"
-#include "platform/FileDescriptor.h"
+#include "platform/tasks/Clock.h"
+#include "platform/files/FileDescriptor.h"
 #include "platform/encoding/JsonWriter.h"
 #include "platform/mac/AudioHardware.h"
 

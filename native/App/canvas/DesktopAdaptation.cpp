@@ -7,7 +7,7 @@
 #include "native/App/pairing/MacError.h"
 #include "native/SpacesRuntime/fullscreen/NativeFullscreenSourceFailure.h"
 #include "native/bridge/VTDesktopAdapter.h"
-#include "platform/Clock.h"
+#include "platform/tasks/Clock.h"
 
 namespace vantoro {
 

@@ -7,7 +7,7 @@
 
 #include <QCoro/QCoroTask>
 
-#include "platform/CancellationToken.h"
+#include "platform/tasks/CancellationToken.h"
 
 namespace vantoro {
 

@@ -5,7 +5,7 @@
 #include "native/App/canvas/NativeCapCutCanvasPlan.h"
 #include "native/SpacesRuntime/adapter/NativeSpaceAdapter.h"
 #include "native/bridge/VTNativeSpaceBridge.h"
-#include "platform/PropertyNumbers.h"
+#include "platform/types/PropertyNumbers.h"
 #include "platform/mac/WindowServer.h"
 
 namespace vantoro::EmptyCompatibilitySpace {

@@ -9,7 +9,7 @@
 #include "native/App/canvas/NativeFullscreenCanvas.h"
 #include "native/App/canvas/SourcePreservingCanvasPlan.h"
 #include "native/SpacesRuntime/fullscreen/NativeFullscreenObservation.h"
-#include "platform/CancellationToken.h"
+#include "platform/tasks/CancellationToken.h"
 
 namespace vantoro {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <variant>
 
-#include "platform/Size.h"
+#include "platform/types/Size.h"
 
 namespace vantoro {
 

@@ -1,6 +1,6 @@
 #include "native/App/capture/CaptureController.h"
 
-#include "platform/MainQueue.h"
+#include "platform/tasks/MainQueue.h"
 
 namespace vantoro {
 

@@ -7,8 +7,8 @@
 #include "native/App/capture/CaptureController.h"
 #include "native/App/media/FrameRates.h"
 #include "native/App/pairing/MacError.h"
-#include "platform/Clock.h"
-#include "platform/MainQueue.h"
+#include "platform/tasks/Clock.h"
+#include "platform/tasks/MainQueue.h"
 
 namespace vantoro {
 namespace {

@@ -7,7 +7,7 @@
 #include "native/App/capture/CaptureSampleReading.h"
 #include "native/App/media/FrameRates.h"
 #include "native/App/pairing/MacError.h"
-#include "platform/Clock.h"
+#include "platform/tasks/Clock.h"
 
 namespace vantoro {
 namespace {

@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "native/App/canvas/SourcePreservingCanvasPlan.h"
-#include "platform/Size.h"
+#include "platform/types/Size.h"
 
 namespace vantoro {
 

@@ -7,9 +7,9 @@
 #include <optional>
 
 #include "native/App/capture/CaptureTerminalDrainLatch.h"
-#include "platform/Clock.h"
-#include "platform/MainQueue.h"
-#include "platform/MainTask.h"
+#include "platform/tasks/Clock.h"
+#include "platform/tasks/MainQueue.h"
+#include "platform/tasks/MainTask.h"
 
 namespace vantoro::CaptureTerminalDrain {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <QCoro/QCoroTask>
 
-#include "platform/SerialQueue.h"
+#include "platform/tasks/SerialQueue.h"
 
 namespace vantoro {
 

@@ -1,6 +1,6 @@
 #include "native/App/cli/BundleGate.h"
 
-#include "platform/BundleInfo.h"
+#include "platform/files/BundleInfo.h"
 
 namespace vantoro::cli::BundleGate {
 

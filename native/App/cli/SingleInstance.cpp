@@ -6,7 +6,7 @@
 #include <exception>
 
 #include "native/SpacesRuntime/retirements/NativeOwnerArrangementRetirement.h"
-#include "platform/BundleInfo.h"
+#include "platform/files/BundleInfo.h"
 #include "platform/mac/RunningApplication.h"
 
 namespace vantoro::cli::SingleInstance {

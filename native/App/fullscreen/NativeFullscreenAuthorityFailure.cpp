@@ -1,6 +1,6 @@
 #include "native/App/fullscreen/NativeFullscreenAuthorityFailure.h"
 
-#include "platform/GenericErrorDescription.h"
+#include "platform/types/GenericErrorDescription.h"
 
 namespace vantoro {
 

@@ -4,7 +4,7 @@
 #include "native/App/pairing/MacError.h"
 #include "native/SpacesRuntime/NativeFullscreenTeardownJournal.h"
 #include "native/SpacesRuntime/model/RectText.h"
-#include "platform/Clock.h"
+#include "platform/tasks/Clock.h"
 #include "platform/encoding/CharacterPrefix.h"
 
 namespace vantoro {

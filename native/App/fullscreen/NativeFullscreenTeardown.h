@@ -12,7 +12,7 @@
 #include "native/App/fullscreen/NativeFullscreenTeardownFailure.h"
 #include "native/SpacesRuntime/fullscreen/NativeFullscreenObservation.h"
 #include "native/SpacesRuntime/ledger/NativeFullscreenFinalVerification.h"
-#include "platform/CancellationToken.h"
+#include "platform/tasks/CancellationToken.h"
 
 namespace vantoro {
 

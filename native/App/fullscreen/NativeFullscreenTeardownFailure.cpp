@@ -1,7 +1,7 @@
 #include "native/App/fullscreen/NativeFullscreenTeardownFailure.h"
 
 #include "native/SpacesRuntime/storage/JournalError.h"
-#include "platform/GenericErrorDescription.h"
+#include "platform/types/GenericErrorDescription.h"
 #include "platform/encoding/CharacterPrefix.h"
 
 namespace vantoro {

@@ -5,8 +5,8 @@
 #include <QThreadPool>
 
 #include "native/App/canvas/NativeCapCutCanvasPlan.h"
-#include "platform/AXError.h"
-#include "platform/Clock.h"
+#include "platform/types/AXError.h"
+#include "platform/tasks/Clock.h"
 #include "platform/mac/Accessibility.h"
 #include "platform/mac/FrontmostApplication.h"
 #include "platform/mac/Workspace.h"

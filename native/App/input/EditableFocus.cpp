@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "native/App/input/ChromiumAccessibility.h"
-#include "platform/AXError.h"
-#include "platform/Rect.h"
+#include "platform/types/AXError.h"
+#include "platform/types/Rect.h"
 #include "platform/mac/Accessibility.h"
 #include "platform/mac/DisplayServices.h"
 #include "platform/mac/FrontmostApplication.h"

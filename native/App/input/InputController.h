@@ -16,10 +16,10 @@
 #include "native/App/input/NativeVideoContentMapping.h"
 #include "native/App/input/ScrollState.h"
 #include "native/App/input/SystemAction.h"
-#include "platform/EventType.h"
-#include "platform/MouseButton.h"
-#include "platform/Point.h"
-#include "platform/SyntheticEvent.h"
+#include "platform/types/EventType.h"
+#include "platform/types/MouseButton.h"
+#include "platform/types/Point.h"
+#include "platform/types/SyntheticEvent.h"
 
 namespace vantoro::input {
 

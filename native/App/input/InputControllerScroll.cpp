@@ -5,7 +5,7 @@
 #include "native/App/input/InputMessageFields.h"
 #include "native/App/input/ModifierFlags.h"
 #include "native/App/input/NativeMagnificationEvent.h"
-#include "platform/EventField.h"
+#include "platform/types/EventField.h"
 #include "platform/mac/DisplayServices.h"
 #include "platform/mac/SyntheticEvents.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/Point.h"
+#include "platform/types/Point.h"
 
 namespace vantoro::input {
 

@@ -1,6 +1,6 @@
 #include "native/App/input/ModifierFlags.h"
 
-#include "platform/EventFlags.h"
+#include "platform/types/EventFlags.h"
 
 namespace vantoro::input {
 namespace {

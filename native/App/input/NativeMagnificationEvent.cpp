@@ -4,9 +4,9 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/AppKitEvent.h"
-#include "platform/Clock.h"
-#include "platform/EventFlags.h"
+#include "platform/types/AppKitEvent.h"
+#include "platform/tasks/Clock.h"
+#include "platform/types/EventFlags.h"
 #include "platform/mac/SyntheticEvents.h"
 
 namespace vantoro::input::NativeMagnificationEvent {

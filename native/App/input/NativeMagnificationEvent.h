@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/Point.h"
-#include "platform/SyntheticEvent.h"
+#include "platform/types/Point.h"
+#include "platform/types/SyntheticEvent.h"
 
 namespace vantoro::input {
 

@@ -14,9 +14,9 @@
 
 #include "native/App/input/AcceptanceExit.h"
 #include "native/App/input/AcceptanceHeld.h"
-#include "platform/Clock.h"
-#include "platform/EventFlags.h"
-#include "platform/PauseEndHooks.h"
+#include "platform/tasks/Clock.h"
+#include "platform/types/EventFlags.h"
+#include "platform/tasks/PauseEndHooks.h"
 #include "platform/mac/Accessibility.h"
 #include "platform/mac/FrontmostApplication.h"
 #include "platform/mac/OwnApplication.h"

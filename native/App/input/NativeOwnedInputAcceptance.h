@@ -17,7 +17,7 @@
 #include "native/App/input/AcceptanceTextView.h"
 #include "native/App/input/InputController.h"
 #include "native/App/input/PasteStage.h"
-#include "platform/SyntheticEvent.h"
+#include "platform/types/SyntheticEvent.h"
 
 namespace vantoro::input {
 

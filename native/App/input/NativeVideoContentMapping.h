@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "platform/Point.h"
+#include "platform/types/Point.h"
 
 namespace vantoro::input {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <utility>
 
-#include "platform/Point.h"
-#include "platform/Rect.h"
+#include "platform/types/Point.h"
+#include "platform/types/Rect.h"
 
 namespace vantoro {
 

@@ -8,8 +8,8 @@
 
 #include "native/App/layout/WindowLayoutPlan.h"
 #include "native/bridge/VTWindowIdentifier.h"
-#include "platform/AXError.h"
-#include "platform/PropertyNumbers.h"
+#include "platform/types/AXError.h"
+#include "platform/types/PropertyNumbers.h"
 #include "platform/mac/Accessibility.h"
 #include "platform/mac/DisplayServices.h"
 #include "platform/mac/FrontmostApplication.h"

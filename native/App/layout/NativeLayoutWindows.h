@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "native/App/layout/LayoutWindow.h"
-#include "platform/AXUIElement.h"
-#include "platform/Rect.h"
+#include "platform/types/AXUIElement.h"
+#include "platform/types/Rect.h"
 
 namespace vantoro {
 

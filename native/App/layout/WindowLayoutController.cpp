@@ -8,7 +8,7 @@
 #include "native/App/layout/NativeLayoutWindows.h"
 #include "native/App/layout/WindowLayoutPlan.h"
 #include "native/bridge/VTCurrentSpace.h"
-#include "platform/Clock.h"
+#include "platform/tasks/Clock.h"
 
 namespace vantoro {
 namespace {

@@ -15,8 +15,8 @@
 #include "native/App/layout/LayoutWindow.h"
 #include "native/App/layout/RingPosition.h"
 #include "native/App/layout/WindowCycleOutcome.h"
-#include "platform/CancellationToken.h"
-#include "platform/Rect.h"
+#include "platform/tasks/CancellationToken.h"
+#include "platform/types/Rect.h"
 
 namespace vantoro {
 

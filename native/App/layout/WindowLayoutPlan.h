@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Rect.h"
+#include "platform/types/Rect.h"
 
 namespace vantoro {
 

@@ -9,7 +9,7 @@
 
 #include "native/App/media/MediaTime.h"
 #include "native/App/media/NV12Frame.h"
-#include "platform/SerialQueue.h"
+#include "platform/tasks/SerialQueue.h"
 
 struct x264_t;
 

@@ -11,11 +11,11 @@
 #include <filesystem>
 #include <span>
 
-#include "platform/Clock.h"
-#include "platform/Directories.h"
+#include "platform/tasks/Clock.h"
+#include "platform/files/Directories.h"
 #include "platform/encoding/JsonWriter.h"
-#include "platform/FileDescriptor.h"
-#include "platform/UserDefaults.h"
+#include "platform/files/FileDescriptor.h"
+#include "platform/files/UserDefaults.h"
 
 namespace vantoro {
 namespace {

@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/SerialQueue.h"
+#include "platform/tasks/SerialQueue.h"
 
 namespace vantoro {
 

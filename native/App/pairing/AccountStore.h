@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "native/App/pairing/AccountBinding.h"
-#include "platform/Keychain.h"
+#include "platform/files/Keychain.h"
 
 namespace vantoro::AccountStore {
 

@@ -4,8 +4,8 @@
 #include <stdexcept>
 
 #include "platform/encoding/Base64.h"
-#include "platform/BundleInfo.h"
-#include "platform/Clock.h"
+#include "platform/files/BundleInfo.h"
+#include "platform/tasks/Clock.h"
 #include "platform/encoding/JsonWriter.h"
 #include "platform/encoding/RandomSource.h"
 #include "platform/encoding/Uuid.h"

@@ -1,6 +1,6 @@
 #include "native/App/pairing/HostEnrollmentError.h"
 
-#include "platform/GenericErrorDescription.h"
+#include "platform/types/GenericErrorDescription.h"
 
 namespace vantoro {
 

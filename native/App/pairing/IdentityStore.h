@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "native/App/pairing/HostConfiguration.h"
-#include "platform/Keychain.h"
+#include "platform/files/Keychain.h"
 
 namespace vantoro::IdentityStore {
 

@@ -10,7 +10,7 @@
 #include "platform/encoding/DecodingError.h"
 #include "platform/encoding/JsonFields.h"
 #include "platform/encoding/JsonWriter.h"
-#include "platform/Keychain.h"
+#include "platform/files/Keychain.h"
 
 namespace vantoro::KeychainRecord {
 

@@ -4,7 +4,7 @@
 
 #include "native/App/pairing/MacError.h"
 #include "native/App/pairing/WebsiteClient.h"
-#include "platform/Clock.h"
+#include "platform/tasks/Clock.h"
 
 namespace vantoro {
 namespace {

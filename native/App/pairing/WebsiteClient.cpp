@@ -10,10 +10,10 @@
 #include "native/App/pairing/MacError.h"
 #include "native/App/pairing/MacHTTP.h"
 #include "native/App/pairing/TransportError.h"
-#include "platform/Clock.h"
+#include "platform/tasks/Clock.h"
 #include "platform/encoding/JsonWriter.h"
 #include "platform/encoding/JsonReader.h"
-#include "platform/MainTask.h"
+#include "platform/tasks/MainTask.h"
 
 namespace vantoro {
 namespace {

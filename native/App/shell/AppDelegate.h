@@ -26,7 +26,7 @@
 #include "native/App/shell/ShellTask.h"
 #include "native/App/shell/StatusItem.h"
 #include "native/App/transport/Transport.h"
-#include "platform/MainTask.h"
+#include "platform/tasks/MainTask.h"
 
 class QAbstractButton;
 

@@ -7,8 +7,8 @@
 #include "native/App/shell/AppDelegate.h"
 #include "native/App/shell/HelperEventMembers.h"
 #include "native/App/transport/TransportRecord.h"
-#include "platform/Clock.h"
-#include "platform/UserDefaults.h"
+#include "platform/tasks/Clock.h"
+#include "platform/files/UserDefaults.h"
 
 namespace vantoro::shell {
 namespace {

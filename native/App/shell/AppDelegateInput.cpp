@@ -6,7 +6,7 @@
 #include "native/App/shell/AppDelegate.h"
 #include "native/App/shell/HelperEventMembers.h"
 #include "native/App/transport/TransportRecord.h"
-#include "platform/Clock.h"
+#include "platform/tasks/Clock.h"
 #include "platform/encoding/JsonWriter.h"
 
 namespace vantoro::shell {

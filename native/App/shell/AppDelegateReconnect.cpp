@@ -6,7 +6,7 @@
 #include "native/App/pairing/MacError.h"
 #include "native/App/pairing/WebsiteClient.h"
 #include "native/App/shell/AppDelegate.h"
-#include "platform/Clock.h"
+#include "platform/tasks/Clock.h"
 
 namespace vantoro::shell {
 namespace {

@@ -5,7 +5,7 @@
 #include "native/App/pairing/DeviceEnvelope.h"
 #include "native/App/pairing/WebsiteClient.h"
 #include "native/App/shell/AppDelegate.h"
-#include "platform/Clock.h"
+#include "platform/tasks/Clock.h"
 #include "platform/mac/Accessibility.h"
 #include "platform/mac/ScreenCaptureAccess.h"
 

@@ -5,8 +5,8 @@
 #include <QSaveFile>
 #include <QString>
 
-#include "platform/BundleInfo.h"
-#include "platform/Directories.h"
+#include "platform/files/BundleInfo.h"
+#include "platform/files/Directories.h"
 
 namespace vantoro::shell::LoginItem {
 namespace {

@@ -12,12 +12,12 @@
 #include "native/App/transport/TransportConfigurationLine.h"
 #include "native/App/transport/TransportEvents.h"
 #include "native/App/transport/TransportRecord.h"
-#include "platform/BundleInfo.h"
-#include "platform/Clock.h"
+#include "platform/files/BundleInfo.h"
+#include "platform/tasks/Clock.h"
 #include "platform/encoding/JsonWriter.h"
-#include "platform/MainQueue.h"
-#include "platform/MainTask.h"
-#include "platform/UserDefaults.h"
+#include "platform/tasks/MainQueue.h"
+#include "platform/tasks/MainTask.h"
+#include "platform/files/UserDefaults.h"
 
 namespace vantoro {
 namespace {

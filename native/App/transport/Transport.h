@@ -17,9 +17,9 @@
 #include "native/App/access/SessionReplayRetention.h"
 #include "native/App/transport/TransportLineBuffer.h"
 #include "native/App/transport/TransportMediaFence.h"
-#include "platform/FileDescriptor.h"
-#include "platform/PipedProcess.h"
-#include "platform/SerialQueue.h"
+#include "platform/files/FileDescriptor.h"
+#include "platform/process/PipedProcess.h"
+#include "platform/tasks/SerialQueue.h"
 
 namespace vantoro {
 

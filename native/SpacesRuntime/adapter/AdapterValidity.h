@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "native/SpacesRuntime/model/NativeSpaceFailure.h"
-#include "platform/CancellationToken.h"
+#include "platform/tasks/CancellationToken.h"
 
 namespace vantoro {
 

@@ -6,7 +6,7 @@
 
 #include "native/SpacesRuntime/adapter/NativeFullscreenPreservationPhase.h"
 #include "native/SpacesRuntime/model/Window.h"
-#include "platform/CancellationToken.h"
+#include "platform/tasks/CancellationToken.h"
 
 namespace vantoro {
 

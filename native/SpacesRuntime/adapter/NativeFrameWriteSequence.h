@@ -8,9 +8,9 @@
 #include "native/SpacesRuntime/model/FrameBox.h"
 #include "native/SpacesRuntime/model/NativeFrameCapabilities.h"
 #include "native/SpacesRuntime/model/Rect.h"
-#include "platform/CancellationToken.h"
-#include "platform/Point.h"
-#include "platform/Size.h"
+#include "platform/tasks/CancellationToken.h"
+#include "platform/types/Point.h"
+#include "platform/types/Size.h"
 
 namespace vantoro {
 

@@ -6,7 +6,7 @@
 #include "native/bridge/VTNativeSpaceBridge.h"
 #include "platform/mac/Accessibility.h"
 #include "platform/mac/DisplayServices.h"
-#include "platform/PropertyNumbers.h"
+#include "platform/types/PropertyNumbers.h"
 #include "platform/mac/Screens.h"
 #include "platform/mac/WindowServer.h"
 

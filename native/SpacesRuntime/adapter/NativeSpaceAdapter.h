@@ -37,8 +37,8 @@
 #include "native/SpacesRuntime/adapter/NativeWindowPresentation.h"
 #include "native/SpacesRuntime/model/Window.h"
 #include "native/bridge/VTDockIdentity.h"
-#include "platform/AXValue.h"
-#include "platform/CancellationToken.h"
+#include "platform/types/AXValue.h"
+#include "platform/tasks/CancellationToken.h"
 
 namespace vantoro {
 

@@ -3,9 +3,9 @@
 #include "native/SpacesRuntime/adapter/AdapterValidity.h"
 #include "native/SpacesRuntime/adapter/NativeSpaceAdapter.h"
 #include "native/SpacesRuntime/model/NativeSpaceFailure.h"
-#include "platform/AXError.h"
+#include "platform/types/AXError.h"
 #include "platform/mac/Accessibility.h"
-#include "platform/Clock.h"
+#include "platform/tasks/Clock.h"
 #include "platform/encoding/JsonWriter.h"
 
 namespace vantoro {

@@ -6,7 +6,7 @@
 #include "native/SpacesRuntime/model/NativeSpaceFailure.h"
 #include "native/SpacesRuntime/adapter/NativeWindowDispatchProof.h"
 #include "native/bridge/VTNativeSpaceBridge.h"
-#include "platform/AXError.h"
+#include "platform/types/AXError.h"
 #include "platform/mac/Accessibility.h"
 #include "platform/mac/DisplayServices.h"
 #include "platform/mac/WindowInfo.h"

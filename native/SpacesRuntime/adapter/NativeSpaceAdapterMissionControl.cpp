@@ -11,7 +11,7 @@
 #include "native/SpacesRuntime/model/NativeSpaceFailure.h"
 #include "native/bridge/VTNativeSpaceBridge.h"
 #include "platform/mac/Accessibility.h"
-#include "platform/Clock.h"
+#include "platform/tasks/Clock.h"
 #include "platform/mac/Workspace.h"
 
 namespace vantoro {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/AXUIElement.h"
+#include "platform/types/AXUIElement.h"
 
 namespace vantoro {
 

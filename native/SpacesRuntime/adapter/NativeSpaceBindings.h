@@ -3,7 +3,7 @@
 #include <map>
 
 #include "native/SpacesRuntime/model/Window.h"
-#include "platform/AXUIElement.h"
+#include "platform/types/AXUIElement.h"
 
 namespace vantoro {
 

@@ -16,7 +16,7 @@
 #include "native/SpacesRuntime/model/SingletonAllocationRequest.h"
 #include "native/SpacesRuntime/session/SessionActivity.h"
 #include "native/SpacesRuntime/session/SessionAllocationState.h"
-#include "platform/CancellationToken.h"
+#include "platform/tasks/CancellationToken.h"
 
 namespace vantoro {
 

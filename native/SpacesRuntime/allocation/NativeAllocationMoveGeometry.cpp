@@ -8,7 +8,7 @@
 #include "native/SpacesRuntime/model/NativeSpaceFailure.h"
 #include "native/SpacesRuntime/visits/DesktopVisitAdapter.h"
 #include "native/SpacesRuntime/visits/RestoreDesktopVisit.h"
-#include "platform/Clock.h"
+#include "platform/tasks/Clock.h"
 
 namespace vantoro::NativeAllocationMoveGeometry {
 namespace {

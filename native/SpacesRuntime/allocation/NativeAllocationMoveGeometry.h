@@ -7,7 +7,7 @@
 
 #include "native/SpacesRuntime/model/Snapshot.h"
 #include "native/SpacesRuntime/model/Window.h"
-#include "platform/CancellationToken.h"
+#include "platform/tasks/CancellationToken.h"
 #include "platform/encoding/Uuid.h"
 
 namespace vantoro {

@@ -5,7 +5,7 @@
 #include "native/SpacesRuntime/model/FrameSettling.h"
 #include "native/SpacesRuntime/model/NativeSpaceTilePlan.h"
 #include "native/SpacesRuntime/session/SessionOperation.h"
-#include "platform/Clock.h"
+#include "platform/tasks/Clock.h"
 
 namespace vantoro {
 namespace {

@@ -11,7 +11,7 @@
 #include "native/SpacesRuntime/model/Authority.h"
 #include "native/SpacesRuntime/model/CurrentSpaceTile.h"
 #include "native/SpacesRuntime/session/SessionActivity.h"
-#include "platform/CancellationToken.h"
+#include "platform/tasks/CancellationToken.h"
 
 namespace vantoro {
 

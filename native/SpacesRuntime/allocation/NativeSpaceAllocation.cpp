@@ -9,7 +9,7 @@
 #include "native/SpacesRuntime/runs/RunHolds.h"
 #include "native/SpacesRuntime/session/SessionOperation.h"
 #include "native/SpacesRuntime/visits/RestoreDesktopVisit.h"
-#include "platform/Clock.h"
+#include "platform/tasks/Clock.h"
 
 namespace vantoro {
 namespace {

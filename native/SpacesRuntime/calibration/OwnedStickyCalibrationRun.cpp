@@ -15,8 +15,8 @@
 #include "native/SpacesRuntime/model/NativeSpaceFailure.h"
 #include "native/SpacesRuntime/storage/JournalError.h"
 #include "native/bridge/VTNativeSpaceBridge.h"
-#include "platform/CodeIdentity.h"
-#include "platform/Directories.h"
+#include "platform/process/CodeIdentity.h"
+#include "platform/files/Directories.h"
 #include "platform/encoding/JsonWriter.h"
 
 namespace vantoro::OwnedStickyCalibrationRun {

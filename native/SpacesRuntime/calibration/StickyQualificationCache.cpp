@@ -6,7 +6,7 @@
 
 #include "native/SpacesRuntime/storage/JournalError.h"
 #include "native/SpacesRuntime/storage/SecureStorage.h"
-#include "platform/Directories.h"
+#include "platform/files/Directories.h"
 #include "platform/encoding/JsonFields.h"
 #include "platform/encoding/JsonWriter.h"
 

@@ -8,8 +8,8 @@
 
 #include "native/SpacesRuntime/capcut/CapCutRefreshFailure.h"
 #include "native/SpacesRuntime/storage/JournalError.h"
-#include "platform/DurableFile.h"
-#include "platform/DurableFileError.h"
+#include "platform/files/DurableFile.h"
+#include "platform/files/DurableFileError.h"
 #include "platform/encoding/Sha256.h"
 #include "platform/encoding/Uuid.h"
 

@@ -8,7 +8,7 @@
 #include "native/SpacesRuntime/capcut/CapCutRefreshEvent.h"
 #include "native/SpacesRuntime/capcut/CapCutRefreshFailure.h"
 #include "native/SpacesRuntime/session/NativeSpacesSession.h"
-#include "platform/Directories.h"
+#include "platform/files/Directories.h"
 #include "platform/encoding/Uuid.h"
 
 namespace vantoro {

@@ -22,8 +22,8 @@
 #include "native/SpacesRuntime/runs/RunHolds.h"
 #include "native/SpacesRuntime/session/NativeSpacesSession.h"
 #include "native/SpacesRuntime/storage/RunPaths.h"
-#include "platform/Clock.h"
-#include "platform/FileDescriptor.h"
+#include "platform/tasks/Clock.h"
+#include "platform/files/FileDescriptor.h"
 #include "platform/encoding/Uuid.h"
 #include "platform/mac/DisplayServices.h"
 

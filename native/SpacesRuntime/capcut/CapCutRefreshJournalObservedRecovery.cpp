@@ -10,7 +10,7 @@
 #include "native/SpacesRuntime/capcut/CapCutRefreshRecovery.h"
 #include "native/SpacesRuntime/capcut/CapCutWindowObservation.h"
 #include "native/SpacesRuntime/session/NativeSpacesSession.h"
-#include "platform/Clock.h"
+#include "platform/tasks/Clock.h"
 #include "platform/encoding/JsonWriter.h"
 #include "platform/encoding/Uuid.h"
 #include "platform/mac/DisplayServices.h"

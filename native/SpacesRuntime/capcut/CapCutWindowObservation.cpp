@@ -7,7 +7,7 @@
 
 #include "native/SpacesRuntime/adapter/NativeSpaceAdapter.h"
 #include "native/SpacesRuntime/session/NativeSpacesSession.h"
-#include "platform/ProcessTable.h"
+#include "platform/process/ProcessTable.h"
 #include "platform/mac/DisplayServices.h"
 #include "platform/mac/WindowInfo.h"
 #include "platform/mac/WindowServer.h"

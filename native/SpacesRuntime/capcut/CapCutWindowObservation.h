@@ -8,7 +8,7 @@
 
 #include "native/SpacesRuntime/capcut/CapCutRefreshIdentity.h"
 #include "native/SpacesRuntime/model/Space.h"
-#include "platform/Rect.h"
+#include "platform/types/Rect.h"
 
 namespace vantoro {
 

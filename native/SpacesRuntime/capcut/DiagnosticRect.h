@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Rect.h"
+#include "platform/types/Rect.h"
 #include "platform/encoding/JsonFields.h"
 #include "platform/encoding/JsonRecord.h"
 

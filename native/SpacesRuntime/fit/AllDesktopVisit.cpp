@@ -13,7 +13,7 @@
 #include "native/SpacesRuntime/model/PhaseBudget.h"
 #include "native/SpacesRuntime/retirements/RunRetirementReceipts.h"
 #include "native/SpacesRuntime/storage/JournalError.h"
-#include "platform/Clock.h"
+#include "platform/tasks/Clock.h"
 
 namespace vantoro {
 namespace {

@@ -21,7 +21,7 @@
 #include "native/SpacesRuntime/model/Snapshot.h"
 #include "native/SpacesRuntime/model/Window.h"
 #include "native/SpacesRuntime/visits/RestoreDesktopVisit.h"
-#include "platform/CancellationToken.h"
+#include "platform/tasks/CancellationToken.h"
 
 namespace vantoro {
 

@@ -7,7 +7,7 @@
 
 #include "native/SpacesRuntime/adapter/NativeSpaceAdapter.h"
 #include "native/SpacesRuntime/fullscreen/NativeFullscreenCaptureSource.h"
-#include "platform/Clock.h"
+#include "platform/tasks/Clock.h"
 #include "platform/mac/Accessibility.h"
 #include "platform/mac/DisplayServices.h"
 #include "platform/mac/FrontmostApplication.h"

@@ -10,7 +10,7 @@
 #include "native/SpacesRuntime/model/RawSpaceObservation.h"
 #include "native/SpacesRuntime/model/Rect.h"
 #include "native/SpacesRuntime/model/Snapshot.h"
-#include "platform/AXUIElement.h"
+#include "platform/types/AXUIElement.h"
 
 namespace vantoro {
 

@@ -6,7 +6,7 @@
 #include "native/SpacesRuntime/ledger/FullscreenAdaptationOrigin.h"
 #include "native/SpacesRuntime/ledger/NativeFullscreenSource.h"
 #include "native/SpacesRuntime/model/Snapshot.h"
-#include "platform/CancellationToken.h"
+#include "platform/tasks/CancellationToken.h"
 #include "platform/encoding/Uuid.h"
 
 namespace vantoro {

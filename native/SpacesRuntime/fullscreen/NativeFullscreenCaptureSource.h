@@ -16,8 +16,8 @@
 #include "native/SpacesRuntime/model/FrameBox.h"
 #include "native/SpacesRuntime/model/Rect.h"
 #include "native/SpacesRuntime/model/Snapshot.h"
-#include "platform/AXUIElement.h"
-#include "platform/CancellationToken.h"
+#include "platform/types/AXUIElement.h"
+#include "platform/tasks/CancellationToken.h"
 
 namespace vantoro {
 

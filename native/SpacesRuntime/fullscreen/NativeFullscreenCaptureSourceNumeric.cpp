@@ -6,7 +6,7 @@
 #include "native/SpacesRuntime/fullscreen/NativeFullscreenCaptureSource.h"
 #include "native/SpacesRuntime/fullscreen/RetainedNavigationIdentity.h"
 #include "native/bridge/VTNativeSpaceBridge.h"
-#include "platform/PropertyNumbers.h"
+#include "platform/types/PropertyNumbers.h"
 #include "platform/mac/WindowInfo.h"
 #include "platform/mac/WindowServer.h"
 

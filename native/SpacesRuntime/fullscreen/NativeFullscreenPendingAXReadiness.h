@@ -5,7 +5,7 @@
 
 #include "native/SpacesRuntime/fullscreen/NativeFullscreenCaptureSource.h"
 #include "native/SpacesRuntime/fullscreen/NativeFullscreenObservation.h"
-#include "platform/CancellationToken.h"
+#include "platform/tasks/CancellationToken.h"
 
 namespace vantoro {
 

@@ -1,6 +1,6 @@
 #include "native/SpacesRuntime/model/EffectGate.h"
 
-#include "platform/Clock.h"
+#include "platform/tasks/Clock.h"
 
 namespace vantoro::EffectGate {
 

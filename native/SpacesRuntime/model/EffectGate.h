@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "native/SpacesRuntime/model/Authority.h"
-#include "platform/CancellationToken.h"
+#include "platform/tasks/CancellationToken.h"
 
 namespace vantoro {
 

@@ -9,10 +9,10 @@
 
 #include "native/SpacesRuntime/storage/JournalError.h"
 #include "platform/encoding/Sha256.h"
-#include "platform/BundleInfo.h"
-#include "platform/DurableFile.h"
-#include "platform/DurableFileError.h"
-#include "platform/FileDescriptor.h"
+#include "platform/files/BundleInfo.h"
+#include "platform/files/DurableFile.h"
+#include "platform/files/DurableFileError.h"
+#include "platform/files/FileDescriptor.h"
 #include "platform/mac/SystemVersion.h"
 
 namespace vantoro {

@@ -8,7 +8,7 @@
 #include "native/SpacesRuntime/retirements/RunRetirementReceipts.h"
 #include "native/SpacesRuntime/storage/RunPaths.h"
 #include "native/bridge/VTNativeSpaceBridge.h"
-#include "platform/Clock.h"
+#include "platform/tasks/Clock.h"
 
 namespace vantoro {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "native/SpacesRuntime/storage/RunPaths.h"
-#include "platform/Clock.h"
+#include "platform/tasks/Clock.h"
 #include "platform/encoding/Sha256.h"
 
 namespace vantoro {

@@ -7,7 +7,7 @@
 
 #include "native/SpacesRuntime/Journal.h"
 #include "native/SpacesRuntime/model/LocalSpaceAuthority.h"
-#include "platform/CancellationToken.h"
+#include "platform/tasks/CancellationToken.h"
 #include "platform/encoding/Uuid.h"
 
 namespace vantoro {

@@ -11,7 +11,7 @@
 #include "native/SpacesRuntime/recovery/LocalRecoveryChildResult.h"
 #include "native/SpacesRuntime/recovery/LocalRecoveryChildRetirementResult.h"
 #include "native/SpacesRuntime/recovery/LocalReverseRecoveryResult.h"
-#include "platform/CancellationToken.h"
+#include "platform/tasks/CancellationToken.h"
 #include "platform/encoding/Uuid.h"
 
 // The operator's way out of a run held by a reverse move of unknown effect,

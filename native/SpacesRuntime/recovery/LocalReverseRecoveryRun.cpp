@@ -10,7 +10,7 @@
 #include "native/SpacesRuntime/session/NativeSpacesSession.h"
 #include "native/SpacesRuntime/storage/RunPaths.h"
 #include "native/SpacesRuntime/visits/DesktopVisitJournal.h"
-#include "platform/Clock.h"
+#include "platform/tasks/Clock.h"
 
 namespace vantoro {
 namespace {

@@ -4,7 +4,7 @@
 #include "native/SpacesRuntime/NativeOwnedDisplayObservedRetirement.h"
 #include "native/SpacesRuntime/adapter/NativeSpaceAdapter.h"
 #include "native/SpacesRuntime/storage/JournalError.h"
-#include "platform/Clock.h"
+#include "platform/tasks/Clock.h"
 #include "platform/mac/DisplayServices.h"
 #include "platform/mac/FrontmostApplication.h"
 

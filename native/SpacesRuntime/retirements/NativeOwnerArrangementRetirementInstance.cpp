@@ -12,7 +12,7 @@
 
 #include "native/SpacesRuntime/retirements/NativeOwnerArrangementRetirement.h"
 #include "native/SpacesRuntime/storage/JournalError.h"
-#include "platform/FileDescriptor.h"
+#include "platform/files/FileDescriptor.h"
 
 extern char** environ;
 

@@ -14,7 +14,7 @@
 #include "native/SpacesRuntime/storage/JournalError.h"
 #include "native/SpacesRuntime/storage/ReceiptFiles.h"
 #include "native/bridge/VTNativeSpaceBridge.h"
-#include "platform/Clock.h"
+#include "platform/tasks/Clock.h"
 #include "platform/mac/FrontmostApplication.h"
 
 namespace vantoro::NativeClosedFrameReview {

@@ -22,7 +22,7 @@
 #include "native/SpacesRuntime/visits/NativeDesktopVisitAdapter.h"
 #include "native/SpacesRuntime/visits/RestoreDesktopVisit.h"
 #include "native/bridge/VTNativeSpaceBridge.h"
-#include "platform/Clock.h"
+#include "platform/tasks/Clock.h"
 
 namespace vantoro::NativeDesktopVisitReview {
 namespace {

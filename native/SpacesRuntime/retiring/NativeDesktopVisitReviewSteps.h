@@ -7,7 +7,7 @@
 
 #include "native/SpacesRuntime/retiring/DesktopVisitReviewPins.h"
 #include "native/SpacesRuntime/retiring/UnarmedReturnPins.h"
-#include "platform/CancellationToken.h"
+#include "platform/tasks/CancellationToken.h"
 
 namespace vantoro::NativeDesktopVisitReview {
 

@@ -5,7 +5,7 @@
 #include <QCoro/QCoroTask>
 
 #include "native/SpacesRuntime/retiring/UnarmedReturnPins.h"
-#include "platform/CancellationToken.h"
+#include "platform/tasks/CancellationToken.h"
 
 namespace vantoro::NativeDesktopVisitUnarmedRetirement {
 

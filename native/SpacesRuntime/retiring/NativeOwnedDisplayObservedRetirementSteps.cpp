@@ -10,7 +10,7 @@
 #include "native/SpacesRuntime/reviews/ReviewerAuthority.h"
 #include "native/SpacesRuntime/storage/JournalError.h"
 #include "native/SpacesRuntime/storage/ReceiptFiles.h"
-#include "platform/Clock.h"
+#include "platform/tasks/Clock.h"
 #include "platform/encoding/JsonRecord.h"
 
 namespace vantoro::NativeOwnedDisplayObservedRetirement {

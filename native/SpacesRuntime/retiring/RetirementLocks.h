@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "native/SpacesRuntime/SpaceWriterLock.h"
-#include "platform/FileDescriptor.h"
+#include "platform/files/FileDescriptor.h"
 
 namespace vantoro {
 

@@ -7,7 +7,7 @@
 #include "native/SpacesRuntime/reviews/NativeClosedFrameReview.h"
 #include "native/SpacesRuntime/storage/JournalError.h"
 #include "native/bridge/VTNativeSpaceBridge.h"
-#include "platform/AXError.h"
+#include "platform/types/AXError.h"
 #include "platform/mac/Accessibility.h"
 #include "platform/mac/FrontmostApplication.h"
 #include "platform/mac/RunningApplication.h"

@@ -7,7 +7,7 @@
 #include "native/SpacesRuntime/model/DesktopSelectionIdentity.h"
 #include "native/SpacesRuntime/model/NativeSpaceFailure.h"
 #include "native/bridge/VTNativeSpaceBridge.h"
-#include "platform/Clock.h"
+#include "platform/tasks/Clock.h"
 #include "platform/mac/DisplayServices.h"
 
 namespace vantoro::NativeDesktopVisitReview {

@@ -7,7 +7,7 @@
 #include "native/SpacesRuntime/ledger/NativeFullscreenSource.h"
 #include "native/SpacesRuntime/model/Snapshot.h"
 #include "native/SpacesRuntime/reviews/NativeDesktopVisitReviewInputGuardScope.h"
-#include "platform/CancellationToken.h"
+#include "platform/tasks/CancellationToken.h"
 
 namespace vantoro {
 class NativeSpaceAdapter;

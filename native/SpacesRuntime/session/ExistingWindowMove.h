@@ -13,7 +13,7 @@
 #include "native/SpacesRuntime/model/ExistingDesktopPreview.h"
 #include "native/SpacesRuntime/model/LocalSpaceAuthority.h"
 #include "native/SpacesRuntime/session/SessionActivity.h"
-#include "platform/CancellationToken.h"
+#include "platform/tasks/CancellationToken.h"
 
 namespace vantoro {
 

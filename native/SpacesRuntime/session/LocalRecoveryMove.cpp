@@ -7,7 +7,7 @@
 #include "native/SpacesRuntime/model/DispatchToken.h"
 #include "native/SpacesRuntime/session/SessionOperation.h"
 #include "native/bridge/VTNativeSpaceBridge.h"
-#include "platform/Clock.h"
+#include "platform/tasks/Clock.h"
 #include "native/SpacesRuntime/adapter/SpaceCompatibility.h"
 
 namespace vantoro {

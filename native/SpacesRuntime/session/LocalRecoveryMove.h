@@ -14,7 +14,7 @@
 #include "native/SpacesRuntime/ledger/LocalRecoverySpaceBinding.h"
 #include "native/SpacesRuntime/model/LocalSpaceAuthority.h"
 #include "native/SpacesRuntime/session/ExistingWindowMove.h"
-#include "platform/CancellationToken.h"
+#include "platform/tasks/CancellationToken.h"
 
 namespace vantoro {
 

@@ -3,7 +3,7 @@
 #include "native/SpacesRuntime/calibration/OwnedStickyCalibrationRun.h"
 #include "native/SpacesRuntime/calibration/OwnedStickyQualifier.h"
 #include "native/SpacesRuntime/session/NativeSpacesSession.h"
-#include "platform/Directories.h"
+#include "platform/files/Directories.h"
 #include "platform/encoding/JsonFields.h"
 #include "platform/encoding/JsonWriter.h"
 

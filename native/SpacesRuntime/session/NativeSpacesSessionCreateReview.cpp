@@ -1,7 +1,7 @@
 #include "native/SpacesRuntime/journal/LocalCreateReviewProof.h"
 #include "native/SpacesRuntime/session/NativeSpacesSession.h"
 #include "native/SpacesRuntime/session/SessionOperation.h"
-#include "platform/Clock.h"
+#include "platform/tasks/Clock.h"
 
 namespace vantoro {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "native/SpacesRuntime/model/Authority.h"
 #include "native/SpacesRuntime/model/NativeSpaceFailure.h"
-#include "platform/CancellationToken.h"
+#include "platform/tasks/CancellationToken.h"
 
 namespace vantoro {
 

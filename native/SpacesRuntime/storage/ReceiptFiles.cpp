@@ -7,7 +7,7 @@
 #include "native/SpacesRuntime/storage/JournalError.h"
 #include "native/SpacesRuntime/storage/RunPaths.h"
 #include "native/SpacesRuntime/storage/SecureStorage.h"
-#include "platform/HostIdentity.h"
+#include "platform/process/HostIdentity.h"
 #include "platform/encoding/JsonWriter.h"
 #include "platform/encoding/Sha256.h"
 

@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "native/SpacesRuntime/storage/SecureStorage.h"
-#include "platform/Directories.h"
+#include "platform/files/Directories.h"
 
 namespace vantoro::RunPaths {
 

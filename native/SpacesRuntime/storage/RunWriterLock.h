@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "platform/FileDescriptor.h"
+#include "platform/files/FileDescriptor.h"
 
 namespace vantoro {
 

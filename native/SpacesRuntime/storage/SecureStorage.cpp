@@ -4,8 +4,8 @@
 
 #include <cerrno>
 
-#include "platform/DurableFileError.h"
-#include "platform/FileDescriptor.h"
+#include "platform/files/DurableFileError.h"
+#include "platform/files/FileDescriptor.h"
 
 namespace vantoro::SecureStorage {
 namespace {

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "native/SpacesRuntime/storage/JournalError.h"
-#include "platform/DurableFile.h"
+#include "platform/files/DurableFile.h"
 
 namespace vantoro {
 

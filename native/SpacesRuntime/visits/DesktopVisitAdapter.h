@@ -11,7 +11,7 @@
 #include "native/SpacesRuntime/model/Rect.h"
 #include "native/SpacesRuntime/model/Snapshot.h"
 #include "native/SpacesRuntime/model/Window.h"
-#include "platform/CancellationToken.h"
+#include "platform/tasks/CancellationToken.h"
 
 namespace vantoro {
 

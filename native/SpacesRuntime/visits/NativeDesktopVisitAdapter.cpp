@@ -1,7 +1,7 @@
 #include "native/SpacesRuntime/visits/NativeDesktopVisitAdapter.h"
 
 #include "native/SpacesRuntime/model/NativeSpaceFailure.h"
-#include "platform/Clock.h"
+#include "platform/tasks/Clock.h"
 
 namespace vantoro {
 

@@ -7,7 +7,7 @@
 #include "native/SpacesRuntime/Journal.h"
 #include "native/SpacesRuntime/storage/JournalError.h"
 #include "native/SpacesRuntime/model/NativeSpaceFailure.h"
-#include "platform/Clock.h"
+#include "platform/tasks/Clock.h"
 
 namespace vantoro {
 namespace {

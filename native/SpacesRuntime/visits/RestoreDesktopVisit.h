@@ -16,7 +16,7 @@
 #include "native/SpacesRuntime/visits/DesktopVisitJournal.h"
 #include "native/SpacesRuntime/ledger/FrameIntent.h"
 #include "native/SpacesRuntime/ledger/Intent.h"
-#include "platform/CancellationToken.h"
+#include "platform/tasks/CancellationToken.h"
 
 namespace vantoro {
 

@@ -18,7 +18,7 @@
 #include "native/App/pairing/MacError.h"
 #include "native/App/pairing/MacPairingRequest.h"
 #include "native/App/shell/AppDelegate.h"
-#include "platform/UserDefaults.h"
+#include "platform/files/UserDefaults.h"
 #include "platform/encoding/Base64.h"
 #include "platform/encoding/P256SigningKey.h"
 #include "tests/app/pairing/WebsiteTest.h"

@@ -8,7 +8,7 @@
 
 #include "native/App/access/AccessIntentPreference.h"
 #include "platform/encoding/Sha256.h"
-#include "platform/UserDefaults.h"
+#include "platform/files/UserDefaults.h"
 #include "tests/app/SamplePairing.h"
 #include "tests/support/VantoroTest.h"
 

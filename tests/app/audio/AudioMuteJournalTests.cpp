@@ -13,7 +13,7 @@
 #include "native/App/audio/AudioMuteJournalFiles.h"
 #include "native/App/audio/AudioMuteSnapshot.h"
 #include "native/App/audio/AudioMuteTerminal.h"
-#include "platform/FileDescriptor.h"
+#include "platform/files/FileDescriptor.h"
 #include "platform/encoding/Uuid.h"
 #include "tests/app/audio/JournalFailureOf.h"
 #include "tests/support/VantoroTest.h"

@@ -10,7 +10,7 @@
 #include "native/App/pairing/MacError.h"
 #include "native/SpacesRuntime/fullscreen/NativeFullscreenSourceFailure.h"
 #include "native/bridge/VTDesktopAdapter.h"
-#include "platform/CancellationToken.h"
+#include "platform/tasks/CancellationToken.h"
 #include "platform/sim/FaultRule.h"
 #include "tests/support/RunTask.h"
 #include "tests/support/VantoroTest.h"

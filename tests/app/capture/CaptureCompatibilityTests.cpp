@@ -10,7 +10,7 @@
 #include "native/App/capture/CaptureController.h"
 #include "native/App/layout/WindowLayoutPlan.h"
 #include "native/bridge/VTNativeSpaceBridge.h"
-#include "platform/CancellationToken.h"
+#include "platform/tasks/CancellationToken.h"
 #include "platform/mac/FrontmostApplication.h"
 #include "tests/app/capture/CaptureFixture.h"
 #include "tests/app/layout/LayoutMac.h"

@@ -12,7 +12,7 @@
 #include "native/SpacesRuntime/runs/NativeSpaceStorage.h"
 #include "native/SpacesRuntime/session/NativeSpacesSession.h"
 #include "native/bridge/VTDesktopAdapter.h"
-#include "platform/Directories.h"
+#include "platform/files/Directories.h"
 #include "platform/mac/CaptureStreamError.h"
 #include "platform/mac/DisplayServices.h"
 #include "tests/app/capture/CaptureFixture.h"

@@ -13,7 +13,7 @@
 #include "native/SpacesRuntime/SpaceWriterLock.h"
 #include "native/SpacesRuntime/runs/NativeSpaceStorage.h"
 #include "native/SpacesRuntime/storage/RunPaths.h"
-#include "platform/Directories.h"
+#include "platform/files/Directories.h"
 #include "tests/app/PrivateDisplayFullscreen.h"
 
 using namespace vantoro;

@@ -8,7 +8,7 @@
 
 #include "native/App/canvas/NativeCapCutCanvasPlan.h"
 #include "native/App/input/ChromiumAccessibility.h"
-#include "platform/AXError.h"
+#include "platform/types/AXError.h"
 #include "platform/sim/InterfaceTree.h"
 #include "platform/sim/SimState.h"
 #include "tests/support/SimScenario.h"

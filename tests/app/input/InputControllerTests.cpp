@@ -7,8 +7,8 @@
 #include <nlohmann/json.hpp>
 
 #include "native/App/input/InputController.h"
-#include "platform/EventField.h"
-#include "platform/EventFlags.h"
+#include "platform/types/EventField.h"
+#include "platform/types/EventFlags.h"
 #include "platform/mac/SyntheticEvents.h"
 #include "platform/sim/SimState.h"
 #include "tests/support/RunTask.h"

@@ -5,7 +5,7 @@
 
 #include "native/App/input/InputController.h"
 #include "native/App/input/NativeMagnificationEvent.h"
-#include "platform/EventField.h"
+#include "platform/types/EventField.h"
 #include "platform/mac/SyntheticEvents.h"
 #include "platform/sim/GestureRecord.h"
 #include "platform/sim/SimState.h"

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "native/App/layout/LayoutWindow.h"
-#include "platform/Clock.h"
-#include "platform/Rect.h"
+#include "platform/tasks/Clock.h"
+#include "platform/types/Rect.h"
 #include "platform/sim/SimulatedMac.h"
 #include "tests/support/SimScenario.h"
 

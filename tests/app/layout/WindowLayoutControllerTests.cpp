@@ -4,7 +4,7 @@
 
 #include "native/App/layout/WindowLayoutController.h"
 #include "native/App/layout/WindowLayoutPlan.h"
-#include "platform/CancellationToken.h"
+#include "platform/tasks/CancellationToken.h"
 #include "platform/mac/InputEventMonitor.h"
 #include "tests/app/layout/LayoutMac.h"
 #include "tests/support/RunTask.h"

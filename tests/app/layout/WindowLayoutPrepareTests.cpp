@@ -6,7 +6,7 @@
 #include "native/App/layout/WindowLayoutController.h"
 #include "native/App/layout/WindowLayoutPlan.h"
 #include "native/App/pairing/MacError.h"
-#include "platform/CancellationToken.h"
+#include "platform/tasks/CancellationToken.h"
 #include "tests/app/layout/LayoutMac.h"
 #include "tests/support/RunTask.h"
 #include "tests/support/VantoroTest.h"

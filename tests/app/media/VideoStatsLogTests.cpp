@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "native/App/media/VideoStatsLog.h"
-#include "platform/UserDefaults.h"
+#include "platform/files/UserDefaults.h"
 #include "tests/support/VantoroTest.h"
 
 using namespace vantoro;

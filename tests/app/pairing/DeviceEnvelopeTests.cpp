@@ -5,7 +5,7 @@
 #include "native/App/pairing/DeviceEnvelope.h"
 #include "native/App/pairing/MacError.h"
 #include "platform/encoding/Base64.h"
-#include "platform/BundleInfo.h"
+#include "platform/files/BundleInfo.h"
 #include "platform/encoding/CryptoError.h"
 #include "platform/encoding/RandomSource.h"
 #include "tests/support/VantoroTest.h"

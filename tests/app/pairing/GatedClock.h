@@ -3,8 +3,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/PauseState.h"
-#include "platform/SystemClock.h"
+#include "platform/tasks/PauseState.h"
+#include "platform/tasks/SystemClock.h"
 
 namespace vantoro::testing {
 

@@ -8,7 +8,7 @@
 
 #include "native/App/pairing/MacHTTP.h"
 #include "native/App/pairing/WebsiteClient.h"
-#include "platform/SystemClock.h"
+#include "platform/tasks/SystemClock.h"
 #include "tests/doubles/WebsiteDouble.h"
 #include "tests/support/RunTask.h"
 #include "tests/support/VantoroTest.h"

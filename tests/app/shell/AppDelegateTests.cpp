@@ -14,7 +14,7 @@
 #include "native/App/pairing/IdentityStore.h"
 #include "native/App/shell/AppDelegate.h"
 #include "native/App/shell/LoginItem.h"
-#include "platform/UserDefaults.h"
+#include "platform/files/UserDefaults.h"
 #include "tests/app/SamplePairing.h"
 #include "tests/support/KeyringSession.h"
 #include "tests/support/VantoroTest.h"

@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "native/SpacesRuntime/calibration/StickyQualificationCache.h"
-#include "platform/ProcessTable.h"
+#include "platform/process/ProcessTable.h"
 #include "platform/encoding/JsonWriter.h"
 #include "tests/app/shell/ProgramRun.h"
 #include "tests/support/BuildPaths.h"

@@ -12,7 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "native/SpacesRuntime/runs/NativeSpaceStorage.h"
-#include "platform/Directories.h"
+#include "platform/files/Directories.h"
 #include "platform/encoding/Sha256.h"
 #include "platform/mac/DisplayServices.h"
 #include "platform/sim/RunningApp.h"

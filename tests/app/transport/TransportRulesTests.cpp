@@ -15,7 +15,7 @@
 #include "native/App/transport/TransportLineBuffer.h"
 #include "native/App/transport/TransportMediaFence.h"
 #include "native/App/transport/TransportRecord.h"
-#include "platform/UserDefaults.h"
+#include "platform/files/UserDefaults.h"
 #include "tests/app/SamplePairing.h"
 #include "tests/support/VantoroTest.h"
 

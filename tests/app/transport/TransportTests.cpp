@@ -16,7 +16,7 @@
 #include "native/App/transport/TransportConfigurationLine.h"
 #include "native/App/transport/TransportEvents.h"
 #include "native/App/transport/TransportLineBuffer.h"
-#include "platform/UserDefaults.h"
+#include "platform/files/UserDefaults.h"
 #include "tests/app/transport/TransportFixture.h"
 
 using namespace vantoro;

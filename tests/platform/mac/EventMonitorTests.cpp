@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Clock.h"
+#include "platform/tasks/Clock.h"
 #include "platform/mac/EventMonitors.h"
 #include "platform/sim/Commands.h"
 #include "platform/sim/SimError.h"

@@ -7,7 +7,7 @@
 
 #include "platform/mac/DisplayConfiguration.h"
 #include "platform/mac/DisplayServices.h"
-#include "platform/LinuxProcessTable.h"
+#include "platform/process/LinuxProcessTable.h"
 #include "platform/mac/WindowServer.h"
 #include "platform/sim/MissionControlTree.h"
 #include "platform/sim/SimError.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "platform/ProcessTable.h"
+#include "platform/process/ProcessTable.h"
 #include "platform/sim/DefaultMac.h"
 #include "platform/sim/SimError.h"
 #include "platform/sim/SimulatedMac.h"

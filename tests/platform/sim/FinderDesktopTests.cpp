@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/AXError.h"
+#include "platform/types/AXError.h"
 #include "platform/mac/Accessibility.h"
 #include "platform/mac/WindowServer.h"
 #include "platform/sim/FinderDesktop.h"

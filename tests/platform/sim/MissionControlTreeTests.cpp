@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/AXError.h"
+#include "platform/types/AXError.h"
 #include "platform/mac/Accessibility.h"
 #include "platform/mac/Workspace.h"
 #include "platform/sim/Commands.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/LinuxProcessTable.h"
+#include "platform/process/LinuxProcessTable.h"
 #include "platform/mac/OwnWindow.h"
 #include "platform/mac/WindowServer.h"
 #include "platform/sim/SimulatedMac.h"

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "platform/ProcessTable.h"
+#include "platform/process/ProcessTable.h"
 #include "platform/sim/Commands.h"
 #include "platform/sim/DefaultMac.h"
 #include "platform/sim/SimError.h"

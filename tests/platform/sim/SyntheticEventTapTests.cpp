@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/AXError.h"
-#include "platform/EventField.h"
+#include "platform/types/AXError.h"
+#include "platform/types/EventField.h"
 #include "platform/mac/Accessibility.h"
 #include "platform/mac/SyntheticEvents.h"
 #include "platform/sim/EventData.h"

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "platform/AXError.h"
+#include "platform/types/AXError.h"
 #include "platform/mac/Accessibility.h"
 #include "platform/mac/InputEventMonitor.h"
 #include "platform/mac/FrontmostApplication.h"

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "platform/ProcessTable.h"
+#include "platform/process/ProcessTable.h"
 #include "platform/sim/SimError.h"
 #include "platform/sim/SimulatedMac.h"
 #include "tests/support/SimTool.h"

@@ -6,7 +6,7 @@
 #include "native/SpacesRuntime/storage/JournalError.h"
 #include "native/SpacesRuntime/adapter/NativeSpaceAdapter.h"
 #include "native/SpacesRuntime/model/NativeSpaceFailure.h"
-#include "platform/AXError.h"
+#include "platform/types/AXError.h"
 #include "platform/mac/WindowServer.h"
 #include "tests/spaces/AdapterScenario.h"
 

@@ -7,7 +7,7 @@
 #include "native/SpacesRuntime/adapter/MissionControlNumericReport.h"
 #include "native/SpacesRuntime/adapter/NativeSpaceAdapter.h"
 #include "native/SpacesRuntime/model/NativeSpaceFailure.h"
-#include "platform/AXError.h"
+#include "platform/types/AXError.h"
 #include "platform/mac/Workspace.h"
 #include "tests/spaces/DockOverviewTest.h"
 #include "tests/support/RunTask.h"

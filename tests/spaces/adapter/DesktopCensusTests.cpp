@@ -9,7 +9,7 @@
 #include "native/SpacesRuntime/adapter/NativeSpaceCensusFailure.h"
 #include "native/SpacesRuntime/model/NativeSpaceFailure.h"
 #include "native/SpacesRuntime/adapter/NativeSpaceIdentityReport.h"
-#include "platform/AXError.h"
+#include "platform/types/AXError.h"
 #include "platform/encoding/JsonWriter.h"
 #include "tests/spaces/AdapterScenario.h"
 

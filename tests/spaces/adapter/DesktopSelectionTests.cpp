@@ -4,7 +4,7 @@
 
 #include "native/SpacesRuntime/adapter/DesktopSelectionPreparationDiagnostic.h"
 #include "native/SpacesRuntime/adapter/NativeDesktopCensusFailure.h"
-#include "platform/AXError.h"
+#include "platform/types/AXError.h"
 #include "tests/spaces/DockOverviewTest.h"
 #include "tests/support/RunTask.h"
 

@@ -6,7 +6,7 @@
 #include "native/SpacesRuntime/adapter/MissionControlNumericReport.h"
 #include "native/SpacesRuntime/adapter/NativeSpaceAdapter.h"
 #include "native/SpacesRuntime/model/NativeSpaceFailure.h"
-#include "platform/AXError.h"
+#include "platform/types/AXError.h"
 #include "platform/encoding/JsonWriter.h"
 #include "tests/spaces/DockOverviewTest.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "native/SpacesRuntime/adapter/NativeFrameWriteSequence.h"
-#include "platform/AXError.h"
+#include "platform/types/AXError.h"
 #include "tests/spaces/AdapterScenario.h"
 #include "tests/support/RunTask.h"
 #include "tests/support/VantoroTest.h"

@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "native/SpacesRuntime/session/NativeSpacesSession.h"
-#include "platform/Directories.h"
+#include "platform/files/Directories.h"
 #include "tests/spaces/AdapterScenario.h"
 #include "tests/spaces/allocation/AllocationScenario.h"
 #include "tests/support/RunTask.h"

@@ -3,7 +3,7 @@
 #include "native/SpacesRuntime/calibration/StickyQualificationCache.h"
 #include "native/SpacesRuntime/session/NativeSpacesSession.h"
 #include "native/SpacesRuntime/visits/DesktopVisitJournal.h"
-#include "platform/Directories.h"
+#include "platform/files/Directories.h"
 #include "tests/spaces/AdapterScenario.h"
 #include "tests/spaces/StoppedChild.h"
 #include "tests/spaces/allocation/AllocationSessionTest.h"

@@ -16,7 +16,7 @@
 #include "native/SpacesRuntime/capcut/CapCutRefreshFailure.h"
 #include "native/SpacesRuntime/capcut/CapCutRefreshJournal.h"
 #include "native/SpacesRuntime/runs/NativeSpaceStorage.h"
-#include "platform/Directories.h"
+#include "platform/files/Directories.h"
 #include "platform/mac/DisplayServices.h"
 #include "tests/support/BuildPaths.h"
 #include "tests/support/FileBytes.h"

@@ -12,7 +12,7 @@
 #include "native/SpacesRuntime/capcut/CapCutObservedRecoveryError.h"
 #include "native/SpacesRuntime/capcut/CapCutRefreshRecovery.h"
 #include "native/SpacesRuntime/storage/RunPaths.h"
-#include "platform/FileDescriptor.h"
+#include "platform/files/FileDescriptor.h"
 #include "platform/encoding/Uuid.h"
 #include "tests/spaces/capcut/CapCutFixtures.h"
 #include "tests/support/RunTask.h"

@@ -5,7 +5,7 @@
 #include "native/SpacesRuntime/ledger/DesktopVisitLedger.h"
 #include "native/SpacesRuntime/runs/RunHolds.h"
 #include "native/SpacesRuntime/visits/DesktopVisitJournal.h"
-#include "platform/Directories.h"
+#include "platform/files/Directories.h"
 #include "tests/spaces/AdapterScenario.h"
 #include "tests/support/RunTask.h"
 

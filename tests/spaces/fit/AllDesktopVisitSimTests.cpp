@@ -11,7 +11,7 @@
 #include "native/SpacesRuntime/runs/RunHolds.h"
 #include "native/SpacesRuntime/storage/RunWriterLock.h"
 #include "native/SpacesRuntime/visits/NativeDesktopVisitAdapter.h"
-#include "platform/Directories.h"
+#include "platform/files/Directories.h"
 #include "tests/spaces/AdapterScenario.h"
 #include "tests/spaces/RunFixtures.h"
 #include "tests/support/RunTask.h"

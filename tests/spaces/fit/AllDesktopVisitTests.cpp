@@ -10,7 +10,7 @@
 #include "native/SpacesRuntime/retirements/RunRetirementReceipts.h"
 #include "native/SpacesRuntime/runs/NativeSpaceStorage.h"
 #include "native/SpacesRuntime/runs/RunHolds.h"
-#include "platform/Directories.h"
+#include "platform/files/Directories.h"
 #include "tests/spaces/ScriptedVisitAdapter.h"
 #include "tests/spaces/SpacesFixtures.h"
 #include "tests/support/RunTask.h"

@@ -3,7 +3,7 @@
 #include <map>
 #include <string>
 
-#include "platform/AXError.h"
+#include "platform/types/AXError.h"
 #include "tests/spaces/fullscreen/FullscreenSourceScenario.h"
 
 using namespace vantoro;

@@ -12,7 +12,7 @@
 #include "native/SpacesRuntime/runs/RunHolds.h"
 #include "native/SpacesRuntime/storage/JournalError.h"
 #include "native/SpacesRuntime/storage/ReceiptFiles.h"
-#include "platform/PauseEndHooks.h"
+#include "platform/tasks/PauseEndHooks.h"
 #include "tests/spaces/ClosedFrameScenario.h"
 #include "tests/support/RunTask.h"
 

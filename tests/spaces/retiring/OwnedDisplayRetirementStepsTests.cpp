@@ -11,7 +11,7 @@
 #include "native/SpacesRuntime/retiring/NativeOwnedDisplayObservedRetirementSteps.h"
 #include "native/SpacesRuntime/storage/JournalError.h"
 #include "native/SpacesRuntime/storage/ReceiptFiles.h"
-#include "platform/FileDescriptor.h"
+#include "platform/files/FileDescriptor.h"
 #include "platform/encoding/JsonWriter.h"
 #include "platform/mac/DisplayServices.h"
 #include "tests/spaces/RunFixtures.h"

@@ -10,7 +10,7 @@
 #include "native/SpacesRuntime/model/NativeSpaceFailure.h"
 #include "native/SpacesRuntime/reviews/NativeDesktopVisitReviewInputGuardScope.h"
 #include "native/SpacesRuntime/storage/JournalError.h"
-#include "platform/SystemClock.h"
+#include "platform/tasks/SystemClock.h"
 #include "platform/mac/EventMonitors.h"
 #include "tests/support/RunTask.h"
 #include "tests/support/SimScenario.h"

@@ -6,7 +6,7 @@
 
 #include "native/SpacesRuntime/NativeOwnedDisplayOwnerAbsence.h"
 #include "native/SpacesRuntime/model/NativeSpaceFailure.h"
-#include "platform/ProcessTable.h"
+#include "platform/process/ProcessTable.h"
 #include "tests/spaces/RunFixtures.h"
 #include "native/SpacesRuntime/runs/RunHolds.h"
 #include "native/SpacesRuntime/retirements/RunRetirementReceipts.h"

@@ -2,7 +2,7 @@
 
 #include "native/SpacesRuntime/retirements/RunRetirementReceipts.h"
 #include "native/SpacesRuntime/session/NativeSpacesSession.h"
-#include "platform/Directories.h"
+#include "platform/files/Directories.h"
 #include "tests/spaces/AdapterScenario.h"
 #include "tests/support/RunTask.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "native/SpacesRuntime/session/NativeSpacesSession.h"
-#include "platform/Directories.h"
+#include "platform/files/Directories.h"
 #include "tests/spaces/AdapterScenario.h"
 #include "tests/support/RunTask.h"
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "native/SpacesRuntime/storage/SourceManifest.h"
-#include "platform/BundleInfo.h"
+#include "platform/files/BundleInfo.h"
 #include "tests/support/VantoroTest.h"
 
 using namespace vantoro;

@@ -8,7 +8,7 @@
 #include "native/SpacesRuntime/runs/NativeSpaceStorage.h"
 #include "native/SpacesRuntime/visits/RestoreDesktopVisit.h"
 #include "native/SpacesRuntime/SpaceWriterLock.h"
-#include "platform/Directories.h"
+#include "platform/files/Directories.h"
 #include "tests/spaces/AdapterScenario.h"
 #include "tests/spaces/RunFixtures.h"
 #include "tests/support/RunTask.h"

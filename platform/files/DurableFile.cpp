@@ -1,0 +1,162 @@
+#include "platform/files/DurableFile.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/files/DurableFileError.h"
+#include "platform/files/DurableFileOperations.h"
+
+namespace vantoro::platform::DurableFile {
+namespace {
+
+using Step = DurableFileError::Step;
+
+[[noreturn]] void fail(Step step, int error = errno) { throw DurableFileError(step, {error, std::generic_category()}); }
+
+DurableFileOperations& calls() { return DurableFileOperations::current(); }
+
+void check(const Checkpoint& checkpoint, const char* step) {
+    if (checkpoint) checkpoint(step);
+}
+
+// A second open of `directory` (its own file description), for a lock that
+// ends when it closes or for a listing; Step::open.
+FileDescriptor reopenDirectory(const FileDescriptor& directory) {
+    FileDescriptor again(::openat(directory.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!again) fail(Step::open);
+    return again;
+}
+
+// Holds an exclusive flock on `directory` until the returned descriptor closes.
+FileDescriptor lockDirectory(const FileDescriptor& directory) {
+    FileDescriptor lock = reopenDirectory(directory);
+    while (::flock(lock.get(), LOCK_EX) != 0) {
+        if (errno != EINTR) fail(Step::lock);
+    }
+    return lock;
+}
+
+// Removes every entry of `directory`: what a publisher that died left behind.
+void removeEntries(const FileDescriptor& directory) {
+    FileDescriptor listing = reopenDirectory(directory);
+    DIR* entries = ::fdopendir(listing.get());
+    if (!entries) fail(Step::clean);
+    (void)listing.release();
+    int error = 0;
+    while (const dirent* entry = ::readdir(entries)) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        if (calls().removeName(directory.get(), entry->d_name) != 0 && errno != ENOENT) {
+            error = errno;
+            break;
+        }
+    }
+    ::closedir(entries);
+    if (error != 0) fail(Step::clean, error);
+}
+
+}  // namespace
+
+std::optional<OpenedFile> openRegular(const std::filesystem::path& file) {
+    OpenedFile opened{FileDescriptor(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)), {}};
+    if (!opened.descriptor) {
+        if (errno == ENOENT) return std::nullopt;
+        fail(Step::open);
+    }
+    if (::fstat(opened.descriptor.get(), &opened.status) != 0) fail(Step::open);
+    if (!S_ISREG(opened.status.st_mode)) fail(Step::fileType, EINVAL);
+    // Reads of a regular file ignore the flag; it is cleared so no later use sees it.
+    const int flags = ::fcntl(opened.descriptor.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(opened.descriptor.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) fail(Step::open);
+    return opened;
+}
+
+FileDescriptor openDirectory(const std::filesystem::path& directory, DirectoryLink link) {
+    const int noFollow = link == DirectoryLink::refuse ? O_NOFOLLOW : 0;
+    FileDescriptor opened(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | noFollow | O_CLOEXEC));
+    if (!opened) fail(Step::open);
+    return opened;
+}
+
+FileDescriptor createExclusive(const FileDescriptor& directory, const std::string& name, mode_t mode) {
+    FileDescriptor created(calls().createExclusive(directory.get(), name.c_str(), mode));
+    if (!created) fail(Step::create);
+    return created;
+}
+
+void writeAll(const FileDescriptor& file, std::string_view bytes) {
+    if (const auto error = calls().writeAll(file, bytes)) fail(Step::write, error.value());
+}
+
+void syncFile(const FileDescriptor& file) {
+    if (calls().syncFile(file.get()) != 0) fail(Step::fileSync);
+}
+
+void close(FileDescriptor& file) {
+    if (::close(file.release()) != 0) fail(Step::close);
+}
+
+void syncDirectory(const FileDescriptor& directory) {
+    if (calls().syncDirectory(directory.get()) != 0) fail(Step::directorySync);
+}
+
+void rename(const FileDescriptor& directory, const std::string& from, const std::string& to) {
+    if (calls().rename(directory.get(), from.c_str(), directory.get(), to.c_str(), 0) != 0) fail(Step::rename);
+}
+
+void renameNoReplace(const FileDescriptor& fromDirectory, const std::string& from, const FileDescriptor& toDirectory,
+                     const std::string& to) {
+    if (calls().rename(fromDirectory.get(), from.c_str(), toDirectory.get(), to.c_str(), RENAME_NOREPLACE) != 0) {
+        fail(Step::rename);
+    }
+}
+
+void replace(const std::filesystem::path& directory, const std::string& name, const std::string& temporaryName,
+             std::string_view bytes, DirectoryLink link, const Checkpoint& checkpoint) {
+    const FileDescriptor folder = openDirectory(directory, link);
+    FileDescriptor file = createExclusive(folder, temporaryName, 0600);
+    try {
+        check(checkpoint, "beforeWrite");
+        writeAll(file, bytes);
+        check(checkpoint, "fileSync");
+        syncFile(file);
+        check(checkpoint, "rename");
+        rename(folder, temporaryName, name);
+        check(checkpoint, "directorySync");
+        syncDirectory(folder);
+    } catch (...) {
+        file.reset();
+        calls().removeName(folder.get(), temporaryName.c_str());
+        throw;
+    }
+}
+
+void publishOnce(const FileDescriptor& staging, const FileDescriptor& directory, const std::string& name, std::string_view bytes,
+                 const Checkpoint& checkpoint) {
+    const FileDescriptor lock = lockDirectory(staging);
+    removeEntries(staging);
+    FileDescriptor file = createExclusive(staging, name, 0600);
+    try {
+        check(checkpoint, "beforeWrite");
+        writeAll(file, bytes);
+        check(checkpoint, "fileSync");
+        syncFile(file);
+        close(file);
+        check(checkpoint, "rename");
+        renameNoReplace(staging, name, directory, name);
+    } catch (...) {
+        file.reset();
+        calls().removeName(staging.get(), name.c_str());
+        throw;
+    }
+    check(checkpoint, "directorySync");
+    syncDirectory(directory);
+    syncDirectory(staging);
+}
+
+}  // namespace vantoro::platform::DurableFile

@@ -1,0 +1,43 @@
+#include "platform/tasks/PauseState.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include "platform/tasks/PauseEndHooks.h"
+
+namespace vantoro::platform {
+
+void PauseState::Awaiter::await_suspend(std::coroutine_handle<> handle) {
+    state->handle_ = handle;
+    std::weak_ptr<PauseState> weak = state;
+    state->registration_ = state->token_.onCancel([weak] {
+        if (auto self = weak.lock()) self->resume(true);
+    });
+    if (!state->done_) arm();
+}
+
+void PauseState::Awaiter::await_resume() const {
+    if (state->cancelled_ || state->token_.isCancelled()) throw CancellationError();
+}
+
+// Fired from an event-loop turn (a timer or the virtual clock): the task goes
+// on at once, after the main thread has taken in what happened meanwhile.
+void PauseState::fire() {
+    if (done_) return;
+    done_ = true;
+    PauseEndHooks::run();
+    auto self = shared_from_this();
+    self->handle_.resume();
+}
+
+void PauseState::resume(bool cancelled) {
+    if (done_) return;
+    done_ = true;
+    cancelled_ = cancelled;
+    if (cancelled && onCancelled) onCancelled();
+    auto self = shared_from_this();
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [self] { self->handle_.resume(); }, Qt::QueuedConnection);
+}
+
+}  // namespace vantoro::platform

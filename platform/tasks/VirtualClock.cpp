@@ -1,0 +1,75 @@
+#include "platform/tasks/VirtualClock.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include "platform/tasks/PauseState.h"
+
+namespace vantoro::platform {
+
+// Start well after boot and at a fixed calendar time, so tests are repeatable.
+VirtualClock::VirtualClock() : uptime_(1'000ULL * 1'000'000'000ULL), wallBase_(1'780'000'000'000LL) {}
+
+int64_t VirtualClock::wallMilliseconds() const {
+    return wallBase_ + static_cast<int64_t>((uptime_ + sleptNanoseconds_) / 1'000'000ULL);
+}
+
+void VirtualClock::advance(std::chrono::nanoseconds duration) {
+    if (duration.count() > 0) uptime_ += static_cast<uint64_t>(duration.count());
+}
+
+void VirtualClock::sleep(std::chrono::nanoseconds duration) {
+    if (duration.count() > 0) sleptNanoseconds_ += static_cast<uint64_t>(duration.count());
+}
+
+void VirtualClock::setWallMilliseconds(int64_t milliseconds) {
+    wallBase_ = milliseconds - static_cast<int64_t>((uptime_ + sleptNanoseconds_) / 1'000'000ULL);
+}
+
+QCoro::Task<void> VirtualClock::pause(std::chrono::nanoseconds duration, CancellationToken token) {
+    auto state = std::make_shared<PauseState>(token);
+    const uint64_t deadline = uptime_ + static_cast<uint64_t>(std::max<int64_t>(0, duration.count()));
+    const auto key = std::make_pair(deadline, sequence_++);
+    std::weak_ptr<bool> alive = alive_;
+    state->onCancelled = [this, alive, key] {
+        if (alive.lock() && waiters_.erase(key) > 0) ++staleTurns_;
+    };
+    // The awaiter is a named local: GCC 12 mishandles temporaries inside co_await.
+    PauseState::Awaiter awaiter{state, [this, alive, key, state] {
+                                     waiters_.emplace(key, state);
+                                     QMetaObject::invokeMethod(
+                                         QCoreApplication::instance(),
+                                         [this, alive] {
+                                             if (alive.lock()) resumeEarliest(kSettleRounds);
+                                         },
+                                         Qt::QueuedConnection);
+                                 }};
+    co_await awaiter;
+}
+
+// One turn is queued per pause; a cancelled pause leaves its turn stale so it
+// cannot move time on for a pause that has not had its own turn yet. Before a
+// turn moves time forward it goes to the back of the queue a few times, so
+// work that other tasks queued meanwhile runs at the present time first.
+void VirtualClock::resumeEarliest(int settleRounds) {
+    if (staleTurns_ > 0) {
+        --staleTurns_;
+        return;
+    }
+    if (waiters_.empty()) return;
+    if (settleRounds > 0 && waiters_.begin()->first.first > uptime_) {
+        std::weak_ptr<bool> alive = alive_;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [this, alive, settleRounds] {
+                if (alive.lock()) resumeEarliest(settleRounds - 1);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    auto node = waiters_.extract(waiters_.begin());
+    if (node.key().first > uptime_) uptime_ = node.key().first;
+    node.mapped()->fire();
+}
+
+}  // namespace vantoro::platform

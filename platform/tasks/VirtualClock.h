@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <utility>
+
+#include "platform/tasks/Clock.h"
+
+namespace vantoro::platform {
+
+class PauseState;
+
+// Virtual time for tests. A pause never waits for real time: once the event
+// loop has run the work queued before it, time jumps to the earliest pending
+// deadline and that pause resumes. A 120-second deadline takes microseconds.
+class VirtualClock final : public Clock {
+public:
+    VirtualClock();
+
+    uint64_t uptimeNanoseconds() const override { return uptime_; }
+    uint64_t continuousNanoseconds() const override { return uptime_ + sleptNanoseconds_; }
+    int64_t wallMilliseconds() const override;
+    QCoro::Task<void> pause(std::chrono::nanoseconds duration, CancellationToken token = {}) override;
+    // Time moves on by `duration` at once; nothing waits.
+    void block(std::chrono::nanoseconds duration) override { advance(duration); }
+
+    // Moves time forward without resuming anything; pending pauses whose
+    // deadline has passed resume at their next turn.
+    void advance(std::chrono::nanoseconds duration);
+    // Time that passes on the wall and continuous clocks only, as while the Mac sleeps.
+    void sleep(std::chrono::nanoseconds duration);
+    void setWallMilliseconds(int64_t milliseconds);
+    size_t pendingPauses() const { return waiters_.size(); }
+
+private:
+    static constexpr int kSettleRounds = 8;
+    void resumeEarliest(int settleRounds);
+
+    uint64_t uptime_;
+    uint64_t sleptNanoseconds_ = 0;
+    int64_t wallBase_;
+    uint64_t sequence_ = 0;
+    size_t staleTurns_ = 0;
+    std::map<std::pair<uint64_t, uint64_t>, std::shared_ptr<PauseState>> waiters_;
+    // Queued turns outlive a clock that tests destroy early; they check this first.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace vantoro::platform

@@ -1,0 +1,172 @@
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/files/DurableFile.h"
+#include "platform/files/DurableFileError.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/PowerLossFiles.h"
+#include "tests/support/VantoroTest.h"
+
+using namespace vantoro;
+using namespace vantoro::testing;
+namespace DurableFile = platform::DurableFile;
+using Step = platform::DurableFileError::Step;
+using Call = PowerLossFiles::Call;
+
+namespace {
+
+constexpr const char* kName = "state.json";
+constexpr const char* kTemporary = ".state-1";
+const std::string kOld = "{\"generation\":1}";
+const std::string kNew(20000, 'n');
+
+struct FailedCall {
+    Call call;
+    Step step;
+    bool renamed;  // the new bytes have their name already
+};
+
+constexpr FailedCall kFailures[] = {
+    {Call::create, Step::create, false},
+    {Call::write, Step::write, false},
+    {Call::fileSync, Step::fileSync, false},
+    {Call::rename, Step::rename, false},
+    {Call::directorySync, Step::directorySync, true},
+};
+
+class DurableFileTest : public VantoroTest {
+protected:
+    void SetUp() override {
+        VantoroTest::SetUp();
+        folder_ = makePrivate(home() / "folder");
+        staging_ = makePrivate(home() / "staging");
+    }
+    static std::filesystem::path makePrivate(const std::filesystem::path& path) {
+        std::filesystem::create_directory(path);
+        ::chmod(path.c_str(), 0700);
+        return path;
+    }
+    static std::vector<std::string> names(const std::filesystem::path& folder) {
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) found.push_back(entry.path().filename().string());
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+    // The target's bytes, or nothing when it is absent.
+    std::optional<std::string> target() const {
+        if (!std::filesystem::exists(folder_ / kName)) return std::nullopt;
+        return fileBytes(folder_ / kName);
+    }
+    void writeOld() {
+        std::filesystem::remove(folder_ / kName);
+        DurableFile::replace(folder_, kName, kTemporary, kOld);
+    }
+    void replaceWithNew() { DurableFile::replace(folder_, kName, kTemporary, kNew); }
+    void publishNew() {
+        DurableFile::publishOnce(DurableFile::openDirectory(staging_), DurableFile::openDirectory(folder_), kName, kNew);
+    }
+
+    std::filesystem::path folder_;
+    std::filesystem::path staging_;
+};
+
+Step failedStep(const std::function<void()>& write) {
+    try {
+        write();
+    } catch (const platform::DurableFileError& error) {
+        return error.step();
+    }
+    ADD_FAILURE() << "the write did not fail";
+    return Step::open;
+}
+
+TEST_F(DurableFileTest, AFailedStepOfAReplaceIsReportedAndLeavesTheOldFileOrTheNewOne) {
+    for (const auto& failure : kFailures) {
+        writeOld();
+        PowerLossFiles files;
+        files.failNext(failure.call, EIO);
+        EXPECT_EQ(failedStep([&] { replaceWithNew(); }), failure.step) << static_cast<int>(failure.call);
+        EXPECT_EQ(target(), failure.renamed ? kNew : kOld) << static_cast<int>(failure.call);
+        EXPECT_EQ(names(folder_), std::vector<std::string>{kName}) << "a temporary file stayed";
+    }
+}
+
+TEST_F(DurableFileTest, AFailedStepOfAPublishIsReportedAndPublishesWholeOrNothing) {
+    for (const auto& failure : kFailures) {
+        std::filesystem::remove(folder_ / kName);
+        PowerLossFiles files;
+        files.failNext(failure.call, EIO);
+        EXPECT_EQ(failedStep([&] { publishNew(); }), failure.step) << static_cast<int>(failure.call);
+        EXPECT_EQ(target(), failure.renamed ? std::optional<std::string>(kNew) : std::nullopt) << static_cast<int>(failure.call);
+        EXPECT_TRUE(names(staging_).empty()) << "a staged file stayed";
+    }
+}
+
+// A power loss before any call of a replace leaves the old file or the new
+// one whole, and once the replace has returned, the new one.
+TEST_F(DurableFileTest, APowerLossDuringAReplaceKeepsTheOldOrTheNewFileWhole) {
+    for (size_t cut = 0;; ++cut) {
+        writeOld();
+        PowerLossFiles files;
+        files.cutPowerBefore(cut);
+        const bool completed = files.runUntilPowerCut([&] { replaceWithNew(); });
+        files.loseUnsyncedState();
+        const auto after = target();
+        ASSERT_TRUE(after) << "cut before call " << cut;
+        if (completed) {
+            EXPECT_EQ(*after, kNew) << "a returned replace was lost";
+            break;
+        }
+        EXPECT_TRUE(*after == kOld || *after == kNew) << "cut before call " << cut << ": " << after->size() << " bytes";
+        ASSERT_LT(cut, 10u);
+    }
+}
+
+TEST_F(DurableFileTest, APowerLossDuringAPublishLeavesNothingOrTheWholeFile) {
+    for (size_t cut = 0;; ++cut) {
+        std::filesystem::remove(folder_ / kName);
+        PowerLossFiles files;
+        files.cutPowerBefore(cut);
+        const bool completed = files.runUntilPowerCut([&] { publishNew(); });
+        files.loseUnsyncedState();
+        const auto after = target();
+        if (completed) {
+            EXPECT_EQ(after, kNew) << "a returned publish was lost";
+            break;
+        }
+        EXPECT_TRUE(!after || *after == kNew) << "cut before call " << cut << ": " << after->size() << " bytes";
+        ASSERT_LT(cut, 10u);
+    }
+}
+
+// The model itself: bytes and names that no sync made durable are gone after
+// the loss, and what was synced stays.
+TEST_F(DurableFileTest, APowerLossDropsWhatNoSyncMadeDurable) {
+    writeOld();
+    PowerLossFiles files;
+    const auto folder = DurableFile::openDirectory(folder_);
+    {
+        auto unsynced = DurableFile::createExclusive(folder, "unsynced", 0600);
+        DurableFile::writeAll(unsynced, "lost");
+        auto synced = DurableFile::createExclusive(folder, "synced", 0600);
+        DurableFile::writeAll(synced, "kept");
+        DurableFile::syncFile(synced);
+    }
+    DurableFile::syncDirectory(folder);
+    DurableFile::rename(folder, "synced", kName);
+    files.loseUnsyncedState();
+    EXPECT_EQ(names(folder_), (std::vector<std::string>{"state.json", "synced", "unsynced"}));
+    EXPECT_EQ(fileBytes(folder_ / "synced"), "kept");
+    EXPECT_EQ(fileBytes(folder_ / "unsynced"), "");
+    EXPECT_EQ(target(), kOld);
+}
+
+}  // namespace
