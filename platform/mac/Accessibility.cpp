@@ -7,7 +7,7 @@
 #include "platform/sim/FinderDesktop.h"
 #include "platform/sim/InterfaceTree.h"
 #include "platform/sim/MissionControlTree.h"
-#include "platform/sim/SimError.h"
+#include "platform/machine/SimError.h"
 #include "platform/sim/SimState.h"
 #include "platform/sim/SimulatedMac.h"
 #include "platform/sim/SimulatedOperation.h"

@@ -1,6 +1,6 @@
 #include "platform/mac/BridgedMoveOperation.h"
 
-#include "platform/sim/SimError.h"
+#include "platform/machine/SimError.h"
 #include "platform/sim/SimulatedMac.h"
 #include "platform/sim/SimulatedOperation.h"
 

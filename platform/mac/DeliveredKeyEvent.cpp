@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "platform/sim/SimError.h"
+#include "platform/machine/SimError.h"
 #include "platform/sim/SimulatedMac.h"
 
 namespace vantoro::platform {

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "platform/process/LinuxProcessTable.h"
-#include "platform/sim/SimError.h"
+#include "platform/machine/SimError.h"
 #include "platform/sim/SimulatedMac.h"
 
 namespace vantoro::platform {

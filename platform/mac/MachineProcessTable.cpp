@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "platform/sim/JsonEnum.h"
-#include "platform/sim/SimError.h"
+#include "platform/machine/JsonEnum.h"
+#include "platform/machine/SimError.h"
 #include "platform/sim/SimulatedMac.h"
 
 namespace vantoro::platform {

@@ -6,7 +6,7 @@
 
 #include "platform/files/BundleInfo.h"
 #include "platform/process/LinuxProcessTable.h"
-#include "platform/sim/SimError.h"
+#include "platform/machine/SimError.h"
 #include "platform/sim/SimulatedMac.h"
 #include "platform/sim/SimulatedOperation.h"
 

@@ -3,7 +3,7 @@
 #include <unistd.h>
 
 #include "platform/process/LinuxProcessTable.h"
-#include "platform/sim/SimError.h"
+#include "platform/machine/SimError.h"
 #include "platform/sim/SimulatedMac.h"
 #include "platform/sim/SimulatedOperation.h"
 

@@ -1,7 +1,7 @@
 #include "platform/mac/RunningApplication.h"
 
-#include "platform/sim/RunningApp.h"
-#include "platform/sim/SimError.h"
+#include "platform/machine/RunningApp.h"
+#include "platform/machine/SimError.h"
 #include "platform/sim/SimulatedMac.h"
 #include "platform/sim/SimulatedOperation.h"
 

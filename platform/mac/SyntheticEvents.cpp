@@ -3,9 +3,9 @@
 #include <set>
 
 #include "platform/types/EventFlags.h"
-#include "platform/sim/AppKitReading.h"
-#include "platform/sim/EventData.h"
-#include "platform/sim/SimError.h"
+#include "platform/machine/AppKitReading.h"
+#include "platform/machine/EventData.h"
+#include "platform/machine/SimError.h"
 #include "platform/sim/SimulatedMac.h"
 #include "platform/sim/SimulatedOperation.h"
 #include "platform/sim/SyntheticEventTap.h"

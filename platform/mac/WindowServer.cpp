@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "platform/types/AXError.h"
-#include "platform/sim/SimError.h"
+#include "platform/machine/SimError.h"
 #include "platform/sim/SimulatedMac.h"
 #include "platform/sim/SimulatedOperation.h"
 

@@ -1,7 +1,7 @@
 #include "platform/mac/Workspace.h"
 
 #include "platform/sim/MissionControlTree.h"
-#include "platform/sim/SimError.h"
+#include "platform/machine/SimError.h"
 #include "platform/sim/SimulatedMac.h"
 #include "platform/sim/SimulatedOperation.h"
 

@@ -7,7 +7,7 @@
 
 #include "platform/tasks/Clock.h"
 #include "platform/sim/DefaultMac.h"
-#include "platform/sim/SimError.h"
+#include "platform/machine/SimError.h"
 
 namespace vantoro::sim::Commands {
 namespace {

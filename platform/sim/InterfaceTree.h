@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "platform/types/Point.h"
-#include "platform/sim/InterfaceElement.h"
+#include "platform/machine/InterfaceElement.h"
 #include "platform/sim/SimState.h"
 
 namespace vantoro::sim {

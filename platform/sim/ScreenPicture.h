@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/types/PixelBuffer.h"
-#include "platform/sim/CaptureScene.h"
+#include "platform/machine/CaptureScene.h"
 #include "platform/sim/SimState.h"
 
 namespace vantoro::sim {

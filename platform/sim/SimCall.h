@@ -3,7 +3,7 @@
 #include <memory>
 #include <optional>
 
-#include "platform/sim/FaultRule.h"
+#include "platform/machine/FaultRule.h"
 #include "platform/sim/SimState.h"
 
 namespace vantoro::sim {

@@ -6,7 +6,7 @@
 
 #include "platform/tasks/Clock.h"
 #include "platform/encoding/Uuid.h"
-#include "platform/sim/SimError.h"
+#include "platform/machine/SimError.h"
 
 namespace vantoro::sim {
 namespace {

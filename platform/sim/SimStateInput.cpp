@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/sim/SimError.h"
+#include "platform/machine/SimError.h"
 #include "platform/sim/SimState.h"
 
 namespace vantoro::sim {

@@ -1,7 +1,7 @@
 #include <algorithm>
 
 #include "platform/process/ProcessTable.h"
-#include "platform/sim/SimError.h"
+#include "platform/machine/SimError.h"
 #include "platform/sim/SimState.h"
 
 namespace vantoro::sim {

@@ -23,7 +23,7 @@
 #include "platform/process/LinuxProcessTable.h"
 #include "platform/sim/Commands.h"
 #include "platform/sim/DefaultMac.h"
-#include "platform/sim/SimError.h"
+#include "platform/machine/SimError.h"
 
 namespace vantoro::sim {
 namespace {

@@ -8,7 +8,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "platform/sim/FaultRule.h"
+#include "platform/machine/FaultRule.h"
 #include "platform/sim/SimCall.h"
 #include "platform/sim/SimState.h"
 

@@ -5,7 +5,7 @@
 
 #include "platform/tasks/Clock.h"
 #include "platform/types/PlatformException.h"
-#include "platform/sim/SimError.h"
+#include "platform/machine/SimError.h"
 #include "platform/sim/SimulatedMac.h"
 
 namespace vantoro::sim::SimulatedOperation {

@@ -3,7 +3,7 @@
 #include <QString>
 
 #include "platform/types/EventField.h"
-#include "platform/sim/AppKitReading.h"
+#include "platform/machine/AppKitReading.h"
 #include "platform/sim/InterfaceTree.h"
 
 namespace vantoro::sim::SyntheticEventTap {

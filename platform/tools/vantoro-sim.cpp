@@ -20,7 +20,7 @@
 #include "platform/encoding/JsonWriter.h"
 #include "platform/encoding/JsonReader.h"
 #include "platform/sim/Commands.h"
-#include "platform/sim/SimError.h"
+#include "platform/machine/SimError.h"
 #include "platform/sim/SimulatedMac.h"
 #include "platform/sim/Summary.h"
 

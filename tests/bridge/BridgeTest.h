@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sim/FaultRule.h"
+#include "platform/machine/FaultRule.h"
 #include "platform/sim/SimState.h"
 #include "tests/support/VantoroTest.h"
 

@@ -2,8 +2,8 @@
 
 #include <chrono>
 
-#include "native/SpacesRuntime/model/FrameSettling.h"
-#include "native/SpacesRuntime/model/NativeSpaceTilePlan.h"
+#include "native/SpacesRuntime/operations/FrameSettling.h"
+#include "native/SpacesRuntime/operations/NativeSpaceTilePlan.h"
 #include "native/SpacesRuntime/session/SessionOperation.h"
 #include "platform/tasks/Clock.h"
 

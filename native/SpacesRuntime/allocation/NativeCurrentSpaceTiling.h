@@ -9,7 +9,7 @@
 #include "native/SpacesRuntime/Journal.h"
 #include "native/SpacesRuntime/adapter/NativeSpaceAdapter.h"
 #include "native/SpacesRuntime/model/Authority.h"
-#include "native/SpacesRuntime/model/CurrentSpaceTile.h"
+#include "native/SpacesRuntime/operations/CurrentSpaceTile.h"
 #include "native/SpacesRuntime/session/SessionActivity.h"
 #include "platform/tasks/CancellationToken.h"
 

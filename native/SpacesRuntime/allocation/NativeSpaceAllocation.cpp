@@ -5,7 +5,7 @@
 #include "native/SpacesRuntime/census/NativeDesktopCensusDiscovery.h"
 #include "native/SpacesRuntime/display/NativeOwnedStickyCalibration.h"
 #include "native/SpacesRuntime/model/DesktopSelectionIdentity.h"
-#include "native/SpacesRuntime/model/PhaseBudget.h"
+#include "native/SpacesRuntime/operations/PhaseBudget.h"
 #include "native/SpacesRuntime/runs/RunHolds.h"
 #include "native/SpacesRuntime/session/SessionOperation.h"
 #include "native/SpacesRuntime/visits/RestoreDesktopVisit.h"

@@ -1,7 +1,7 @@
 #include "native/SpacesRuntime/allocation/NativeAllocationMoveGeometry.h"
 #include "native/SpacesRuntime/allocation/NativeSpaceAllocation.h"
 #include "native/SpacesRuntime/model/DesktopSelectionIdentity.h"
-#include "native/SpacesRuntime/model/DispatchToken.h"
+#include "native/SpacesRuntime/operations/DispatchToken.h"
 #include "native/SpacesRuntime/retirements/RunRetirementReceipts.h"
 #include "native/SpacesRuntime/visits/NativeDesktopVisitAdapter.h"
 #include "native/SpacesRuntime/visits/RestoreDesktopVisit.h"

@@ -6,7 +6,7 @@
 #include <set>
 #include <vector>
 
-#include "native/SpacesRuntime/model/Planner.h"
+#include "native/SpacesRuntime/operations/Planner.h"
 #include "native/SpacesRuntime/model/ProspectiveCreateEvidence.h"
 #include "native/SpacesRuntime/model/Snapshot.h"
 #include "native/SpacesRuntime/model/Window.h"

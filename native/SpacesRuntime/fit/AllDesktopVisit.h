@@ -15,7 +15,7 @@
 
 #include "native/SpacesRuntime/ledger/FrameIntent.h"
 #include "native/SpacesRuntime/model/Authority.h"
-#include "native/SpacesRuntime/model/DesktopSingletonRequirement.h"
+#include "native/SpacesRuntime/operations/DesktopSingletonRequirement.h"
 #include "native/SpacesRuntime/model/LocalSpaceAuthority.h"
 #include "native/SpacesRuntime/model/Rect.h"
 #include "native/SpacesRuntime/model/Snapshot.h"

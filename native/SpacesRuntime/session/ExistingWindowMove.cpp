@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "native/SpacesRuntime/model/DispatchToken.h"
+#include "native/SpacesRuntime/operations/DispatchToken.h"
 #include "native/SpacesRuntime/session/SessionOperation.h"
 #include "native/bridge/VTNativeSpaceBridge.h"
 #include "platform/tasks/Clock.h"

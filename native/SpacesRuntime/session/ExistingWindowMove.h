@@ -10,7 +10,7 @@
 
 #include "native/SpacesRuntime/Journal.h"
 #include "native/SpacesRuntime/adapter/NativeSpaceAdapter.h"
-#include "native/SpacesRuntime/model/ExistingDesktopPreview.h"
+#include "native/SpacesRuntime/operations/ExistingDesktopPreview.h"
 #include "native/SpacesRuntime/model/LocalSpaceAuthority.h"
 #include "native/SpacesRuntime/session/SessionActivity.h"
 #include "platform/tasks/CancellationToken.h"

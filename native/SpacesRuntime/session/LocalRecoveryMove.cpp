@@ -4,7 +4,7 @@
 #include <set>
 
 #include "native/SpacesRuntime/adapter/LocalRecoveryMoveProof.h"
-#include "native/SpacesRuntime/model/DispatchToken.h"
+#include "native/SpacesRuntime/operations/DispatchToken.h"
 #include "native/SpacesRuntime/session/SessionOperation.h"
 #include "native/bridge/VTNativeSpaceBridge.h"
 #include "platform/tasks/Clock.h"

@@ -1,6 +1,6 @@
 #include "native/SpacesRuntime/session/SessionActivity.h"
 
-#include "native/SpacesRuntime/model/EffectGate.h"
+#include "native/SpacesRuntime/operations/EffectGate.h"
 
 namespace vantoro {
 

@@ -6,9 +6,9 @@
 #include <optional>
 #include <set>
 
-#include "native/SpacesRuntime/model/CurrentSpaceTile.h"
+#include "native/SpacesRuntime/operations/CurrentSpaceTile.h"
 #include "native/SpacesRuntime/model/FrameBox.h"
-#include "native/SpacesRuntime/model/LocalReviewedDesktopAdmission.h"
+#include "native/SpacesRuntime/operations/LocalReviewedDesktopAdmission.h"
 #include "native/SpacesRuntime/model/Window.h"
 
 namespace vantoro {

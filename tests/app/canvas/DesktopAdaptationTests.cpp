@@ -11,7 +11,7 @@
 #include "native/SpacesRuntime/fullscreen/NativeFullscreenSourceFailure.h"
 #include "native/bridge/VTDesktopAdapter.h"
 #include "platform/tasks/CancellationToken.h"
-#include "platform/sim/FaultRule.h"
+#include "platform/machine/FaultRule.h"
 #include "tests/support/RunTask.h"
 #include "tests/support/VantoroTest.h"
 

@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "platform/sim/FaultRule.h"
-#include "platform/sim/RunningApp.h"
+#include "platform/machine/FaultRule.h"
+#include "platform/machine/RunningApp.h"
 #include "platform/sim/SimState.h"
 #include "tests/app/shell/ProgramRun.h"
 #include "tests/support/VantoroTest.h"

@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "native/App/input/InputController.h"
-#include "platform/sim/PostedEvent.h"
+#include "platform/machine/PostedEvent.h"
 #include "platform/sim/SimState.h"
 #include "tests/support/BuildPaths.h"
 #include "tests/support/VantoroTest.h"

@@ -7,7 +7,7 @@
 #include "native/App/input/NativeMagnificationEvent.h"
 #include "platform/types/EventField.h"
 #include "platform/mac/SyntheticEvents.h"
-#include "platform/sim/GestureRecord.h"
+#include "platform/machine/GestureRecord.h"
 #include "platform/sim/SimState.h"
 #include "tests/support/VantoroTest.h"
 

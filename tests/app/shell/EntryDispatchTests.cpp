@@ -15,7 +15,7 @@
 #include "platform/files/Directories.h"
 #include "platform/encoding/Sha256.h"
 #include "platform/mac/DisplayServices.h"
-#include "platform/sim/RunningApp.h"
+#include "platform/machine/RunningApp.h"
 #include "tests/app/shell/ProgramRun.h"
 #include "tests/spaces/StoppedChild.h"
 #include "tests/support/BuildPaths.h"

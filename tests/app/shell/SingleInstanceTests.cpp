@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "native/App/cli/SingleInstance.h"
-#include "platform/sim/RunningApp.h"
+#include "platform/machine/RunningApp.h"
 #include "tests/support/VantoroTest.h"
 
 namespace vantoro::testing {

@@ -8,7 +8,7 @@
 #include "platform/tasks/Clock.h"
 #include "platform/mac/EventMonitors.h"
 #include "platform/sim/Commands.h"
-#include "platform/sim/SimError.h"
+#include "platform/machine/SimError.h"
 #include "tests/support/RunTask.h"
 #include "tests/support/SimScenario.h"
 #include "tests/support/VantoroTest.h"

@@ -10,7 +10,7 @@
 #include "platform/process/LinuxProcessTable.h"
 #include "platform/mac/WindowServer.h"
 #include "platform/sim/MissionControlTree.h"
-#include "platform/sim/SimError.h"
+#include "platform/machine/SimError.h"
 #include "platform/sim/SimulatedMac.h"
 #include "tests/support/SimTool.h"
 #include "tests/support/VantoroTest.h"

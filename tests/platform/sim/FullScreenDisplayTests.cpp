@@ -3,7 +3,7 @@
 
 #include "platform/sim/Commands.h"
 #include "platform/sim/DefaultMac.h"
-#include "platform/sim/SimError.h"
+#include "platform/machine/SimError.h"
 #include "tests/support/SimScenario.h"
 #include "tests/support/VantoroTest.h"
 

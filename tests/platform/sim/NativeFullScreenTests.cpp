@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/sim/Commands.h"
-#include "platform/sim/SimError.h"
+#include "platform/machine/SimError.h"
 #include "platform/sim/SimulatedMac.h"
 #include "tests/support/SimScenario.h"
 #include "tests/support/VantoroTest.h"

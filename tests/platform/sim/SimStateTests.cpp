@@ -8,7 +8,7 @@
 #include "platform/process/ProcessTable.h"
 #include "platform/sim/Commands.h"
 #include "platform/sim/DefaultMac.h"
-#include "platform/sim/SimError.h"
+#include "platform/machine/SimError.h"
 #include "platform/sim/SimulatedMac.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/VantoroTest.h"

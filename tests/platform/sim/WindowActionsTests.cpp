@@ -8,7 +8,7 @@
 #include "platform/mac/FrontmostApplication.h"
 #include "platform/mac/RunningApplication.h"
 #include "platform/sim/Commands.h"
-#include "platform/sim/SimError.h"
+#include "platform/machine/SimError.h"
 #include "tests/support/RunTask.h"
 #include "tests/support/SimScenario.h"
 #include "tests/support/VantoroTest.h"

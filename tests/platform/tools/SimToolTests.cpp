@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/process/ProcessTable.h"
-#include "platform/sim/SimError.h"
+#include "platform/machine/SimError.h"
 #include "platform/sim/SimulatedMac.h"
 #include "tests/support/SimTool.h"
 #include "tests/support/FileBytes.h"

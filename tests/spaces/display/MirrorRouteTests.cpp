@@ -7,7 +7,7 @@
 #include "native/SpacesRuntime/adapter/NativeSpaceAdapter.h"
 #include "native/SpacesRuntime/model/NativeSpaceFailure.h"
 #include "native/bridge/VTDesktopAdapter.h"
-#include "platform/sim/FaultRule.h"
+#include "platform/machine/FaultRule.h"
 #include "tests/spaces/AdapterScenario.h"
 #include "tests/spaces/SpacesFixtures.h"
 #include "tests/support/RunTask.h"

@@ -12,7 +12,7 @@
 #include "platform/files/BundleInfo.h"
 #include "platform/process/HostIdentity.h"
 #include "platform/process/ProcessTable.h"
-#include "platform/sim/FaultRule.h"
+#include "platform/machine/FaultRule.h"
 #include "tests/spaces/SpacesFixtures.h"
 #include "tests/support/SimScenario.h"
 

@@ -5,7 +5,7 @@
 #include "native/SpacesRuntime/Journal.h"
 #include "native/SpacesRuntime/fit/AllDesktopVisit.h"
 #include "native/SpacesRuntime/fit/DesktopFitFailure.h"
-#include "native/SpacesRuntime/model/NativeSpaceTilePlan.h"
+#include "native/SpacesRuntime/operations/NativeSpaceTilePlan.h"
 #include "native/SpacesRuntime/retirements/RunRetirementReceipts.h"
 #include "native/SpacesRuntime/runs/NativeSpaceStorage.h"
 #include "native/SpacesRuntime/runs/RunHolds.h"

@@ -5,7 +5,7 @@
 #include "native/SpacesRuntime/SpaceWriterLock.h"
 #include "native/SpacesRuntime/model/LocalSpaceAuthority.h"
 #include "native/SpacesRuntime/runs/NativeSpaceStorage.h"
-#include "native/SpacesRuntime/model/EffectGate.h"
+#include "native/SpacesRuntime/operations/EffectGate.h"
 #include "native/SpacesRuntime/session/SessionActivity.h"
 #include "native/SpacesRuntime/session/SessionOperation.h"
 #include "tests/spaces/RunFixtures.h"

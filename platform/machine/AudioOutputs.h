@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/sim/AudioDevice.h"
+#include "platform/machine/AudioDevice.h"
 
 namespace vantoro::sim {
 

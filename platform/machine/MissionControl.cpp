@@ -1,4 +1,4 @@
-#include "platform/sim/MissionControl.h"
+#include "platform/machine/MissionControl.h"
 
 namespace vantoro::sim {
 namespace {

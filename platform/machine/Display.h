@@ -9,8 +9,8 @@
 
 #include "platform/types/DisplayMode.h"
 #include "platform/types/Rect.h"
-#include "platform/sim/Space.h"
-#include "platform/sim/VirtualDisplayInfo.h"
+#include "platform/machine/Space.h"
+#include "platform/machine/VirtualDisplayInfo.h"
 
 namespace vantoro::sim {
 

@@ -1,11 +1,11 @@
-#include "platform/sim/EventData.h"
+#include "platform/machine/EventData.h"
 
 #include <algorithm>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
-#include "platform/sim/GestureRecord.h"
+#include "platform/machine/GestureRecord.h"
 
 namespace vantoro::sim::EventData {
 namespace {

@@ -1,7 +1,7 @@
-#include "platform/sim/RunningApp.h"
+#include "platform/machine/RunningApp.h"
 
-#include "platform/sim/JsonEnum.h"
-#include "platform/sim/SimError.h"
+#include "platform/machine/JsonEnum.h"
+#include "platform/machine/SimError.h"
 
 namespace vantoro::sim {
 namespace {

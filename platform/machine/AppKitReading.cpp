@@ -1,6 +1,6 @@
-#include "platform/sim/AppKitReading.h"
+#include "platform/machine/AppKitReading.h"
 
-#include "platform/sim/GestureRecord.h"
+#include "platform/machine/GestureRecord.h"
 
 namespace vantoro::sim::AppKitReading {
 namespace {

@@ -1,4 +1,4 @@
-#include "native/SpacesRuntime/model/EffectGate.h"
+#include "native/SpacesRuntime/operations/EffectGate.h"
 
 #include "platform/tasks/Clock.h"
 

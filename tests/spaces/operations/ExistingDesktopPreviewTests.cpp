@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "native/SpacesRuntime/model/ExistingDesktopPreview.h"
+#include "native/SpacesRuntime/operations/ExistingDesktopPreview.h"
 #include "native/SpacesRuntime/model/Failure.h"
 #include "native/SpacesRuntime/model/NativeSpaceFailure.h"
 #include "tests/spaces/SpacesFixtures.h"

@@ -1,4 +1,4 @@
-#include "platform/sim/GestureRecord.h"
+#include "platform/machine/GestureRecord.h"
 
 #include <bit>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "native/SpacesRuntime/model/Planner.h"
+#include "native/SpacesRuntime/operations/Planner.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "native/SpacesRuntime/model/PhaseBudget.h"
+#include "native/SpacesRuntime/operations/PhaseBudget.h"
 
 using namespace vantoro;
 

@@ -1,4 +1,4 @@
-#include "native/SpacesRuntime/model/DispatchToken.h"
+#include "native/SpacesRuntime/operations/DispatchToken.h"
 
 #include "native/SpacesRuntime/model/NativeSpaceFailure.h"
 #include "platform/encoding/RandomSource.h"

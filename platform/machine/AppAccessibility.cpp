@@ -1,4 +1,4 @@
-#include "platform/sim/AppAccessibility.h"
+#include "platform/machine/AppAccessibility.h"
 
 #include <algorithm>
 

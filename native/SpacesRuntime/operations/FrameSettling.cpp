@@ -1,4 +1,4 @@
-#include "native/SpacesRuntime/model/FrameSettling.h"
+#include "native/SpacesRuntime/operations/FrameSettling.h"
 
 #include "native/SpacesRuntime/model/FrameBox.h"
 

@@ -1,6 +1,6 @@
-#include "platform/sim/FaultRule.h"
+#include "platform/machine/FaultRule.h"
 
-#include "platform/sim/JsonEnum.h"
+#include "platform/machine/JsonEnum.h"
 
 namespace vantoro::sim {
 namespace {

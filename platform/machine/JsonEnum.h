@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/sim/SimError.h"
+#include "platform/machine/SimError.h"
 
 namespace vantoro::sim {
 

@@ -1,9 +1,9 @@
-#include "platform/sim/AudioOutputs.h"
+#include "platform/machine/AudioOutputs.h"
 
 #include <algorithm>
 #include <string>
 
-#include "platform/sim/SimError.h"
+#include "platform/machine/SimError.h"
 
 namespace vantoro::sim {
 

@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/types/Point.h"
-#include "platform/sim/PostedEvent.h"
+#include "platform/machine/PostedEvent.h"
 
 namespace vantoro::sim {
 

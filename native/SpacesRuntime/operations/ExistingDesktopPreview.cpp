@@ -1,4 +1,4 @@
-#include "native/SpacesRuntime/model/ExistingDesktopPreview.h"
+#include "native/SpacesRuntime/operations/ExistingDesktopPreview.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "platform/sim/PrivateFunctions.h"
+#include "platform/machine/PrivateFunctions.h"
 
 namespace vantoro::sim {
 

@@ -1,4 +1,4 @@
-#include "native/SpacesRuntime/model/NativeSpaceTilePlan.h"
+#include "native/SpacesRuntime/operations/NativeSpaceTilePlan.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "native/SpacesRuntime/model/Failure.h"
-#include "native/SpacesRuntime/model/Planner.h"
+#include "native/SpacesRuntime/operations/Planner.h"
 #include "tests/spaces/SpacesFixtures.h"
 
 using namespace vantoro;

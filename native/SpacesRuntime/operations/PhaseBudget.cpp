@@ -1,4 +1,4 @@
-#include "native/SpacesRuntime/model/PhaseBudget.h"
+#include "native/SpacesRuntime/operations/PhaseBudget.h"
 
 #include <algorithm>
 

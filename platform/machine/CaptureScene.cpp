@@ -1,4 +1,4 @@
-#include "platform/sim/CaptureScene.h"
+#include "platform/machine/CaptureScene.h"
 
 namespace vantoro::sim {
 

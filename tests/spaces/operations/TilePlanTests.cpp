@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "native/SpacesRuntime/model/NativeSpaceFailure.h"
-#include "native/SpacesRuntime/model/NativeSpaceTilePlan.h"
+#include "native/SpacesRuntime/operations/NativeSpaceTilePlan.h"
 #include "tests/spaces/AdapterScenario.h"
 
 using namespace vantoro;

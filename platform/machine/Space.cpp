@@ -1,6 +1,6 @@
-#include "platform/sim/Space.h"
+#include "platform/machine/Space.h"
 
-#include "platform/sim/JsonEnum.h"
+#include "platform/machine/JsonEnum.h"
 
 namespace vantoro::sim {
 namespace {

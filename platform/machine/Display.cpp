@@ -1,4 +1,4 @@
-#include "platform/sim/Display.h"
+#include "platform/machine/Display.h"
 
 #include <algorithm>
 

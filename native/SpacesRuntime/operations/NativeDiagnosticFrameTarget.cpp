@@ -1,4 +1,4 @@
-#include "native/SpacesRuntime/model/NativeDiagnosticFrameTarget.h"
+#include "native/SpacesRuntime/operations/NativeDiagnosticFrameTarget.h"
 
 #include <set>
 

@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/sim/JsonEnum.h"
+#include "platform/machine/JsonEnum.h"
 
 namespace vantoro::sim {
 

@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/sim/InterfaceElement.h"
+#include "platform/machine/InterfaceElement.h"
 
 namespace vantoro::sim {
 
