@@ -213,6 +213,14 @@ void requireNoticeSourceHolds(const Target& target, const std::optional<NativeFu
     }
 }
 
+// The process, the app in front and the display's Space are those the
+// sample started with.
+void requireUnchanged(const ActiveCanvasLayout& layout, const Front& front, uint32_t display) {
+    if (birth(layout.pid) != std::optional<uint64_t>(layout.birth)) changed();
+    requireStillFront(front);
+    if (currentSpace(display) != layout.space) changed();
+}
+
 template <typename Entry, typename Key>
 void sortByWindow(std::vector<Entry>& entries, Key key) {
     std::stable_sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) { return key(a) < key(b); });
@@ -223,6 +231,20 @@ std::vector<uint32_t> onScreenNumbers(const nlohmann::json& entries) {
     for (const auto& entry : entries) numbers.push_back(*platform::WindowInfo::number(entry));
     std::stable_sort(numbers.begin(), numbers.end());
     return numbers;
+}
+
+// The reading with what the Accessibility pass found, in window order.
+ActiveCanvasLayout completed(ActiveCanvasLayout layout, Pass pass) {
+    layout.window = pass.largest->window;
+    layout.contained = pass.contained;
+    layout.cgWidth = pass.largest->cg.width;
+    layout.axWidth = pass.largest->ax.width;
+    layout.requiredWidth = pass.requiredWidth;
+    layout.requiredHeight = pass.requiredHeight;
+    layout.examinedFrames = std::move(pass.examined);
+    sortByWindow(layout.examinedFrames, [](const ActiveCanvasObservedGeometry& g) { return g.window; });
+    sortByWindow(layout.visibleGeometry, [](const CanvasVisibleGeometry& g) { return g.window; });
+    return layout;
 }
 
 }  // namespace
@@ -240,10 +262,9 @@ ActiveCanvasLayout sample(uint32_t display, double /*readableWidth*/, double /*r
     if (space == 0) unavailable();
     const auto targetBirth = birth(target.pid);
     if (!targetBirth) changed();
-    ActiveCanvasLayout layout;
-    layout.pid = target.pid;
-    layout.birth = *targetBirth;
+    ActiveCanvasLayout layout{target.pid, *targetBirth};
     layout.compatible = NativeCapCutCanvasPlan::isCompatibilityApp(target.bundle, target.executable);
+    layout.space = space;
     const auto entries = CanvasWindowList::onScreenEntriesOf(*rows, target.pid);
     if (entries.empty()) unavailable();
     const auto windows = CanvasAccessibilityReads::windows(target.pid, kMaximumAccessibilityWindows);
@@ -252,26 +273,12 @@ ActiveCanvasLayout sample(uint32_t display, double /*readableWidth*/, double /*r
     const double deadline = uptime() + kBudgetSeconds;
     Pass pass = accessibilityPass(*windows, entries, viewport, deadline);
     attachSpaces(pass, target.pid, layout.birth, layout.visibleGeometry, layout.knownWindowIDs);
-
     if (!(uptime() < deadline) || !pass.largest) changed();
-    if (birth(target.pid) != targetBirth) changed();
-    requireStillFront(front);
-    if (currentSpace(display) != space) changed();
+    requireUnchanged(layout, front, display);
     requireNoticeSourceHolds(target, startupSource, display, pass.largest->window, layout.birth);
-
-    layout.window = pass.largest->window;
-    layout.contained = pass.contained;
-    layout.cgWidth = pass.largest->cg.width;
-    layout.axWidth = pass.largest->ax.width;
-    layout.requiredWidth = pass.requiredWidth;
-    layout.requiredHeight = pass.requiredHeight;
-    layout.space = space;
-    layout.examinedFrames = std::move(pass.examined);
-    sortByWindow(layout.examinedFrames, [](const ActiveCanvasObservedGeometry& g) { return g.window; });
     layout.visibleWindowIDs = onScreenNumbers(entries);
-    sortByWindow(layout.visibleGeometry, [](const CanvasVisibleGeometry& g) { return g.window; });
     layout.startupPresentation = target.presentation;
-    return layout;
+    return completed(std::move(layout), std::move(pass));
 }
 
 }  // namespace vantoro::ActiveCanvasLayoutProbe
