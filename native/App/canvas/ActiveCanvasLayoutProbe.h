@@ -20,8 +20,6 @@ namespace vantoro {
 // behind a notice, what the fullscreen source's startup checks throw.
 namespace ActiveCanvasLayoutProbe {
 
-// Each Accessibility read may wait this long.
-inline constexpr double kMessagingTimeoutSeconds = 0.1;
 // The Accessibility pass starts no window after this much uptime.
 inline constexpr double kBudgetSeconds = 0.6;
 inline constexpr size_t kMaximumAccessibilityWindows = 64;

@@ -1,6 +1,5 @@
 #include "native/App/canvas/CanvasAccessibilityReads.h"
 
-#include "native/App/canvas/ActiveCanvasLayoutProbe.h"
 #include "native/App/canvas/CanvasCoordinates.h"
 #include "platform/mac/Accessibility.h"
 
@@ -10,7 +9,7 @@ namespace {
 
 template <typename Value>
 std::optional<Value> read(const platform::AXUIElement& element, const std::string& attribute) {
-    platform::Accessibility::setMessagingTimeout(element, ActiveCanvasLayoutProbe::kMessagingTimeoutSeconds);
+    platform::Accessibility::setMessagingTimeout(element, kMessagingTimeoutSeconds);
     const auto answer = platform::Accessibility::copyAttributeValue(element, attribute);
     if (answer.status != platform::AXError::success) return std::nullopt;
     const auto* value = std::get_if<Value>(&answer.value);

@@ -14,6 +14,9 @@ namespace vantoro {
 // error, a missing value or a value of another kind.
 namespace CanvasAccessibilityReads {
 
+// Each attribute read may wait this long.
+inline constexpr double kMessagingTimeoutSeconds = 0.1;
+
 // "AXWindows" of the app's element; nothing beyond `limit` elements.
 std::optional<std::vector<platform::AXUIElement>> windows(int32_t pid, size_t limit);
 std::optional<std::string> text(const platform::AXUIElement& element, const std::string& attribute);
