@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 
 #include "platform/tasks/Clock.h"
 #include "platform/sim/FinderDesktop.h"
@@ -200,6 +201,21 @@ AXAnswer windowAttribute(const sim::Window& window, const std::string& attribute
     if (attribute == "AXDescription") return status(AXError::noValue);
     if (attribute == "AXParent") return AXAnswer{AXError::success, AXUIElement::application(window.ownerPid)};
     return status(AXError::attributeUnsupported);
+}
+
+// A window's standing in its app: the focused window is the app's front
+// window on screen, the main window its front standard window on screen; no
+// window of the machine is modal.
+std::optional<AXAnswer> windowStanding(const sim::SimState& state, const sim::Window& window, const std::string& attribute) {
+    if (attribute == "AXModal") return AXAnswer{AXError::success, false};
+    if (attribute != "AXMain" && attribute != "AXFocused") return std::nullopt;
+    const bool main = attribute == "AXMain";
+    for (const auto& other : state.windows) {
+        if (other.ownerPid != window.ownerPid || other.ownerBirth != window.ownerBirth || !other.onScreen) continue;
+        if (main && other.subrole != "AXStandardWindow") continue;
+        return AXAnswer{AXError::success, other.number == window.number};
+    }
+    return AXAnswer{AXError::success, false};
 }
 
 // The Finder's desktop element; its parent is the Finder's application element.
@@ -414,6 +430,9 @@ AXAnswer copyAttributeValue(const AXUIElement& element, const std::string& attri
 
     const sim::Window* window = windowOf(state, element);
     if (!element.isApplication() && !window) return status(AXError::invalidUIElement);
+    if (window) {
+        if (auto standing = windowStanding(state, *window, attribute)) return std::move(*standing);
+    }
     return window ? windowAttribute(*window, attribute)
                   : applicationAttribute(state, *app, state.appAccessibility(app->pid), attribute);
 }

@@ -40,7 +40,9 @@ int32_t setMessagingTimeout(const AXUIElement& element, double seconds);
 // front window on screen, AXError::noValue without one), "AXRole" and
 // "AXTitle"; window elements know "AXRole", "AXSubrole", "AXTitle",
 // "AXMinimized", "AXFullScreen", "AXPosition", "AXSize", "AXParent" (the
-// application element) and "AXDescription" (AXError::noValue); the Finder's
+// application element), "AXDescription" (AXError::noValue), "AXFocused" (the
+// app's front window on screen), "AXMain" (its front standard window on
+// screen) and "AXModal" (false); the Finder's
 // desktop knows "AXRole" ("AXScrollArea"), "AXDescription" ("desktop"),
 // "AXSubrole" (AXError::noValue) and "AXParent"; any other attribute is
 // AXError::attributeUnsupported, and an app's own answers override these.

@@ -12,6 +12,8 @@
 #include <QCoro/QCoroTask>
 
 #include "native/App/audio/LocalAudioGuard.h"
+#include "native/App/canvas/ActiveCanvasLayout.h"
+#include "native/App/canvas/SourceOverflowBaseline.h"
 #include "native/App/capture/CaptureCallbacks.h"
 #include "native/App/capture/CaptureFrameStatusCounter.h"
 #include "native/App/capture/CaptureGeometry.h"
@@ -202,6 +204,18 @@ public:
     // This process itself or a compatibility app.
     static bool takesForeground(const std::optional<platform::FrontmostApplication>& app);
 
+    // The layout of the app in front (CaptureControllerCanvasLayout.cpp).
+    // The source overflow baseline the capture start made, with the capture
+    // and displays it holds for; nothing clears both.
+    const std::optional<SourceOverflowBaseline>& sourceOverflowBaseline() const { return sourceOverflowBaseline_; }
+    void setSourceOverflowBaseline(std::optional<SourceOverflowBaseline> baseline,
+                                   std::optional<SourceOverflowBaseline::LiveScope> scope);
+    // The canvas monitor's judgment of a confirmed reading of the captured
+    // display, sampled at the layout controller's interaction `observedEpoch`.
+    SourceOverflowBaseline::Decision canvasLayoutDecision(const ActiveCanvasLayout& layout, uint64_t observedEpoch) const;
+    // Keeps the reading (and its judgment) as the geometry report's evidence.
+    void noteCanvasLayout(const ActiveCanvasLayout& layout, const std::optional<SourceOverflowBaseline::Decision>& decision);
+
     const CaptureRateState& rates() const { return rates_; }
     // The video path as it stands once the video queue has run what it holds.
     CaptureVideoPath videoPath();
@@ -269,6 +283,8 @@ private:
     std::optional<std::string> ownedDisplaySurfaceUUID_;
     bool resizingInPlace_ = false;
     std::optional<double> parkedUntil_;
+    std::optional<SourceOverflowBaseline> sourceOverflowBaseline_;
+    std::optional<SourceOverflowBaseline::LiveScope> sourceOverflowScope_;
 
     // Video queue.
     CaptureVideoPath path_;

@@ -1,0 +1,45 @@
+#include "native/App/canvas/CanvasCaptureScope.h"
+#include "native/App/canvas/CanvasLayoutDecision.h"
+#include "native/App/capture/CaptureController.h"
+#include "native/bridge/VTDesktopAdapter.h"
+#include "platform/mac/DisplayServices.h"
+
+namespace vantoro {
+
+namespace {
+
+namespace Displays = platform::DisplayServices;
+
+}  // namespace
+
+void CaptureController::setSourceOverflowBaseline(std::optional<SourceOverflowBaseline> baseline,
+                                                  std::optional<SourceOverflowBaseline::LiveScope> scope) {
+    sourceOverflowBaseline_ = std::move(baseline);
+    sourceOverflowScope_ = std::move(scope);
+}
+
+SourceOverflowBaseline::Decision CaptureController::canvasLayoutDecision(const ActiveCanvasLayout& layout,
+                                                                         uint64_t observedEpoch) const {
+    const platform::Rect viewport = Displays::bounds(diagnosticDisplayID_).value_or(platform::Rect{});
+    CanvasCaptureScope running;
+    running.streamRunning = stream() != nullptr;
+    running.scope = sourceOverflowScope_;
+    running.generation = generation_;
+    running.physical = virtual_ ? virtual_->physicalDisplayID() : diagnosticDisplayID_;
+    running.physicalUUID = Displays::uuid(running.physical);
+    running.surface = diagnosticDisplayID_;
+    running.surfaceUUID = Displays::uuid(diagnosticDisplayID_);
+    running.interaction = windows_.interactionRevision();
+    if (virtual_) {
+        running.preimage = virtual_->ownedDisplayPreimageMatches() ? CanvasCaptureScope::Preimage::matches
+                                                                   : CanvasCaptureScope::Preimage::differs;
+    }
+    return CanvasLayoutDecision::decide(layout, viewport, sourceOverflowBaseline_, running, observedEpoch);
+}
+
+void CaptureController::noteCanvasLayout(const ActiveCanvasLayout& layout,
+                                         const std::optional<SourceOverflowBaseline::Decision>& decision) {
+    geometry_.activeCanvasEvidence = CanvasLayoutDecision::evidence(layout, decision);
+}
+
+}  // namespace vantoro
