@@ -14,7 +14,6 @@ const PinnedFullscreenReview& review() {
         Policy::Teardown::normalizeUnknown,
         Policy::Navigation::notExamined,
         Policy::SampleRule::sourceInPlace,
-        WriterLockReviewPin::Kind::reviewingNormalization,
         "observed-local-physical-restoration-authority-ended",
         "normalize-unknown-held-unverified-preserved",
         {Pinned::normalizationReview, Pinned::journal, Pinned::teardownJournal},

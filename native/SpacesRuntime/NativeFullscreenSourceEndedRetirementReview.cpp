@@ -14,7 +14,6 @@ const PinnedFullscreenReview& review() {
         Policy::Teardown::normalizeUnknown,
         Policy::Navigation::returnsSource,
         Policy::SampleRule::sourceEnded,
-        WriterLockReviewPin::Kind::reviewingSourceEnded,
         "observed-source-ended-holder-and-surface-absent-authority-retired",
         "normalize-unknown-held-unverified-source-ended-preserved",
         {Pinned::sourceEndedReview, Pinned::journal, Pinned::writerLock, Pinned::main, Pinned::teardownJournal},

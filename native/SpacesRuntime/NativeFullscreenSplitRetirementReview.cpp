@@ -14,7 +14,6 @@ const PinnedFullscreenReview& review() {
         Policy::Teardown::splitUnknown,
         Policy::Navigation::displayOnly,
         Policy::SampleRule::displayAlone,
-        WriterLockReviewPin::Kind::reviewingSplit,
         "observed-original-holder-and-owned-surface-absent-authority-retired",
         "normalize-confirmed-split-unknown-held-unverified-preserved",
         {Pinned::splitReview, Pinned::journal, Pinned::writerLock, Pinned::main, Pinned::teardownJournal},

@@ -135,10 +135,10 @@ void PinnedFullscreenReview::requireOriginal(const std::filesystem::path& direct
     context(directory);
 }
 
-WriterLockReviewPin PinnedFullscreenReview::writerLockPin(const std::filesystem::path& directory) const {
+std::string PinnedFullscreenReview::teardownPin(const std::filesystem::path& directory) const {
     const auto& pins = row(directory).pins;
     const auto pin = pins.find(NativeFullscreenTeardownJournal::kFileName);
-    return WriterLockReviewPin{policy_.writerLock, pin == pins.end() ? std::string() : pin->second};
+    return pin == pins.end() ? std::string() : pin->second;
 }
 
 void PinnedFullscreenReview::requireSourceInPlace(const Observation& read, const NativeOwnedDisplayBinding& binding,

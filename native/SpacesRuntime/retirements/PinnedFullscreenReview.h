@@ -59,9 +59,10 @@ public:
     // The writer lock's check of a run under this review: its row's teardown
     // pin equals `sha256` (JournalError::invalidProof otherwise) and its context loads.
     void requireOriginal(const std::filesystem::path& directory, const std::string& sha256) const;
-    // The pin the writer lock is taken with for the run: this review's kind
-    // and the row's digest of the teardown journal (empty when it has none).
-    WriterLockReviewPin writerLockPin(const std::filesystem::path& directory) const;
+    // The row's digest of the run's teardown journal, which the writer lock is
+    // taken with for this review (empty when the row has none);
+    // JournalError::invalidProof for a run outside the table.
+    std::string teardownPin(const std::filesystem::path& directory) const;
 
     // One sample for the physical display `uuid` (the pinned one): the shared
     // retirement rules and this review's own; JournalError::invalidProof.

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "native/SpacesRuntime/retirements/PinnedIncidents.h"
-#include "native/SpacesRuntime/runs/WriterLockReviewPin.h"
 
 namespace vantoro {
 
@@ -30,13 +29,12 @@ struct PinnedFullscreenReviewPolicy {
         displayAlone,   // the physical display alone online, every Space on it
     };
 
-    PinnedIncidents::Review table;
+    PinnedIncidents::Review table;  // also names the review to the writer lock
     const char* receiptName;
     int64_t reader;  // VantoroJournalReaderVersion the review requires; its receipt's minimumReader
     Teardown teardown;
     Navigation navigation;
     SampleRule sample;
-    WriterLockReviewPin::Kind writerLock;
     const char* disposition;
     const char* historicalOutcome;
     std::vector<std::string_view> manifestSources;  // paths without their extension, tested in order

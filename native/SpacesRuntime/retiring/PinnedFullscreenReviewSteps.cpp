@@ -138,6 +138,17 @@ platform::JsonFields::OrderedJson Inspection::toJson() const { return platform::
 
 Inspection Inspection::fromJson(const platform::JsonFields::Json& json) { return platform::JsonRecord::read<Inspection>(json); }
 
+WriterLockReviewPin writerLockPin(const PinnedFullscreenReview& pinned, const std::filesystem::path& directory) {
+    std::string digest = pinned.teardownPin(directory);
+    switch (pinned.policy().table) {
+        case PinnedIncidents::Review::normalization:
+            return {WriterLockReviewPin::Kind::reviewingNormalization, std::move(digest)};
+        case PinnedIncidents::Review::sourceEnded: return {WriterLockReviewPin::Kind::reviewingSourceEnded, std::move(digest)};
+        case PinnedIncidents::Review::split: return {WriterLockReviewPin::Kind::reviewingSplit, std::move(digest)};
+    }
+    throw JournalError(Case::invalidProof);
+}
+
 FullscreenForeground foreground(uint32_t display) {
     const auto front = platform::FrontmostApplication::current();
     require(front.has_value());

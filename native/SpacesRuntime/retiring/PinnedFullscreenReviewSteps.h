@@ -58,12 +58,17 @@ FullscreenForeground foreground(uint32_t display);
 Observation observe(const PinnedFullscreenReview& pinned, const PinnedFullscreenReview::Context& run, const std::string& uuid,
                     const std::optional<FullscreenForeground>& frozen);
 
+// The pin the all-runs writer lock is taken with for a run under `pinned`:
+// the review's kind and its row's digest of the teardown journal; a run
+// outside the table is JournalError::invalidProof.
+WriterLockReviewPin writerLockPin(const PinnedFullscreenReview& pinned, const std::filesystem::path& directory);
+
 // Runs `body` (a callable answering a QCoro::Task) under the run's locks, the
 // all-runs writer lock taken for this review's pinned check of the run; a run
-// outside the table is JournalError::invalidProof before anything is locked.
+// outside the table is refused before anything is locked.
 template <typename Body>
 auto withLocks(const PinnedFullscreenReview& pinned, std::filesystem::path directory, Body body) -> decltype(body()) {
-    RetirementLocks locks(directory, pinned.writerLockPin(directory));
+    RetirementLocks locks(directory, writerLockPin(pinned, directory));
     co_return co_await body();
 }
 

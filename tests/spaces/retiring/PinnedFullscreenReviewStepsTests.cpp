@@ -137,6 +137,29 @@ TEST_F(PinnedFullscreenReviewStepsTest, TheSplitReviewHoldsOnlyWhileTheRunStaysA
     EXPECT_TRUE(pinned.completed(run));
     EXPECT_FALSE(TeardownHold::holds(run));
 
+    const std::string written = readAll(run / pinned.receiptName());
+    const struct {
+        const char* what;
+        std::function<void(nlohmann::json&)> edit;
+    } tampered[] = {
+        {"outcome texts swapped", [](nlohmann::json& r) { std::swap(r["disposition"], r["historicalOutcome"]); }},
+        {"reader 108", [](nlohmann::json& r) { r["minimumReader"] = 108; }},
+        {"a seventeenth key", [](nlohmann::json& r) { r["note"] = "x"; }},
+        {"reads 2.5 s apart", [](nlohmann::json& r) { r["reads"][1]["uptime"] = r["reads"][0]["uptime"].get<double>() + 2.5; }},
+        {"a foreground on another Space", [](nlohmann::json& r) { r["foreground"]["space"] = 1; }},
+        {"another Mac", [](nlohmann::json& r) { r["hostUUID"] = "00000000-0000-4000-8000-000000000001"; }},
+    };
+    for (const auto& change : tampered) {
+        auto receipt = nlohmann::json::parse(written);
+        change.edit(receipt);
+        std::filesystem::remove(run / pinned.receiptName());
+        writeFile(run / pinned.receiptName(), receipt.dump());
+        EXPECT_EQ(journalErrorOf([&] { pinned.completed(run); }), Case::invalidProof) << change.what;
+    }
+    std::filesystem::remove(run / pinned.receiptName());
+    writeFile(run / pinned.receiptName(), written);
+    EXPECT_TRUE(pinned.completed(run));
+
     writeNavigation(run, FullscreenNavigationJournal::kReturnFile, {});
     EXPECT_EQ(journalErrorOf([&] { pinned.completed(run); }), Case::unresolved);
     EXPECT_EQ(journalErrorOf([&] { TeardownHold::holds(run); }), Case::unresolved) << "the hold check fails, never answers";
