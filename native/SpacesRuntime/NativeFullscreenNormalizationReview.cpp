@@ -1,9 +1,23 @@
 #include "native/SpacesRuntime/NativeFullscreenNormalizationReview.h"
 
+#include "native/SpacesRuntime/storage/SourceManifest.h"
+
 namespace vantoro::NativeFullscreenNormalizationReview {
 
 const PinnedFullscreenReview& review() {
-    static const PinnedFullscreenReview instance(kReceiptName, PinnedFullscreenReview::Foreground::absent, {});
+    using Policy = PinnedFullscreenReviewPolicy;
+    namespace Pinned = SourceManifest::Pinned;
+    static const PinnedFullscreenReview instance(Policy{
+        PinnedIncidents::Review::normalization,
+        kReceiptName,
+        106,
+        Policy::Teardown::normalizeUnknown,
+        Policy::Navigation::notExamined,
+        Policy::SampleRule::sourceInPlace,
+        "observed-local-physical-restoration-authority-ended",
+        "normalize-unknown-held-unverified-preserved",
+        {Pinned::normalizationReview, Pinned::journal, Pinned::teardownJournal},
+    });
     return instance;
 }
 

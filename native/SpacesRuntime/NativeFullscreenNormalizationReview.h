@@ -10,7 +10,7 @@ namespace NativeFullscreenNormalizationReview {
 
 inline constexpr const char* kReceiptName = "native-fullscreen-normalize-observed.json";
 
-// The review over its built-in table (empty in this build: it admits no run).
+// The review over its table of recorded incidents (`PinnedIncidents`; empty in this build: it admits no run).
 const PinnedFullscreenReview& review();
 
 }  // namespace NativeFullscreenNormalizationReview

@@ -10,7 +10,7 @@ namespace NativeFullscreenSplitRetirementReview {
 
 inline constexpr const char* kReceiptName = "native-fullscreen-split-observed-retirement.json";
 
-// The review over its built-in table (empty in this build: it admits no run).
+// The review over its table of recorded incidents (`PinnedIncidents`; empty in this build: it admits no run).
 const PinnedFullscreenReview& review();
 
 }  // namespace NativeFullscreenSplitRetirementReview

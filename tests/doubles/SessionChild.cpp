@@ -1,4 +1,4 @@
-// session-child RUN_DIRECTORY MODE
+// session-child RUN_DIRECTORY MODE [WINDOW PID EPOCH SPACE]
 //
 // A second process over a Spaces run, as a relaunched application or a crash
 // leaves one.
@@ -8,6 +8,9 @@
 //   observe-and-stop: as arm-and-stop, but first creates the private display
 //     and records it observed (its id, UUID and preimage), as a capture start
 //     does, so the killed owner leaves a surface that goes with it.
+//   observe-fullscreen-and-stop WINDOW PID EPOCH SPACE: as observe-and-stop
+//     for a capture whose source is that window in native fullscreen on
+//     that Space.
 //   drive: opens a session over the run and tries to drive its owned-display
 //     record; prints one line per step, "<step> <result>", where the result is
 //     "ok", the JournalError case or "failure: <text>".
@@ -16,6 +19,7 @@
 #include <csignal>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include <QCoreApplication>
@@ -74,13 +78,24 @@ QCoro::Task<bool> createAndObserve(NativeSpacesSession& session, VTDesktopAdapte
 
 }  // namespace
 
+// The fullscreen source named by the four arguments after the mode, if any.
+std::optional<NativeFullscreenSource> sourceOf(int argc, char** argv) {
+    if (argc != 7) return std::nullopt;
+    return NativeFullscreenSource{
+        Window{static_cast<uint32_t>(std::stoul(argv[3])), static_cast<int32_t>(std::stol(argv[4])), std::stoull(argv[5])},
+        std::stoull(argv[6])};
+}
+
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: session-child RUN_DIRECTORY arm-and-stop|observe-and-stop|drive\n");
+    const std::string mode = argc >= 3 ? argv[2] : "";
+    const bool fullscreen = mode == "observe-fullscreen-and-stop";
+    if (argc != (fullscreen ? 7 : 3) ||
+        (mode != "arm-and-stop" && mode != "observe-and-stop" && mode != "drive" && !fullscreen)) {
+        std::fprintf(stderr,
+                     "usage: session-child RUN_DIRECTORY arm-and-stop|observe-and-stop|drive|observe-fullscreen-and-stop WINDOW "
+                     "PID EPOCH SPACE\n");
         return 2;
     }
-    const std::string mode = argv[2];
-    if (mode != "arm-and-stop" && mode != "observe-and-stop" && mode != "drive") return 2;
     QCoreApplication application(argc, argv);
     platform::VirtualClock clock;
     platform::Clock::setCurrent(&clock);
@@ -91,9 +106,11 @@ int main(int argc, char** argv) {
             return 0;
         }
         VTDesktopAdapter desktop;
-        session.prepareOwnedDisplay(testing::bindingForMainDisplay(desktop));
+        auto binding = testing::bindingForMainDisplay(desktop);
+        binding.source = sourceOf(argc, argv);
+        session.prepareOwnedDisplay(binding);
         session.armOwnedDisplay();
-        if (mode == "observe-and-stop" && !QCoro::waitFor(createAndObserve(session, desktop))) {
+        if (mode != "arm-and-stop" && !QCoro::waitFor(createAndObserve(session, desktop))) {
             std::fprintf(stderr, "session-child: the private display was not created\n");
             return 1;
         }

@@ -12,6 +12,7 @@
 #include "native/App/cli/ExitStatus.h"
 #include "native/App/cli/ModeHost.h"
 #include "native/App/cli/OwnedDisplayRetirementMode.h"
+#include "native/App/cli/PinnedReviewMode.h"
 #include "native/App/cli/SingleInstance.h"
 #include "native/App/cli/UnavailableMode.h"
 #include "native/SpacesRuntime/NativeFullscreenNormalizationReview.h"
@@ -42,7 +43,15 @@ enum class Extra { none, unarmedReturn };
 enum class ReaderGate { none, reader108 };
 
 // Which modes this build runs; the others are recognised and checked only.
-enum class Runner { unavailable, ownedDisplayRetirement, desktopVisitReview, closedFrameReview };
+enum class Runner {
+    unavailable,
+    ownedDisplayRetirement,
+    desktopVisitReview,
+    closedFrameReview,
+    pinnedNormalizationReview,
+    pinnedSplitReview,
+    pinnedSourceEndedReview,
+};
 
 struct Mode {
     const char* option;
@@ -67,14 +76,18 @@ const std::array<Mode, 35> kModes{{
      Runner::ownedDisplayRetirement},
     {"--review-owned-display-retirement", 10, kCanonical, ReviewShape::uuid, kExclusive, ReaderGate::none, Extra::none,
      Runner::ownedDisplayRetirement},
-    {"--inspect-normalize-restoration-review", 4, RunShape::pinnedNormalizationRun, ReviewShape::uuid, kExclusive},
-    {"--review-normalize-restoration", 10, RunShape::pinnedNormalizationRun, ReviewShape::uuid, kExclusive},
-    {"--inspect-split-retirement-review", 4, RunShape::pinnedSplitRun, ReviewShape::uuid, kExclusive},
-    {"--review-split-retirement", 10, RunShape::pinnedSplitRun, ReviewShape::uuid, kExclusive},
-    {"--inspect-source-ended-retirement", 4, RunShape::pinnedSourceEndedRun, ReviewShape::uuid, kExclusive,
-     ReaderGate::reader108},
-    {"--review-source-ended-retirement", 10, RunShape::pinnedSourceEndedRun, ReviewShape::uuid, kExclusive,
-     ReaderGate::reader108},
+    {"--inspect-normalize-restoration-review", 4, RunShape::pinnedNormalizationRun, ReviewShape::uuid, kExclusive,
+     ReaderGate::none, Extra::none, Runner::pinnedNormalizationReview},
+    {"--review-normalize-restoration", 10, RunShape::pinnedNormalizationRun, ReviewShape::uuid, kExclusive, ReaderGate::none,
+     Extra::none, Runner::pinnedNormalizationReview},
+    {"--inspect-split-retirement-review", 4, RunShape::pinnedSplitRun, ReviewShape::uuid, kExclusive, ReaderGate::none,
+     Extra::none, Runner::pinnedSplitReview},
+    {"--review-split-retirement", 10, RunShape::pinnedSplitRun, ReviewShape::uuid, kExclusive, ReaderGate::none, Extra::none,
+     Runner::pinnedSplitReview},
+    {"--inspect-source-ended-retirement", 4, RunShape::pinnedSourceEndedRun, ReviewShape::uuid, kExclusive, ReaderGate::reader108,
+     Extra::none, Runner::pinnedSourceEndedReview},
+    {"--review-source-ended-retirement", 10, RunShape::pinnedSourceEndedRun, ReviewShape::uuid, kExclusive, ReaderGate::reader108,
+     Extra::none, Runner::pinnedSourceEndedReview},
     {"--inspect-current-closure", 4, kCanonical, ReviewShape::canonicalRun, kExclusive},
     {"--review-current-closure", 10, kCanonical, ReviewShape::canonicalRun, kExclusive},
     {"--inspect-confirmed-current-frame", 4, kCanonical, ReviewShape::none, kExclusive},
@@ -160,6 +173,18 @@ QCoro::Task<int> runBody(Mode mode, ArgumentVector arguments) {
         }
         case Runner::closedFrameReview: {
             auto body = ClosedFrameReviewMode::run(std::move(arguments));
+            co_return co_await body;
+        }
+        case Runner::pinnedNormalizationReview: {
+            auto body = PinnedReviewMode::run(PinnedReviewMode::Review::normalization, std::move(arguments));
+            co_return co_await body;
+        }
+        case Runner::pinnedSplitReview: {
+            auto body = PinnedReviewMode::run(PinnedReviewMode::Review::split, std::move(arguments));
+            co_return co_await body;
+        }
+        case Runner::pinnedSourceEndedReview: {
+            auto body = PinnedReviewMode::run(PinnedReviewMode::Review::sourceEnded, std::move(arguments));
             co_return co_await body;
         }
         case Runner::unavailable:

@@ -30,11 +30,11 @@ platform::FileDescriptor lockedRunFile(const std::filesystem::path& directory) {
 
 }  // namespace
 
-RetirementLocks::RetirementLocks(const std::filesystem::path& directory) {
+RetirementLocks::RetirementLocks(const std::filesystem::path& directory, const std::optional<WriterLockReviewPin>& pin) {
     JournalError::require(RunPaths::sameLocation(RunPaths::standardized(directory).parent_path(), RunPaths::root()),
                           Case::invalidProof);
     NativeOwnerArrangementRetirement::requireExclusiveNativeProcess();
-    allRuns_.acquire(directory, true);
+    allRuns_.acquire(directory, true, pin);
     run_ = lockedRunFile(directory);
 }
 

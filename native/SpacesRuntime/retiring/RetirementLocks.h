@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 
 #include "native/SpacesRuntime/SpaceWriterLock.h"
 #include "platform/files/FileDescriptor.h"
@@ -23,8 +24,10 @@ public:
     // is opened without creating it or following a link
     // (JournalError::unsafeStorage when that fails) and must be a private
     // regular file with one link that locks at once (JournalError::unresolved
-    // otherwise). Nothing stays locked when it throws.
-    explicit RetirementLocks(const std::filesystem::path& directory);
+    // otherwise). Nothing stays locked when it throws. A review `pin` has the
+    // all-runs lock admit the run by that review's pinned check.
+    explicit RetirementLocks(const std::filesystem::path& directory,
+                             const std::optional<WriterLockReviewPin>& pin = std::nullopt);
     RetirementLocks(const RetirementLocks&) = delete;
     RetirementLocks& operator=(const RetirementLocks&) = delete;
     ~RetirementLocks();

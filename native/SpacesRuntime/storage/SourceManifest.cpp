@@ -15,6 +15,10 @@ void require(bool condition) {
 }  // namespace
 
 platform::JsonFields::Json validate(std::string_view bytes, std::initializer_list<std::string_view> requiredSources) {
+    return validate(bytes, std::span<const std::string_view>(requiredSources.begin(), requiredSources.size()));
+}
+
+platform::JsonFields::Json validate(std::string_view bytes, std::span<const std::string_view> requiredSources) {
     require(bytes.size() <= kSizeLimit);
     platform::JsonFields::Json manifest = platform::JsonFields::parse(bytes);
     require(manifest.is_object());
@@ -22,7 +26,8 @@ platform::JsonFields::Json validate(std::string_view bytes, std::initializer_lis
     require(realm != manifest.end() && realm->is_string() && realm->get<std::string>() == kRealm);
     const auto files = manifest.find("files");
     require(files != manifest.end() && files->is_object() && !files->empty() && files->size() <= kMaxFiles);
-    for (const auto& [path, digest] : files->items()) require(digest.is_string() && platform::Sha256::isDigest(digest.get<std::string>()));
+    for (const auto& [path, digest] : files->items())
+        require(digest.is_string() && platform::Sha256::isDigest(digest.get<std::string>()));
     for (const auto source : requiredSources) require(files->contains(std::string(source) + kSourceExtension));
     return manifest;
 }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <initializer_list>
+#include <span>
 #include <string_view>
 
 #include "platform/encoding/JsonFields.h"
@@ -46,6 +47,8 @@ inline constexpr std::array<std::string_view, 11> kPinnedSources = {
 // SHA-256 values with an entry for each of `requiredSources` (paths without
 // their source extension), tested in order. Returns the parsed manifest.
 platform::JsonFields::Json validate(std::string_view bytes, std::initializer_list<std::string_view> requiredSources);
+// The same rules for a list a caller keeps, such as a review's policy.
+platform::JsonFields::Json validate(std::string_view bytes, std::span<const std::string_view> requiredSources);
 
 // The looser rule of the retirements that record a manifest without judging
 // its files: a JSON object whose "realm" is "vantoro-mac-v1" and whose "files"

@@ -333,21 +333,6 @@ TEST_F(RetirementReaderTest, PinnedReviewsAdmitNoRunOfThisBuild) {
               JournalError::Case::invalidProof);
 }
 
-TEST_F(RetirementReaderTest, APinnedReviewRefusesTheRunsOfItsTableUnjudged) {
-    const std::string name = run().filename().string();
-    const PinnedFullscreenReview review(NativeFullscreenNormalizationReview::kReceiptName, PinnedFullscreenReview::Foreground::absent,
-                                        {{name, PinnedFullscreenRun{}}});
-    EXPECT_TRUE(review.admitsRun(name));
-    EXPECT_FALSE(review.admitsRun(name + "0"));
-    // A listed run has no context checks in this build: it stays held rather than being admitted.
-    EXPECT_EQ(journalErrorOf([&] { review.requireOriginal(run(), std::string(64, 'a')); }), JournalError::Case::unresolved);
-    EXPECT_FALSE(review.completed(run()));
-    FullscreenRetirementReceipt receipt;
-    receipt.reads = {observation(ownedBinding(), 1.0)};
-    writeReceipt(NativeFullscreenNormalizationReview::kReceiptName, receipt.toJson());
-    EXPECT_EQ(journalErrorOf([&] { review.completed(run()); }), JournalError::Case::unresolved);
-}
-
 TEST_F(RetirementReaderTest, TheOwnerArrangementRetirementAdmitsOnlyItsPinnedRun) {
     EXPECT_FALSE(NativeOwnerArrangementRetirement::completed(run()));
     platform::JsonFields::OrderedJson observationJson = {{"raw", observation(ownedBinding(), 1.0).raw.toJson()},
