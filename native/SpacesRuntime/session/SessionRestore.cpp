@@ -13,6 +13,7 @@
 #include "native/SpacesRuntime/runs/RecoveredRestoreGate.h"
 #include "native/SpacesRuntime/runs/RunHolds.h"
 #include "native/SpacesRuntime/session/RestoreFramePhase.h"
+#include "native/SpacesRuntime/session/RestoreMovePhase.h"
 #include "native/SpacesRuntime/session/SessionOperation.h"
 #include "native/SpacesRuntime/storage/JournalError.h"
 #include "native/SpacesRuntime/storage/ReceiptFiles.h"
@@ -133,7 +134,7 @@ QCoro::Task<void> SessionRestore::runAdmitted() {
 
     RestoreContext context(session_.adapter, session_.journal, directory, session_.restoreVisits, *authority_, routing_);
     co_await RestoreFramePhase(context).run();
-    requireNoMoveOwed();
+    co_await RestoreMovePhase(context).run();
     co_await end(context);
 }
 
@@ -156,18 +157,6 @@ QCoro::Task<void> SessionRestore::restoreAllDesktopFit() {
         throw;
     }
     allocation.allDesktopFitRestored = true;
-}
-
-void SessionRestore::requireNoMoveOwed() const {
-    const std::vector<Intent> moves = RunHolds::activeMoveIntents(session_.journal);
-    const bool owed = std::any_of(moves.begin(), moves.end(), [&](const Intent& move) {
-        const bool reversed =
-            std::any_of(moves.begin(), moves.end(), [&](const Intent& other) { return other.reverseOf == move.id; });
-        return move.phase == IntentPhase::confirmed && move.command.isMove() && !move.reverseOf &&
-               !move.relinquished.value_or(false) && !reversed;
-    });
-    // Windows still on the desktops the run moved them to: the restore is not done.
-    NativeSpaceFailure::require(!owed, Failure::unsupported);
 }
 
 void SessionRestore::settleUndispatched() {

@@ -57,10 +57,6 @@ private:
     QCoro::Task<void> restoreAllDesktopFit();
     // Intents never dispatched are cancelled and leases left by a send are cleared.
     void settleUndispatched();
-    // This build does not reverse moves yet: a run with a forward move still
-    // owed ends NativeSpaceFailure::unsupported after its frames, the moves
-    // kept for a later restore.
-    void requireNoMoveOwed() const;
     // The end of restore: the display back where the user was, or the caller's
     // observation of every restored window.
     QCoro::Task<void> end(RestoreContext& context);
