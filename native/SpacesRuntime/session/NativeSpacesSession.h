@@ -20,7 +20,9 @@
 #include "native/SpacesRuntime/operations/LocalReviewedDesktopAdmission.h"
 #include "native/SpacesRuntime/model/LocalSpaceAuthority.h"
 #include "native/SpacesRuntime/operations/NativeDiagnosticFrameTarget.h"
+#include "native/SpacesRuntime/model/ReviewedPosition.h"
 #include "native/SpacesRuntime/operations/SingletonAllocationRequest.h"
+#include "native/SpacesRuntime/session/RestoreRouting.h"
 #include "native/SpacesRuntime/session/SessionActivity.h"
 #include "native/SpacesRuntime/session/SessionAllocationState.h"
 #include "platform/encoding/Uuid.h"
@@ -49,7 +51,8 @@ namespace vantoro {
 // in allocation/NativeSpacesSessionAllocation.cpp (over NativeSpaceAllocation),
 // the tiling in allocation/NativeSpacesSessionTiling.cpp (over
 // NativeAllDesktopTiling and NativeCurrentSpaceTiling) and the local
-// arrangement in allocation/NativeSpacesSessionLocalArrangement.cpp.
+// arrangement in allocation/NativeSpacesSessionLocalArrangement.cpp; the
+// restore in NativeSpacesSessionRestore.cpp (over SessionRestore).
 class NativeSpacesSession {
 public:
     // Supplies the evidence recorded with a planned desktop creation.
@@ -192,6 +195,35 @@ public:
                                                                 LocalAuthority localAuthority,
                                                                 platform::CancellationToken cancellation = {});
 
+    // --- Restore ---
+
+    // Undoes what the run did to the desktop: the all-desktop fit's frames,
+    // then every frame the run changed and every window it moved, newest
+    // first, each a journaled effect proven before it is recorded, under the
+    // writer lock and the local authority, which counts for 120 seconds at
+    // most. Refused while anything of the run holds for review
+    // (JournalError::recoveryOnly) and, changing nothing, without a local
+    // action or authority or while the session runs
+    // (NativeSpaceFailure::cancelled). Returns normally when every phase
+    // completed; `awaitingReview` then says whether anything is still held.
+    // Over a run holding only the owned-display record it restores nothing
+    // and makes the session complete, provided the hold is its own.
+    QCoro::Task<void> restore(LocalAction action, LocalAuthority localAuthority, RestoreRouting routing = RestoreRouting::direct(),
+                              platform::CancellationToken cancellation = {});
+    // What a restore awaits right before each of its effects: the caller's
+    // check twice, 1 ms apart, with `valid` holding around it
+    // (NativeSpaceFailure::cancelled otherwise); nothing without a check.
+    static QCoro::Task<void> revalidateBeforeRestoreEffect(RestoreRouting::BeforeEffect beforeEffect, std::function<bool()> valid,
+                                                           platform::CancellationToken cancellation = {});
+
+    // The one-shot correction after a reviewed partial restore: puts the
+    // reviewed window back at its frame intent's original position, pinned to
+    // the journal, desktop and display the reviewer saw
+    // (ReviewedPositionCorrection). JournalError::invalidProof, writing
+    // nothing, when anything differs from the review.
+    QCoro::Task<void> correctReviewedPartialPosition(ReviewedPosition reviewed, LocalAuthority localAuthority,
+                                                     platform::CancellationToken cancellation = {});
+
     // --- Read-outs (no lock, no gate, no change) ---
 
     // A census of the desktop and the current frame of each window.
@@ -248,6 +280,9 @@ private:
     bool usesAutomaticStickyQualification_ = true;
     ProspectiveCreateProvider prospectiveCreateProvider_;
     SessionAllocationState allocation_;
+    // The journaled navigator of restore ("desktop-restore-visits.json"),
+    // kept across restores: one left unknown refuses every later one.
+    std::shared_ptr<RestoreDesktopVisit> restoreVisits_;
 };
 
 }  // namespace vantoro
