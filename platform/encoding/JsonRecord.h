@@ -38,7 +38,9 @@ namespace vantoro::platform {
 //
 // `stream` writes a record straight to bytes through its field list; a nested
 // record with a field list is streamed through it too, so its `toJson` must
-// be `JsonRecord::write` of itself (a hand-written `toJson` is written as it is).
+// be `JsonRecord::write` of itself. A nested value with a hand-written
+// `toJson` streams through its own `write(JsonStreamWriter&)` where it has one
+// (the same bytes), and is written from its `toJson` tree otherwise.
 namespace JsonRecord {
 
 using Json = JsonFields::Json;
@@ -159,6 +161,8 @@ struct Codec<T> {
     static void write(JsonStreamWriter& out, const T& value) {
         if constexpr (StreamedRecord<T>)
             stream(value, out);
+        else if constexpr (requires { value.write(out); })
+            value.write(out);
         else
             out.value(value.toJson());
     }

@@ -1,6 +1,7 @@
 #include "native/SpacesRuntime/model/Command.h"
 
 #include "platform/encoding/DecodingError.h"
+#include "platform/encoding/JsonRecord.h"
 
 namespace vantoro {
 
@@ -39,6 +40,27 @@ platform::JsonFields::OrderedJson Command::toJson() const {
         out["move"] = std::move(payload);
     }
     return out;
+}
+
+void Command::write(platform::JsonStreamWriter& out) const {
+    out.beginObject();
+    if (kind == Kind::create) {
+        out.key("create");
+        out.beginObject();
+        out.key("display");
+        out.integer(display);
+    } else {
+        out.key("move");
+        out.beginObject();
+        out.key("_0");
+        platform::JsonRecord::stream(window, out);
+        out.key("from");
+        out.integer(from);
+        out.key("to");
+        out.integer(to);
+    }
+    out.endObject();
+    out.endObject();
 }
 
 Command Command::fromJson(const platform::JsonFields::Json& json) {

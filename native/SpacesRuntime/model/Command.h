@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "platform/encoding/JsonFields.h"
+#include "platform/encoding/JsonStreamWriter.h"
 #include "native/SpacesRuntime/model/Window.h"
 
 namespace vantoro {
@@ -29,6 +30,8 @@ struct Command {
 
     // {"create":{"display":d}} or {"move":{"_0":window,"from":f,"to":t}}.
     platform::JsonFields::OrderedJson toJson() const;
+    // The same bytes as `toJson` written, with no tree in between.
+    void write(platform::JsonStreamWriter& out) const;
     // Exactly one of "create" and "move" must be present.
     static Command fromJson(const platform::JsonFields::Json& json);
 };

@@ -16,6 +16,19 @@ platform::JsonFields::OrderedJson Rect::toJson() const {
     return platform::JsonFields::OrderedJson::array({platform::JsonFields::OrderedJson::array({x, y}), platform::JsonFields::OrderedJson::array({width, height})});
 }
 
+void Rect::write(platform::JsonStreamWriter& out) const {
+    out.beginArray();
+    out.beginArray();
+    out.number(x);
+    out.number(y);
+    out.endArray();
+    out.beginArray();
+    out.number(width);
+    out.number(height);
+    out.endArray();
+    out.endArray();
+}
+
 Rect Rect::fromJson(const platform::JsonFields::Json& json) {
     using platform::JsonFields::number;
     const auto& parts = pair(json);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/encoding/JsonFields.h"
+#include "platform/encoding/JsonStreamWriter.h"
 
 namespace vantoro {
 
@@ -16,6 +17,8 @@ struct Rect {
     bool operator==(const Rect&) const = default;
 
     platform::JsonFields::OrderedJson toJson() const;
+    // The same bytes as `toJson` written, with no tree in between.
+    void write(platform::JsonStreamWriter& out) const;
     static Rect fromJson(const platform::JsonFields::Json& json);
 };
 

@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <functional>
 #include <stdexcept>
 
@@ -55,6 +56,29 @@ TEST(LedgerStreamingTest, StreamedBytesAreTheTreeEncodingsForEveryRecordKind) {
     EXPECT_EQ(streamedBytes(sampleFullFrameIntent()), treeBytes(sampleFullFrameIntent()));
     EXPECT_EQ(streamedBytes(sampleFullscreenRetirement()), treeBytes(sampleFullscreenRetirement()));
     EXPECT_EQ(streamedBytes(sampleObservedRetirement()), treeBytes(sampleObservedRetirement()));
+}
+
+// What a field of this type streams, through the codec the field lists use.
+template <typename Value>
+std::string codecBytes(const Value& value) {
+    platform::JsonStreamWriter out;
+    platform::JsonRecord::Codec<Value>::write(out, value);
+    return out.take();
+}
+
+// The commands and rectangles intents hold stream as their trees write them,
+// including the number forms a tree keeps apart (a negative zero, a whole
+// number held as a double, the extremes of each integer).
+TEST(LedgerStreamingTest, CommandsAndRectanglesStreamAsTheirTreesWrite) {
+    const Window extreme{UINT32_MAX, INT32_MIN, UINT64_MAX};
+    const Command commands[] = {Command::create(0), Command::create(UINT32_MAX), Command::move(window(41), 10, 11),
+                                Command::move(extreme, 0, UINT64_MAX)};
+    for (const auto& command : commands) {
+        EXPECT_EQ(codecBytes(command), treeBytes(command));
+        EXPECT_EQ(codecBytes(command).find("\"create\""), command.isCreate() ? 1u : std::string::npos);
+    }
+    const Rect rects[] = {Rect{}, Rect{-0.0, 0.0, 1920, 1080}, Rect{5.5, -6, 700.25, 1e-7}, Rect{-1e300, 1e300, 0.1, 3.0}};
+    for (const auto& rect : rects) EXPECT_EQ(codecBytes(rect), treeBytes(rect));
 }
 
 const platform::Uuid kFull = uuid("6B0C7E0A-6A37-4C1E-9A44-2F1D9E3B7C10");
