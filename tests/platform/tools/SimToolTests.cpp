@@ -197,7 +197,7 @@ TEST_F(SimToolTest, ScriptsAndPrintedResults) {
     const auto copied = runSimTool({"copy", "from another app"});
     ASSERT_EQ(copied.exitCode, 0) << copied.err;
     EXPECT_EQ(copied.out, "1\n");
-    EXPECT_EQ(simulatedMac().read().pasteboard.items, std::vector{MachinePasteboard::plainText("from another app")});
+    EXPECT_EQ(simulatedMac().read().pasteboard.items, std::vector<MachinePasteboard::Item>{MachinePasteboard::plainText("from another app")});
 }
 
 TEST_F(SimToolTest, BadArgumentsExitTwoAndChangeNothing) {
