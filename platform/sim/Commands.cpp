@@ -240,6 +240,19 @@ const std::map<std::string, Command>& commands() {
                                                          platform::Clock::current().wallMilliseconds());
                                return nullptr;
                            }}},
+        // Another application copies: plain "text", or "items" (each a list of
+        // {"type", "data"} with base64 data, null for a type it cannot provide).
+        {"copyToPasteboard", {{"text", "items"}, [](SimState& s, const json& c) -> json {
+                                  if (c.contains("text") == c.contains("items")) {
+                                      throw SimError(SimError::Case::invalid, "copyToPasteboard takes \"text\" or \"items\"");
+                                  }
+                                  if (c.contains("text")) {
+                                      s.pasteboard.copy({MachinePasteboard::plainText(c["text"].get<std::string>())});
+                                  } else {
+                                      s.pasteboard.copy(c["items"].get<std::vector<MachinePasteboard::Item>>());
+                                  }
+                                  return s.pasteboard.changeCount;
+                              }}},
         {"setFullScreenSpill", {fieldsOf<FullScreenSpill>({}), [](SimState& s, const json& c) -> json {
                                     if (!c.contains("pid")) {
                                         throw SimError(SimError::Case::invalid, "setFullScreenSpill needs \"pid\"");

@@ -22,6 +22,7 @@
 #include "platform/machine/FaultRule.h"
 #include "platform/machine/FullScreenSpill.h"
 #include "platform/machine/HidState.h"
+#include "platform/machine/MachinePasteboard.h"
 #include "platform/machine/MissionControl.h"
 #include "platform/machine/NativeFullScreen.h"
 #include "platform/machine/Permissions.h"
@@ -90,6 +91,8 @@ struct SimState {
     std::vector<NativeFullScreen> nativeFullScreens;
     // Apps whose full-screen windows reach past their display after it changes.
     std::vector<FullScreenSpill> fullScreenSpills;
+    // The general pasteboard every process copies to and pastes from.
+    MachinePasteboard pasteboard;
 
     bool operator==(const SimState&) const = default;
 
@@ -295,6 +298,6 @@ NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(SimState, osBuild, permissions, 
                                                 powerAssertions, privateFunctions, accessibility, missionControl, screenInsets, latency,
                                                 nextPid, nextWindowNumber, nextSpaceId, lastBirth, nextAssertionId,
                                                 nextDisplayId, inputEvents, nextInputEvent, screenLocked, audio, localInputEvents, hid,
-                                                voiceOver, capture, nativeFullScreens, fullScreenSpills)
+                                                voiceOver, capture, nativeFullScreens, fullScreenSpills, pasteboard)
 
 }  // namespace vantoro::sim

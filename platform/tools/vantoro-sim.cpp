@@ -69,6 +69,8 @@ constexpr const char* kUsage = R"(usage: vantoro-sim COMMAND [ARGUMENTS]
   set-mute DEVICE VALUE             sets the device's output mute, as its owner would
   set-default-output DEVICE [--system DEVICE]
                                     the default output (and default system output, else the same)
+  copy TEXT                         another application copies TEXT to the pasteboard; prints
+                                    the pasteboard's new change count
 
 The machine is the state directory $VANTORO_SIM_STATE, else VantoroSimulatedMac in the
 user's data directory. Results print on standard output, one per line.
@@ -291,6 +293,9 @@ const std::map<std::string, Subcommand>& subcommands() {
                                       {"device", number<uint32_t>(p.positionals[0], "DEVICE")},
                                       {"mute", number<uint32_t>(p.positionals[1], "VALUE")}};
                       }}},
+        {"copy", {1, 1, {}, [](const Parsed& p) {
+                      return json{{"command", "copyToPasteboard"}, {"text", p.positionals[0]}};
+                  }}},
         {"set-default-output", {1, 1, {{"--system", true}}, [](const Parsed& p) {
                                     json command{{"command", "setDefaultAudioOutput"},
                                                  {"output", number<uint32_t>(p.positionals[0], "DEVICE")}};

@@ -1,44 +1,28 @@
 #include "native/App/access/GeneralPasteboard.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
-#include <QMimeData>
+#include <algorithm>
+
+#include "platform/mac/SystemPasteboard.h"
 
 namespace vantoro {
-namespace {
-
-QClipboard* systemClipboard() {
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return nullptr;
-    return QGuiApplication::clipboard();
-}
-
-}  // namespace
 
 GeneralPasteboard& GeneralPasteboard::shared() {
-    static GeneralPasteboard* pasteboard = new GeneralPasteboard();  // lives as long as the process
-    return *pasteboard;
+    static GeneralPasteboard pasteboard;
+    return pasteboard;
 }
 
-GeneralPasteboard::GeneralPasteboard() {
-    if (QClipboard* clipboard = systemClipboard()) {
-        QObject::connect(clipboard, &QClipboard::dataChanged, this, [this] { ++changeCount_; });
-    }
-}
+int64_t GeneralPasteboard::changeCount() const { return platform::SystemPasteboard::changeCount(); }
 
 std::vector<std::string> GeneralPasteboard::types() const {
     std::vector<std::string> names;
-    QClipboard* clipboard = systemClipboard();
-    const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
-    if (!data) return names;
-    for (const QString& format : data->formats()) names.push_back(format.toStdString());
+    for (const auto& item : platform::SystemPasteboard::itemTypes().value_or(std::vector<std::vector<std::string>>{})) {
+        for (const auto& type : item) {
+            if (std::find(names.begin(), names.end(), type) == names.end()) names.push_back(type);
+        }
+    }
     return names;
 }
 
-std::optional<std::string> GeneralPasteboard::plainText() const {
-    QClipboard* clipboard = systemClipboard();
-    const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
-    if (!data || !data->hasText()) return std::nullopt;
-    return data->text().toStdString();
-}
+std::optional<std::string> GeneralPasteboard::plainText() const { return platform::SystemPasteboard::string(); }
 
 }  // namespace vantoro

@@ -1,28 +1,23 @@
 #pragma once
 
-#include <atomic>
-
-#include <QObject>
-
 #include "native/App/access/Pasteboard.h"
 
 namespace vantoro {
 
-// The system clipboard (QClipboard) as a Pasteboard. Its change count starts
-// at 0 when first used and moves on every change Qt reports; the marker types
-// are MIME formats of the same names. Main thread only; needs a
-// QGuiApplication (without one the pasteboard is empty and never changes).
-class GeneralPasteboard final : public QObject, public Pasteboard {
+// The machine's general pasteboard (platform::SystemPasteboard) as a
+// Pasteboard: its change count is the machine's, so a copy made by any
+// process moves it; its types are those its items list, each once, in order;
+// the marker types are pasteboard types of the same names.
+class GeneralPasteboard final : public Pasteboard {
 public:
     static GeneralPasteboard& shared();
 
-    int64_t changeCount() const override { return changeCount_; }
+    int64_t changeCount() const override;
     std::vector<std::string> types() const override;
     std::optional<std::string> plainText() const override;
 
 private:
-    GeneralPasteboard();
-    int64_t changeCount_ = 0;
+    GeneralPasteboard() = default;
 };
 
 }  // namespace vantoro

@@ -1,5 +1,6 @@
 #include "native/App/input/AcceptanceTextView.h"
 
+#include "platform/mac/SystemPasteboard.h"
 #include "platform/types/EventFlags.h"
 
 namespace vantoro::input {
@@ -28,8 +29,24 @@ void AcceptanceTextView::selectAll() {
 }
 
 void AcceptanceTextView::paste() {
-    QPlainTextEdit::paste();
+    if (const auto text = platform::SystemPasteboard::string()) insertText(QString::fromStdString(*text).toStdU16String());
     if (actionObserved) actionObserved("paste:");
+}
+
+void AcceptanceTextView::copy() {
+    const std::string selected = textCursor().selectedText().toStdString();
+    if (selected.empty()) return;
+    platform::SystemPasteboard::clearContents();
+    platform::SystemPasteboard::writeObjects(
+        {{{{platform::SystemPasteboard::plainTextType, {selected.begin(), selected.end()}}}}});
+}
+
+void AcceptanceTextView::cut() {
+    if (!textCursor().hasSelection()) return;
+    copy();
+    QTextCursor cursor = textCursor();
+    cursor.removeSelectedText();
+    setTextCursor(cursor);
 }
 
 void AcceptanceTextView::notify(const platform::DeliveredKeyEvent& event) {

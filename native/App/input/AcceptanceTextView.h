@@ -26,7 +26,12 @@ public:
     void keyDown(const platform::DeliveredKeyEvent& event);
     void flagsChanged(const platform::DeliveredKeyEvent& event);
     void selectAll();
+    // The standard edit actions over the general pasteboard: paste inserts
+    // its plain text at the selection; copy and cut put the selected text
+    // there as one plain-text item.
     void paste();
+    void copy();
+    void cut();
 
 private:
     void interpret(const platform::DeliveredKeyEvent& event);

@@ -3,7 +3,6 @@
 #include <chrono>
 #include <cmath>
 
-#include <QClipboard>
 #include <QGuiApplication>
 #include <QStyleHints>
 
@@ -17,6 +16,7 @@
 #include "platform/mac/Accessibility.h"
 #include "platform/mac/DisplayServices.h"
 #include "platform/mac/SyntheticEvents.h"
+#include "platform/mac/SystemPasteboard.h"
 #include "platform/mac/Workspace.h"
 
 namespace vantoro::input {
@@ -52,13 +52,12 @@ double systemDoubleClickInterval() {
     return QGuiApplication::styleHints()->mouseDoubleClickInterval() / 1000.0;
 }
 
+// Replaces the general pasteboard's contents with one plain-text item; true
+// only when the pasteboard then reads back exactly that text.
 bool writeGeneralPasteboard(const std::string& text) {
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return false;
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    clipboard->clear();
-    const QString string = QString::fromStdString(text);
-    clipboard->setText(string);
-    return clipboard->text() == string;
+    platform::SystemPasteboard::clearContents();
+    const platform::PasteboardItem item{{{platform::SystemPasteboard::plainTextType, {text.begin(), text.end()}}}};
+    return platform::SystemPasteboard::writeObjects({item}) && platform::SystemPasteboard::string() == text;
 }
 
 std::optional<SyntheticEvent> unicodeKeyEvent(const std::u16string& units, bool down) {

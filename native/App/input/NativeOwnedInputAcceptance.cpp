@@ -78,12 +78,12 @@ const std::vector<Step>& sequence() {
     return steps;
 }
 
-[[noreturn]] void endProcess(AcceptanceExit status) {
+}  // namespace
+
+void NativeOwnedInputAcceptance::endProcess(AcceptanceExit status) {
     std::fflush(nullptr);
     std::_Exit(status);
 }
-
-}  // namespace
 
 void NativeOwnedInputAcceptance::run(int& argc, char** argv, AcceptanceResultFile output, PasteStage paste) {
     QApplication application(argc, argv);
@@ -98,6 +98,14 @@ void NativeOwnedInputAcceptance::run(int& argc, char** argv, AcceptanceResultFil
 }
 
 NativeOwnedInputAcceptance::NativeOwnedInputAcceptance(AcceptanceResultFile output) : output_(std::move(output)) {}
+
+bool NativeOwnedInputAcceptance::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == window_ && event->type() == QEvent::Close && originalClipboard_) {
+        event->ignore();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
 
 NativeOwnedInputAcceptance::~NativeOwnedInputAcceptance() {
     *alive_ = false;
@@ -132,7 +140,9 @@ void NativeOwnedInputAcceptance::installStandardEditMenu(PasteStage paste) {
 
 void NativeOwnedInputAcceptance::dispatchDeliveredKeys() {
     for (const auto& event : platform::DeliveredKeyEvent::since(lastDelivered_)) {
-        if (!text_ || !window_ || QApplication::activeWindow() != window_ || window_->focusWidget() != text_) continue;
+        if (!text_ || !window_ || QApplication::activeWindow() != window_) continue;
+        if (holdShown_ && performHoldKey(event)) continue;
+        if (window_->focusWidget() != text_) continue;
         if (event.type == platform::EventType::flagsChanged) {
             text_->flagsChanged(event);
         } else if (event.type == platform::EventType::keyDown && !performKeyEquivalent(event)) {
@@ -154,6 +164,7 @@ void NativeOwnedInputAcceptance::buildFixture(PasteStage paste) {
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     window->setGeometry(140, 160, 650, 400);
     window->setWindowTitle("Vantoro owned production-input acceptance");
+    window->installEventFilter(this);
     window_ = window;
     installStandardEditMenu(paste);
 
@@ -204,11 +215,21 @@ void NativeOwnedInputAcceptance::snapshot(const std::string& name) {
     const QString shown = text_ ? text_->toPlainText() : QString();
     const auto cursor = text_ ? text_->textCursor() : QTextCursor();
     const std::u16string units(reinterpret_cast<const char16_t*>(shown.utf16()), static_cast<size_t>(shown.size()));
-    steps_.push_back({{"case", name},
-                      {"textUTF16", unitsOf(units)},
-                      {"caret", cursor.selectionStart()},
-                      {"selectionLength", cursor.selectionEnd() - cursor.selectionStart()},
-                      {"uptime", uptime()}});
+    nlohmann::json step = {{"case", name},
+                           {"caret", cursor.selectionStart()},
+                           {"selectionLength", cursor.selectionEnd() - cursor.selectionStart()},
+                           {"uptime", uptime()}};
+    recordText(step, units);
+    steps_.push_back(std::move(step));
+}
+
+void NativeOwnedInputAcceptance::recordText(nlohmann::json& step, const std::u16string& shown) const {
+    if (!clipboardMarker_ || shown == kBeforePaste || shown == textAfterPaste()) {
+        step["textUTF16"] = unitsOf(shown);
+        return;
+    }
+    step["pasteMatched"] = false;
+    step["pastedUTF16Length"] = shown.starts_with(kBeforePaste) ? shown.size() - kBeforePaste.size() : shown.size();
 }
 
 void NativeOwnedInputAcceptance::writeResult(bool success, const std::optional<std::string>& error) {
@@ -222,11 +243,19 @@ void NativeOwnedInputAcceptance::writeResult(bool success, const std::optional<s
         {"postedKeyEvents", posted_},
         {"clipboardTestAttempted", clipboardAttempted_},
         {"clipboardRestored", clipboardWasRestored_},
-        {"clipboardRAMBackupRetained", false},
+        {"clipboardRAMBackupRetained", originalClipboard_.has_value()},
         {"noSpaceOrDisplayAPIs", true},
     };
     if (error) result["error"] = *error;
     output_.append(result);
+}
+
+void NativeOwnedInputAcceptance::writeResultIgnoringErrors(bool success, const std::string& error) {
+    try {
+        writeResult(success, error);
+    } catch (const std::exception&) {
+        // The exit status, or the hold window, still tells the outcome.
+    }
 }
 
 void NativeOwnedInputAcceptance::requireFocus() const {
@@ -301,18 +330,18 @@ QCoro::Task<void> NativeOwnedInputAcceptance::runSteps() {
 
 QCoro::Task<void> NativeOwnedInputAcceptance::perform(PasteStage paste) {
     buildFixture(paste);
+    std::optional<std::string> failure;
     try {
         co_await waitForFocus();
         co_await runSteps();
-        // The clipboard stage is not part of this build yet: a run that asks
-        // for it fails rather than claim a paste it never tried.
-        if (paste == PasteStage::included) throw std::runtime_error("the paste stage is not available in this build");
+        if (paste == PasteStage::included) co_await runPasteStage();
         input_->release(true);
         writeResult(true, std::nullopt);
     } catch (const std::exception& error) {
-        fail(error.what());
+        failure = error.what();
     }
-    finish();
+    if (!failure) finish();
+    fail(*failure);
 }
 
 void NativeOwnedInputAcceptance::finish() {
@@ -324,10 +353,14 @@ void NativeOwnedInputAcceptance::fail(const std::string& error) {
     snapshot("failure actual text and caret");
     if (input_) input_->release(true);
     try {
-        writeResult(false, error);
-    } catch (const std::exception&) {
-        // The exit status still tells the failure.
+        restoreClipboard();
+    } catch (const AcceptanceHeld&) {
+        writeResultIgnoringErrors(false,
+                                  "Clipboard restoration held; process remains open with original RAM snapshot. Do not kill it.");
+        presentClipboardHold();
+        return;
     }
+    writeResultIgnoringErrors(false, error);
     if (window_) window_->setWindowTitle("Vantoro owned input test failed");
     endProcess(AcceptanceExit::failedRun);
 }

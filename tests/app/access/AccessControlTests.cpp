@@ -8,10 +8,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <QClipboard>
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QGuiApplication>
 
 #include "native/App/access/AccessIntentPreference.h"
 #include "native/App/pairing/IdentityStore.h"
@@ -21,6 +19,7 @@
 #include "platform/files/UserDefaults.h"
 #include "platform/encoding/Base64.h"
 #include "platform/encoding/P256SigningKey.h"
+#include "platform/machine/MachinePasteboard.h"
 #include "tests/app/pairing/WebsiteTest.h"
 #include "tests/app/transport/HelperDouble.h"
 #include "tests/support/KeyringSession.h"
@@ -125,6 +124,11 @@ protected:
         }
         IdentityStore::remove();
         WebsiteTest::TearDown();
+    }
+
+    // Another application on the Mac copies `text`.
+    void copyOnTheMac(const std::string& text) {
+        simulatedMac().transact([&](sim::SimState& state) { state.pasteboard.copy({sim::MachinePasteboard::plainText(text)}); });
     }
 
     HostConfiguration pairWithWebsite() {
@@ -352,11 +356,11 @@ TEST_F(AccessControlTest, ACopyOnTheMacReachesTheConnectedBrowserOnce) {
                      "await-file " + helper().marker("copied").string(),
                      "emit " + std::string(R"({"event":"interrupted","session":")") + kSession + R"("})"});
     auto& delegate = launch();
-    QGuiApplication::clipboard()->setText("before the session");
+    copyOnTheMac("before the session");
     delegate.enable();
     ASSERT_TRUE(waitUntil([&] { return delegate.state().phase == "connected"; }));
     EXPECT_EQ(heading(), "Connected · Remote control active");
-    QGuiApplication::clipboard()->setText("copied on the Mac");
+    copyOnTheMac("copied on the Mac");
     const auto clipboardRecords = [&] {
         std::vector<json> found;
         for (const auto& record : helper().records(1)) {
@@ -376,7 +380,7 @@ TEST_F(AccessControlTest, ACopyOnTheMacReachesTheConnectedBrowserOnce) {
     helper().touch("copied");
     ASSERT_TRUE(waitUntil([&] { return !delegate.clipboard().running(); }));
     EXPECT_EQ(delegate.state().phase, "connected") << "an interruption keeps the phase and the session";
-    QGuiApplication::clipboard()->setText("after the interruption");
+    copyOnTheMac("after the interruption");
     for (int turn = 0; turn < 200; ++turn) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }

@@ -2,16 +2,14 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <QClipboard>
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QGuiApplication>
-#include <QMimeData>
 #include <nlohmann/json.hpp>
 
 #include "native/App/access/ClipboardSyncMonitor.h"
 #include "native/App/access/ClipboardSyncState.h"
 #include "native/App/access/GeneralPasteboard.h"
+#include "platform/sim/Commands.h"
 #include "tests/support/VantoroTest.h"
 
 namespace vantoro::testing {
@@ -211,19 +209,26 @@ TEST_F(ClipboardSyncMonitorTest, TheSyncEndsItselfAtTheFirstTickThatIsNoLongerVa
     EXPECT_EQ(monitor.state().session, "");
 }
 
-// The system clipboard as the sync sees it: Qt's changes move the count.
-TEST_F(ClipboardSyncMonitorTest, TheGeneralPasteboardCountsQtClipboardChanges) {
+// The machine's pasteboard as the sync sees it: another application's copy
+// moves the count, and every item's types are listed once.
+TEST_F(ClipboardSyncMonitorTest, TheGeneralPasteboardFollowsCopiesOfOtherApplications) {
     auto& general = GeneralPasteboard::shared();
     const int64_t before = general.changeCount();
-    QGuiApplication::clipboard()->setText("from the owner");
+    const auto copy = [&](const nlohmann::json& what) {
+        simulatedMac().transact([&](sim::SimState& state) {
+            nlohmann::json command = what;
+            command["command"] = "copyToPasteboard";
+            sim::Commands::run(state, command);
+        });
+    };
+    copy({{"text", "from the owner"}});
     EXPECT_GT(general.changeCount(), before);
     EXPECT_EQ(general.plainText(), "from the owner");
-    auto* data = new QMimeData();
-    data->setText("secret");
-    data->setData(Pasteboard::concealedType, "1");
-    QGuiApplication::clipboard()->setMimeData(data);
-    const auto types = general.types();
-    EXPECT_NE(std::find(types.begin(), types.end(), Pasteboard::concealedType), types.end());
+    copy({{"items", nlohmann::json::array({nlohmann::json::array({{{"type", "public.utf8-plain-text"}, {"data", "c2VjcmV0"}},
+                                                                  {{"type", Pasteboard::concealedType}, {"data", "MQ=="}}}),
+                                           nlohmann::json::array({{{"type", Pasteboard::concealedType}, {"data", "MQ=="}}})})}});
+    EXPECT_EQ(general.types(), (std::vector<std::string>{"public.utf8-plain-text", Pasteboard::concealedType}));
+    EXPECT_EQ(general.plainText(), "secret");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -8,12 +9,16 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <QProcess>
 #include <nlohmann/json.hpp>
 
+#include "platform/mac/SyntheticEvents.h"
+#include "platform/sim/Commands.h"
 #include "platform/machine/FaultRule.h"
 #include "platform/machine/RunningApp.h"
 #include "platform/sim/SimState.h"
 #include "tests/app/shell/ProgramRun.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/VantoroTest.h"
 
 namespace vantoro::testing {
@@ -21,6 +26,21 @@ namespace {
 
 constexpr const char* kOption = "--probe-owned-input-acceptance";
 constexpr const char* kNoTrust = "Existing Accessibility authority is required; no prompt was requested.\n";
+constexpr const char* kHeld = "Clipboard restoration held; process remains open with original RAM snapshot. Do not kill it.";
+constexpr const char* kKept = "Clipboard restoration was not accepted; current clipboard retained by explicit local choice.";
+constexpr const char* kRestored = "Test failed; original clipboard restored by explicit local choice.";
+constexpr const char* kForeign = "another app's private words";
+
+// The user's clipboard: rich and plain text, then raw bytes (a zero byte and
+// bytes above 0x7F) that are no text at all.
+const nlohmann::json kUserClipboard = nlohmann::json::array({
+    nlohmann::json::array(
+        {{{"type", "public.html"}, {"data", "PGI+aGk8L2I+"}}, {{"type", "public.utf8-plain-text"}, {"data", "aGk="}}}),
+    nlohmann::json::array({{{"type", "com.example.raw"}, {"data", "AP+AAQ=="}}}),
+});
+
+// A choice on the clipboard hold, made from the keyboard: Tab to the button, Space to press it.
+enum class HoldChoice { keepCurrent = 1, restoreSaved = 2 };
 
 // The self-test run as the real program against this test's simulated Mac.
 class InputAcceptanceModeTest : public VantoroTest {
@@ -38,6 +58,53 @@ protected:
         return runProgram(list);
     }
     std::string result() const { return (home() / "r.jsonl").string(); }
+    void script(const nlohmann::json& commands) const {
+        simulatedMac().transact([&](sim::SimState& state) { sim::Commands::runScript(state, commands); });
+    }
+    nlohmann::json pasteboardItems() const { return simulatedMac().read().pasteboard.items; }
+    // Every line of the result file, each checked to be compact and sorted.
+    std::vector<nlohmann::json> lines() const {
+        std::vector<nlohmann::json> parsed;
+        std::istringstream text(contents(result()));
+        for (std::string line; std::getline(text, line);) {
+            parsed.push_back(nlohmann::json::parse(line, nullptr, false));
+            EXPECT_EQ(parsed.back().dump(), line);
+        }
+        return parsed;
+    }
+    // Runs the self-test with the paste stage until its hold line is in the
+    // result file, then makes `choice` at the hold; the exit status, or -1.
+    int runThroughHold(HoldChoice choice) const {
+        QProcess process;
+        process.start(QString::fromStdString(testBundle() + "/Contents/MacOS/VantoroMac"),
+                      {kOption, QString::fromStdString(result()), "--include-paste"});
+        if (!process.waitForStarted()) return -1;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (process.state() == QProcess::Running && contents(result()).find('\n') == std::string::npos &&
+               std::chrono::steady_clock::now() < deadline) {
+            process.waitForFinished(20);
+        }
+        if (process.state() == QProcess::Running) {
+            for (int tab = 0; tab < static_cast<int>(choice); ++tab) press(48);
+            press(49);
+        }
+        if (!process.waitForFinished(60'000)) {
+            process.kill();
+            process.waitForFinished();
+            return -1;
+        }
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    }
+    // A key the user presses on the Mac, while the self-test is in front.
+    static void press(uint16_t key) {
+        for (const bool down : {true, false})
+            platform::SyntheticEvents::post(*platform::SyntheticEvents::createKeyboardEvent(std::nullopt, key, down));
+    }
+    static std::vector<std::string> cases(const nlohmann::json& line) {
+        std::vector<std::string> names;
+        for (const auto& step : line["steps"]) names.push_back(step["case"]);
+        return names;
+    }
     // The result file holds exactly one compact, sorted line.
     nlohmann::json onlyLine() const {
         const auto text = contents(result());
@@ -142,13 +209,11 @@ TEST_F(InputAcceptanceModeTest, TheTypedProbePassesThroughTheRealControllerAndTe
     EXPECT_EQ(line["noSpaceOrDisplayAPIs"], true);
     EXPECT_EQ(line["clipboardTestAttempted"], false);
     EXPECT_EQ(line["clipboardRAMBackupRetained"], false);
-    std::vector<std::string> cases;
-    for (const auto& step : line["steps"]) cases.push_back(step["case"]);
-    EXPECT_EQ(cases, (std::vector<std::string>{"expired local operation refused without text", "production Unicode posting ASCII",
-                                               "caret left twice", "backspace", "forward delete", "CJK and surrogate pair",
-                                               "grapheme caret and delete", "shift selection replacement",
-                                               "combining Unicode replacement", "modified word delete",
-                                               "actual arrow Fn NumericPad flags observed"}));
+    EXPECT_EQ(cases(line), (std::vector<std::string>{"expired local operation refused without text",
+                                                     "production Unicode posting ASCII", "caret left twice", "backspace",
+                                                     "forward delete", "CJK and surrogate pair", "grapheme caret and delete",
+                                                     "shift selection replacement", "combining Unicode replacement",
+                                                     "modified word delete", "actual arrow Fn NumericPad flags observed"}));
     // The last text, e with its combining accent, the emoji's pair and the CJK unit.
     EXPECT_EQ(line["steps"].back()["textUTF16"], nlohmann::json::array({0x65, 0x301, 0xD83D, 0xDE42, 0x4E2D}));
     EXPECT_EQ(line["responderActions"], nlohmann::json::array({"selectAll:", "selectAll:", "selectAll:"}));
@@ -157,6 +222,104 @@ TEST_F(InputAcceptanceModeTest, TheTypedProbePassesThroughTheRealControllerAndTe
     // The workspace forgot the ended self-test, so the next run is not refused as a second instance.
     const auto apps = simulatedMac().readShared()->apps;
     EXPECT_TRUE(std::none_of(apps.begin(), apps.end(), [](const sim::RunningApp& app) { return app.realProcess; }));
+}
+
+// The paste goes through the machine's pasteboard, which the user's clipboard
+// shares; whatever it held comes back byte for byte, an empty one empty.
+TEST_F(InputAcceptanceModeTest, ThePastedMarkerArrivesAndTheUsersClipboardComesBackByteForByte) {
+    for (const auto& clipboard : {kUserClipboard, nlohmann::json::array()}) {
+        SCOPED_TRACE(clipboard.dump());
+        std::filesystem::remove(result());
+        script({{{"command", "copyToPasteboard"}, {"items", clipboard}}});
+        const auto ran = run({kOption, result(), "--include-paste"});
+        EXPECT_EQ(ran.exitCode, 0) << ran.err;
+        const auto line = onlyLine();
+        EXPECT_EQ(line["success"], true);
+        EXPECT_EQ(line["clipboardTestAttempted"], true);
+        EXPECT_EQ(line["clipboardRestored"], true);
+        EXPECT_EQ(line["clipboardRAMBackupRetained"], false);
+        const auto names = cases(line);
+        ASSERT_GE(names.size(), 3u);
+        EXPECT_EQ(
+            std::vector<std::string>(names.end() - 3, names.end()),
+            (std::vector<std::string>{"actual arrow Fn NumericPad flags observed", "production clipboard Cmd V actual insertion",
+                                      "all original clipboard representations restored and byte-verified in RAM"}));
+        // "é🙂中" and the 54 units of the marker: "Vantoro-owned-", a UUID, "-中🙂".
+        const auto pasted = line["steps"][names.size() - 2];
+        EXPECT_EQ(pasted["textUTF16"].size(), 59u);
+        EXPECT_EQ(pasted["caret"], 59);
+        EXPECT_EQ(line["responderActions"].back(), "paste:");
+        EXPECT_EQ(pasteboardItems(), clipboard);
+    }
+}
+
+TEST_F(InputAcceptanceModeTest, AClipboardItsOwnerCannotProvideFailsTheRunAndStaysUntouched) {
+    const auto promised = nlohmann::json::array({nlohmann::json::array(
+        {{{"type", "public.utf8-plain-text"}, {"data", "aGk="}}, {{"type", "com.example.promised"}, {"data", nullptr}}})});
+    script({{{"command", "copyToPasteboard"}, {"items", promised}}});
+    const int64_t count = simulatedMac().read().pasteboard.changeCount;
+    const auto ran = run({kOption, result(), "--include-paste"});
+    EXPECT_EQ(ran.exitCode, 1) << ran.err;
+    const auto line = onlyLine();
+    EXPECT_EQ(line["error"], "clipboardUnavailable");
+    EXPECT_EQ(line["clipboardTestAttempted"], false);
+    EXPECT_EQ(line["clipboardRAMBackupRetained"], false);
+    EXPECT_EQ(pasteboardItems(), promised);
+    EXPECT_EQ(simulatedMac().read().pasteboard.changeCount, count);
+}
+
+// Another application copies after the marker was written and before the
+// paste reads the pasteboard (the first plain-text read of the stage is the
+// clipboard writer's own check), so the paste inserts its text. That text is
+// the user's, not the test's: no line records it, and nothing overwrites it
+// without the user's choice.
+TEST_F(InputAcceptanceModeTest, AForeignCopyBeforeThePasteHoldsTheClipboardAndKeepsItsTextOutOfTheResult) {
+    script({{{"command", "copyToPasteboard"}, {"items", kUserClipboard}},
+            {{"command", "addFault"},
+             {"operation", "pasteboardString"},
+             {"effect", "mutate"},
+             {"skip", 1},
+             {"value", nlohmann::json::array({{{"command", "copyToPasteboard"}, {"text", kForeign}}})}}});
+    EXPECT_EQ(runThroughHold(HoldChoice::keepCurrent), 1);
+    const auto written = lines();
+    ASSERT_EQ(written.size(), 2u) << contents(result());
+    EXPECT_EQ(written[0]["success"], false);
+    EXPECT_EQ(written[0]["error"], kHeld);
+    EXPECT_EQ(written[0]["clipboardRAMBackupRetained"], true);
+    EXPECT_EQ(written[1]["error"], kKept);
+    EXPECT_EQ(written[1]["clipboardRAMBackupRetained"], false);
+    EXPECT_EQ(written[1]["clipboardRestored"], false);
+    EXPECT_EQ(cases(written[1]).back(), "explicit choice kept current clipboard and discarded RAM backup");
+    // The steps after the paste say only that it did not match, and how long it was.
+    const auto failure = written[1]["steps"][written[1]["steps"].size() - 2];
+    EXPECT_EQ(failure["case"], "failure actual text and caret");
+    EXPECT_FALSE(failure.contains("textUTF16"));
+    EXPECT_EQ(failure["pasteMatched"], false);
+    EXPECT_EQ(failure["pastedUTF16Length"], std::string(kForeign).size());
+    EXPECT_EQ(contents(result()).find("private"), std::string::npos);
+    const auto units = nlohmann::json::array({'p', 'r', 'i', 'v', 'a', 't', 'e'}).dump();
+    EXPECT_EQ(contents(result()).find(units.substr(1, units.size() - 2)), std::string::npos);
+    // Keep current left the other application's copy in place.
+    EXPECT_EQ(simulatedMac().read().pasteboard.items,
+              nlohmann::json::array({nlohmann::json::array(
+                  {{{"type", "public.utf8-plain-text"}, {"data", "YW5vdGhlciBhcHAncyBwcml2YXRlIHdvcmRz"}}})}));
+}
+
+// A clipboard write that fails leaves a pasteboard the test cannot prove to
+// hold only its marker: the commit is "unknown", the hold comes up, and the
+// user's choice puts the saved clipboard back.
+TEST_F(InputAcceptanceModeTest, AFailedMarkerWriteHoldsTheClipboardUntilTheUserRestoresIt) {
+    script({{{"command", "copyToPasteboard"}, {"items", kUserClipboard}},
+            {{"command", "addFault"}, {"operation", "pasteboardWrite"}, {"effect", "fail"}}});
+    EXPECT_EQ(runThroughHold(HoldChoice::restoreSaved), 1);
+    const auto written = lines();
+    ASSERT_EQ(written.size(), 2u) << contents(result());
+    EXPECT_EQ(written[0]["error"], kHeld);
+    EXPECT_EQ(written[1]["error"], kRestored);
+    EXPECT_EQ(written[1]["clipboardRestored"], true);
+    EXPECT_EQ(written[1]["clipboardRAMBackupRetained"], false);
+    EXPECT_EQ(cases(written[1]).back(), "explicit choice restored saved clipboard");
+    EXPECT_EQ(pasteboardItems(), kUserClipboard);
 }
 
 }  // namespace

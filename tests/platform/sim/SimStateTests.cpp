@@ -260,6 +260,9 @@ TEST_F(SimStateTest, CommandsSpeakTheModelAndRefuseWhatTheyDoNotKnow) {
              R"({"command": "setPermission", "permission": "camera", "granted": true})",
              R"({"command": "addFault", "operation": "x", "effect": "mutate", "value": {"command": "reset"}})",
              R"({"command": "addFault", "operation": "x", "count": 0})",
+             R"({"command": "copyToPasteboard"})",
+             R"({"command": "copyToPasteboard", "text": "a", "items": []})",
+             R"({"command": "copyToPasteboard", "items": [[{"type": "public.utf8-plain-text", "data": "not base64!"}]]})",
          }) {
         SimState copy = state;
         try {

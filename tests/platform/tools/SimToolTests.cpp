@@ -192,6 +192,12 @@ TEST_F(SimToolTest, ScriptsAndPrintedResults) {
     const auto text = runSimTool({"show"});
     EXPECT_NE(text.out.find("\"Draft\""), std::string::npos);
     EXPECT_NE(text.out.find("2 [current]"), std::string::npos);
+
+    // Another application copies: the pasteboard holds one plain-text item.
+    const auto copied = runSimTool({"copy", "from another app"});
+    ASSERT_EQ(copied.exitCode, 0) << copied.err;
+    EXPECT_EQ(copied.out, "1\n");
+    EXPECT_EQ(simulatedMac().read().pasteboard.items, std::vector<MachinePasteboard::Item>{MachinePasteboard::plainText("from another app")});
 }
 
 TEST_F(SimToolTest, BadArgumentsExitTwoAndChangeNothing) {
