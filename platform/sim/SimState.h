@@ -22,6 +22,7 @@
 #include "platform/sim/FaultRule.h"
 #include "platform/sim/FullScreenSpill.h"
 #include "platform/sim/HidState.h"
+#include "platform/sim/LocalNetworkBrowse.h"
 #include "platform/sim/MissionControl.h"
 #include "platform/sim/NativeFullScreen.h"
 #include "platform/sim/Permissions.h"
@@ -90,6 +91,8 @@ struct SimState {
     std::vector<NativeFullScreen> nativeFullScreens;
     // Apps whose full-screen windows reach past their display after it changes.
     std::vector<FullScreenSpill> fullScreenSpills;
+    // What a Bonjour browse of this application meets.
+    LocalNetworkBrowse localNetwork;
 
     bool operator==(const SimState&) const = default;
 
@@ -295,6 +298,6 @@ NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(SimState, osBuild, permissions, 
                                                 powerAssertions, privateFunctions, accessibility, missionControl, screenInsets, latency,
                                                 nextPid, nextWindowNumber, nextSpaceId, lastBirth, nextAssertionId,
                                                 nextDisplayId, inputEvents, nextInputEvent, screenLocked, audio, localInputEvents, hid,
-                                                voiceOver, capture, nativeFullScreens, fullScreenSpills)
+                                                voiceOver, capture, nativeFullScreens, fullScreenSpills, localNetwork)
 
 }  // namespace vantoro::sim
