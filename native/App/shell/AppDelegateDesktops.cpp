@@ -79,7 +79,8 @@ QCoro::Task<void> AppDelegate::runCreateReview(int64_t operation, int64_t lifecy
         QPushButton* keep = alert->addButton("Keep current state and end attempt", QMessageBox::AcceptRole);
         alert->addButton("Cancel", QMessageBox::RejectRole);
         alert->setDefaultButton(keep);
-        alert->open();
+        // Application-modal: open() would make it a sheet of the window.
+        alert->show();
         co_await qCoro(alert.data(), &QMessageBox::finished);
         const bool confirmed = alert && alert->clickedButton() == keep;
         if (alert) alert->deleteLater();

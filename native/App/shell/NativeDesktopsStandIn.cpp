@@ -2,6 +2,7 @@
 
 #include "native/App/pairing/MacError.h"
 #include "native/SpacesRuntime/runs/NativeSpaceStorage.h"
+#include "platform/files/Directories.h"
 
 namespace vantoro::shell {
 namespace {
@@ -10,9 +11,15 @@ namespace {
 // layout counting the owner's input: the authority stays the first one.
 std::optional<LocalSpaceAuthority> ownerAuthority() { return LocalSpaceAuthority{0, 0}; }
 
+// A Mac that never stored anything has no runs, not a missing run root.
+std::vector<std::filesystem::path> recoverableRuns() {
+    if (!std::filesystem::exists(platform::Directories::applicationSupport())) return {};
+    return NativeSpaceStorage::recoverableRuns();
+}
+
 }  // namespace
 
-NativeDesktopsStandIn::NativeDesktopsStandIn() : review_([] { return NativeSpaceStorage::recoverableRuns(); }, ownerAuthority) {}
+NativeDesktopsStandIn::NativeDesktopsStandIn() : review_(recoverableRuns, ownerAuthority) {}
 
 QCoro::Task<void> NativeDesktopsStandIn::restoreNativeDesktops(Recovery, StillValid) {
     throw MacError::message(restoreUnavailableText);

@@ -138,8 +138,9 @@ std::string deviceSymbol(const QString& name) {
 QWidget* deviceRow(const QString& name, const QString& detail, int tag, std::function<void(QAbstractButton&)> remove) {
     QFrame* row = layered("deviceRow", rowBackground(), 12, border());
     auto* layout = new QHBoxLayout(row);
-    // Content 12 in from the leading edge, 9 from top and bottom, at least 10 before the button.
-    layout->setContentsMargins(12, 9, 10, 9);
+    // Content 12 in from the leading edge, 9 from top and bottom, at least 10 before the button,
+    // which ends 10 inside the trailing edge; the row's 1-point border already takes one of each.
+    layout->setContentsMargins(11, 8, 9, 8);
     layout->setSpacing(10);
     layout->addWidget(symbol(deviceSymbol(name), 20));
     auto* texts = new QVBoxLayout;

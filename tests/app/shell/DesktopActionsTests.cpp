@@ -56,6 +56,7 @@ protected:
 
     // A run whose desktop creation on display 1 was pressed and never proven.
     std::filesystem::path runWithUnknownCreate() {
+        grantPermissions();
         std::filesystem::create_directories(platform::Directories::applicationSupport());
         const auto run = NativeSpaceStorage::newRun();
         NativeSpaceAdapter adapter(NativeSpacePolicy::disabled, std::nullopt);
@@ -122,14 +123,14 @@ TEST_F(DesktopActionsTest, WithoutExactlyOnePendingCreationTheReviewStopsBeforeA
     launch();
     review().click();
     ASSERT_TRUE(spinUntil([&] { return review().isEnabled(); }));
-    EXPECT_EQ(feedback(), kNoCreation);
+    EXPECT_EQ(feedback().toStdString(), kNoCreation);
     EXPECT_TRUE(alerts("createReview").empty());
 
     const auto first = runWithUnknownCreate();
     runWithUnknownCreate();
     review().click();
     ASSERT_TRUE(spinUntil([&] { return review().isEnabled(); }));
-    EXPECT_EQ(feedback(), kNoCreation);
+    EXPECT_EQ(feedback().toStdString(), kNoCreation);
     EXPECT_EQ(createPhase(first), "effectUnknown");
 }
 

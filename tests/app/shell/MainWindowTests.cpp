@@ -46,7 +46,7 @@ TEST_F(MainWindowTest, TheWindowIsOneScrollingColumnOfCardsInTheirOrder) {
     auto* scroll = window->findChild<QScrollArea*>("cardScroll");
     ASSERT_NE(scroll, nullptr);
     EXPECT_EQ(scroll->verticalScrollBar()->value(), 0);
-    EXPECT_EQ(controls().remoteCard->width(), controls().cardStack->width() - 48);
+    EXPECT_EQ(controls().permissionCard->width(), controls().cardStack->width() - 48);
 }
 
 TEST_F(MainWindowTest, AnUnpairedMacAsksForAccessThenForThePhone) {
