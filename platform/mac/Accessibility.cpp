@@ -405,6 +405,12 @@ bool isProcessTrusted() {
     return call->state->permissions.accessibility;
 }
 
+bool isProcessTrustedWithPrompt() {
+    const auto call = sim::SimulatedOperation::call("axIsProcessTrustedWithPrompt");
+    if (!call || sim::SimulatedOperation::failed(*call)) return false;
+    return call->state->permissions.accessibility;
+}
+
 AXUIElement createApplication(int32_t pid) { return AXUIElement::application(pid); }
 
 int32_t setMessagingTimeout(const AXUIElement& element, double seconds) {

@@ -19,6 +19,9 @@ namespace Accessibility {
 // "axIsProcessTrusted": whether this process holds the accessibility
 // permission. A "fail" rule answers false.
 bool isProcessTrusted();
+// "axIsProcessTrustedWithPrompt": as isProcessTrusted, and an untrusted
+// process has the system ask the owner (who answers in System Settings).
+bool isProcessTrustedWithPrompt();
 
 // The application element of `pid`; never fails (messages to it may).
 AXUIElement createApplication(int32_t pid);

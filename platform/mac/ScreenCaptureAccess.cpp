@@ -11,4 +11,10 @@ bool preflight() {
     return call->state->permissions.screenRecording;
 }
 
+bool request() {
+    const auto call = sim::SimulatedOperation::call("screenCaptureRequest");
+    if (!call || sim::SimulatedOperation::failed(*call)) return false;
+    return call->state->permissions.screenRecording;
+}
+
 }  // namespace vantoro::platform::ScreenCaptureAccess

@@ -260,6 +260,12 @@ const std::map<std::string, Command>& commands() {
                                     s.setFullScreenSpill(c.get<FullScreenSpill>());
                                     return nullptr;
                                 }}},
+        // What the application's Bonjour browse meets from now on, as the
+        // owner's Local Network answer or the network makes it.
+        {"setLocalNetworkBrowse", {fieldsOf<LocalNetworkBrowse>({}), [](SimState& s, const json& c) -> json {
+                                       s.localNetwork = c.get<LocalNetworkBrowse>();
+                                       return nullptr;
+                                   }}},
     };
     return table;
 }

@@ -22,6 +22,7 @@
 #include "platform/machine/FaultRule.h"
 #include "platform/machine/FullScreenSpill.h"
 #include "platform/machine/HidState.h"
+#include "platform/machine/LocalNetworkBrowse.h"
 #include "platform/machine/MachinePasteboard.h"
 #include "platform/machine/MissionControl.h"
 #include "platform/machine/NativeFullScreen.h"
@@ -93,6 +94,8 @@ struct SimState {
     std::vector<FullScreenSpill> fullScreenSpills;
     // The general pasteboard every process copies to and pastes from.
     MachinePasteboard pasteboard;
+    // What a Bonjour browse of this application meets.
+    LocalNetworkBrowse localNetwork;
 
     bool operator==(const SimState&) const = default;
 
@@ -298,6 +301,6 @@ NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(SimState, osBuild, permissions, 
                                                 powerAssertions, privateFunctions, accessibility, missionControl, screenInsets, latency,
                                                 nextPid, nextWindowNumber, nextSpaceId, lastBirth, nextAssertionId,
                                                 nextDisplayId, inputEvents, nextInputEvent, screenLocked, audio, localInputEvents, hid,
-                                                voiceOver, capture, nativeFullScreens, fullScreenSpills, pasteboard)
+                                                voiceOver, capture, nativeFullScreens, fullScreenSpills, pasteboard, localNetwork)
 
 }  // namespace vantoro::sim

@@ -9,6 +9,7 @@
 
 #include "native/App/access/GeneralPasteboard.h"
 #include "native/App/pairing/IdentityStore.h"
+#include "native/App/shell/NativeDesktopsStandIn.h"
 #include "native/App/shell/SessionCaptureStandIn.h"
 
 namespace vantoro::shell {
@@ -22,14 +23,6 @@ std::unique_ptr<QLabel> label(const char* text, bool wraps) {
 
 bool sameIgnoringCase(const std::string& first, const std::string& second) {
     return QString::fromStdString(first).compare(QString::fromStdString(second), Qt::CaseInsensitive) == 0;
-}
-
-const char* headingFor(const std::string& phase) {
-    if (phase == "ready") return "Ready to connect";
-    if (phase == "connecting") return "Connecting to browser…";
-    if (phase == "connected") return "Connected · Remote control active";
-    if (phase == "unavailable") return "Connection unavailable";
-    return "Checking connection…";
 }
 
 }  // namespace
@@ -51,6 +44,8 @@ AppDelegate::AppDelegate(SharedApplication& application, ShellServices services)
       menuAccess_(std::make_unique<QAction>("Start remote access")),
       clipboard_(GeneralPasteboard::shared()) {
     if (!services_.sessionCapture) services_.sessionCapture = std::make_shared<SessionCaptureStandIn>();
+    if (!services_.nativeDesktops) services_.nativeDesktops = std::make_shared<NativeDesktopsStandIn>();
+    controls_.pairingWebsite->setText(websiteAddress);
     connect(menuAccess_.get(), &QAction::triggered, this, [this] { accessSwitch().toggleAccess(); });
 }
 
@@ -70,37 +65,7 @@ void AppDelegate::endRepeatingTasks() {
     }
 }
 
-// While access is on the heading follows the connection phase; the rules
-// for access off belong to the main window's refresh, which replaces this.
-void AppDelegate::refreshUI() {
-    if (state_.enabled) {
-        heading_->setText(headingFor(state_.phase));
-    } else if (state_.phase == "off") {
-        heading_->setText("Access off");
-    }
-    menuStatus_->setText(heading_->text());
-    menuAccess_->setText(state_.enabled ? "Stop remote access" : "Start remote access");
-    if (statusItem_) statusItem_->setAccessIndicator(state_.enabled);
-}
-
 void AppDelegate::setStatus(const std::string& text) { status_->setText(QString::fromStdString(text)); }
-
-std::string AppDelegate::browserLabel() const {
-    if (state_.config && state_.config->ExtraBrowsers && !state_.config->ExtraBrowsers->empty()) {
-        return "your approved device";
-    }
-    if (state_.config && state_.config->BrowserName && !state_.config->BrowserName->empty()) {
-        return *state_.config->BrowserName;
-    }
-    return "Previously approved browser (name not recorded)";
-}
-
-void AppDelegate::show() {
-    if (!window_) return;
-    window_->show();
-    window_->raise();
-    window_->activateWindow();
-}
 
 bool AppDelegate::accountMismatch() const {
     if (!state_.account || !state_.config || !state_.config->OwnerEmail || state_.config->OwnerEmail->empty()) return false;

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "native/App/access/AccessIdleSleepGuard.h"
+#include "native/App/access/LocalNetworkProbe.h"
 #include "native/App/access/ClipboardSyncMonitor.h"
 #include "native/App/access/MacUpdatePolicy.h"
 #include "native/App/input/InputController.h"
@@ -25,10 +26,13 @@
 #include "native/App/shell/ShellServices.h"
 #include "native/App/shell/ShellTask.h"
 #include "native/App/shell/StatusItem.h"
+#include "native/App/shell/WindowControls.h"
 #include "native/App/transport/Transport.h"
 #include "platform/tasks/MainTask.h"
 
 class QAbstractButton;
+class QDialog;
+class QVBoxLayout;
 
 namespace vantoro::shell {
 
@@ -87,9 +91,45 @@ public:
     // Sends the Mac's copies to the active, connected session.
     void startClipboard();
     std::string browserLabel() const;
-    // Brings the status menu and the window's heading in line with the state.
+
+    // AppDelegateRefresh.cpp: the one routine that brings the window, the
+    // status item and its menu in line with the state; it changes no state.
     void refreshUI();
+    struct Permissions {
+        bool screen = false;
+        bool control = false;
+    };
+    enum class PermissionRead { cached, fresh };
+    // The cached pair, read afresh when asked or when it is 2 s old while the
+    // window is visible and the application active, 60 s old otherwise.
+    Permissions permissionState(PermissionRead read);
+    std::string primaryBrowserLabel() const;
     void show();
+    void showStatusMenu();
+    void openViewer();
+    void openPairingWebsite();
+    void permissions();
+    void toggleAdvanced();
+    // The cards' visibility and the permission lines of the setup steps.
+    void refreshSteps();
+
+    // AppDelegateRoute.cpp: the connection-route link and its sheet.
+    QPushButton* makeTailscaleLink();
+    void updateTailscaleLink();
+    void showConnectionRoute();
+    void chooseConnectionRoute(QAbstractButton& sender);
+    void closeConnectionRoute(QAbstractButton& sender);
+    void saveConnectionRoute(QAbstractButton& sender);
+
+    // AppDelegateLocalNetwork.cpp: the Local Network explanation, once per
+    // install, then the probe; cheap enough for every refresh.
+    void prepareLocalNetwork();
+    QWidget* makeLocalNetworkCard();
+    void openLocalNetworkSettings();
+
+    // AppDelegateDesktops.cpp: the "Native desktops" card's two actions, one at a time.
+    void restoreNativeSpaces();
+    void reviewNativeDesktopCreation();
     // The saved binding's e-mail differs from the pairing owner's, ignoring case.
     bool accountMismatch() const;
     // Copies the website's "browserName", "ownerEmail" and "pairedAt" into the
@@ -106,6 +146,11 @@ public:
     const QLineEdit& endpoint() const { return *endpoint_; }
     const QAction& menuStatus() const { return *menuStatus_; }
     const QAction& menuAccess() const { return *menuAccess_; }
+    const QLabel& paired() const { return *paired_; }
+    const WindowControls& controls() const { return controls_; }
+    const LocalNetworkProbe& localNetworkProbe() const { return localNetworkProbe_; }
+    // The sheet on the main window, if one is attached.
+    QDialog* attachedSheet() const;
     // The last capture start or stop; the next one waits for it.
     const std::optional<ShellTask>& captureTask() const { return captureTask_; }
     // The running quit, while one waits.
@@ -181,6 +226,27 @@ private:
     void refuseTermination();
     void closeAttachedSheet();
 
+    // Window build (AppDelegateWindow.cpp).
+    QWidget* buildCardColumn();
+    QWidget* makePairingCard();
+    QWidget* makeHeaderRow();
+    QWidget* makePermissionCard();
+    QWidget* makeConnectCard();
+    QWidget* makeRemoteCard();
+    QWidget* makeApprovedCard();
+    QWidget* makeAdvancedCards(QVBoxLayout& column);
+    // Refresh steps.
+    void refreshDesktopControls();
+    void refreshDiagnosticSave();
+    void refreshPairingLine();
+    void refreshApprovedRows();
+    void refreshHeading(const Permissions& granted);
+    void refreshAccessButtons();
+    void refreshStatusMenu();
+    void openWebsite(const QString& text);
+    QCoro::Task<void> runCreateReview(int64_t operation, int64_t lifecycle);
+    bool setupStepsDone(const Permissions& granted) const;
+
     SharedApplication& application_;
     ShellServices services_;
     DelegateState state_;
@@ -199,6 +265,8 @@ private:
     std::unique_ptr<QAction> menuStatus_;
     std::unique_ptr<QAction> menuAccess_;
     std::unique_ptr<StatusItem> statusItem_;
+    WindowControls controls_;
+    LocalNetworkProbe localNetworkProbe_;
 
     input::InputController input_;
     ClipboardSyncMonitor clipboard_;

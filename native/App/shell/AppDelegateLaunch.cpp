@@ -5,7 +5,6 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QScreen>
-#include <QVBoxLayout>
 
 #include "native/App/access/AccessIntentPreference.h"
 #include "native/App/pairing/AccountStore.h"
@@ -116,19 +115,6 @@ void AppDelegate::noteFirstRun() {
     const bool firstRun = !platform::UserDefaults::standard().stringForKey("vantoro.install-marker.v1").has_value();
     state_.setupAccess.firstInstall = firstRun;
     state_.setupAccess.newInstallPairing = firstRun;
-}
-
-// The window's cards and their refresh belong to the main window; until it
-// is built the window holds the heading, the status lines and the website.
-void AppDelegate::buildWindow() {
-    window_ = std::make_unique<QWidget>();
-    window_->setWindowTitle("Brasko");
-    auto* layout = new QVBoxLayout(window_.get());
-    layout->setMenuBar(mainMenu_.get());
-    for (QWidget* control : std::initializer_list<QWidget*>{heading_.get(), status_.get(), paired_.get(), pairFeedback_.get(),
-                                                            endpoint_.get(), updateStatus_.get()}) {
-        layout->addWidget(control);
-    }
 }
 
 void AppDelegate::buildStatusItem() {

@@ -69,6 +69,17 @@ struct DelegateState {
     // Uptime of the last permission read; the initial value forces a fresh read.
     double permissionCheckedAt = -1000.0;
 
+    // The main window's own state.
+    // The owner chose to pair a further device.
+    bool pairNewMode = false;
+    // The advanced cards are shown.
+    bool showAdvanced = false;
+    // The Local Network explanation is on screen.
+    bool localNetworkExplaining = false;
+    // A desktop restore or desktop-creation review runs; neither starts again meanwhile.
+    bool arrangingDesktops = false;
+    bool diagnosticSaveBusy = false;
+
     bool operator==(const DelegateState&) const = default;
 };
 

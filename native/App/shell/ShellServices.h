@@ -5,6 +5,7 @@
 #include "native/App/shell/AccessSwitch.h"
 #include "native/App/shell/AudioRestoration.h"
 #include "native/App/shell/CaptureStop.h"
+#include "native/App/shell/NativeDesktops.h"
 #include "native/App/shell/SessionCapture.h"
 
 namespace vantoro::shell {
@@ -22,6 +23,8 @@ struct ShellServices {
     // The process's quit event; absent where no signal is to be taken over.
     QuitSignal* quitSignal = nullptr;
     std::shared_ptr<SessionCapture> sessionCapture;
+    // The window's native desktop actions; absent: the stand-in.
+    std::shared_ptr<NativeDesktops> nativeDesktops;
 
     static ShellServices standIns(QuitSignal* quitSignal);
 };

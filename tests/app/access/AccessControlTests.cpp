@@ -14,12 +14,10 @@
 #include "native/App/access/AccessIntentPreference.h"
 #include "native/App/pairing/IdentityStore.h"
 #include "native/App/pairing/MacError.h"
-#include "native/App/pairing/MacPairingRequest.h"
 #include "native/App/shell/AppDelegate.h"
 #include "platform/files/UserDefaults.h"
-#include "platform/encoding/Base64.h"
-#include "platform/encoding/P256SigningKey.h"
 #include "platform/machine/MachinePasteboard.h"
+#include "tests/app/pairing/WebsitePairing.h"
 #include "tests/app/pairing/WebsiteTest.h"
 #include "tests/app/transport/HelperDouble.h"
 #include "tests/support/KeyringSession.h"
@@ -109,7 +107,7 @@ protected:
             state.permissions.screenRecording = true;
             state.permissions.accessibility = true;
         });
-        pairing_ = pairWithWebsite();
+        pairing_ = pairWithWebsite(site());
         IdentityStore::save(pairing_);
         // The owner's last choice was Stop: the launch leaves access off.
         auto defaults = platform::UserDefaults::standard();
@@ -129,28 +127,6 @@ protected:
     // Another application on the Mac copies `text`.
     void copyOnTheMac(const std::string& text) {
         simulatedMac().transact([&](sim::SimState& state) { state.pasteboard.copy({sim::MachinePasteboard::plainText(text)}); });
-    }
-
-    HostConfiguration pairWithWebsite() {
-        const auto key = platform::P256SigningKey::generate();
-        const auto now = platform::Clock::current().wallMilliseconds();
-        const MacPairingRequest request = MacPairingRequest::parse(site().issueSetupLink(now).text, site().origin(), {});
-        const HostEnrollmentContext& context = request.enrollment.value();
-        const auto info = runTask(postJSON(request.endpoint, "api/device/pair-info", {{"code", request.code}}));
-        context.verifyBrowser(info.at("browserKey"), info.at("requestId"), now);
-        const auto registered =
-            runTask(postJSON(request.endpoint, "api/device/register",
-                             {{"code", request.code},
-                              {"publicKey", platform::Base64::encodeURL(key.publicKey().x963Representation())},
-                              {"name", "My Mac"}}));
-        HostConfiguration configuration;
-        configuration.DeviceID = registered.at("id");
-        configuration.EnrollmentApproval = context.approve(key, configuration.DeviceID, info.at("browserKey"), now);
-        configuration.Endpoint = request.endpoint.toString(QUrl::FullyEncoded).toStdString();
-        configuration.PrivateKey = platform::Base64::encodeURL(key.rawRepresentation());
-        configuration.BrowserKey = info.at("browserKey");
-        configuration.BrowserName = info.at("browserName");
-        return configuration;
     }
 
     AppDelegate& launch() {

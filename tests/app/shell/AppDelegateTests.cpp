@@ -128,7 +128,7 @@ TEST_F(AppDelegateTest, AnUnpairedFirstLaunchShowsTheWindowAndTheStatusItemAndRe
     EXPECT_TRUE(delegate.window()->isVisible());
     ASSERT_NE(delegate.statusItem(), nullptr);
     EXPECT_TRUE(delegate.statusItem()->icon().isVisible());
-    EXPECT_EQ(delegate.statusItem()->icon().toolTip(), "Vantoro");
+    EXPECT_EQ(delegate.statusItem()->icon().toolTip(), QString::fromUtf8("Vantoro · Access off"));
     std::vector<QString> titles;
     for (auto* item : delegate.statusItem()->menu().actions()) titles.push_back(item->isSeparator() ? "-" : item->text());
     EXPECT_EQ(titles, (std::vector<QString>{"Access off", "-", "Show Brasko", "Start remote access", "Quit"}));

@@ -1,0 +1,72 @@
+#include "native/App/capture/NativeCreateReview.h"
+
+#include <memory>
+#include <optional>
+
+#include "native/App/pairing/MacError.h"
+#include "native/SpacesRuntime/model/NativeSpaceFailure.h"
+
+namespace vantoro {
+namespace {
+
+void requireValid(const NativeCreateReview::StillValid& stillValid) {
+    if (!stillValid()) throw MacError::message(NativeCreateReview::refusedText);
+}
+
+// The run's create left unknown that a review may settle; nothing when the
+// run has none (or its journal cannot say).
+std::optional<Intent> eligibleCreate(const NativeSpacesSession& session) {
+    try {
+        const Intent intent = session.eligibleLocalCreateReview();
+        if (intent.command.isCreate()) return intent;
+    } catch (const std::exception&) {
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+NativeCreateReview::NativeCreateReview(std::function<std::vector<std::filesystem::path>()> runs,
+                                       NativeSpacesSession::LocalAuthority localAuthority)
+    : runs_(std::move(runs)), localAuthority_(std::move(localAuthority)) {}
+
+NativeCreateReview::Preview NativeCreateReview::preview(const StillValid& stillValid) const {
+    requireValid(stillValid);
+    std::unique_ptr<NativeSpacesSession> chosen;
+    std::optional<Intent> create;
+    for (const auto& run : runs_()) {
+        auto session = std::make_unique<NativeSpacesSession>(run, NativeSpacePolicy::ownerQualification);
+        const auto eligible = eligibleCreate(*session);
+        if (!eligible) continue;
+        if (chosen) throw MacError::message(notExactlyOneText);
+        chosen = std::move(session);
+        create = eligible;
+    }
+    if (!chosen) throw MacError::message(notExactlyOneText);
+    const auto local = localAuthority_();
+    if (!local) throw MacError::message(refusedText);
+    Preview preview{chosen->directory(), create->id, chosen->previewLocalCreateAbandonment(*local)};
+    requireValid(stillValid);
+    return preview;
+}
+
+QCoro::Task<LocalCreateAbandonment> NativeCreateReview::acknowledge(Preview preview, StillValid stillValid) const {
+    requireValid(stillValid);
+    NativeSpacesSession session(preview.directory, NativeSpacePolicy::ownerQualification);
+    const auto eligible = eligibleCreate(session);
+    if (!eligible || eligible->id != preview.intentID) throw MacError::message(changedText);
+    // The recording goes on only while the owner's authority and the caller's validity both hold.
+    auto authority = [this, stillValid]() -> std::optional<LocalSpaceAuthority> {
+        if (!stillValid()) return std::nullopt;
+        return localAuthority_();
+    };
+    try {
+        co_return co_await session.abandonLocalCreate(preview.intentID, NativeSpacesSession::LocalAction::authorized, authority);
+    } catch (const NativeSpaceFailure& failure) {
+        if (!stillValid()) throw MacError::message(refusedText);
+        if (failure.value() == NativeSpaceFailure::Case::identityChanged) throw MacError::message(changedText);
+        throw;
+    }
+}
+
+}  // namespace vantoro

@@ -1,0 +1,282 @@
+#include <QDesktopServices>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QThread>
+#include <QUrl>
+
+#include "native/App/pairing/WebsiteClient.h"
+#include "native/App/shell/AppDelegate.h"
+#include "native/App/shell/VantoroDesign.h"
+#include "platform/mac/Accessibility.h"
+#include "platform/mac/ScreenCaptureAccess.h"
+#include "platform/tasks/Clock.h"
+
+namespace vantoro::shell {
+namespace {
+
+constexpr double kVisibleRereadSeconds = 2.0;
+constexpr double kHiddenRereadSeconds = 60.0;
+constexpr const char* kUnnamedBrowser = "Previously approved browser (name not recorded)";
+constexpr const char* kPermissionsAskedText =
+    "Allow Screen & System Audio Recording and Accessibility in System Settings, then choose Start. macOS may require "
+    "reopening this app.";
+
+const char* headingWhileOn(const std::string& phase) {
+    if (phase == "ready") return "Ready to connect";
+    if (phase == "connecting") return "Connecting to browser…";
+    if (phase == "connected") return "Connected · Remote control active";
+    if (phase == "unavailable") return "Connection unavailable";
+    return "Checking connection…";
+}
+
+const char* allowed(bool granted) { return granted ? "Allowed" : "Needed"; }
+
+template <typename Control>
+void setEnabled(const QPointer<Control>& control, bool enabled) {
+    if (control) control->setEnabled(enabled);
+}
+
+void setShown(QWidget* view, bool shown) {
+    if (view && view->isHidden() == shown) view->setVisible(shown);
+}
+
+}  // namespace
+
+void AppDelegate::refreshUI() {
+    Q_ASSERT(QThread::currentThread() == qApp->thread());
+    refreshDesktopControls();
+    refreshDiagnosticSave();
+    const Permissions granted = permissionState(PermissionRead::cached);
+    controls_.permissionStatus->setText(
+        QString("Screen recording: %1    Keyboard & mouse: %2").arg(allowed(granted.screen), allowed(granted.control)));
+    refreshPairingLine();
+    refreshApprovedRows();
+    refreshHeading(granted);
+    refreshAccessButtons();
+    refreshStatusMenu();
+    refreshSteps();
+}
+
+void AppDelegate::refreshDesktopControls() {
+    setEnabled(controls_.restoreDesktopsButton, !state_.arrangingDesktops);
+    setEnabled(controls_.reviewDesktopCreationButton, !state_.enabled && state_.phase == "off" && !state_.arrangingDesktops &&
+                                                          !state_.pairing && !state_.installingUpdate && !state_.terminating);
+}
+
+// The capture's retained diagnostics do not exist in this build, so only a
+// connected session with reporting on has something to save.
+void AppDelegate::refreshDiagnosticSave() {
+    const bool toggleOn = controls_.diagnosticToggle && controls_.diagnosticToggle->isChecked();
+    setEnabled(controls_.diagnosticSaveButton,
+               !state_.diagnosticSaveBusy && state_.enabled && state_.phase == "connected" && toggleOn);
+}
+
+void AppDelegate::refreshPairingLine() {
+    if (!state_.config) {
+        paired_->setText("0 approved browsers · Not paired");
+        return;
+    }
+    const QString endpoint = QString::fromStdString(state_.config->Endpoint);
+    if (endpoint_->text() != endpoint) endpoint_->setText(endpoint);
+    const auto& email = state_.config->OwnerEmail;
+    paired_->setText(email && !email->empty() ? QString::fromStdString("Account: " + *email) : QString());
+}
+
+void AppDelegate::refreshApprovedRows() {
+    std::vector<std::pair<std::string, std::string>> rows;
+    if (state_.config) {
+        const auto names = state_.config->approvedBrowserNames();
+        for (size_t index = 0; index < names.size(); ++index) {
+            rows.emplace_back(index == 0 ? primaryBrowserLabel() : names[index], std::string());
+        }
+    }
+    std::string signature;
+    for (const auto& [name, detail] : rows) signature += (signature.empty() ? "" : "\n") + name + "|" + detail;
+    if (signature == controls_.approvedRowsSignature) return;
+    controls_.approvedRowsSignature = signature;
+    while (QLayoutItem* item = controls_.approvedRowsLayout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (size_t index = 0; index < rows.size(); ++index) {
+        const auto& [name, detail] = rows[index];
+        controls_.approvedRowsLayout->addWidget(
+            VantoroDesign::deviceRow(QString::fromStdString(name), QString::fromStdString(detail), static_cast<int>(index),
+                                     // Removing one browser at the website comes with the pairing flow.
+                                     [](QAbstractButton&) {}));
+    }
+}
+
+void AppDelegate::refreshHeading(const Permissions& granted) {
+    const char* text = nullptr;
+    if (state_.enabled) {
+        text = headingWhileOn(state_.phase);
+    } else if (!(granted.screen && granted.control)) {
+        text = "Allow access";
+    } else if (state_.identityUnreadable) {
+        text = "Reading saved pairing…";
+    } else if (!state_.config) {
+        text = "Connect your phone";
+    } else if (state_.pairNewMode) {
+        text = "Pair new device";
+    } else if (accountMismatch()) {
+        text = "Different Google account";
+    } else {
+        text = "Access off";
+    }
+    heading_->setText(text);
+    const bool good = state_.enabled && (state_.phase == "ready" || state_.phase == "connected");
+    VantoroDesign::setTextColour(*heading_, good                            ? VantoroDesign::systemGreen()
+                                            : state_.phase == "unavailable" ? VantoroDesign::systemOrange()
+                                                                            : VantoroDesign::labelColour());
+}
+
+void AppDelegate::refreshAccessButtons() {
+    const bool unavailable = state_.phase == "unavailable";
+    const bool update = requiredUpdate();
+    if (auto& enable = controls_.enableButton) {
+        enable->setEnabled(state_.config && !state_.pairing && !state_.installingUpdate && !update &&
+                           (state_.enabled ? unavailable : !accountMismatch()));
+        enable->setText(update            ? "Update required"
+                        : !state_.enabled ? "Start"
+                        : unavailable     ? "Retry connection"
+                                          : "Access enabled");
+    }
+    // A failed capture cleanup is not retained in this build; the idle-sleep hold is.
+    setEnabled(controls_.stopButton, state_.enabled || accessIdleSleep_.assertion().has_value());
+    setEnabled(controls_.pairButton, !state_.pairing);
+    setEnabled(controls_.forgetButton, state_.config && !state_.pairing);
+    for (QLineEdit* field : {controls_.code.get(), controls_.pairingWebsite.get()}) {
+        if (field->isEnabled() == state_.pairing) field->setEnabled(!state_.pairing);
+    }
+}
+
+void AppDelegate::refreshStatusMenu() {
+    menuStatus_->setText(state_.enabled ? "Access on · " + heading_->text() : QString("Access off"));
+    menuAccess_->setText(state_.enabled ? "Stop remote access" : "Start remote access");
+    menuAccess_->setEnabled(state_.enabled || !controls_.enableButton || controls_.enableButton->isEnabled());
+    if (!statusItem_) return;
+    statusItem_->setAccessIndicator(state_.enabled);
+    statusItem_->icon().setToolTip("Vantoro · " + menuStatus_->text());
+}
+
+AppDelegate::Permissions AppDelegate::permissionState(PermissionRead read) {
+    const double now = platform::Clock::current().uptimeSeconds();
+    const bool watched = window_ && window_->isVisible() && QGuiApplication::applicationState() == Qt::ApplicationActive;
+    const double age = now - state_.permissionCheckedAt;
+    if (read == PermissionRead::fresh || age >= (watched ? kVisibleRereadSeconds : kHiddenRereadSeconds)) {
+        state_.screenPermissionCached = platform::ScreenCaptureAccess::preflight();
+        state_.controlPermissionCached = platform::Accessibility::isProcessTrusted();
+        state_.permissionCheckedAt = now;
+    }
+    return {state_.screenPermissionCached, state_.controlPermissionCached};
+}
+
+std::string AppDelegate::browserLabel() const {
+    if (state_.config && state_.config->ExtraBrowsers && !state_.config->ExtraBrowsers->empty()) {
+        return "your approved device";
+    }
+    return primaryBrowserLabel();
+}
+
+std::string AppDelegate::primaryBrowserLabel() const {
+    if (state_.config && state_.config->BrowserName && !state_.config->BrowserName->empty()) {
+        return *state_.config->BrowserName;
+    }
+    return kUnnamedBrowser;
+}
+
+void AppDelegate::show() {
+    if (!window_) return;
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+}
+
+void AppDelegate::showStatusMenu() {
+    if (statusItem_) statusItem_->showStatusMenu();
+}
+
+void AppDelegate::openViewer() { openWebsite(endpoint_->text()); }
+
+void AppDelegate::openPairingWebsite() { openWebsite(controls_.pairingWebsite->text()); }
+
+void AppDelegate::openWebsite(const QString& text) {
+    QUrl website;
+    try {
+        website = endpointURL(text.toStdString());
+    } catch (const std::exception& error) {
+        pairFeedback_->setText(QString::fromUtf8(error.what()));
+        return;
+    }
+    QDesktopServices::openUrl(website);
+}
+
+void AppDelegate::permissions() {
+    if (!platform::ScreenCaptureAccess::preflight()) platform::ScreenCaptureAccess::request();
+    platform::Accessibility::isProcessTrustedWithPrompt();
+    setStatus(kPermissionsAskedText);
+    refreshUI();
+}
+
+void AppDelegate::toggleAdvanced() {
+    state_.showAdvanced = !state_.showAdvanced;
+    refreshUI();
+}
+
+bool AppDelegate::setupStepsDone(const Permissions& granted) const {
+    return granted.screen && granted.control && state_.config && !state_.pairNewMode;
+}
+
+// The step texts, the connect flow and the account lines come with the
+// pairing flow; this keeps the cards, the permission lines and the Local
+// Network step in line.
+void AppDelegate::refreshSteps() {
+    const Permissions granted = permissionState(PermissionRead::cached);
+    const bool both = granted.screen && granted.control;
+    const auto permissionLine = [](QLabel& line, bool on, const char* name) {
+        line.setText(QString::fromUtf8(on ? "✓  " : "○  ") + name + (on ? " · On" : " · Off"));
+        VantoroDesign::setTextColour(line, on ? VantoroDesign::systemGreen() : VantoroDesign::muted());
+    };
+    permissionLine(*controls_.screenPermission, granted.screen, "Screen & System Audio Recording");
+    permissionLine(*controls_.controlPermission, granted.control, "Accessibility (keyboard and mouse)");
+    if (controls_.screenButton) {
+        controls_.screenButton->setEnabled(!granted.screen);
+        controls_.screenButton->setText(granted.screen ? "Screen Recording allowed" : "Open Screen Recording settings");
+    }
+    if (controls_.controlButton) {
+        controls_.controlButton->setEnabled(!granted.control);
+        controls_.controlButton->setText(granted.control ? "Accessibility allowed" : "Open Accessibility settings");
+    }
+    setShown(controls_.reopenButton, !granted.screen && state_.screenRequested);
+    setShown(controls_.logOutButton, state_.config || state_.account);
+    setShown(controls_.permissionCard, !both);
+    setShown(controls_.connectCard, both && !state_.identityUnreadable &&
+                                        ((!state_.config && !state_.setupAccess.pairingDismissed) || state_.pairNewMode));
+    setShown(controls_.connectCancelButton, state_.pairNewMode);
+    setShown(controls_.connectQR.get(), controls_.connectQR->hasImage());
+    setShown(controls_.setupCard, false);
+    const bool later = both && (state_.config || state_.setupAccess.pairingDismissed) && !state_.pairNewMode;
+    for (const auto& card : controls_.laterCards) setShown(card, later);
+    for (const auto& card : controls_.advancedCards) setShown(card, later && state_.showAdvanced);
+    if (controls_.advancedButton) {
+        controls_.advancedButton->setText(state_.showAdvanced ? "Hide advanced settings" : "Show advanced settings");
+    }
+    setEnabled(controls_.pairNewButton, !state_.pairing);
+    if (!setupStepsDone(granted)) {
+        setShown(controls_.localNetworkCard, false);
+        return;
+    }
+    setShown(controls_.localNetworkCard, localNetworkProbe_.refused());
+    prepareLocalNetwork();
+}
+
+QDialog* AppDelegate::attachedSheet() const {
+    if (!window_) return nullptr;
+    for (auto* sheet : window_->findChildren<QDialog*>()) {
+        if (sheet->isVisible()) return sheet;
+    }
+    return nullptr;
+}
+
+}  // namespace vantoro::shell

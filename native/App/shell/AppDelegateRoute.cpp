@@ -1,0 +1,188 @@
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "native/App/access/ConnectionRoute.h"
+#include "native/App/shell/AppDelegate.h"
+#include "native/App/shell/RouteSheetPanel.h"
+#include "native/App/shell/VantoroDesign.h"
+#include "platform/files/UserDefaults.h"
+
+namespace vantoro::shell {
+namespace {
+
+namespace Design = VantoroDesign;
+using Weight = QFont::Weight;
+using Case = ConnectionRoute::Case;
+
+constexpr Case kRoutes[] = {Case::any, Case::local, Case::tailscale};
+const QColor kLinkBackground = QColor::fromRgbF(0.122, 0.122, 0.122);
+const QColor kRestrictedDot = QColor::fromRgbF(0.48, 0.85, 0.56);
+
+const char* radioTitle(Case route) {
+    switch (route) {
+        case Case::local: return "Same network + Tailscale";
+        case Case::tailscale: return "Tailscale only";
+        case Case::any: break;
+    }
+    return "Any network";
+}
+
+const char* radioDetail(Case route) {
+    switch (route) {
+        case Case::local: return "No relay. Your phone must be on this Mac's network or on Tailscale.";
+        case Case::tailscale: return "Your phone must have Tailscale on, even at home.";
+        case Case::any: break;
+    }
+    return "Works anywhere, as today.";
+}
+
+QString span(const QString& text, double size, const QString& colour, const char* weight = "normal") {
+    return QString("<span style=\"font-size:%1pt; color:%2; font-weight:%3\">%4</span>")
+        .arg(size)
+        .arg(colour, weight, text.toHtmlEscaped().replace(" ", "&nbsp;"));
+}
+
+QWidget* stackOf(int spacing, std::initializer_list<QWidget*> views) {
+    auto* holder = new QWidget;
+    auto* layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    for (QWidget* view : views) layout->addWidget(view, 0, Qt::AlignLeft);
+    return holder;
+}
+
+QWidget* sheetHeader() {
+    auto* badge = new QLabel("TAILSCALE");
+    badge->setFont(Design::font(10, Weight::DemiBold, Design::Typeface::monospaced));
+    badge->setAlignment(Qt::AlignCenter);
+    badge->setStyleSheet("QLabel { color: white; background: rgb(31, 31, 31); border-radius: 5px; }");
+    badge->setFixedSize(badge->sizeHint().width() + 14, 20);
+    auto* holder = new QWidget;
+    auto* layout = new QHBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    layout->addWidget(badge, 0, Qt::AlignVCenter);
+    layout->addWidget(Design::label("Connection route", Design::font(14, Weight::DemiBold), Design::ink()), 0, Qt::AlignVCenter);
+    layout->addStretch(1);
+    return holder;
+}
+
+}  // namespace
+
+QPushButton* AppDelegate::makeTailscaleLink() {
+    auto* link = new QPushButton;
+    link->setFlat(true);
+    link->setStyleSheet("QPushButton { background: rgb(31, 31, 31); border: none; border-radius: 6px; }");
+    link->setAccessibleName("Tailscale settings");
+    link->setFixedHeight(22);
+    link->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // The title is rich text, which a push button cannot show: a label inside draws it.
+    auto* title = new QLabel(link);
+    title->setObjectName("tailscaleTitle");
+    title->setTextFormat(Qt::RichText);
+    title->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* layout = new QHBoxLayout(link);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(title, 0, Qt::AlignCenter);
+    connect(link, &QPushButton::clicked, this, [this] { showConnectionRoute(); });
+    controls_.tailscaleLink = link;
+    updateTailscaleLink();
+    return link;
+}
+
+void AppDelegate::updateTailscaleLink() {
+    if (!controls_.tailscaleLink) return;
+    const ConnectionRoute route = ConnectionRoute::current(platform::UserDefaults::standard());
+    const bool restricted = route.value != Case::any;
+    QString text = span("   ", 11, "white");
+    if (restricted) text += span("● ", 8, kRestrictedDot.name());
+    text += span("Tailscale  ›", 11, "white", "600") + span("   ", 11, "white");
+    auto* title = controls_.tailscaleLink->findChild<QLabel*>("tailscaleTitle");
+    title->setText(text);
+    // The plain title keeps the dot readable to tests and assistive technology.
+    controls_.tailscaleLink->setProperty("plainTitle",
+                                         QString::fromUtf8(restricted ? "   ● Tailscale  ›   " : "   Tailscale  ›   "));
+    controls_.tailscaleLink->setFixedWidth(title->sizeHint().width() + 4);
+}
+
+void AppDelegate::showConnectionRoute() {
+    if (!window_ || attachedSheet()) return;
+    auto* sheet = new RouteSheetPanel(window_.get());
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setFixedWidth(400);
+    auto* stack = new QVBoxLayout(sheet);
+    stack->setContentsMargins(20, 18, 20, 16);
+    stack->setSpacing(12);
+    stack->setSizeConstraint(QLayout::SetFixedSize);
+    stack->addWidget(sheetHeader());
+    QLabel* explanation = Design::label("For people who use Tailscale. Leave this on “Any network” if you're not sure.",
+                                        Design::font(12), Design::muted());
+    stack->addWidget(explanation);
+    auto* radios = new QWidget;
+    auto* radioList = new QVBoxLayout(radios);
+    radioList->setContentsMargins(0, 0, 0, 0);
+    radioList->setSpacing(10);
+    for (const Case route : kRoutes) {
+        auto* radio = new QRadioButton(radioTitle(route));
+        radio->setAutoExclusive(false);
+        radio->setFont(Design::font(13, Weight::DemiBold));
+        radio->setObjectName(QString::fromUtf8(ConnectionRoute{route}.rawValue().data()));
+        radio->setChecked(ConnectionRoute{route} == sheet->choice);
+        connect(radio, &QRadioButton::clicked, this, [this, radio] { chooseConnectionRoute(*radio); });
+        sheet->radios.emplace_back(radio);
+        radioList->addWidget(stackOf(1, {radio, Design::label(radioDetail(route), Design::font(11), Design::muted())}));
+    }
+    stack->addWidget(radios);
+    QLabel* note = Design::label("Disconnect your phone first to change this.", Design::font(11), Design::muted());
+    note->setObjectName("sessionNote");
+    note->setVisible(!state_.activeSession.empty());
+    stack->addWidget(note);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    buttons->addStretch(1);
+    auto* cancel = new QPushButton("Cancel");
+    cancel->setShortcut(QKeySequence(Qt::Key_Escape));
+    connect(cancel, &QPushButton::clicked, this, [this, cancel] { closeConnectionRoute(*cancel); });
+    auto* done = new QPushButton("Done");
+    done->setShortcut(QKeySequence(Qt::Key_Return));
+    done->setDefault(true);
+    done->setEnabled(state_.activeSession.empty());
+    connect(done, &QPushButton::clicked, this, [this, done] { saveConnectionRoute(*done); });
+    buttons->addWidget(cancel);
+    buttons->addWidget(done);
+    stack->addLayout(buttons);
+    sheet->adjustSize();
+    sheet->open();
+}
+
+void AppDelegate::chooseConnectionRoute(QAbstractButton& sender) {
+    auto* sheet = qobject_cast<RouteSheetPanel*>(sender.window());
+    const auto route = ConnectionRoute::fromRawValue(sender.objectName().toStdString());
+    if (!sheet || !route) return;
+    sheet->choice = *route;
+    for (const auto& radio : sheet->radios) {
+        if (radio) radio->setChecked(radio == &sender);
+    }
+}
+
+void AppDelegate::closeConnectionRoute(QAbstractButton& sender) {
+    if (auto* sheet = qobject_cast<QDialog*>(sender.window())) sheet->reject();
+}
+
+void AppDelegate::saveConnectionRoute(QAbstractButton& sender) {
+    auto* sheet = qobject_cast<RouteSheetPanel*>(sender.window());
+    if (!sheet) return;
+    const ConnectionRoute choice = sheet->choice;
+    sheet->accept();
+    // Nothing is stored while a phone is connected.
+    if (!state_.activeSession.empty()) return;
+    platform::UserDefaults defaults = platform::UserDefaults::standard();
+    if (choice == ConnectionRoute::current(defaults)) return;
+    defaults.setString(ConnectionRoute::defaultsKey, std::string(choice.rawValue()));
+    updateTailscaleLink();
+    if (state_.enabled) restartListener(std::nullopt);
+}
+
+}  // namespace vantoro::shell

@@ -1,0 +1,34 @@
+#include "native/App/shell/WindowControls.h"
+
+namespace vantoro::shell {
+namespace {
+
+std::unique_ptr<QLabel> label(const char* text, bool wraps) {
+    auto made = std::make_unique<QLabel>(QString::fromUtf8(text));
+    made->setWordWrap(wraps);
+    return made;
+}
+
+}  // namespace
+
+WindowControls::WindowControls()
+    : permissionStatus(label("", true)),
+      pairingWebsite(std::make_unique<QLineEdit>()),
+      code(std::make_unique<QLineEdit>()),
+      approvedRows(std::make_unique<QWidget>()),
+      screenPermission(label("", false)),
+      controlPermission(label("", false)),
+      connectQR(std::make_unique<QrCodeView>()),
+      connectLink(label("", false)),
+      connectCode(label("", false)),
+      connectCountdown(label("", false)),
+      connectStatus(label("", true)),
+      updateBannerText(label("", true)),
+      nativeSpacesFeedback(label(nativeSpacesText, true)),
+      diagnosticFeedback(label(diagnosticText, true)) {
+    approvedRowsLayout = new QVBoxLayout(approvedRows.get());
+    approvedRowsLayout->setContentsMargins(0, 0, 0, 0);
+    approvedRowsLayout->setSpacing(8);
+}
+
+}  // namespace vantoro::shell

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QEventLoop>
+#include <QMessageBox>
+
+#include "native/App/pairing/IdentityStore.h"
+#include "native/App/shell/AppDelegate.h"
+#include "tests/app/SamplePairing.h"
+#include "tests/support/KeyringSession.h"
+#include "tests/support/VantoroTest.h"
+
+namespace vantoro::testing {
+
+// Launches the delegate offscreen with its window, over this test's simulated
+// Mac; access never starts by itself (a recording switch stands in for it).
+class MainWindowTest : public VantoroTest {
+protected:
+    class RecordedAccess final : public shell::AccessSwitch {
+    public:
+        void beginLocallyApprovedAccessIntent(shell::ConfirmRecentPairing) override { ++begun; }
+        void toggleAccess() override {}
+        int begun = 0;
+    };
+    class SilentAudio final : public shell::AudioRestoration {
+    public:
+        void requireRestored() override {}
+        void retire() override {}
+    };
+    class NoCaptureStop final : public shell::CaptureStop {
+    public:
+        QCoro::Task<void> stopFully() override { co_return; }
+        bool holdsPrivateDisplay() const override { return false; }
+    };
+
+    void SetUp() override {
+        VantoroTest::SetUp();
+        KeyringSession::shared();
+        IdentityStore::remove();
+    }
+    void TearDown() override {
+        delegate_.reset();
+        IdentityStore::remove();
+        VantoroTest::TearDown();
+    }
+
+    void grantPermissions(bool screen = true, bool control = true) {
+        simulatedMac().transact([&](sim::SimState& state) {
+            state.permissions.screenRecording = screen;
+            state.permissions.accessibility = control;
+        });
+    }
+    HostConfiguration savePairing(const std::function<void(HostConfiguration&)>& change = {}) {
+        auto pairing = samplePairing();
+        if (change) change(pairing);
+        IdentityStore::save(pairing);
+        return pairing;
+    }
+    shell::AppDelegate& launch(std::shared_ptr<shell::NativeDesktops> desktops = nullptr) {
+        delegate_ = std::make_unique<shell::AppDelegate>(
+            application_, shell::ShellServices{std::make_shared<NoCaptureStop>(), std::make_shared<SilentAudio>(), access_,
+                                               nullptr, nullptr, std::move(desktops)});
+        application_.setDelegate(delegate_.get());
+        application_.finishLaunching();
+        return *delegate_;
+    }
+    const shell::WindowControls& controls() const { return delegate_->controls(); }
+
+    template <typename Condition>
+    bool spinUntil(Condition done) {
+        for (int turn = 0; turn < 400 && !done(); ++turn) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return done();
+    }
+    void spin(int turns = 20) {
+        for (int turn = 0; turn < turns; ++turn) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    // The visible message boxes on the main window named `name`.
+    std::vector<QMessageBox*> alerts(const char* name) const {
+        std::vector<QMessageBox*> shown;
+        for (auto* box : delegate_->window()->findChildren<QMessageBox*>(name)) {
+            if (box->isVisible()) shown.push_back(box);
+        }
+        return shown;
+    }
+    // A control's card is shown in the window (hidden neither itself nor by a parent).
+    bool shown(const QWidget* view) const { return view && view->isVisibleTo(delegate_->window()); }
+
+    shell::SharedApplication application_{[] {}};
+    std::shared_ptr<RecordedAccess> access_ = std::make_shared<RecordedAccess>();
+    std::unique_ptr<shell::AppDelegate> delegate_;
+};
+
+}  // namespace vantoro::testing

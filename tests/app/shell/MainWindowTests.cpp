@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include "native/App/shell/VantoroDesign.h"
+#include "tests/app/shell/MainWindowTest.h"
+
+namespace vantoro::testing {
+namespace {
+
+using shell::AppDelegate;
+namespace Design = shell::VantoroDesign;
+
+std::vector<QString> cardTitles(const QWidget& column) {
+    std::vector<QString> titles;
+    for (auto* child : column.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        const QVariant title = child->property("title");
+        if (title.isValid()) titles.push_back(title.toString());
+    }
+    return titles;
+}
+
+TEST_F(MainWindowTest, TheWindowIsOneScrollingColumnOfCardsInTheirOrder) {
+    auto& delegate = launch();
+    QWidget* window = delegate.window();
+    EXPECT_EQ(window->windowTitle(), "Vantoro");
+    EXPECT_EQ(window->size(), QSize(720, 810));
+    EXPECT_EQ(window->minimumSize(), QSize(620, 650));
+    EXPECT_EQ(window->palette().color(QPalette::Window), Design::background());
+    ASSERT_NE(controls().cardStack, nullptr);
+    EXPECT_EQ(cardTitles(*controls().cardStack),
+              (std::vector<QString>{"Allow access", "Connect your phone", "Connect a new device", "Update available",
+                                    "Remote control", "Same-network connection is off", "Approved devices", "Current connection",
+                                    "Updates", "Native desktops", "Diagnostics"}));
+    auto* version = window->findChild<QLabel*>("version");
+    ASSERT_NE(version, nullptr);
+    EXPECT_EQ(version->text(), QString::fromUtf8("BRASKO  ·  0.1.119"));
+    EXPECT_FALSE(shown(controls().updateBanner));
+    EXPECT_FALSE(shown(controls().setupCard));
+    EXPECT_EQ(controls().connectQR->size(), QSize(220, 220));
+
+    // A narrower window keeps every card at the column's width, and the column scrolls from the top.
+    window->resize(620, 650);
+    spin();
+    auto* scroll = window->findChild<QScrollArea*>("cardScroll");
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(controls().permissionCard->width(), controls().cardStack->width() - 48);
+}
+
+TEST_F(MainWindowTest, AnUnpairedMacAsksForAccessThenForThePhone) {
+    auto& delegate = launch();
+    EXPECT_EQ(delegate.heading().text(), "Allow access");
+    EXPECT_EQ(delegate.paired().text(), QString::fromUtf8("0 approved browsers · Not paired"));
+    EXPECT_EQ(controls().permissionStatus->text(), "Screen recording: Needed    Keyboard & mouse: Needed");
+    EXPECT_FALSE(controls().enableButton->isEnabled());
+    EXPECT_EQ(controls().enableButton->text(), "Start");
+    EXPECT_FALSE(controls().forgetButton->isEnabled());
+    EXPECT_FALSE(controls().stopButton->isEnabled());
+    EXPECT_TRUE(shown(controls().permissionCard));
+    EXPECT_FALSE(shown(controls().remoteCard));
+    EXPECT_EQ(controls().screenPermission->text(), QString::fromUtf8("○  Screen & System Audio Recording · Off"));
+    EXPECT_EQ(delegate.menuStatus().text(), "Access off");
+    EXPECT_EQ(delegate.statusItem()->icon().toolTip(), QString::fromUtf8("Vantoro · Access off"));
+    EXPECT_EQ(Design::textColour(delegate.heading()), Design::labelColour());
+
+    // Granted in System Settings while the window is hidden: seen only once the read is a minute old.
+    delegate.window()->hide();
+    grantPermissions();
+    clock().advance(std::chrono::seconds(59));
+    delegate.refreshUI();
+    EXPECT_EQ(delegate.heading().text(), "Allow access");
+    clock().advance(std::chrono::seconds(1));
+    delegate.refreshUI();
+    EXPECT_EQ(delegate.heading().text(), "Connect your phone");
+    EXPECT_EQ(controls().permissionStatus->text(), "Screen recording: Allowed    Keyboard & mouse: Allowed");
+    EXPECT_EQ(controls().screenPermission->text(), QString::fromUtf8("✓  Screen & System Audio Recording · On"));
+    EXPECT_EQ(Design::textColour(*controls().screenPermission), Design::systemGreen());
+    EXPECT_FALSE(shown(controls().permissionCard));
+    EXPECT_TRUE(shown(controls().connectCard));
+
+    // Withdrawn again: a forced read sees it at once.
+    grantPermissions(true, false);
+    delegate.refreshUI();
+    EXPECT_EQ(delegate.heading().text(), "Connect your phone");
+    EXPECT_EQ(delegate.permissionState(AppDelegate::PermissionRead::fresh).control, false);
+    delegate.refreshUI();
+    EXPECT_EQ(delegate.heading().text(), "Allow access");
+}
+
+TEST_F(MainWindowTest, ApprovedRowsAreRebuiltOnlyWhenTheirTextsChange) {
+    grantPermissions();
+    savePairing([](HostConfiguration& pairing) { pairing.OwnerEmail = ""; });
+    auto& delegate = launch();
+    EXPECT_EQ(delegate.heading().text(), "Access off");
+    EXPECT_EQ(delegate.paired().text(), "");
+    EXPECT_TRUE(controls().enableButton->isEnabled());
+    EXPECT_TRUE(controls().forgetButton->isEnabled());
+    EXPECT_TRUE(shown(controls().remoteCard));
+    EXPECT_FALSE(shown(controls().advancedCards.front()));
+
+    const auto rows = controls().approvedRows->findChildren<QPushButton*>();
+    ASSERT_EQ(rows.size(), 3);
+    std::vector<std::pair<int, QString>> removes;
+    for (auto* remove : rows) removes.emplace_back(remove->property("tag").toInt(), remove->accessibleName());
+    EXPECT_EQ(removes, (std::vector<std::pair<int, QString>>{{0, "Remove Phone"}, {1, "Remove Tablet"}, {2, "Remove Browser"}}));
+    for (auto* remove : rows) EXPECT_EQ(remove->size(), QSize(80, 30));
+
+    delegate.refreshUI();
+    EXPECT_EQ(controls().approvedRows->findChildren<QPushButton*>(), rows) << "unchanged rows keep their views";
+    delegate.updateMetadata({{"browserName", "Owner's iPhone"}, {"ownerEmail", "owner@example.com"}});
+    const auto rebuilt = controls().approvedRows->findChildren<QPushButton*>();
+    ASSERT_EQ(rebuilt.size(), 3);
+    EXPECT_EQ(rebuilt[0]->accessibleName(), "Remove Owner's iPhone");
+    EXPECT_EQ(delegate.paired().text(), "Account: owner@example.com");
+    EXPECT_EQ(delegate.browserLabel(), "your approved device");
+    EXPECT_EQ(delegate.primaryBrowserLabel(), "Owner's iPhone");
+
+    delegate.toggleAdvanced();
+    EXPECT_TRUE(shown(controls().advancedCards.front()));
+    EXPECT_EQ(controls().advancedButton->text(), "Hide advanced settings");
+}
+
+TEST_F(MainWindowTest, ARequiredUpdateDisablesStart) {
+    grantPermissions();
+    savePairing();
+    auto& delegate = launch();
+    MacUpdatePolicy policy;
+    policy.minimumVersion = "99.0.0";
+    delegate.applyUpdatePolicy(policy);
+    EXPECT_EQ(controls().enableButton->text(), "Update required");
+    EXPECT_FALSE(controls().enableButton->isEnabled());
+    EXPECT_FALSE(delegate.menuAccess().isEnabled());
+}
+
+TEST_F(MainWindowTest, DeviceRowsPickTheirSymbolFromTheName) {
+    const std::vector<std::pair<const char*, const char*>> cases = {
+        {"Owner's IPHONE", "iphone"},   {"android tablet", "iphone"},      {"iPad Pro", "ipad"},
+        {"iPad with iPhone", "iphone"}, {"Work laptop", "laptopcomputer"}, {"", "laptopcomputer"}};
+    for (const auto& [name, symbol] : cases) {
+        std::unique_ptr<QWidget> row(Design::deviceRow(name, "detail", 4, [](QAbstractButton&) {}));
+        const auto* icon = row->findChild<QLabel*>();
+        ASSERT_NE(icon, nullptr);
+        EXPECT_EQ(icon->property("symbol").toString().toStdString(), symbol) << name;
+    }
+    // However long the texts, the Remove button keeps its size at the trailing edge.
+    int removed = -1;
+    std::unique_ptr<QWidget> row(Design::deviceRow(QString(300, 'n'), QString(400, 'd'), 7,
+                                                   [&](QAbstractButton& sender) { removed = sender.property("tag").toInt(); }));
+    row->resize(500, 80);
+    row->show();
+    auto* remove = row->findChild<QPushButton*>();
+    EXPECT_EQ(remove->size(), QSize(80, 30));
+    EXPECT_EQ(remove->geometry().right(), row->width() - 10 - 1);
+    for (auto* text : row->findChildren<QLabel*>()) {
+        EXPECT_LE(text->geometry().right(), remove->geometry().left() - 10);
+    }
+    remove->click();
+    EXPECT_EQ(removed, 7);
+}
+
+}  // namespace
+}  // namespace vantoro::testing
