@@ -19,12 +19,12 @@ import sys
 # Layers, lowest first; within a layer its sub-folders, lowest first. A
 # sub-folder not listed here is refused, so a new one must be placed.
 LAYERS = [
-    ("platform", ["encoding", "types", "tasks", "files", "process", "machine", "sim", "mac"]),
+    ("platform", ["encoding", "types", "tasks", "files", "process", "machine", "sim", "screencapture", "mac"]),
     ("native/bridge", [""]),
     ("native/SpacesRuntime",
      ["storage", "model", "ledger", "journal", "display", "adapter", "visits", "fullscreen", "reviews", "retirements",
       "runs", "retiring", "census", "operations", "fit", "calibration", "session", "allocation", "recovery", "capcut"]),
-    ("native/App", ["pairing", "access", "transport", "media", "canvas", "input", "audio", "layout", "fullscreen", "capture", "shell", "cli", ""]),
+    ("native/App", ["pairing", "access", "transport", "media", "canvas", "activelayout", "input", "audio", "layout", "fullscreen", "capture", "shell", "cli", ""]),
 ]
 
 # Entry points kept at the root of a layer, and the sub-folder whose rules they follow.
@@ -46,7 +46,8 @@ ROOT_CONCERNS = {
 # Folders whose headers must not include another folder their sources use:
 # the faces are answered by the simulated Mac, but callers see only the
 # platform's own types.
-SOURCE_ONLY = [("platform/mac/", "platform/sim/"), ("platform/mac/", "platform/machine/")]
+SOURCE_ONLY = [(face, simulated) for face in ("platform/screencapture/", "platform/mac/")
+               for simulated in ("platform/machine/", "platform/sim/")]
 
 # Folders under a layer that are not part of its library.
 EXCLUDED = ["platform/tools"]

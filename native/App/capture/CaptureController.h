@@ -12,8 +12,8 @@
 #include <QCoro/QCoroTask>
 
 #include "native/App/audio/LocalAudioGuard.h"
-#include "native/App/canvas/ActiveCanvasLayout.h"
-#include "native/App/canvas/SourceOverflowBaseline.h"
+#include "native/App/activelayout/ActiveCanvasLayout.h"
+#include "native/App/activelayout/SourceOverflowBaseline.h"
 #include "native/App/capture/CaptureCallbacks.h"
 #include "native/App/capture/CaptureFrameStatusCounter.h"
 #include "native/App/capture/CaptureGeometry.h"
@@ -29,12 +29,12 @@
 #include "native/SpacesRuntime/ledger/NativeOwnedDisplayBinding.h"
 #include "platform/tasks/CancellationToken.h"
 #include "platform/tasks/SerialQueue.h"
-#include "platform/mac/CaptureOutputType.h"
-#include "platform/mac/CaptureSample.h"
-#include "platform/mac/CaptureStreamConfiguration.h"
-#include "platform/mac/CaptureStreamError.h"
+#include "platform/screencapture/CaptureOutputType.h"
+#include "platform/screencapture/CaptureSample.h"
+#include "platform/screencapture/CaptureStreamConfiguration.h"
+#include "platform/screencapture/CaptureStreamError.h"
 #include "platform/mac/FrontmostApplication.h"
-#include "platform/mac/ScreenCaptureStream.h"
+#include "platform/screencapture/ScreenCaptureStream.h"
 
 namespace vantoro {
 

@@ -1,5 +1,5 @@
-#include "native/App/canvas/CanvasCaptureScope.h"
-#include "native/App/canvas/CanvasLayoutDecision.h"
+#include "native/App/activelayout/CanvasCaptureScope.h"
+#include "native/App/activelayout/CanvasLayoutDecision.h"
 #include "native/App/capture/CaptureController.h"
 #include "native/bridge/VTDesktopAdapter.h"
 #include "platform/mac/DisplayServices.h"

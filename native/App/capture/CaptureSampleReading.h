@@ -5,7 +5,7 @@
 #include "native/App/media/AudioSampleBuffer.h"
 #include "native/App/media/MediaTime.h"
 #include "native/App/media/NV12Frame.h"
-#include "platform/mac/CaptureSample.h"
+#include "platform/screencapture/CaptureSample.h"
 
 namespace vantoro {
 

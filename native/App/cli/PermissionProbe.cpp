@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "platform/mac/Accessibility.h"
-#include "platform/mac/ScreenCaptureAccess.h"
+#include "platform/screencapture/ScreenCaptureAccess.h"
 
 namespace vantoro::cli {
 

@@ -18,7 +18,7 @@
 #include "platform/process/PipedProcess.h"
 #include "platform/files/UserDefaults.h"
 #include "platform/mac/Accessibility.h"
-#include "platform/mac/ScreenCaptureAccess.h"
+#include "platform/screencapture/ScreenCaptureAccess.h"
 
 namespace vantoro::shell {
 namespace {

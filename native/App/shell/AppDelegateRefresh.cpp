@@ -8,7 +8,7 @@
 #include "native/App/shell/AppDelegate.h"
 #include "native/App/shell/VantoroDesign.h"
 #include "platform/mac/Accessibility.h"
-#include "platform/mac/ScreenCaptureAccess.h"
+#include "platform/screencapture/ScreenCaptureAccess.h"
 #include "platform/tasks/Clock.h"
 
 namespace vantoro::shell {

@@ -7,7 +7,7 @@
 #include "native/App/shell/AppDelegate.h"
 #include "platform/tasks/Clock.h"
 #include "platform/mac/Accessibility.h"
-#include "platform/mac/ScreenCaptureAccess.h"
+#include "platform/screencapture/ScreenCaptureAccess.h"
 
 namespace vantoro::shell {
 namespace {

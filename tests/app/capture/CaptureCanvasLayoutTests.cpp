@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "native/App/canvas/ActiveCanvasLayoutProbe.h"
+#include "native/App/activelayout/ActiveCanvasLayoutProbe.h"
 #include "native/App/capture/CaptureController.h"
 #include "tests/app/capture/CaptureFixture.h"
 #include "tests/app/layout/LayoutMac.h"

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "native/App/capture/CaptureController.h"
-#include "platform/mac/CaptureSample.h"
-#include "platform/mac/ScreenCaptureStream.h"
+#include "platform/screencapture/CaptureSample.h"
+#include "platform/screencapture/ScreenCaptureStream.h"
 #include "tests/app/transport/TransportFixture.h"
 
 namespace vantoro::testing {

@@ -13,7 +13,7 @@
 #include "native/SpacesRuntime/session/NativeSpacesSession.h"
 #include "native/bridge/VTDesktopAdapter.h"
 #include "platform/files/Directories.h"
-#include "platform/mac/CaptureStreamError.h"
+#include "platform/screencapture/CaptureStreamError.h"
 #include "platform/mac/DisplayServices.h"
 #include "tests/app/capture/CaptureFixture.h"
 #include "tests/spaces/LiveOwnedDisplay.h"

@@ -1,0 +1,32 @@
+#include "platform/screencapture/ShareableContent.h"
+
+#include <cmath>
+
+#include "platform/screencapture/CaptureStreamError.h"
+#include "platform/sim/SimulatedOperation.h"
+
+namespace vantoro::platform {
+namespace {
+
+// The user declined the screen-recording permission.
+constexpr int32_t kUserDeclined = -3801;
+
+}  // namespace
+
+ShareableContent ShareableContent::current() {
+    const auto call = sim::SimulatedOperation::call("screenCaptureShareableContent");
+    if (!call) throw CaptureStreamError{CaptureStreamError::streamDomain, kUserDeclined};
+    if (sim::SimulatedOperation::failed(*call)) {
+        throw CaptureStreamError{CaptureStreamError::streamDomain, sim::SimulatedOperation::errorCode(*call, kUserDeclined)};
+    }
+    if (!call->state->permissions.screenRecording) throw CaptureStreamError{CaptureStreamError::streamDomain, kUserDeclined};
+    ShareableContent content;
+    for (const auto& display : call->state->displays) {
+        if (display.mirrorOf) continue;
+        content.displays.push_back({display.id, static_cast<int32_t>(std::lround(display.bounds.width)),
+                                    static_cast<int32_t>(std::lround(display.bounds.height)), display.bounds});
+    }
+    return content;
+}
+
+}  // namespace vantoro::platform
