@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <utility>
+
+#include <unistd.h>
 
 #include "native/SpacesRuntime/fullscreen/FullscreenNavigationJournal.h"
 #include "native/SpacesRuntime/storage/JournalError.h"
 #include "native/SpacesRuntime/reviews/NativeClosedFrameReview.h"
 #include "native/SpacesRuntime/reviews/NativeDesktopVisitReview.h"
 #include "native/SpacesRuntime/reviews/NativeOriginalFrameReview.h"
+#include "native/SpacesRuntime/reviews/ReviewerAuthority.h"
 #include "native/SpacesRuntime/storage/ReceiptFiles.h"
 #include "native/SpacesRuntime/storage/RunWriterLock.h"
 #include "native/SpacesRuntime/storage/SecureStorage.h"
@@ -141,6 +145,15 @@ platform::JsonFields::OrderedJson Observation::toJson() const { return platform:
 
 Observation Observation::fromJson(const platform::JsonFields::Json& json) {
     return platform::JsonRecord::read<Observation>(json);
+}
+
+void ReceiptFields::fillReviewer(std::string manifest, std::string reviewerSHA, std::string build) {
+    reviewerManifest = std::move(manifest);
+    reviewerSHA256 = std::move(reviewerSHA);
+    osBuild = std::move(build);
+    hostUUID = ReceiptFiles::hostUUID();
+    reviewerPID = ::getpid();
+    local = ReviewerAuthority::ofThisProcess(JournalError(JournalError::Case::invalidProof));
 }
 
 platform::JsonFields::OrderedJson Receipt::toJson() const { return platform::JsonRecord::write(*this); }

@@ -131,6 +131,11 @@ struct ReceiptFields {
 
     bool operator==(const ReceiptFields&) const = default;
 
+    // Fills the reviewer's block as the process writing the receipt: the
+    // reviewer's manifest and its digest, the OS build, this host, this
+    // process and its local authority.
+    void fillReviewer(std::string manifest, std::string reviewerSHA, std::string build);
+
     // The shared block, in its stored order; the receipts' own field lists
     // visit it in their place.
     template <typename Self, typename Visitor>

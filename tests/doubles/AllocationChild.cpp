@@ -8,18 +8,8 @@
 // still journaled unknown, before its proof, so a test can kill it there.
 // Exits 0 when it was let go on and the arrangement completed, 1 on an
 // error, 2 on bad arguments; as the calibration child, the child's status.
-#include <csignal>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <string>
 
-#include <QCoreApplication>
-#include <QTimer>
-#include <nlohmann/json.hpp>
-
-#include "native/SpacesRuntime/Journal.h"
-#include "native/SpacesRuntime/session/NativeSpacesSession.h"
+#include "tests/doubles/SessionChildMain.h"
 
 using namespace vantoro;
 
@@ -27,10 +17,7 @@ namespace {
 
 // The run's journal on disk holds a dispatched move whose effect is not yet proven.
 bool dispatchedMoveUnproven(const std::filesystem::path& run) {
-    const auto bytes = DurableJournal::readSecure(run / DurableJournal::kFileName);
-    if (!bytes) return false;
-    const auto ledger = nlohmann::json::parse(*bytes);
-    for (const auto& intent : ledger.at("intents")) {
+    for (const auto& intent : doubles::journalIntents(run)) {
         if (!intent.at("command").contains("move") || intent.at("phase") != "effectUnknown") continue;
         const auto evidence = intent.find("moveQualification");
         if (evidence != intent.end() && evidence->is_object() && evidence->contains("nativeResult") &&
@@ -42,37 +29,14 @@ bool dispatchedMoveUnproven(const std::filesystem::path& run) {
 }
 
 QCoro::Task<void> arrangeOnce(std::filesystem::path run, uint32_t display) {
-    int status = 0;
-    try {
-        NativeSpacesSession session(run, NativeSpacePolicy::ownerQualification);
-        bool stopped = false;
-        co_await session.arrange(display, [&] {
-            if (!stopped && dispatchedMoveUnproven(run)) {
-                stopped = true;
-                std::raise(SIGSTOP);
-            }
-            return Authority{2, 5, true};
-        });
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "allocation-child: %s\n", error.what());
-        status = 1;
-    }
-    QCoreApplication::exit(status);
+    NativeSpacesSession session(run, NativeSpacePolicy::ownerQualification);
+    doubles::StopOnce stop([run] { return dispatchedMoveUnproven(run); });
+    co_await session.arrange(display, [&] {
+        stop.check();
+        return Authority{2, 5, true};
+    });
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (argc == 2 && std::strcmp(argv[1], "--owned-sticky-calibration-child") == 0) {
-        return NativeSpacesSession::runOwnedStickyCalibrationChild();
-    }
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: allocation-child RUN_DIRECTORY DISPLAY\n");
-        return 2;
-    }
-    const std::filesystem::path run = argv[1];
-    const auto display = static_cast<uint32_t>(std::stoul(argv[2]));
-    QCoreApplication application(argc, argv);
-    QTimer::singleShot(0, &application, [run, display] { arrangeOnce(run, display); });
-    return application.exec();
-}
+int main(int argc, char** argv) { return doubles::runSessionChild(argc, argv, "allocation-child", arrangeOnce); }

@@ -1,13 +1,10 @@
 #include "native/SpacesRuntime/retiring/NativeOwnedDisplayObservedRetirementSteps.h"
 
-#include <unistd.h>
-
 #include <chrono>
 
 #include "native/SpacesRuntime/model/NativeQualifiedStickyProvider.h"
 #include "native/SpacesRuntime/reviews/NativeDesktopVisitReviewInputGuardScope.h"
 #include "native/SpacesRuntime/reviews/NativeOriginalFrameReview.h"
-#include "native/SpacesRuntime/reviews/ReviewerAuthority.h"
 #include "native/SpacesRuntime/storage/JournalError.h"
 #include "native/SpacesRuntime/storage/ReceiptFiles.h"
 #include "platform/tasks/Clock.h"
@@ -54,12 +51,7 @@ Receipt receiptOf(const std::filesystem::path& directory, const Context& run, st
     receipt.preparation = record;
     receipt.physicalUUID = physicalUUID;
     receipt.reads = std::move(reads);
-    receipt.reviewerManifest = manifest;
-    receipt.reviewerSHA256 = reviewerSHA;
-    receipt.osBuild = osBuild;
-    receipt.hostUUID = ReceiptFiles::hostUUID();
-    receipt.reviewerPID = ::getpid();
-    receipt.local = ReviewerAuthority::ofThisProcess(JournalError(Case::invalidProof));
+    receipt.fillReviewer(manifest, reviewerSHA, osBuild);
     receipt.disposition = outcome.disposition;
     receipt.historicalOutcome = outcome.historicalOutcome;
     return receipt;

@@ -1,14 +1,11 @@
 #include "native/SpacesRuntime/retiring/PinnedFullscreenReviewSteps.h"
 
-#include <unistd.h>
-
 #include <chrono>
 #include <utility>
 
 #include "native/SpacesRuntime/adapter/NativeSpaceAdapter.h"
 #include "native/SpacesRuntime/model/NativeQualifiedStickyProvider.h"
 #include "native/SpacesRuntime/reviews/NativeDesktopVisitReviewInputGuardScope.h"
-#include "native/SpacesRuntime/reviews/ReviewerAuthority.h"
 #include "native/SpacesRuntime/storage/JournalError.h"
 #include "native/SpacesRuntime/storage/ReceiptFiles.h"
 #include "native/bridge/VTNativeSpaceBridge.h"
@@ -70,12 +67,7 @@ FullscreenRetirementReceipt receiptOf(const PinnedFullscreenReview& pinned, cons
     receipt.pins = run.pins;
     receipt.physicalUUID = physicalUUID;
     receipt.reads = std::move(reads);
-    receipt.reviewerManifest = manifest;
-    receipt.reviewerSHA256 = reviewerSHA;
-    receipt.osBuild = osBuild;
-    receipt.hostUUID = ReceiptFiles::hostUUID();
-    receipt.reviewerPID = ::getpid();
-    receipt.local = ReviewerAuthority::ofThisProcess(JournalError(Case::invalidProof));
+    receipt.fillReviewer(manifest, reviewerSHA, osBuild);
     receipt.disposition = policy.disposition;
     receipt.historicalOutcome = policy.historicalOutcome;
     return receipt;
