@@ -1,9 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "native/App/capture/CaptureController.h"
 #include "native/App/capture/CaptureStopTexts.h"
 #include "platform/tasks/Clock.h"
-#include "tests/app/capture/CaptureFixture.h"
 #include "tests/support/RunTask.h"
+#include "tests/support/VantoroTest.h"
 
 namespace vantoro::testing {
 namespace {
@@ -11,11 +12,12 @@ namespace {
 // The capture's own local audio guard is a real child of the built
 // application that mutes the simulated Mac's output; its deadlines are real
 // time here.
-class CaptureStopAudioTest : public CaptureTest {
+class CaptureStopAudioTest : public VantoroTest {
 protected:
     void SetUp() override {
-        CaptureTest::SetUp();
+        VantoroTest::SetUp();
         platform::Clock::setCurrent(nullptr);
+        capture_ = std::make_unique<CaptureController>();
         output_ = simulatedMac().transact([](sim::SimState& state) {
             const uint32_t output = state.audio.add({0, "Speakers", "A", 0});
             state.audio.setDefaults(output, output);
@@ -23,9 +25,16 @@ protected:
         });
     }
 
+    void TearDown() override {
+        capture_.reset();
+        VantoroTest::TearDown();
+    }
+
+    CaptureController& capture() { return *capture_; }
     uint32_t mute() const { return simulatedMac().read().audio.device(output_)->mute; }
 
     uint32_t output_ = 0;
+    std::unique_ptr<CaptureController> capture_;
 };
 
 TEST_F(CaptureStopAudioTest, AStopRestoresTheMutedOutputUnlessItKeepsTheMute) {
