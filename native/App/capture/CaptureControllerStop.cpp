@@ -1,7 +1,5 @@
 // The one way a capture ends: every stop is handed to the stop coordinator,
 // and a cleanup left held restores the Mac's own audio and tells the owner.
-#include <algorithm>
-
 #include "native/App/capture/CaptureController.h"
 #include "native/App/capture/CaptureStopTexts.h"
 #include "native/App/pairing/MacError.h"
@@ -17,6 +15,17 @@ std::string describe(const std::exception_ptr& error) {
     } catch (...) {
         return "Unknown error.";
     }
+}
+
+// The first characters of `text` the notice carries, never cutting one in two.
+std::string firstCharacters(std::string text) {
+    size_t end = 0;
+    for (size_t characters = 0; end < text.size() && characters < CaptureStopTexts::noticeDetailLimit; ++characters) {
+        ++end;
+        while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+    }
+    text.resize(end);
+    return text;
 }
 
 }  // namespace
@@ -66,9 +75,7 @@ QCoro::Task<void> CaptureController::endHeldStop() {
     if (!callbacks.cleanupNotice) co_return;
     const std::string message =
         nativeFullscreenCleanupPending() ? CaptureStopTexts::noticeDisplayReview : CaptureStopTexts::noticeHeld;
-    auto details = describe(failure);
-    details.resize(std::min(details.size(), CaptureStopTexts::noticeDetailLimit));
-    callbacks.cleanupNotice(message + CaptureStopTexts::noticeDetails + details);
+    callbacks.cleanupNotice(message + CaptureStopTexts::noticeDetails + firstCharacters(describe(failure)));
 }
 
 }  // namespace vantoro

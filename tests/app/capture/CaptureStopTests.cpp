@@ -260,14 +260,23 @@ TEST_F(CaptureStopTest, AFullscreenSourceOnThePrivateDisplayHoldsForItsTeardown)
 }
 
 TEST_F(CaptureStopTest, ANoticeCarriesAtMost512CharactersOfTheHeldError) {
-    startStream();
-    capture().cleanupDesktops().restoreOwnedDesktops = []() -> QCoro::Task<void> {
-        throw MacError::message(std::string(600, 'x'));
-        co_return;
+    const auto repeated = [](const std::string& character, int times) {
+        std::string text;
+        for (int i = 0; i < times; ++i) text += character;
+        return text;
     };
-    stop();
-    ASSERT_EQ(notices.size(), 1u);
-    EXPECT_EQ(notices[0], std::string(CaptureStopTexts::noticeHeld) + " Details: " + std::string(512, 'x'));
+    startStream();
+    for (const std::string character : {"x", "\u00e9"}) {
+        SCOPED_TRACE(character);
+        notices.clear();
+        capture().cleanupDesktops().restoreOwnedDesktops = [error = repeated(character, 600)]() -> QCoro::Task<void> {
+            throw MacError::message(error);
+            co_return;
+        };
+        stop();
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_EQ(notices[0], std::string(CaptureStopTexts::noticeHeld) + " Details: " + repeated(character, 512));
+    }
 }
 
 }  // namespace
