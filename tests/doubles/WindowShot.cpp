@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     application.setQuitOnLastWindowClosed(false);
     shell::SharedApplication shared([] {});
-    shell::AppDelegate delegate(shared, shell::ShellServices::standIns(nullptr));
+    shell::AppDelegate delegate(shared, shell::ShellServices::forApplication(nullptr));
     shared.setDelegate(&delegate);
     shared.finishLaunching();
     QWidget* window = delegate.window();

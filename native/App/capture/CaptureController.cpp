@@ -4,7 +4,8 @@
 
 namespace vantoro {
 
-CaptureController::CaptureController() : alive_(std::make_shared<CaptureController*>(this)) {}
+CaptureController::CaptureController()
+    : cleanupDesktops_(ownCleanupDesktops()), alive_(std::make_shared<CaptureController*>(this)) {}
 
 CaptureController::~CaptureController() {
     // Work handed to the main thread from here on finds the controller gone.

@@ -2,12 +2,14 @@
 
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <QCoro/QCoroTask>
 
@@ -15,10 +17,14 @@
 #include "native/App/activelayout/ActiveCanvasLayout.h"
 #include "native/App/activelayout/SourceOverflowBaseline.h"
 #include "native/App/capture/CaptureCallbacks.h"
+#include "native/App/capture/CaptureCleanupDesktops.h"
+#include "native/App/capture/CaptureCleanupStage.h"
 #include "native/App/capture/CaptureFrameStatusCounter.h"
 #include "native/App/capture/CaptureGeometry.h"
 #include "native/App/capture/CapturePipelineEvidence.h"
 #include "native/App/capture/CaptureRateState.h"
+#include "native/App/capture/CaptureStopCoordinator.h"
+#include "native/App/capture/CaptureStopRequest.h"
 #include "native/App/capture/CaptureTerminalStreamState.h"
 #include "native/App/capture/CaptureVideoPath.h"
 #include "native/App/fullscreen/NativeFullscreenOriginalState.h"
@@ -40,6 +46,7 @@ namespace vantoro {
 
 class NativeSpacesSession;
 class VTDesktopAdapter;
+struct CaptureCleanupRun;
 
 // The application's one capture object: it owns the stream of a remote
 // session, the two sample queues ("mac.capture.video", "mac.capture.audio"),
@@ -52,9 +59,9 @@ class VTDesktopAdapter;
 // blocks on the video queue. The stream lock guards the current stream, its
 // terminal state and the terminal drain's generation.
 //
-// The capture start, the stop coordinator and the cleanup drive the
-// controller through its stream setter, `raiseGeneration`, the start's
-// completion, `clearStreamBinding` and the drain.
+// The capture start drives the controller through its stream setter,
+// `raiseGeneration` and the start's completion; every stop goes through
+// `stop`, whose coordinator runs the ordered cleanup one run at a time.
 class CaptureController {
 public:
     using Stream = platform::ScreenCaptureStream;
@@ -99,7 +106,35 @@ public:
     bool nativeSpacesMode() const { return nativeSpacesMode_; }
     bool automaticNativeArrangement() const { return automaticNativeArrangement_; }
     const std::string& nativeSpacesStatus() const { return nativeSpacesStatus_; }
-    const std::string& cleanupDiagnosticStage() const { return cleanupDiagnosticStage_; }
+    // The stage the last cleanup run reached ("idle" before any stop).
+    CaptureCleanupStage cleanupStage() const { return cleanupStage_; }
+    std::string_view cleanupDiagnosticStage() const { return CaptureCleanupStages::name(cleanupStage_); }
+
+    // The capture stop (CaptureControllerStop.cpp).
+    // Ends or replaces the capture, keeping what `wishes` may keep: the
+    // private display only while no CapCut refresh runs (none exists in this
+    // build), the Spaces session only beside it. Returns once the flight
+    // that served the request has ended; never throws. A cleanup that could
+    // not be proven stays held (lastStopFailure), the Mac's own audio is
+    // then restored whatever `wishes` said, and `callbacks.cleanupNotice`
+    // hears one notice.
+    QCoro::Task<void> stop(CaptureStopRequest wishes, CaptureStopCoordinator::Origin origin);
+    // The error of the held cleanup; empty once a later stop succeeded.
+    std::exception_ptr lastStopFailure() const;
+    CaptureStopCoordinator& stopCoordinator();
+    // A native-fullscreen original state and the private display both remain.
+    bool nativeFullscreenCleanupPending() const { return nativeFullscreenOriginal_ && virtual_; }
+    // The start token a capture start takes before it stops the previous
+    // capture; throws MacError (message) with the owner's sentence while a
+    // cleanup is held or running.
+    uint64_t requireStartToken();
+    // The desktop operations the cleanup calls; tests may replace them.
+    CaptureCleanupDesktops& cleanupDesktops() { return cleanupDesktops_; }
+    // A stream whose stop is not proven yet, kept for the next stop.
+    const std::shared_ptr<Stream>& retainedStreamForStop() const { return retainedStreamForStop_; }
+    // The idle-sleep assertion of the running stream (0: none).
+    uint32_t assertion() const { return assertion_; }
+    void setAssertion(uint32_t assertion) { assertion_ = assertion; }
 
     // The stream's callbacks (output on the sample queues, stop anywhere).
     void streamDidOutput(Stream& stream, const platform::CaptureSample& sample, platform::CaptureOutputType type);
@@ -137,6 +172,7 @@ public:
 
     // The source and display the capture start records.
     const std::shared_ptr<VTDesktopAdapter>& virtualAdapter() const { return virtual_; }
+    const std::shared_ptr<NativeSpacesSession>& nativeSpacesSession() const { return nativeSpacesSession_; }
     void setVirtualAdapter(std::shared_ptr<VTDesktopAdapter> adapter) { virtual_ = std::move(adapter); }
     const std::optional<NativeFullscreenOriginalState>& nativeFullscreenOriginal() const { return nativeFullscreenOriginal_; }
     void setNativeFullscreenOriginal(std::optional<NativeFullscreenOriginalState> original) {
@@ -232,15 +268,46 @@ private:
     void onMain(const Stream& stream, std::function<void()> work);
     void report(const std::string& text);
     bool isCurrent(const Stream* stream) const;
-    // A read of video-queue state from the main thread, behind the queue's work.
+    // A read of a sample queue's state from the main thread, behind the queue's work.
     template <typename Result>
-    Result onVideoQueue(const std::function<Result()>& read) {
-        if (videoQueue_.isCurrent()) return read();
+    static Result onQueue(platform::SerialQueue& queue, const std::function<Result()>& read) {
+        if (queue.isCurrent()) return read();
         std::packaged_task<Result()> task(read);
         auto result = task.get_future();
-        videoQueue_.async([&task] { task(); });
+        queue.async([&task] { task(); });
         return result.get();
     }
+    template <typename Result>
+    Result onVideoQueue(const std::function<Result()>& read) {
+        return onQueue(videoQueue_, read);
+    }
+
+    // The cleanup run (CaptureControllerCleanup.cpp and the files it names).
+    QCoro::Task<void> performCaptureStop(CaptureStopRequest request);
+    QCoro::Task<void> cleanupAfterInputWatch(CaptureStopRequest request, CaptureCleanupRun& run);
+    void beginLocalInputWatch(CaptureCleanupRun& run);
+    void finishLocalInputWatch(const CaptureCleanupRun& run);
+    [[noreturn]] void holdCapture(std::exception_ptr error);
+    [[noreturn]] void holdAudio(std::exception_ptr error);
+    void setCleanupStage(CaptureCleanupStage stage) { cleanupStage_ = stage; }
+    CaptureCleanupDesktops ownCleanupDesktops();
+    QCoro::Task<void> restoreSessionDesktops();
+    // Stage "stop-stream" (CaptureControllerCleanupStream.cpp); never throws.
+    QCoro::Task<void> stopStreamStage(CaptureStopRequest request, CaptureCleanupRun& run);
+    // Both leave what could not be proven in `run.streamStopFailure`.
+    QCoro::Task<void> stopOrDrain(std::shared_ptr<Stream> stream, std::optional<Binding> binding, CaptureStopRequest request,
+                                  CaptureCleanupRun& run);
+    QCoro::Task<void> drainRetained(std::shared_ptr<Stream> stream, Binding binding, CaptureCleanupRun& run);
+    void retireLocalAudioUnlessKept(CaptureStopRequest request);
+    void releaseAssertion();
+    // The display stages (CaptureControllerCleanupDisplay.cpp).
+    QCoro::Task<void> restoreGestureWindowsAtStop();
+    QCoro::Task<void> restoreNormalDisplay();
+    QCoro::Task<void> closeVirtualDisplay(bool& displayClosed);
+    void requireOwnedDisplayClosed() const;
+    void completeCleanup();
+    // The held-failure ending of a stop.
+    QCoro::Task<void> endHeldStop();
 
     VideoEncoder encoder_;
     AudioEncoder audio_;
@@ -269,7 +336,11 @@ private:
     bool nativeSpacesMode_ = true;
     bool automaticNativeArrangement_ = false;
     std::string nativeSpacesStatus_ = arrangementUnavailableText;
-    std::string cleanupDiagnosticStage_ = "idle";
+    CaptureCleanupStage cleanupStage_ = CaptureCleanupStage::idle;
+    std::unique_ptr<CaptureStopCoordinator> stopCoordinator_;
+    CaptureCleanupDesktops cleanupDesktops_;
+    std::shared_ptr<Stream> retainedStreamForStop_;
+    uint32_t assertion_ = 0;
     std::shared_ptr<VTDesktopAdapter> virtual_;
     std::optional<NativeFullscreenOriginalState> nativeFullscreenOriginal_;
     uint32_t diagnosticDisplayID_ = 0;

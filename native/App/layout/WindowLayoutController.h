@@ -183,6 +183,7 @@ public:
     QCoro::Task<void> restore(AfterJudgement after);
     // Set by the capture stop at every stop.
     void setGestureWindows(GestureWindows choice) { gestureWindows_ = choice; }
+    GestureWindows gestureWindows() const { return gestureWindows_; }
     // A restore has begun since the last preparation; arrangements and discovery stop.
     bool restoring() const { return restoring_; }
     // A restore runs now.

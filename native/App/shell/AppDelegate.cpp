@@ -45,13 +45,18 @@ AppDelegate::AppDelegate(SharedApplication& application, ShellServices services)
       clipboard_(GeneralPasteboard::shared()) {
     if (!services_.sessionCapture) services_.sessionCapture = std::make_shared<SessionCaptureStandIn>();
     if (!services_.nativeDesktops) services_.nativeDesktops = std::make_shared<NativeDesktopsStandIn>();
+    services_.capture->setCleanupNotice([this](const std::string& text) { setStatus(text); });
     controls_.pairingWebsite->setText(websiteAddress);
     connect(menuAccess_.get(), &QAction::triggered, this, [this] { accessSwitch().toggleAccess(); });
 }
 
 AccessSwitch& AppDelegate::accessSwitch() { return services_.access ? *services_.access : *this; }
 
-AppDelegate::~AppDelegate() { endRepeatingTasks(); }
+AppDelegate::~AppDelegate() {
+    // A stop still running may outlive the window it would report to.
+    services_.capture->setCleanupNotice(nullptr);
+    endRepeatingTasks();
+}
 
 void AppDelegate::endRepeatingTasks() {
     std::vector<platform::MainTask*> running;

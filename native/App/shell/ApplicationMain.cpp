@@ -23,7 +23,7 @@ int runApplication(int& argc, char** argv) {
     application.setQuitOnLastWindowClosed(false);
     QuitSignal quitSignal;
     SharedApplication shared([] { QCoreApplication::exit(0); });
-    AppDelegate delegate(shared, ShellServices::standIns(&quitSignal));
+    AppDelegate delegate(shared, ShellServices::forApplication(&quitSignal));
     shared.setDelegate(&delegate);
     QTimer::singleShot(0, &application, [&shared] { shared.finishLaunching(); });
     application.exec();

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+#include <string>
+
 #include <QCoro/QCoroTask>
 
 namespace vantoro::shell {
@@ -15,6 +18,10 @@ public:
     virtual QCoro::Task<void> stopFully() = 0;
     // The capture still holds its private virtual display adapter.
     virtual bool holdsPrivateDisplay() const = 0;
+    // Where the capture tells the owner that a stop left its cleanup held
+    // (the window's status line). A capture that never holds never calls it.
+    using CleanupNotice = std::function<void(const std::string& text)>;
+    virtual void setCleanupNotice(CleanupNotice) {}
 };
 
 }  // namespace vantoro::shell

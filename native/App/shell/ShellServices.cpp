@@ -1,16 +1,23 @@
 #include "native/App/shell/ShellServices.h"
 
-#include "native/App/shell/CaptureStopStandIn.h"
+#include "native/App/capture/CaptureController.h"
+#include "native/App/shell/ControllerCaptureStop.h"
 #include "native/App/shell/GuardedAudioRestoration.h"
 #include "native/App/shell/NativeDesktopsStandIn.h"
 #include "native/App/shell/SessionCaptureStandIn.h"
 
 namespace vantoro::shell {
 
-ShellServices ShellServices::standIns(QuitSignal* quitSignal) {
-    return ShellServices{std::make_shared<CaptureStopStandIn>(),
-                         std::make_shared<GuardedAudioRestoration>(std::make_shared<LocalAudioGuard>()), nullptr, quitSignal,
-                         std::make_shared<SessionCaptureStandIn>(), std::make_shared<NativeDesktopsStandIn>()};
+ShellServices ShellServices::forApplication(QuitSignal* quitSignal) {
+    const auto controller = std::make_shared<CaptureController>();
+    // The guard lives inside the controller; sharing the controller's life keeps it valid.
+    const std::shared_ptr<LocalAudioGuard> guard(controller, &controller->localAudio());
+    return ShellServices{std::make_shared<ControllerCaptureStop>(controller),
+                         std::make_shared<GuardedAudioRestoration>(guard),
+                         nullptr,
+                         quitSignal,
+                         std::make_shared<SessionCaptureStandIn>(),
+                         std::make_shared<NativeDesktopsStandIn>()};
 }
 
 }  // namespace vantoro::shell

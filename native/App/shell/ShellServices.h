@@ -26,7 +26,10 @@ struct ShellServices {
     // The window's native desktop actions; absent: the stand-in.
     std::shared_ptr<NativeDesktops> nativeDesktops;
 
-    static ShellServices standIns(QuitSignal* quitSignal);
+    // The application's own: one capture controller serves the capture stop
+    // and the local audio restoration (its guard is the one a stop retires);
+    // stand-ins where a component is not part of this build yet.
+    static ShellServices forApplication(QuitSignal* quitSignal);
 };
 
 }  // namespace vantoro::shell

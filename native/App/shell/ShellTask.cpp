@@ -9,7 +9,7 @@
 namespace vantoro::shell {
 namespace {
 
-QCoro::Task<void> runToEnd(ShellTask::Body body, std::shared_ptr<ShellTask::State> state) {
+QCoro::Task<void> runToEnd(ShellTask::Body body, platform::TaskCompletion end) {
     try {
         co_await body();
     } catch (const std::exception& error) {
@@ -17,28 +17,21 @@ QCoro::Task<void> runToEnd(ShellTask::Body body, std::shared_ptr<ShellTask::Stat
         // may hang. The error is reported, never dropped unseen.
         std::fprintf(stderr, "VantoroMac: a task ended with an error: %s\n", error.what());
     }
-    state->done = true;
-    auto waiters = std::move(state->waiters);
-    for (auto waiter : waiters) waiter.resume();
+    end.complete();
 }
 
 }  // namespace
 
 ShellTask ShellTask::start(Body body) {
     ShellTask task;
-    task.state_ = std::make_shared<State>();
     // Queued like any main-thread task: the caller finishes what it is doing
     // (answering a terminate request, say) before the body begins. Dropping
     // the returned coroutine detaches it; it runs to its end.
     QTimer::singleShot(0, QCoreApplication::instance(),
-                       [body = std::move(body), state = task.state_]() mutable { runToEnd(std::move(body), state); });
+                       [body = std::move(body), end = task.end_]() mutable { runToEnd(std::move(body), end); });
     return task;
 }
 
-bool ShellTask::isFinished() const { return !state_ || state_->done; }
-
-bool ShellTask::Finished::await_ready() const noexcept { return !state || state->done; }
-
-void ShellTask::Finished::await_suspend(std::coroutine_handle<> waiter) const { state->waiters.push_back(waiter); }
+bool ShellTask::isFinished() const { return end_.isDone(); }
 
 }  // namespace vantoro::shell

@@ -1,11 +1,10 @@
 #pragma once
 
-#include <coroutine>
 #include <functional>
-#include <memory>
-#include <vector>
 
 #include <QCoro/QCoroTask>
+
+#include "platform/tasks/TaskCompletion.h"
 
 namespace vantoro::shell {
 
@@ -23,23 +22,14 @@ public:
 
     bool isFinished() const;
 
-    struct State {
-        bool done = false;
-        std::vector<std::coroutine_handle<>> waiters;
-    };
-
     // co_await task.finished(): resumes once the body has ended, at once
     // when it already has.
-    struct Finished {
-        std::shared_ptr<State> state;
-        bool await_ready() const noexcept;
-        void await_suspend(std::coroutine_handle<> waiter) const;
-        void await_resume() const noexcept {}
-    };
-    Finished finished() const { return Finished{state_}; }
+    platform::TaskCompletion::Awaiter finished() const { return end_.wait(); }
 
 private:
-    std::shared_ptr<State> state_;
+    // Only start() makes one: a task that never ran must not be awaited.
+    ShellTask() = default;
+    platform::TaskCompletion end_;
 };
 
 }  // namespace vantoro::shell

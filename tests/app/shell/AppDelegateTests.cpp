@@ -11,12 +11,16 @@
 #include <QEventLoop>
 
 #include "native/App/access/AccessIntentPreference.h"
+#include "native/App/capture/CaptureStopTexts.h"
 #include "native/App/pairing/IdentityStore.h"
+#include "native/App/pairing/MacError.h"
 #include "native/App/shell/AppDelegate.h"
+#include "native/App/shell/ControllerCaptureStop.h"
 #include "native/App/shell/LoginItem.h"
 #include "platform/files/UserDefaults.h"
 #include "tests/app/SamplePairing.h"
 #include "tests/support/KeyringSession.h"
+#include "tests/support/RunTask.h"
 #include "tests/support/VantoroTest.h"
 
 namespace vantoro::testing {
@@ -240,6 +244,21 @@ TEST_F(AppDelegateTest, ACaptureThatKeepsItsPrivateDisplayQuitsWithoutTheAudioCh
     delegate_->quit();
     ASSERT_TRUE(spinUntil([&] { return loopEnds_ > 0; }));
     EXPECT_EQ(audio_->checks, 0);
+}
+
+TEST_F(AppDelegateTest, AHeldCaptureCleanupShowsItsNoticeInTheStatusLine) {
+    const auto controller = std::make_shared<CaptureController>();
+    controller->cleanupDesktops().restoreOwnedDesktops = []() -> QCoro::Task<void> {
+        throw MacError::message("Desktop restore failed.");
+        co_return;
+    };
+    services_.capture = std::make_shared<shell::ControllerCaptureStop>(controller);
+    auto& delegate = makeDelegate();
+    runTask(services_.capture->stopFully());
+    EXPECT_TRUE(controller->lastStopFailure());
+    EXPECT_EQ(delegate.status().text().toStdString(),
+              std::string(CaptureStopTexts::noticeHeld) + " Details: Desktop restore failed.");
+    EXPECT_FALSE(services_.capture->holdsPrivateDisplay());
 }
 
 TEST_F(AppDelegateTest, TheLoginItemFollowsTheCheckboxAndARefusalTurnsItOff) {

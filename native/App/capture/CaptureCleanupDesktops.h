@@ -1,0 +1,28 @@
+#pragma once
+
+#include <functional>
+
+#include <QCoro/QCoroTask>
+
+namespace vantoro {
+
+// The controller's own desktop operations the capture cleanup calls, kept
+// behind callables so the cleanup does not depend on how they are built and
+// tests can stand in for them. The controller fills them in; each must be set.
+struct CaptureCleanupDesktops {
+    // Gives back the windows and frames the capture's Spaces session moved
+    // (one run, no historical recovery, a validity that always holds), leaving
+    // its own status sentence; with nothing to restore it forgets the session.
+    // Throws when a restore fails.
+    std::function<QCoro::Task<void>()> restoreOwnedDesktops;
+    // Removes the capture's local input monitors unless the desktop
+    // inspection owns them.
+    std::function<void()> dropInputMonitors;
+    // Installs a fresh pair of local input monitors for the cleanup; false
+    // when a monitor is still installed (then the cleanup does not own them).
+    std::function<bool()> observeLocalArrangementInput;
+    // Ends the cleanup's local input watch; `owned` removes both monitors.
+    std::function<void(bool owned)> finishLocalArrangementInput;
+};
+
+}  // namespace vantoro

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <memory>
+
+namespace vantoro {
+
+class NativeSpacesSession;
+
+// What one cleanup run carries from stage to stage; it lives only for the run.
+struct CaptureCleanupRun {
+    // The controller's generation after the run raised it; every validity
+    // check of the run compares it with the live one.
+    int64_t stopGeneration = 0;
+    // The native-Spaces session, else the owned display's, read once.
+    std::shared_ptr<NativeSpacesSession> cleanupSession;
+    // Why the stream could not be proven stopped.
+    std::exception_ptr streamStopFailure;
+    // Why the Mac's own audio could not be proven restored; shared, because
+    // checks handed to other components read it as it is when they run.
+    std::shared_ptr<std::exception_ptr> audioRestoreFailure = std::make_shared<std::exception_ptr>();
+    // This run installed the local input monitors and must remove them.
+    bool ownsArrangementInput = false;
+};
+
+}  // namespace vantoro

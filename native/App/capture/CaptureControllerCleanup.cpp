@@ -1,0 +1,134 @@
+// The cleanup run: the order of its stages, the local input watch around
+// them, the holds they share and the completion.
+#include "native/App/capture/CaptureCleanupRun.h"
+#include "native/App/capture/CaptureController.h"
+#include "native/App/capture/CaptureStopTexts.h"
+#include "native/App/pairing/MacError.h"
+#include "native/SpacesRuntime/session/NativeSpacesSession.h"
+
+namespace vantoro {
+namespace {
+
+constexpr const char* ownedMovesRestoredText = "Owned window moves restored. New empty desktops were kept.";
+constexpr const char* unknownEffectsText = "Some desktop effects remain unknown. Receipts were kept for local review.";
+
+}  // namespace
+
+QCoro::Task<void> CaptureController::performCaptureStop(CaptureStopRequest request) {
+    setCleanupStage(CaptureCleanupStage::stopStream);
+    setSourceOverflowBaseline(std::nullopt, std::nullopt);
+    CaptureCleanupRun run;
+    auto stopping = stopStreamStage(request, run);
+    co_await std::move(stopping);
+    beginLocalInputWatch(run);
+    // The exit of the watch runs once on every way out from here on.
+    std::exception_ptr held;
+    try {
+        auto rest = cleanupAfterInputWatch(request, run);
+        co_await std::move(rest);
+    } catch (...) {
+        held = std::current_exception();
+    }
+    finishLocalInputWatch(run);
+    if (held) std::rethrow_exception(held);
+}
+
+void CaptureController::beginLocalInputWatch(CaptureCleanupRun& run) {
+    // Without a CapCut refresh (none exists in this build) no pre-display
+    // exit is observed, so the monitors are never kept for one: the
+    // capture's own monitors give way to the cleanup's.
+    cleanupDesktops_.dropInputMonitors();
+    run.ownsArrangementInput = cleanupDesktops_.observeLocalArrangementInput();
+}
+
+void CaptureController::finishLocalInputWatch(const CaptureCleanupRun& run) {
+    cleanupDesktops_.finishLocalArrangementInput(run.ownsArrangementInput);
+}
+
+QCoro::Task<void> CaptureController::cleanupAfterInputWatch(CaptureStopRequest request, CaptureCleanupRun& run) {
+    diagnosticDisplayID_ = 0;
+    std::exception_ptr desktopsFailure;
+    if (!request.keepSession) {
+        setCleanupStage(CaptureCleanupStage::restoreOwnedDesktops);
+        try {
+            auto restoring = cleanupDesktops_.restoreOwnedDesktops();
+            co_await std::move(restoring);
+        } catch (...) {
+            desktopsFailure = std::current_exception();
+        }
+    }
+    // The stream's failure is the one reported: the desktops' own result is
+    // secondary to a stream that may still be delivering.
+    if (run.streamStopFailure) holdCapture(run.streamStopFailure);
+    if (desktopsFailure) holdCapture(desktopsFailure);
+    if (request.keepVirtual) {
+        if (*run.audioRestoreFailure) holdAudio(*run.audioRestoreFailure);
+        co_return;
+    }
+    if (windows_.gestureWindows() == WindowLayoutController::GestureWindows::undoAtStop) {
+        auto gestures = restoreGestureWindowsAtStop();
+        co_await std::move(gestures);
+    }
+    // A native-fullscreen source on the private display needs the durable
+    // display teardown, which this build does not have: hold rather than
+    // close a display whose fullscreen Space would be lost.
+    if (nativeFullscreenOriginal_ && virtual_) throw MacError::message(CaptureStopTexts::fullscreenTeardownUnavailable);
+    auto restoring = restoreNormalDisplay();
+    co_await std::move(restoring);
+    completeCleanup();
+    if (*run.audioRestoreFailure) holdAudio(*run.audioRestoreFailure);
+}
+
+void CaptureController::holdCapture(std::exception_ptr error) {
+    // The Mac's own audio comes back even when the stop meant to keep it
+    // muted: nothing of this capture will stream again before a review.
+    localAudio_.retire();
+    nativeSpacesStatus_ = CaptureStopTexts::captureHeld;
+    std::rethrow_exception(error);
+}
+
+void CaptureController::holdAudio(std::exception_ptr error) {
+    nativeSpacesStatus_ = CaptureStopTexts::audioHeld;
+    std::rethrow_exception(error);
+}
+
+void CaptureController::completeCleanup() {
+    // The source's original geometry is what a kept private display still
+    // needs to be given back; once it is gone, a new capture plans afresh.
+    if (virtual_) return;
+    geometry_.originalSourceSize.reset();
+    geometry_.sourceCanvasPlan.reset();
+}
+
+CaptureCleanupDesktops CaptureController::ownCleanupDesktops() {
+    CaptureCleanupDesktops desktops;
+    desktops.restoreOwnedDesktops = [this] { return restoreSessionDesktops(); };
+    // The capture keeps no local input monitors of its own in this build.
+    desktops.dropInputMonitors = [] {};
+    desktops.observeLocalArrangementInput = [] { return false; };
+    desktops.finishLocalArrangementInput = [](bool) {};
+    return desktops;
+}
+
+QCoro::Task<void> CaptureController::restoreSessionDesktops() {
+    const auto session = nativeSpacesSession_;
+    if (session) {
+        const LocalSpaceAuthority authority{static_cast<uint64_t>(generation_), windows_.interactionRevision()};
+        // The authority lapses as soon as a start or the local user moves on.
+        auto local = [this, authority]() -> std::optional<LocalSpaceAuthority> {
+            if (static_cast<uint64_t>(generation_) != authority.generation) return std::nullopt;
+            if (windows_.interactionRevision() != authority.inputEpoch) return std::nullopt;
+            return authority;
+        };
+        auto restoring = session->restore(NativeSpacesSession::LocalAction::authorized, local);
+        co_await std::move(restoring);
+        if (session->awaitingReview()) {
+            nativeSpacesStatus_ = unknownEffectsText;
+            co_return;
+        }
+    }
+    nativeSpacesSession_.reset();
+    nativeSpacesStatus_ = ownedMovesRestoredText;
+}
+
+}  // namespace vantoro

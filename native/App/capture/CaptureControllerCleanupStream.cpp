@@ -1,0 +1,126 @@
+// Stage "stop-stream" of the cleanup: the stream is stopped, or proven ended
+// by the system and drained; the encoders are flushed, the idle-sleep
+// assertion ends, the local audio mute is retired and its restoration
+// awaited. Nothing here throws: what cannot be proven is left in the run.
+#include "native/App/capture/CaptureCleanupRun.h"
+#include "native/App/capture/CaptureController.h"
+#include "native/App/capture/CaptureStreamFailure.h"
+#include "platform/mac/PowerManagement.h"
+#include "platform/tasks/TaskCompletion.h"
+
+namespace vantoro {
+namespace {
+
+// The stream's stop, with the error it completed with.
+QCoro::Task<std::optional<platform::CaptureStreamError>> stopCaptureOf(platform::ScreenCaptureStream& stream) {
+    auto outcome = std::make_shared<std::optional<platform::CaptureStreamError>>();
+    platform::TaskCompletion stopped;
+    stream.stopCapture([outcome, stopped](std::optional<platform::CaptureStreamError> error) mutable {
+        *outcome = std::move(error);
+        stopped.complete();
+    });
+    co_await stopped.wait();
+    co_return *outcome;
+}
+
+bool refusedAsAlreadyStopped(const platform::CaptureStreamError& error) {
+    return error.domain == platform::CaptureStreamError::streamDomain && error.code == platform::CaptureStreamError::failedToStop;
+}
+
+}  // namespace
+
+QCoro::Task<void> CaptureController::stopStreamStage(CaptureStopRequest request, CaptureCleanupRun& run) {
+    std::shared_ptr<Stream> stream;
+    {
+        std::lock_guard guard(streamLock_);
+        stream = currentStream_ ? currentStream_ : retainedStreamForStop_;
+    }
+    const auto binding = stream ? streamBinding(*stream) : std::optional<Binding>();
+    // Raised before anything is stopped: every check of the capture being
+    // stopped fails from here on.
+    run.stopGeneration = raiseGeneration();
+    callbacks.activeFailure = nullptr;
+    {
+        std::lock_guard guard(streamLock_);
+        currentStream_.reset();
+    }
+    configuration_.reset();
+    run.cleanupSession = nativeSpacesSession_ ? nativeSpacesSession_ : ownedDisplaySession_;
+    auto stopping = stopOrDrain(stream, binding, request, run);
+    co_await std::move(stopping);
+    if (!request.keepLocalAudioMuted) {
+        try {
+            auto restoring = localAudio_.awaitRestoration();
+            co_await std::move(restoring);
+        } catch (...) {
+            *run.audioRestoreFailure = std::current_exception();
+        }
+    }
+}
+
+QCoro::Task<void> CaptureController::stopOrDrain(std::shared_ptr<Stream> stream, std::optional<Binding> binding,
+                                                 CaptureStopRequest request, CaptureCleanupRun& run) {
+    if (stream && binding && terminalStreamProven(*binding)) {
+        // The system already ended this stream: it refuses a second stop, so
+        // its queues are drained instead (the drain flushes the encoders).
+        retireLocalAudioUnlessKept(request);
+        releaseAssertion();
+        auto draining = drainRetained(stream, *binding, run);
+        co_await std::move(draining);
+        co_return;
+    }
+    onQueue<bool>(videoQueue_, [this] {
+        stopVideoOutput();
+        return true;
+    });
+    onQueue<bool>(audioQueue_, [this] {
+        stopAudioOutput();
+        return true;
+    });
+    retireLocalAudioUnlessKept(request);
+    releaseAssertion();
+    if (!stream) co_return;
+    auto stopping = stopCaptureOf(*stream);
+    const auto error = co_await std::move(stopping);
+    if (!error) {
+        retainedStreamForStop_.reset();
+        clearStreamBinding(*stream);
+        co_return;
+    }
+    retainedStreamForStop_ = stream;
+    // Proven terminal only now, after the stop's completion: a system stop
+    // reported meanwhile is seen.
+    if (refusedAsAlreadyStopped(*error) && binding && terminalStreamProven(*binding)) {
+        auto draining = drainRetained(stream, *binding, run);
+        co_await std::move(draining);
+        co_return;
+    }
+    run.streamStopFailure = std::make_exception_ptr(CaptureStreamFailure(*error));
+}
+
+QCoro::Task<void> CaptureController::drainRetained(std::shared_ptr<Stream> stream, Binding binding, CaptureCleanupRun& run) {
+    retainedStreamForStop_ = stream;
+    try {
+        auto draining = drainTerminalStream(binding, run.stopGeneration);
+        co_await std::move(draining);
+    } catch (...) {
+        // The stream stays retained for the next run to drain again.
+        run.streamStopFailure = std::current_exception();
+        co_return;
+    }
+    retainedStreamForStop_.reset();
+    clearStreamBinding(*stream);
+}
+
+void CaptureController::retireLocalAudioUnlessKept(CaptureStopRequest request) {
+    if (!request.keepLocalAudioMuted) localAudio_.retire();
+}
+
+void CaptureController::releaseAssertion() {
+    if (assertion_ == 0) return;
+    // Whatever the power manager answers, this capture no longer holds it.
+    platform::PowerManagement::releaseAssertion(assertion_);
+    assertion_ = 0;
+}
+
+}  // namespace vantoro

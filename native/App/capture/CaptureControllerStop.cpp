@@ -1,0 +1,81 @@
+// The one way a capture ends: every stop is handed to the stop coordinator,
+// and a cleanup left held restores the Mac's own audio and tells the owner.
+#include "native/App/capture/CaptureController.h"
+#include "native/App/capture/CaptureStopTexts.h"
+#include "native/App/pairing/MacError.h"
+
+namespace vantoro {
+namespace {
+
+std::string describe(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& failure) {
+        return failure.what();
+    } catch (...) {
+        return "Unknown error.";
+    }
+}
+
+// The first characters of `text` the notice carries, never cutting one in two.
+std::string firstCharacters(std::string text) {
+    size_t end = 0;
+    for (size_t characters = 0; end < text.size() && characters < CaptureStopTexts::noticeDetailLimit; ++characters) {
+        ++end;
+        while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+    }
+    text.resize(end);
+    return text;
+}
+
+}  // namespace
+
+CaptureStopCoordinator& CaptureController::stopCoordinator() {
+    if (!stopCoordinator_) stopCoordinator_ = std::make_unique<CaptureStopCoordinator>();
+    return *stopCoordinator_;
+}
+
+std::exception_ptr CaptureController::lastStopFailure() const { return stopCoordinator_ ? stopCoordinator_->failure() : nullptr; }
+
+uint64_t CaptureController::requireStartToken() {
+    if (const auto token = stopCoordinator().startToken()) return *token;
+    throw MacError::message(nativeFullscreenCleanupPending() ? CaptureStopTexts::startRefusedDisplayReview
+                                                             : CaptureStopTexts::startRefusedPending);
+}
+
+QCoro::Task<void> CaptureController::stop(CaptureStopRequest wishes, CaptureStopCoordinator::Origin origin) {
+    if (!wishes.keepVirtual) parkedUntil_.reset();
+    // Gesture windows stay for the capture that follows only when a start
+    // replaces this one and keeps the Mac muted across the switch.
+    const bool preserve = origin == CaptureStopCoordinator::Origin::startTransition && wishes.keepLocalAudioMuted;
+    windows_.setGestureWindows(preserve ? WindowLayoutController::GestureWindows::keepForNextCapture
+                                        : WindowLayoutController::GestureWindows::undoAtStop);
+    // No CapCut refresh exists in this build, so the display may be kept as
+    // asked; the session only beside it.
+    const CaptureStopRequest request{wishes.keepVirtual, wishes.keepVirtual && wishes.keepSession, wishes.keepLocalAudioMuted};
+    auto requested =
+        stopCoordinator().request(request, origin, [this](CaptureStopRequest settled) { return performCaptureStop(settled); });
+    co_await std::move(requested);
+    if (lastStopFailure()) {
+        auto ending = endHeldStop();
+        co_await std::move(ending);
+    }
+}
+
+QCoro::Task<void> CaptureController::endHeldStop() {
+    const auto failure = lastStopFailure();
+    // The Mac's own audio comes back whatever the stop asked: a held cleanup
+    // may stay held for long. Its own failure changes nothing here.
+    localAudio_.retire();
+    try {
+        auto restoring = localAudio_.awaitRestoration();
+        co_await std::move(restoring);
+    } catch (...) {
+    }
+    if (!callbacks.cleanupNotice) co_return;
+    const std::string message =
+        nativeFullscreenCleanupPending() ? CaptureStopTexts::noticeDisplayReview : CaptureStopTexts::noticeHeld;
+    callbacks.cleanupNotice(message + CaptureStopTexts::noticeDetails + firstCharacters(describe(failure)));
+}
+
+}  // namespace vantoro
