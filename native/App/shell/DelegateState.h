@@ -39,6 +39,10 @@ struct DelegateState {
     // The saved pairing and account binding, loaded at launch.
     std::optional<HostConfiguration> config;
     std::optional<AccountBinding> account;
+    // The binding of the phone the connect flow linked just now, until the pairing it hands over ends.
+    std::optional<AccountBinding> pendingBinding;
+    // The last pairing saved a pairing; kept until the next one.
+    bool lastPairingApproved = false;
     // A saved identity exists but cannot be read now; the Mac counts as unpaired until it can.
     bool identityUnreadable = false;
     SetupAccessPolicy setupAccess;
