@@ -1,6 +1,7 @@
 #include <QAbstractButton>
 #include <QDateTime>
 #include <QLocale>
+#include <QPointer>
 
 #include "native/App/pairing/IdentityStore.h"
 #include "native/App/pairing/SignedRequest.h"
@@ -22,15 +23,16 @@ std::string pairedText(const std::optional<double>& pairedAt) {
 
 // Tells the website which browser was removed, then turns access back on
 // when it was on before and the pairing is still this device's.
-QCoro::Task<void> tellRemovalThenResume(AppDelegate& delegate, HostConfiguration signer, std::string removedKey,
+QCoro::Task<void> tellRemovalThenResume(QPointer<AppDelegate> delegate, HostConfiguration signer, std::string removedKey,
                                         bool wasEnabled, std::string deviceID) {
     try {
         auto posted = SignedRequest::post(std::move(signer), "/api/device/remove-browser", {{"browserKey", removedKey}});
         co_await posted;
     } catch (const std::exception&) {
     }
-    const auto& pairing = delegate.state().config;
-    if (wasEnabled && pairing && pairing->DeviceID == deviceID) delegate.enable();
+    if (!delegate) co_return;
+    const auto& pairing = delegate->state().config;
+    if (wasEnabled && pairing && pairing->DeviceID == deviceID) delegate->enable();
 }
 
 }  // namespace
@@ -105,7 +107,7 @@ void AppDelegate::removeBrowser(int index) {
     pairFeedback_->setText(QString::fromStdString("Removed approval for " + name + "."));
     refreshUI();
     ShellTask::start([this, previous, key, wasEnabled, deviceID = updated.DeviceID] {
-        return tellRemovalThenResume(*this, previous, key, wasEnabled, deviceID);
+        return tellRemovalThenResume(QPointer<AppDelegate>(this), previous, key, wasEnabled, deviceID);
     });
 }
 
