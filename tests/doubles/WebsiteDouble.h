@@ -125,8 +125,7 @@ private:
     Answer hostLinkStart(const nlohmann::ordered_json& body);
     Answer hostLinkPoll(const nlohmann::ordered_json& packet);
     // Why the link packet is refused, or nothing; `payload` receives its members.
-    std::string verifyLinkPacket(const nlohmann::ordered_json& packet, const std::string& kind,
-                                 nlohmann::ordered_json& payload);
+    std::string verifyLinkPacket(const nlohmann::ordered_json& packet, const std::string& kind, nlohmann::ordered_json& payload);
     bool checkFreshNonce(const nlohmann::ordered_json& nonce);
     std::string verifyEnvelope(const std::string& path, const nlohmann::ordered_json& envelope, SignedRequest& verdict,
                                nlohmann::ordered_json& payload);

@@ -30,9 +30,7 @@ std::string withoutOuterSlashes(std::string text) {
     return text.substr(first, text.find_last_not_of('/') - first + 1);
 }
 
-std::span<const uint8_t> bytesOf(const std::string& text) {
-    return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
-}
+std::span<const uint8_t> bytesOf(const std::string& text) { return {reinterpret_cast<const uint8_t*>(text.data()), text.size()}; }
 
 platform::P256SigningKey linkSigningKey(const std::string& linkKey) {
     std::optional<std::vector<uint8_t>> raw = platform::Base64::decodeEitherAlphabet(linkKey);
@@ -107,11 +105,7 @@ nlohmann::ordered_json packet(const std::string& linkID, const std::string& link
                               const nlohmann::ordered_json& extra, int64_t nowMilliseconds) {
     const platform::P256SigningKey key = linkSigningKey(linkKey);
     nlohmann::ordered_json payload{
-        {"realm", "vantoro-mac-v1"},
-        {"kind", kind},
-        {"linkId", linkID},
-        {"time", nowMilliseconds},
-        {"nonce", requestNonce()},
+        {"realm", "vantoro-mac-v1"}, {"kind", kind}, {"linkId", linkID}, {"time", nowMilliseconds}, {"nonce", requestNonce()},
     };
     if (extra.is_object()) {
         for (const auto& [name, value] : extra.items()) payload[name] = value;
@@ -125,8 +119,8 @@ nlohmann::ordered_json packet(const std::string& linkID, const std::string& link
 }
 
 nlohmann::ordered_json registration(const AccountBinding& binding, const std::string& code, const std::string& hostKey) {
-    return packet(binding.LinkID, binding.LinkKey, "host-link-register",
-                  {{"codeHash", codeHash(code)}, {"publicKey", hostKey}}, platform::Clock::current().wallMilliseconds());
+    return packet(binding.LinkID, binding.LinkKey, "host-link-register", {{"codeHash", codeHash(code)}, {"publicKey", hostKey}},
+                  platform::Clock::current().wallMilliseconds());
 }
 
 void check(const std::optional<AccountBinding>& binding, const nlohmann::ordered_json* setupAccount, const QUrl& website) {

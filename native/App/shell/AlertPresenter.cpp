@@ -15,8 +15,8 @@ public:
         box.setInformativeText(QString::fromStdString(alert.informative));
         QAbstractButton* first = nullptr;
         for (const std::string& title : alert.buttons) {
-            QPushButton* button = box.addButton(QString::fromStdString(title), first ? QMessageBox::RejectRole
-                                                                                      : QMessageBox::AcceptRole);
+            QPushButton* button =
+                box.addButton(QString::fromStdString(title), first ? QMessageBox::RejectRole : QMessageBox::AcceptRole);
             if (!first) {
                 first = button;
                 box.setDefaultButton(button);

@@ -50,7 +50,8 @@ std::vector<AppDelegate::ApprovedRow> AppDelegate::approvedRowList() const {
     std::vector<ApprovedRow> rows{
         {primaryBrowserLabel(), pairedText(pairing.PairedAt) + "fingerprint " + fingerprint(pairing.BrowserKey)}};
     for (const ApprovedBrowser& browser : pairing.ExtraBrowsers.value_or(std::vector<ApprovedBrowser>{})) {
-        rows.push_back({browser.Name.value_or("Browser"), pairedText(browser.PairedAt) + "fingerprint " + fingerprint(browser.Key)});
+        rows.push_back(
+            {browser.Name.value_or("Browser"), pairedText(browser.PairedAt) + "fingerprint " + fingerprint(browser.Key)});
     }
     return rows;
 }

@@ -23,8 +23,7 @@ constexpr double kDefaultRemainingMilliseconds = 300'000;
 // A code's life beyond a day is no real answer; the countdown stays readable.
 constexpr double kLongestRemainingMilliseconds = 86'400'000;
 constexpr int kToleratedPollFailures = 4;
-constexpr const char* kApprovalText =
-    "Check the account and fingerprint in the window that opened, then choose Approve pairing.";
+constexpr const char* kApprovalText = "Check the account and fingerprint in the window that opened, then choose Approve pairing.";
 
 bool matches(const std::string& text, const char* pattern) { return std::regex_match(text, std::regex(pattern)); }
 
@@ -117,10 +116,10 @@ QCoro::Task<bool> AppDelegate::connectOnce(platform::CancellationToken token) {
         if (!alive) throw platform::CancellationError();
         token.checkCancellation();
     };
-    const QUrl website =
-        endpointURL(state_.account ? state_.account->Endpoint : controls_.pairingWebsite->text().toStdString());
-    const std::string linkKey = state_.account ? state_.account->LinkKey
-                                               : platform::Base64::encodeURL(CompactRepresentableKey::generate().rawRepresentation());
+    const QUrl website = endpointURL(state_.account ? state_.account->Endpoint : controls_.pairingWebsite->text().toStdString());
+    const std::string linkKey = state_.account
+                                    ? state_.account->LinkKey
+                                    : platform::Base64::encodeURL(CompactRepresentableKey::generate().rawRepresentation());
     const platform::P256SigningKey key = linkSigningKey(linkKey);
 
     auto starting = postJSON(website, "api/device/host-link-start",
@@ -147,9 +146,9 @@ QCoro::Task<bool> AppDelegate::connectOnce(platform::CancellationToken token) {
     }
     controls_.connectLink->setText(QString::fromStdString(address).remove("https://"));
     controls_.connectCode->setText(QString::fromStdString(AccountLink::displayCode(*linkID)));
-    controls_.connectStatus->setText(QString::fromStdString(
-        state_.account ? "Only " + state_.account->Email + " can connect to this Mac."
-                       : "The first phone you connect links this Mac to its Google account."));
+    controls_.connectStatus->setText(
+        QString::fromStdString(state_.account ? "Only " + state_.account->Email + " can connect to this Mac."
+                                              : "The first phone you connect links this Mac to its Google account."));
     refreshUI();
 
     int failures = 0;
@@ -162,9 +161,8 @@ QCoro::Task<bool> AppDelegate::connectOnce(platform::CancellationToken token) {
         checkStillWanted();
         ordered_json reply;
         try {
-            const ordered_json packet =
-                AccountLink::packet(*linkID, linkKey, "host-link-poll", ordered_json::object(),
-                                    platform::Clock::current().wallMilliseconds());
+            const ordered_json packet = AccountLink::packet(*linkID, linkKey, "host-link-poll", ordered_json::object(),
+                                                            platform::Clock::current().wallMilliseconds());
             auto polling = postJSON(website, "api/device/host-link-poll", packet);
             reply = co_await polling;
         } catch (const std::exception&) {
@@ -194,12 +192,9 @@ QCoro::Task<bool> AppDelegate::connectOnce(platform::CancellationToken token) {
         throw MacError::message(
             "This setup link belongs to a different Google account. Sign in to Brasko with the account linked on this Mac.");
     }
-    state_.pendingBinding = AccountBinding{withoutOuterSlashes(website.toString(QUrl::FullyEncoded).toStdString()),
-                                           *linkID,
-                                           linkKey,
-                                           *email,
-                                           *account,
-                                           static_cast<double>(platform::Clock::current().wallMilliseconds())};
+    state_.pendingBinding = AccountBinding{
+        withoutOuterSlashes(website.toString(QUrl::FullyEncoded).toStdString()), *linkID, linkKey, *email, *account,
+        static_cast<double>(platform::Clock::current().wallMilliseconds())};
     controls_.connectStatus->setText(kApprovalText);
     const std::optional<std::string> previousSignature =
         state_.config ? std::optional(state_.config->pairingSignature()) : std::nullopt;

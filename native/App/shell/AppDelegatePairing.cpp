@@ -115,7 +115,7 @@ QCoro::Task<void> AppDelegate::runPairing(std::string link, std::string website,
 }
 
 QCoro::Task<AppDelegate::PairingOutcome> AppDelegate::pairingSteps(std::string link, std::string website,
-                                                                    AccountBinding binding) {
+                                                                   AccountBinding binding) {
     std::vector<std::string> known;
     if (state_.config) known.push_back(state_.config->Endpoint);
     const MacPairingRequest request = MacPairingRequest::parse(link, website, known);
@@ -139,7 +139,8 @@ QCoro::Task<AppDelegate::PairingOutcome> AppDelegate::pairingSteps(std::string l
         co_await cancel;
         std::rethrow_exception(refusal);
     }
-    if (request.enrollment) request.enrollment->verifyBrowser(browserKey, text(info, "requestId").value_or(""), nowMilliseconds());
+    if (request.enrollment)
+        request.enrollment->verifyBrowser(browserKey, text(info, "requestId").value_or(""), nowMilliseconds());
     const std::optional<std::string> reportedName = text(info, "browserName");
     const std::string browserName = reportedName && !reportedName->empty() ? *reportedName : "New browser";
     pairFeedback_->setText("Waiting for your approval in the confirmation window.");
@@ -160,8 +161,8 @@ QCoro::Task<AppDelegate::PairingOutcome> AppDelegate::pairingSteps(std::string l
     } else if (old) {
         informative += "\nThis replaces your currently approved browser.";
     }
-    const Alert question{"Allow " + email.value_or("this account") + " to control this Mac?", informative,
-                         {"Approve pairing", "Cancel"}};
+    const Alert question{
+        "Allow " + email.value_or("this account") + " to control this Mac?", informative, {"Approve pairing", "Cancel"}};
     if (!confirm(question)) {
         pairFeedback_->setText("Pairing cancelled. Your previous pairing is unchanged.");
         auto cancel = postIgnoringFailure(request.endpoint, "api/device/pair-cancel", codeBody);

@@ -99,9 +99,9 @@ void AppDelegate::refreshApprovedRows() {
         delete item;
     }
     for (size_t index = 0; index < rows.size(); ++index) {
-        controls_.approvedRowsLayout->addWidget(VantoroDesign::deviceRow(
-            QString::fromStdString(rows[index].label), QString::fromStdString(rows[index].detail), static_cast<int>(index),
-            [this](QAbstractButton& sender) { removeApprovedRow(sender); }));
+        controls_.approvedRowsLayout->addWidget(
+            VantoroDesign::deviceRow(QString::fromStdString(rows[index].label), QString::fromStdString(rows[index].detail),
+                                     static_cast<int>(index), [this](QAbstractButton& sender) { removeApprovedRow(sender); }));
     }
 }
 
@@ -248,8 +248,8 @@ void AppDelegate::refreshSteps() {
     }
     setShown(controls_.reopenButton, !granted.screen && state_.screenRequested);
     setShown(controls_.logOutButton, state_.config || state_.account);
-    const bool connectWanted = both && !state_.identityUnreadable &&
-                               ((!state_.config && !state_.setupAccess.pairingDismissed) || state_.pairNewMode);
+    const bool connectWanted =
+        both && !state_.identityUnreadable && ((!state_.config && !state_.setupAccess.pairingDismissed) || state_.pairNewMode);
     const bool later = both && (state_.config || state_.setupAccess.pairingDismissed) && !state_.pairNewMode;
     setShown(controls_.permissionCard, !both);
     refreshSetupStatus(granted, connectWanted);

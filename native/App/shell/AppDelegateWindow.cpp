@@ -129,15 +129,12 @@ QWidget* AppDelegate::makeHeaderRow() {
 QWidget* AppDelegate::makePermissionCard() {
     Design::style(*controls_.screenPermission, Design::font(13, Weight::Medium), Design::muted());
     Design::style(*controls_.controlPermission, Design::font(13, Weight::Medium), Design::muted());
-    controls_.screenButton =
-        Design::actionButton(ButtonStyle::standard, "Open Screen Recording settings", "rectangle.dashed.badge.record",
-                             [this] { openScreenRecordingSettings(); });
-    controls_.reopenButton =
-        Design::actionButton(ButtonStyle::standard, "Already turned it on? Quit & Reopen Vantoro", "arrow.clockwise",
-                             [this] { reopenApp(); });
-    controls_.controlButton =
-        Design::actionButton(ButtonStyle::standard, "Open Accessibility settings", "hand.point.up.left",
-                             [this] { openAccessibilitySettings(); });
+    controls_.screenButton = Design::actionButton(ButtonStyle::standard, "Open Screen Recording settings",
+                                                  "rectangle.dashed.badge.record", [this] { openScreenRecordingSettings(); });
+    controls_.reopenButton = Design::actionButton(ButtonStyle::standard, "Already turned it on? Quit & Reopen Vantoro",
+                                                  "arrow.clockwise", [this] { reopenApp(); });
+    controls_.controlButton = Design::actionButton(ButtonStyle::standard, "Open Accessibility settings", "hand.point.up.left",
+                                                   [this] { openAccessibilitySettings(); });
     return Design::card(
         "Allow access", "checkmark.shield",
         {muted("Step 1 of 2 · Vantoro needs two macOS permissions to show this screen and to control it from your phone."),
@@ -158,7 +155,8 @@ QWidget* AppDelegate::makeConnectCard() {
                   Design::goldInk());
     Design::style(*controls_.connectCountdown, Design::font(12), Design::muted());
     Design::style(*controls_.connectStatus, Design::font(12), Design::muted());
-    controls_.connectCancelButton = Design::actionButton(ButtonStyle::standard, "Cancel", "xmark", [this] { cancelPairNewDevice(); });
+    controls_.connectCancelButton =
+        Design::actionButton(ButtonStyle::standard, "Cancel", "xmark", [this] { cancelPairNewDevice(); });
     return Design::card(
         "Connect your phone", "qrcode",
         {muted("Step 2 of 2 · On the phone, tablet or computer you will control this Mac from, choose either option. You "
@@ -209,10 +207,10 @@ QWidget* AppDelegate::makeRemoteCard() {
 QWidget* AppDelegate::makeApprovedCard() {
     Design::style(*paired_, Design::font(12), Design::muted());
     paired_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    controls_.pairNewButton = Design::actionButton(ButtonStyle::standard, "Pair new device", "qrcode", [this] { pairNewDevice(); });
+    controls_.pairNewButton =
+        Design::actionButton(ButtonStyle::standard, "Pair new device", "qrcode", [this] { pairNewDevice(); });
     controls_.forgetButton =
-        Design::actionButton(ButtonStyle::standard, "Remove all devices", "person.crop.circle.badge.minus",
-                                                   [this] { forget(); });
+        Design::actionButton(ButtonStyle::standard, "Remove all devices", "person.crop.circle.badge.minus", [this] { forget(); });
     return Design::card(
         "Approved devices", "person.crop.circle.badge.checkmark",
         {paired_.get(), controls_.approvedRows.get(), controls_.pairNewButton.data(), controls_.forgetButton.data()});

@@ -55,7 +55,8 @@ TEST_F(AccountLinkTest, ConnectURLTakesOneOfThreeFormsAndIgnoresTrailingSlashes)
         {"https://brasko.example", "123456789", "https://brasko.example/123456789"},
         {"https://brasko.example//", "123456789", "https://brasko.example/123456789"},
         {"https://brasko.example", "abcdefghijkm", "https://brasko.example/#m=abcdefghijkm"},
-        {"https://brasko.example", "ABCDEFGHIJKLMNOPQRSTUVWXYZ012_-a", "https://brasko.example/#link-mac=ABCDEFGHIJKLMNOPQRSTUVWXYZ012_-a"},
+        {"https://brasko.example", "ABCDEFGHIJKLMNOPQRSTUVWXYZ012_-a",
+         "https://brasko.example/#link-mac=ABCDEFGHIJKLMNOPQRSTUVWXYZ012_-a"},
         {"https://brasko.example", "12345678", nullptr},
         {"https://brasko.example", "1234567890", nullptr},
         {"https://brasko.example", "abcdefghijkl", nullptr},
@@ -89,8 +90,10 @@ TEST_F(AccountLinkTest, CodeHashIsTheLowerCaseHexDigestOfTheCodeAsGiven) {
 
 TEST_F(AccountLinkTest, PacketsAreSignedOverTheirExactPayloadAndEachIsFresh) {
     const auto key = platform::P256SigningKey::generate();
-    const auto first = AccountLink::packet("abcdefghijkm", rawKeyText(key), "host-link-poll", ordered_json::object(), 1'700'000'000'123);
-    const auto second = AccountLink::packet("abcdefghijkm", rawKeyText(key), "host-link-poll", ordered_json::object(), 1'700'000'000'123);
+    const auto first =
+        AccountLink::packet("abcdefghijkm", rawKeyText(key), "host-link-poll", ordered_json::object(), 1'700'000'000'123);
+    const auto second =
+        AccountLink::packet("abcdefghijkm", rawKeyText(key), "host-link-poll", ordered_json::object(), 1'700'000'000'123);
     EXPECT_EQ(first.at("linkId"), "abcdefghijkm");
     const ordered_json payload = verifiedPayload(first, key.publicKey());
     EXPECT_EQ(payload.at("realm"), "vantoro-mac-v1");

@@ -113,9 +113,12 @@ protected:
         return pairing;
     }
     AccountBinding binding(const std::string& account) {
-        return {site().origin(), "abcdefghijkm",
-                platform::Base64::encodeURL(platform::P256SigningKey::generate().rawRepresentation()), "owner@example.com",
-                account, 1.5e12};
+        return {site().origin(),
+                "abcdefghijkm",
+                platform::Base64::encodeURL(platform::P256SigningKey::generate().rawRepresentation()),
+                "owner@example.com",
+                account,
+                1.5e12};
     }
 
     // Pastes a fresh setup link of the double and waits for the pairing to end.
@@ -147,9 +150,7 @@ protected:
     }
     std::string status() const { return delegate_->status().text().toStdString(); }
     std::string feedback() const { return delegate_->pairFeedback().text().toStdString(); }
-    size_t items(const char* service, const char* account) const {
-        return KeyringSession::shared().itemCount(service, account);
-    }
+    size_t items(const char* service, const char* account) const { return KeyringSession::shared().itemCount(service, account); }
 
     shell::SharedApplication application_{[] {}};
     std::shared_ptr<ScriptedAlerts> alerts_ = std::make_shared<ScriptedAlerts>();
