@@ -40,8 +40,7 @@ QCoro::Task<void> tellRemovalThenResume(QPointer<AppDelegate> delegate, HostConf
 std::string AppDelegate::fingerprint(const std::string& browserKey) {
     const auto bytes = platform::Base64::decodeEitherAlphabet(browserKey);
     if (!bytes) return "Unavailable";
-    const platform::Sha256::Digest digest = platform::Sha256::digest(*bytes);
-    return platform::Sha256::hex(std::span<const uint8_t>(digest.data(), 8));
+    return platform::Sha256::toHex(platform::Sha256::digest(*bytes)).substr(0, 16);
 }
 
 std::vector<AppDelegate::ApprovedRow> AppDelegate::approvedRowList() const {

@@ -61,9 +61,10 @@ bool AppDelegate::advanceSetupAccess(bool permissionsGranted) {
 }
 
 // The status line follows the setup steps only while access is off and no
-// pairing runs; in every other state it keeps what its owner wrote.
+// pairing runs; in every other state it keeps what its owner wrote. A
+// refused quit's notice asks for local review and outranks the steps.
 void AppDelegate::refreshSetupStatus(const Permissions& granted, bool connectWanted) {
-    if (state_.enabled || state_.pairing) return;
+    if (state_.enabled || state_.pairing || status_->text() == refusedQuitText) return;
     const char* text = nullptr;
     if (!(granted.screen && granted.control)) {
         text = kPermissionsMissingText;

@@ -77,6 +77,8 @@ protected:
         if (delegate_) {
             waitUntil([&] { return !delegate_->state().pairing; });
             delegate_->stopAccessForLocalTransition();
+            // A Start's queued work runs, finds access off and ends.
+            waitUntil([] { return false; }, std::chrono::milliseconds(500));
             waitUntil([&] {
                 const auto& capture = delegate_->captureTask();
                 const auto& notice = delegate_->disabledNotice();
@@ -101,10 +103,12 @@ protected:
     }
 
     // A pairing the website double knows, saved with a binding of the
-    // account its plain setup links belong to; the remembered choice is Stop.
+    // account its plain setup links belong to, with the details the double
+    // reports for it; the remembered choice is Stop.
     HostConfiguration savePairing(const std::function<void(HostConfiguration&)>& change = {}) {
         HostConfiguration pairing = pairWithWebsite(site());
         pairing.OwnerEmail = "owner@example.com";
+        pairing.PairedAt = 1.5e12;
         if (change) change(pairing);
         IdentityStore::save(pairing);
         AccountStore::save(binding("account-1"));
@@ -112,13 +116,20 @@ protected:
         EXPECT_TRUE(AccessIntentPreference::set(false, pairing, defaults));
         return pairing;
     }
+    // A binding whose link the double started, so that it accepts the link's packets.
     AccountBinding binding(const std::string& account) {
-        return {site().origin(),
-                "abcdefghijkm",
-                platform::Base64::encodeURL(platform::P256SigningKey::generate().rawRepresentation()),
-                "owner@example.com",
-                account,
-                1.5e12};
+        const auto linkKey = platform::P256SigningKey::generate();
+        const auto started =
+            post("api/device/host-link-start", {{"linkKey", platform::Base64::encodeURL(linkKey.publicKey().x963Representation())}});
+        return {site().origin(), started.at("linkId"), platform::Base64::encodeURL(linkKey.rawRepresentation()),
+                "owner@example.com", account, 1.5e12};
+    }
+    // A paired launch, once the website's details for the pairing have arrived.
+    AppDelegate& launchPaired() {
+        auto& delegate = launch();
+        EXPECT_TRUE(waitUntil([&] { return site().requestCount("/api/device/info") >= 1; }));
+        waitUntil([] { return false; }, std::chrono::milliseconds(300));
+        return delegate;
     }
 
     // Pastes a fresh setup link of the double and waits for the pairing to end.
@@ -165,8 +176,8 @@ TEST_F(PairingFlowTest, APhoneLinkedThroughTheConnectCardPairsThisMacAndTurnsAcc
     auto& delegate = launch();
     ASSERT_TRUE(delegate.connectTask()) << "the connect card starts the connect task";
 
-    ASSERT_TRUE(waitUntil([&] { return delegate.state().enabled && delegate.state().phase == "ready"; }))
-        << status() << " / " << feedback();
+    ASSERT_TRUE(waitUntil([&] { return delegate.state().lastPairingApproved; })) << status() << " / " << feedback();
+    EXPECT_TRUE(delegate.state().enabled) << "the pairing ends with Start";
     ASSERT_EQ(alerts_->asked.size(), 1u);
     EXPECT_EQ(alerts_->asked[0].message, "Allow phone.owner@example.com to control this Mac?");
     EXPECT_TRUE(alerts_->asked[0].informative.ends_with("you can stop it at any time."));
@@ -202,7 +213,7 @@ TEST_F(PairingFlowTest, APhoneLinkedThroughTheConnectCardPairsThisMacAndTurnsAcc
 
 TEST_F(PairingFlowTest, RemoveAllThenLogOutLeaveNoKeychainItemsAndForgetTheDeviceOnce) {
     const HostConfiguration pairing = savePairing();
-    auto& delegate = launch();
+    auto& delegate = launchPaired();
     ASSERT_TRUE(delegate.state().config);
 
     alerts_->answers = {true};
@@ -229,7 +240,7 @@ TEST_F(PairingFlowTest, RemoveAllThenLogOutLeaveNoKeychainItemsAndForgetTheDevic
 
 TEST_F(PairingFlowTest, LogOutForgetsThePairingItWasSignedWithAndCancelKeepsEverything) {
     const HostConfiguration pairing = savePairing();
-    auto& delegate = launch();
+    auto& delegate = launchPaired();
     alerts_->answers = {false};
     delegate.logOut();
     EXPECT_EQ(delegate.state().config, pairing);
@@ -247,7 +258,7 @@ TEST_F(PairingFlowTest, LogOutForgetsThePairingItWasSignedWithAndCancelKeepsEver
 
 TEST_F(PairingFlowTest, AKeychainThatCannotDeleteKeepsThePairingAndTellsTheWebsiteNothing) {
     const HostConfiguration pairing = savePairing();
-    auto& delegate = launch();
+    auto& delegate = launchPaired();
     Keychain::injectFaultForTesting(Keychain::Operation::remove, Keychain::Status::failed);
 
     alerts_->answers = {true};
@@ -277,7 +288,7 @@ TEST_F(PairingFlowTest, APastedLinkNeedsALinkedPhoneAndCancelLeavesThePairingAsI
     delegate_.reset();
 
     const HostConfiguration pairing = savePairing();
-    auto& paired = launch();
+    auto& paired = launchPaired();
     alerts_->answers = {false};
     pastePairing(paired);
     EXPECT_EQ(feedback(), "Pairing cancelled. Your previous pairing is unchanged.");
@@ -291,7 +302,7 @@ TEST_F(PairingFlowTest, APastedLinkNeedsALinkedPhoneAndCancelLeavesThePairingAsI
 TEST_F(PairingFlowTest, AnOfferedBrowserIsAddedToTheDeviceAndItsApprovalVerifies) {
     const HostConfiguration pairing = savePairing();
     site().offerAddBrowser(true);
-    auto& delegate = launch();
+    auto& delegate = launchPaired();
     alerts_->answers = {true};
     pastePairing(delegate);
     EXPECT_TRUE(alerts_->asked.back().informative.ends_with("\nYour other approved devices stay approved."));
@@ -318,7 +329,7 @@ TEST_F(PairingFlowTest, AnOfferedBrowserIsAddedToTheDeviceAndItsApprovalVerifies
 TEST_F(PairingFlowTest, AnOfferedAddWithAnUnusableSavedKeyAsksToReplaceAndRegistersANewDevice) {
     const HostConfiguration pairing = savePairing([](HostConfiguration& saved) { saved.PrivateKey = "not a key"; });
     site().offerAddBrowser(true);
-    auto& delegate = launch();
+    auto& delegate = launch();  // no details request can be signed with that key
     alerts_->answers = {true};
     pastePairing(delegate);
     EXPECT_TRUE(alerts_->asked.back().informative.ends_with("\nThis replaces your currently approved browser."));
@@ -330,9 +341,9 @@ TEST_F(PairingFlowTest, AnOfferedAddWithAnUnusableSavedKeyAsksToReplaceAndRegist
 }
 
 TEST_F(PairingFlowTest, ABindingThatCannotBeSavedEndsThePairingWithNothingSaved) {
-    auto& delegate = launch();
     // A phone linked just now, not yet saved: the pairing saves its binding first.
-    AccountBinding linked = binding("account-1");
+    const AccountBinding linked = binding("account-1");
+    auto& delegate = launch();
     const_cast<shell::DelegateState&>(delegate.state()).pendingBinding = linked;
     Keychain::injectFaultForTesting(Keychain::Operation::write, Keychain::Status::failed);
     alerts_->answers = {true};
@@ -380,7 +391,7 @@ TEST_F(PairingFlowTest, RemovingTheFirstOfThreeBrowsersPromotesTheNextAndTellsTh
         saved.ExtraBrowsers = std::vector<ApprovedBrowser>{{"B*Second", "Tablet", 1.6e12, std::nullopt},
                                                            {"B*Third", std::nullopt, std::nullopt, std::nullopt}};
     });
-    auto& delegate = launch();
+    auto& delegate = launchPaired();
     const auto rows = delegate.approvedRowList();
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[2].label, "Browser");
@@ -458,13 +469,16 @@ TEST_F(PairingFlowTest, TheAccessPolicyOffersPairingOnceAndTurnsAccessOnWhenTheP
     auto defaults = platform::UserDefaults::standard();
     defaults.remove(AccessIntentPreference::defaultsKey);
     simulatedMac().transact([](sim::SimState& state) { state.permissions.accessibility = false; });
-    auto& paired = launch();
+    auto& paired = launchPaired();
     EXPECT_FALSE(paired.advanceSetupAccess(false));
     EXPECT_TRUE(paired.state().setupAccess.inProgress);
     simulatedMac().transact([](sim::SimState& state) { state.permissions.accessibility = true; });
     paired.permissionState(AppDelegate::PermissionRead::fresh);
     EXPECT_TRUE(paired.advanceSetupAccess(true)) << "the permissions granted during setup turn access on";
     EXPECT_TRUE(paired.state().enabled);
+    EXPECT_TRUE(paired.advanceSetupAccess(true)) << "a new installation is offered pairing once access is on";
+    EXPECT_TRUE(paired.state().pairNewMode);
+    EXPECT_TRUE(paired.state().resumeAccessAfterPairing);
     EXPECT_FALSE(paired.advanceSetupAccess(true));
 
     // After the owner's Stop the policy takes no action.
