@@ -119,10 +119,14 @@ protected:
     // A binding whose link the double started, so that it accepts the link's packets.
     AccountBinding binding(const std::string& account) {
         const auto linkKey = platform::P256SigningKey::generate();
-        const auto started =
-            post("api/device/host-link-start", {{"linkKey", platform::Base64::encodeURL(linkKey.publicKey().x963Representation())}});
-        return {site().origin(), started.at("linkId"), platform::Base64::encodeURL(linkKey.rawRepresentation()),
-                "owner@example.com", account, 1.5e12};
+        const auto started = post("api/device/host-link-start",
+                                  {{"linkKey", platform::Base64::encodeURL(linkKey.publicKey().x963Representation())}});
+        return {site().origin(),
+                started.at("linkId"),
+                platform::Base64::encodeURL(linkKey.rawRepresentation()),
+                "owner@example.com",
+                account,
+                1.5e12};
     }
     // A paired launch, once the website's details for the pairing have arrived.
     AppDelegate& launchPaired() {
