@@ -92,7 +92,11 @@ Keychain::ReadResult readWithQtKeychain(const Keychain::Item& item) {
     return result;
 }
 
+std::optional<Keychain::Status> injectedWrite;
+std::optional<Keychain::Status> injectedRemoval;
+
 Keychain::Status write(const Keychain::Item& item, std::string_view data) {
+    if (injectedWrite) return *injectedWrite;
     QKeychain::WritePasswordJob job(QString::fromStdString(item.service));
     job.setKey(QString::fromStdString(item.account));
     QByteArray bytes(data.data(), static_cast<qsizetype>(data.size()));
@@ -142,7 +146,12 @@ Keychain::SaveResult Keychain::save(const Item& item, std::string_view data) {
     return add(item, data) == Status::success ? SaveResult::saved : SaveResult::addFailed;
 }
 
+void Keychain::injectFaultForTesting(Operation operation, std::optional<Status> status) {
+    (operation == Operation::write ? injectedWrite : injectedRemoval) = status;
+}
+
 Keychain::Status Keychain::remove(const Item& item) {
+    if (injectedRemoval) return *injectedRemoval;
     QKeychain::DeletePasswordJob job(QString::fromStdString(item.service));
     job.setKey(QString::fromStdString(item.account));
     const Status status = statusOf(run(job));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -59,6 +60,12 @@ public:
     static SaveResult save(const Item& item, std::string_view data);
     // Deletes the item; deleting an absent item is a success.
     static Status remove(const Item& item);
+
+    // Tests only, since the Secret Service cannot be made to refuse one call
+    // on demand: every later call of `operation` answers `status` without
+    // touching the store; none restores the real calls.
+    enum class Operation { write, remove };
+    static void injectFaultForTesting(Operation operation, std::optional<Status> status);
 };
 
 }  // namespace vantoro::platform

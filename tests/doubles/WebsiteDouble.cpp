@@ -12,6 +12,7 @@
 #include "platform/encoding/Base64.h"
 #include "platform/encoding/CryptoError.h"
 #include "platform/encoding/P256PublicKey.h"
+#include "platform/encoding/RandomSource.h"
 #include "platform/encoding/Sha256.h"
 #include "platform/tasks/SystemClock.h"
 
@@ -114,6 +115,21 @@ void WebsiteDouble::setClock(std::function<int64_t()> clock) {
     clock_ = std::move(clock);
 }
 
+void WebsiteDouble::approveHostLinks(PhoneOwner owner) {
+    std::lock_guard guard(lock_);
+    approvingOwner_ = std::move(owner);
+}
+
+void WebsiteDouble::offerAddBrowser(bool offer) {
+    std::lock_guard guard(lock_);
+    offerAddBrowser_ = offer;
+}
+
+size_t WebsiteDouble::deviceCount() const {
+    std::lock_guard guard(lock_);
+    return devices_.size();
+}
+
 std::vector<WebsiteDouble::Request> WebsiteDouble::requests() const {
     std::lock_guard guard(lock_);
     return requests_;
@@ -151,6 +167,12 @@ WebsiteDouble::Reply WebsiteDouble::handle(const Request& request) {
         answer = pairInfo(body);
     } else if (request.path == "/api/device/register") {
         answer = registerDevice(body);
+    } else if (request.path == "/api/device/pair-cancel") {
+        answer = {200, ordered_json::object()};
+    } else if (request.path == "/api/device/host-link-start") {
+        answer = hostLinkStart(body);
+    } else if (request.path == "/api/device/host-link-poll") {
+        answer = hostLinkPoll(body);
     } else if (request.path.rfind("/api/device/", 0) == 0) {
         answer = signedRequest(request.path, body);
     }
@@ -160,13 +182,14 @@ WebsiteDouble::Reply WebsiteDouble::handle(const Request& request) {
 WebsiteDouble::Answer WebsiteDouble::pairInfo(const ordered_json& body) {
     const auto link = links_.find(stringOr(body, "code"));
     if (link == links_.end()) return {404, {{"error", "Pairing code expired."}}};
+    const auto owner = owners_.find(link->first);
     return {200,
             {{"browserKey", link->second.field("browserKey")},
              {"requestId", link->second.field("requestId")},
              {"browserName", "Owner's phone"},
-             {"email", "owner@example.com"},
-             {"account", "account-1"},
-             {"addBrowser", false}}};
+             {"email", owner == owners_.end() ? "owner@example.com" : owner->second.email},
+             {"account", owner == owners_.end() ? "account-1" : owner->second.account},
+             {"addBrowser", offerAddBrowser_}}};
 }
 
 WebsiteDouble::Answer WebsiteDouble::registerDevice(const ordered_json& body) {
@@ -178,6 +201,17 @@ WebsiteDouble::Answer WebsiteDouble::registerDevice(const ordered_json& body) {
         platform::P256PublicKey::fromX963(*publicKey);
     } catch (const platform::CryptoError&) {
         return {400, {{"error", "The device key is not a P-256 key."}}};
+    }
+    // A setup link a phone approved registers only with its host link's
+    // signed packet, naming this code and this device key.
+    if (owners_.contains(link->first) || body.contains("link")) {
+        ordered_json payload;
+        const std::string failure = verifyLinkPacket(body.value("link", ordered_json()), "host-link-register", payload);
+        if (!failure.empty()) return {403, {{"error", failure}}};
+        if (payload.value("codeHash", "") != platform::Sha256::hex(link->first) ||
+            payload.value("publicKey", "") != body.at("publicKey")) {
+            return {403, {{"error", "The link packet names another code or key."}}};
+        }
     }
     const std::string deviceId = "mac_" + SetupLinkFactory::randomToken(22);
     devices_[deviceId] = {body.at("publicKey").get<std::string>(), link->first};
@@ -204,7 +238,81 @@ WebsiteDouble::Answer WebsiteDouble::signedRequest(const std::string& path, cons
         return {200, {{"browserName", "Owner's phone"}, {"ownerEmail", "owner@example.com"}, {"pairedAt", 1.5e12}}};
     }
     if (path == "/api/device/disabled" || path == "/api/device/disconnect") return {200, {{"ok", true}}};
+    if (path == "/api/device/add-browser") return addBrowser(verdict.deviceId, verdict.body);
+    if (path == "/api/device/forget") devices_.erase(verdict.deviceId);
     return {200, ordered_json::object()};
+}
+
+WebsiteDouble::Answer WebsiteDouble::addBrowser(const std::string& deviceId, const ordered_json& body) {
+    const auto link = links_.find(stringOr(body, "code"));
+    if (link == links_.end()) return {404, {{"error", "Pairing code expired."}}};
+    // The browser's approval is checked against the link that added it.
+    devices_.at(deviceId).code = link->first;
+    return {200, {{"id", deviceId}, {"browserKey", link->second.field("browserKey")}, {"pairedAt", clock_()}}};
+}
+
+WebsiteDouble::Answer WebsiteDouble::hostLinkStart(const ordered_json& body) {
+    const std::optional<std::vector<uint8_t>> linkKey = decodeExact(body.value("linkKey", ordered_json()));
+    try {
+        if (!linkKey || body.size() != 1) throw platform::CryptoError("no key");
+        platform::P256PublicKey::fromX963(*linkKey);
+    } catch (const platform::CryptoError&) {
+        return {400, {{"error", "The link key is not a P-256 key."}}};
+    }
+    static const std::string alphabet = "abcdefghijkmnpqrstuvwxyz23456789";
+    std::string linkId;
+    for (uint8_t byte : platform::SecureRandom::shared().bytes(12)) linkId += alphabet[byte % alphabet.size()];
+    std::string code;
+    for (uint8_t byte : platform::SecureRandom::shared().bytes(6)) code += static_cast<char>('0' + byte % 10);
+    hostLinks_[linkId] = {body.at("linkKey").get<std::string>(), std::nullopt};
+    return {200, {{"linkId", linkId}, {"code", code}, {"remainingMs", 300'000}}};
+}
+
+WebsiteDouble::Answer WebsiteDouble::hostLinkPoll(const ordered_json& packet) {
+    ordered_json payload;
+    const std::string failure = verifyLinkPacket(packet, "host-link-poll", payload);
+    if (!failure.empty()) return {403, {{"error", failure}}};
+    HostLink& hostLink = hostLinks_.at(payload.at("linkId").get<std::string>());
+    if (!approvingOwner_) return {200, {{"status", "waiting"}}};
+    if (!hostLink.setupCode) {
+        const SetupLinkFactory::Link link = SetupLinkFactory::issue(origin(), clock_());
+        links_[link.field("code")] = link;
+        owners_[link.field("code")] = *approvingOwner_;
+        hostLink.setupCode = link.field("code");
+    }
+    const SetupLinkFactory::Link& link = links_.at(*hostLink.setupCode);
+    return {200,
+            {{"status", "approved"},
+             {"email", approvingOwner_->email},
+             {"account", approvingOwner_->account},
+             {"setupLink", link.text}}};
+}
+
+std::string WebsiteDouble::verifyLinkPacket(const ordered_json& packet, const std::string& kind, ordered_json& payload) {
+    if (!hasExactly(packet, {"linkId", "payload", "signature"})) return "The link packet's keys are wrong.";
+    const auto hostLink = hostLinks_.find(stringOr(packet, "linkId"));
+    if (hostLink == hostLinks_.end()) return "Unknown link.";
+    const auto payloadBytes = decodeExact(packet.at("payload"));
+    const auto signature = decodeExact(packet.at("signature"));
+    if (!payloadBytes || !signature || signature->size() != 64) return "The link packet is not base64url.";
+    const auto key = platform::P256PublicKey::fromX963(*platform::Base64::decodeURL(hostLink->second.linkKey));
+    if (!key.isValidSignature(*signature, *payloadBytes)) return "The link packet's signature does not verify.";
+    payload = ordered_json::parse(payloadBytes->begin(), payloadBytes->end(), nullptr, false);
+    if (!payload.is_object() || payload.value("realm", "") != "vantoro-mac-v1" || payload.value("kind", "") != kind ||
+        payload.value("linkId", "") != hostLink->first) {
+        return "The link packet's realm, kind or link is wrong.";
+    }
+    if (!payload.contains("time") || !payload.at("time").is_number_integer() ||
+        std::llabs(payload.at("time").get<int64_t>() - clock_()) > kAllowedClockSkew) {
+        return "The link packet's time is off.";
+    }
+    if (!checkFreshNonce(payload.value("nonce", ordered_json()))) return "The link packet's nonce is malformed or used.";
+    return {};
+}
+
+bool WebsiteDouble::checkFreshNonce(const ordered_json& nonce) {
+    if (!nonce.is_string() || !std::regex_match(nonce.get<std::string>(), std::regex("[0-9A-F]{32}"))) return false;
+    return nonces_.insert(nonce.get<std::string>()).second;
 }
 
 std::string WebsiteDouble::verifyEnvelope(const std::string& path, const ordered_json& envelope, SignedRequest& verdict,
@@ -232,7 +340,7 @@ std::string WebsiteDouble::verifyEnvelope(const std::string& path, const ordered
     }
     const std::string nonce = stringOr(payload, "nonce");
     if (!std::regex_match(nonce, std::regex("[0-9A-F]{32}"))) return "The nonce is malformed.";
-    if (!nonces_.insert(nonce).second) return "The nonce was used before.";
+    if (!checkFreshNonce(payload.at("nonce"))) return "The nonce was used before.";
     const ordered_json& body = payload.at("body");
     if (!body.is_object() || !body.contains("clientVersion") || !body.at("clientVersion").is_string()) {
         return "The body carries no client version.";

@@ -31,7 +31,12 @@ namespace vantoro::testing {
 // client trusts. It issues setup links and answers the pairing requests, and
 // it checks what a real website must: the device envelope's signature over
 // the exact payload bytes, its path, time and fresh nonce, and the enrollment
-// approval's signature and MAC against the link it issued. A GET of
+// approval's signature and MAC against the link it issued. It runs the phone
+// link too: "host-link-start" takes the Mac's link key, "host-link-poll"
+// accepts only packets that key signed, and once a phone owner approves the
+// link the poll hands out a setup link of that owner's account, whose
+// registration must carry the link's signed "host-link-register" packet. A
+// forgotten device can sign nothing more. A GET of
 // "/api/update-policy" answers a policy for its own origin that requires no
 // update. Any path can be
 // given a scripted reply instead (any status, body, header, or a reply held
@@ -64,6 +69,12 @@ public:
         std::optional<bool> approvalVerified;  // when it carried an enrollment approval
     };
 
+    // The owner a phone signs in as when it completes a host link.
+    struct PhoneOwner {
+        std::string email = "owner@example.com";
+        std::string account = std::string(64, 'a');
+    };
+
     WebsiteDouble();
     ~WebsiteDouble();
     WebsiteDouble(const WebsiteDouble&) = delete;
@@ -76,6 +87,12 @@ public:
 
     // A setup link of this website; its code is known to pair-info and register.
     SetupLinkFactory::Link issueSetupLink(int64_t createdAt);
+    // Every link started so far and every later one is approved by `owner`.
+    void approveHostLinks(PhoneOwner owner);
+    // Whether pair-info offers to add the browser to the existing device.
+    void offerAddBrowser(bool offer);
+    // The devices registered and not forgotten.
+    size_t deviceCount() const;
     // Answers every later request to `path` with `reply`.
     void script(const std::string& path, Reply reply);
     void releaseHeldReplies();
@@ -91,6 +108,10 @@ private:
         std::string publicKey;
         std::string code;
     };
+    struct HostLink {
+        std::string linkKey;
+        std::optional<std::string> setupCode;  // once approved
+    };
     struct Answer {
         int status;
         nlohmann::ordered_json body;
@@ -100,6 +121,12 @@ private:
     Answer pairInfo(const nlohmann::ordered_json& body);
     Answer registerDevice(const nlohmann::ordered_json& body);
     Answer signedRequest(const std::string& path, const nlohmann::ordered_json& envelope);
+    Answer addBrowser(const std::string& deviceId, const nlohmann::ordered_json& body);
+    Answer hostLinkStart(const nlohmann::ordered_json& body);
+    Answer hostLinkPoll(const nlohmann::ordered_json& packet);
+    // Why the link packet is refused, or nothing; `payload` receives its members.
+    std::string verifyLinkPacket(const nlohmann::ordered_json& packet, const std::string& kind, nlohmann::ordered_json& payload);
+    bool checkFreshNonce(const nlohmann::ordered_json& nonce);
     std::string verifyEnvelope(const std::string& path, const nlohmann::ordered_json& envelope, SignedRequest& verdict,
                                nlohmann::ordered_json& payload);
     std::string verifyApproval(const Device& device, const std::string& deviceId, const nlohmann::ordered_json& approval);
@@ -116,6 +143,10 @@ private:
     std::map<std::string, Reply> scripts_;
     std::map<std::string, SetupLinkFactory::Link> links_;  // by code
     std::map<std::string, Device> devices_;                // by device id
+    std::map<std::string, HostLink> hostLinks_;            // by link id
+    std::map<std::string, PhoneOwner> owners_;             // by setup code, for links a phone approved
+    std::optional<PhoneOwner> approvingOwner_;
+    bool offerAddBrowser_ = false;
     std::set<std::string> nonces_;
     std::vector<Request> requests_;
     std::vector<SignedRequest> signedRequests_;

@@ -12,4 +12,6 @@ void save(const AccountBinding& binding) {
     KeychainRecord::save(item, binding, "Could not save the Google sign-in in Keychain.");
 }
 
+KeychainRemoval remove() { return KeychainRecord::remove(item); }
+
 }  // namespace vantoro::AccountStore

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "native/App/pairing/AccountBinding.h"
+#include "native/App/pairing/KeychainRemoval.h"
 #include "platform/files/Keychain.h"
 
 namespace vantoro::AccountStore {
@@ -18,5 +19,7 @@ std::optional<AccountBinding> load(bool allowAuthenticationUI);
 // Keychain.") when a new item cannot be added, or MacError::message("Keychain
 // update failed.") when the existing one cannot be updated.
 void save(const AccountBinding& binding);
+// Deletes the saved binding; an absent one counts as removed.
+KeychainRemoval remove();
 
 }  // namespace vantoro::AccountStore

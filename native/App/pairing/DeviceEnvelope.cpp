@@ -18,15 +18,13 @@ std::string clientVersion() {
     return bundle && !bundle->shortVersion.empty() ? bundle->shortVersion : "0.0.0";
 }
 
-// 32 upper-case hexadecimal digits of a random UUID; the nonce protects
-// against replays, so it comes from the CSPRNG, never from a test source.
-std::string freshNonce() {
+}  // namespace
+
+std::string requestNonce() {
     std::string text = platform::Uuid::random(platform::SecureRandom::shared()).string();
     text.erase(std::remove(text.begin(), text.end(), '-'), text.end());
     return text;
 }
-
-}  // namespace
 
 nlohmann::ordered_json deviceEnvelope(const HostConfiguration& configuration, const std::string& path,
                                       const nlohmann::ordered_json& body) {
@@ -41,7 +39,7 @@ nlohmann::ordered_json deviceEnvelope(const HostConfiguration& configuration, co
         {"deviceId", configuration.DeviceID},
         {"path", path},
         {"time", platform::Clock::current().wallMilliseconds()},
-        {"nonce", freshNonce()},
+        {"nonce", requestNonce()},
         {"body", std::move(signedBody)},
     };
     const std::string bytes = platform::JsonWriter::write(payload);

@@ -19,4 +19,8 @@ namespace vantoro {
 nlohmann::ordered_json deviceEnvelope(const HostConfiguration& configuration, const std::string& path,
                                       const nlohmann::ordered_json& body);
 
+// A fresh request nonce: a random UUID's 32 upper-case hexadecimal digits,
+// from the CSPRNG, since it protects against replays.
+std::string requestNonce();
+
 }  // namespace vantoro

@@ -12,7 +12,7 @@ void save(const HostConfiguration& configuration) {
     KeychainRecord::save(item, configuration, "Could not save device identity in Keychain.");
 }
 
-void remove() { platform::Keychain::remove(item); }
+KeychainRemoval remove() { return KeychainRecord::remove(item); }
 
 bool savedButUnreadable() { return platform::Keychain::find(item) != platform::Keychain::Status::itemNotFound; }
 

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "native/App/pairing/HostConfiguration.h"
+#include "native/App/pairing/KeychainRemoval.h"
 #include "platform/files/Keychain.h"
 
 namespace vantoro::IdentityStore {
@@ -19,8 +20,9 @@ std::optional<HostConfiguration> load(bool allowAuthenticationUI);
 // when a new item cannot be added, or MacError::message("Keychain update
 // failed.") when the existing one cannot be updated.
 void save(const HostConfiguration& configuration);
-// Deletes the saved pairing; the outcome is not reported.
-void remove();
+// Deletes the saved pairing. A failure is reported, since the identity and
+// its private key would otherwise come back at the next launch.
+KeychainRemoval remove();
 // Whether an item exists, asked without reading it and without any prompt.
 // After load() gave nothing, true means a pairing exists but cannot be read
 // now (locked, refused, or data that is no pairing).

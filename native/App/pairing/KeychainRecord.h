@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <openssl/crypto.h>
 
+#include "native/App/pairing/KeychainRemoval.h"
 #include "native/App/pairing/MacError.h"
 #include "platform/encoding/DecodingError.h"
 #include "platform/encoding/JsonFields.h"
@@ -41,6 +42,12 @@ void save(const platform::Keychain::Item& item, const Record& record, const char
     OPENSSL_cleanse(data.data(), data.size());
     if (result == platform::Keychain::SaveResult::addFailed) throw MacError::message(addFailed);
     if (result == platform::Keychain::SaveResult::updateFailed) throw MacError::message("Keychain update failed.");
+}
+
+// Deletes the item; an absent item counts as removed.
+inline KeychainRemoval remove(const platform::Keychain::Item& item) {
+    return platform::Keychain::remove(item) == platform::Keychain::Status::success ? KeychainRemoval::removed
+                                                                                   : KeychainRemoval::failed;
 }
 
 }  // namespace vantoro::KeychainRecord

@@ -45,7 +45,11 @@ AppDelegate::AppDelegate(SharedApplication& application, ShellServices services)
       clipboard_(GeneralPasteboard::shared()) {
     if (!services_.sessionCapture) services_.sessionCapture = std::make_shared<SessionCaptureStandIn>();
     if (!services_.nativeDesktops) services_.nativeDesktops = std::make_shared<NativeDesktopsStandIn>();
-    services_.capture->setCleanupNotice([this](const std::string& text) { setStatus(text); });
+    if (!services_.alerts) services_.alerts = AlertPresenter::messageBox();
+    services_.capture->setCleanupNotice([this](const std::string& text) {
+        state_.heldCleanupNotice = text;
+        setStatus(text);
+    });
     controls_.pairingWebsite->setText(websiteAddress);
     connect(menuAccess_.get(), &QAction::triggered, this, [this] { accessSwitch().toggleAccess(); });
 }
@@ -55,6 +59,10 @@ AccessSwitch& AppDelegate::accessSwitch() { return services_.access ? *services_
 AppDelegate::~AppDelegate() {
     // A stop still running may outlive the window it would report to.
     services_.capture->setCleanupNotice(nullptr);
+    // The connect task checks that the delegate still exists after each
+    // wait; as it ends now it must not start another.
+    state_.terminating = true;
+    if (connectTask_) connectTask_->cancel();
     endRepeatingTasks();
 }
 
@@ -77,22 +85,31 @@ bool AppDelegate::accountMismatch() const {
     return !sameIgnoringCase(state_.account->Email, *state_.config->OwnerEmail);
 }
 
+// The website owns the three display details: each takes the object's value,
+// and a missing or mistyped one clears its field.
 void AppDelegate::updateMetadata(const nlohmann::ordered_json& host) {
-    if (!state_.config || !host.is_object()) return;
+    if (!state_.config) return;
+    const auto member = [&host](const char* key) -> const nlohmann::ordered_json* {
+        if (!host.is_object()) return nullptr;
+        const auto found = host.find(key);
+        return found == host.end() ? nullptr : &*found;
+    };
+    const auto text = [&member](const char* key) -> std::optional<std::string> {
+        const auto* value = member(key);
+        return value && value->is_string() ? std::optional(value->get<std::string>()) : std::nullopt;
+    };
     HostConfiguration updated = *state_.config;
-    if (const auto name = host.find("browserName"); name != host.end() && name->is_string()) {
-        updated.BrowserName = name->get<std::string>();
-    }
-    if (const auto email = host.find("ownerEmail"); email != host.end() && email->is_string()) {
-        updated.OwnerEmail = email->get<std::string>();
-    }
-    if (const auto at = host.find("pairedAt"); at != host.end() && at->is_number()) updated.PairedAt = at->get<double>();
-    if (updated == *state_.config) return;
-    state_.config = updated;
-    try {
-        IdentityStore::save(updated);
-    } catch (const std::exception&) {
-        status_->setText(metadataUnsavedText);
+    updated.BrowserName = text("browserName");
+    updated.OwnerEmail = text("ownerEmail");
+    const auto* pairedAt = member("pairedAt");
+    updated.PairedAt = pairedAt && pairedAt->is_number() ? std::optional(pairedAt->get<double>()) : std::nullopt;
+    if (updated != *state_.config) {
+        try {
+            IdentityStore::save(updated);
+            state_.config = updated;
+        } catch (const std::exception&) {
+            pairFeedback_->setText(metadataUnsavedText);
+        }
     }
     refreshUI();
 }

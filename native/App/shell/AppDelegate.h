@@ -2,6 +2,8 @@
 
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include <QAction>
 #include <QLabel>
@@ -47,6 +49,8 @@ public:
     static constexpr const char* refusedQuitText = "Remote access is stopped. Audio restoration requires local review.";
     static constexpr const char* pairingSavedText = "Pairing is saved. Choose Start so your approved browser can connect.";
     static constexpr const char* loginItemRefusedText = "Could not change login item. Install the app in Applications first.";
+    static constexpr const char* pairingRemovalFailedText =
+        "Could not remove the pairing from Keychain, so it is still saved on this Mac. Try again.";
     static constexpr const char* metadataUnsavedText = "Pairing is saved, but its display details could not be updated.";
 
     AppDelegate(SharedApplication& application, ShellServices services);
@@ -132,9 +136,42 @@ public:
     void reviewNativeDesktopCreation();
     // The saved binding's e-mail differs from the pairing owner's, ignoring case.
     bool accountMismatch() const;
-    // Copies the website's "browserName", "ownerEmail" and "pairedAt" into the
-    // saved pairing where they differ, and saves it.
+    // Takes the website's "browserName", "ownerEmail" and "pairedAt" (an
+    // absent or mistyped one clears its field) and saves the pairing when one
+    // of them changed.
     void updateMetadata(const nlohmann::ordered_json& host);
+
+    // AppDelegatePairing.cpp: the pairing flow from the setup-link field.
+    void pair();
+
+    // AppDelegateApproved.cpp: the approved browsers and their removal.
+    // 16 lower-case hex digits of the key's SHA-256, or "Unavailable".
+    static std::string fingerprint(const std::string& browserKey);
+    struct ApprovedRow {
+        std::string label;
+        std::string detail;
+    };
+    // One row per approved browser of the saved pairing, the primary first.
+    std::vector<ApprovedRow> approvedRowList() const;
+    void removeApprovedRow(const QAbstractButton& sender);
+    void removeBrowser(int index);
+    void unpairAll();
+    // The "Remove all devices" button: asks, then removes the whole pairing.
+    void forget();
+
+    // AppDelegateConnect.cpp: the phone connect flow of the connect card.
+    void runConnect();
+    const std::optional<platform::MainTask>& connectTask() const { return connectTask_; }
+
+    // AppDelegateSetup.cpp: the setup steps, pair-new mode and the local reset.
+    // Takes at most one action of the access policy; true when it took one.
+    bool advanceSetupAccess(bool permissionsGranted);
+    void pairNewDevice();
+    void cancelPairNewDevice();
+    void openScreenRecordingSettings();
+    void openAccessibilitySettings();
+    void reopenApp();
+    void logOut();
 
     const DelegateState& state() const { return state_; }
     QWidget* window() const { return window_.get(); }
@@ -174,6 +211,7 @@ private:
     void startRefreshTimer();
     void requestDeviceDetails();
     void retryUnreadableIdentity();
+    void loadIdentityAfterRetry(HostConfiguration loaded);
     bool bothPermissionsGranted() const;
     // Cancels the repeating tasks and the reconnect attempt and lets them end: their pauses resume on the event loop.
     void endRepeatingTasks();
@@ -235,6 +273,30 @@ private:
     QWidget* makeRemoteCard();
     QWidget* makeApprovedCard();
     QWidget* makeAdvancedCards(QVBoxLayout& column);
+    // Pairing flow steps.
+    struct PairingOutcome {
+        std::optional<std::string> savedDeviceID;
+        int64_t lifecycle = 0;
+    };
+    QCoro::Task<void> runPairing(std::string link, std::string website, AccountBinding binding);
+    QCoro::Task<PairingOutcome> pairingSteps(std::string link, std::string website, AccountBinding binding);
+    void finishPairing(const PairingOutcome& outcome);
+    bool confirm(const Alert& alert);
+
+    // Connect flow steps.
+    bool connectCondition();
+    QCoro::Task<void> connectLoop(platform::CancellationToken token);
+    QCoro::Task<bool> connectOnce(platform::CancellationToken token);
+    void endConnect();
+
+    // Setup steps.
+    // False, with the reason in the status line, when a keychain item could not be deleted.
+    bool resetLocalSetup();
+    void refreshSetupStatus(const Permissions& granted, bool connectWanted);
+    // The status line shows a notice that asks for local attention.
+    bool statusHoldsNotice() const;
+    void refreshAccountLines(bool setupCardsWanted);
+
     // Refresh steps.
     void refreshDesktopControls();
     void refreshDiagnosticSave();
@@ -278,6 +340,7 @@ private:
     std::optional<ShellTask> quitTask_;
     std::optional<ShellTask> deviceDetails_;
     std::optional<platform::MainTask> identityRetry_;
+    std::optional<platform::MainTask> connectTask_;
     std::optional<platform::MainTask> permissionTimer_;
 };
 

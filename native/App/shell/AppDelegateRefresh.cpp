@@ -83,27 +83,25 @@ void AppDelegate::refreshPairingLine() {
 }
 
 void AppDelegate::refreshApprovedRows() {
-    std::vector<std::pair<std::string, std::string>> rows;
-    if (state_.config) {
-        const auto names = state_.config->approvedBrowserNames();
-        for (size_t index = 0; index < names.size(); ++index) {
-            rows.emplace_back(index == 0 ? primaryBrowserLabel() : names[index], std::string());
-        }
-    }
+    const std::vector<ApprovedRow> rows = approvedRowList();
     std::string signature;
-    for (const auto& [name, detail] : rows) signature += (signature.empty() ? "" : "\n") + name + "|" + detail;
+    for (const auto& [label, detail] : rows) signature += (signature.empty() ? "" : "\n") + label + "|" + detail;
     if (signature == controls_.approvedRowsSignature) return;
     controls_.approvedRowsSignature = signature;
+    // A row's own Remove button may be the sender of this refresh, so its
+    // view is detached now and deleted once the click has been handled.
     while (QLayoutItem* item = controls_.approvedRowsLayout->takeAt(0)) {
-        delete item->widget();
+        if (QWidget* view = item->widget()) {
+            view->hide();
+            view->setParent(nullptr);
+            view->deleteLater();
+        }
         delete item;
     }
     for (size_t index = 0; index < rows.size(); ++index) {
-        const auto& [name, detail] = rows[index];
         controls_.approvedRowsLayout->addWidget(
-            VantoroDesign::deviceRow(QString::fromStdString(name), QString::fromStdString(detail), static_cast<int>(index),
-                                     // Removing one browser at the website comes with the pairing flow.
-                                     [](QAbstractButton&) {}));
+            VantoroDesign::deviceRow(QString::fromStdString(rows[index].label), QString::fromStdString(rows[index].detail),
+                                     static_cast<int>(index), [this](QAbstractButton& sender) { removeApprovedRow(sender); }));
     }
 }
 
@@ -228,10 +226,10 @@ bool AppDelegate::setupStepsDone(const Permissions& granted) const {
     return granted.screen && granted.control && state_.config && !state_.pairNewMode;
 }
 
-// The step texts, the connect flow and the account lines come with the
-// pairing flow; this keeps the cards, the permission lines and the Local
-// Network step in line.
+// The cards, their lines and buttons, the step texts of the status line, the
+// connect task and the account lines, all derived from the state.
 void AppDelegate::refreshSteps() {
+    if (!controls_.cardStack) return;
     const Permissions granted = permissionState(PermissionRead::cached);
     const bool both = granted.screen && granted.control;
     const auto permissionLine = [](QLabel& line, bool on, const char* name) {
@@ -250,25 +248,33 @@ void AppDelegate::refreshSteps() {
     }
     setShown(controls_.reopenButton, !granted.screen && state_.screenRequested);
     setShown(controls_.logOutButton, state_.config || state_.account);
+    const bool connectWanted =
+        both && !state_.identityUnreadable && ((!state_.config && !state_.setupAccess.pairingDismissed) || state_.pairNewMode);
+    const bool later = both && (state_.config || state_.setupAccess.pairingDismissed) && !state_.pairNewMode;
     setShown(controls_.permissionCard, !both);
-    setShown(controls_.connectCard, both && !state_.identityUnreadable &&
-                                        ((!state_.config && !state_.setupAccess.pairingDismissed) || state_.pairNewMode));
+    refreshSetupStatus(granted, connectWanted);
+    setShown(controls_.connectCard, connectWanted);
     setShown(controls_.connectCancelButton, state_.pairNewMode);
     setShown(controls_.connectQR.get(), controls_.connectQR->hasImage());
     setShown(controls_.setupCard, false);
-    const bool later = both && (state_.config || state_.setupAccess.pairingDismissed) && !state_.pairNewMode;
     for (const auto& card : controls_.laterCards) setShown(card, later);
+    if (setupStepsDone(granted)) {
+        setShown(controls_.localNetworkCard, localNetworkProbe_.refused());
+        prepareLocalNetwork();
+    } else {
+        setShown(controls_.localNetworkCard, false);
+    }
     for (const auto& card : controls_.advancedCards) setShown(card, later && state_.showAdvanced);
     if (controls_.advancedButton) {
         controls_.advancedButton->setText(state_.showAdvanced ? "Hide advanced settings" : "Show advanced settings");
     }
     setEnabled(controls_.pairNewButton, !state_.pairing);
-    if (!setupStepsDone(granted)) {
-        setShown(controls_.localNetworkCard, false);
-        return;
+    if (connectWanted && !connectTask_) {
+        runConnect();
+    } else if (!connectWanted && !state_.pairing && connectTask_) {
+        connectTask_->cancel();
     }
-    setShown(controls_.localNetworkCard, localNetworkProbe_.refused());
-    prepareLocalNetwork();
+    refreshAccountLines(later);
 }
 
 QDialog* AppDelegate::attachedSheet() const {

@@ -119,7 +119,7 @@ QWidget* AppDelegate::makeHeaderRow() {
     auto* spacer = new QWidget;
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     controls_.logOutButton =
-        Design::actionButton(ButtonStyle::standard, "Log out", "rectangle.portrait.and.arrow.right", nullptr);
+        Design::actionButton(ButtonStyle::standard, "Log out", "rectangle.portrait.and.arrow.right", [this] { logOut(); });
     QLabel* version = Design::label(versionText(), Design::font(11), Design::muted(), Design::Wrapping::single);
     version->setObjectName("version");
     return row(12, {icon, Design::label("Vantoro", Design::font(27, Weight::DemiBold), Design::ink()), spacer, version,
@@ -129,12 +129,12 @@ QWidget* AppDelegate::makeHeaderRow() {
 QWidget* AppDelegate::makePermissionCard() {
     Design::style(*controls_.screenPermission, Design::font(13, Weight::Medium), Design::muted());
     Design::style(*controls_.controlPermission, Design::font(13, Weight::Medium), Design::muted());
-    controls_.screenButton =
-        Design::actionButton(ButtonStyle::standard, "Open Screen Recording settings", "rectangle.dashed.badge.record", nullptr);
-    controls_.reopenButton =
-        Design::actionButton(ButtonStyle::standard, "Already turned it on? Quit & Reopen Vantoro", "arrow.clockwise", nullptr);
-    controls_.controlButton =
-        Design::actionButton(ButtonStyle::standard, "Open Accessibility settings", "hand.point.up.left", nullptr);
+    controls_.screenButton = Design::actionButton(ButtonStyle::standard, "Open Screen Recording settings",
+                                                  "rectangle.dashed.badge.record", [this] { openScreenRecordingSettings(); });
+    controls_.reopenButton = Design::actionButton(ButtonStyle::standard, "Already turned it on? Quit & Reopen Vantoro",
+                                                  "arrow.clockwise", [this] { reopenApp(); });
+    controls_.controlButton = Design::actionButton(ButtonStyle::standard, "Open Accessibility settings", "hand.point.up.left",
+                                                   [this] { openAccessibilitySettings(); });
     return Design::card(
         "Allow access", "checkmark.shield",
         {muted("Step 1 of 2 · Vantoro needs two macOS permissions to show this screen and to control it from your phone."),
@@ -155,7 +155,8 @@ QWidget* AppDelegate::makeConnectCard() {
                   Design::goldInk());
     Design::style(*controls_.connectCountdown, Design::font(12), Design::muted());
     Design::style(*controls_.connectStatus, Design::font(12), Design::muted());
-    controls_.connectCancelButton = Design::actionButton(ButtonStyle::standard, "Cancel", "xmark", nullptr);
+    controls_.connectCancelButton =
+        Design::actionButton(ButtonStyle::standard, "Cancel", "xmark", [this] { cancelPairNewDevice(); });
     return Design::card(
         "Connect your phone", "qrcode",
         {muted("Step 2 of 2 · On the phone, tablet or computer you will control this Mac from, choose either option. You "
@@ -170,8 +171,9 @@ QWidget* AppDelegate::makeConnectCard() {
 QWidget* AppDelegate::makePairingCard() {
     controls_.pairingWebsite->setFont(Design::font(12));
     controls_.code->setPlaceholderText("Paste the complete setup link");
+    connect(controls_.code.get(), &QLineEdit::returnPressed, this, [this] { pair(); });
     controls_.code->setFont(Design::font(13, Weight::Medium, Design::Typeface::monospaced));
-    controls_.pairButton = Design::actionButton(ButtonStyle::primary, "Review pairing", "link", nullptr);
+    controls_.pairButton = Design::actionButton(ButtonStyle::primary, "Review pairing", "link", [this] { pair(); });
     Design::style(*pairFeedback_, Design::font(12), Design::muted());
     const QString host = QUrl(websiteAddress).host();
     return Design::card(
@@ -205,9 +207,10 @@ QWidget* AppDelegate::makeRemoteCard() {
 QWidget* AppDelegate::makeApprovedCard() {
     Design::style(*paired_, Design::font(12), Design::muted());
     paired_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    controls_.pairNewButton = Design::actionButton(ButtonStyle::standard, "Pair new device", "qrcode", nullptr);
+    controls_.pairNewButton =
+        Design::actionButton(ButtonStyle::standard, "Pair new device", "qrcode", [this] { pairNewDevice(); });
     controls_.forgetButton =
-        Design::actionButton(ButtonStyle::standard, "Remove all devices", "person.crop.circle.badge.minus", nullptr);
+        Design::actionButton(ButtonStyle::standard, "Remove all devices", "person.crop.circle.badge.minus", [this] { forget(); });
     return Design::card(
         "Approved devices", "person.crop.circle.badge.checkmark",
         {paired_.get(), controls_.approvedRows.get(), controls_.pairNewButton.data(), controls_.forgetButton.data()});

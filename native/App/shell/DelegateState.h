@@ -39,6 +39,10 @@ struct DelegateState {
     // The saved pairing and account binding, loaded at launch.
     std::optional<HostConfiguration> config;
     std::optional<AccountBinding> account;
+    // The binding of the phone the connect flow linked just now, until the pairing it hands over ends.
+    std::optional<AccountBinding> pendingBinding;
+    // The last pairing saved a pairing; kept until the next one.
+    bool lastPairingApproved = false;
     // A saved identity exists but cannot be read now; the Mac counts as unpaired until it can.
     bool identityUnreadable = false;
     SetupAccessPolicy setupAccess;
@@ -79,6 +83,8 @@ struct DelegateState {
     // A desktop restore or desktop-creation review runs; neither starts again meanwhile.
     bool arrangingDesktops = false;
     bool diagnosticSaveBusy = false;
+    // The last notice of a capture stop whose cleanup stayed held.
+    std::string heldCleanupNotice;
 
     bool operator==(const DelegateState&) const = default;
 };

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "native/App/shell/AccessSwitch.h"
+#include "native/App/shell/AlertPresenter.h"
 #include "native/App/shell/AudioRestoration.h"
 #include "native/App/shell/CaptureStop.h"
 #include "native/App/shell/NativeDesktops.h"
@@ -25,6 +26,8 @@ struct ShellServices {
     std::shared_ptr<SessionCapture> sessionCapture;
     // The window's native desktop actions; absent: the stand-in.
     std::shared_ptr<NativeDesktops> nativeDesktops;
+    // The confirmations of pairing, removal and log out; absent: message boxes.
+    std::shared_ptr<AlertPresenter> alerts;
 
     // The application's own: one capture controller serves the capture stop
     // and the local audio restoration (its guard is the one a stop retires);

@@ -132,6 +132,7 @@ protected:
     AppDelegate& launch() {
         delegate_ = std::make_unique<AppDelegate>(
             application_, shell::ShellServices{capture_, std::make_shared<SilentAudio>(), nullptr, nullptr, capture_});
+        delegate_->controls().pairingWebsite->setText(QString::fromStdString(site().origin()));
         application_.setDelegate(delegate_.get());
         application_.finishLaunching();
         return *delegate_;

@@ -53,10 +53,23 @@ TEST_F(IdentityStoreTest, SavedPairingLoadsBackAndSavingAgainReplacesTheOneItem)
     EXPECT_EQ(keyring().itemCount(IdentityStore::item.service, IdentityStore::item.account), 1u);
     EXPECT_TRUE(IdentityStore::savedButUnreadable());
 
-    IdentityStore::remove();
-    IdentityStore::remove();
+    EXPECT_EQ(IdentityStore::remove(), KeychainRemoval::removed);
+    EXPECT_EQ(IdentityStore::remove(), KeychainRemoval::removed) << "an absent item counts as removed";
     EXPECT_FALSE(IdentityStore::load(true));
     EXPECT_FALSE(IdentityStore::savedButUnreadable());
+}
+
+TEST_F(IdentityStoreTest, ADeletionTheKeychainRefusesIsReportedAndKeepsTheItem) {
+    IdentityStore::save(pairing());
+    AccountStore::save(binding());
+    Keychain::injectFaultForTesting(Keychain::Operation::remove, Keychain::Status::interactionNotAllowed);
+    EXPECT_EQ(IdentityStore::remove(), KeychainRemoval::failed);
+    EXPECT_EQ(AccountStore::remove(), KeychainRemoval::failed);
+    Keychain::injectFaultForTesting(Keychain::Operation::remove, std::nullopt);
+    EXPECT_TRUE(IdentityStore::load(true));
+    EXPECT_TRUE(AccountStore::load(true));
+    EXPECT_EQ(AccountStore::remove(), KeychainRemoval::removed);
+    EXPECT_FALSE(AccountStore::load(true));
 }
 
 TEST_F(IdentityStoreTest, DataThatIsNoPairingLoadsNothingButIsSaved) {

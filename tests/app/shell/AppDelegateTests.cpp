@@ -81,6 +81,8 @@ protected:
 
     AppDelegate& makeDelegate() {
         delegate_ = std::make_unique<AppDelegate>(application_, services_);
+        // The connect card's requests are refused at once instead of going to the real website.
+        delegate_->controls().pairingWebsite->setText("http://127.0.0.1:9");
         application_.setDelegate(delegate_.get());
         return *delegate_;
     }
@@ -141,7 +143,8 @@ TEST_F(AppDelegateTest, AnUnpairedFirstLaunchShowsTheWindowAndTheStatusItemAndRe
     EXPECT_TRUE(delegate.state().setupAccess.firstInstall);
     EXPECT_TRUE(delegate.state().setupAccess.newInstallPairing);
     EXPECT_FALSE(delegate.state().config.has_value());
-    EXPECT_EQ(delegate.status().text(), "Approve a device on this Mac to enable remote access.");
+    EXPECT_EQ(delegate.status().text(), "Turn on both permissions. Your phone can connect after that.")
+        << "the setup steps write the status line while access is off";
     EXPECT_TRUE(access_->begun.empty());
     std::vector<QString> menus;
     for (auto* menu : delegate.mainMenu()->actions()) menus.push_back(menu->text());
@@ -184,7 +187,9 @@ TEST_F(AppDelegateTest, APairedLaunchResumesAccessUnlessTheChoiceIsStopOrAPermis
         auto& delegate = makeDelegate();
         application_.finishLaunching();
         EXPECT_EQ(delegate.state().config, pairing_);
-        EXPECT_EQ(delegate.status().text(), AppDelegate::pairingSavedText);
+        EXPECT_EQ(delegate.status().text(), one.screenRecording && one.accessibility
+                                                ? AppDelegate::pairingSavedText
+                                                : "Turn on both permissions. Your phone can connect after that.");
         EXPECT_EQ(delegate.endpoint().text().toStdString(), pairing_->Endpoint);
         EXPECT_EQ(access_->begun, one.resumes ? std::vector{ConfirmRecentPairing::no} : std::vector<ConfirmRecentPairing>{});
         delegate_.reset();

@@ -65,6 +65,8 @@ protected:
         delegate_ = std::make_unique<shell::AppDelegate>(
             application_, shell::ShellServices{std::make_shared<NoCaptureStop>(), std::make_shared<SilentAudio>(), access_,
                                                nullptr, nullptr, std::move(desktops)});
+        // The connect card's requests are refused at once instead of going to the real website.
+        delegate_->controls().pairingWebsite->setText("http://127.0.0.1:9");
         application_.setDelegate(delegate_.get());
         application_.finishLaunching();
         return *delegate_;

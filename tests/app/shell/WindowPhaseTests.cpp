@@ -89,6 +89,8 @@ protected:
     shell::AppDelegate& launch() {
         delegate_ = std::make_unique<shell::AppDelegate>(
             application_, shell::ShellServices{capture_, std::make_shared<SilentAudio>(), nullptr, nullptr, capture_});
+        // The connect card's requests are refused at once instead of going to the real website.
+        delegate_->controls().pairingWebsite->setText("http://127.0.0.1:9");
         application_.setDelegate(delegate_.get());
         application_.finishLaunching();
         return *delegate_;

@@ -1,0 +1,34 @@
+#include "native/App/shell/AlertPresenter.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace vantoro::shell {
+namespace {
+
+class MessageBoxPresenter final : public AlertPresenter {
+public:
+    bool choosesFirst(QWidget* parent, const Alert& alert) override {
+        QMessageBox box(parent);
+        box.setWindowModality(Qt::ApplicationModal);
+        box.setText(QString::fromStdString(alert.message));
+        box.setInformativeText(QString::fromStdString(alert.informative));
+        QAbstractButton* first = nullptr;
+        for (const std::string& title : alert.buttons) {
+            QPushButton* button =
+                box.addButton(QString::fromStdString(title), first ? QMessageBox::RejectRole : QMessageBox::AcceptRole);
+            if (!first) {
+                first = button;
+                box.setDefaultButton(button);
+            }
+        }
+        box.exec();
+        return first && box.clickedButton() == first;
+    }
+};
+
+}  // namespace
+
+std::shared_ptr<AlertPresenter> AlertPresenter::messageBox() { return std::make_shared<MessageBoxPresenter>(); }
+
+}  // namespace vantoro::shell

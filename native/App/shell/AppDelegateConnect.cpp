@@ -1,0 +1,231 @@
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <regex>
+
+#include <QPointer>
+
+#include "native/App/pairing/AccountLink.h"
+#include "native/App/pairing/CompactRepresentableKey.h"
+#include "native/App/pairing/MacError.h"
+#include "native/App/pairing/WebsiteClient.h"
+#include "native/App/shell/AppDelegate.h"
+#include "platform/encoding/Base64.h"
+#include "platform/tasks/Clock.h"
+
+namespace vantoro::shell {
+namespace {
+
+using nlohmann::ordered_json;
+using namespace std::chrono_literals;
+
+constexpr double kDefaultRemainingMilliseconds = 300'000;
+// A code's life beyond a day is no real answer; the countdown stays readable.
+constexpr double kLongestRemainingMilliseconds = 86'400'000;
+constexpr int kToleratedPollFailures = 4;
+constexpr const char* kApprovalText = "Check the account and fingerprint in the window that opened, then choose Approve pairing.";
+
+bool matches(const std::string& text, const char* pattern) { return std::regex_match(text, std::regex(pattern)); }
+
+std::optional<std::string> text(const ordered_json& object, const char* key) {
+    const auto found = object.find(key);
+    if (found == object.end() || !found->is_string()) return std::nullopt;
+    return found->get<std::string>();
+}
+
+std::string withoutOuterSlashes(const std::string& value) {
+    const auto first = value.find_first_not_of('/');
+    if (first == std::string::npos) return {};
+    return value.substr(first, value.find_last_not_of('/') - first + 1);
+}
+
+std::string countdown(double secondsLeft) {
+    const auto remaining = std::max<int64_t>(0, static_cast<int64_t>(secondsLeft));
+    char seconds[8];
+    std::snprintf(seconds, sizeof seconds, "%02d", static_cast<int>(remaining % 60));
+    return "New code in " + std::to_string(remaining / 60) + ":" + seconds;
+}
+
+platform::P256SigningKey linkSigningKey(const std::string& linkKey) {
+    const auto raw = platform::Base64::decodeEitherAlphabet(linkKey);
+    if (!raw) throw MacError::message("Saved Mac connection key is invalid.");
+    return platform::P256SigningKey::fromRawRepresentation(*raw);
+}
+
+double uptime() { return platform::Clock::current().uptimeSeconds(); }
+
+}  // namespace
+
+// The connect card's condition, with the application still running.
+bool AppDelegate::connectCondition() {
+    const Permissions granted = permissionState(PermissionRead::cached);
+    return granted.screen && granted.control &&
+           ((!state_.config && !state_.setupAccess.pairingDismissed) || state_.pairNewMode) && !state_.identityUnreadable &&
+           !state_.terminating;
+}
+
+void AppDelegate::runConnect() {
+    // While quitting the task would end at once and the refresh it ends with would start it again.
+    if (connectTask_ || state_.terminating) return;
+    platform::MainTask task = platform::MainTask::start([this](platform::CancellationToken token) { return connectLoop(token); });
+    if (!task.isFinished()) connectTask_ = task;
+}
+
+// The delegate may go away while a request is out, so nothing is touched
+// after a wait until `alive` says it still exists.
+QCoro::Task<void> AppDelegate::connectLoop(platform::CancellationToken token) {
+    const QPointer<AppDelegate> alive(this);
+    while (!token.isCancelled() && connectCondition()) {
+        enum class Ending { paired, again, failed } ending = Ending::again;
+        std::string failure;
+        try {
+            auto attempt = connectOnce(token);
+            ending = co_await attempt ? Ending::paired : Ending::again;
+        } catch (const platform::CancellationError&) {
+            ending = Ending::paired;
+        } catch (const std::exception& error) {
+            ending = Ending::failed;
+            failure = error.what();
+        }
+        if (!alive) co_return;
+        if (ending == Ending::paired) break;
+        if (ending == Ending::again) continue;
+        controls_.connectStatus->setText(QString::fromStdString(failure));
+        try {
+            auto wait = platform::Clock::current().pause(3s, token);
+            co_await wait;
+        } catch (const platform::CancellationError&) {
+        }
+        if (!alive) co_return;
+    }
+    endConnect();
+}
+
+void AppDelegate::endConnect() {
+    connectTask_.reset();
+    controls_.connectQR->clear();
+    controls_.connectLink->clear();
+    controls_.connectCode->clear();
+    controls_.connectCountdown->clear();
+    refreshUI();
+}
+
+QCoro::Task<bool> AppDelegate::connectOnce(platform::CancellationToken token) {
+    const QPointer<AppDelegate> alive(this);
+    const auto checkStillWanted = [&alive, &token] {
+        if (!alive) throw platform::CancellationError();
+        token.checkCancellation();
+    };
+    const QUrl website = endpointURL(state_.account ? state_.account->Endpoint : controls_.pairingWebsite->text().toStdString());
+    const std::string linkKey = state_.account
+                                    ? state_.account->LinkKey
+                                    : platform::Base64::encodeURL(CompactRepresentableKey::generate().rawRepresentation());
+    const platform::P256SigningKey key = linkSigningKey(linkKey);
+
+    auto starting = postJSON(website, "api/device/host-link-start",
+                             {{"linkKey", platform::Base64::encodeURL(key.publicKey().x963Representation())}});
+    const ordered_json started = co_await starting;
+    checkStillWanted();
+    const std::optional<std::string> linkID = text(started, "linkId");
+    const std::optional<std::string> code = text(started, "code");
+    const std::optional<QUrl> connectURL = linkID ? AccountLink::connectURL(website, *linkID) : std::nullopt;
+    if (!code || !matches(*code, "^[0-9]{6}$") || !connectURL) {
+        throw MacError::message("Brasko returned an unreadable connection code.");
+    }
+    const auto remainingMember = started.find("remainingMs");
+    const double remainingMs = remainingMember != started.end() && remainingMember->is_number()
+                                   ? std::min(remainingMember->get<double>(), kLongestRemainingMilliseconds)
+                                   : kDefaultRemainingMilliseconds;
+    const double expiry = uptime() + remainingMs / 1000;
+
+    const std::string address = connectURL->toString(QUrl::FullyEncoded).toStdString();
+    if (auto image = AccountLink::qrImage(address, QrCodeView::side)) {
+        controls_.connectQR->setImage(std::move(*image));
+    } else {
+        controls_.connectQR->clear();
+    }
+    controls_.connectLink->setText(QString::fromStdString(address).remove("https://"));
+    controls_.connectCode->setText(QString::fromStdString(AccountLink::displayCode(*linkID)));
+    controls_.connectStatus->setText(
+        QString::fromStdString(state_.account ? "Only " + state_.account->Email + " can connect to this Mac."
+                                              : "The first phone you connect links this Mac to its Google account."));
+    refreshUI();
+
+    int failures = 0;
+    ordered_json approved;
+    while (true) {
+        if (uptime() >= expiry || !connectCondition()) co_return false;
+        controls_.connectCountdown->setText(QString::fromStdString(countdown(expiry - uptime())));
+        auto wait = platform::Clock::current().pause(2s, token);
+        co_await wait;
+        checkStillWanted();
+        ordered_json reply;
+        try {
+            const ordered_json packet = AccountLink::packet(*linkID, linkKey, "host-link-poll", ordered_json::object(),
+                                                            platform::Clock::current().wallMilliseconds());
+            auto polling = postJSON(website, "api/device/host-link-poll", packet);
+            reply = co_await polling;
+        } catch (const std::exception&) {
+            checkStillWanted();
+            if (failures >= kToleratedPollFailures) throw;
+            if (uptime() >= expiry) co_return false;
+            ++failures;
+            continue;
+        }
+        checkStillWanted();
+        const std::optional<std::string> status = text(reply, "status");
+        if (status == "expired") co_return false;
+        if (status == "approved") {
+            approved = std::move(reply);
+            break;
+        }
+        failures = 0;
+    }
+
+    const std::optional<std::string> email = text(approved, "email");
+    const std::optional<std::string> account = text(approved, "account");
+    const std::optional<std::string> setupLink = text(approved, "setupLink");
+    if (!email || email->empty() || !account || !matches(*account, "^[0-9a-f]{64}$") || !setupLink) {
+        throw MacError::message("The phone connection was incomplete. Scan the new code.");
+    }
+    if (state_.account && state_.account->Account != *account) {
+        throw MacError::message(
+            "This setup link belongs to a different Google account. Sign in to Brasko with the account linked on this Mac.");
+    }
+    state_.pendingBinding = AccountBinding{
+        withoutOuterSlashes(website.toString(QUrl::FullyEncoded).toStdString()), *linkID, linkKey, *email, *account,
+        static_cast<double>(platform::Clock::current().wallMilliseconds())};
+    controls_.connectStatus->setText(kApprovalText);
+    const std::optional<std::string> previousSignature =
+        state_.config ? std::optional(state_.config->pairingSignature()) : std::nullopt;
+    state_.lastPairingApproved = false;
+    controls_.code->setText(QString::fromStdString(*setupLink));
+    pair();
+    while (state_.pairing) {
+        try {
+            auto wait = platform::Clock::current().pause(300ms, token);
+            co_await wait;
+        } catch (const platform::CancellationError&) {
+            if (alive) state_.pendingBinding.reset();
+            throw;
+        }
+        checkStillWanted();
+    }
+    controls_.code->clear();
+    const bool changed = state_.config && (!previousSignature || state_.config->pairingSignature() != *previousSignature);
+    if (state_.lastPairingApproved || changed) {
+        state_.pairNewMode = false;
+        show();
+        if (state_.resumeAccessAfterPairing && !state_.pairing) {
+            state_.resumeAccessAfterPairing = false;
+            enable();
+        }
+        state_.pendingBinding.reset();
+        co_return true;
+    }
+    controls_.connectStatus->setText(pairFeedback_->text());
+    state_.pendingBinding.reset();
+    co_return false;
+}
+
+}  // namespace vantoro::shell

@@ -1,0 +1,297 @@
+#include <exception>
+
+#include <QSysInfo>
+
+#include "native/App/pairing/AccountLink.h"
+#include "native/App/pairing/AccountStore.h"
+#include "native/App/pairing/CompactRepresentableKey.h"
+#include "native/App/pairing/IdentityStore.h"
+#include "native/App/pairing/MacError.h"
+#include "native/App/pairing/MacPairingRequest.h"
+#include "native/App/pairing/SignedRequest.h"
+#include "native/App/pairing/WebsiteClient.h"
+#include "native/App/shell/AppDelegate.h"
+#include "platform/encoding/Base64.h"
+#include "platform/encoding/P256PublicKey.h"
+#include "platform/tasks/Clock.h"
+
+namespace vantoro::shell {
+namespace {
+
+using nlohmann::ordered_json;
+
+constexpr const char* kPairingChangedText = "Pairing changed. Create a new code and try again.";
+constexpr const char* kConfirmationRetryText = "Pairing saved on this Mac. Enabling access will retry website confirmation.";
+
+std::string withoutOuterSlashes(const std::string& text) {
+    const auto first = text.find_first_not_of('/');
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of('/') - first + 1);
+}
+
+std::string absoluteText(const QUrl& url) { return url.toString(QUrl::FullyEncoded).toStdString(); }
+
+const ordered_json* member(const ordered_json& object, const char* key) {
+    const auto found = object.find(key);
+    return found == object.end() ? nullptr : &*found;
+}
+
+std::optional<std::string> text(const ordered_json& object, const char* key) {
+    const ordered_json* value = member(object, key);
+    if (!value || !value->is_string()) return std::nullopt;
+    return value->get<std::string>();
+}
+
+std::optional<double> number(const ordered_json& object, const char* key) {
+    const ordered_json* value = member(object, key);
+    if (!value || !value->is_number()) return std::nullopt;
+    return value->get<double>();
+}
+
+int64_t nowMilliseconds() { return platform::Clock::current().wallMilliseconds(); }
+
+std::string computerName() {
+    const QString name = QSysInfo::machineHostName();
+    return name.isEmpty() ? "My Mac" : name.toStdString();
+}
+
+// The browser key must be base64url of a valid P-256 point; only the text is
+// shown, compared and saved later.
+void requireBrowserKey(const std::optional<std::string>& key) {
+    const auto bytes = key ? platform::Base64::decodeEitherAlphabet(*key) : std::nullopt;
+    if (!bytes) throw MacError::message("Controller key is missing.");
+    platform::P256PublicKey::fromX963(*bytes);
+}
+
+// Whether the saved pairing's device key can still sign, so that a browser
+// can be added to it.
+bool signable(const HostConfiguration& pairing) {
+    try {
+        pairing.signingKey();
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// A best-effort notice whose outcome changes nothing here.
+QCoro::Task<void> postIgnoringFailure(QUrl website, std::string path, ordered_json body) {
+    try {
+        auto posted = postJSON(website, path, std::move(body));
+        co_await posted;
+    } catch (const std::exception&) {
+    }
+}
+
+}  // namespace
+
+void AppDelegate::pair() {
+    if (state_.pairing || state_.terminating) return;
+    const std::optional<AccountBinding> binding = state_.pendingBinding ? state_.pendingBinding : state_.account;
+    if (!binding) {
+        pairFeedback_->setText("Connect your phone with the QR code first.");
+        refreshUI();
+        return;
+    }
+    const std::string link = controls_.code->text().trimmed().toStdString();
+    const std::string website = controls_.pairingWebsite->text().toStdString();
+    state_.pairing = true;
+    pairFeedback_->setText("Checking setup link…");
+    refreshUI();
+    ShellTask::start([this, link, website, binding = *binding] { return runPairing(link, website, binding); });
+}
+
+bool AppDelegate::confirm(const Alert& alert) { return services_.alerts->choosesFirst(window_.get(), alert); }
+
+QCoro::Task<void> AppDelegate::runPairing(std::string link, std::string website, AccountBinding binding) {
+    PairingOutcome outcome;
+    try {
+        auto steps = pairingSteps(std::move(link), std::move(website), std::move(binding));
+        outcome = co_await steps;
+    } catch (const std::exception& error) {
+        pairFeedback_->setText(QString::fromStdString(std::string("Pairing not completed: ") + error.what()));
+    }
+    finishPairing(outcome);
+}
+
+QCoro::Task<AppDelegate::PairingOutcome> AppDelegate::pairingSteps(std::string link, std::string website,
+                                                                   AccountBinding binding) {
+    std::vector<std::string> known;
+    if (state_.config) known.push_back(state_.config->Endpoint);
+    const MacPairingRequest request = MacPairingRequest::parse(link, website, known);
+    controls_.pairingWebsite->setText(QString::fromStdString(absoluteText(request.endpoint)));
+    const ordered_json codeBody{{"code", request.code}};
+
+    auto infoRequest = postJSON(request.endpoint, "api/device/pair-info", codeBody);
+    const ordered_json info = co_await infoRequest;
+    const std::optional<std::string> browserKeyText = text(info, "browserKey");
+    requireBrowserKey(browserKeyText);
+    const std::string& browserKey = *browserKeyText;
+
+    std::exception_ptr refusal;
+    try {
+        AccountLink::check(binding, member(info, "account"), request.endpoint);
+    } catch (const std::exception&) {
+        refusal = std::current_exception();
+    }
+    if (refusal) {
+        auto cancel = postIgnoringFailure(request.endpoint, "api/device/pair-cancel", codeBody);
+        co_await cancel;
+        std::rethrow_exception(refusal);
+    }
+    if (request.enrollment)
+        request.enrollment->verifyBrowser(browserKey, text(info, "requestId").value_or(""), nowMilliseconds());
+    const std::optional<std::string> reportedName = text(info, "browserName");
+    const std::string browserName = reportedName && !reportedName->empty() ? *reportedName : "New browser";
+    pairFeedback_->setText("Waiting for your approval in the confirmation window.");
+
+    // The road is decided before the question, so that its last sentence is
+    // true: an add offered for a saved key that no longer decodes replaces
+    // the pairing.
+    const std::optional<HostConfiguration> old = state_.config;
+    const ordered_json* addBrowser = member(info, "addBrowser");
+    const bool adding = old && addBrowser && addBrowser->is_boolean() && addBrowser->get<bool>() &&
+                        old->Endpoint == withoutOuterSlashes(absoluteText(request.endpoint)) && signable(*old);
+    const std::optional<std::string> email = text(info, "email");
+    std::string informative = browserName + " · fingerprint " + fingerprint(browserKey) +
+                              "\n\nOnly approve if this is your own phone, tablet or computer. Approving turns on remote "
+                              "access; you can stop it at any time.";
+    if (adding) {
+        informative += "\nYour other approved devices stay approved.";
+    } else if (old) {
+        informative += "\nThis replaces your currently approved browser.";
+    }
+    const Alert question{
+        "Allow " + email.value_or("this account") + " to control this Mac?", informative, {"Approve pairing", "Cancel"}};
+    if (!confirm(question)) {
+        pairFeedback_->setText("Pairing cancelled. Your previous pairing is unchanged.");
+        auto cancel = postIgnoringFailure(request.endpoint, "api/device/pair-cancel", codeBody);
+        co_await cancel;
+        co_return PairingOutcome{};
+    }
+
+    stop();
+    pairFeedback_->setText("Saving approved pairing…");
+    PairingOutcome outcome{std::nullopt, state_.lifecycle};
+    // The binding goes to the keychain before the pairing, so that a pairing
+    // is never saved without the account restriction it was made under.
+    const bool bindingNew = !state_.account;
+    const auto saveBinding = [&] {
+        if (bindingNew) AccountStore::save(binding);
+    };
+    const auto undoBinding = [&] {
+        if (bindingNew) (void)AccountStore::remove();
+    };
+
+    if (adding) {
+        auto added = SignedRequest::post(*old, "/api/device/add-browser", codeBody);
+        const ordered_json reply = co_await added;
+        if (text(reply, "id") != old->DeviceID || text(reply, "browserKey") != browserKey) {
+            throw MacError::message(kPairingChangedText);
+        }
+        std::optional<HostEnrollmentApproval> approval;
+        if (request.enrollment) {
+            approval = request.enrollment->approve(old->signingKey(), old->DeviceID, browserKey, nowMilliseconds());
+        }
+        std::vector<ApprovedBrowser> extras;
+        for (const ApprovedBrowser& browser : old->ExtraBrowsers.value_or(std::vector<ApprovedBrowser>{})) {
+            if (browser.Key != browserKey) extras.push_back(browser);
+        }
+        if (browserKey != old->BrowserKey) extras.push_back({browserKey, browserName, number(reply, "pairedAt"), approval});
+        HostConfiguration updated = *old;
+        updated.ExtraBrowsers = extras.empty() ? std::nullopt : std::optional(extras);
+        saveBinding();
+        try {
+            IdentityStore::save(updated);
+        } catch (const std::exception&) {
+            undoBinding();
+            throw;
+        }
+        state_.config = updated;
+        controls_.code->clear();
+        if (bindingNew) state_.account = binding;
+        refreshUI();
+        ordered_json confirmation{{"browserKey", browserKey}};
+        if (approval) confirmation["enrollmentApproval"] = approval->dictionary();
+        try {
+            auto paired = SignedRequest::post(updated, "/api/device/paired", confirmation);
+            co_await paired;
+            pairFeedback_->setText(QString::fromStdString("Pairing successful · " + browserName + " approved."));
+        } catch (const std::exception&) {
+            pairFeedback_->setText(kConfirmationRetryText);
+        }
+        setStatus("Approved " + browserName + ". Access is off.");
+        outcome.savedDeviceID = updated.DeviceID;
+        co_return outcome;
+    }
+
+    const platform::P256SigningKey key = CompactRepresentableKey::generate();
+    const std::string publicKey = platform::Base64::encodeURL(key.publicKey().x963Representation());
+    const ordered_json registration{{"code", request.code},
+                                    {"publicKey", publicKey},
+                                    {"name", computerName()},
+                                    {"link", AccountLink::registration(binding, request.code, publicKey)}};
+    auto registering = postJSON(request.endpoint, "api/device/register", registration);
+    const ordered_json reply = co_await registering;
+    const std::optional<std::string> deviceID = text(reply, "id");
+    if (!deviceID || text(reply, "browserKey") != browserKey) throw MacError::message(kPairingChangedText);
+    std::optional<HostEnrollmentApproval> approval;
+    if (request.enrollment) approval = request.enrollment->approve(key, *deviceID, browserKey, nowMilliseconds());
+    HostConfiguration made;
+    made.EnrollmentApproval = approval;
+    made.Endpoint = withoutOuterSlashes(absoluteText(request.endpoint));
+    made.DeviceID = *deviceID;
+    made.PrivateKey = platform::Base64::encodeURL(key.rawRepresentation());
+    made.BrowserKey = browserKey;
+    made.BrowserName = browserName;
+    made.OwnerEmail = email;
+    made.PairedAt = number(reply, "pairedAt");
+
+    std::exception_ptr unsaved;
+    try {
+        saveBinding();
+        try {
+            IdentityStore::save(made);
+        } catch (const std::exception&) {
+            undoBinding();
+            throw;
+        }
+    } catch (const std::exception&) {
+        unsaved = std::current_exception();
+    }
+    if (unsaved) {
+        auto failed = SignedRequest::notify(made, "/api/device/pair-failed");
+        co_await failed;
+        std::rethrow_exception(unsaved);
+    }
+    if (bindingNew) state_.account = binding;
+    state_.config = made;
+    endpoint_->setText(QString::fromStdString(made.Endpoint));
+    controls_.code->clear();
+    refreshUI();
+    if (old) ShellTask::start([forgotten = *old] { return SignedRequest::notify(forgotten, "/api/device/forget"); });
+    ordered_json confirmation = ordered_json::object();
+    if (approval) confirmation["enrollmentApproval"] = approval->dictionary();
+    try {
+        auto paired = SignedRequest::post(made, "/api/device/paired", confirmation);
+        co_await paired;
+        pairFeedback_->setText(QString::fromStdString("Pairing successful · " + browserName + " approved."));
+    } catch (const std::exception&) {
+        pairFeedback_->setText(kConfirmationRetryText);
+    }
+    setStatus("Paired with " + browserName + ". Access is off.");
+    outcome.savedDeviceID = made.DeviceID;
+    co_return outcome;
+}
+
+void AppDelegate::finishPairing(const PairingOutcome& outcome) {
+    state_.pairing = false;
+    state_.lastPairingApproved = outcome.savedDeviceID.has_value();
+    if (outcome.savedDeviceID && state_.config && state_.config->DeviceID == *outcome.savedDeviceID &&
+        state_.lifecycle == outcome.lifecycle) {
+        enable();
+    }
+    refreshUI();
+}
+
+}  // namespace vantoro::shell

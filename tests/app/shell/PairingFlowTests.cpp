@@ -1,0 +1,496 @@
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QPushButton>
+
+#include "native/App/access/AccessIntentPreference.h"
+#include "native/App/pairing/AccountStore.h"
+#include "native/App/pairing/IdentityStore.h"
+#include "native/App/shell/AppDelegate.h"
+#include "platform/encoding/Base64.h"
+#include "platform/encoding/P256SigningKey.h"
+#include "platform/files/UserDefaults.h"
+#include "tests/app/pairing/KeychainTest.h"
+#include "tests/app/pairing/WebsitePairing.h"
+#include "tests/app/pairing/WebsiteTest.h"
+#include "tests/app/transport/HelperDouble.h"
+#include "tests/support/KeyringSession.h"
+
+namespace vantoro::testing {
+namespace {
+
+using nlohmann::ordered_json;
+using platform::Keychain;
+using shell::AppDelegate;
+
+constexpr const char* kIdentityService = "com.vantoro.brasko.identity.v1";
+constexpr const char* kAccountService = "com.vantoro.brasko.account.v1";
+
+// Answers each alert from a queue (Cancel once it is empty) and records it.
+class ScriptedAlerts final : public shell::AlertPresenter {
+public:
+    bool choosesFirst(QWidget*, const shell::Alert& alert) override {
+        asked.push_back(alert);
+        if (answers.empty()) return false;
+        const bool first = answers.front();
+        answers.pop_front();
+        return first;
+    }
+    std::deque<bool> answers;
+    std::vector<shell::Alert> asked;
+};
+
+class SilentAudio final : public shell::AudioRestoration {
+public:
+    void requireRestored() override {}
+    void retire() override {}
+};
+
+// A headless application with both permissions, the website double as its
+// website and the helper double as its helper, on the system clock (the
+// website takes real time); the keychain is this process's private keyring.
+class PairingFlowTest : public WebsiteTest {
+protected:
+    void SetUp() override {
+        WebsiteTest::SetUp();
+        KeyringSession::shared();
+        removeApplicationItems();
+        helper_ = std::make_unique<HelperDouble>(home() / "bundle" / "Vantoro.app", "0.1.119");
+        setEnvironment("VANTORO_MAIN_BUNDLE", helper_->bundle().string());
+        simulatedMac().transact([](sim::SimState& state) {
+            state.permissions.screenRecording = true;
+            state.permissions.accessibility = true;
+        });
+    }
+
+    void TearDown() override {
+        Keychain::injectFaultForTesting(Keychain::Operation::write, std::nullopt);
+        Keychain::injectFaultForTesting(Keychain::Operation::remove, std::nullopt);
+        if (delegate_) {
+            waitUntil([&] { return !delegate_->state().pairing; });
+            delegate_->stopAccessForLocalTransition();
+            // A Start's queued work runs, finds access off and ends.
+            waitUntil([] { return false; }, std::chrono::milliseconds(500));
+            waitUntil([&] {
+                const auto& capture = delegate_->captureTask();
+                const auto& notice = delegate_->disabledNotice();
+                return (!capture || capture->isFinished()) && (!notice || notice->isFinished());
+            });
+            delegate_.reset();
+        }
+        removeApplicationItems();
+        WebsiteTest::TearDown();
+    }
+
+    AppDelegate& launch() {
+        auto services = shell::ShellServices::standIns(nullptr);
+        services.localAudio = std::make_shared<SilentAudio>();
+        services.alerts = alerts_;
+        delegate_ = std::make_unique<AppDelegate>(application_, services);
+        // Every website request of the Mac goes to the double.
+        delegate_->controls().pairingWebsite->setText(QString::fromStdString(site().origin()));
+        application_.setDelegate(delegate_.get());
+        application_.finishLaunching();
+        return *delegate_;
+    }
+
+    // A pairing the website double knows, saved with a binding of the
+    // account its plain setup links belong to, with the details the double
+    // reports for it; the remembered choice is Stop.
+    HostConfiguration savePairing(const std::function<void(HostConfiguration&)>& change = {}) {
+        HostConfiguration pairing = pairWithWebsite(site());
+        pairing.OwnerEmail = "owner@example.com";
+        pairing.PairedAt = 1.5e12;
+        if (change) change(pairing);
+        IdentityStore::save(pairing);
+        AccountStore::save(binding("account-1"));
+        auto defaults = platform::UserDefaults::standard();
+        EXPECT_TRUE(AccessIntentPreference::set(false, pairing, defaults));
+        return pairing;
+    }
+    // A binding whose link the double started, so that it accepts the link's packets.
+    AccountBinding binding(const std::string& account) {
+        const auto linkKey = platform::P256SigningKey::generate();
+        const auto started = post("api/device/host-link-start",
+                                  {{"linkKey", platform::Base64::encodeURL(linkKey.publicKey().x963Representation())}});
+        return {site().origin(),
+                started.at("linkId"),
+                platform::Base64::encodeURL(linkKey.rawRepresentation()),
+                "owner@example.com",
+                account,
+                1.5e12};
+    }
+    // A paired launch, once the website's details for the pairing have arrived.
+    AppDelegate& launchPaired() {
+        auto& delegate = launch();
+        EXPECT_TRUE(waitUntil([&] { return site().requestCount("/api/device/info") >= 1; }));
+        waitUntil([] { return false; }, std::chrono::milliseconds(300));
+        return delegate;
+    }
+
+    // Pastes a fresh setup link of the double and waits for the pairing to end.
+    void pastePairing(AppDelegate& delegate) {
+        const auto link = site().issueSetupLink(platform::Clock::current().wallMilliseconds());
+        delegate.controls().code->setText(QString::fromStdString("  " + link.text + "\n"));
+        delegate.pair();
+        EXPECT_TRUE(delegate.state().pairing);
+        EXPECT_TRUE(waitUntil([&] { return !delegate.state().pairing; }));
+    }
+
+    bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+    // Lets queued requests go out, then counts the verified signed requests to `path`.
+    size_t signedCount(const std::string& path, const std::string& deviceId) {
+        waitUntil([] { return false; }, std::chrono::milliseconds(500));
+        size_t count = 0;
+        for (const auto& verdict : site().signedRequests()) {
+            if (verdict.path == path && verdict.deviceId == deviceId && verdict.envelopeVerified) ++count;
+        }
+        return count;
+    }
+    std::string status() const { return delegate_->status().text().toStdString(); }
+    std::string feedback() const { return delegate_->pairFeedback().text().toStdString(); }
+    size_t items(const char* service, const char* account) const { return KeyringSession::shared().itemCount(service, account); }
+
+    shell::SharedApplication application_{[] {}};
+    std::shared_ptr<ScriptedAlerts> alerts_ = std::make_shared<ScriptedAlerts>();
+    std::unique_ptr<HelperDouble> helper_;
+    std::unique_ptr<AppDelegate> delegate_;
+};
+
+TEST_F(PairingFlowTest, APhoneLinkedThroughTheConnectCardPairsThisMacAndTurnsAccessOn) {
+    const WebsiteDouble::PhoneOwner owner{"phone.owner@example.com", std::string(64, 'c')};
+    site().approveHostLinks(owner);
+    alerts_->answers = {true};
+    auto& delegate = launch();
+    ASSERT_TRUE(delegate.connectTask()) << "the connect card starts the connect task";
+
+    ASSERT_TRUE(waitUntil([&] { return delegate.state().lastPairingApproved; })) << status() << " / " << feedback();
+    EXPECT_TRUE(delegate.state().enabled) << "the pairing ends with Start";
+    ASSERT_EQ(alerts_->asked.size(), 1u);
+    EXPECT_EQ(alerts_->asked[0].message, "Allow phone.owner@example.com to control this Mac?");
+    EXPECT_TRUE(alerts_->asked[0].informative.ends_with("you can stop it at any time."));
+    EXPECT_EQ(alerts_->asked[0].buttons, (std::vector<std::string>{"Approve pairing", "Cancel"}));
+
+    const auto saved = IdentityStore::load(true);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(delegate.state().config, saved);
+    EXPECT_EQ(saved->Endpoint, site().origin());
+    EXPECT_EQ(saved->BrowserName, "Owner's phone");
+    EXPECT_EQ(saved->OwnerEmail, owner.email);
+    const auto account = AccountStore::load(true);
+    ASSERT_TRUE(account);
+    EXPECT_EQ(delegate.state().account, account);
+    EXPECT_EQ(account->Account, owner.account);
+    EXPECT_EQ(account->Email, owner.email);
+    EXPECT_EQ(account->Endpoint, site().origin());
+    EXPECT_FALSE(delegate.state().pendingBinding);
+    EXPECT_TRUE(delegate.state().lastPairingApproved);
+
+    EXPECT_GE(site().requestCount("/api/device/host-link-poll"), 1u);
+    EXPECT_EQ(site().requestCount("/api/device/register"), 1u);
+    bool confirmed = false;
+    for (const auto& verdict : site().signedRequests()) {
+        if (verdict.path == "/api/device/paired" && verdict.deviceId == saved->DeviceID) {
+            confirmed = verdict.envelopeVerified && verdict.approvalVerified == true;
+        }
+    }
+    EXPECT_TRUE(confirmed) << "the paired confirmation carries the signed enrollment approval";
+    EXPECT_TRUE(waitUntil([&] { return !delegate.connectTask(); })) << "a saved pairing ends the connect task";
+    EXPECT_FALSE(delegate.controls().connectQR->hasImage());
+}
+
+TEST_F(PairingFlowTest, RemoveAllThenLogOutLeaveNoKeychainItemsAndForgetTheDeviceOnce) {
+    const HostConfiguration pairing = savePairing();
+    auto& delegate = launchPaired();
+    ASSERT_TRUE(delegate.state().config);
+
+    alerts_->answers = {true};
+    delegate.forget();
+    EXPECT_EQ(alerts_->asked.back().message, "Remove all approved devices?");
+    EXPECT_FALSE(delegate.state().config);
+    EXPECT_EQ(feedback(), "Pairing removed from this Mac.");
+    EXPECT_EQ(items(kIdentityService, "device"), 0u);
+    EXPECT_EQ(items(kAccountService, "account"), 1u) << "removing the devices keeps the phone link";
+    EXPECT_EQ(signedCount("/api/device/forget", pairing.DeviceID), 1u);
+    EXPECT_EQ(site().deviceCount(), 0u);
+
+    alerts_->answers = {true};
+    delegate.logOut();
+    EXPECT_EQ(alerts_->asked.back().message, "Log out of Vantoro on this Mac?");
+    EXPECT_FALSE(delegate.state().account);
+    EXPECT_EQ(items(kIdentityService, "device"), 0u);
+    EXPECT_EQ(items(kAccountService, "account"), 0u);
+    EXPECT_EQ(site().requestCount("/api/device/forget"), 1u) << "a log out without a pairing tells the website nothing";
+    EXPECT_TRUE(delegate.state().setupAccess.explicitlyStopped);
+    EXPECT_EQ(status(), "Connect the phone, tablet or computer you will control this Mac from.")
+        << "the setup steps take the status line over";
+}
+
+TEST_F(PairingFlowTest, LogOutForgetsThePairingItWasSignedWithAndCancelKeepsEverything) {
+    const HostConfiguration pairing = savePairing();
+    auto& delegate = launchPaired();
+    alerts_->answers = {false};
+    delegate.logOut();
+    EXPECT_EQ(delegate.state().config, pairing);
+    EXPECT_TRUE(delegate.state().account);
+    EXPECT_EQ(items(kIdentityService, "device"), 1u);
+
+    alerts_->answers = {true};
+    delegate.logOut();
+    EXPECT_FALSE(delegate.state().config);
+    EXPECT_FALSE(delegate.state().account);
+    EXPECT_EQ(items(kIdentityService, "device"), 0u);
+    EXPECT_EQ(items(kAccountService, "account"), 0u);
+    EXPECT_EQ(signedCount("/api/device/forget", pairing.DeviceID), 1u);
+}
+
+TEST_F(PairingFlowTest, AKeychainThatCannotDeleteKeepsThePairingAndTellsTheWebsiteNothing) {
+    const HostConfiguration pairing = savePairing();
+    auto& delegate = launchPaired();
+    Keychain::injectFaultForTesting(Keychain::Operation::remove, Keychain::Status::failed);
+
+    alerts_->answers = {true};
+    delegate.forget();
+    EXPECT_EQ(delegate.state().config, pairing);
+    EXPECT_EQ(feedback(), AppDelegate::pairingRemovalFailedText);
+    EXPECT_EQ(status(), AppDelegate::pairingRemovalFailedText);
+
+    alerts_->answers = {true};
+    delegate.logOut();
+    EXPECT_EQ(delegate.state().config, pairing);
+    EXPECT_TRUE(delegate.state().account);
+    EXPECT_NE(status(), "Logged out. Allow access, then connect your phone.");
+    EXPECT_EQ(signedCount("/api/device/forget", pairing.DeviceID), 0u);
+
+    Keychain::injectFaultForTesting(Keychain::Operation::remove, std::nullopt);
+    EXPECT_EQ(IdentityStore::load(true), pairing) << "the pairing is still saved for the next launch";
+}
+
+TEST_F(PairingFlowTest, APastedLinkNeedsALinkedPhoneAndCancelLeavesThePairingAsItWas) {
+    auto& delegate = launch();
+    delegate.controls().code->setText("https://example/#vantoro-pair-v2=x");
+    delegate.pair();
+    EXPECT_FALSE(delegate.state().pairing);
+    EXPECT_EQ(feedback(), "Connect your phone with the QR code first.");
+    EXPECT_EQ(site().requestCount("/api/device/pair-info"), 0u);
+    delegate_.reset();
+
+    const HostConfiguration pairing = savePairing();
+    auto& paired = launchPaired();
+    alerts_->answers = {false};
+    pastePairing(paired);
+    EXPECT_EQ(feedback(), "Pairing cancelled. Your previous pairing is unchanged.");
+    EXPECT_EQ(site().requestCount("/api/device/pair-cancel"), 1u);
+    EXPECT_EQ(site().requestCount("/api/device/register"), 1u) << "only the fixture's own registration";
+    EXPECT_TRUE(alerts_->asked.back().informative.ends_with("\nThis replaces your currently approved browser."));
+    EXPECT_FALSE(paired.state().lastPairingApproved);
+    EXPECT_EQ(paired.state().config, pairing);
+}
+
+TEST_F(PairingFlowTest, AnOfferedBrowserIsAddedToTheDeviceAndItsApprovalVerifies) {
+    const HostConfiguration pairing = savePairing();
+    site().offerAddBrowser(true);
+    auto& delegate = launchPaired();
+    alerts_->answers = {true};
+    pastePairing(delegate);
+    EXPECT_TRUE(alerts_->asked.back().informative.ends_with("\nYour other approved devices stay approved."));
+    ASSERT_TRUE(delegate.state().config) << feedback();
+    const HostConfiguration& updated = *delegate.state().config;
+    EXPECT_EQ(updated.DeviceID, pairing.DeviceID);
+    EXPECT_EQ(updated.PrivateKey, pairing.PrivateKey);
+    ASSERT_TRUE(updated.ExtraBrowsers);
+    ASSERT_EQ(updated.ExtraBrowsers->size(), 1u);
+    EXPECT_EQ(updated.ExtraBrowsers->front().Name, "Owner's phone");
+    EXPECT_TRUE(updated.ExtraBrowsers->front().EnrollmentApproval);
+    EXPECT_EQ(IdentityStore::load(true), updated);
+    EXPECT_EQ(feedback(), "Pairing successful · Owner's phone approved.");
+    EXPECT_EQ(signedCount("/api/device/add-browser", pairing.DeviceID), 1u);
+    bool approved = false;
+    for (const auto& verdict : site().signedRequests()) {
+        if (verdict.path == "/api/device/paired" && verdict.body.contains("browserKey")) {
+            approved = verdict.approvalVerified == true;
+        }
+    }
+    EXPECT_TRUE(approved);
+}
+
+TEST_F(PairingFlowTest, AnOfferedAddWithAnUnusableSavedKeyAsksToReplaceAndRegistersANewDevice) {
+    const HostConfiguration pairing = savePairing([](HostConfiguration& saved) { saved.PrivateKey = "not a key"; });
+    site().offerAddBrowser(true);
+    auto& delegate = launch();  // no details request can be signed with that key
+    alerts_->answers = {true};
+    pastePairing(delegate);
+    EXPECT_TRUE(alerts_->asked.back().informative.ends_with("\nThis replaces your currently approved browser."));
+    ASSERT_TRUE(delegate.state().config) << feedback();
+    EXPECT_NE(delegate.state().config->DeviceID, pairing.DeviceID);
+    EXPECT_FALSE(delegate.state().config->ExtraBrowsers);
+    EXPECT_EQ(site().requestCount("/api/device/add-browser"), 0u);
+    EXPECT_EQ(site().requestCount("/api/device/register"), 2u);
+}
+
+TEST_F(PairingFlowTest, ABindingThatCannotBeSavedEndsThePairingWithNothingSaved) {
+    // A phone linked just now, not yet saved: the pairing saves its binding first.
+    const AccountBinding linked = binding("account-1");
+    auto& delegate = launch();
+    const_cast<shell::DelegateState&>(delegate.state()).pendingBinding = linked;
+    Keychain::injectFaultForTesting(Keychain::Operation::write, Keychain::Status::failed);
+    alerts_->answers = {true};
+    pastePairing(delegate);
+    EXPECT_EQ(feedback(), "Pairing not completed: Could not save the Google sign-in in Keychain.");
+    EXPECT_FALSE(delegate.state().config);
+    EXPECT_FALSE(delegate.state().account);
+    EXPECT_FALSE(delegate.state().lastPairingApproved);
+    Keychain::injectFaultForTesting(Keychain::Operation::write, std::nullopt);
+    EXPECT_FALSE(IdentityStore::load(true));
+    EXPECT_FALSE(AccountStore::load(true));
+    ASSERT_EQ(site().requestCount("/api/device/pair-failed"), 1u) << "the registered device is reported failed";
+    EXPECT_FALSE(delegate.state().enabled);
+}
+
+TEST_F(PairingFlowTest, DetailsFromTheWebsiteReplaceTheSavedOnesAndAFailedSaveKeepsThem) {
+    const HostConfiguration pairing = savePairing([](HostConfiguration& saved) {
+        saved.BrowserName = "Phone";
+        saved.PairedAt = 1.0e12;
+    });
+    auto& delegate = launch();
+    ASSERT_TRUE(waitUntil([&] { return site().requestCount("/api/device/info") == 1; }));
+    // The launch's details request brings the double's details.
+    ASSERT_TRUE(waitUntil([&] { return delegate.state().config->BrowserName == "Owner's phone"; }));
+    const HostConfiguration current = *delegate.state().config;
+
+    Keychain::injectFaultForTesting(Keychain::Operation::write, Keychain::Status::failed);
+    delegate.updateMetadata({{"browserName", "Owner's phone"}, {"ownerEmail", "owner@example.com"}, {"pairedAt", 1.5e12}});
+    EXPECT_NE(feedback(), AppDelegate::metadataUnsavedText) << "equal details are not saved again";
+    delegate.updateMetadata({{"pairedAt", "1.5e12"}});
+    EXPECT_EQ(feedback(), AppDelegate::metadataUnsavedText);
+    EXPECT_EQ(delegate.state().config, current);
+
+    Keychain::injectFaultForTesting(Keychain::Operation::write, std::nullopt);
+    delegate.updateMetadata(ordered_json::object());
+    EXPECT_FALSE(delegate.state().config->BrowserName);
+    EXPECT_FALSE(delegate.state().config->OwnerEmail);
+    EXPECT_FALSE(delegate.state().config->PairedAt);
+    EXPECT_EQ(IdentityStore::load(true), delegate.state().config);
+    (void)pairing;
+}
+
+TEST_F(PairingFlowTest, RemovingTheFirstOfThreeBrowsersPromotesTheNextAndTellsTheWebsite) {
+    const HostConfiguration pairing = savePairing([](HostConfiguration& saved) {
+        saved.ExtraBrowsers = std::vector<ApprovedBrowser>{{"B*Second", "Tablet", 1.6e12, std::nullopt},
+                                                           {"B*Third", std::nullopt, std::nullopt, std::nullopt}};
+    });
+    auto& delegate = launchPaired();
+    const auto rows = delegate.approvedRowList();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[2].label, "Browser");
+    EXPECT_EQ(rows[2].detail, "fingerprint Unavailable") << "a key that does not decode has no fingerprint";
+    EXPECT_TRUE(rows[1].detail.starts_with("Paired ")) << rows[1].detail;
+    EXPECT_TRUE(rows[1].detail.ends_with(" · fingerprint Unavailable")) << rows[1].detail;
+    EXPECT_EQ(AppDelegate::fingerprint(pairing.BrowserKey).size(), 16u);
+
+    QPushButton first;
+    first.setProperty("tag", 0);
+    alerts_->answers = {true};
+    delegate.removeApprovedRow(first);
+    EXPECT_EQ(alerts_->asked.back().informative,
+              "It can no longer connect to this Mac. Your other approved devices stay approved.");
+    ASSERT_TRUE(delegate.state().config);
+    const HostConfiguration& updated = *delegate.state().config;
+    EXPECT_EQ(updated.BrowserKey, "B*Second");
+    EXPECT_EQ(updated.BrowserName, "Tablet");
+    EXPECT_EQ(updated.PairedAt, 1.6e12);
+    ASSERT_TRUE(updated.ExtraBrowsers);
+    EXPECT_EQ(updated.ExtraBrowsers->size(), 1u);
+    EXPECT_EQ(feedback(), "Removed approval for Owner's phone.");
+    EXPECT_EQ(IdentityStore::load(true), updated);
+    ASSERT_EQ(signedCount("/api/device/remove-browser", pairing.DeviceID), 1u);
+    for (const auto& verdict : site().signedRequests()) {
+        if (verdict.path == "/api/device/remove-browser") {
+            EXPECT_EQ(verdict.body.at("browserKey"), pairing.BrowserKey);
+        }
+    }
+
+    QPushButton outside;
+    outside.setProperty("tag", 2);
+    delegate.removeApprovedRow(outside);
+    EXPECT_EQ(delegate.state().config, updated) << "a tag outside the rows does nothing";
+}
+
+TEST_F(PairingFlowTest, TheConnectCardShowsTheWebsitesCodeAndRetriesAnUnreadableOne) {
+    site().script("/api/device/host-link-start", {200, R"({"linkId":"abcdefghijkm","code":"12345"})"});
+    auto& delegate = launch();
+    const auto& controls = delegate.controls();
+    ASSERT_TRUE(waitUntil([&] { return controls.connectStatus->text() == "Brasko returned an unreadable connection code."; }));
+
+    site().script("/api/device/host-link-start", {200, R"({"linkId":"abcdefghijkm","code":"123456","remainingMs":61900})"});
+    ASSERT_TRUE(waitUntil([&] { return controls.connectCode->text() == "abc def ghi jkm"; }, std::chrono::seconds(10)));
+    EXPECT_EQ(controls.connectLink->text().toStdString(), site().origin().substr(8) + "/#m=abcdefghijkm");
+    EXPECT_EQ(controls.connectCountdown->text(), "New code in 1:01");
+    EXPECT_EQ(controls.connectStatus->text(), "The first phone you connect links this Mac to its Google account.");
+    ASSERT_TRUE(controls.connectQR->hasImage());
+    EXPECT_LE(controls.connectQR->image().width(), 220);
+    EXPECT_GT(controls.connectQR->image().width(), 110) << "scaled by whole modules towards 220";
+
+    // Cancelled while it polls: the task ends and the card's code goes.
+    delegate.cancelPairNewDevice();
+    EXPECT_TRUE(delegate.state().setupAccess.pairingDismissed);
+    EXPECT_TRUE(waitUntil([&] { return !delegate.connectTask(); }));
+    EXPECT_FALSE(controls.connectQR->hasImage());
+    EXPECT_EQ(controls.connectCode->text(), "");
+    EXPECT_EQ(status(), "Choose Pair new device when you're ready to connect.");
+}
+
+TEST_F(PairingFlowTest, TheAccessPolicyOffersPairingOnceAndTurnsAccessOnWhenThePermissionsArrive) {
+    auto& unpaired = launch();
+    EXPECT_TRUE(unpaired.advanceSetupAccess(true)) << "a first install with both permissions opens pair-new mode";
+    EXPECT_TRUE(unpaired.state().pairNewMode);
+    EXPECT_TRUE(unpaired.state().setupAccess.accessApproved);
+    EXPECT_FALSE(unpaired.state().enabled);
+    EXPECT_FALSE(unpaired.advanceSetupAccess(true)) << "the offer is made once";
+    unpaired.cancelPairNewDevice();
+    EXPECT_EQ(status(), "Choose Pair new device when you're ready to connect.");
+    EXPECT_FALSE(unpaired.advanceSetupAccess(true));
+    EXPECT_FALSE(unpaired.state().pairNewMode);
+    delegate_.reset();
+
+    const HostConfiguration pairing = savePairing();
+    auto defaults = platform::UserDefaults::standard();
+    defaults.remove(AccessIntentPreference::defaultsKey);
+    simulatedMac().transact([](sim::SimState& state) { state.permissions.accessibility = false; });
+    auto& paired = launchPaired();
+    EXPECT_FALSE(paired.advanceSetupAccess(false));
+    EXPECT_TRUE(paired.state().setupAccess.inProgress);
+    simulatedMac().transact([](sim::SimState& state) { state.permissions.accessibility = true; });
+    paired.permissionState(AppDelegate::PermissionRead::fresh);
+    EXPECT_TRUE(paired.advanceSetupAccess(true)) << "the permissions granted during setup turn access on";
+    EXPECT_TRUE(paired.state().enabled);
+    EXPECT_TRUE(paired.advanceSetupAccess(true)) << "a new installation is offered pairing once access is on";
+    EXPECT_TRUE(paired.state().pairNewMode);
+    EXPECT_TRUE(paired.state().resumeAccessAfterPairing);
+    EXPECT_FALSE(paired.advanceSetupAccess(true));
+
+    // After the owner's Stop the policy takes no action.
+    paired.stop();
+    EXPECT_FALSE(paired.advanceSetupAccess(true));
+    EXPECT_FALSE(paired.state().enabled);
+    (void)pairing;
+}
+
+}  // namespace
+}  // namespace vantoro::testing
