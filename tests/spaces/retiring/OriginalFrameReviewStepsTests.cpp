@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+
+#include "native/SpacesRuntime/model/BaselinePin.h"
+#include "native/SpacesRuntime/model/NativeSpaceFailure.h"
+#include "native/SpacesRuntime/runs/RunHolds.h"
+#include "native/SpacesRuntime/storage/JournalError.h"
+#include "tests/spaces/OriginalFrameScenario.h"
+
+using namespace vantoro;
+using namespace vantoro::testing;
+namespace Review = NativeOriginalFrameReview;
+using Case = JournalError::Case;
+using Kind = Review::ReviewKind;
+
+namespace {
+
+class OriginalFrameReviewStepsTest : public OriginalFrameScenario {
+protected:
+    void SetUp() override {
+        OriginalFrameScenario::SetUp();
+        journalRun();
+    }
+
+    nlohmann::json inspection(Kind kind) const { return nlohmann::json::parse(Review::inspect(run_, frameID_, kind)); }
+    Case refusalOf(const Review::ReviewPins& pins) const {
+        const Case refusal = journalErrorOf([&] { review(pins); });
+        EXPECT_FALSE(receiptExists());
+        return refusal;
+    }
+    std::optional<NativeSpaceFailure> failureOf(const Review::ReviewPins& pins) const {
+        try {
+            review(pins);
+        } catch (const NativeSpaceFailure& failure) {
+            return failure;
+        }
+        return std::nullopt;
+    }
+    // A key press of the local user delivered when the `wait`-th pause of the review ends (0 is the first).
+    void keyAtTheEndOfWait(uint32_t wait) const {
+        change([&](sim::SimState& state) {
+            SimScenario::addFault(state, "inputEventDelivery", sim::FaultEffect::mutate,
+                                  nlohmann::json::array({{{"command", "postInputEvent"}, {"type", 10}}}), wait);
+        });
+    }
+    Case observationRefusal(Kind kind = Kind::currentOwnerFrame) const {
+        return journalErrorOf([&] { Review::observation(run_, frameID_, kind); });
+    }
+};
+
+TEST_F(OriginalFrameReviewStepsTest, TheInspectionPrintsTheTenPinsOfTheWindowAsItIs) {
+    const auto printed = inspection(Kind::currentOwnerFrame);
+    const nlohmann::json frame = {{"height", 480.0}, {"width", 640.0}, {"x", 150.0}, {"y", 90.0}};
+    EXPECT_EQ(printed.size(), 10u);
+    EXPECT_EQ(printed.at("current"), app_.desktop);
+    EXPECT_EQ(printed.at("frameID"), frameID_.string());
+    EXPECT_EQ(printed.at("frameSHA256"), ReceiptFiles::hash(R"({"height":480.0,"width":640.0,"x":150.0,"y":90.0})"));
+    EXPECT_EQ(printed.at("historicalOutcome"), "unknown");
+    EXPECT_EQ(printed.at("ledgerSHA256"), ReceiptFiles::hash(readAll(run_ / DurableJournal::kFileName)));
+    EXPECT_EQ(printed.at("observationSHA256"), BaselinePin::hash(snapshot())) << "every window on a Space, as the adapter reads it";
+    EXPECT_EQ(printed.at("observedFrame"), frame);
+    EXPECT_EQ(printed.at("observedOriginal"), false);
+    EXPECT_EQ(printed.at("remainingFrameAuthority"), "review-required");
+    EXPECT_EQ(printed.at("reviewKind"), "current-owner-frame");
+
+    EXPECT_EQ(journalErrorOf([&] { inspection(Kind::currentOriginal); }), Case::invalidProof) << "not at its original frame";
+    change([](sim::SimState& state) { windowIn(state, 10).frame = {110, 80, 700, 500}; });
+    EXPECT_EQ(inspection(Kind::currentOriginal).at("observedOriginal"), true);
+    EXPECT_EQ(inspection(Kind::currentOwnerFrame).at("observedOriginal"), true);
+    change([](sim::SimState& state) { windowIn(state, 10).frame = {111, 80, 700, 500}; });
+    EXPECT_EQ(observationRefusal(Kind::currentOriginal), Case::invalidProof) << "one point off its original";
+}
+
+TEST_F(OriginalFrameReviewStepsTest, AnOwnerFrameReviewWritesAFormatTwoReceiptThatSettlesTheFrame) {
+    const auto pins = pinsOf(Kind::currentOwnerFrame);
+    review(pins);
+    ASSERT_TRUE(receiptExists());
+    const std::string bytes = readAll(run_ / Review::kReceiptName);
+    const auto receipt = Review::Receipt::fromJson(nlohmann::json::parse(bytes));
+    EXPECT_EQ(bytes, ReceiptFiles::encode(receipt.toJson())) << "canonical";
+    EXPECT_EQ(receipt.format, 2);
+    EXPECT_EQ(receipt.reviewKind, Kind::currentOwnerFrame);
+    EXPECT_EQ(receipt.remainingFrameAuthority, "relinquished-current-owner-frame");
+    EXPECT_EQ(receipt.sourceLedger, readAll(run_ / DurableJournal::kFileName));
+    EXPECT_EQ(receipt.observedFrame, (FrameBox{150, 90, 640, 480}));
+    EXPECT_EQ(receipt.current, app_.desktop);
+    EXPECT_NE(receipt.local.generation, 0u);
+    EXPECT_EQ(receipt.local.inputEpoch, 0u);
+    EXPECT_TRUE(RunHolds::activeFrameIntents(run_, receipt.sourceLedger).empty()) << "the settled frame is no longer owed";
+
+    EXPECT_EQ(refusalOf(pins), Case::recoveryOnly) << "write-once";
+    EXPECT_EQ(observationRefusal(), Case::recoveryOnly) << "no longer active";
+}
+
+TEST_F(OriginalFrameReviewStepsTest, AnOriginalFrameReviewWritesAFormatOneReceipt) {
+    change([](sim::SimState& state) { windowIn(state, 10).frame = {110, 80, 700, 500}; });
+    review(pinsOf(Kind::currentOriginal));
+    const auto receipt = Review::Receipt::fromJson(nlohmann::json::parse(readAll(run_ / Review::kReceiptName)));
+    EXPECT_EQ(receipt.format, 1);
+    EXPECT_FALSE(receipt.reviewKind.has_value());
+    EXPECT_EQ(receipt.remainingFrameAuthority, "relinquished-current-original");
+}
+
+TEST_F(OriginalFrameReviewStepsTest, AWindowThatIsNotAnOrdinaryStandardWindowOnItsDesktopIsRefused) {
+    const std::vector<std::pair<const char*, std::function<void(sim::Window&)>>> cases{
+        {"in full screen", [](sim::Window& window) { window.fullscreen = true; }},
+        {"a dialog", [](sim::Window& window) { window.subrole = "AXDialog"; }},
+        {"on another layer", [](sim::Window& window) { window.layer = 3; }},
+        {"also on a second desktop", [this](sim::Window& window) { window.spaces.insert(away_); }},
+    };
+    for (const auto& [name, alter] : cases) {
+        const sim::Window saved = *simulatedMac().read().window(10);
+        change([&](sim::SimState& state) { alter(windowIn(state, 10)); });
+        EXPECT_EQ(observationRefusal(), Case::invalidProof) << name;
+        change([&](sim::SimState& state) { windowIn(state, 10) = saved; });
+    }
+    change([](sim::SimState& state) { state.setMinimized(10, true); });
+    EXPECT_EQ(observationRefusal(), Case::invalidProof) << "minimised";
+    change([](sim::SimState& state) { state.setMinimized(10, false); });
+    change([&](sim::SimState& state) { state.setCurrentSpace(1, away_); });
+    EXPECT_EQ(observationRefusal(), Case::invalidProof) << "the display shows another desktop";
+    change([&](sim::SimState& state) { state.setCurrentSpace(1, app_.desktop); });
+    EXPECT_NO_THROW(Review::observation(run_, frameID_, Kind::currentOwnerFrame));
+}
+
+TEST_F(OriginalFrameReviewStepsTest, AFramePinOfTheWrongShapeIsRefusedBeforeTheRunIsRead) {
+    auto pins = pinsOf(Kind::currentOwnerFrame);
+    pins.kind = Review::KindPin::currentOwnerFrame(std::string(63, 'a'));
+    std::filesystem::remove(run_ / DurableJournal::kFileName);
+    EXPECT_EQ(refusalOf(pins), Case::invalidProof);
+}
+
+TEST_F(OriginalFrameReviewStepsTest, PinsThatNoLongerHoldWriteNothing) {
+    const auto pins = pinsOf(Kind::currentOwnerFrame);
+    const std::vector<std::pair<const char*, std::function<void(Review::ReviewPins&)>>> cases{
+        {"ledger", [](Review::ReviewPins& p) { p.ledgerSHA = std::string(64, '0'); }},
+        {"observation", [](Review::ReviewPins& p) { p.observationSHA = std::string(64, '0'); }},
+        {"current", [](Review::ReviewPins& p) { ++p.current; }},
+        {"frame", [](Review::ReviewPins& p) { p.kind = Review::KindPin::currentOwnerFrame(std::string(64, '0')); }},
+        {"reviewer", [](Review::ReviewPins& p) { p.reviewerSHA = std::string(64, '0'); }},
+        {"earlier manifest", [](Review::ReviewPins& p) { p.original += " "; }},
+    };
+    for (const auto& [name, alter] : cases) {
+        auto changed = pins;
+        alter(changed);
+        EXPECT_EQ(refusalOf(changed), Case::invalidProof) << name;
+    }
+    change([](sim::SimState& state) { windowIn(state, 10).frame = {151, 90, 640, 480}; });
+    EXPECT_EQ(refusalOf(pins), Case::invalidProof) << "the owner moved the window after the inspection";
+}
+
+TEST_F(OriginalFrameReviewStepsTest, LocalInputDuringTheReviewCancelsItAndReleasesTheLock) {
+    const auto pins = pinsOf(Kind::currentOwnerFrame);
+    for (const uint32_t wait : {0u, 2u}) {
+        keyAtTheEndOfWait(wait);
+        const auto failure = failureOf(pins);
+        ASSERT_TRUE(failure.has_value()) << "a key during wait " << wait;
+        EXPECT_EQ(failure->value(), NativeSpaceFailure::Case::cancelled);
+        EXPECT_STREQ(failure->what(), "Desktop arrangement yielded to input or a changed operation.");
+        EXPECT_FALSE(receiptExists());
+    }
+    review(pins);
+    EXPECT_TRUE(receiptExists());
+}
+
+// A ledger whose receipt, with the ledger embedded in base64, passes the
+// receipt limit: the review observes and validates, then refuses to write.
+class OversizedOriginalFrameReviewTest : public OriginalFrameReviewStepsTest {
+protected:
+    void SetUp() override {
+        OriginalFrameScenario::SetUp();  // a run of its own, not the one journalRun makes
+        // Many windows make every snapshot a move records large.
+        change([&](sim::SimState& state) {
+            const int32_t other = SimScenario::addApp(state, "Other");
+            for (int n = 0; n < 200; ++n) SimScenario::addWindow(state, other, {away_});
+        });
+        DurableJournal journal(run_, JournalOpening::createIfMissing, RunRetirementReceipts::check());
+        // Confirmed moves back and forth until the journal alone is near the limit.
+        while (std::filesystem::file_size(journal.file()) < 380'000) {
+            const platform::Uuid forward = move(journal, 20, app_.desktop, away_);
+            move(journal, 20, away_, app_.desktop, forward);
+        }
+        frameID_ = journal.prepareFrame(app_.window(10), app_.desktop, kOriginal10, kRequested10);
+        journal.markFrameUnknown(frameID_);
+    }
+};
+
+TEST_F(OversizedOriginalFrameReviewTest, TheWriteIsRefusedWithBoundAndTheRunStaysHeld) {
+    const auto pins = pinsOf(Kind::currentOriginal);
+    EXPECT_EQ(refusalOf(pins), Case::bound);
+    EXPECT_EQ(RunHolds::activeFrameIntents(run_, readAll(run_ / DurableJournal::kFileName)).size(), 1u);
+}
+
+}  // namespace
