@@ -59,7 +59,9 @@ TEST_F(OriginalFrameReviewStepsTest, TheInspectionPrintsTheTenPinsOfTheWindowAsI
     EXPECT_EQ(printed.at("frameSHA256"), ReceiptFiles::hash(R"({"height":480.0,"width":640.0,"x":150.0,"y":90.0})"));
     EXPECT_EQ(printed.at("historicalOutcome"), "unknown");
     EXPECT_EQ(printed.at("ledgerSHA256"), ReceiptFiles::hash(readAll(run_ / DurableJournal::kFileName)));
-    EXPECT_EQ(printed.at("observationSHA256"), BaselinePin::hash(snapshot())) << "every window on a Space, as the adapter reads it";
+    const auto observed = Review::observation(run_, frameID_, Kind::currentOwnerFrame);
+    EXPECT_EQ(printed.at("observationSHA256"), BaselinePin::hash(observed.snapshot));
+    EXPECT_EQ(observed.snapshot.membership.at(app_.window(20)), std::set<uint64_t>{away_}) << "every window on a Space";
     EXPECT_EQ(printed.at("observedFrame"), frame);
     EXPECT_EQ(printed.at("observedOriginal"), false);
     EXPECT_EQ(printed.at("remainingFrameAuthority"), "review-required");
