@@ -196,3 +196,31 @@ TEST_F(OversizedOriginalFrameReviewTest, TheWriteIsRefusedWithBoundAndTheRunStay
 }
 
 }  // namespace
+
+namespace {
+
+// A run whose one frame write of window 10 was confirmed; the owner has
+// since given the window another frame.
+class ConfirmedFrameObservationTest : public OriginalFrameScenario {
+protected:
+    void SetUp() override {
+        OriginalFrameScenario::SetUp();
+        DurableJournal journal(run_, JournalOpening::createIfMissing, RunRetirementReceipts::check());
+        frameID_ = journal.prepareFrame(app_.window(10), app_.desktop, kOriginal10, kRequested10);
+        journal.markFrameUnknown(frameID_);
+        journal.appliedFrame(frameID_, kRequested10);
+        change([](sim::SimState& state) { windowIn(state, 10).frame = kOwnerFrame10; });
+    }
+};
+
+TEST_F(ConfirmedFrameObservationTest, AConfirmedFrameIsObservedWhereverItsOwnerPutIt) {
+    const auto observed = Review::observeConfirmedFrame(run_, frameID_);
+    EXPECT_EQ(observed.frame, (FrameBox{150, 90, 640, 480}));
+    EXPECT_EQ(observed.current, app_.desktop);
+    EXPECT_EQ(observed.ledger, readAll(run_ / DurableJournal::kFileName));
+    EXPECT_EQ(journalErrorOf([&] { Review::observeConfirmedFrame(run_, platform::Uuid::random()); }), Case::invalidProof);
+    EXPECT_EQ(journalErrorOf([&] { Review::observation(run_, frameID_, Kind::currentOwnerFrame); }), Case::invalidProof)
+        << "a confirmed write is not what the original-frame review settles";
+}
+
+}  // namespace
