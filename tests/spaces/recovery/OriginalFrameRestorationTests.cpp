@@ -75,9 +75,9 @@ TEST_F(OriginalFrameRestorationTest, AKeyPressStopsTheRestoreBeforeItsNextEffect
     journalRun();
     const std::string receiptSHA = reviewOwnerFrame();
     countMovesFromNow();
-    change([](sim::SimState& state) {
+    change([&](sim::SimState& state) {
         SimScenario::addFault(state, "inputEventDelivery", sim::FaultEffect::mutate,
-                              nlohmann::json::array({{{"command", "postInputEvent"}, {"type", 10}}}));
+                              nlohmann::json::array({{{"command", "postInputEvent"}, {"type", 10}, {"pid", app_.editor}}}));
     });
     const auto failure = failureOf(receiptSHA);
     ASSERT_TRUE(failure.has_value());
