@@ -102,10 +102,12 @@ TEST_F(OriginalFrameRestorationTest, TheProofWantsEveryPinnedMoveReversedOnceAnd
     journalRun();
     const std::string receiptSHA = reviewOwnerFrame();
     const auto observe = [](const std::set<Window>& windows) {
+        // As the session reads it: the desktop first, which binds the windows the frames are read from.
         NativeSpaceAdapter adapter(NativeSpacePolicy::disabled, std::nullopt);
+        Snapshot snapshot = adapter.snapshot();
         std::map<Window, FrameBox> frames;
         for (const Window& window : windows) frames.emplace(window, FrameBox::from(adapter.frame(window)));
-        return std::make_pair(adapter.snapshot(), frames);
+        return std::make_pair(std::move(snapshot), frames);
     };
     const auto valid = [] { return true; };
     EXPECT_EQ(journalErrorOf([&] { Review::requireCurrentRestorationComplete(run_, receiptSHA, observe, valid); }), Case::unresolved)
@@ -114,9 +116,9 @@ TEST_F(OriginalFrameRestorationTest, TheProofWantsEveryPinnedMoveReversedOnceAnd
 
     restore(receiptSHA);
     EXPECT_NO_THROW(Review::requireCurrentRestorationComplete(run_, receiptSHA, observe, valid));
-    change([&](sim::SimState& state) { state.moveWindowToSpace(30, away_); });
+    change([&](sim::SimState& state) { windowIn(state, 30).spaces.insert(away_); });
     EXPECT_EQ(journalErrorOf([&] { Review::requireCurrentRestorationComplete(run_, receiptSHA, observe, valid); }), Case::unresolved)
-        << "a window away again";
+        << "a moved window back home but also on the other desktop";
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ TEST_F(OriginalFrameReviewStepsTest, TheInspectionPrintsTheTenPinsOfTheWindowAsI
     EXPECT_EQ(printed.size(), 10u);
     EXPECT_EQ(printed.at("current"), app_.desktop);
     EXPECT_EQ(printed.at("frameID"), frameID_.string());
-    EXPECT_EQ(printed.at("frameSHA256"), ReceiptFiles::hash(R"({"height":480.0,"width":640.0,"x":150.0,"y":90.0})"));
+    EXPECT_EQ(printed.at("frameSHA256"), ReceiptFiles::hash(ReceiptFiles::encode(FrameBox{150, 90, 640, 480}.toJson())));
     EXPECT_EQ(printed.at("historicalOutcome"), "unknown");
     EXPECT_EQ(printed.at("ledgerSHA256"), ReceiptFiles::hash(readAll(run_ / DurableJournal::kFileName)));
     const auto observed = Review::observation(run_, frameID_, Kind::currentOwnerFrame);
@@ -92,7 +92,8 @@ TEST_F(OriginalFrameReviewStepsTest, AnOwnerFrameReviewWritesAFormatTwoReceiptTh
     EXPECT_EQ(receipt.local.inputEpoch, 0u);
     EXPECT_TRUE(RunHolds::activeFrameIntents(run_, receipt.sourceLedger).empty()) << "the settled frame is no longer owed";
 
-    EXPECT_EQ(refusalOf(pins), Case::recoveryOnly) << "write-once";
+    EXPECT_EQ(journalErrorOf([&] { review(pins); }), Case::recoveryOnly) << "write-once";
+    EXPECT_EQ(readAll(run_ / Review::kReceiptName), bytes);
     EXPECT_EQ(observationRefusal(), Case::recoveryOnly) << "no longer active";
 }
 
@@ -169,23 +170,30 @@ TEST_F(OriginalFrameReviewStepsTest, LocalInputDuringTheReviewCancelsItAndReleas
 
 // A ledger whose receipt, with the ledger embedded in base64, passes the
 // receipt limit: the review observes and validates, then refuses to write.
+// Its confirmed moves (of windows long gone) each record a desktop of many
+// windows, so the journal alone is near the limit.
 class OversizedOriginalFrameReviewTest : public OriginalFrameReviewStepsTest {
 protected:
     void SetUp() override {
         OriginalFrameScenario::SetUp();  // a run of its own, not the one journalRun makes
-        // Many windows make every snapshot a move records large.
-        change([&](sim::SimState& state) {
-            const int32_t other = SimScenario::addApp(state, "Other");
-            for (int n = 0; n < 200; ++n) SimScenario::addWindow(state, other, {away_});
-        });
-        DurableJournal journal(run_, JournalOpening::createIfMissing, RunRetirementReceipts::check());
-        // Confirmed moves back and forth until the journal alone is near the limit.
-        while (std::filesystem::file_size(journal.file()) < 380'000) {
-            const platform::Uuid forward = move(journal, 20, app_.desktop, away_);
-            move(journal, 20, away_, app_.desktop, forward);
+        Snapshot crowded{{Space{app_.desktop, 1, true}, Space{away_, 1, true}}, {}};
+        for (uint32_t n = 0; n < 300; ++n) crowded.membership[window(1000 + n)] = {away_};
+        Ledger ledger = ledgerOf({});
+        for (uint32_t n = 0; ledger.encode().size() < 380'000; ++n) {
+            Intent move = confirmedMove("9B0C7E0A-6A37-4C1E-9A44-2F1D9E3B7C10", window(900 + n), app_.desktop, away_, crowded);
+            move.id = platform::Uuid::random();
+            ledger.intents.push_back(std::move(move));
         }
-        frameID_ = journal.prepareFrame(app_.window(10), app_.desktop, kOriginal10, kRequested10);
-        journal.markFrameUnknown(frameID_);
+        FrameIntent frame;
+        frame.id = platform::Uuid::random();
+        frame.window = app_.window(10);
+        frame.space = app_.desktop;
+        frame.original = FrameBox::from(kOriginal10);
+        frame.requested = FrameBox::from(kRequested10);
+        frame.phase = IntentPhase::effectUnknown;
+        ledger.frames = std::vector<FrameIntent>{frame};
+        frameID_ = frame.id;
+        writeFile(run_ / DurableJournal::kFileName, ledger.encode());
     }
 };
 
