@@ -116,9 +116,13 @@ TEST_F(OriginalFrameRestorationTest, TheProofWantsEveryPinnedMoveReversedOnceAnd
 
     restore(receiptSHA);
     EXPECT_NO_THROW(Review::requireCurrentRestorationComplete(run_, receiptSHA, observe, valid));
-    change([&](sim::SimState& state) { windowIn(state, 30).spaces.insert(away_); });
-    EXPECT_EQ(journalErrorOf([&] { Review::requireCurrentRestorationComplete(run_, receiptSHA, observe, valid); }), Case::unresolved)
-        << "a moved window back home but also on the other desktop";
+    // The same desktop, but window 30 seen on both desktops.
+    const auto twice = [&](const std::set<Window>& windows) {
+        auto observed = observe(windows);
+        observed.first.membership[app_.window(30)] = {app_.desktop, away_};
+        return observed;
+    };
+    EXPECT_EQ(journalErrorOf([&] { Review::requireCurrentRestorationComplete(run_, receiptSHA, twice, valid); }), Case::unresolved);
 }
 
 }  // namespace
