@@ -55,7 +55,8 @@ protected:
     // One move of `number` journaled around the simulated Mac's own move.
     platform::Uuid move(DurableJournal& journal, uint32_t number, uint64_t from, uint64_t to,
                         std::optional<platform::Uuid> reverseOf = std::nullopt) {
-        const platform::Uuid id = journal.prepare(Command::move(app_.window(number), from, to), snapshot(), kAuthority, reverseOf);
+        const platform::Uuid id =
+            journal.prepare(Command::move(app_.window(number), from, to), snapshot(), kAuthority, reverseOf);
         journal.markUnknown(id);
         simulatedMac().transact([&](sim::SimState& state) { state.moveWindowToSpace(number, to); });
         journal.reconcile(id, snapshot(), kAuthority);
@@ -63,7 +64,8 @@ protected:
     }
 
     static sim::Window& windowIn(sim::SimState& state, uint32_t number) {
-        return *std::find_if(state.windows.begin(), state.windows.end(), [&](const sim::Window& w) { return w.number == number; });
+        return *std::find_if(state.windows.begin(), state.windows.end(),
+                             [&](const sim::Window& w) { return w.number == number; });
     }
     static Snapshot snapshot() { return NativeSpaceAdapter(NativeSpacePolicy::disabled, std::nullopt).snapshot(); }
 
@@ -79,7 +81,7 @@ protected:
         pins.observationSHA = printed.at("observationSHA256");
         pins.current = printed.at("current");
         pins.kind = kind == Review::ReviewKind::currentOriginal ? Review::KindPin::currentOriginal()
-                                                               : Review::KindPin::currentOwnerFrame(printed.at("frameSHA256"));
+                                                                : Review::KindPin::currentOwnerFrame(printed.at("frameSHA256"));
         return pins;
     }
     void review(NativeOriginalFrameReview::ReviewPins pins) const {

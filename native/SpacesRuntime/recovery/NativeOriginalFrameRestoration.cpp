@@ -62,8 +62,8 @@ QCoro::Task<void> restore(std::filesystem::path directory, std::string receiptSH
     JournalError::require(host.nativeSourceSHA256 == reviewerSHA, Case::invalidProof);
     NativeSpacesSession session(directory, NativeSpacePolicy::ownerQualification);
     const auto guard = std::make_shared<const Guard>();
-    const auto validity = std::make_shared<const RestorationValidity>(
-        directory, receiptSHA, NativeClosedFrameReview::bytesIfPresent(directory), guard);
+    const auto validity = std::make_shared<const RestorationValidity>(directory, receiptSHA,
+                                                                      NativeClosedFrameReview::bytesIfPresent(directory), guard);
     NativeClosedFrameReview::requireContinuedAbsence(directory);
 
     NativeSpacesSession::LocalAuthority authority = [validity] { return validity->localAuthority(); };
@@ -71,7 +71,8 @@ QCoro::Task<void> restore(std::filesystem::path directory, std::string receiptSH
     auto restoring = session.restore(NativeSpacesSession::LocalAction::authorized, std::move(authority), std::move(routing));
     co_await restoring;
     requireCurrentRestorationComplete(
-        directory, receiptSHA, [&session](const std::set<Window>& windows) { return session.localRestorationObservation(windows); },
+        directory, receiptSHA,
+        [&session](const std::set<Window>& windows) { return session.localRestorationObservation(windows); },
         [validity] { return validity->stillValid(); });
 }
 

@@ -36,8 +36,8 @@ Snapshot desktop(const NativeSpaceAdapter& adapter) {
 
 // The display of the intent's Space: the first ordinary Space of that id.
 uint32_t displayOf(const Snapshot& snapshot, uint64_t space) {
-    const auto found = std::find_if(snapshot.spaces.begin(), snapshot.spaces.end(),
-                                    [&](const Space& s) { return s.id == space && s.ordinary; });
+    const auto found =
+        std::find_if(snapshot.spaces.begin(), snapshot.spaces.end(), [&](const Space& s) { return s.id == space && s.ordinary; });
     require(found != snapshot.spaces.end());
     return found->display;
 }

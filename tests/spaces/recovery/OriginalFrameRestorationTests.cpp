@@ -35,7 +35,8 @@ protected:
     size_t reverseMoves() const {
         const DurableJournal journal(run_, JournalOpening::existingOnly, RunRetirementReceipts::check());
         const auto intents = journal.intents();
-        return static_cast<size_t>(std::count_if(intents.begin(), intents.end(), [](const Intent& i) { return i.reverseOf.has_value(); }));
+        return static_cast<size_t>(
+            std::count_if(intents.begin(), intents.end(), [](const Intent& i) { return i.reverseOf.has_value(); }));
     }
     void expectRestored() const {
         for (const uint32_t window : {10u, 20u, 30u}) EXPECT_EQ(spacesOf(window), std::set<uint64_t>{app_.desktop}) << window;
@@ -110,7 +111,8 @@ TEST_F(OriginalFrameRestorationTest, TheProofWantsEveryPinnedMoveReversedOnceAnd
         return std::make_pair(std::move(snapshot), frames);
     };
     const auto valid = [] { return true; };
-    EXPECT_EQ(journalErrorOf([&] { Review::requireCurrentRestorationComplete(run_, receiptSHA, observe, valid); }), Case::unresolved)
+    EXPECT_EQ(journalErrorOf([&] { Review::requireCurrentRestorationComplete(run_, receiptSHA, observe, valid); }),
+              Case::unresolved)
         << "nothing was reversed yet";
     EXPECT_THROW(Review::requireCurrentRestorationComplete(run_, receiptSHA, observe, [] { return false; }), NativeSpaceFailure);
 
@@ -122,7 +124,8 @@ TEST_F(OriginalFrameRestorationTest, TheProofWantsEveryPinnedMoveReversedOnceAnd
         observed.first.membership[app_.window(30)] = {app_.desktop, away_};
         return observed;
     };
-    EXPECT_EQ(journalErrorOf([&] { Review::requireCurrentRestorationComplete(run_, receiptSHA, twice, valid); }), Case::unresolved);
+    EXPECT_EQ(journalErrorOf([&] { Review::requireCurrentRestorationComplete(run_, receiptSHA, twice, valid); }),
+              Case::unresolved);
 }
 
 }  // namespace

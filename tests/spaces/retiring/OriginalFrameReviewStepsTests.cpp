@@ -42,7 +42,8 @@ protected:
     void keyAtTheEndOfWait(uint32_t wait) const {
         change([&](sim::SimState& state) {
             SimScenario::addFault(state, "inputEventDelivery", sim::FaultEffect::mutate,
-                                  nlohmann::json::array({{{"command", "postInputEvent"}, {"type", 10}, {"pid", app_.editor}}}), wait);
+                                  nlohmann::json::array({{{"command", "postInputEvent"}, {"type", 10}, {"pid", app_.editor}}}),
+                                  wait);
         });
     }
     Case observationRefusal(Kind kind = Kind::currentOwnerFrame) const {

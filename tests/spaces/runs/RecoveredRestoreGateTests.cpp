@@ -66,7 +66,8 @@ TEST_F(RecoveredRestoreGateTest, TheGateLicensesOnlySettledRunsAndRefusesUnprove
     const auto leased = [](Ledger& l) { l.intents.front().compatLease = CompatLease{11, 77}; };
     const auto unknownMove = [](Ledger& l) { l.intents.front().phase = IntentPhase::effectUnknown; };
     const auto unconfirmedFrame = [](Ledger& l) {
-        l.frames = std::vector<FrameIntent>{frameIntent("6B2E9D41-7C3A-4F58-8E16-2A4C6E8B0D93", window(43), IntentPhase::effectUnknown)};
+        l.frames =
+            std::vector<FrameIntent>{frameIntent("6B2E9D41-7C3A-4F58-8E16-2A4C6E8B0D93", window(43), IntentPhase::effectUnknown)};
     };
     const std::vector<GateRun> table{
         {"no licence without a receipt", {}, {Phase::confirmed}, {}, false, false, false},
@@ -79,9 +80,19 @@ TEST_F(RecoveredRestoreGateTest, TheGateLicensesOnlySettledRunsAndRefusesUnprove
         {"129 visits", {}, std::vector<Phase>(129, Phase::confirmed), {}, false, true, std::nullopt},
         {"128 visits", {}, std::vector<Phase>(128, Phase::confirmed), {}, false, true, true},
         {"an unknown visit", {}, {Phase::confirmed, Phase::unknown}, {}, false, true, std::nullopt},
-        {"a frame restore in the fit journal", {}, {Phase::confirmed},
-         [](DesktopVisitLedger& f) { f.frameRestores[platform::Uuid::random()] = true; }, false, true, std::nullopt},
-        {"a fit journal of format 2", {}, {Phase::confirmed}, [](DesktopVisitLedger& f) { f.format = 2; }, false, true,
+        {"a frame restore in the fit journal",
+         {},
+         {Phase::confirmed},
+         [](DesktopVisitLedger& f) { f.frameRestores[platform::Uuid::random()] = true; },
+         false,
+         true,
+         std::nullopt},
+        {"a fit journal of format 2",
+         {},
+         {Phase::confirmed},
+         [](DesktopVisitLedger& f) { f.format = 2; },
+         false,
+         true,
          std::nullopt},
     };
     for (const GateRun& gate : table) {
