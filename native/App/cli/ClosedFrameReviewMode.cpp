@@ -1,11 +1,8 @@
 #include "native/App/cli/ClosedFrameReviewMode.h"
 
-#include <cstdio>
-#include <exception>
 #include <string>
 
-#include "native/App/cli/ExitStatus.h"
-#include "native/App/cli/HeldLine.h"
+#include "native/App/cli/ReviewOperands.h"
 #include "native/SpacesRuntime/retiring/NativeClosedFrameReviewSteps.h"
 #include "native/SpacesRuntime/storage/JournalError.h"
 #include "native/SpacesRuntime/storage/RunPaths.h"
@@ -28,23 +25,22 @@ platform::Uuid frameOf(const ArgumentVector& arguments) {
     return *frame;
 }
 
+// Runs the mode's one operation and answers what it prints on success.
+QCoro::Task<std::string> perform(const ArgumentVector& arguments, const std::filesystem::path& directory) {
+    if (arguments.at(1) == kInspect) co_return Review::inspect(directory, frameOf(arguments));
+    JournalError::require(arguments.at(7) == kWord, JournalError::Case::invalidProof);
+    auto review = Review::review(directory, frameOf(arguments), arguments.at(4), arguments.at(5), arguments.at(6));
+    co_await review;
+    co_return kReviewed;
+}
+
 }  // namespace
 
 QCoro::Task<int> run(ArgumentVector arguments) {
     const auto directory = RunPaths::rootLocation() / arguments.at(2);
-    try {
-        if (arguments.at(1) == kInspect) {
-            const std::string inspection = Review::inspect(directory, frameOf(arguments));
-            std::printf("%s\n", inspection.c_str());
-        } else {
-            JournalError::require(arguments.at(7) == kWord, JournalError::Case::invalidProof);
-            co_await Review::review(directory, frameOf(arguments), arguments.at(4), arguments.at(5), arguments.at(6));
-            std::printf("%s\n", kReviewed);
-        }
-    } catch (const std::exception& error) {
-        co_return held(kHeld, error);
-    }
-    co_return done;
+    auto operation = perform(arguments, directory);
+    auto outcome = ReviewOperands::printOrHold(std::move(operation), kHeld);
+    co_return co_await outcome;
 }
 
 }  // namespace vantoro::cli::ClosedFrameReviewMode

@@ -1,16 +1,8 @@
 #include "native/App/cli/DesktopVisitReviewMode.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <exception>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <system_error>
 
-#include "native/App/cli/ArgumentShapes.h"
-#include "native/App/cli/ExitStatus.h"
-#include "native/App/cli/HeldLine.h"
+#include "native/App/cli/ReviewOperands.h"
 #include "native/SpacesRuntime/retiring/NativeDesktopVisitReviewSteps.h"
 #include "native/SpacesRuntime/reviews/NativeDesktopVisitReview.h"
 #include "native/SpacesRuntime/storage/JournalError.h"
@@ -36,40 +28,23 @@ constexpr const char* kRetired =
 constexpr const char* kVisitHeld = "Desktop visit review held; do not replay or rewrite the historical visit. ";
 constexpr const char* kReturnHeld = "Unarmed return retirement held; no selection was issued or replayed. ";
 
-// The whole file as it is: the original build's manifest is the operator's
-// copy, read without the receipt files' conditions.
-std::string plainRead(const std::string& path) {
-    errno = 0;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::system_error(errno ? errno : EIO, std::generic_category(), "The manifest file could not be read");
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw std::system_error(EIO, std::generic_category(), "The manifest file could not be read");
-    return bytes;
-}
-
-uint64_t currentSpace(const std::string& text) {
-    const auto value = ArgumentShapes::nonzeroDecimal(text);
-    JournalError::require(value.has_value(), JournalError::Case::invalidProof);
-    return *value;
-}
-
 // The word first, then the number, then the manifest: a refused command never opens the file.
 Review::ReviewPins reviewPins(const ArgumentVector& a) {
     JournalError::require(a.at(11) == kReviewWord, JournalError::Case::invalidProof);
     Review::ReviewPins pins;
-    pins.expectedCurrent = currentSpace(a.at(9));
+    pins.expectedCurrent = ReviewOperands::currentNumber(a.at(9));
     pins.visitSHA256 = a.at(3);
     pins.intentsSHA256 = a.at(4);
     pins.baselineSHA256 = a.at(5);
     pins.originalSourceSHA256 = a.at(6);
     pins.reviewerSourceSHA256 = a.at(8);
     pins.expectedObservationSHA256 = a.at(10);
-    pins.originalManifest = plainRead(a.at(7));
+    pins.originalManifest = ReviewOperands::plainManifest(a.at(7));
     return pins;
 }
 
 NativeDesktopVisitUnarmedRetirement::UnarmedReturnPins retirementPins(const ArgumentVector& a) {
-    return {a.at(3), a.at(4), a.at(5), a.at(6), a.at(7), currentSpace(a.at(8)), a.at(9)};
+    return {a.at(3), a.at(4), a.at(5), a.at(6), a.at(7), ReviewOperands::currentNumber(a.at(8)), a.at(9)};
 }
 
 // Runs the mode's one operation and answers what it prints on success.
@@ -96,14 +71,9 @@ QCoro::Task<std::string> perform(const ArgumentVector& arguments, const std::fil
 QCoro::Task<int> run(ArgumentVector arguments) {
     const auto directory = RunPaths::rootLocation() / arguments.at(2);
     const char* heldPrefix = arguments.at(1) == kRetire ? kReturnHeld : kVisitHeld;
-    try {
-        auto operation = perform(arguments, directory);
-        const std::string printed = co_await operation;
-        std::printf("%s\n", printed.c_str());
-    } catch (const std::exception& error) {
-        co_return held(heldPrefix, error);
-    }
-    co_return done;
+    auto operation = perform(arguments, directory);
+    auto outcome = ReviewOperands::printOrHold(std::move(operation), heldPrefix);
+    co_return co_await outcome;
 }
 
 }  // namespace vantoro::cli::DesktopVisitReviewMode

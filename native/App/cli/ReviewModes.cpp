@@ -11,6 +11,7 @@
 #include "native/App/cli/DesktopVisitReviewMode.h"
 #include "native/App/cli/ExitStatus.h"
 #include "native/App/cli/ModeHost.h"
+#include "native/App/cli/OriginalFrameReviewMode.h"
 #include "native/App/cli/OwnedDisplayRetirementMode.h"
 #include "native/App/cli/PinnedReviewMode.h"
 #include "native/App/cli/SingleInstance.h"
@@ -48,6 +49,7 @@ enum class Runner {
     ownedDisplayRetirement,
     desktopVisitReview,
     closedFrameReview,
+    originalFrameReview,
     pinnedNormalizationReview,
     pinnedSplitReview,
     pinnedSourceEndedReview,
@@ -102,11 +104,16 @@ const std::array<Mode, 35> kModes{{
     {"--inspect-partial-frame-correction", 3, kCanonical, ReviewShape::none, kExclusive},
     {"--review-partial-frame-correction", 8, kCanonical, ReviewShape::none, kExclusive},
     {"--correct-reviewed-partial-frame", 6, kCanonical, ReviewShape::none, kExclusive},
-    {"--restore-after-original-frame-review", 5, kCanonical, ReviewShape::none, kExclusive},
-    {"--inspect-original-frame-review", 4, kCanonical, ReviewShape::uuid, kExclusive},
-    {"--review-original-frame", 11, kCanonical, ReviewShape::uuid, kExclusive},
-    {"--inspect-owner-frame-review", 4, kCanonical, ReviewShape::uuid, kExclusive},
-    {"--review-owner-frame", 12, kCanonical, ReviewShape::uuid, kExclusive},
+    {"--restore-after-original-frame-review", 5, kCanonical, ReviewShape::none, kExclusive, ReaderGate::none, Extra::none,
+     Runner::originalFrameReview},
+    {"--inspect-original-frame-review", 4, kCanonical, ReviewShape::uuid, kExclusive, ReaderGate::none, Extra::none,
+     Runner::originalFrameReview},
+    {"--review-original-frame", 11, kCanonical, ReviewShape::uuid, kExclusive, ReaderGate::none, Extra::none,
+     Runner::originalFrameReview},
+    {"--inspect-owner-frame-review", 4, kCanonical, ReviewShape::uuid, kExclusive, ReaderGate::none, Extra::none,
+     Runner::originalFrameReview},
+    {"--review-owner-frame", 12, kCanonical, ReviewShape::uuid, kExclusive, ReaderGate::none, Extra::none,
+     Runner::originalFrameReview},
     {"--inspect-census-return-retirement", 3, kCanonical, ReviewShape::none, Instance::none},
     {"--retire-census-return-observed", 12, kCanonical, ReviewShape::none, Instance::none},
     {"--inspect-unarmed-desktop-census", 3, RunShape::uuid, ReviewShape::none, kRunning},
@@ -173,6 +180,10 @@ QCoro::Task<int> runBody(Mode mode, ArgumentVector arguments) {
         }
         case Runner::closedFrameReview: {
             auto body = ClosedFrameReviewMode::run(std::move(arguments));
+            co_return co_await body;
+        }
+        case Runner::originalFrameReview: {
+            auto body = OriginalFrameReviewMode::run(std::move(arguments));
             co_return co_await body;
         }
         case Runner::pinnedNormalizationReview: {

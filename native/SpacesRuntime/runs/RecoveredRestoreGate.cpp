@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "native/SpacesRuntime/ledger/DesktopVisitLedger.h"
 #include "native/SpacesRuntime/retirements/NativeOwnerArrangementRetirement.h"
 #include "native/SpacesRuntime/reviews/NativeClosedFrameReview.h"
 #include "native/SpacesRuntime/reviews/NativeOriginalFrameReview.h"
@@ -45,7 +46,10 @@ bool frameReceiptPresent(const std::filesystem::path& directory) {
 }
 
 void requireConfirmedFitVisits(const std::filesystem::path& directory) {
-    const DesktopVisitLedger visits = DesktopVisitJournal::decode(ReceiptFiles::read(directory / DesktopVisitJournal::kVisits));
+    // Decoded here rather than through the journal's own reader, whose format
+    // and size limits would call a journal the gate must refuse corrupt.
+    const DesktopVisitLedger visits =
+        DesktopVisitLedger::fromJson(platform::JsonFields::parse(ReceiptFiles::read(directory / DesktopVisitJournal::kVisits)));
     const bool confirmed = std::all_of(visits.visits.begin(), visits.visits.end(), [](const DesktopVisitRecord& visit) {
         return visit.phase == DesktopVisitRecord::Phase::confirmed;
     });

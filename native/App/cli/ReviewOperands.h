@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include <QCoro/QCoroTask>
+
+namespace vantoro::cli::ReviewOperands {
+
+// The whole file at `path` as it is: an earlier build's manifest is the
+// operator's copy, read without the receipt files' conditions (its hash is
+// what the review compares). A file that cannot be read is a
+// std::system_error.
+std::string plainManifest(const std::string& path);
+
+// The "current" Space number an inspection printed: decimal digits with an
+// optional leading "+", fitting 64 bits and not 0; JournalError::invalidProof
+// otherwise.
+uint64_t currentNumber(const std::string& text);
+
+// The common end of a review mode: awaits `operation`, prints the text it
+// answers with a line feed and answers the done status; on any error writes
+// the held line with `heldPrefix` and answers the held status.
+QCoro::Task<int> printOrHold(QCoro::Task<std::string> operation, const char* heldPrefix);
+
+}  // namespace vantoro::cli::ReviewOperands
