@@ -2,7 +2,6 @@
 
 #include "native/App/shell/CaptureStopStandIn.h"
 #include "native/App/shell/GuardedAudioRestoration.h"
-#include "native/App/shell/NativeDesktopsStandIn.h"
 #include "native/App/shell/SessionCaptureStandIn.h"
 
 namespace vantoro::shell {
@@ -10,7 +9,7 @@ namespace vantoro::shell {
 ShellServices ShellServices::standIns(QuitSignal* quitSignal) {
     return ShellServices{std::make_shared<CaptureStopStandIn>(),
                          std::make_shared<GuardedAudioRestoration>(std::make_shared<LocalAudioGuard>()), nullptr, quitSignal,
-                         std::make_shared<SessionCaptureStandIn>(), std::make_shared<NativeDesktopsStandIn>()};
+                         std::make_shared<SessionCaptureStandIn>(), nullptr};
 }
 
 }  // namespace vantoro::shell
