@@ -29,7 +29,7 @@ using Case = NativeSpaceFailure::Case;
 
 // Mouse buttons down, mouse dragged, key down and scroll wheel: what the
 // owner does at the Mac when taking it back.
-constexpr uint64_t kLocalInputMask = NativeDesktopVisitReviewInputGuard::kLocalInputMask;
+constexpr uint64_t kLocalInputMask = NativeDesktopVisitReview::InputGuard::kLocalInputMask;
 // How long a census may take before it gives up.
 constexpr double kCensusSeconds = 120;
 
