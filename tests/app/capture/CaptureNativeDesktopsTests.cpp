@@ -18,6 +18,7 @@
 #include "tests/spaces/allocation/AllocationScenario.h"
 #include "tests/support/RunTask.h"
 #include "tests/support/SimScenario.h"
+#include "tests/support/SimTool.h"
 #include "tests/support/VantoroTest.h"
 
 namespace vantoro::testing {
@@ -65,6 +66,14 @@ protected:
             json::array({{{"command", "postInputEvent"}, {"type", 1}, {"pid", app.editor}, {"userData", userData}}});
         change(
             [&](sim::SimState& state) { SimScenario::addFault(state, "bridgedMovePerform", sim::FaultEffect::mutate, click); });
+    }
+    // A run whose desktop creation on display 1 was pressed and never proven.
+    static std::filesystem::path runWithUnknownCreate() {
+        const auto run = NativeSpaceStorage::newRun();
+        NativeSpaceAdapter adapter(NativeSpacePolicy::disabled, std::nullopt);
+        DurableJournal journal(run, JournalOpening::createIfMissing, RunRetirementReceipts::check());
+        journal.markUnknown(journal.prepare(Command::create(1), adapter.snapshot(), Authority{1, 1, true}));
+        return run;
     }
     // Where each window is and how it lies.
     std::map<uint32_t, std::pair<std::set<uint64_t>, platform::Rect>> placement() const {
@@ -248,13 +257,7 @@ TEST_F(CaptureNativeDesktopsTest, TheAutomaticArrangementRunsOnlyForTheEpochItWa
 TEST_F(CaptureNativeDesktopsTest, AnEndedCreationReviewEndsTheCurrentSessionToo) {
     arrange();
     ASSERT_EQ(capture->nativeManagedDisplay(), 1u);
-    // An earlier run whose desktop creation was pressed and never proven.
-    const auto run = NativeSpaceStorage::newRun();
-    {
-        NativeSpaceAdapter adapter(NativeSpacePolicy::disabled, std::nullopt);
-        DurableJournal journal(run, JournalOpening::createIfMissing, RunRetirementReceipts::check());
-        journal.markUnknown(journal.prepare(Command::create(1), adapter.snapshot(), Authority{1, 1, true}));
-    }
+    const auto run = runWithUnknownCreate();
     const auto preview = capture->previewNativeCreateReview([] { return true; });
     EXPECT_EQ(preview.directory, run);
     const auto arranged = placement();
@@ -264,6 +267,19 @@ TEST_F(CaptureNativeDesktopsTest, AnEndedCreationReviewEndsTheCurrentSessionToo)
     EXPECT_EQ(evidence.at("run"), "none");
     EXPECT_EQ(evidence.at("managedDisplay"), 0);
     EXPECT_EQ(placement(), arranged) << "nothing moves";
+    EXPECT_EQ(platform::EventMonitors::installedCount(), 0u);
+}
+
+TEST_F(CaptureNativeDesktopsTest, TheOwnersInputDuringTheAcknowledgementLeavesTheCreationPending) {
+    const auto run = runWithUnknownCreate();
+    const auto preview = capture->previewNativeCreateReview([] { return true; });
+    const json click = json::array({{{"command", "postInputEvent"}, {"type", 1}, {"pid", app.editor}}});
+    change([&](sim::SimState& state) { SimScenario::addFault(state, "inputEventDelivery", sim::FaultEffect::mutate, click); });
+    const std::string bytes = readAll(run / DurableJournal::kFileName);
+
+    EXPECT_THROW(runTask(capture->acknowledgeNativeCreateReview(preview, [] { return true; })), NativeSpaceFailure);
+    EXPECT_EQ(readAll(run / DurableJournal::kFileName), bytes);
+    EXPECT_EQ(capture->nativeSpacesStatus(), CaptureController::arrangementUnavailableText);
     EXPECT_EQ(platform::EventMonitors::installedCount(), 0u);
 }
 
@@ -282,10 +298,12 @@ TEST_F(CaptureNativeDesktopsTest, TheCheckpointsInspectionHoldsTheMonitorsAndSee
     capture->setProcessArguments({"VantoroMac", "--probe-native-desktop-fit", "--desktop-census-preview"});
     EXPECT_THROW(runTask(capture->discoverNativeDesktopCensus(NativeSpaceStorage::newRun())), NativeSpaceFailure);
 
-    change([&](sim::SimState& state) { state.postInputEvent(10, app.editor, CaptureController::ownInputMarker); });
+    // Key presses posted by another process: the application's own, then the owner's.
+    const QStringList keyDown{"post-input-event", "10", "--to", QString::number(app.editor)};
+    ASSERT_EQ(runSimTool(keyDown + QStringList{"--user-data", QString::number(CaptureController::ownInputMarker)}).exitCode, 0);
     runTask(clock().pause(std::chrono::milliseconds(10)));
     EXPECT_EQ(capture->localDesktopInspectionInputEvidence().at("ownerIntervened"), false);
-    change([&](sim::SimState& state) { state.postInputEvent(10, app.editor); });
+    ASSERT_EQ(runSimTool(keyDown).exitCode, 0);
     runTask(clock().pause(std::chrono::milliseconds(10)));
     const auto evidence = capture->localDesktopInspectionInputEvidence();
     EXPECT_EQ(evidence.at("ownerIntervened"), true);
