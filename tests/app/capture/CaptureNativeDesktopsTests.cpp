@@ -283,6 +283,24 @@ TEST_F(CaptureNativeDesktopsTest, TheOwnersInputDuringTheAcknowledgementLeavesTh
     EXPECT_EQ(platform::EventMonitors::installedCount(), 0u);
 }
 
+TEST_F(CaptureNativeDesktopsTest, NoPageIsOfferedWhileTheShownWindowIsInNativeFullScreen) {
+    const auto arrangePages = [&] {
+        runTask(capture->windows().arrange(
+            1, [] { return true; }, std::nullopt, std::nullopt));
+    };
+    arrangePages();
+    ASSERT_EQ(capture->windows().pages().size(), 2u);
+    EXPECT_EQ(capture->workspaceCount(), 2);
+
+    change([](sim::SimState& state) {
+        for (auto& window : state.windows) window.fullscreen = true;
+    });
+    arrangePages();
+    EXPECT_TRUE(capture->windows().nativeFullscreen());
+    EXPECT_EQ(capture->windows().pages().size(), 2u);
+    EXPECT_EQ(capture->workspaceCount(), 0);
+}
+
 TEST_F(CaptureNativeDesktopsTest, TheCheckpointsInspectionHoldsTheMonitorsAndSeesTheOwnersInput) {
     EXPECT_THROW(capture->beginLocalDesktopInspectionMonitoring(), NativeSpaceFailure) << "outside the checkpoint mode";
     capture->setProcessArguments({"VantoroMac", "--probe-native-desktop-fit", "--desktop-qualified-checkpoint"});
