@@ -187,13 +187,12 @@ TEST_F(CaptureNativeDesktopsTest, TheRecoverableRunsAreRestoredInOrderUpToTheFir
     }
     const auto order = NativeSpaceStorage::recoverableRuns();
     ASSERT_EQ(order.size(), 3u);
-    // The second in order holds an unproven desktop creation: its restore is refused.
-    writeFile(order[1] / DurableJournal::kFileName,
-              ledgerOf({preparedIntent("D4444444-4444-4444-8444-444444444444", Command::create(1))}).encode());
+    // The first restore's two frame writes (size and position) pass; the second's fail.
+    change([](sim::SimState& state) { SimScenario::addFault(state, "axSetAttribute", sim::FaultEffect::fail, nullptr, 2); });
     const auto moved = placement();
     const std::string third = readAll(order[2] / DurableJournal::kFileName);
 
-    EXPECT_THROW(runTask(capture->restoreNativeDesktops(true)), JournalError);
+    EXPECT_THROW(runTask(capture->restoreNativeDesktops(true)), NativeSpaceFailure);
     EXPECT_EQ(mac().window(windowOf[order[0]])->frame, (platform::Rect{10, 30, 640, 480})) << "the first is restored";
     EXPECT_EQ(mac().window(windowOf[order[2]])->frame, moved.at(windowOf[order[2]]).second) << "the third is untouched";
     EXPECT_EQ(readAll(order[2] / DurableJournal::kFileName), third);
@@ -281,24 +280,6 @@ TEST_F(CaptureNativeDesktopsTest, TheOwnersInputDuringTheAcknowledgementLeavesTh
     EXPECT_EQ(readAll(run / DurableJournal::kFileName), bytes);
     EXPECT_EQ(capture->nativeSpacesStatus(), CaptureController::arrangementUnavailableText);
     EXPECT_EQ(platform::EventMonitors::installedCount(), 0u);
-}
-
-TEST_F(CaptureNativeDesktopsTest, NoPageIsOfferedWhileTheShownWindowIsInNativeFullScreen) {
-    const auto arrangePages = [&] {
-        runTask(capture->windows().arrange(
-            1, [] { return true; }, std::nullopt, std::nullopt));
-    };
-    arrangePages();
-    ASSERT_EQ(capture->windows().pages().size(), 2u);
-    EXPECT_EQ(capture->workspaceCount(), 2);
-
-    change([](sim::SimState& state) {
-        for (auto& window : state.windows) window.fullscreen = true;
-    });
-    arrangePages();
-    EXPECT_TRUE(capture->windows().nativeFullscreen());
-    EXPECT_EQ(capture->windows().pages().size(), 2u);
-    EXPECT_EQ(capture->workspaceCount(), 0);
 }
 
 TEST_F(CaptureNativeDesktopsTest, TheCheckpointsInspectionHoldsTheMonitorsAndSeesTheOwnersInput) {

@@ -117,13 +117,13 @@ TEST_F(DesktopActionsTest, WithNothingArrangedTheRestoreReportsTheWindowsRestore
     EXPECT_EQ(feedback(), "Owned window moves restored. New empty desktops were kept.");
 }
 
-TEST_F(DesktopActionsTest, ARestoreThatFailsInARunIsReportedAndTheRunKept) {
-    // A run whose unproven desktop creation holds it: no restore may touch it.
+TEST_F(DesktopActionsTest, ARunHeldByAnUnprovenCreationIsReportedAndKept) {
+    // A run whose unproven desktop creation holds it: the restore leaves it for review.
     const auto run = runWithUnknownCreate();
     launch();
     restore().click();
     ASSERT_TRUE(spinUntil([&] { return restore().isEnabled(); }));
-    EXPECT_TRUE(feedback().startsWith("Some desktop effects need local review. Nothing was replayed: ")) << feedback().toStdString();
+    EXPECT_EQ(feedback(), "Some desktop effects remain unknown. Receipts were kept for local review.");
     EXPECT_EQ(createPhase(run), "effectUnknown");
     EXPECT_EQ(NativeSpaceStorage::recoverableRuns(), std::vector{run});
 }
