@@ -182,13 +182,14 @@ const std::map<std::string, Command>& commands() {
                             s.latency[c.at("operation").get<std::string>()] = seconds;
                             return nullptr;
                         }}},
-        {"postInputEvent", {{"type", "pid"}, [](SimState& s, const json& c) -> json {
+        {"postInputEvent", {{"type", "pid", "userData"}, [](SimState& s, const json& c) -> json {
                                 const int32_t type = c.at("type").get<int32_t>();
-                                if (c.contains("pid")) return s.postInputEvent(type, c["pid"].get<int32_t>());
+                                const int64_t userData = c.value("userData", int64_t{0});
+                                if (c.contains("pid")) return s.postInputEvent(type, c["pid"].get<int32_t>(), userData);
                                 // Without a pid the event goes where input goes: the frontmost app.
                                 const int32_t front = s.frontmostPid();
                                 if (front == 0) throw SimError(SimError::Case::notFound, "no frontmost app to take the event");
-                                return s.postInputEvent(type, front);
+                                return s.postInputEvent(type, front, userData);
                             }}},
         {"setScreenLocked", {{"locked"}, [](SimState& s, const json& c) -> json {
                                  s.screenLocked = c.at("locked").get<bool>();

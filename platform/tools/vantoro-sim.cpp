@@ -60,9 +60,10 @@ constexpr const char* kUsage = R"(usage: vantoro-sim COMMAND [ARGUMENTS]
   add-fault OPERATION fail|return|mutate [JSON] [--skip K] [--count N]
                                     the next N calls of OPERATION (after K) fail, return JSON,
                                     or first apply JSON (an array of commands)
-  post-input-event TYPE [--to PID]  delivers one input event of event type TYPE (1 left mouse
-                                    down, 10 key down, ...) to PID, else to the frontmost app;
-                                    prints its sequence number
+  post-input-event TYPE [--to PID] [--user-data N]
+                                    delivers one input event of event type TYPE (1 left mouse
+                                    down, 10 key down, ...) to PID, else to the frontmost app,
+                                    with N in its user-data field; prints its sequence number
   lock-screen on|off                the login window covers every app while on
   add-audio-device UID [--name TEXT] [--muted] [--writes apply|refuse|ignore]
                                     an audio output device; prints its id
@@ -278,10 +279,13 @@ const std::map<std::string, Subcommand>& subcommands() {
                             }}},
         {"configure-display", {1, 1, {{"--mirror-of", true}, {"--origin", true}, {"--mode", true}}, configureDisplay}},
         {"add-fault", {2, 3, {{"--skip", true}, {"--count", true}}, addFault}},
-        {"post-input-event", {1, 1, {{"--to", true}}, [](const Parsed& p) {
+        {"post-input-event", {1, 1, {{"--to", true}, {"--user-data", true}}, [](const Parsed& p) {
                                   json command{{"command", "postInputEvent"},
                                                {"type", number<int32_t>(p.positionals[0], "TYPE")}};
                                   if (p.has("--to")) command["pid"] = number<int32_t>(p.options.at("--to"), "--to");
+                                  if (p.has("--user-data")) {
+                                      command["userData"] = number<int64_t>(p.options.at("--user-data"), "--user-data");
+                                  }
                                   return command;
                               }}},
         {"lock-screen", {1, 1, {}, [](const Parsed& p) {

@@ -1,15 +1,31 @@
 #include "native/App/capture/CaptureController.h"
 
+#include <QCoreApplication>
+
 #include "platform/tasks/MainQueue.h"
 
 namespace vantoro {
+namespace {
+
+std::vector<std::string> applicationArguments() {
+    std::vector<std::string> arguments;
+    if (!QCoreApplication::instance()) return arguments;
+    for (const QString& argument : QCoreApplication::arguments()) arguments.push_back(argument.toStdString());
+    return arguments;
+}
+
+}  // namespace
 
 CaptureController::CaptureController()
-    : cleanupDesktops_(ownCleanupDesktops()), alive_(std::make_shared<CaptureController*>(this)) {}
+    : cleanupDesktops_(ownCleanupDesktops()),
+      processArguments_(applicationArguments()),
+      alive_(std::make_shared<CaptureController*>(this)) {}
 
 CaptureController::~CaptureController() {
     // Work handed to the main thread from here on finds the controller gone.
     alive_.reset();
+    // Input monitors outlive no operation of a controller that is gone.
+    finishLocalArrangementInput(true);
     videoQueue_.drain();
     audioQueue_.drain();
 }

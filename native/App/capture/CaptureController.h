@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <deque>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <memory>
@@ -10,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <QCoro/QCoroTask>
 
@@ -27,12 +29,15 @@
 #include "native/App/capture/CaptureStopRequest.h"
 #include "native/App/capture/CaptureTerminalStreamState.h"
 #include "native/App/capture/CaptureVideoPath.h"
+#include "native/App/capture/NativeCreateReview.h"
+#include "native/App/capture/ReviewedDesktopAdmission.h"
 #include "native/App/fullscreen/NativeFullscreenOriginalState.h"
 #include "native/App/layout/WindowLayoutController.h"
 #include "native/App/media/AudioEncoder.h"
 #include "native/App/media/VideoEncoder.h"
 #include "native/App/media/VideoStatsLog.h"
 #include "native/SpacesRuntime/ledger/NativeOwnedDisplayBinding.h"
+#include "platform/mac/EventMonitorToken.h"
 #include "platform/tasks/CancellationToken.h"
 #include "platform/tasks/SerialQueue.h"
 #include "platform/screencapture/CaptureOutputType.h"
@@ -44,6 +49,7 @@
 
 namespace vantoro {
 
+class NativeSpaceAdapter;
 class NativeSpacesSession;
 class VTDesktopAdapter;
 struct CaptureCleanupRun;
@@ -73,6 +79,33 @@ public:
     static constexpr const char* identityUnverifiedText = "Capture terminal identity is unverified; cleanup is held.";
     static constexpr const char* drainUnverifiedText = "Capture terminal queue drain is unverified; cleanup is held.";
     static constexpr const char* arrangementUnavailableText = "Automatic window arrangement is unavailable in this version.";
+
+    // The sentences of the native desktop operations.
+    static constexpr const char* modeBusyText = "Disconnect before changing the desktop mode.";
+    static constexpr const char* automaticBusyText = "Disconnect before changing automatic window arrangement.";
+    static constexpr const char* automaticNeedsModeText = "Automatic arrangement requires native desktop mode.";
+    static constexpr const char* automaticOnText =
+        "Windows will be arranged on the next connection. Fullscreen desktops stay separate.";
+    static constexpr const char* arrangeBusyText = "Disconnect before arranging native desktops locally.";
+    static constexpr const char* monitoringUnavailableText =
+        "Local input monitoring is unavailable. No desktop arrangement was started.";
+    static constexpr const char* arrangeRoutingChangedText =
+        "Desktop routing changed. Use STOP before arranging another display.";
+    static constexpr const char* startRoutingChangedText =
+        "Desktop routing changed. Use STOP before starting another desktop arrangement.";
+    static constexpr const char* arrangementStoppedText =
+        "Desktop arrangement stopped; retained receipts require local review. No move was replayed.";
+    static constexpr const char* restoreBusyText = "Wait for desktop arrangement to stop.";
+    static constexpr const char* restoredText = "Owned window moves restored. New empty desktops were kept.";
+    static constexpr const char* restoreHeldText = "Some desktop effects remain unknown. Receipts were kept for local review.";
+    static constexpr const char* inspectionUnavailableText =
+        "Local inspection input monitoring is unavailable. No desktop arrangement was started.";
+    // What the application stamps into the user-data field of every input
+    // event it posts itself, so that its own input never counts as the owner's.
+    static constexpr int64_t ownInputMarker = 0x56544D414331;
+
+    using StillValid = std::function<bool()>;
+    using CreateReviewPreview = NativeCreateReview::Preview;
 
     CaptureController();
     // Lets the sample queues finish what they hold while the rest still exists.
@@ -135,6 +168,16 @@ public:
     // The idle-sleep assertion of the running stream (0: none).
     uint32_t assertion() const { return assertion_; }
     void setAssertion(uint32_t assertion) { assertion_ = assertion; }
+    // The display the native-Spaces session arranges; 0 while there is none.
+    uint32_t nativeManagedDisplay() const { return nativeManagedDisplay_; }
+    const std::shared_ptr<NativeSpacesSession>& nativeSpacesSession() const { return nativeSpacesSession_; }
+    // The event type of the last local input the input monitors saw (0 before any).
+    int32_t lastLocalInputType() const { return lastLocalInputType_; }
+    // The inspection of the desktop fit checkpoint holds the input monitors.
+    bool localDesktopInspectionMonitorOwned() const { return localDesktopInspectionMonitorOwned_; }
+    // The outcome of the last cleanup of a native-fullscreen display, as the stop records it.
+    const nlohmann::ordered_json& nativeFullscreenLastCleanup() const { return nativeFullscreenLastCleanup_; }
+    void setNativeFullscreenLastCleanup(nlohmann::ordered_json cleanup) { nativeFullscreenLastCleanup_ = std::move(cleanup); }
 
     // The stream's callbacks (output on the sample queues, stop anywhere).
     void streamDidOutput(Stream& stream, const platform::CaptureSample& sample, platform::CaptureOutputType type);
@@ -252,6 +295,72 @@ public:
     // Keeps the reading (and its judgment) as the geometry report's evidence.
     void noteCanvasLayout(const ActiveCanvasLayout& layout, const std::optional<SourceOverflowBaseline::Decision>& decision);
 
+    // Native desktops (CaptureControllerNativeDesktops.cpp): spreading the
+    // Mac's windows over the desktops of one display through one Spaces
+    // session kept across captures, and moving them back. Every desktop
+    // effect goes on only while the capture generation and the input epoch
+    // (the layout controller's interaction counter) it began with hold.
+
+    // Installs the local and global input monitors unless some are installed
+    // already; true when this call installed them. Every caller hands the
+    // answer to finishLocalArrangementInput on every way out.
+    bool observeLocalArrangementInput();
+    // Removes the monitors when `owned` (the matching observe's answer).
+    void finishLocalArrangementInput(bool owned);
+    // MacError (modeBusyText) while a stream or a local arrangement runs.
+    void setNativeSpacesMode(bool enabled);
+    // MacError (automaticBusyText) while a stream or a local arrangement
+    // runs; (automaticNeedsModeText) when enabling outside native desktop mode.
+    void setAutomaticNativeArrangement(bool enabled);
+    // The local arrangement of the main display, allocation then tiling,
+    // under the owner's authority; with `admission` only the reviewed plan.
+    // MacError (arrangeBusyText) while a stream, a private display or another
+    // arrangement exists or `stillValid` is false, (monitoringUnavailableText)
+    // without both input monitors; a failure of the arrangement itself is
+    // thrown unchanged after the status says it stopped.
+    QCoro::Task<void> arrangeNativeDesktops(StillValid stillValid, std::optional<ReviewedDesktopAdmission> admission);
+    // The automatic arrangement at a capture start on `display`, for the start
+    // that took input epoch `epoch`; nothing when that epoch or the start is
+    // gone. The session's and the storage's errors are thrown; MacError
+    // (startRoutingChangedText) when another display is managed.
+    QCoro::Task<void> distributeNativeSpaces(uint32_t display, uint64_t epoch, StillValid stillValid);
+    // Puts back what the current session moved, or with `recoverHistorical`
+    // and no session, what every recoverable run moved, in order, stopping at
+    // the first failure (thrown). MacError (restoreBusyText) while a local
+    // arrangement runs.
+    QCoro::Task<void> restoreNativeDesktops(
+        bool recoverHistorical, StillValid stillValid = [] { return true; });
+    // The session of `display`, adopting the owned-display session or
+    // creating one on a new run when there is none; MacError
+    // (startRoutingChangedText) for another display than the managed one.
+    std::shared_ptr<NativeSpacesSession> managedNativeSession(uint32_t display);
+    // The ten entries the probe modes report.
+    nlohmann::ordered_json nativeDesktopProbeEvidence() const;
+    // Pages a viewer may ask for: 0 while the captured window is in native
+    // full screen or the Space cannot be read.
+    int64_t workspaceCount() const;
+    // The qualified desktop fit checkpoint holds the input monitors until it
+    // ends them. NativeSpaceFailure::cancelled outside that mode, while busy,
+    // twice or over monitors of another operation; MacError
+    // (inspectionUnavailableText) without both monitors.
+    void beginLocalDesktopInspectionMonitoring();
+    // Ends the checkpoint's inspection monitoring.
+    void endLocalDesktopInspectionMonitoring();
+    nlohmann::ordered_json localDesktopInspectionInputEvidence() const;
+    // The census preview of the main display into run `directory`, on input
+    // monitors of its own. NativeSpaceFailure::cancelled outside that mode,
+    // while busy or over monitors of another operation; the journal's and
+    // the census's errors otherwise.
+    QCoro::Task<std::shared_ptr<NativeSpaceAdapter>> discoverNativeDesktopCensus(std::filesystem::path directory);
+    // The review of an unknown desktop creation: the preview writes nothing;
+    // the acknowledgement ends the previewed attempt and the current session.
+    // MacError (NativeCreateReview::refusedText) while a stream, a private
+    // display or a local arrangement exists or `stillValid` is false.
+    CreateReviewPreview previewNativeCreateReview(StillValid stillValid);
+    QCoro::Task<void> acknowledgeNativeCreateReview(CreateReviewPreview preview, StillValid stillValid);
+    // The process's arguments, which the checkpoint's modes are recognised by.
+    void setProcessArguments(std::vector<std::string> arguments) { processArguments_ = std::move(arguments); }
+
     const CaptureRateState& rates() const { return rates_; }
     // The video path as it stands once the video queue has run what it holds.
     CaptureVideoPath videoPath();
@@ -268,6 +377,17 @@ private:
     void onMain(const Stream& stream, std::function<void()> work);
     void report(const std::string& text);
     bool isCurrent(const Stream* stream) const;
+    // Native desktops.
+    bool streamRunning() const { return stream() != nullptr; }
+    bool hasArgument(const std::string& argument) const;
+    void noteLocalInput(int32_t type);
+    void clearNativeSpacesSession();
+    std::string arrangedStatus(const NativeSpacesSession& session, const char* completeTail) const;
+    QCoro::Task<void> runLocalArrangement(int64_t generation, StillValid stillValid,
+                                          std::optional<ReviewedDesktopAdmission> admission, platform::CancellationToken task);
+    std::vector<std::shared_ptr<NativeSpacesSession>> sessionsToRestore(bool recoverHistorical) const;
+    NativeCreateReview createReview() const;
+    void requireReviewAllowed(const StillValid& stillValid) const;
     // A read of a sample queue's state from the main thread, behind the queue's work.
     template <typename Result>
     static Result onQueue(platform::SerialQueue& queue, const std::function<Result()>& read) {
@@ -291,7 +411,6 @@ private:
     [[noreturn]] void holdAudio(std::exception_ptr error);
     void setCleanupStage(CaptureCleanupStage stage) { cleanupStage_ = stage; }
     CaptureCleanupDesktops ownCleanupDesktops();
-    QCoro::Task<void> restoreSessionDesktops();
     // Stage "stop-stream" (CaptureControllerCleanupStream.cpp); never throws.
     QCoro::Task<void> stopStreamStage(CaptureStopRequest request, CaptureCleanupRun& run);
     // Both leave what could not be proven in `run.streamStopFailure`.
@@ -350,6 +469,16 @@ private:
     std::shared_ptr<NativeSpacesSession> ownedDisplaySession_;
     std::optional<NativeOwnedDisplayBinding> ownedDisplayBinding_;
     std::shared_ptr<NativeSpacesSession> nativeSpacesSession_;
+    uint32_t nativeManagedDisplay_ = 0;
+    // The local arrangement in progress, by the token that cancels it.
+    std::optional<platform::CancellationToken> nativeSpacesTask_;
+    std::optional<platform::EventMonitorToken> localInputMonitor_;
+    std::optional<platform::EventMonitorToken> globalInputMonitor_;
+    int32_t lastLocalInputType_ = 0;
+    bool localDesktopInspectionMonitorOwned_ = false;
+    uint64_t localDesktopInspectionInitialEpoch_ = 0;
+    nlohmann::ordered_json nativeFullscreenLastCleanup_ = nlohmann::ordered_json::object();
+    std::vector<std::string> processArguments_;
     uint32_t ownedDisplaySurface_ = 0;
     std::optional<std::string> ownedDisplaySurfaceUUID_;
     bool resizingInPlace_ = false;

@@ -7,13 +7,6 @@
 #include "native/SpacesRuntime/session/NativeSpacesSession.h"
 
 namespace vantoro {
-namespace {
-
-constexpr const char* ownedMovesRestoredText = "Owned window moves restored. New empty desktops were kept.";
-constexpr const char* unknownEffectsText = "Some desktop effects remain unknown. Receipts were kept for local review.";
-
-}  // namespace
-
 QCoro::Task<void> CaptureController::performCaptureStop(CaptureStopRequest request) {
     setCleanupStage(CaptureCleanupStage::stopStream);
     setSourceOverflowBaseline(std::nullopt, std::nullopt);
@@ -102,33 +95,13 @@ void CaptureController::completeCleanup() {
 
 CaptureCleanupDesktops CaptureController::ownCleanupDesktops() {
     CaptureCleanupDesktops desktops;
-    desktops.restoreOwnedDesktops = [this] { return restoreSessionDesktops(); };
-    // The capture keeps no local input monitors of its own in this build.
-    desktops.dropInputMonitors = [] {};
-    desktops.observeLocalArrangementInput = [] { return false; };
-    desktops.finishLocalArrangementInput = [](bool) {};
+    desktops.restoreOwnedDesktops = [this] { return restoreNativeDesktops(false); };
+    desktops.dropInputMonitors = [this] {
+        if (!localDesktopInspectionMonitorOwned_) finishLocalArrangementInput(true);
+    };
+    desktops.observeLocalArrangementInput = [this] { return observeLocalArrangementInput(); };
+    desktops.finishLocalArrangementInput = [this](bool owned) { finishLocalArrangementInput(owned); };
     return desktops;
-}
-
-QCoro::Task<void> CaptureController::restoreSessionDesktops() {
-    const auto session = nativeSpacesSession_;
-    if (session) {
-        const LocalSpaceAuthority authority{static_cast<uint64_t>(generation_), windows_.interactionRevision()};
-        // The authority lapses as soon as a start or the local user moves on.
-        auto local = [this, authority]() -> std::optional<LocalSpaceAuthority> {
-            if (static_cast<uint64_t>(generation_) != authority.generation) return std::nullopt;
-            if (windows_.interactionRevision() != authority.inputEpoch) return std::nullopt;
-            return authority;
-        };
-        auto restoring = session->restore(NativeSpacesSession::LocalAction::authorized, local);
-        co_await std::move(restoring);
-        if (session->awaitingReview()) {
-            nativeSpacesStatus_ = unknownEffectsText;
-            co_return;
-        }
-    }
-    nativeSpacesSession_.reset();
-    nativeSpacesStatus_ = ownedMovesRestoredText;
 }
 
 }  // namespace vantoro

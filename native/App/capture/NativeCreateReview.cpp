@@ -35,7 +35,8 @@ NativeCreateReview::Preview NativeCreateReview::preview(const StillValid& stillV
     std::unique_ptr<NativeSpacesSession> chosen;
     std::optional<Intent> create;
     for (const auto& run : runs_()) {
-        auto session = std::make_unique<NativeSpacesSession>(run, NativeSpacePolicy::ownerQualification);
+        // Observers only: no desktop effect of these sessions is let through.
+        auto session = std::make_unique<NativeSpacesSession>(run, NativeSpacePolicy::disabled);
         const auto eligible = eligibleCreate(*session);
         if (!eligible) continue;
         if (chosen) throw MacError::message(notExactlyOneText);
@@ -52,9 +53,8 @@ NativeCreateReview::Preview NativeCreateReview::preview(const StillValid& stillV
 
 QCoro::Task<LocalCreateAbandonment> NativeCreateReview::acknowledge(Preview preview, StillValid stillValid) const {
     requireValid(stillValid);
-    NativeSpacesSession session(preview.directory, NativeSpacePolicy::ownerQualification);
-    const auto eligible = eligibleCreate(session);
-    if (!eligible || eligible->id != preview.intentID) throw MacError::message(changedText);
+    NativeSpacesSession session(preview.directory, NativeSpacePolicy::disabled);
+    if (session.eligibleLocalCreateReview().id != preview.intentID) throw MacError::message(changedText);
     // The recording goes on only while the owner's authority and the caller's validity both hold.
     auto authority = [this, stillValid]() -> std::optional<LocalSpaceAuthority> {
         if (!stillValid()) return std::nullopt;

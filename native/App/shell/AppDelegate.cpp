@@ -9,7 +9,7 @@
 
 #include "native/App/access/GeneralPasteboard.h"
 #include "native/App/pairing/IdentityStore.h"
-#include "native/App/shell/NativeDesktopsStandIn.h"
+#include "native/App/shell/CaptureNativeDesktops.h"
 #include "native/App/shell/SessionCaptureStandIn.h"
 
 namespace vantoro::shell {
@@ -44,7 +44,9 @@ AppDelegate::AppDelegate(SharedApplication& application, ShellServices services)
       menuAccess_(std::make_unique<QAction>("Start remote access")),
       clipboard_(GeneralPasteboard::shared()) {
     if (!services_.sessionCapture) services_.sessionCapture = std::make_shared<SessionCaptureStandIn>();
-    if (!services_.nativeDesktops) services_.nativeDesktops = std::make_shared<NativeDesktopsStandIn>();
+    if (!services_.nativeDesktops) {
+        services_.nativeDesktops = std::make_shared<CaptureNativeDesktops>(std::make_shared<CaptureController>());
+    }
     if (!services_.alerts) services_.alerts = AlertPresenter::messageBox();
     services_.capture->setCleanupNotice([this](const std::string& text) {
         state_.heldCleanupNotice = text;

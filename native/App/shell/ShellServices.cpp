@@ -1,9 +1,9 @@
 #include "native/App/shell/ShellServices.h"
 
 #include "native/App/capture/CaptureController.h"
+#include "native/App/shell/CaptureNativeDesktops.h"
 #include "native/App/shell/ControllerCaptureStop.h"
 #include "native/App/shell/GuardedAudioRestoration.h"
-#include "native/App/shell/NativeDesktopsStandIn.h"
 #include "native/App/shell/SessionCaptureStandIn.h"
 
 namespace vantoro::shell {
@@ -17,7 +17,7 @@ ShellServices ShellServices::forApplication(QuitSignal* quitSignal) {
                          nullptr,
                          quitSignal,
                          std::make_shared<SessionCaptureStandIn>(),
-                         std::make_shared<NativeDesktopsStandIn>()};
+                         std::make_shared<CaptureNativeDesktops>(controller)};
 }
 
 }  // namespace vantoro::shell

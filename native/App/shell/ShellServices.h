@@ -24,7 +24,8 @@ struct ShellServices {
     // The process's quit event; absent where no signal is to be taken over.
     QuitSignal* quitSignal = nullptr;
     std::shared_ptr<SessionCapture> sessionCapture;
-    // The window's native desktop actions; absent: the stand-in.
+    // The window's native desktop actions; absent: those of a capture
+    // controller of the delegate's own.
     std::shared_ptr<NativeDesktops> nativeDesktops;
     // The confirmations of pairing, removal and log out; absent: message boxes.
     std::shared_ptr<AlertPresenter> alerts;

@@ -110,13 +110,22 @@ TEST_F(DesktopActionsTest, ARestoreRunsOnceAtATimeAndReportsInTheCard) {
     EXPECT_EQ(feedback(), "Some desktop effects need local review. Nothing was replayed: Wait for desktop arrangement to stop.");
 }
 
-TEST_F(DesktopActionsTest, ThisBuildsRestoreIsRefusedInTheCard) {
+TEST_F(DesktopActionsTest, WithNothingArrangedTheRestoreReportsTheWindowsRestored) {
     launch();
     restore().click();
     ASSERT_TRUE(spinUntil([&] { return restore().isEnabled(); }));
-    EXPECT_EQ(feedback(),
-              "Some desktop effects need local review. Nothing was replayed: Restoring arranged windows is not available in "
-              "this build.");
+    EXPECT_EQ(feedback(), "Owned window moves restored. New empty desktops were kept.");
+}
+
+TEST_F(DesktopActionsTest, ARunHeldByAnUnprovenCreationIsReportedAndKept) {
+    // A run whose unproven desktop creation holds it: the restore leaves it for review.
+    const auto run = runWithUnknownCreate();
+    launch();
+    restore().click();
+    ASSERT_TRUE(spinUntil([&] { return restore().isEnabled(); }));
+    EXPECT_EQ(feedback(), "Some desktop effects remain unknown. Receipts were kept for local review.");
+    EXPECT_EQ(createPhase(run), "effectUnknown");
+    EXPECT_EQ(NativeSpaceStorage::recoverableRuns(), std::vector{run});
 }
 
 TEST_F(DesktopActionsTest, WithoutExactlyOnePendingCreationTheReviewStopsBeforeAsking) {

@@ -91,7 +91,7 @@ protected:
     }
 
     AppDelegate& launch() {
-        auto services = shell::ShellServices::standIns(nullptr);
+        auto services = shell::ShellServices::forApplication(nullptr);
         services.localAudio = std::make_shared<SilentAudio>();
         services.alerts = alerts_;
         delegate_ = std::make_unique<AppDelegate>(application_, services);

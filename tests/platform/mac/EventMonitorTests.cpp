@@ -92,9 +92,10 @@ TEST_F(EventMonitorTest, AMonitorSeesOnlyItsMaskAndOnlyWhatCameAfterItsInstall) 
 TEST_F(EventMonitorTest, InstallsAndDeliveryAreFaultable) {
     simulatedMac().transact([](sim::SimState& state) {
         SimScenario::addFault(state, "addGlobalMonitorForEvents", sim::FaultEffect::fail);
-        // An event that arrives while the pause runs, addressed to this process.
+        // An event that arrives while the pause runs, addressed to this process
+        // and stamped by its poster.
         SimScenario::addFault(state, "inputEventDelivery", sim::FaultEffect::mutate,
-                              {{{"command", "postInputEvent"}, {"type", 25}, {"pid", self()}}});
+                              {{{"command", "postInputEvent"}, {"type", 25}, {"pid", self()}, {"userData", 0x56544D414331}}});
     });
     EXPECT_FALSE(addGlobal(kEveryType, [](const platform::InputEvent&) {}));
     EXPECT_EQ(platform::EventMonitors::installedCount(), 0u);
@@ -104,6 +105,7 @@ TEST_F(EventMonitorTest, InstallsAndDeliveryAreFaultable) {
     pauseOnce();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].type, 25);
+    EXPECT_EQ(seen[0].userData, 0x56544D414331);
 }
 
 TEST_F(EventMonitorTest, TheMachineRefusesEventsThatNoMaskCanName) {

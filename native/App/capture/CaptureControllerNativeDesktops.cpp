@@ -1,0 +1,359 @@
+// The capture controller's native desktop operations: the local and the
+// automatic arrangement over its native-Spaces session, the restore, the
+// two mode switches, the local input monitoring that gives every desktop
+// effect its local authority, the checkpoint's inspection and census, and
+// the review of an unknown desktop creation.
+
+#include <algorithm>
+
+#include "native/App/capture/CaptureController.h"
+#include "native/App/pairing/MacError.h"
+#include "native/SpacesRuntime/Journal.h"
+#include "native/SpacesRuntime/adapter/NativeSpaceAdapter.h"
+#include "native/SpacesRuntime/census/NativeDesktopCensusDiscovery.h"
+#include "native/SpacesRuntime/model/NativeSpaceFailure.h"
+#include "native/SpacesRuntime/retirements/RunRetirementReceipts.h"
+#include "native/SpacesRuntime/reviews/NativeDesktopVisitReviewInputGuard.h"
+#include "native/SpacesRuntime/runs/NativeSpaceStorage.h"
+#include "native/SpacesRuntime/session/NativeSpacesSession.h"
+#include "native/bridge/VTDesktopAdapter.h"
+#include "platform/files/Directories.h"
+#include "platform/mac/DisplayServices.h"
+#include "platform/mac/EventMonitors.h"
+#include "platform/tasks/Clock.h"
+
+namespace vantoro {
+namespace {
+
+using Case = NativeSpaceFailure::Case;
+
+// Mouse buttons down, mouse dragged, key down and scroll wheel: what the
+// owner does at the Mac when taking it back.
+constexpr uint64_t kLocalInputMask = NativeDesktopVisitReview::InputGuard::kLocalInputMask;
+// How long a census may take before it gives up.
+constexpr double kCensusSeconds = 120;
+
+// A Mac that never stored anything has no runs, not a missing run root.
+std::vector<std::filesystem::path> recoverableRuns() {
+    if (!std::filesystem::exists(platform::Directories::applicationSupport())) return {};
+    return NativeSpaceStorage::recoverableRuns();
+}
+
+std::shared_ptr<NativeSpacesSession> openSession(const std::filesystem::path& run) {
+    return std::make_shared<NativeSpacesSession>(run, NativeSpacePolicy::ownerQualification);
+}
+
+}  // namespace
+
+// --- Local input monitoring ---
+
+bool CaptureController::observeLocalArrangementInput() {
+    // Monitors already installed belong to the operation that installed them.
+    if (localInputMonitor_ || globalInputMonitor_) return false;
+    const std::weak_ptr<CaptureController*> alive = alive_;
+    const auto handler = [alive](const platform::InputEvent& event) {
+        if (event.userData == ownInputMarker) return;
+        if (const auto controller = alive.lock()) (*controller)->noteLocalInput(event.type);
+    };
+    globalInputMonitor_ = platform::EventMonitors::addGlobal(kLocalInputMask, handler);
+    localInputMonitor_ = platform::EventMonitors::addLocal(kLocalInputMask, handler);
+    return true;
+}
+
+void CaptureController::finishLocalArrangementInput(bool owned) {
+    if (!owned) return;
+    if (localInputMonitor_) platform::EventMonitors::remove(*localInputMonitor_);
+    localInputMonitor_.reset();
+    if (globalInputMonitor_) platform::EventMonitors::remove(*globalInputMonitor_);
+    globalInputMonitor_.reset();
+}
+
+void CaptureController::noteLocalInput(int32_t type) {
+    lastLocalInputType_ = type;
+    windows_.noteUserInteraction();
+}
+
+// --- Mode switches ---
+
+void CaptureController::setNativeSpacesMode(bool enabled) {
+    if (streamRunning() || nativeSpacesTask_) throw MacError::message(modeBusyText);
+    nativeSpacesMode_ = enabled;
+}
+
+void CaptureController::setAutomaticNativeArrangement(bool enabled) {
+    if (streamRunning() || nativeSpacesTask_) throw MacError::message(automaticBusyText);
+    if (enabled && !nativeSpacesMode_) throw MacError::message(automaticNeedsModeText);
+    automaticNativeArrangement_ = enabled;
+    nativeSpacesStatus_ = enabled ? automaticOnText : arrangementUnavailableText;
+}
+
+// --- Arrangements ---
+
+std::string CaptureController::arrangedStatus(const NativeSpacesSession& session, const char* completeTail) const {
+    const std::string arranged = "Arranged " + std::to_string(session.actionableWindowCount());
+    if (session.excludedWindows() != 0) {
+        return arranged + " actionable windows; " + std::to_string(session.excludedWindows()) +
+               " other windows were left unchanged.";
+    }
+    return arranged + completeTail;
+}
+
+QCoro::Task<void> CaptureController::arrangeNativeDesktops(StillValid stillValid,
+                                                           std::optional<ReviewedDesktopAdmission> admission) {
+    if (streamRunning() || virtual_ || nativeSpacesTask_ || !stillValid()) throw MacError::message(arrangeBusyText);
+    const bool owned = observeLocalArrangementInput();
+    if (!localInputMonitor_ || !globalInputMonitor_) {
+        finishLocalArrangementInput(owned);
+        throw MacError::message(monitoringUnavailableText);
+    }
+    const platform::CancellationToken task;
+    nativeSpacesTask_ = task;
+    try {
+        auto body = runLocalArrangement(generation_, std::move(stillValid), std::move(admission), task);
+        co_await std::move(body);
+    } catch (...) {
+        nativeSpacesStatus_ = arrangementStoppedText;
+        nativeSpacesTask_.reset();
+        finishLocalArrangementInput(owned);
+        throw;
+    }
+    nativeSpacesTask_.reset();
+    finishLocalArrangementInput(owned);
+}
+
+QCoro::Task<void> CaptureController::runLocalArrangement(int64_t generation, StillValid stillValid,
+                                                         std::optional<ReviewedDesktopAdmission> admission,
+                                                         platform::CancellationToken task) {
+    if (generation_ != generation || !stillValid()) throw platform::CancellationError();
+    const uint64_t epoch = windows_.beginArrangement();
+    const uint32_t display = platform::DisplayServices::mainDisplayID();
+    if (!nativeSpacesSession_) {
+        nativeSpacesSession_ = openSession(NativeSpaceStorage::newRun());
+        nativeManagedDisplay_ = display;
+    }
+    if (display != nativeManagedDisplay_) throw MacError::message(arrangeRoutingChangedText);
+    // Once the owner touches the Mac, or the capture or caller moves on, no
+    // further effect of this arrangement has authority.
+    const auto authority = [this, generation, epoch, stillValid]() -> std::optional<LocalSpaceAuthority> {
+        if (generation_ != generation || !stillValid() || windows_.interactionRevision() != epoch) return std::nullopt;
+        return LocalSpaceAuthority{static_cast<uint64_t>(generation), epoch};
+    };
+    const std::shared_ptr<NativeSpacesSession> session = nativeSpacesSession_;
+    if (admission) {
+        auto reviewed =
+            session->arrangeLocalReviewedPlan(display, admission->reviewed, admission->expectedFrames, authority, task);
+        co_await std::move(reviewed);
+    } else {
+        auto arranged = session->arrangeLocal(display, authority, task);
+        co_await std::move(arranged);
+    }
+    nativeSpacesMode_ = true;
+    nativeSpacesStatus_ = arrangedStatus(*session, " actionable windows. Fullscreen desktops were kept.");
+}
+
+std::shared_ptr<NativeSpacesSession> CaptureController::managedNativeSession(uint32_t display) {
+    if (!nativeSpacesSession_) {
+        nativeSpacesSession_ = ownedDisplaySession_ ? ownedDisplaySession_ : openSession(NativeSpaceStorage::newRun());
+        nativeManagedDisplay_ = display;
+    }
+    if (display != nativeManagedDisplay_) throw MacError::message(startRoutingChangedText);
+    return nativeSpacesSession_;
+}
+
+QCoro::Task<void> CaptureController::distributeNativeSpaces(uint32_t display, uint64_t epoch, StillValid stillValid) {
+    if (!stillValid() || windows_.interactionRevision() != epoch) co_return;
+    const std::shared_ptr<NativeSpacesSession> session = managedNativeSession(display);
+    const int64_t generation = generation_;
+    // The remote session's lease lasts while the start's capture, its input
+    // epoch and its own validity hold.
+    const auto authority = [this, generation, epoch, stillValid] {
+        const uint64_t now = windows_.interactionRevision();
+        return Authority{static_cast<uint64_t>(generation), now, generation_ == generation && now == epoch && stillValid()};
+    };
+    if (!session->complete()) {
+        auto arranged = session->arrange(display, authority);
+        co_await std::move(arranged);
+    }
+    auto tiled = session->tileAllDesktops(display, authority);
+    co_await std::move(tiled);
+    nativeSpacesStatus_ = arrangedStatus(
+        *session, " actionable windows across real desktops, at most two per desktop. Fullscreen desktops were kept.");
+}
+
+// --- Restore ---
+
+std::vector<std::shared_ptr<NativeSpacesSession>> CaptureController::sessionsToRestore(bool recoverHistorical) const {
+    if (nativeSpacesSession_) return {nativeSpacesSession_};
+    std::vector<std::shared_ptr<NativeSpacesSession>> sessions;
+    if (!recoverHistorical) return sessions;
+    for (const auto& run : recoverableRuns()) sessions.push_back(openSession(run));
+    return sessions;
+}
+
+void CaptureController::clearNativeSpacesSession() {
+    nativeSpacesSession_.reset();
+    nativeManagedDisplay_ = 0;
+}
+
+QCoro::Task<void> CaptureController::restoreNativeDesktops(bool recoverHistorical, StillValid stillValid) {
+    if (nativeSpacesTask_) throw MacError::message(restoreBusyText);
+    const bool owned = observeLocalArrangementInput();
+    const int64_t generation = generation_;
+    const uint64_t epoch = windows_.interactionRevision();
+    // An inspection that began at another epoch has seen the owner act: no
+    // restore may then claim the owner's authority.
+    const auto authority = [this, generation, epoch, stillValid]() -> std::optional<LocalSpaceAuthority> {
+        const bool inspectionMoved = localDesktopInspectionMonitorOwned_ && localDesktopInspectionInitialEpoch_ != epoch;
+        if (!stillValid() || generation_ != generation || windows_.interactionRevision() != epoch || inspectionMoved) {
+            return std::nullopt;
+        }
+        return LocalSpaceAuthority{static_cast<uint64_t>(generation), epoch};
+    };
+    bool held = false;
+    try {
+        const auto sessions = sessionsToRestore(recoverHistorical);
+        for (const auto& session : sessions) {
+            auto restored = session->restore(NativeSpacesSession::LocalAction::authorized, authority);
+            co_await std::move(restored);
+            held = held || session->awaitingReview();
+        }
+    } catch (...) {
+        finishLocalArrangementInput(owned);
+        throw;
+    }
+    if (held) {
+        nativeSpacesStatus_ = restoreHeldText;
+    } else {
+        clearNativeSpacesSession();
+        nativeSpacesStatus_ = restoredText;
+    }
+    finishLocalArrangementInput(owned);
+}
+
+// --- Read-outs ---
+
+nlohmann::ordered_json CaptureController::nativeDesktopProbeEvidence() const {
+    const bool hasVirtual = virtual_ != nullptr;
+    return nlohmann::ordered_json{
+        {"mode", nativeSpacesMode_},
+        {"automaticArrangement", automaticNativeArrangement_},
+        {"status", nativeSpacesStatus_},
+        {"run", nativeSpacesSession_ ? nativeSpacesSession_->directory().filename().string() : std::string("none")},
+        {"managedDisplay", nativeManagedDisplay_},
+        {"awaitingReview", nativeSpacesSession_ && nativeSpacesSession_->awaitingReview()},
+        {"displayCleanupPending", nativeFullscreenOriginal_.has_value() && hasVirtual},
+        {"ownedSurfaceRetained", hasVirtual && virtual_->displayID() != 0},
+        {"displayCleanupPhase", hasVirtual ? virtual_->nativeRestorePhase() : int64_t{0}},
+        {"fullscreenCleanup", nativeFullscreenLastCleanup_},
+    };
+}
+
+int64_t CaptureController::workspaceCount() const {
+    if (windows_.nativeFullscreen() || windows_.spaceUnavailable()) return 0;
+    return static_cast<int64_t>(windows_.pages().size());
+}
+
+// --- The desktop fit checkpoint ---
+
+bool CaptureController::hasArgument(const std::string& argument) const {
+    return std::find(processArguments_.begin(), processArguments_.end(), argument) != processArguments_.end();
+}
+
+void CaptureController::beginLocalDesktopInspectionMonitoring() {
+    const bool checkpoint = hasArgument("--probe-native-desktop-fit") && hasArgument("--desktop-qualified-checkpoint");
+    const bool idle = !streamRunning() && !virtual_ && !nativeSpacesTask_;
+    const bool free = !localDesktopInspectionMonitorOwned_ && !localInputMonitor_ && !globalInputMonitor_;
+    NativeSpaceFailure::require(checkpoint && idle && free, Case::cancelled);
+    const bool owned = observeLocalArrangementInput();
+    if (owned && localInputMonitor_ && globalInputMonitor_) {
+        localDesktopInspectionMonitorOwned_ = true;
+        localDesktopInspectionInitialEpoch_ = windows_.interactionRevision();
+        return;
+    }
+    finishLocalArrangementInput(owned);
+    throw MacError::message(inspectionUnavailableText);
+}
+
+void CaptureController::endLocalDesktopInspectionMonitoring() {
+    finishLocalArrangementInput(localDesktopInspectionMonitorOwned_);
+    localDesktopInspectionMonitorOwned_ = false;
+}
+
+nlohmann::ordered_json CaptureController::localDesktopInspectionInputEvidence() const {
+    const uint64_t current = windows_.interactionRevision();
+    return nlohmann::ordered_json{{"initialInputEpoch", localDesktopInspectionInitialEpoch_},
+                                  {"currentInputEpoch", current},
+                                  {"ownerIntervened", current != localDesktopInspectionInitialEpoch_}};
+}
+
+QCoro::Task<std::shared_ptr<NativeSpaceAdapter>> CaptureController::discoverNativeDesktopCensus(std::filesystem::path directory) {
+    const bool idle = !streamRunning() && !virtual_ && !nativeSpacesTask_;
+    NativeSpaceFailure::require(hasArgument("--desktop-census-preview") && idle, Case::cancelled);
+    const bool owned = observeLocalArrangementInput();
+    if (!owned || !localInputMonitor_ || !globalInputMonitor_) {
+        finishLocalArrangementInput(owned);
+        throw NativeSpaceFailure(Case::cancelled);
+    }
+    const int64_t generation = generation_;
+    const uint64_t epoch = windows_.interactionRevision();
+    const double deadline = platform::Clock::current().uptimeSeconds() + kCensusSeconds;
+    const platform::CancellationToken task;
+    const auto valid = [this, generation, epoch, deadline, task] {
+        return generation_ == generation && windows_.interactionRevision() == epoch &&
+               platform::Clock::current().uptimeSeconds() < deadline && !task.isCancelled();
+    };
+    auto adapter = std::make_shared<NativeSpaceAdapter>(NativeSpacePolicy::ownerQualification, directory);
+    try {
+        // Creates the run's journal when missing and checks it when present.
+        { DurableJournal(directory, JournalOpening::createIfMissing, RunRetirementReceipts::check()); }
+        auto census = NativeDesktopCensusDiscovery::discoverExistingDesktopCensus(
+            *adapter, directory, platform::DisplayServices::mainDisplayID(), valid, task);
+        co_await std::move(census);
+    } catch (...) {
+        finishLocalArrangementInput(true);
+        throw;
+    }
+    finishLocalArrangementInput(true);
+    co_return adapter;
+}
+
+// --- Review of an unknown desktop creation ---
+
+void CaptureController::requireReviewAllowed(const StillValid& stillValid) const {
+    const bool busy = streamRunning() || virtual_ || nativeSpacesTask_;
+    if (busy || !stillValid()) throw MacError::message(NativeCreateReview::refusedText);
+}
+
+// The owner's authority from now on, while the capture and the input epoch
+// stay as they are; the review adds the action's own validity.
+NativeCreateReview CaptureController::createReview() const {
+    const int64_t generation = generation_;
+    const uint64_t epoch = windows_.interactionRevision();
+    return NativeCreateReview(recoverableRuns, [this, generation, epoch]() -> std::optional<LocalSpaceAuthority> {
+        if (generation_ != generation || windows_.interactionRevision() != epoch) return std::nullopt;
+        return LocalSpaceAuthority{static_cast<uint64_t>(generation), epoch};
+    });
+}
+
+CaptureController::CreateReviewPreview CaptureController::previewNativeCreateReview(StillValid stillValid) {
+    requireReviewAllowed(stillValid);
+    return createReview().preview(stillValid);
+}
+
+QCoro::Task<void> CaptureController::acknowledgeNativeCreateReview(CreateReviewPreview preview, StillValid stillValid) {
+    requireReviewAllowed(stillValid);
+    const bool owned = observeLocalArrangementInput();
+    try {
+        const NativeCreateReview review = createReview();
+        auto acknowledged = review.acknowledge(std::move(preview), stillValid);
+        co_await std::move(acknowledged);
+    } catch (...) {
+        finishLocalArrangementInput(owned);
+        throw;
+    }
+    clearNativeSpacesSession();
+    nativeSpacesStatus_ = NativeCreateReview::endedText;
+    finishLocalArrangementInput(owned);
+}
+
+}  // namespace vantoro
