@@ -170,7 +170,6 @@ public:
     void setAssertion(uint32_t assertion) { assertion_ = assertion; }
     // The display the native-Spaces session arranges; 0 while there is none.
     uint32_t nativeManagedDisplay() const { return nativeManagedDisplay_; }
-    const std::shared_ptr<NativeSpacesSession>& nativeSpacesSession() const { return nativeSpacesSession_; }
     // The event type of the last local input the input monitors saw (0 before any).
     int32_t lastLocalInputType() const { return lastLocalInputType_; }
     // The inspection of the desktop fit checkpoint holds the input monitors.
