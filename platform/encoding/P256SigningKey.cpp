@@ -5,6 +5,7 @@
 #include <openssl/ec.h>
 #include <openssl/evp.h>
 
+#include "platform/encoding/Base64.h"
 #include "platform/encoding/CryptoError.h"
 #include "platform/encoding/OpenSSLOwned.h"
 
@@ -43,6 +44,19 @@ P256SigningKey P256SigningKey::fromRawRepresentation(std::span<const uint8_t> ra
     }
     const std::vector<uint8_t> point = publicPoint(group.get(), scalar.get());
     return P256SigningKey(P256PublicKey::importKey(point, scalar.get(), "P-256 private key"));
+}
+
+std::optional<P256SigningKey> P256SigningKey::fromBase64Raw(std::string_view text) {
+    std::optional<std::vector<uint8_t>> raw = Base64::decodeEitherAlphabet(text);
+    if (!raw) return std::nullopt;
+    try {
+        auto key = fromRawRepresentation(*raw);
+        OPENSSL_cleanse(raw->data(), raw->size());
+        return key;
+    } catch (...) {
+        OPENSSL_cleanse(raw->data(), raw->size());
+        throw;
+    }
 }
 
 std::vector<uint8_t> P256SigningKey::rawRepresentation() const {

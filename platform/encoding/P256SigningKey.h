@@ -3,7 +3,9 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include <openssl/types.h>
@@ -25,6 +27,10 @@ public:
     // CryptoError for another length or a scalar that is 0 or not below the
     // group order.
     static P256SigningKey fromRawRepresentation(std::span<const uint8_t> raw);
+    // The key whose raw form is stored as Base64 text (either alphabet), the
+    // decoded secret wiped on every path; nullopt when `text` is not Base64,
+    // CryptoError as fromRawRepresentation.
+    static std::optional<P256SigningKey> fromBase64Raw(std::string_view text);
 
     // The 32-byte private scalar. Callers wipe their copy once stored.
     std::vector<uint8_t> rawRepresentation() const;

@@ -5,7 +5,6 @@
 #include <memory>
 #include <regex>
 
-#include <openssl/crypto.h>
 #include <qrencode.h>
 
 #include "native/App/pairing/DeviceEnvelope.h"
@@ -33,16 +32,8 @@ std::string withoutOuterSlashes(std::string text) {
 std::span<const uint8_t> bytesOf(const std::string& text) { return {reinterpret_cast<const uint8_t*>(text.data()), text.size()}; }
 
 platform::P256SigningKey linkSigningKey(const std::string& linkKey) {
-    std::optional<std::vector<uint8_t>> raw = platform::Base64::decodeEitherAlphabet(linkKey);
-    if (!raw) throw MacError::message("Saved Mac sign-in is invalid. Sign in again.");
-    std::optional<platform::P256SigningKey> key;
-    try {
-        key = platform::P256SigningKey::fromRawRepresentation(*raw);
-    } catch (...) {
-        OPENSSL_cleanse(raw->data(), raw->size());
-        throw;
-    }
-    OPENSSL_cleanse(raw->data(), raw->size());
+    auto key = platform::P256SigningKey::fromBase64Raw(linkKey);
+    if (!key) throw MacError::message("Saved Mac sign-in is invalid. Sign in again.");
     return *key;
 }
 

@@ -2,10 +2,8 @@
 
 #include <algorithm>
 
-#include <openssl/crypto.h>
 
 #include "native/App/pairing/MacError.h"
-#include "platform/encoding/Base64.h"
 #include "platform/encoding/JsonFields.h"
 
 namespace vantoro {
@@ -30,16 +28,8 @@ std::string HostConfiguration::pairingSignature() const {
 }
 
 platform::P256SigningKey HostConfiguration::signingKey() const {
-    std::optional<std::vector<uint8_t>> raw = platform::Base64::decodeEitherAlphabet(PrivateKey);
-    if (!raw) throw MacError::message("Saved device identity is invalid. Pair again.");
-    std::optional<platform::P256SigningKey> key;
-    try {
-        key = platform::P256SigningKey::fromRawRepresentation(*raw);
-    } catch (...) {
-        OPENSSL_cleanse(raw->data(), raw->size());
-        throw;
-    }
-    OPENSSL_cleanse(raw->data(), raw->size());
+    auto key = platform::P256SigningKey::fromBase64Raw(PrivateKey);
+    if (!key) throw MacError::message("Saved device identity is invalid. Pair again.");
     return *key;
 }
 

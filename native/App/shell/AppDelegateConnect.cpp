@@ -47,9 +47,9 @@ std::string countdown(double secondsLeft) {
 }
 
 platform::P256SigningKey linkSigningKey(const std::string& linkKey) {
-    const auto raw = platform::Base64::decodeEitherAlphabet(linkKey);
-    if (!raw) throw MacError::message("Saved Mac connection key is invalid.");
-    return platform::P256SigningKey::fromRawRepresentation(*raw);
+    auto key = platform::P256SigningKey::fromBase64Raw(linkKey);
+    if (!key) throw MacError::message("Saved Mac connection key is invalid.");
+    return *key;
 }
 
 double uptime() { return platform::Clock::current().uptimeSeconds(); }

@@ -21,6 +21,7 @@
 #include "tests/app/pairing/WebsiteTest.h"
 #include "tests/app/transport/HelperDouble.h"
 #include "tests/support/KeyringSession.h"
+#include "tests/support/WaitUntil.h"
 
 namespace vantoro::testing {
 namespace {
@@ -146,14 +147,8 @@ protected:
         return delegate;
     }
 
-    bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
+    static bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+        return testing::waitUntil(done, limit);
     }
 
     // The website requests after the launch's device details, as "METHOD path".

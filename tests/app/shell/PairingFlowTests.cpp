@@ -23,6 +23,7 @@
 #include "tests/app/pairing/WebsiteTest.h"
 #include "tests/app/transport/HelperDouble.h"
 #include "tests/support/KeyringSession.h"
+#include "tests/support/WaitUntil.h"
 
 namespace vantoro::testing {
 namespace {
@@ -145,14 +146,8 @@ protected:
         EXPECT_TRUE(waitUntil([&] { return !delegate.state().pairing; }));
     }
 
-    bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
+    static bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+        return testing::waitUntil(done, limit);
     }
     // Lets queued requests go out, then counts the verified signed requests to `path`.
     size_t signedCount(const std::string& path, const std::string& deviceId) {

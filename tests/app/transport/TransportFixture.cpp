@@ -1,4 +1,5 @@
 #include "tests/app/transport/TransportFixture.h"
+#include "tests/support/WaitUntil.h"
 
 #include <thread>
 
@@ -36,13 +37,7 @@ void TransportTest::useBundleVersion(std::optional<std::string> shortVersion) {
 }
 
 bool TransportTest::waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return testing::waitUntil(done, limit);
 }
 
 bool TransportTest::waitOutsideEventLoop(const std::function<bool()>& done, std::chrono::milliseconds limit) {
