@@ -8,6 +8,8 @@
 #include "native/App/cli/ArgumentShapes.h"
 #include "native/App/cli/BundleGate.h"
 #include "native/App/cli/ClosedFrameReviewMode.h"
+#include "native/App/cli/ConfirmedFrameReviewMode.h"
+#include "native/App/cli/CurrentClosureReviewMode.h"
 #include "native/App/cli/DesktopVisitReviewMode.h"
 #include "native/App/cli/ExitStatus.h"
 #include "native/App/cli/ModeHost.h"
@@ -50,6 +52,8 @@ enum class Runner {
     desktopVisitReview,
     closedFrameReview,
     originalFrameReview,
+    currentClosureReview,
+    confirmedFrameReview,
     pinnedNormalizationReview,
     pinnedSplitReview,
     pinnedSourceEndedReview,
@@ -90,13 +94,20 @@ const std::array<Mode, 35> kModes{{
      Extra::none, Runner::pinnedSourceEndedReview},
     {"--review-source-ended-retirement", 10, RunShape::pinnedSourceEndedRun, ReviewShape::uuid, kExclusive, ReaderGate::reader108,
      Extra::none, Runner::pinnedSourceEndedReview},
-    {"--inspect-current-closure", 4, kCanonical, ReviewShape::canonicalRun, kExclusive},
-    {"--review-current-closure", 10, kCanonical, ReviewShape::canonicalRun, kExclusive},
-    {"--inspect-confirmed-current-frame", 4, kCanonical, ReviewShape::none, kExclusive},
-    {"--review-confirmed-current-frame", 11, kCanonical, ReviewShape::none, kExclusive},
-    {"--confirmed-current-restoration-pins", 3, kCanonical, ReviewShape::none, kExclusive},
-    {"--restore-after-confirmed-current-review", 7, kCanonical, ReviewShape::none, kExclusive},
-    {"--restore-reviewed-current-state", 7, kCanonical, ReviewShape::none, kExclusive},
+    {"--inspect-current-closure", 4, kCanonical, ReviewShape::canonicalRun, kExclusive, ReaderGate::none, Extra::none,
+     Runner::currentClosureReview},
+    {"--review-current-closure", 10, kCanonical, ReviewShape::canonicalRun, kExclusive, ReaderGate::none, Extra::none,
+     Runner::currentClosureReview},
+    {"--inspect-confirmed-current-frame", 4, kCanonical, ReviewShape::none, kExclusive, ReaderGate::none, Extra::none,
+     Runner::confirmedFrameReview},
+    {"--review-confirmed-current-frame", 11, kCanonical, ReviewShape::none, kExclusive, ReaderGate::none, Extra::none,
+     Runner::confirmedFrameReview},
+    {"--confirmed-current-restoration-pins", 3, kCanonical, ReviewShape::none, kExclusive, ReaderGate::none, Extra::none,
+     Runner::confirmedFrameReview},
+    {"--restore-after-confirmed-current-review", 7, kCanonical, ReviewShape::none, kExclusive, ReaderGate::none, Extra::none,
+     Runner::confirmedFrameReview},
+    {"--restore-reviewed-current-state", 7, kCanonical, ReviewShape::none, kExclusive, ReaderGate::none, Extra::none,
+     Runner::confirmedFrameReview},
     {"--inspect-closed-frame-review", 4, kCanonical, ReviewShape::canonicalRun, kExclusive, ReaderGate::none, Extra::none,
      Runner::closedFrameReview},
     {"--review-closed-frame", 8, kCanonical, ReviewShape::canonicalRun, kExclusive, ReaderGate::none, Extra::none,
@@ -184,6 +195,14 @@ QCoro::Task<int> runBody(Mode mode, ArgumentVector arguments) {
         }
         case Runner::originalFrameReview: {
             auto body = OriginalFrameReviewMode::run(std::move(arguments));
+            co_return co_await body;
+        }
+        case Runner::currentClosureReview: {
+            auto body = CurrentClosureReviewMode::run(std::move(arguments));
+            co_return co_await body;
+        }
+        case Runner::confirmedFrameReview: {
+            auto body = ConfirmedFrameReviewMode::run(std::move(arguments));
             co_return co_await body;
         }
         case Runner::pinnedNormalizationReview: {

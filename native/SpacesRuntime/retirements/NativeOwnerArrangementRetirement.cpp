@@ -3,21 +3,21 @@
 #include <algorithm>
 #include <cmath>
 
-#include "native/SpacesRuntime/visits/DesktopVisitJournal.h"
-#include "native/SpacesRuntime/fullscreen/FullscreenNavigationJournal.h"
 #include "native/SpacesRuntime/Journal.h"
-#include "native/SpacesRuntime/storage/JournalError.h"
-#include "native/SpacesRuntime/reviews/NativeClosedFrameReview.h"
-#include "native/SpacesRuntime/reviews/NativeDesktopVisitReview.h"
 #include "native/SpacesRuntime/NativeFullscreenTeardownJournal.h"
+#include "native/SpacesRuntime/fullscreen/FullscreenNavigationJournal.h"
+#include "native/SpacesRuntime/retirements/TeardownHold.h"
+#include "native/SpacesRuntime/reviews/NativeClosedFrameReview.h"
+#include "native/SpacesRuntime/reviews/NativeCurrentClosureReview.h"
+#include "native/SpacesRuntime/reviews/NativeDesktopVisitReview.h"
 #include "native/SpacesRuntime/reviews/NativeOriginalFrameReview.h"
+#include "native/SpacesRuntime/storage/JournalError.h"
 #include "native/SpacesRuntime/storage/ReceiptFiles.h"
 #include "native/SpacesRuntime/storage/RunPaths.h"
-#include "native/SpacesRuntime/retirements/TeardownHold.h"
-#include "native/SpacesRuntime/reviews/RunReviewReceipts.h"
 #include "native/SpacesRuntime/storage/RunWriterLock.h"
 #include "native/SpacesRuntime/storage/SecureStorage.h"
 #include "native/SpacesRuntime/storage/SourceManifest.h"
+#include "native/SpacesRuntime/visits/DesktopVisitJournal.h"
 
 namespace vantoro::NativeOwnerArrangementRetirement {
 namespace {
@@ -137,10 +137,8 @@ Context context(const std::filesystem::path& directory, const Pins& pins) {
     Ledger source = NativeOriginalFrameReview::source(ReceiptFiles::read(directory / DurableJournal::kFileName));
     requirePinnedHistory(source, pins);
     for (const char* name : kVisitJournals) requireFinishedVisits(directory, name);
-    // The current-closure receipts are judged against the journal as it is
-    // now; their review is not part of this build, so a present one holds.
-    NativeOriginalFrameReview::source(ReceiptFiles::read(directory / DurableJournal::kFileName));
-    ReceiptFiles::refuseAnyPrefixed(directory, RunReviewReceipts::kCurrentClosurePrefix);
+    // The current-closure receipts are judged against the journal as it is now.
+    NativeCurrentClosureReview::receipts(directory, ReceiptFiles::read(directory / DurableJournal::kFileName));
     return Context{std::move(source), std::move(digests)};
 }
 

@@ -165,8 +165,7 @@ std::map<std::string, std::string> fingerprints(const std::filesystem::path& dir
 // confirmed, unrestored frame changes, every visit confirmed and every frame
 // restore finished (JournalError::unresolved otherwise; a restore journal
 // with any record is JournalError::invalidProof), and its current-closure
-// receipts valid. This build cannot judge a current-closure receipt yet: a
-// present one is JournalError::unresolved, so the run stays held.
+// receipts valid (their errors are thrown, so the run stays held).
 Context context(const std::filesystem::path& directory, const Pins& pins = Pins::builtIn());
 
 // JournalError::invalidProof unless the stored observation is a valid

@@ -7,6 +7,8 @@
 #include "native/SpacesRuntime/ledger/FrameIntent.h"
 #include "native/SpacesRuntime/ledger/Intent.h"
 #include "native/SpacesRuntime/reviews/NativeClosedFrameReview.h"
+#include "native/SpacesRuntime/reviews/NativeConfirmedFrameReview.h"
+#include "native/SpacesRuntime/reviews/NativeCurrentClosureReview.h"
 #include "native/SpacesRuntime/reviews/NativeOriginalFrameReview.h"
 
 namespace vantoro {
@@ -20,18 +22,15 @@ namespace vantoro {
 // journal's in-memory ledger, encoded) and throws when a receipt that is
 // present does not validate, so one bad receipt holds the run.
 //
-// The original-frame and closed-frame receipts are judged by their own
-// readers. The confirmed-frame and current-closure receipts cannot be judged
-// by this build yet: a present one is answered with JournalError::unresolved,
-// so the run stays held and settles nothing. Without receipts every reader
-// returns its list unchanged.
+// Each kind of receipt is judged by its own reader; this is the order in
+// which they apply. Without receipts every reader returns its list unchanged.
 namespace RunReviewReceipts {
 
 inline constexpr const char* kOriginalFrame = NativeOriginalFrameReview::kReceiptName;
 inline constexpr const char* kClosedFrame = NativeClosedFrameReview::kReceiptName;
 // Followed by the settled frame intent's or anchor intent's id and ".json".
-inline constexpr const char* kConfirmedFramePrefix = "frame-confirmed-current-";
-inline constexpr const char* kCurrentClosurePrefix = "current-closure-observed-";
+inline constexpr const char* kConfirmedFramePrefix = NativeConfirmedFrameReview::kReceiptPrefix;
+inline constexpr const char* kCurrentClosurePrefix = NativeCurrentClosureReview::kReceiptPrefix;
 
 // The ledger's frame intents less those of the original-frame and closed-frame receipts.
 std::vector<FrameIntent> baseActiveFrames(const std::filesystem::path& directory, const std::string& currentLedger);

@@ -5,6 +5,7 @@
 #include "native/SpacesRuntime/ledger/DesktopVisitLedger.h"
 #include "native/SpacesRuntime/retirements/NativeOwnerArrangementRetirement.h"
 #include "native/SpacesRuntime/reviews/NativeClosedFrameReview.h"
+#include "native/SpacesRuntime/reviews/NativeCurrentClosureReview.h"
 #include "native/SpacesRuntime/reviews/NativeOriginalFrameReview.h"
 #include "native/SpacesRuntime/reviews/RunReviewReceipts.h"
 #include "native/SpacesRuntime/storage/JournalError.h"
@@ -16,29 +17,6 @@ namespace vantoro::RecoveredRestoreGate {
 namespace {
 
 using Case = JournalError::Case;
-
-constexpr size_t kMaxReceiptFiles = 128;
-constexpr size_t kMaxReceiptBytes = 500'000;
-
-bool startsWith(const std::string& name, std::string_view prefix) { return name.rfind(prefix, 0) == 0; }
-
-// The confirmed-frame and current-closure receipt files of the run.
-size_t countReviewReceipts(const std::filesystem::path& directory) {
-    size_t files = 0;
-    size_t bytes = 0;
-    for (const std::string& name : ReceiptFiles::entryNames(directory)) {
-        if (!startsWith(name, RunReviewReceipts::kConfirmedFramePrefix) &&
-            !startsWith(name, RunReviewReceipts::kCurrentClosurePrefix)) {
-            continue;
-        }
-        const auto status = SecureStorage::statNoFollow(directory / name);
-        JournalError::require(status.has_value(), Case::unsafeStorage);
-        ++files;
-        bytes += static_cast<size_t>(status->st_size);
-        JournalError::require(files <= kMaxReceiptFiles && bytes <= kMaxReceiptBytes, Case::bound);
-    }
-    return files;
-}
 
 bool frameReceiptPresent(const std::filesystem::path& directory) {
     if (SecureStorage::statNoFollow(directory / NativeOriginalFrameReview::kReceiptName)) return true;
@@ -67,10 +45,11 @@ bool permits(const std::filesystem::path& directory, const std::string& currentL
     const std::vector<FrameIntent> active =
         ownerRetired ? std::vector<FrameIntent>{} : RunReviewReceipts::activeFrames(directory, currentLedger);
     const bool frameReceipt = frameReceiptPresent(directory);
-    const size_t reviewReceipts = countReviewReceipts(directory);
+    const size_t reviewReceipts = NativeCurrentClosureReview::receiptFiles(directory).size();
     if (!allowConfirmedOnly) {
-        // This build cannot judge a current-closure receipt: a present one holds.
-        ReceiptFiles::refuseAnyPrefixed(directory, RunReviewReceipts::kCurrentClosurePrefix);
+        // A closed window's state stands as it is: only the confirmed-current
+        // restoration may act on such a run.
+        if (!NativeCurrentClosureReview::receipts(directory, currentLedger).empty()) return false;
         if (reviewReceipts == 0 && !frameReceipt) return false;
     }
     const bool framesConfirmed =

@@ -65,12 +65,6 @@ void refuseIfPresent(const std::filesystem::path& receipt) {
     refuseUnjudged();
 }
 
-void refuseAnyPrefixed(const std::filesystem::path& directory, std::string_view prefix) {
-    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
-        if (entry.path().filename().string().rfind(prefix, 0) == 0) refuseUnjudged();
-    }
-}
-
 bool reachedWithoutLinks(const std::filesystem::path& path) {
     const std::filesystem::path standard = RunPaths::standardized(std::filesystem::absolute(path));
     std::error_code error;

@@ -55,11 +55,6 @@ bool existsFollowingLinks(const std::filesystem::path& path);
 // error is thrown) and refuses it as `refuseUnjudged` does.
 void refuseIfPresent(const std::filesystem::path& receipt);
 
-// For receipts named by a prefix that this build cannot judge: returns when no
-// entry of `directory` starts with `prefix`, and refuses as `refuseUnjudged`
-// does otherwise. A listing error passes through.
-void refuseAnyPrefixed(const std::filesystem::path& directory, std::string_view prefix);
-
 // Whether `path`, made absolute and standardized, is where it leads with every
 // symbolic link resolved: no component of it is a link. A path that cannot be
 // resolved (it does not exist) is not.

@@ -201,7 +201,8 @@ TEST_F(JournalFrameTest, ActiveFrameIntentsKeepEveryPhaseUntilAReceiptSettlesThe
 
     const std::string closure = std::string(RunReviewReceipts::kCurrentClosurePrefix) + confirmed.string() + ".json";
     writeFile(run() / closure, "{}");
-    EXPECT_EQ(journalErrorOf([&] { RunHolds::activeFrameIntents(journal); }), Case::unresolved) << "a receipt this build cannot judge";
+    EXPECT_THROW(RunHolds::activeFrameIntents(journal), platform::DecodingError)
+        << "a current-closure receipt that does not decode";
     std::filesystem::remove(run() / closure);
     writeFile(run() / RunReviewReceipts::kClosedFrame, "{}");
     EXPECT_THROW(RunHolds::activeFrameIntents(journal), platform::DecodingError) << "a closed-frame receipt that does not decode";

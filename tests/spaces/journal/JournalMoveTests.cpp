@@ -320,15 +320,14 @@ TEST_F(JournalMoveTest, ActiveMoveIntentsReadTheFileAndTheReviewReceipts) {
     EXPECT_EQ(RunHolds::activeMoveIntents(*journal), journal->intents());
     EXPECT_EQ(RunHolds::activeMoveIntents(*journal).front().id, forward);
 
-    // A review receipt this build cannot judge holds the run: the reader refuses.
+    // A review receipt that does not decode holds the run: the reader refuses,
+    // and so does an owner-arrangement retirement receipt that does not validate.
     for (const std::string& receipt : {std::string(RunReviewReceipts::kCurrentClosurePrefix) + forward.string() + ".json",
                                       std::string(RunReviewReceipts::kConfirmedFramePrefix) + forward.string() + ".json"}) {
         writeFile(run() / receipt, "{}");
-        EXPECT_EQ(journalErrorOf([&] { RunHolds::activeMoveIntents(*journal); }), Case::unresolved) << receipt;
+        EXPECT_THROW(RunHolds::activeMoveIntents(*journal), platform::DecodingError) << receipt;
         std::filesystem::remove(run() / receipt);
     }
-    // So does a receipt of a built reader that does not decode, or an
-    // owner-arrangement retirement receipt that does not validate.
     writeFile(run() / RunReviewReceipts::kOriginalFrame, "{}");
     EXPECT_THROW(RunHolds::activeMoveIntents(*journal), platform::DecodingError);
     std::filesystem::remove(run() / RunReviewReceipts::kOriginalFrame);

@@ -68,7 +68,7 @@ std::string manifest(const char* version = Owner::kManifestVersion) {
 }
 
 // The pinned run rebuilt under the root with this test's pins: its nine
-// files, less the current-closure receipt, whose review this build lacks.
+// files, less the current-closure receipt.
 class OwnerArrangementTest : public SpacesRootTest {
 protected:
     void SetUp() override {
@@ -144,10 +144,10 @@ TEST_F(OwnerArrangementTest, AValidReceiptCompletesThePinnedRunOnly) {
     EXPECT_EQ(journalErrorOf([&] { Owner::completed(run(), pinned); }), JournalError::Case::invalidProof);
     std::filesystem::remove(run() / ".DS_Store");
 
-    // The run's current-closure receipt is judged against the journal; this
-    // build cannot judge one, so the run stays held.
+    // The run's current-closure receipt is judged against the journal: one
+    // that does not decode keeps the run held.
     writeFile(run() / kClosureReceipt, "{}");
-    EXPECT_EQ(journalErrorOf([&] { Owner::completed(run(), pins()); }), JournalError::Case::unresolved);
+    EXPECT_THROW(Owner::completed(run(), pins()), platform::DecodingError);
 }
 
 TEST_F(OwnerArrangementTest, TheContextRequiresThePinnedConfirmedHistory) {

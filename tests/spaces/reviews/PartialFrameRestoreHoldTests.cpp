@@ -228,10 +228,10 @@ TEST_F(PartialFrameRestoreHoldTest, TheRunMustStillContinueThePinnedLedgerAndKee
     std::filesystem::remove(run_ / Original::kReceiptName);
     writeFile(run_ / Original::kReceiptName, ownerBytes_);
 
-    // Every other frame receipt of the run is validated too; one this build
-    // cannot judge keeps the run held.
+    // Every other frame receipt of the run is validated too; one that does
+    // not decode keeps the run held.
     writeFile(run_ / (std::string(RunReviewReceipts::kConfirmedFramePrefix) + kPartialFrame + ".json"), "{}");
-    EXPECT_EQ(journalErrorOf([&] { held(); }), JournalError::Case::unresolved);
+    EXPECT_THROW(held(), platform::DecodingError);
 }
 
 TEST_F(PartialFrameRestoreHoldTest, ThisBuildServesNoIncidentSoAPresentReceiptHolds) {
