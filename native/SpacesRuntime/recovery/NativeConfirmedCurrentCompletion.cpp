@@ -6,7 +6,7 @@
 #include "native/SpacesRuntime/Journal.h"
 #include "native/SpacesRuntime/fullscreen/FullscreenNavigationJournal.h"
 #include "native/SpacesRuntime/model/NativeSpaceFailure.h"
-#include "native/SpacesRuntime/recovery/NativeConfirmedCurrentRestoration.h"
+#include "native/SpacesRuntime/recovery/NativeConfirmedCurrentRetainedState.h"
 #include "native/SpacesRuntime/retirements/RunRetirementReceipts.h"
 #include "native/SpacesRuntime/reviews/NativeOriginalFrameReview.h"
 #include "native/SpacesRuntime/runs/RunHolds.h"

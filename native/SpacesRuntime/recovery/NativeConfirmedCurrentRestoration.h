@@ -29,16 +29,6 @@ std::string restorationPins(const std::filesystem::path& directory);
 // file that cannot be tested JournalError::unsafeStorage.
 std::string receiptSetHash(const std::filesystem::path& directory);
 
-// Every reviewed window is still alone on its frame intent's Space, owned by
-// the same process lifetime, listed once on layer 0 at exactly its observed
-// frame. JournalError::invalidProof otherwise.
-void retained(const std::filesystem::path& directory, const std::vector<Receipt>& rows);
-// `retained` for the rows whose windows are not closed, every closure
-// observed and admitted again, and the closed-frame receipt's window still
-// absent.
-void retainedCurrentState(const std::filesystem::path& directory, const std::vector<Receipt>& rows,
-                          const std::vector<NativeCurrentClosureReview::Receipt>& closures);
-
 // With the pins of `restorationPins` and this build's manifest hash
 // (JournalError::invalidProof when any differs or a receipt was written on
 // another operating-system build), runs the session's reviewed restore
