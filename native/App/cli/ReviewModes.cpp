@@ -15,6 +15,7 @@
 #include "native/App/cli/ModeHost.h"
 #include "native/App/cli/OriginalFrameReviewMode.h"
 #include "native/App/cli/OwnedDisplayRetirementMode.h"
+#include "native/App/cli/PartialFrameCorrectionMode.h"
 #include "native/App/cli/PinnedReviewMode.h"
 #include "native/App/cli/SingleInstance.h"
 #include "native/App/cli/UnavailableMode.h"
@@ -54,6 +55,7 @@ enum class Runner {
     originalFrameReview,
     currentClosureReview,
     confirmedFrameReview,
+    partialFrameCorrection,
     pinnedNormalizationReview,
     pinnedSplitReview,
     pinnedSourceEndedReview,
@@ -112,9 +114,12 @@ const std::array<Mode, 35> kModes{{
      Runner::closedFrameReview},
     {"--review-closed-frame", 8, kCanonical, ReviewShape::canonicalRun, kExclusive, ReaderGate::none, Extra::none,
      Runner::closedFrameReview},
-    {"--inspect-partial-frame-correction", 3, kCanonical, ReviewShape::none, kExclusive},
-    {"--review-partial-frame-correction", 8, kCanonical, ReviewShape::none, kExclusive},
-    {"--correct-reviewed-partial-frame", 6, kCanonical, ReviewShape::none, kExclusive},
+    {"--inspect-partial-frame-correction", 3, kCanonical, ReviewShape::none, kExclusive, ReaderGate::none, Extra::none,
+     Runner::partialFrameCorrection},
+    {"--review-partial-frame-correction", 8, kCanonical, ReviewShape::none, kExclusive, ReaderGate::none, Extra::none,
+     Runner::partialFrameCorrection},
+    {"--correct-reviewed-partial-frame", 6, kCanonical, ReviewShape::none, kExclusive, ReaderGate::none, Extra::none,
+     Runner::partialFrameCorrection},
     {"--restore-after-original-frame-review", 5, kCanonical, ReviewShape::none, kExclusive, ReaderGate::none, Extra::none,
      Runner::originalFrameReview},
     {"--inspect-original-frame-review", 4, kCanonical, ReviewShape::uuid, kExclusive, ReaderGate::none, Extra::none,
@@ -203,6 +208,10 @@ QCoro::Task<int> runBody(Mode mode, ArgumentVector arguments) {
         }
         case Runner::confirmedFrameReview: {
             auto body = ConfirmedFrameReviewMode::run(std::move(arguments));
+            co_return co_await body;
+        }
+        case Runner::partialFrameCorrection: {
+            auto body = PartialFrameCorrectionMode::run(std::move(arguments));
             co_return co_await body;
         }
         case Runner::pinnedNormalizationReview: {

@@ -2,6 +2,7 @@
 #include "native/SpacesRuntime/reviews/NativePartialFrameRestoreReview.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "native/SpacesRuntime/ledger/DesktopVisitLedger.h"
 #include "native/SpacesRuntime/Journal.h"
@@ -56,10 +57,29 @@ void requireCorrectionShape(const DesktopVisitLedger& journal, const Receipt& re
 
 }  // namespace
 
+namespace {
+
+const std::optional<Incident>* standIn = nullptr;
+
+}  // namespace
+
 const std::optional<Incident>& incident() {
     static const std::optional<Incident> none;
-    return none;
+    return standIn ? *standIn : none;
 }
+
+const Incident& servedIncident() {
+    const std::optional<Incident>& served = incident();
+    require(served.has_value());
+    return *served;
+}
+
+Incident::ScopedOverride::ScopedOverride(Incident incident) : incident_(std::move(incident)) {
+    assert(standIn == nullptr);
+    standIn = &incident_;
+}
+
+Incident::ScopedOverride::~ScopedOverride() { standIn = nullptr; }
 
 bool requiresHold(const std::filesystem::path& directory) { return requiresHold(directory, incident()); }
 

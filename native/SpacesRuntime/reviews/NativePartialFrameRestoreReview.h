@@ -20,10 +20,16 @@ namespace NativePartialFrameRestoreReview {
 inline constexpr const char* kReceiptName = "frame-partial-restore-review.json";
 inline constexpr const char* kCorrectionJournal = "frame-correction-visits.json";
 
-// The recorded incident this build serves. This build serves none: a present
-// receipt can then never validate (JournalError::invalidProof), so the run
-// stays held.
+// The largest evidence file or failed release manifest read, in bytes.
+inline constexpr size_t kEvidenceLimit = 500'000;
+
+// The recorded incident this build serves: a test's `Incident::ScopedOverride`
+// while one exists. This build serves none of its own: a present receipt can
+// then never validate (JournalError::invalidProof), so the run stays held, and
+// every operator step refuses before any effect.
 const std::optional<Incident>& incident();
+// The incident in force; JournalError::invalidProof when there is none.
+const Incident& servedIncident();
 
 // True while the run is held by the correction: reviewed and not yet
 // corrected, or correcting. False when it has neither file, or when the
@@ -40,6 +46,15 @@ void requireNormalRestoreReady(const std::filesystem::path& directory, const std
 // The incident's frame intent while it is still in the incident state, with
 // the owner frame intent still the original-frame review's to settle.
 FrameIntent selected(const Ledger& source, const Incident& incident);
+// Reads one evidence file or the failed release's manifest: reached through no
+// symbolic link, opened without following one, a regular file of this user
+// with one link, not writable by group or others (readable is allowed), at
+// most kEvidenceLimit bytes by its status (JournalError::unsafeStorage
+// otherwise); more bytes than that read is JournalError::bound.
+std::string readEvidence(const std::filesystem::path& file);
+// Every evidence file of the incident by name, each read with `readEvidence`
+// and hashing to its pin (JournalError::invalidProof at the first that does not).
+std::map<std::string, std::string> evidence(const Incident& incident);
 // The hash of an evidence set whose names and file hashes are exactly the
 // incident's pins; JournalError::invalidProof otherwise.
 std::string evidenceHash(const std::map<std::string, std::string>& evidence, const Incident& incident);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "native/SpacesRuntime/model/FrameBox.h"
@@ -35,6 +36,23 @@ struct Incident {
     int32_t displayMode = 0;
     FrameBox requested;
     FrameBox applied;
+
+    // Stands a test's own incident in for the build's (none) for the whole
+    // process until destroyed, so that every reader of the hold rule (the
+    // visit journals' hold, the session's restore, the writer lock's scan)
+    // sees the same record as the operator's steps; one at a time.
+    class ScopedOverride;
+};
+
+class Incident::ScopedOverride {
+public:
+    explicit ScopedOverride(Incident incident);
+    ScopedOverride(const ScopedOverride&) = delete;
+    ScopedOverride& operator=(const ScopedOverride&) = delete;
+    ~ScopedOverride();
+
+private:
+    std::optional<Incident> incident_;
 };
 
 // The evidence files by name, each file's bytes in base64.

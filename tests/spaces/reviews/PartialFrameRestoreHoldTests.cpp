@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 #include "native/SpacesRuntime/model/BaselinePin.h"
 #include "platform/encoding/DecodingError.h"
@@ -270,3 +271,55 @@ TEST_F(PartialFrameRestoreHoldTest, TheEvidenceHashIsTheHashOfThePinsForTheExact
 }
 
 }  // namespace
+
+TEST_F(PartialFrameRestoreHoldTest, EvidenceIsReadOnlyWhereNobodyElseMayChangeIt) {
+    const auto folder = home() / "evidence";
+    std::filesystem::create_directory(folder);
+    const auto file = folder / "issued.json";
+    const struct {
+        const char* what;
+        mode_t mode;
+        size_t size;
+        std::optional<JournalError::Case> refusal;
+    } cases[] = {
+        {"readable by all", 0644, 10, std::nullopt},
+        {"private", 0600, 10, std::nullopt},
+        {"empty", 0644, 0, std::nullopt},
+        {"at the limit", 0644, Partial::kEvidenceLimit, std::nullopt},
+        {"one byte over", 0644, Partial::kEvidenceLimit + 1, JournalError::Case::unsafeStorage},
+        {"writable by the group", 0664, 10, JournalError::Case::unsafeStorage},
+        {"writable by others", 0646, 10, JournalError::Case::unsafeStorage},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(file);
+        writeFile(file, std::string(c.size, 'e'), c.mode);
+        if (c.refusal) {
+            EXPECT_EQ(journalErrorOf([&] { Partial::readEvidence(file); }), *c.refusal) << c.what;
+        } else {
+            EXPECT_EQ(Partial::readEvidence(file).size(), c.size) << c.what;
+        }
+    }
+
+    writeFile(file, "{}", 0644);
+    std::filesystem::create_hard_link(file, folder / "second-name.json");
+    EXPECT_EQ(journalErrorOf([&] { Partial::readEvidence(file); }), JournalError::Case::unsafeStorage) << "two links";
+    std::filesystem::remove(folder / "second-name.json");
+    std::filesystem::create_directory_symlink(folder, home() / "linked");
+    EXPECT_EQ(journalErrorOf([&] { Partial::readEvidence(home() / "linked" / "issued.json"); }), JournalError::Case::unsafeStorage)
+        << "a link anywhere on the path";
+    std::filesystem::create_symlink(file, folder / "link.json");
+    EXPECT_EQ(journalErrorOf([&] { Partial::readEvidence(folder / "link.json"); }), JournalError::Case::unsafeStorage);
+    EXPECT_EQ(journalErrorOf([&] { Partial::readEvidence(folder / "absent.json"); }), JournalError::Case::unsafeStorage);
+    EXPECT_EQ(Partial::readEvidence(file), "{}");
+}
+
+TEST_F(PartialFrameRestoreHoldTest, TheEvidenceSetIsReadWholeAndEachFileHeldToItsPin) {
+    incident_.evidenceRoot = home() / "evidence";
+    std::filesystem::create_directory(incident_.evidenceRoot);
+    for (const auto& [name, bytes] : evidence_) writeFile(incident_.evidenceRoot / name, bytes, 0644);
+    EXPECT_EQ(Partial::evidence(incident_), evidence_);
+    writeFile(incident_.evidenceRoot / "issued.json", R"({"issued":2})", 0644);
+    EXPECT_EQ(journalErrorOf([&] { Partial::evidence(incident_); }), JournalError::Case::invalidProof);
+    std::filesystem::remove(incident_.evidenceRoot / "issued.json");
+    EXPECT_EQ(journalErrorOf([&] { Partial::evidence(incident_); }), JournalError::Case::unsafeStorage) << "a file missing";
+}
