@@ -359,6 +359,7 @@ public:
     QCoro::Task<void> acknowledgeNativeCreateReview(CreateReviewPreview preview, StillValid stillValid);
     // The process's arguments, which the checkpoint's modes are recognised by.
     void setProcessArguments(std::vector<std::string> arguments) { processArguments_ = std::move(arguments); }
+    const std::vector<std::string>& processArguments() const { return processArguments_; }
 
     const CaptureRateState& rates() const { return rates_; }
     // The video path as it stands once the video queue has run what it holds.

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "native/App/pairing/MacError.h"
-#include "native/SpacesRuntime/model/NativeSpaceFailure.h"
+#include "platform/tasks/CancellationToken.h"
 
 namespace vantoro {
 namespace {
@@ -32,22 +32,21 @@ NativeCreateReview::NativeCreateReview(std::function<std::vector<std::filesystem
 
 NativeCreateReview::Preview NativeCreateReview::preview(const StillValid& stillValid) const {
     requireValid(stillValid);
-    std::unique_ptr<NativeSpacesSession> chosen;
-    std::optional<Intent> create;
+    // Every run is opened (a run that cannot be is an error) before the
+    // candidates are counted.
+    std::vector<std::unique_ptr<NativeSpacesSession>> candidates;
     for (const auto& run : runs_()) {
         // Observers only: no desktop effect of these sessions is let through.
         auto session = std::make_unique<NativeSpacesSession>(run, NativeSpacePolicy::disabled);
-        const auto eligible = eligibleCreate(*session);
-        if (!eligible) continue;
-        if (chosen) throw MacError::message(notExactlyOneText);
-        chosen = std::move(session);
-        create = eligible;
+        if (eligibleCreate(*session)) candidates.push_back(std::move(session));
     }
-    if (!chosen) throw MacError::message(notExactlyOneText);
+    if (candidates.size() != 1) throw MacError::message(notExactlyOneText);
+    NativeSpacesSession& chosen = *candidates.front();
+    const Intent create = chosen.eligibleLocalCreateReview();
     const auto local = localAuthority_();
     if (!local) throw MacError::message(refusedText);
-    Preview preview{chosen->directory(), create->id, chosen->previewLocalCreateAbandonment(*local)};
-    requireValid(stillValid);
+    Preview preview{chosen.directory(), create.id, chosen.previewLocalCreateAbandonment(*local)};
+    if (!stillValid()) throw platform::CancellationError();
     return preview;
 }
 
@@ -55,18 +54,14 @@ QCoro::Task<LocalCreateAbandonment> NativeCreateReview::acknowledge(Preview prev
     requireValid(stillValid);
     NativeSpacesSession session(preview.directory, NativeSpacePolicy::disabled);
     if (session.eligibleLocalCreateReview().id != preview.intentID) throw MacError::message(changedText);
-    // The recording goes on only while the owner's authority and the caller's validity both hold.
+    // The recording goes on only while the owner's authority and the caller's
+    // validity both hold; the session's refusal is the review's error.
     auto authority = [this, stillValid]() -> std::optional<LocalSpaceAuthority> {
         if (!stillValid()) return std::nullopt;
         return localAuthority_();
     };
-    try {
-        co_return co_await session.abandonLocalCreate(preview.intentID, NativeSpacesSession::LocalAction::authorized, authority);
-    } catch (const NativeSpaceFailure& failure) {
-        if (!stillValid()) throw MacError::message(refusedText);
-        if (failure.value() == NativeSpaceFailure::Case::identityChanged) throw MacError::message(changedText);
-        throw;
-    }
+    auto abandoned = session.abandonLocalCreate(preview.intentID, NativeSpacesSession::LocalAction::authorized, authority);
+    co_return co_await std::move(abandoned);
 }
 
 }  // namespace vantoro

@@ -43,13 +43,17 @@ public:
     NativeCreateReview(std::function<std::vector<std::filesystem::path>()> runs,
                        NativeSpacesSession::LocalAuthority localAuthority);
 
-    // Writes nothing. MacError::message(refusedText) once `stillValid` is
-    // false, (notExactlyOneText) unless exactly one run has an eligible
-    // unknown create; the journal's errors of that run otherwise.
+    // Writes nothing. MacError::message(refusedText) when `stillValid` is
+    // false at the start, (notExactlyOneText) unless exactly one run has an
+    // eligible unknown create; a run that cannot be opened stops it with its
+    // error; platform::CancellationError when `stillValid` fails once the
+    // preview is made.
     Preview preview(const StillValid& stillValid) const;
-    // Gives up the previewed create. MacError::message(refusedText) once
-    // `stillValid` is false, (changedText) when the run's eligible create is
-    // another now; the session's and journal's errors otherwise.
+    // Gives up the previewed create. MacError::message(refusedText) when
+    // `stillValid` is false at the start, (changedText) when the run's
+    // eligible create is another now; the session's refusal (the owner's
+    // input or the caller's validity gone meanwhile) and the journal's errors
+    // pass through unchanged.
     QCoro::Task<LocalCreateAbandonment> acknowledge(Preview preview, StillValid stillValid) const;
 
 private:

@@ -3,15 +3,19 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <exception>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "native/App/capture/CaptureController.h"
 #include "native/App/cli/ArgumentShapes.h"
 #include "native/App/cli/ExitStatus.h"
 #include "native/App/cli/ModeHost.h"
 #include "native/App/cli/SingleInstance.h"
 #include "native/App/cli/UnavailableMode.h"
+#include "native/App/desktopfit/NativeDesktopFitCheckpoint.h"
 #include "native/App/media/AudioEncoder.h"
 #include "native/App/media/VideoEncoder.h"
 
@@ -21,13 +25,16 @@ namespace {
 constexpr const char* kDesktopFit = "--probe-native-desktop-fit";
 
 struct QualificationVariant {
+    enum class Mode { preview, censusPreview, qualifiedRun };
     const char* option;
     size_t count;
+    Mode mode;
 };
 
 // In their order of precedence when several are given.
-const QualificationVariant kVariants[] = {
-    {"--desktop-preview-only", 4}, {"--desktop-census-preview", 4}, {"--desktop-qualified-checkpoint", 5}};
+const QualificationVariant kVariants[] = {{"--desktop-preview-only", 4, QualificationVariant::Mode::preview},
+                                          {"--desktop-census-preview", 4, QualificationVariant::Mode::censusPreview},
+                                          {"--desktop-qualified-checkpoint", 5, QualificationVariant::Mode::qualifiedRun}};
 
 const QualificationVariant* qualificationVariant(const ArgumentVector& arguments) {
     for (const auto& variant : kVariants) {
@@ -39,6 +46,32 @@ const QualificationVariant* qualificationVariant(const ArgumentVector& arguments
 bool qualificationArgumentsHold(const QualificationVariant& variant, const ArgumentVector& arguments) {
     return arguments.count() == variant.count && arguments.at(1) == kDesktopFit && arguments.at(2) == variant.option &&
            ArgumentShapes::isAbsolutePath(arguments.at(3));
+}
+
+// One mode of the desktop fit checkpoint on a controller of its own; a
+// failure or hold is reported with its reason.
+QCoro::Task<int> runQualificationVariant(const QualificationVariant& variant, const ArgumentVector& arguments) {
+    CaptureController capture;
+    capture.setProcessArguments(arguments.all());
+    const std::filesystem::path evidence(arguments.at(3));
+    std::exception_ptr failure;
+    try {
+        if (variant.mode == QualificationVariant::Mode::preview) {
+            NativeDesktopFitCheckpoint::preview(evidence);
+        } else if (variant.mode == QualificationVariant::Mode::censusPreview) {
+            auto census = NativeDesktopFitCheckpoint::censusPreview(evidence, capture);
+            co_await std::move(census);
+        } else {
+            auto qualified = NativeDesktopFitCheckpoint::run(evidence, arguments.at(4), capture);
+            co_await std::move(qualified);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) co_return done;
+    std::fprintf(stderr, "%s%s\n", NativeDesktopFitCheckpoint::kHeldPrefix,
+                 NativeDesktopFitCheckpoint::describe(failure).c_str());
+    co_return failed;
 }
 
 int refuseWith(const char* message) {
@@ -116,7 +149,8 @@ int runDesktopFit(ModeContext& context) {
             if (!SingleInstance::runningInstanceAlone()) {
                 co_return refuseWith("Quit the other Vantoro instance before desktop qualification.");
             }
-            co_return reportUnavailable(variant->option);
+            auto checkpoint = runQualificationVariant(*variant, arguments);
+            co_return co_await std::move(checkpoint);
         }
         co_return reportUnavailable(kDesktopFit);
     });

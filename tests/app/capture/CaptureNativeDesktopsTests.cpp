@@ -269,6 +269,18 @@ TEST_F(CaptureNativeDesktopsTest, AnEndedCreationReviewEndsTheCurrentSessionToo)
     EXPECT_EQ(platform::EventMonitors::installedCount(), 0u);
 }
 
+TEST_F(CaptureNativeDesktopsTest, ACreationReviewNeedsExactlyOneEligibleRunAndAStillValidAction) {
+    const auto only = [] { return true; };
+    EXPECT_EQ(failureOf([&] { capture->previewNativeCreateReview(only); }), NativeCreateReview::notExactlyOneText);
+    runWithUnknownCreate();
+    // The action's test failing once the preview is made cancels it.
+    int asked = 0;
+    EXPECT_THROW(capture->previewNativeCreateReview([&] { return ++asked < 3; }), platform::CancellationError);
+    runWithUnknownCreate();
+    EXPECT_EQ(failureOf([&] { capture->previewNativeCreateReview(only); }), NativeCreateReview::notExactlyOneText);
+    EXPECT_EQ(capture->nativeSpacesStatus(), CaptureController::arrangementUnavailableText);
+}
+
 TEST_F(CaptureNativeDesktopsTest, TheOwnersInputDuringTheAcknowledgementLeavesTheCreationPending) {
     const auto run = runWithUnknownCreate();
     const auto preview = capture->previewNativeCreateReview([] { return true; });
