@@ -95,7 +95,7 @@ std::vector<AXUIElement> listedWindows(const sim::SimState& state, const sim::Ru
     for (const auto& window : state.windows) {
         if (window.ownerPid != app.pid || window.ownerBirth != app.birth) continue;
         if (answers && answers->unlisted.count(window.number)) continue;
-        if (window.minimized || onCurrentSpace(state, window)) {
+        if (window.minimized || window.fullscreen || onCurrentSpace(state, window)) {
             elements.push_back(AXUIElement::window(app.pid, app.birth, window.number));
         }
     }
@@ -105,12 +105,13 @@ std::vector<AXUIElement> listedWindows(const sim::SimState& state, const sim::Ru
     return elements;
 }
 
-// The app's front window on screen, the one that has the keyboard focus.
-AXAnswer focusedWindow(const sim::SimState& state, const sim::RunningApp& app) {
+// The app's front window on screen, the one that has the keyboard focus;
+// its main window is its front standard window on screen.
+AXAnswer frontWindow(const sim::SimState& state, const sim::RunningApp& app, bool standardOnly) {
     for (const auto& window : state.windows) {
-        if (window.ownerPid == app.pid && window.ownerBirth == app.birth && window.onScreen) {
-            return AXAnswer{AXError::success, AXUIElement::window(app.pid, app.birth, window.number)};
-        }
+        if (window.ownerPid != app.pid || window.ownerBirth != app.birth || !window.onScreen) continue;
+        if (standardOnly && window.subrole != "AXStandardWindow") continue;
+        return AXAnswer{AXError::success, AXUIElement::window(app.pid, app.birth, window.number)};
     }
     return status(AXError::noValue);
 }
@@ -118,7 +119,8 @@ AXAnswer focusedWindow(const sim::SimState& state, const sim::RunningApp& app) {
 AXAnswer applicationAttribute(const sim::SimState& state, const sim::RunningApp& app, const sim::AppAccessibility* answers,
                               const std::string& attribute) {
     if (attribute == "AXWindows") return AXAnswer{AXError::success, listedWindows(state, app, answers)};
-    if (attribute == "AXFocusedWindow") return focusedWindow(state, app);
+    if (attribute == "AXFocusedWindow") return frontWindow(state, app, false);
+    if (attribute == "AXMainWindow") return frontWindow(state, app, true);
     if (attribute == "AXRole") return AXAnswer{AXError::success, std::string("AXApplication")};
     if (attribute == "AXTitle") return AXAnswer{AXError::success, text(app.name)};
     if (attribute == "AXFocusedUIElement") {
@@ -273,8 +275,14 @@ int32_t writeMinimized(sim::SimState& state, const sim::Window& window, const AX
 int32_t writeFullScreen(sim::SimState& state, const sim::Window& window, const AXValue& value) {
     const auto* on = std::get_if<bool>(&value);
     if (!on) return AXError::illegalArgument;
+    ++state.fullScreenRequests;
+    const sim::AppAccessibility* answers = state.appAccessibility(window.ownerPid);
+    const auto writes = answers ? answers->fullScreenWrites : sim::FullScreenWrites::follow;
+    if (writes == sim::FullScreenWrites::refuse) return AXError::cannotComplete;
+    if (writes == sim::FullScreenWrites::ignore) return AXError::success;
     if (state.animatingFullScreen(window.number) || window.minimized) return AXError::cannotComplete;
-    state.requestNativeFullScreen(window.number, *on, Clock::current().wallMilliseconds());
+    state.requestNativeFullScreen(window.number, *on, Clock::current().wallMilliseconds(),
+                                  answers ? answers->fullScreenReads : 0);
     return AXError::success;
 }
 
@@ -375,6 +383,22 @@ AXAnswer dockAttribute(const sim::SimState& state, const sim::RunningApp& app, c
     }
 }
 
+// A read of "AXFullScreen" of a window that animates by reads moves the
+// animation one step on, so it is a change of the machine and its answer
+// comes from the changed machine.
+AXAnswer fullScreenAdvancingOnRead(const AXUIElement& element) {
+    try {
+        return sim::SimulatedMac::open().transact([&](sim::SimState& changed) {
+            const sim::Window* window = windowOf(changed, element);
+            if (!window) return status(AXError::invalidUIElement);
+            changed.advanceNativeFullScreenOnRead(window->number);
+            return windowAttribute(*changed.window(window->number), "AXFullScreen");
+        });
+    } catch (const sim::SimError&) {
+        return status(AXError::cannotComplete);
+    }
+}
+
 // What every read shares: the call's fault, whether the element's app answers
 // in time, and what a "return" rule or the app's own answers say for `key`.
 // Nothing when the model itself must answer.
@@ -436,6 +460,9 @@ AXAnswer copyAttributeValue(const AXUIElement& element, const std::string& attri
 
     const sim::Window* window = windowOf(state, element);
     if (!element.isApplication() && !window) return status(AXError::invalidUIElement);
+    if (window && attribute == "AXFullScreen" && state.fullScreenAdvancesOnRead(window->number)) {
+        return fullScreenAdvancingOnRead(element);
+    }
     if (window) {
         if (auto standing = windowStanding(state, *window, attribute)) return std::move(*standing);
     }

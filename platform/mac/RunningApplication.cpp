@@ -20,7 +20,7 @@ std::optional<std::string> optionalText(const nlohmann::json& value, const char*
 
 RunningApplication described(const sim::RunningApp& app) {
     return RunningApplication{app.pid, sim::platformPolicy(app.activationPolicy), reported(app.bundleIdentifier),
-                              reported(app.executablePath)};
+                              reported(app.executablePath), app.hidden};
 }
 
 }  // namespace
@@ -31,7 +31,8 @@ std::optional<RunningApplication> RunningApplication::withPid(int32_t pid) {
     if (const auto* value = sim::SimulatedOperation::returned(*call)) {
         if (value->is_null()) return std::nullopt;
         return RunningApplication{pid, sim::platformPolicy(value->at("activationPolicy").get<sim::ActivationPolicy>()),
-                                  optionalText(*value, "bundleIdentifier"), optionalText(*value, "executablePath")};
+                                  optionalText(*value, "bundleIdentifier"), optionalText(*value, "executablePath"),
+                                  value->value("hidden", false)};
     }
     const sim::RunningApp* app = call->state->app(pid);
     if (!app) return std::nullopt;
@@ -52,6 +53,14 @@ std::vector<RunningApplication> RunningApplication::withBundleIdentifier(const s
     for (const auto& app : call->state->apps) {
         if (app.bundleIdentifier == bundleIdentifier) found.push_back(described(app));
     }
+    return found;
+}
+
+std::vector<RunningApplication> RunningApplication::all() {
+    const auto call = sim::SimulatedOperation::call("runningApplications");
+    if (!call || sim::SimulatedOperation::failed(*call)) return {};
+    std::vector<RunningApplication> found;
+    for (const auto& app : call->state->apps) found.push_back(described(app));
     return found;
 }
 

@@ -252,6 +252,16 @@ int32_t axUIElementGetWindow(const AXUIElement& element, uint32_t& window) {
         });
 }
 
+std::optional<bool> windowIsOrderedIn(int32_t, uint32_t number) {
+    const auto fromValue = [](const json& value) { return value.is_boolean() ? std::optional(value.get<bool>()) : std::nullopt; };
+    return answer("windowOrderedIn", std::optional<bool>(), fromValue, [&](const sim::SimState& state) -> std::optional<bool> {
+        const sim::Window* window = state.window(number);
+        if (!window) return std::nullopt;
+        const sim::RunningApp* owner = state.app(window->ownerPid);
+        return !window->orderedOut && !window->minimized && !(owner && owner->hidden);
+    });
+}
+
 std::optional<json> copyWindowInfo(uint32_t option, uint32_t) {
     // The machine draws no desktop elements, so excluding them changes nothing.
     const bool onScreenOnly = (option & kListOnScreenOnly) != 0;

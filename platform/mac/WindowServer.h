@@ -90,6 +90,11 @@ std::unique_ptr<BridgedMoveOperation> newBridgedMoveOperation(const std::vector<
 // element that is not a window, such as the Finder's desktop).
 int32_t axUIElementGetWindow(const AXUIElement& element, uint32_t& window);
 
+// "windowOrderedIn": whether the window server draws the window (its app
+// has not ordered it out, minimized it or hidden itself); nothing for a
+// window it does not know. A "return" rule answers a Boolean (else nothing).
+std::optional<bool> windowIsOrderedIn(int32_t connection, uint32_t window);
+
 // "windowList" (kListAll) or "onScreenWindowList" (with kListOnScreenOnly): one
 // dictionary per window, front to back, with "kCGWindowNumber",
 // "kCGWindowOwnerPID", "kCGWindowLayer", "kCGWindowBounds" ({"X", "Y",

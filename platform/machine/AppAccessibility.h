@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/machine/InterfaceElement.h"
+#include "platform/machine/JsonEnum.h"
 
 namespace vantoro::sim {
 
@@ -31,6 +32,20 @@ struct AXAttributeAnswer {
 
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(AXAttributeAnswer, window, attribute, status, value, node)
 
+// What an app does with a write of its window's "AXFullScreen": follows it
+// (the window goes into or out of native full screen), answers success and
+// does nothing, or refuses it (cannotComplete).
+enum class FullScreenWrites { follow, ignore, refuse };
+
+inline constexpr EnumNames<FullScreenWrites, 3> kFullScreenWritesNames{{{FullScreenWrites::follow, "follow"},
+                                                                         {FullScreenWrites::ignore, "ignore"},
+                                                                         {FullScreenWrites::refuse, "refuse"}}};
+
+inline void to_json(nlohmann::json& json, FullScreenWrites value) { json = enumName(value, kFullScreenWritesNames); }
+inline void from_json(const nlohmann::json& json, FullScreenWrites& value) {
+    value = enumFromName(json, kFullScreenWritesNames, "full-screen write behaviour");
+}
+
 // How one app answers accessibility messages beyond what its windows say:
 // how long it takes to answer one (an app that takes as long as the caller's
 // messaging time-out or longer does not answer in time), the windows its
@@ -47,6 +62,11 @@ struct AppAccessibility {
     std::vector<InterfaceElement> elements;
     std::string focused;
     std::map<std::string, bool> appAttributes;
+    // Its windows' "AXFullScreen" writes; a followed one completes over the
+    // window server's timed animation, or with `fullScreenReads` above 0 at
+    // that many reads of the window's "AXFullScreen" (one step each).
+    FullScreenWrites fullScreenWrites = FullScreenWrites::follow;
+    uint32_t fullScreenReads = 0;
 
     bool operator==(const AppAccessibility&) const = default;
 
@@ -55,6 +75,6 @@ struct AppAccessibility {
 };
 
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(AppAccessibility, pid, responseSeconds, unlisted, answers, elements, focused,
-                                                appAttributes)
+                                                appAttributes, fullScreenWrites, fullScreenReads)
 
 }  // namespace vantoro::sim

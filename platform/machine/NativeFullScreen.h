@@ -38,10 +38,13 @@ struct NativeFullScreen {
     uint64_t returnSpace = 0;
     platform::Rect returnFrame;
     std::vector<FullScreenStep> steps;
+    // The steps come one per read of the window's "AXFullScreen" instead of
+    // at their times.
+    bool byReads = false;
 
     bool operator==(const NativeFullScreen&) const = default;
 };
 
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(NativeFullScreen, window, space, returnSpace, returnFrame, steps)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(NativeFullScreen, window, space, returnSpace, returnFrame, steps, byReads)
 
 }  // namespace vantoro::sim

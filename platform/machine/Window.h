@@ -47,6 +47,9 @@ struct Window {
     // behaviour): it belongs to every ordinary Space its display shows and
     // its tag word carries kJoinsAllSpacesTag.
     bool joinsAllSpaces = false;
+    // Its app ordered it out (it keeps its Spaces but the window server does
+    // not draw it); a minimized window or one of a hidden app is ordered out too.
+    bool orderedOut = false;
 
     bool operator==(const Window&) const = default;
 };
@@ -54,6 +57,6 @@ struct Window {
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Window, number, ownerPid, ownerBirth, layer, frame, spaces, onScreen,
                                                 minimized, fullscreen, role, subrole, title, tags,
                                                 positionSettable, sizeSettable, maximumWidth, maximumHeight,
-                                                joinsAllSpaces)
+                                                joinsAllSpaces, orderedOut)
 
 }  // namespace vantoro::sim

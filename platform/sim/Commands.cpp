@@ -232,6 +232,21 @@ const std::map<std::string, Command>& commands() {
                              s.activateApp(c.at("pid").get<int32_t>());
                              return nullptr;
                          }}},
+        // The user hides an app (Command-H) or shows it again.
+        {"setHidden", {{"pid", "hidden"}, [](SimState& s, const json& c) -> json {
+                           s.setHidden(c.at("pid").get<int32_t>(), c.at("hidden").get<bool>());
+                           return nullptr;
+                       }}},
+        // The user minimizes a window into the Dock or brings it back.
+        {"setMinimized", {{"window", "minimized"}, [](SimState& s, const json& c) -> json {
+                              s.setMinimized(c.at("window").get<uint32_t>(), c.at("minimized").get<bool>());
+                              return nullptr;
+                          }}},
+        // An app orders its window out (or in again) without closing it.
+        {"setOrderedOut", {{"window", "orderedOut"}, [](SimState& s, const json& c) -> json {
+                               s.setOrderedOut(c.at("window").get<uint32_t>(), c.at("orderedOut").get<bool>());
+                               return nullptr;
+                           }}},
         {"setCaptureScene", {fieldsOf<CaptureScene>({}), [](SimState& s, const json& c) -> json {
                                  s.capture = c.get<CaptureScene>();
                                  return nullptr;

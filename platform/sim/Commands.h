@@ -50,6 +50,9 @@ namespace vantoro::sim {
 //   clearHidLog       (none): empties the log of events posted at the HID event tap
 //   setVoiceOver      "on": whether VoiceOver is on
 //   setFullScreen     "window", "on": the window's app asks for native full screen or leaves it
+//   setHidden         "pid", "hidden": the user hides the app or shows it again
+//   setMinimized      "window", "minimized": the user minimizes the window or brings it back
+//   setOrderedOut     "window", "orderedOut": its app orders the window out or in again
 //   copyToPasteboard  "text", or "items" (each a list of {"type", "data"}: base64, or null for a type
 //                     its owner cannot provide): another application copies -> the new change count
 // Unknown commands and unknown or mistyped arguments throw SimError (invalid).

@@ -124,7 +124,7 @@ void SimState::refreshOnScreen() {
             const Display* display = displayOfSpace(space);
             return display && display->currentSpace == space;
         });
-        window.onScreen = onCurrentSpace && !window.minimized && !(owner && owner->hidden);
+        window.onScreen = onCurrentSpace && !window.minimized && !window.orderedOut && !(owner && owner->hidden);
     }
 }
 

@@ -90,6 +90,8 @@ struct SimState {
     CaptureScene capture;
     // Windows in native full screen or animating into or out of it.
     std::vector<NativeFullScreen> nativeFullScreens;
+    // "AXFullScreen" writes that reached a window's app, followed or not.
+    uint64_t fullScreenRequests = 0;
     // Apps whose full-screen windows reach past their display after it changes.
     std::vector<FullScreenSpill> fullScreenSpills;
     // The general pasteboard every process copies to and pastes from.
@@ -230,6 +232,10 @@ struct SimState {
     void raiseWindow(uint32_t number);
     // Makes the app the only frontmost one.
     void activateApp(int32_t pid);
+    // The app hides its windows (they leave the screen) or shows them again.
+    void setHidden(int32_t pid, bool hidden);
+    // The app orders the window out (off the screen, still on its Spaces) or in.
+    void setOrderedOut(uint32_t number, bool orderedOut);
     // The local user drags the window to `frame`: the window moves and the
     // machine counts one local input event, which input monitors report.
     void userDragWindow(uint32_t number, const platform::Rect& frame);
@@ -243,14 +249,20 @@ struct SimState {
     // (wall clock), "AXFullScreen" reads true only once it fills the display
     // and reads false from the first step out.
 
-    // Starts the animation at wall-clock millisecond `now`. Nothing happens
+    // Starts the animation at wall-clock millisecond `now`; with `reads`
+    // above 0 it has that many steps, one per read of the window's
+    // "AXFullScreen" (advanceNativeFullScreenOnRead). Nothing happens
     // when the window already is (or is going) where asked. Refused (invalid)
     // while it animates or is minimized.
-    void requestNativeFullScreen(uint32_t number, bool on, int64_t now);
-    // Whether an animation has a step due at `now`.
+    void requestNativeFullScreen(uint32_t number, bool on, int64_t now, uint32_t reads = 0);
+    // Whether a timed animation has a step due at `now`.
     bool nativeFullScreenDue(int64_t now) const;
-    // Applies every step due at `now`.
+    // Applies every timed step due at `now`.
     void advanceNativeFullScreen(int64_t now);
+    // Whether the window animates by reads and has a step to come.
+    bool fullScreenAdvancesOnRead(uint32_t number) const;
+    // Applies the next step of the window's animation by reads.
+    void advanceNativeFullScreenOnRead(uint32_t number);
     // A frame the window's app is given while it animates is where the rest
     // of the animation keeps it.
     void holdFullScreenFrame(uint32_t number);
@@ -288,6 +300,8 @@ private:
     // A new ordinary Space joins the windows that join all Spaces of its display.
     void joinNewSpace(uint64_t space);
     void removeFullScreenSpace(uint64_t space, uint64_t returnSpace);
+    bool applyFullScreenStep(NativeFullScreen& record);
+    void advanceNativeFullScreenWhere(const std::function<bool(const NativeFullScreen&)>& due);
     // The fullscreen Spaces of private virtual displays that a display in
     // `before` mirrored and mirrors no more pass to that display.
     void gatherMirroredFullScreenSpaces(const std::vector<Display>& before);
@@ -301,6 +315,7 @@ NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(SimState, osBuild, permissions, 
                                                 powerAssertions, privateFunctions, accessibility, missionControl, screenInsets, latency,
                                                 nextPid, nextWindowNumber, nextSpaceId, lastBirth, nextAssertionId,
                                                 nextDisplayId, inputEvents, nextInputEvent, screenLocked, audio, localInputEvents, hid,
-                                                voiceOver, capture, nativeFullScreens, fullScreenSpills, pasteboard, localNetwork)
+                                                voiceOver, capture, nativeFullScreens, fullScreenRequests, fullScreenSpills, pasteboard,
+                                                localNetwork)
 
 }  // namespace vantoro::sim

@@ -22,6 +22,16 @@ void SimState::activateApp(int32_t pid) {
     for (auto& app : apps) app.frontmost = app.pid == pid;
 }
 
+void SimState::setHidden(int32_t pid, bool hidden) {
+    requireApp(pid).hidden = hidden;
+    refreshOnScreen();
+}
+
+void SimState::setOrderedOut(uint32_t number, bool orderedOut) {
+    requireWindow(number).orderedOut = orderedOut;
+    refreshOnScreen();
+}
+
 void SimState::userDragWindow(uint32_t number, const platform::Rect& frame) {
     moveWindow(number, frame);
     ++localInputEvents;

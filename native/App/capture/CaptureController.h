@@ -49,6 +49,7 @@
 
 namespace vantoro {
 
+class CapCutFullscreenRefresh;
 class NativeSpaceAdapter;
 class NativeSpacesSession;
 class VTDesktopAdapter;
@@ -103,6 +104,9 @@ public:
     // What the application stamps into the user-data field of every input
     // event it posts itself, so that its own input never counts as the owner's.
     static constexpr int64_t ownInputMarker = 0x56544D414331;
+    // How long after the start a CapCut exit made before the display changed
+    // may still be observed by a stop.
+    static constexpr double kCapCutPreDisplayExitSeconds = 120;
 
     using StillValid = std::function<bool()>;
     using CreateReviewPreview = NativeCreateReview::Preview;
@@ -261,8 +265,25 @@ public:
     // must wait for the owner to resume it.
     bool requiresExplicitResume() const;
 
+    // The CapCut refresh of the capture (CaptureControllerCapCut.cpp).
+    // The refresh the capture start made (nothing clears both), with what a
+    // stop needs to observe a CapCut exit made before the display changed:
+    // when `recoveryRestricted` and both input monitors are installed, the
+    // interaction `epoch` the start's arrangement began with and a deadline
+    // kCapCutPreDisplayExitSeconds of uptime from now; otherwise neither.
+    void setCapCutRefresh(std::shared_ptr<CapCutFullscreenRefresh> refresh, bool recoveryRestricted, uint64_t epoch);
+    const std::shared_ptr<CapCutFullscreenRefresh>& capCutRefresh() const { return capCutRefresh_; }
+    const std::optional<uint64_t>& capCutPreDisplayExitEpoch() const { return capCutPreDisplayExitEpoch_; }
+    const std::optional<double>& capCutPreDisplayExitDeadline() const { return capCutPreDisplayExitDeadline_; }
+    // Whether a capture whose cleanup is held only because of its CapCut
+    // refresh may now settle that refresh by observation. The first check
+    // after the pre-display exit's deadline ends the stop's input watch and
+    // forgets the exit's epoch and deadline, whatever it then answers.
+    bool canReconcileReleasedCapCutCleanup();
+
     // Layout steps around the compatibility apps (CaptureControllerCompatibility.cpp).
-    // The windows cycling left on a half go back onto it.
+    // CapCut's main page fills the screen again, then the windows cycling
+    // left on a half go back onto it.
     QCoro::Task<void> reapplyGestureWindows();
     // One step of the viewer's window cycle on `display`; never throws.
     // Windows of compatibility apps are not cycled; the fullscreen source
@@ -485,6 +506,10 @@ private:
     std::optional<double> parkedUntil_;
     std::optional<SourceOverflowBaseline> sourceOverflowBaseline_;
     std::optional<SourceOverflowBaseline::LiveScope> sourceOverflowScope_;
+    std::shared_ptr<CapCutFullscreenRefresh> capCutRefresh_;
+    bool capCutPreDisplayRecoveryRestricted_ = false;
+    std::optional<uint64_t> capCutPreDisplayExitEpoch_;
+    std::optional<double> capCutPreDisplayExitDeadline_;
 
     // Video queue.
     CaptureVideoPath path_;

@@ -7,6 +7,7 @@
 #include <charconv>
 
 #include "native/App/canvas/NativeCapCutCanvasPlan.h"
+#include "native/App/capcut/CapCutFullscreenRefresh.h"
 #include "native/App/capture/CaptureController.h"
 #include "native/App/layout/LayoutWindow.h"
 #include "platform/mac/Accessibility.h"
@@ -52,6 +53,7 @@ bool belongsToCompatibilityApp(const std::string& id) {
 }  // namespace
 
 QCoro::Task<void> CaptureController::reapplyGestureWindows() {
+    if (capCutRefresh_) capCutRefresh_->refill();
     if (layoutBusy_) co_return;
     LayoutStep step(layoutBusy_);
     co_await windows_.reapplyGestureWindows(diagnosticDisplayID_);

@@ -1,0 +1,160 @@
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "native/App/capture/CaptureController.h"
+#include "tests/app/capcut/CapCutMac.h"
+#include "tests/app/capcut/ScriptedCapCutWindow.h"
+
+namespace vantoro::testing {
+namespace {
+
+using Case = CapCutRefreshFailure::Case;
+
+// The refresh over a scripted window, its journal phases kept in memory.
+class CapCutRefreshProofTest : public VantoroTest {
+protected:
+    std::shared_ptr<ScriptedCapCutWindow> window = ScriptedCapCutWindow::make();
+    std::vector<std::string> phases;
+    std::unique_ptr<CapCutFullscreenRefresh> refresh;
+
+    void create() {
+        refresh = std::make_unique<CapCutFullscreenRefresh>(
+            ScriptedCapCutWindow::target(window),
+            [this](const std::string& phase, std::optional<bool>) { phases.push_back(phase); });
+    }
+    static bool valid() { return true; }
+    CapCutFullscreenRefresh::Pause pause() {
+        return [this]() -> QCoro::Task<void> { co_await clock().pause(std::chrono::milliseconds(100)); };
+    }
+    template <typename Task>
+    std::optional<Case> drive(Task task) {
+        return refreshFailureOf([&] { runTask(std::move(task)); });
+    }
+    // A windowed CapCut's refresh put into full screen on the adapted display.
+    void enterAdapted() {
+        create();
+        ASSERT_EQ(drive(refresh->prepare(valid, pause())), std::nullopt);
+        ASSERT_EQ(drive(refresh->enterAdapted(std::nullopt, valid, pause())), std::nullopt);
+        ASSERT_TRUE(refresh->entered());
+    }
+};
+
+TEST_F(CapCutRefreshProofTest, AnEmptyReadRestartsTheStreakOfMatchingReads) {
+    window->state.fullscreen = true;
+    create();
+    const CapCutWindowState windowed{false, window->state.frame};
+    // The settled read before the exit; then a reference read, five matching
+    // reads, an unreadable one, and the window as it stands (windowed).
+    window->script.push_back(window->state);
+    for (int read = 0; read < 6; ++read) window->script.push_back(windowed);
+    window->script.push_back(std::nullopt);
+
+    ASSERT_EQ(drive(refresh->prepare(valid, pause())), std::nullopt);
+    EXPECT_EQ(phases, (std::vector<std::string>{"prepared", "exit-armed", "exit-observed"}));
+    // After the empty read the streak starts at 1 again and needs five
+    // more matching reads before the sixth in a row proves the exit:
+    // 1 settled read + 1 reference + 5 + 1 empty + 1 + 4 + 1.
+    EXPECT_EQ(window->reads, 14);
+    EXPECT_EQ(window->requests, 1);
+}
+
+TEST_F(CapCutRefreshProofTest, AWindowUnreadableElevenTimesAtStopWasTakenByItsOwner) {
+    enterAdapted();
+    phases.clear();
+    for (int read = 0; read < 11; ++read) window->script.push_back(std::nullopt);
+    ASSERT_EQ(drive(refresh->leaveBeforeDisplayRestore(valid, pause())), std::nullopt);
+    EXPECT_EQ(phases, std::vector<std::string>{"owner-windowed"});
+    EXPECT_TRUE(refresh->ownerChanged());
+    ASSERT_EQ(drive(refresh->finishAfterDisplayRestore(valid, pause())), std::nullopt);
+    EXPECT_EQ(phases, (std::vector<std::string>{"owner-windowed", "complete"}));
+
+    // Ten unreadable reads are not enough.
+    window = ScriptedCapCutWindow::make();
+    enterAdapted();
+    phases.clear();
+    for (int read = 0; read < 10; ++read) window->script.push_back(std::nullopt);
+    ASSERT_EQ(drive(refresh->leaveBeforeDisplayRestore(valid, pause())), std::nullopt);
+    EXPECT_EQ(phases, (std::vector<std::string>{"leave-armed", "leave-observed"}));
+}
+
+// The admission of a cleanup held only because of the refresh.
+class CapCutAdmissionTest : public CapCutRefreshProofTest {
+protected:
+    void SetUp() override {
+        CapCutRefreshProofTest::SetUp();
+        simulatedMac().transact([](sim::SimState& state) { state.permissions.accessibility = true; });
+        capture = std::make_unique<CaptureController>();
+    }
+    void TearDown() override {
+        capture.reset();
+        CapCutRefreshProofTest::TearDown();
+    }
+    void holdCleanupWith(Case failure) {
+        auto stopping = capture->stopCoordinator().request(CaptureStopRequest{}, CaptureStopCoordinator::Origin::external,
+                                                           [failure](CaptureStopRequest) -> QCoro::Task<void> {
+                                                               throw CapCutRefreshFailure(failure);
+                                                               co_return;
+                                                           });
+        runTask(std::move(stopping));
+    }
+    std::unique_ptr<CaptureController> capture;
+};
+
+TEST_F(CapCutAdmissionTest, TheExitRecordExpiresAfter120SecondsEvenWithoutARefresh) {
+    ASSERT_TRUE(capture->observeLocalArrangementInput());
+    capture->setCapCutRefresh(nullptr, true, 7);
+    ASSERT_EQ(capture->capCutPreDisplayExitEpoch(), 7u);
+    clock().advance(std::chrono::seconds(119));
+    EXPECT_FALSE(capture->canReconcileReleasedCapCutCleanup());
+    EXPECT_EQ(capture->capCutPreDisplayExitEpoch(), 7u);
+    clock().advance(std::chrono::seconds(1));
+    EXPECT_FALSE(capture->canReconcileReleasedCapCutCleanup());
+    EXPECT_EQ(capture->capCutPreDisplayExitEpoch(), std::nullopt);
+    EXPECT_EQ(capture->capCutPreDisplayExitDeadline(), std::nullopt);
+    // The stop's input watch ended with it.
+    EXPECT_TRUE(capture->observeLocalArrangementInput());
+    capture->finishLocalArrangementInput(true);
+}
+
+TEST_F(CapCutAdmissionTest, AnEnteredRefreshWithNothingPendingMaySettleAndAFinishedFilledOneMayNot) {
+    enterAdapted();
+    capture->setCapCutRefresh(std::shared_ptr<CapCutFullscreenRefresh>(std::move(refresh)), false, 0);
+    EXPECT_TRUE(capture->canReconcileReleasedCapCutCleanup());
+
+    window = ScriptedCapCutWindow::make();
+    create();
+    refresh->setMainPage(true);
+    refresh->setOrderedOut([] { return true; });
+    ASSERT_EQ(drive(refresh->prepare(valid, pause())), std::nullopt);
+    ASSERT_EQ(drive(refresh->enterAdapted(platform::Rect{0, 25, 1512, 887}, valid, pause())), std::nullopt);
+    ASSERT_EQ(drive(refresh->finishAfterDisplayRestore(valid, pause())), std::nullopt);
+    ASSERT_TRUE(refresh->filled() && refresh->finished());
+    capture->setCapCutRefresh(std::shared_ptr<CapCutFullscreenRefresh>(std::move(refresh)), false, 0);
+    EXPECT_FALSE(capture->canReconcileReleasedCapCutCleanup());
+}
+
+TEST_F(CapCutAdmissionTest, AnUnprovenExitBeforeTheDisplayChangeIsAdmittedOnlyWhileTheRefreshHoldsTheCleanup) {
+    window->state.fullscreen = true;
+    // CapCut ignores the exit: the request changes nothing.
+    auto target = ScriptedCapCutWindow::target(window);
+    target.setFullscreen = [](bool) { return true; };
+    refresh = std::make_unique<CapCutFullscreenRefresh>(std::move(target), [](const std::string&, std::optional<bool>) {});
+    ASSERT_EQ(drive(refresh->prepare(valid, pause())), Case::held);
+    ASSERT_TRUE(refresh->canObservePreDisplayExit());
+    ASSERT_TRUE(capture->observeLocalArrangementInput());
+    capture->setCapCutRefresh(std::shared_ptr<CapCutFullscreenRefresh>(std::move(refresh)), true, 3);
+
+    EXPECT_FALSE(capture->canReconcileReleasedCapCutCleanup());  // no held cleanup yet
+    holdCleanupWith(Case::changed);
+    EXPECT_FALSE(capture->canReconcileReleasedCapCutCleanup());
+    holdCleanupWith(Case::held);
+    EXPECT_TRUE(capture->canReconcileReleasedCapCutCleanup());
+    capture->finishLocalArrangementInput(true);
+    EXPECT_FALSE(capture->canReconcileReleasedCapCutCleanup());
+}
+
+}  // namespace
+}  // namespace vantoro::testing
