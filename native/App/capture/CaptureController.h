@@ -6,15 +6,18 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <QCoro/QCoroTask>
 
+#include "native/App/access/SessionFailureReason.h"
 #include "native/App/audio/LocalAudioGuard.h"
 #include "native/App/activelayout/ActiveCanvasLayout.h"
 #include "native/App/activelayout/SourceOverflowBaseline.h"
@@ -23,7 +26,6 @@
 #include "native/App/capture/CaptureCleanupStage.h"
 #include "native/App/capture/CaptureFrameStatusCounter.h"
 #include "native/App/capture/CaptureGeometry.h"
-#include "native/App/capture/CapturePipelineEvidence.h"
 #include "native/App/capture/CaptureRateState.h"
 #include "native/App/capture/CaptureStopCoordinator.h"
 #include "native/App/capture/CaptureStopRequest.h"
@@ -31,12 +33,16 @@
 #include "native/App/capture/CaptureVideoPath.h"
 #include "native/App/capture/NativeCreateReview.h"
 #include "native/App/capture/ReviewedDesktopAdmission.h"
+#include "native/App/diagnostics/CapturePipelineEvidence.h"
+#include "native/App/diagnostics/NumericDiagnosticTrail.h"
+#include "native/App/diagnostics/RemoteDiagnosticIncident.h"
 #include "native/App/fullscreen/NativeFullscreenOriginalState.h"
 #include "native/App/layout/WindowLayoutController.h"
 #include "native/App/media/AudioEncoder.h"
 #include "native/App/media/VideoEncoder.h"
 #include "native/App/media/VideoStatsLog.h"
 #include "native/SpacesRuntime/ledger/NativeOwnedDisplayBinding.h"
+#include "platform/encoding/Uuid.h"
 #include "platform/mac/EventMonitorToken.h"
 #include "platform/tasks/CancellationToken.h"
 #include "platform/tasks/SerialQueue.h"
@@ -382,6 +388,75 @@ public:
     void setProcessArguments(std::vector<std::string> arguments) { processArguments_ = std::move(arguments); }
     const std::vector<std::string>& processArguments() const { return processArguments_; }
 
+    // Numeric diagnostics and failure reports (CaptureControllerDiagnostics.cpp).
+    // A capture's failures become numeric records: the first failure of a
+    // capture is kept, one report per failure key is handed to
+    // `remoteDiagnosticIncident` while the diagnostics preference is on, and
+    // the preview build also leaves a numeric failure file. Nothing here
+    // fails towards its caller except the admission check.
+
+    // Where a primary failure came from.
+    enum class FailureOrigin : int64_t { start = 0, streamStart = 1, streamStopped = 2 };
+    // The checks before a fresh connection, in order; `idleSleep` is reported
+    // by the application delegate when the idle-sleep hold of remote access fails.
+    enum class AdmissionGate : int64_t {
+        localAudio = 1,
+        capCutJournal,
+        teardownJournal,
+        automaticSetup,
+        adaptation,
+        cleanupHeld,
+        idleSleep,
+    };
+    static constexpr const char* cleanupHeldText = "Capture cleanup remains held.";
+    static constexpr const char* previewBundleIdentifier = "com.vantoro.brasko.preview";
+
+    // The delivery hook of the reports; the application delegate sets it.
+    std::function<void(const RemoteDiagnosticIncident&)> remoteDiagnosticIncident;
+    NumericDiagnosticTrail& numericTrail() { return numericTrail_; }
+    // Names this launch's directory of failure files.
+    const platform::Uuid& diagnosticFailureRun() const { return diagnosticFailureRun_; }
+    // The common entry for other components: one trail row under the present generation.
+    void noteDiagnosticEvent(int64_t stage, int64_t duration, int64_t arg0, int64_t arg1);
+    // The capture start's bookkeeping at the beginning of every capture: no
+    // stage noted, no failure kept, no start evidence, no local input type,
+    // the input epoch `beginArrangement()` answered, then stage 1.
+    void beginStartDiagnostics(uint64_t inputEpoch);
+    // The start stage reached (1-7, 81-89, 9); each value is noted in the
+    // trail at most once per capture (stage 11, arg1 7100).
+    void setStartFailureStage(int64_t stage);
+    int64_t startFailureStage() const { return startFailureStage_; }
+    // Start evidence under the start names, and the cleanup's observation
+    // under the cleanup observation names; a later value replaces an earlier one.
+    nlohmann::json& startupNumeric() { return startupNumeric_; }
+    nlohmann::json& cleanupObservationNumeric() { return cleanupObservationNumeric_; }
+    // The choice of the last start, used by the admission check when no request is at hand.
+    void setLastRequestedVirtual(bool requested) { lastRequestedVirtual_ = requested; }
+    const std::optional<nlohmann::json>& primaryFailureNumeric() const { return primaryFailureNumeric_; }
+    // The numeric record of the last cleanup failure, kept for the local export.
+    const std::optional<nlohmann::json>& cleanupDiagnostic() const { return cleanupDiagnostic_; }
+    // The numeric failure record of `error` at `stage`.
+    nlohmann::json numericFailure(const std::exception_ptr& error, int64_t stage);
+    // Keeps `error`, at the present start stage, as the capture's first
+    // failure unless one is kept, and publishes the kept one. The capture
+    // start's failure path calls it with `FailureOrigin::start`.
+    void retainPrimaryFailure(const std::exception_ptr& error, FailureOrigin origin);
+    // A browser session's failure (stage 10) when no failure is kept, then publishes.
+    void retainSessionFailure(SessionFailureReason reason);
+    // A failed cleanup: publishes it and keeps its cleanup diagnostic.
+    void retainCleanupDiagnostic(const std::exception_ptr& error);
+    // Publishes the kept failure and, when given, the cleanup failure: a
+    // report per key while the preference is on, a failure file in the preview build.
+    void publishDiagnosticFailure(const std::exception_ptr& cleanup);
+    // The admission check before a new browser session captures; the first
+    // failing gate is reported and its error thrown unchanged (MacError
+    // cleanupHeldText for a held stop). Without a request, the last start's choice.
+    void requireFreshConnectionReady(std::optional<bool> requestsVirtualDisplay);
+    // Reports a refused admission (once per generation and gate, handed over each time).
+    void recordAdmissionFailure(const std::exception_ptr& error, AdmissionGate gate);
+    // Reports the launch-time self-repair's result.
+    void recordSelfRepair(int64_t archived, bool displayRestored);
+
     const CaptureRateState& rates() const { return rates_; }
     // The video path as it stands once the video queue has run what it holds.
     CaptureVideoPath videoPath();
@@ -448,6 +523,14 @@ private:
     void completeCleanup();
     // The held-failure ending of a stop.
     QCoro::Task<void> endHeldStop();
+    // Diagnostics.
+    void storeAndHandOver(const std::string& key, const nlohmann::json& section);
+    std::optional<RemoteDiagnosticIncident> makeIncident(const char* type, const nlohmann::json& section) const;
+    void handOver(const std::string& key);
+    void writeFailureFile(const nlohmann::json& record, const char* kind) const;
+    void noteTeardownEvidence(const std::exception_ptr& error);
+    nlohmann::json displayNumeric() const;
+    nlohmann::json buildCleanupDiagnostic(const std::exception_ptr& error) const;
 
     VideoEncoder encoder_;
     AudioEncoder audio_;
@@ -510,6 +593,18 @@ private:
     bool capCutPreDisplayRecoveryRestricted_ = false;
     std::optional<uint64_t> capCutPreDisplayExitEpoch_;
     std::optional<double> capCutPreDisplayExitDeadline_;
+    // Numeric diagnostics.
+    NumericDiagnosticTrail numericTrail_;
+    platform::Uuid diagnosticFailureRun_ = platform::Uuid::random();
+    std::map<std::string, RemoteDiagnosticIncident> remoteDiagnosticIncidents_;
+    std::optional<nlohmann::json> primaryFailureNumeric_;
+    std::set<int64_t> startStagesNoted_;
+    int64_t startFailureStage_ = 0;
+    std::optional<uint64_t> startInputEpoch_;
+    nlohmann::json startupNumeric_ = nlohmann::json::object();
+    nlohmann::json cleanupObservationNumeric_ = nlohmann::json::object();
+    std::optional<nlohmann::json> cleanupDiagnostic_;
+    bool lastRequestedVirtual_ = false;
 
     // Video queue.
     CaptureVideoPath path_;

@@ -4,8 +4,8 @@
 // awaited. Nothing here throws: what cannot be proven is left in the run.
 #include "native/App/capture/CaptureCleanupRun.h"
 #include "native/App/capture/CaptureController.h"
-#include "native/App/capture/CaptureStreamFailure.h"
 #include "platform/mac/PowerManagement.h"
+#include "platform/screencapture/CaptureStreamFailure.h"
 #include "platform/tasks/TaskCompletion.h"
 
 namespace vantoro {
@@ -95,7 +95,7 @@ QCoro::Task<void> CaptureController::stopOrDrain(std::shared_ptr<Stream> stream,
         co_await std::move(draining);
         co_return;
     }
-    run.streamStopFailure = std::make_exception_ptr(CaptureStreamFailure(*error));
+    run.streamStopFailure = std::make_exception_ptr(platform::CaptureStreamFailure(*error));
 }
 
 QCoro::Task<void> CaptureController::drainRetained(std::shared_ptr<Stream> stream, Binding binding, CaptureCleanupRun& run) {

@@ -2,6 +2,7 @@
 // the report of a stream that stopped.
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "native/App/capture/CaptureController.h"
 #include "native/App/capture/CaptureSampleReading.h"
@@ -17,6 +18,8 @@ namespace {
 constexpr double kEarliestAhead = -0.05;
 constexpr double kStaleBehind = 0.15;
 
+using Evidence = CapturePipelineEvidence::Event;
+
 }  // namespace
 
 void CaptureController::streamDidOutput(Stream& stream, const platform::CaptureSample& sample, platform::CaptureOutputType type) {
@@ -28,7 +31,7 @@ void CaptureController::streamDidOutput(Stream& stream, const platform::CaptureS
 }
 
 void CaptureController::streamDidOutputScreen(Stream& stream, const platform::CaptureSample& sample) {
-    pipelineEvidence_.note("samples");
+    pipelineEvidence_.note(Evidence::samples);
     const auto status = CaptureSampleReading::status(sample);
     if (!status) return;
     const bool complete = *status == platform::CaptureSample::complete;
@@ -36,11 +39,11 @@ void CaptureController::streamDidOutputScreen(Stream& stream, const platform::Ca
         frameStatusCounter_.noteComplete();
     } else if (*status != platform::CaptureSample::idle) {
         frameStatusCounter_.noteOther();
-        pipelineEvidence_.note("otherStatus");
+        pipelineEvidence_.note(Evidence::otherStatus);
         path_.latestFrame = {};
         return;
     }
-    pipelineEvidence_.note(complete ? "complete" : "idle");
+    pipelineEvidence_.note(complete ? Evidence::complete : Evidence::idle);
     auto& clock = platform::Clock::current();
     const double now = clock.uptimeSeconds();
     if (complete) {
@@ -54,7 +57,7 @@ void CaptureController::streamDidOutputScreen(Stream& stream, const platform::Ca
     const double ptsSeconds = pts.valid() ? pts.seconds() : std::numeric_limits<double>::quiet_NaN();
     const double host = clock.uptimeSeconds();
     if (!std::isfinite(ptsSeconds) || host - ptsSeconds < kEarliestAhead || host - ptsSeconds >= kStaleBehind) {
-        return pipelineEvidence_.note("stale");
+        return pipelineEvidence_.note(Evidence::stale);
     }
     if (complete) {
         auto frame = CaptureSampleReading::frame(sample);
@@ -62,7 +65,7 @@ void CaptureController::streamDidOutputScreen(Stream& stream, const platform::Ca
         path_.latestSourcePTS = pts;
     }
     if (!(encoder_.forceKeyframe() || path_.latestFrame.pending) || !path_.latestFrame.frame) {
-        return pipelineEvidence_.note("noPixels");
+        return pipelineEvidence_.note(Evidence::noPixels);
     }
     const int64_t inFlight = encoder_.inFlight();
     submitLatestFrame(stream, pts, host, inFlight);
@@ -90,11 +93,13 @@ void CaptureController::submitLatestFrame(Stream& stream, MediaTime pts, double 
             applyFrameRate();
         });
     }
-    const char* refusal = inFlight >= 2 ? "busy" : blocked ? "backpressure" : nullptr;
+    const auto refusal = inFlight >= 2 ? std::optional(Evidence::busy)
+                         : blocked     ? std::optional(Evidence::backpressure)
+                                       : std::nullopt;
     if (!std::isfinite(host) || !FrameRates::onLadder(frameRate))
-        return pipelineEvidence_.note(refusal ? refusal : "rateLimited");
-    if (refusal) return pipelineEvidence_.note(refusal);
-    if (!path_.frameGate.pass(pts.seconds(), frameRate)) return pipelineEvidence_.note("rateLimited");
+        return pipelineEvidence_.note(refusal.value_or(Evidence::rateLimited));
+    if (refusal) return pipelineEvidence_.note(*refusal);
+    if (!path_.frameGate.pass(pts.seconds(), frameRate)) return pipelineEvidence_.note(Evidence::rateLimited);
 
     if (!path_.budgetCadence.offNetwork) {
         path_.byteBudget.decide(encoder_.bitrate(width, height), counters.encodedBytes, counters.keyframeTotal, host);
@@ -106,7 +111,7 @@ void CaptureController::submitLatestFrame(Stream& stream, MediaTime pts, double 
         }
         if (path_.byteBudget.exhausted()) {
             videoStats_.count("budgetSkip", 1, host);
-            return pipelineEvidence_.note("rateLimited");
+            return pipelineEvidence_.note(Evidence::rateLimited);
         }
     }
 
@@ -119,7 +124,7 @@ void CaptureController::submitLatestFrame(Stream& stream, MediaTime pts, double 
     }
     // Refused with two frames in flight: the frame stays pending for a later sample.
     if (!taken) return;
-    pipelineEvidence_.note("submitted");
+    pipelineEvidence_.note(Evidence::submitted);
     path_.latestFrame.pending = false;
     videoStats_.count("encoded", 1, host);
 }

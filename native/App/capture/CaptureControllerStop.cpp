@@ -72,6 +72,7 @@ QCoro::Task<void> CaptureController::endHeldStop() {
         co_await std::move(restoring);
     } catch (...) {
     }
+    retainCleanupDiagnostic(failure);
     if (!callbacks.cleanupNotice) co_return;
     const std::string message =
         nativeFullscreenCleanupPending() ? CaptureStopTexts::noticeDisplayReview : CaptureStopTexts::noticeHeld;

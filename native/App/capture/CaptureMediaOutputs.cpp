@@ -8,7 +8,7 @@ namespace vantoro::CaptureMediaOutputs {
 
 void connect(CaptureController& capture, Transport& transport) {
     capture.encoder().setOutput([&capture, &transport](std::vector<uint8_t> accessUnit, int64_t microseconds) {
-        capture.pipelineEvidence().note("encoded");
+        capture.pipelineEvidence().note(CapturePipelineEvidence::Event::encoded);
         transport.frame(std::move(accessUnit), TransportRecord::video, microseconds);
     });
     capture.audio().setOutput(

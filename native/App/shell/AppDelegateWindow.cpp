@@ -5,6 +5,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "native/App/diagnostics/DiagnosticPreference.h"
 #include "native/App/shell/AppDelegate.h"
 #include "native/App/shell/LoginItem.h"
 #include "native/App/shell/VantoroDesign.h"
@@ -20,7 +21,6 @@ using Weight = QFont::Weight;
 
 constexpr int kWidth = 720;
 constexpr int kHeight = 810;
-constexpr const char* kDiagnosticsKey = "vantoro.numericDiagnostics.enabled.v1";
 constexpr const char* kFooterText =
     "You stay in control. Only an approved device can connect while access is on. STOP ends screen sharing, audio and "
     "input.";
@@ -44,7 +44,7 @@ QString versionText() {
 }
 
 // Reporting is on unless the owner turned it off.
-bool diagnosticsEnabled() { return platform::UserDefaults::standard().boolForKey(kDiagnosticsKey).value_or(true); }
+bool diagnosticsEnabled() { return DiagnosticPreference::enabled(platform::UserDefaults::standard()); }
 
 }  // namespace
 

@@ -12,7 +12,7 @@ void CaptureTest::SetUp() {
     TransportTest::SetUp();
     simulatedMac().transact([](sim::SimState& state) { state.permissions.screenRecording = true; });
     capture_ = std::make_unique<CaptureController>();
-    capture_->pipelineEvidence().setEnabled(true);
+    capture_->pipelineEvidence().reset(true);
     capture_->callbacks.activeFailure = [this](const std::string& text) { failures.push_back(text); };
 }
 
@@ -45,6 +45,12 @@ std::shared_ptr<platform::ScreenCaptureStream> CaptureTest::openStream(const pla
         });
     }
     return stream;
+}
+
+int64_t CaptureTest::evidence(const std::string& event) {
+    const auto values = capture().pipelineEvidence().values();
+    const auto found = values.find("pipeline_" + event);
+    return found == values.end() ? 0 : found->second;
 }
 
 void CaptureTest::runFor(double seconds) {

@@ -39,7 +39,8 @@ protected:
     // drain's error text, empty when it succeeded.
     enum class Queues { run, held };
     std::string drainStream(CaptureController::Binding binding, int64_t stopGeneration, Queues queues = Queues::run);
-    int64_t evidence(const std::string& event) { return capture().pipelineEvidence().count(event); }
+    // The pipeline counter of `event` ("stale"), 0 when never noted.
+    int64_t evidence(const std::string& event);
 
     // A screen sample of `status` at `behind` seconds before the host clock,
     // with a small picture of `shade` unless it is idle.
