@@ -12,9 +12,11 @@ function(vantoro_bundle)
   target_link_libraries(VantoroMac PRIVATE vt_app)
   set_target_properties(VantoroMac PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${contents}/MacOS")
 
-  # The manifest hashes every C++ source under native/, so it is regenerated
-  # whenever one of them changes.
-  file(GLOB_RECURSE manifest_sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/native/*.cpp")
+  # The manifest hashes the C++ sources SourceManifest.cmake names, so it is
+  # regenerated whenever one of them changes.
+  file(GLOB_RECURSE manifest_sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/native/SpacesRuntime/*.cpp"
+       "${PROJECT_SOURCE_DIR}/native/bridge/*.cpp")
+  list(APPEND manifest_sources "${PROJECT_SOURCE_DIR}/native/App/main.cpp")
   set(manifest "${contents}/Resources/release-source.json")
   add_custom_command(
     OUTPUT "${manifest}"

@@ -1,6 +1,12 @@
 # Writes release-source.json: {"files":{path:sha256,...},"realm":"vantoro-mac-v1","version":...}
 # Keys are sorted so the bytes depend only on the sources.
-file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/native/*.cpp")
+# The receipts' host identity names the code that writes and judges the
+# journals and receipts: the Spaces runtime, the bridge under it and the entry
+# point. The application's other components stay out so that the manifest
+# keeps within its 512 entries as they grow.
+file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}"
+     "${SOURCE_DIR}/native/SpacesRuntime/*.cpp" "${SOURCE_DIR}/native/bridge/*.cpp")
+list(APPEND sources "native/App/main.cpp")
 list(SORT sources)
 list(LENGTH sources count)
 if(count LESS 1 OR count GREATER 512)
