@@ -75,7 +75,7 @@ void deliverPending() {
     const auto call = sim::SimulatedOperation::call("inputEventDelivery");
     if (!call || sim::SimulatedOperation::failed(*call)) return;
     for (const auto& posted : call->state->inputEvents) {
-        const InputEvent event{posted.type, posted.pid, posted.userData};
+        const InputEvent event{posted.type, posted.pid, posted.userData, posted.keyCode, posted.modifierFlags};
         std::vector<uint64_t> ids;
         for (const auto& [id, monitor] : registry().monitors) ids.push_back(id);
         // A handler may remove monitors: each is looked up again before its turn.

@@ -14,6 +14,8 @@ struct Screen {
     nlohmann::json deviceDescription;
     Rect frame;
     Rect visibleFrame;
+    // The highest refresh rate the screen shows, in frames per second.
+    int64_t maximumFramesPerSecond = 60;
 };
 
 }  // namespace vantoro::platform

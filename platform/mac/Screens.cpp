@@ -26,7 +26,8 @@ Screen screenOf(const sim::Display& display, double mainHeight, const sim::Scree
 std::vector<Screen> screensFrom(const nlohmann::json& value) {
     std::vector<Screen> screens;
     for (const auto& item : value) {
-        screens.push_back({item.at("deviceDescription"), item.at("frame").get<Rect>(), item.at("visibleFrame").get<Rect>()});
+        screens.push_back({item.at("deviceDescription"), item.at("frame").get<Rect>(), item.at("visibleFrame").get<Rect>(),
+                           item.value("maximumFramesPerSecond", int64_t{60})});
     }
     return screens;
 }

@@ -13,7 +13,8 @@ namespace Screens {
 // every screen and the Dock the bottom of the main screen, as far as the
 // simulated Mac's screen insets say. A "fail" rule (or a machine that cannot
 // be read) gives no screens; a "return" rule answers an array of
-// {"deviceDescription", "frame", "visibleFrame"}.
+// {"deviceDescription", "frame", "visibleFrame"} and optionally
+// "maximumFramesPerSecond" (60 when absent, as every simulated screen shows).
 std::vector<Screen> screens();
 
 }  // namespace Screens

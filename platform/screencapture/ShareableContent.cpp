@@ -11,6 +11,15 @@ namespace {
 // The user declined the screen-recording permission.
 constexpr int32_t kUserDeclined = -3801;
 
+ShareableContent listed(const nlohmann::json& value) {
+    ShareableContent content;
+    for (const auto& item : value.at("displays")) {
+        content.displays.push_back({item.at("displayID").get<uint32_t>(), item.at("width").get<int32_t>(),
+                                    item.at("height").get<int32_t>(), item.value("frame", Rect{})});
+    }
+    return content;
+}
+
 }  // namespace
 
 ShareableContent ShareableContent::current() {
@@ -20,6 +29,7 @@ ShareableContent ShareableContent::current() {
         throw CaptureStreamError{CaptureStreamError::streamDomain, sim::SimulatedOperation::errorCode(*call, kUserDeclined)};
     }
     if (!call->state->permissions.screenRecording) throw CaptureStreamError{CaptureStreamError::streamDomain, kUserDeclined};
+    if (const auto* value = sim::SimulatedOperation::returned(*call)) return listed(*value);
     ShareableContent content;
     for (const auto& display : call->state->displays) {
         if (display.mirrorOf) continue;

@@ -13,7 +13,9 @@ struct ShareableContent {
     std::vector<CaptureDisplay> displays;
 
     // "screenCaptureShareableContent": throws CaptureStreamError (a "fail"
-    // rule's code, else -3801) without the screen-recording permission.
+    // rule's code, else -3801) without the screen-recording permission; a
+    // "return" rule answers its "displays" ({"displayID", "width", "height",
+    // "frame"} each) as listed.
     static ShareableContent current();
 };
 

@@ -182,14 +182,18 @@ const std::map<std::string, Command>& commands() {
                             s.latency[c.at("operation").get<std::string>()] = seconds;
                             return nullptr;
                         }}},
-        {"postInputEvent", {{"type", "pid", "userData"}, [](SimState& s, const json& c) -> json {
+        {"postInputEvent", {{"type", "pid", "userData", "keyCode", "modifierFlags"}, [](SimState& s, const json& c) -> json {
                                 const int32_t type = c.at("type").get<int32_t>();
                                 const int64_t userData = c.value("userData", int64_t{0});
-                                if (c.contains("pid")) return s.postInputEvent(type, c["pid"].get<int32_t>(), userData);
+                                const uint16_t keyCode = c.value("keyCode", uint16_t{0});
+                                const uint64_t flags = c.value("modifierFlags", uint64_t{0});
+                                if (c.contains("pid")) {
+                                    return s.postInputEvent(type, c["pid"].get<int32_t>(), userData, keyCode, flags);
+                                }
                                 // Without a pid the event goes where input goes: the frontmost app.
                                 const int32_t front = s.frontmostPid();
                                 if (front == 0) throw SimError(SimError::Case::notFound, "no frontmost app to take the event");
-                                return s.postInputEvent(type, front, userData);
+                                return s.postInputEvent(type, front, userData, keyCode, flags);
                             }}},
         {"setScreenLocked", {{"locked"}, [](SimState& s, const json& c) -> json {
                                  s.screenLocked = c.at("locked").get<bool>();

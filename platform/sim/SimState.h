@@ -194,7 +194,7 @@ struct SimState {
     // Delivers an input event of event type `type` (1 to 63) to the app
     // `pid` (any pid: this application is a real process) and returns its
     // sequence number; the oldest events beyond kKeptInputEvents are dropped.
-    uint64_t postInputEvent(int32_t type, int32_t pid, int64_t userData = 0);
+    uint64_t postInputEvent(int32_t type, int32_t pid, int64_t userData = 0, uint16_t keyCode = 0, uint64_t modifierFlags = 0);
     // The pid of the frontmost app, 0 when none is.
     int32_t frontmostPid() const;
     // Counts one call of `operation` against the first rule for it and returns

@@ -27,6 +27,11 @@
 #include "native/App/capture/CaptureFrameStatusCounter.h"
 #include "native/App/capture/CaptureGeometry.h"
 #include "native/App/capture/CaptureRateState.h"
+#include "native/App/capture/CaptureStartRun.h"
+#include "native/App/capture/CaptureStartupGeometry.h"
+#include "native/App/capture/CaptureStartupOwnerProof.h"
+#include "native/App/capture/CaptureStartupSample.h"
+#include "native/App/capture/CaptureStartupValue.h"
 #include "native/App/capture/CaptureStopCoordinator.h"
 #include "native/App/capture/CaptureStopRequest.h"
 #include "native/App/capture/CaptureTerminalStreamState.h"
@@ -50,6 +55,9 @@
 #include "platform/screencapture/CaptureSample.h"
 #include "platform/screencapture/CaptureStreamConfiguration.h"
 #include "platform/screencapture/CaptureStreamError.h"
+#include "platform/screencapture/CaptureDisplay.h"
+#include "platform/tasks/MainTask.h"
+#include "platform/types/InputEvent.h"
 #include "platform/mac/FrontmostApplication.h"
 #include "platform/screencapture/ScreenCaptureStream.h"
 
@@ -152,6 +160,30 @@ public:
     // The stage the last cleanup run reached ("idle" before any stop).
     CaptureCleanupStage cleanupStage() const { return cleanupStage_; }
     std::string_view cleanupDiagnosticStage() const { return CaptureCleanupStages::name(cleanupStage_); }
+
+    // The capture start (CaptureControllerStart.cpp, CaptureControllerReadiness.cpp,
+    // CaptureControllerStreamStart.cpp).
+    using FailureHandler = std::function<void(const std::string& text)>;
+    // Turns a session's display `request` into a running stream: stops the
+    // previous capture as a start transition, checks the preconditions, mutes
+    // the Mac, proves read-only that the display has come to rest, confirms
+    // it exactly and starts the stream. Returns once the stream runs. Throws
+    // CancellationError once `stillValid` fails, the generation moves on or
+    // an external stop overtakes it (and, with `yieldToLocalInput`, once the
+    // owner touches the Mac during readiness); MacError (message) with the
+    // owner's sentence for a refusal; what a precondition, the audio guard,
+    // a readiness read or the stream throws otherwise. A failed start undoes
+    // nothing but a park adoption: the stop that follows settles the rest.
+    QCoro::Task<void> start(nlohmann::json request, StillValid stillValid = {}, FailureHandler onFailure = {},
+                            std::optional<platform::Size> minimumLogicalSize = std::nullopt, bool yieldToLocalInput = false);
+    // Every stage this start has reached, each once.
+    const std::set<int64_t>& startStagesNoted() const { return startStagesNoted_; }
+    bool parkAdopting() const { return parkAdopting_; }
+    bool lastRequestedVirtual() const { return lastRequestedVirtual_; }
+    // The layout controller's interaction count when the last start began.
+    const std::optional<uint64_t>& startInputEpoch() const { return startInputEpoch_; }
+    // The periodic window-layout check of a running capture, if one runs.
+    bool layoutMonitorRunning() const { return layoutMonitor_ && !layoutMonitor_->isFinished(); }
 
     // The capture stop (CaptureControllerStop.cpp).
     // Ends or replaces the capture, keeping what `wishes` may keep: the
@@ -463,9 +495,42 @@ public:
     int64_t frameRate() { return videoPath().frameRate; }
 
 private:
+    // The capture start.
+    QCoro::Task<void> runStart(CaptureStartRun& run, FailureHandler onFailure);
+    void requireNoPendingDisplayTeardown() const;
+    void checkStartJournals(bool wantsVirtual) const;
+    void routeFailures(FailureHandler onFailure, int64_t generation);
+    void watchStartInput();
+    void noteStartInput(const platform::InputEvent& event);
+    QCoro::Task<void> muteLocalAudio(int64_t generation);
+    void prepareMainDisplaySource(CaptureStartRun& run);
+    void endParkAdoption(bool parkAtStart);
+    void clearPark() { parkedUntil_.reset(); }
+    bool startStillValid(const CaptureStartRun& run, bool yieldCheck) const;
+    // Readiness (CaptureControllerReadiness.cpp).
+    using ReadinessValue = CaptureStartupValue<platform::CaptureDisplay>;
+    QCoro::Task<ReadinessValue> readReadiness(CaptureStartRun& run);
+    CaptureStartupOwnerProof startupProof(const CaptureStartRun& run);
+    QCoro::Task<CaptureStartupSample<CaptureStartupGeometry, ReadinessValue>> readinessSample(const CaptureStartRun& run);
+    bool confirmExactFrame(const CaptureStartRun& run, const CaptureStartupGeometry& geometry);
+    // The stream start (CaptureControllerStreamStart.cpp).
+    QCoro::Task<void> startStream(const CaptureStartRun& run, const ReadinessValue& value);
+    platform::CaptureStreamConfiguration streamConfiguration(const ReadinessValue& value);
+    int64_t applyFirstFrameRate();
+    std::shared_ptr<Stream> createStream(uint32_t display, const platform::CaptureStreamConfiguration& configuration);
+    void startLayoutMonitor(int64_t generation, std::shared_ptr<Stream> stream, uint32_t display);
+    static QCoro::Task<void> watchLayout(std::weak_ptr<CaptureController*> alive, int64_t generation,
+                                         std::weak_ptr<Stream> watched, uint32_t display, platform::CancellationToken token);
+    // The controller while the capture of `generation` still streams `watched`.
+    static CaptureController* layoutMonitorOwner(const std::weak_ptr<CaptureController*>& alive, int64_t generation,
+                                                 const std::weak_ptr<Stream>& watched);
+    void takeSessionAssertion();
+
     void streamDidOutputScreen(Stream& stream, const platform::CaptureSample& sample);
     void submitLatestFrame(Stream& stream, MediaTime pts, double host, int64_t inFlight);
     void setFrameRate(int64_t rate);
+    // The frame rate every cap in force allows now.
+    int64_t chooseFrameRate();
     void runNextRateUpdate();
     // On the video queue: the encoder takes its new rates; a failure is
     // reported while `stream` (the one current when asked) still is.
@@ -605,6 +670,9 @@ private:
     nlohmann::json cleanupObservationNumeric_ = nlohmann::json::object();
     std::optional<nlohmann::json> cleanupDiagnostic_;
     bool lastRequestedVirtual_ = false;
+    // The capture start's own state; its diagnostics bookkeeping is above.
+    bool parkAdopting_ = false;
+    std::optional<platform::MainTask> layoutMonitor_;
 
     // Video queue.
     CaptureVideoPath path_;

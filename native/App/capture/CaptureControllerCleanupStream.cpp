@@ -40,6 +40,7 @@ QCoro::Task<void> CaptureController::stopStreamStage(CaptureStopRequest request,
     // stopped fails from here on.
     run.stopGeneration = raiseGeneration();
     callbacks.activeFailure = nullptr;
+    if (layoutMonitor_) layoutMonitor_->cancel();
     {
         std::lock_guard guard(streamLock_);
         currentStream_.reset();

@@ -127,7 +127,7 @@ void CaptureController::noteUserInteraction() { windows_.noteUserInteraction(); 
 
 void CaptureController::setDisplayFrameRate(int64_t framesPerSecond) { rates_.displayFrameRate = framesPerSecond; }
 
-void CaptureController::applyFrameRate() {
+int64_t CaptureController::chooseFrameRate() {
     const double at = now();
     const int64_t network = rates_.networkFrameBitrate ? rates_.networkControl.cap : kDefaultNetworkCap;
     if (rates_.highRateCap && at - rates_.highRateCappedAt >= kHighRateCapSeconds) {
@@ -136,7 +136,11 @@ void CaptureController::applyFrameRate() {
     }
     const int64_t viewer = std::min(rates_.budgetCap, rates_.viewerFrameRate);
     const int64_t display = std::min(rates_.highRateCap.value_or(std::numeric_limits<int64_t>::max()), rates_.displayFrameRate);
-    const int64_t rate = FrameRates::choose(viewer, network, display, rates_.viewerRefresh);
+    return FrameRates::choose(viewer, network, display, rates_.viewerRefresh);
+}
+
+void CaptureController::applyFrameRate() {
+    const int64_t rate = chooseFrameRate();
     videoQueue_.async(
         [this, refresh = rates_.viewerRefresh.value_or(rates_.displayFrameRate)] { path_.cadenceRefresh = refresh; });
     if (rate != frameRate()) setFrameRate(rate);

@@ -1,0 +1,214 @@
+// The capture start's entry and preconditions: the stop of the previous
+// capture, the refusals, the generation, the routing of failures, the local
+// input watch, the screen-recording permission, the audio guard, the canvas
+// request and the choice of road before readiness.
+#include "native/App/canvas/DesktopRoute.h"
+#include "native/App/canvas/NativeFullscreenInitialCanvasPlan.h"
+#include "native/App/capture/CaptureController.h"
+#include "native/App/capture/CaptureStartTexts.h"
+#include "native/App/capture/CaptureStopTexts.h"
+#include "native/App/capture/LocalInputYield.h"
+#include "native/App/pairing/MacError.h"
+#include "native/SpacesRuntime/capcut/CapCutRefreshJournal.h"
+#include "native/SpacesRuntime/fullscreen/NativeFullscreenSourceFailure.h"
+#include "native/SpacesRuntime/runs/RunHolds.h"
+#include "native/SpacesRuntime/session/NativeSpacesSession.h"
+#include "native/bridge/VTDesktopAdapter.h"
+#include "platform/mac/DisplayServices.h"
+#include "platform/mac/EventMonitors.h"
+#include "platform/screencapture/ScreenCaptureAccess.h"
+#include "platform/tasks/MainQueue.h"
+
+namespace vantoro {
+namespace {
+
+// Mouse buttons down and dragged, key down and scroll wheel.
+constexpr uint64_t kStartInputMask = 0x0A4004CA;
+// Trail rows of the start: the evidence stage with the park adoption's code,
+// the wanted display and mode, and the preconditions passed.
+constexpr int64_t kEvidenceStage = 11;
+constexpr int64_t kParkAdoptedCode = 7201;
+constexpr int64_t kChoiceStage = 3;
+constexpr int64_t kPreconditionsStage = 2;
+
+}  // namespace
+
+QCoro::Task<void> CaptureController::start(nlohmann::json request, StillValid stillValid, FailureHandler onFailure,
+                                           std::optional<platform::Size> minimumLogicalSize, bool yieldToLocalInput) {
+    CaptureStartRun run;
+    run.canvas = CaptureCanvasRequest::from(request);
+    run.stillValid = stillValid ? std::move(stillValid) : StillValid([] { return true; });
+    run.minimumLogicalSize = minimumLogicalSize;
+    run.yieldToLocalInput = yieldToLocalInput;
+    run.parkAtStart = parkedUntil_.has_value();
+    if (run.parkAtStart) {
+        noteDiagnosticEvent(kEvidenceStage, 0, 0, kParkAdoptedCode);
+        parkAdopting_ = true;
+    }
+    // Every end of a start that adopted a park ends the adoption.
+    std::exception_ptr failed;
+    try {
+        auto body = runStart(run, std::move(onFailure));
+        co_await std::move(body);
+    } catch (...) {
+        failed = std::current_exception();
+    }
+    endParkAdoption(run.parkAtStart);
+    if (failed) std::rethrow_exception(failed);
+}
+
+void CaptureController::endParkAdoption(bool parkAtStart) {
+    if (!parkAtStart) return;
+    parkAdopting_ = false;
+    clearPark();
+}
+
+QCoro::Task<void> CaptureController::runStart(CaptureStartRun& run, FailureHandler onFailure) {
+    // Entry: the previous capture ends as a start transition.
+    startStagesNoted_.clear();
+    setStartFailureStage(1);
+    run.wantsVirtual = run.canvas.wantsVirtual && !CapCutRefreshJournal::requiresConservativeCapture();
+    lastRequestedVirtual_ = run.wantsVirtual;
+    numericTrail_.note(generation_, kChoiceStage, 0, run.wantsVirtual ? 1 : 0, nativeSpacesMode_ ? 1 : 0);
+    requireNoPendingDisplayTeardown();
+    if (nativeSpacesMode_) NativeSpacesSession::requireAutomaticSetupReady();
+    requireAdaptationReady(run.wantsVirtual);
+    const uint64_t token = requireStartToken();
+    auto stopping = stop({run.wantsVirtual, true, true}, CaptureStopCoordinator::Origin::startTransition);
+    co_await std::move(stopping);
+
+    // Preconditions after the stop: it may have changed the journals.
+    if (lastStopFailure()) {
+        throw MacError::message(nativeFullscreenCleanupPending() ? CaptureStopTexts::startRefusedDisplayReview
+                                                                 : CaptureStartTexts::cleanupHeld);
+    }
+    if (!stopCoordinator().permitsStart(token) || !run.stillValid()) throw platform::CancellationError();
+    checkStartJournals(run.wantsVirtual);
+    run.generation = raiseGeneration();
+    numericTrail_.note(run.generation, kPreconditionsStage, 0, 0, 0);
+    // The ring that switches the counters on is not built; they stay off.
+    pipelineEvidence_.reset(false);
+    primaryFailureNumeric_.reset();
+    startupNumeric_ = nlohmann::json::object();
+    sourceOverflowBaseline_.reset();
+    sourceOverflowScope_.reset();
+    setStartFailureStage(2);
+    routeFailures(std::move(onFailure), run.generation);
+    nativeFullscreenLastCleanup_ = nlohmann::ordered_json::object();
+    watchStartInput();
+    run.inputEpoch = windows_.beginArrangement();
+    startInputEpoch_ = run.inputEpoch;
+    lastLocalInputType_ = 0;
+    if (!platform::ScreenCaptureAccess::preflight()) throw MacError::message(CaptureStartTexts::screenRecordingDenied);
+    auto muting = muteLocalAudio(run.generation);
+    co_await std::move(muting);
+    if (generation_ != run.generation || !run.stillValid()) throw platform::CancellationError();
+
+    geometry_.sourceCanvasPlan.reset();
+    run.captured = platform::DisplayServices::mainDisplayID();
+    prepareMainDisplaySource(run);
+
+    auto reading = readReadiness(run);
+    const ReadinessValue value = co_await std::move(reading);
+    auto streaming = startStream(run, value);
+    co_await std::move(streaming);
+}
+
+void CaptureController::requireNoPendingDisplayTeardown() const {
+    try {
+        RunHolds::requireNoPendingTeardown();
+    } catch (...) {
+        throw MacError::message(CaptureStopTexts::startRefusedDisplayReview);
+    }
+}
+
+void CaptureController::checkStartJournals(bool wantsVirtual) const {
+    CapCutRefreshJournal::requireNoPending();
+    requireNoPendingDisplayTeardown();
+    if (nativeSpacesMode_) NativeSpacesSession::requireAutomaticSetupReady();
+    requireAdaptationReady(wantsVirtual);
+}
+
+void CaptureController::routeFailures(FailureHandler onFailure, int64_t generation) {
+    if (onFailure) {
+        callbacks.activeFailure = std::move(onFailure);
+    } else {
+        callbacks.activeFailure = callbacks.failure;
+    }
+    // The encoder reports from its own thread; only this capture's failures
+    // reach the callback.
+    const std::weak_ptr<CaptureController*> alive = alive_;
+    VideoEncoder::Failure failure = [alive, generation](const std::string& text) {
+        platform::MainQueue::async([alive, generation, text] {
+            const auto controller = alive.lock();
+            if (!controller || (*controller)->generation_ != generation) return;
+            (*controller)->report(text);
+        });
+    };
+    onVideoQueue<bool>([this, &failure] {
+        encoder_.setFailure(failure);
+        return true;
+    });
+}
+
+void CaptureController::watchStartInput() {
+    // Monitors of the desktop fit checkpoint's inspection stay its own.
+    if (localDesktopInspectionMonitorOwned_) return;
+    finishLocalArrangementInput(true);
+    const std::weak_ptr<CaptureController*> alive = alive_;
+    const auto handler = [alive](const platform::InputEvent& event) {
+        // The application's own remote input is not the owner's.
+        if (event.userData == ownInputMarker) return;
+        if (const auto controller = alive.lock()) (*controller)->noteStartInput(event);
+    };
+    globalInputMonitor_ = platform::EventMonitors::addGlobal(kStartInputMask, handler);
+    localInputMonitor_ = platform::EventMonitors::addLocal(kStartInputMask, handler);
+}
+
+void CaptureController::noteStartInput(const platform::InputEvent& event) {
+    lastLocalInputType_ = event.type;
+    if (LocalInputYield::isInteraction(event)) windows_.noteUserInteraction();
+}
+
+QCoro::Task<void> CaptureController::muteLocalAudio(int64_t generation) {
+    const std::weak_ptr<CaptureController*> alive = alive_;
+    localAudio_.setHandlers(
+        [alive, generation] {
+            const auto controller = alive.lock();
+            if (controller && (*controller)->generation_ == generation) {
+                (*controller)->report(CaptureStartTexts::audioOutputChanged);
+            }
+        },
+        nullptr);
+    auto muting = localAudio_.begin();
+    co_await std::move(muting);
+}
+
+void CaptureController::prepareMainDisplaySource(CaptureStartRun& run) {
+    // The private display's road (its CapCut refresh, owned display and
+    // fullscreen source) is not part of this build.
+    if (run.wantsVirtual && nativeSpacesMode_) throw MacError::message(CaptureStartTexts::privateDisplayUnavailable);
+    // A minimum app size needs the overflow baseline before anything else.
+    if (run.minimumLogicalSize) {
+        setStartFailureStage(86);
+        throw MacError::message(CaptureStartTexts::appLayoutUnavailable);
+    }
+    // A probe's initial fullscreen canvas belongs to the private display only.
+    if (NativeFullscreenInitialCanvasPlan::parse(processArguments_, std::nullopt, run.canvas.width, run.canvas.height)) {
+        throw NativeFullscreenSourceFailure(NativeFullscreenSourceFailure::Case::changed);
+    }
+    if (!run.wantsVirtual) {
+        geometry_.desktopScale = currentDisplayScale(run.captured).value_or(static_cast<int>(run.canvas.scale));
+        return;
+    }
+    const uint32_t display = virtual_ ? virtual_->displayID() : run.captured;
+    if (!currentDisplayScale(display)) throw MacError::message(CaptureStartTexts::desktopModeNotReady);
+    throw MacError::message(CaptureStartTexts::adaptAndArrangeUnavailable);
+}
+
+bool CaptureController::startStillValid(const CaptureStartRun& run, bool yieldCheck) const {
+    if (generation_ != run.generation || !run.stillValid()) return false;
+    return !(yieldCheck && run.yieldToLocalInput && windows_.interactionRevision() != run.inputEpoch);
+}
+
+}  // namespace vantoro

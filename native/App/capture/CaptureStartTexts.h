@@ -1,0 +1,27 @@
+#pragma once
+
+namespace vantoro::CaptureStartTexts {
+
+// Why a capture start ends, in the owner's words.
+inline constexpr const char* cleanupHeld = "Capture cleanup is held. Use STOP to retry cleanup before reconnecting.";
+inline constexpr const char* screenRecordingDenied = "Allow Screen Recording in System Settings, then reopen the app.";
+inline constexpr const char* audioOutputChanged =
+    "Mac audio output changed or mute ended. Reconnect after checking the audio output.";
+inline constexpr const char* targetNotReady = "The selected display is not ready.";
+inline constexpr const char* belowMinimumSize =
+    "The complete app cannot fit within the safe display budget. The original desktop will be retained; no cropped "
+    "fit was accepted.";
+inline constexpr const char* desktopModeNotReady = "The current desktop mode is not ready. Reconnect after the display settles.";
+inline constexpr const char* arrangementStopped = "Window arrangement stopped. Reconnect to restore your desktop.";
+
+// The roads of a start that this build cannot take yet. A start that needs
+// one stops where that road begins rather than stream another picture than
+// the one asked for.
+inline constexpr const char* privateDisplayUnavailable =
+    "Private display capture is not available in this build. Remote video has not started.";
+inline constexpr const char* adaptAndArrangeUnavailable =
+    "Display adaptation outside native desktop mode is not available in this build. Remote video has not started.";
+inline constexpr const char* appLayoutUnavailable =
+    "A minimum app size cannot be verified in this build. Remote video has not started.";
+
+}  // namespace vantoro::CaptureStartTexts

@@ -1,0 +1,216 @@
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "native/App/canvas/SourcePreservingCanvasPlan.h"
+#include "native/App/capture/CaptureController.h"
+#include "native/App/capture/CaptureStartTexts.h"
+#include "native/App/capture/NativeStartupIdentityChanged.h"
+#include "native/App/capture/NativeStartupUnstableGeometry.h"
+#include "native/App/pairing/MacError.h"
+#include "platform/files/Directories.h"
+#include "platform/sim/SimulatedMac.h"
+#include "platform/tasks/Clock.h"
+#include "tests/support/RunTask.h"
+#include "tests/support/VantoroTest.h"
+
+namespace vantoro::testing {
+namespace {
+
+using json = nlohmann::json;
+
+// The capture start on the simulated Mac's one display. The start mutes the
+// Mac through the capture's own local audio guard, a real child of the built
+// application, so these run on real time.
+class CaptureStartTest : public VantoroTest {
+protected:
+    void SetUp() override {
+        VantoroTest::SetUp();
+        platform::Clock::setCurrent(nullptr);
+        // A Mac that has run anything has its Application Support folder.
+        std::filesystem::create_directories(platform::Directories::applicationSupport());
+        // The owner has allowed screen recording unless a test says otherwise.
+        simulatedMac().transact([](sim::SimState& state) { state.permissions.screenRecording = true; });
+        capture_ = std::make_unique<CaptureController>();
+        capture_->callbacks.failure = [this](const std::string& text) { failures.push_back(text); };
+    }
+
+    void TearDown() override {
+        // Whatever the test left running ends, and the Mac gets its sound back.
+        runTask(capture_->stop(CaptureStopRequest::full(false), CaptureStopCoordinator::Origin::external));
+        EXPECT_FALSE(capture_->lastStopFailure());
+        EXPECT_EQ(mute(), 0u);
+        capture_.reset();
+        VantoroTest::TearDown();
+    }
+
+    CaptureController& capture() { return *capture_; }
+    uint32_t mute() const {
+        const auto mac = simulatedMac().read();
+        return mac.audio.device(mac.audio.defaultOutput)->mute;
+    }
+    void addFaults(const json& rules) {
+        simulatedMac().transact([&rules](sim::SimState& state) {
+            for (const auto& rule : rules) state.addFault(rule.get<sim::FaultRule>());
+        });
+    }
+    // The start's error text, empty when it streamed.
+    std::string startError(json request, bool yieldToLocalInput = false) {
+        try {
+            runTask(capture().start(std::move(request), {}, {}, std::nullopt, yieldToLocalInput));
+        } catch (const platform::CancellationError&) {
+            return "cancelled";
+        } catch (const std::exception& error) {
+            return error.what();
+        }
+        return "";
+    }
+
+    std::vector<std::string> failures;
+
+private:
+    std::unique_ptr<CaptureController> capture_;
+};
+
+const json kPhone = {{"width", 1170}, {"height", 2532}, {"scale", 2}};
+
+TEST_F(CaptureStartTest, APhoneRequestStreamsTheMainDisplayAtTheEncodedSizeAndKeepsTheMacAwake) {
+    ASSERT_EQ(startError(kPhone), "");
+    const auto stream = capture().stream();
+    ASSERT_TRUE(stream);
+    EXPECT_TRUE(stream->running());
+    EXPECT_EQ(stream->display(), 1u);
+    EXPECT_EQ(capture().startFailureStage(), 9);
+
+    const auto expected =
+        SourcePreservingCanvasPlan::encodedSize({1512, 982}, 1168, 2532, SourcePreservingCanvasPlan::SourceDetail::aspectOnly);
+    const auto configuration = *capture().configuration();
+    EXPECT_EQ(configuration.width, expected.width);
+    EXPECT_EQ(configuration.height, expected.height);
+    EXPECT_EQ(stream->configuration(), configuration);
+    EXPECT_EQ(configuration.minimumFrameInterval.timescale, 60) << "no network rate is known yet";
+    const auto& numeric = capture().startupNumeric();
+    EXPECT_EQ(numeric["requestedWidth"], 1168);
+    EXPECT_EQ(numeric["requestedHeight"], 2532);
+    EXPECT_EQ(numeric["requestedScale"], 2);
+    EXPECT_EQ(numeric["targetPresent"], 1);
+    EXPECT_EQ(numeric["sckWidth"], 1512);
+    EXPECT_EQ(numeric["layoutRequired"], 0);
+    EXPECT_EQ(numeric["encodedWidth"], expected.width);
+    EXPECT_EQ(capture().geometry().desktopScale, 2);
+    EXPECT_EQ(capture().terminalState().startCompleted, true);
+    EXPECT_EQ(mute(), 1u) << "the Mac's own output is muted while it streams";
+
+    const auto assertions = simulatedMac().read().powerAssertions;
+    ASSERT_EQ(assertions.size(), 1u);
+    EXPECT_EQ(assertions[0].name, "Active authorized Brasko session");
+    EXPECT_EQ(assertions[0].type, "PreventUserIdleSystemSleep");
+    EXPECT_EQ(capture().assertion(), assertions[0].id);
+    EXPECT_FALSE(capture().layoutMonitorRunning()) << "native desktop mode keeps no layout monitor";
+
+    runTask(capture().stop(CaptureStopRequest::full(false), CaptureStopCoordinator::Origin::external));
+    EXPECT_TRUE(simulatedMac().read().powerAssertions.empty());
+    EXPECT_TRUE(failures.empty());
+}
+
+TEST_F(CaptureStartTest, WithoutScreenRecordingTheStartStopsBeforeMutingTheMac) {
+    simulatedMac().transact([](sim::SimState& state) { state.permissions.screenRecording = false; });
+    EXPECT_EQ(startError(kPhone), CaptureStartTexts::screenRecordingDenied);
+    EXPECT_EQ(capture().startFailureStage(), 2);
+    EXPECT_EQ(mute(), 0u);
+    EXPECT_FALSE(capture().stream());
+}
+
+TEST_F(CaptureStartTest, ADisplayThatNeverSettlesOrCannotBeConfirmedStartsNothing) {
+    // The shareable size differs on every read.
+    json sizes = json::array();
+    for (int read = 0; read < 20; ++read) {
+        const json display = {{"displayID", 1}, {"width", 1512 + read}, {"height", 982}};
+        json rule = {{"operation", "screenCaptureShareableContent"}, {"effect", "return"}};
+        rule["value"]["displays"] = json::array({display});
+        sizes.push_back(rule);
+    }
+    addFaults(sizes);
+    EXPECT_EQ(startError(kPhone), NativeStartupUnstableGeometry::text);
+    EXPECT_EQ(capture().startFailureStage(), 89);
+    EXPECT_FALSE(capture().stream());
+    simulatedMac().transact([](sim::SimState& state) { state.faults.clear(); });
+
+    // More on-screen windows than the confirmation reads (at most six
+    // confirmations in twelve samples).
+    const json window = {{"kCGWindowNumber", 1}, {"kCGWindowOwnerPID", 1}, {"kCGWindowLayer", 0}};
+    json windows = {{"operation", "onScreenWindowList"}, {"effect", "return"}, {"count", 6}};
+    windows["value"] = json::array_t(8193, window);
+    addFaults(json::array({windows}));
+    EXPECT_EQ(startError(kPhone), NativeStartupUnstableGeometry::text);
+    EXPECT_EQ(capture().startFailureStage(), 89);
+    EXPECT_FALSE(capture().stream());
+}
+
+TEST_F(CaptureStartTest, ADisplayThatChangesOrIsNotShareableFailsAtItsOwnStage) {
+    // The display's mode (and with it its bounds) changes during the second sample.
+    addFaults(json::array({{{"operation", "screenCaptureShareableContent"},
+                            {"skip", 1},
+                            {"effect", "mutate"},
+                            {"value", json::array({{{"command", "configureDisplay"}, {"display", 1}, {"modeID", 2}}})}}}));
+    EXPECT_EQ(startError(kPhone), NativeStartupIdentityChanged::text);
+    EXPECT_EQ(capture().startFailureStage(), 82);
+
+    addFaults(json::array({{{"operation", "screenCaptureShareableContent"},
+                            {"effect", "return"},
+                            {"count", 1000},
+                            {"value", {{"displays", json::array()}}}}}));
+    EXPECT_EQ(startError(kPhone), CaptureStartTexts::targetNotReady) << "it waited out the bound";
+    EXPECT_EQ(capture().startFailureStage(), 85);
+    EXPECT_EQ(capture().startupNumeric()["targetPresent"], 0);
+}
+
+TEST_F(CaptureStartTest, EscapeDuringReadinessMakesAYieldingStartGiveWayButTypingDoesNot) {
+    const auto keyDuringSecondSample = [this](int keyCode) {
+        addFaults(json::array({{{"operation", "screenCaptureShareableContent"},
+                                {"skip", 1},
+                                {"effect", "mutate"},
+                                {"value", json::array({{{"command", "postInputEvent"}, {"type", 10}, {"keyCode", keyCode}}})}}}));
+    };
+    keyDuringSecondSample(53);
+    EXPECT_EQ(startError(kPhone, true), "cancelled");
+    EXPECT_EQ(capture().lastLocalInputType(), 10);
+    EXPECT_FALSE(capture().stream());
+
+    keyDuringSecondSample(0);
+    EXPECT_EQ(startError(kPhone, true), "") << "a plain letter is no interaction";
+    EXPECT_TRUE(capture().stream());
+}
+
+TEST_F(CaptureStartTest, AStreamThatFailsToStartIsLeftEndedForTheStop) {
+    addFaults(json::array({{{"operation", "screenCaptureStreamStart"}, {"effect", "fail"}, {"value", -3802}}}));
+    EXPECT_EQ(startError(kPhone), "SCStreamErrorDomain error -3802");
+    EXPECT_EQ(capture().startFailureStage(), 9);
+    const auto stream = capture().stream();
+    ASSERT_TRUE(stream) << "the stop takes the stream down, not the start";
+    const auto binding = capture().streamBinding(*stream);
+    ASSERT_TRUE(binding);
+    EXPECT_TRUE(capture().terminalStreamProven(*binding)) << "a stream that failed to start is known to have ended";
+    EXPECT_EQ(capture().assertion(), 0u);
+    EXPECT_TRUE(simulatedMac().read().powerAssertions.empty());
+}
+
+TEST_F(CaptureStartTest, RoadsThisBuildCannotTakeAreRefusedWhereTheyBegin) {
+    EXPECT_EQ(startError({{"virtual", true}}), CaptureStartTexts::privateDisplayUnavailable);
+    EXPECT_EQ(capture().startFailureStage(), 2);
+    EXPECT_TRUE(capture().lastRequestedVirtual());
+
+    capture().setParkedUntil(platform::Clock::current().uptimeSeconds() + 60);
+    try {
+        runTask(capture().start(kPhone, {}, {}, platform::Size{800, 600}, false));
+        ADD_FAILURE() << "a minimum app size needs the overflow baseline";
+    } catch (const MacError& error) {
+        EXPECT_EQ(error.text(), CaptureStartTexts::appLayoutUnavailable);
+    }
+    EXPECT_EQ(capture().startFailureStage(), 86);
+    EXPECT_FALSE(capture().parkAdopting()) << "a failed start ends its park adoption";
+    EXPECT_FALSE(capture().stream());
+}
+
+}  // namespace
+}  // namespace vantoro::testing
