@@ -125,12 +125,18 @@ bool previewBuild() {
 }
 
 // The root of the failure files, made (0700, no intermediate folders) when
-// absent; nothing when anything else stands in the way of reading it.
+// absent; nothing when anything else stands in the way of reading it. The
+// user's data directory is made first when missing, as the Mac's
+// Application Support always exists.
 std::optional<std::filesystem::path> failureRoot() {
-    const auto root = platform::Directories::applicationSupport() / DiagnosticFailureFile::rootName;
+    const auto support = platform::Directories::applicationSupport();
+    const auto root = support / DiagnosticFailureFile::rootName;
     struct stat status {};
     if (lstat(root.c_str(), &status) == 0) return root;
-    if (errno != ENOENT || mkdir(root.c_str(), 0700) != 0) return std::nullopt;
+    if (errno != ENOENT) return std::nullopt;
+    std::error_code ignored;
+    std::filesystem::create_directories(support, ignored);
+    if (mkdir(root.c_str(), 0700) != 0) return std::nullopt;
     return root;
 }
 
