@@ -95,7 +95,7 @@ std::vector<AXUIElement> listedWindows(const sim::SimState& state, const sim::Ru
     for (const auto& window : state.windows) {
         if (window.ownerPid != app.pid || window.ownerBirth != app.birth) continue;
         if (answers && answers->unlisted.count(window.number)) continue;
-        if (window.minimized || window.fullscreen || onCurrentSpace(state, window)) {
+        if (window.minimized || onCurrentSpace(state, window)) {
             elements.push_back(AXUIElement::window(app.pid, app.birth, window.number));
         }
     }
@@ -105,13 +105,26 @@ std::vector<AXUIElement> listedWindows(const sim::SimState& state, const sim::Ru
     return elements;
 }
 
-// The app's front window on screen, the one that has the keyboard focus;
-// its main window is its front standard window on screen.
-AXAnswer frontWindow(const sim::SimState& state, const sim::RunningApp& app, bool standardOnly) {
+// The app's front window on screen, the one that has the keyboard focus.
+AXAnswer focusedWindow(const sim::SimState& state, const sim::RunningApp& app) {
     for (const auto& window : state.windows) {
-        if (window.ownerPid != app.pid || window.ownerBirth != app.birth || !window.onScreen) continue;
-        if (standardOnly && window.subrole != "AXStandardWindow") continue;
-        return AXAnswer{AXError::success, AXUIElement::window(app.pid, app.birth, window.number)};
+        if (window.ownerPid == app.pid && window.ownerBirth == app.birth && window.onScreen) {
+            return AXAnswer{AXError::success, AXUIElement::window(app.pid, app.birth, window.number)};
+        }
+    }
+    return status(AXError::noValue);
+}
+
+// The app's main window: its front standard window on screen, else its
+// front standard window in native full screen, which stays its main window
+// while the user shows another Space.
+AXAnswer mainWindow(const sim::SimState& state, const sim::RunningApp& app) {
+    for (const bool onScreen : {true, false}) {
+        for (const auto& window : state.windows) {
+            if (window.ownerPid != app.pid || window.ownerBirth != app.birth || window.subrole != "AXStandardWindow") continue;
+            if (onScreen ? !window.onScreen : !window.fullscreen) continue;
+            return AXAnswer{AXError::success, AXUIElement::window(app.pid, app.birth, window.number)};
+        }
     }
     return status(AXError::noValue);
 }
@@ -119,8 +132,8 @@ AXAnswer frontWindow(const sim::SimState& state, const sim::RunningApp& app, boo
 AXAnswer applicationAttribute(const sim::SimState& state, const sim::RunningApp& app, const sim::AppAccessibility* answers,
                               const std::string& attribute) {
     if (attribute == "AXWindows") return AXAnswer{AXError::success, listedWindows(state, app, answers)};
-    if (attribute == "AXFocusedWindow") return frontWindow(state, app, false);
-    if (attribute == "AXMainWindow") return frontWindow(state, app, true);
+    if (attribute == "AXFocusedWindow") return focusedWindow(state, app);
+    if (attribute == "AXMainWindow") return mainWindow(state, app);
     if (attribute == "AXRole") return AXAnswer{AXError::success, std::string("AXApplication")};
     if (attribute == "AXTitle") return AXAnswer{AXError::success, text(app.name)};
     if (attribute == "AXFocusedUIElement") {

@@ -37,9 +37,8 @@ NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(AXAttributeAnswer, window, attri
 // does nothing, or refuses it (cannotComplete).
 enum class FullScreenWrites { follow, ignore, refuse };
 
-inline constexpr EnumNames<FullScreenWrites, 3> kFullScreenWritesNames{{{FullScreenWrites::follow, "follow"},
-                                                                         {FullScreenWrites::ignore, "ignore"},
-                                                                         {FullScreenWrites::refuse, "refuse"}}};
+inline constexpr EnumNames<FullScreenWrites, 3> kFullScreenWritesNames{
+    {{FullScreenWrites::follow, "follow"}, {FullScreenWrites::ignore, "ignore"}, {FullScreenWrites::refuse, "refuse"}}};
 
 inline void to_json(nlohmann::json& json, FullScreenWrites value) { json = enumName(value, kFullScreenWritesNames); }
 inline void from_json(const nlohmann::json& json, FullScreenWrites& value) {

@@ -10,7 +10,7 @@
 namespace vantoro::sim {
 namespace {
 
-using platform::AXError;
+namespace AXError = platform::AXError;
 using platform::AXUIElement;
 namespace Accessibility = platform::Accessibility;
 
