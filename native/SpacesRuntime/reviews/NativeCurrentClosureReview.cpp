@@ -177,7 +177,8 @@ std::vector<FrameIntent> overlayFrames(const std::filesystem::path& directory, s
         covered.insert(ids.begin(), ids.end());
     }
     std::set<platform::Uuid> present;
-    for (const auto& frame : Original::source(currentLedger).frameIntents()) present.insert(frame.id);
+    const Ledger current = Original::source(currentLedger);
+    for (const auto& frame : current.frameIntents()) present.insert(frame.id);
     require(std::includes(present.begin(), present.end(), covered.begin(), covered.end()));
     std::erase_if(frames, [&](const FrameIntent& frame) { return covered.count(frame.id) != 0; });
     return frames;
