@@ -50,7 +50,8 @@ FrameIntent selected(const Ledger& source, const Incident& incident);
 // symbolic link, opened without following one, a regular file of this user
 // with one link, not writable by group or others (readable is allowed), at
 // most kEvidenceLimit bytes by its status (JournalError::unsafeStorage
-// otherwise); more bytes than that read is JournalError::bound.
+// otherwise); more bytes than that read is JournalError::bound, and a failed
+// read is the system's error.
 std::string readEvidence(const std::filesystem::path& file);
 // Every evidence file of the incident by name, each read with `readEvidence`
 // and hashing to its pin (JournalError::invalidProof at the first that does not).

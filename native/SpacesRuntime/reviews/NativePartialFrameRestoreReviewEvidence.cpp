@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <system_error>
 
 #include "native/SpacesRuntime/storage/JournalError.h"
 #include "native/SpacesRuntime/storage/ReceiptFiles.h"
@@ -47,7 +48,7 @@ std::string readEvidence(const std::filesystem::path& file) {
     for (;;) {
         const ssize_t count = ::read(opened.descriptor.get(), chunk.data(), chunk.size());
         if (count < 0 && errno == EINTR) continue;
-        JournalError::require(count >= 0, Case::bound);
+        if (count < 0) throw std::system_error(errno, std::generic_category(), "reading evidence");
         if (count == 0) return bytes;
         // The file grew after its status was read.
         JournalError::require(bytes.size() + static_cast<size_t>(count) <= kEvidenceLimit, Case::bound);

@@ -305,7 +305,8 @@ TEST_F(PartialFrameRestoreHoldTest, EvidenceIsReadOnlyWhereNobodyElseMayChangeIt
     EXPECT_EQ(journalErrorOf([&] { Partial::readEvidence(file); }), JournalError::Case::unsafeStorage) << "two links";
     std::filesystem::remove(folder / "second-name.json");
     std::filesystem::create_directory_symlink(folder, home() / "linked");
-    EXPECT_EQ(journalErrorOf([&] { Partial::readEvidence(home() / "linked" / "issued.json"); }), JournalError::Case::unsafeStorage)
+    EXPECT_EQ(journalErrorOf([&] { Partial::readEvidence(home() / "linked" / "issued.json"); }),
+              JournalError::Case::unsafeStorage)
         << "a link anywhere on the path";
     std::filesystem::create_symlink(file, folder / "link.json");
     EXPECT_EQ(journalErrorOf([&] { Partial::readEvidence(folder / "link.json"); }), JournalError::Case::unsafeStorage);
