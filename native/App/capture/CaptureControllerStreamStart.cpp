@@ -6,10 +6,10 @@
 
 #include "native/App/capture/CaptureController.h"
 #include "native/App/capture/CaptureStartTexts.h"
-#include "native/App/capture/CaptureStreamFailure.h"
 #include "native/App/media/FrameRates.h"
 #include "platform/mac/PowerManagement.h"
 #include "platform/mac/Screens.h"
+#include "platform/screencapture/CaptureStreamFailure.h"
 #include "platform/tasks/Clock.h"
 #include "platform/tasks/TaskCompletion.h"
 
@@ -68,7 +68,7 @@ QCoro::Task<void> CaptureController::startStream(const CaptureStartRun& run, con
     // not start as ended; it stays current for the stop to take down.
     noteStartCompleted(*stream, error);
     if (error) {
-        const auto failure = std::make_exception_ptr(CaptureStreamFailure(*error));
+        const auto failure = std::make_exception_ptr(platform::CaptureStreamFailure(*error));
         if (generation_ == run.generation) retainPrimaryFailure(failure, FailureOrigin::streamStart);
         std::rethrow_exception(failure);
     }
