@@ -27,7 +27,7 @@ QCoro::Task<void> CaptureController::performCaptureStop(CaptureStopRequest reque
 }
 
 void CaptureController::beginLocalInputWatch(CaptureCleanupRun& run) {
-    // Without a CapCut refresh (none exists in this build) no pre-display
+    // Without a CapCut refresh (no capture start makes one in this build) no pre-display
     // exit is observed, so the monitors are never kept for one: the
     // capture's own monitors give way to the cleanup's.
     cleanupDesktops_.dropInputMonitors();

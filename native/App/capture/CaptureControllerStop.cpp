@@ -50,7 +50,7 @@ QCoro::Task<void> CaptureController::stop(CaptureStopRequest wishes, CaptureStop
     const bool preserve = origin == CaptureStopCoordinator::Origin::startTransition && wishes.keepLocalAudioMuted;
     windows_.setGestureWindows(preserve ? WindowLayoutController::GestureWindows::keepForNextCapture
                                         : WindowLayoutController::GestureWindows::undoAtStop);
-    // No CapCut refresh exists in this build, so the display may be kept as
+    // No capture start makes a CapCut refresh in this build, so the display may be kept as
     // asked; the session only beside it.
     const CaptureStopRequest request{wishes.keepVirtual, wishes.keepVirtual && wishes.keepSession, wishes.keepLocalAudioMuted};
     auto requested =
