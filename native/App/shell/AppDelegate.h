@@ -193,6 +193,8 @@ public:
     // The running quit, while one waits.
     const std::optional<ShellTask>& quitTask() const { return quitTask_; }
     const std::optional<ShellTask>& disabledNotice() const { return disabledNotice_; }
+    // The last Start's checks before the listener starts.
+    const std::optional<ShellTask>& accessIntent() const { return accessIntent_; }
     // The current reconnect attempt, until the next one replaces it.
     const std::optional<platform::MainTask>& recoveryTask() const { return recoveryTask_; }
     const ClipboardSyncMonitor& clipboard() const { return clipboard_; }
@@ -337,6 +339,7 @@ private:
     std::optional<ShellTask> captureTask_;
     std::optional<platform::MainTask> recoveryTask_;
     std::optional<ShellTask> disabledNotice_;
+    std::optional<ShellTask> accessIntent_;
     std::optional<ShellTask> quitTask_;
     std::optional<ShellTask> deviceDetails_;
     std::optional<platform::MainTask> identityRetry_;

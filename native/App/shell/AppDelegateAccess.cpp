@@ -127,27 +127,31 @@ void AppDelegate::beginLocallyApprovedAccessIntent(ConfirmRecentPairing confirm)
     ++state_.lifecycle;
     setStatus("Checking the connection to Brasko…");
     refreshUI();
-    ShellTask::start([this, lifecycle = state_.lifecycle, capture = captureTask_, pairing = *state_.config, confirm] {
+    accessIntent_ = ShellTask::start([this, lifecycle = state_.lifecycle, capture = captureTask_, pairing = *state_.config, confirm] {
         return runAccessIntent(lifecycle, capture, pairing, confirm);
     });
 }
 
 // Every step after a wait asks whether this is still the current Start; a
-// Stop or a newer Start in between ends it without a word.
+// Stop or a newer Start in between ends it without a word. Nothing waits for
+// this task, so the delegate may be gone when a wait ends: `alive` comes first.
 QCoro::Task<void> AppDelegate::runAccessIntent(int64_t lifecycle, std::optional<ShellTask> capture, HostConfiguration pairing,
                                                ConfirmRecentPairing confirm) {
-    const auto current = [this, lifecycle] { return state_.enabled && state_.lifecycle == lifecycle; };
+    const QPointer<AppDelegate> alive(this);
+    const auto current = [this, alive, lifecycle] { return alive && state_.enabled && state_.lifecycle == lifecycle; };
     const auto currentWithoutSession = [this, current] {
         if (!current() || !state_.activeSession.empty()) throw platform::CancellationError();
     };
     if (auto notice = disabledNotice_) co_await notice->finished();
     if (capture) co_await capture->finished();
+    if (!alive) co_return;
     try {
         co_await sessionCapture().reconcileRetiredNativeDisplay();
+        if (!alive) co_return;
         sessionCapture().requireFreshConnectionReady(readinessDisplayRequest());
     } catch (const std::exception&) {
         // failSession itself ignores this once access is off.
-        failSession({kHeldCleanupText, SessionFailureReason::other});
+        if (alive) failSession({kHeldCleanupText, SessionFailureReason::other});
         co_return;
     }
     try {

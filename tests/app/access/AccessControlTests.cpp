@@ -118,7 +118,12 @@ protected:
     void TearDown() override {
         if (delegate_) {
             delegate_->stopAccessForLocalTransition();
-            waitUntil([&] { return delegate_->captureTask()->isFinished() && delegate_->disabledNotice()->isFinished(); });
+            // A Start's checks still waiting on the website would outlive the delegate.
+            waitUntil([&] {
+                const auto finished = [](const std::optional<shell::ShellTask>& task) { return !task || task->isFinished(); };
+                return finished(delegate_->captureTask()) && finished(delegate_->disabledNotice()) &&
+                       finished(delegate_->accessIntent());
+            });
             delegate_.reset();
         }
         IdentityStore::remove();
@@ -514,8 +519,7 @@ TEST_F(AccessControlTest, AStopWhileTheUpdatePolicyIsAskedForEndsTheStartSilentl
     ASSERT_TRUE(waitUntil([&] { return site().requestCount("/api/update-policy") == 1; }));
     delegate.stop();
     site().releaseHeldReplies();
-    ASSERT_TRUE(waitUntil([&] { return delegate.disabledNotice()->isFinished(); }));
-    for (int turn = 0; turn < 100; ++turn) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_TRUE(waitUntil([&] { return delegate.disabledNotice()->isFinished() && delegate.accessIntent()->isFinished(); }));
     EXPECT_EQ(status(), kStopText);
     EXPECT_EQ(helper().launches(), 0);
     EXPECT_EQ(accessRequests(), (std::vector<std::string>{"GET /api/update-policy", "POST /api/device/disabled"}))
