@@ -101,7 +101,9 @@ protected:
         setEnvironment("VANTORO_MAIN_BUNDLE", bundle.string());
         return bytes;
     }
-    // A key pressed when the window list's front app is asked for the `skip`+1-th time.
+    // A key pressed while the arrangement is observed the `skip`+1-th time
+    // (each observation asks for the front app once); it is delivered at the
+    // end of the pause that follows.
     void keyAtObservation(uint32_t skip) {
         fault("frontmostApplication", sim::FaultEffect::mutate,
               json::array({{{"command", "postInputEvent"}, {"type", 10}, {"pid", s.player}}}), skip);
@@ -150,8 +152,8 @@ TEST_F(OwnerArrangementStepsTest, TheOwnersDecisionEndsEveryWriteAndHoldOfTheRun
 TEST_F(OwnerArrangementStepsTest, InputBeforeTheThirdObservationIsNoProofAndAfterItCancels) {
     const json pins = inspection();
     const std::string manifest = useReviewerManifest();
-    keyAtObservation(2);
-    EXPECT_EQ(journalErrorOf([&] { retire(pins, manifest); }), Case::invalidProof);
+    keyAtObservation(1);
+    EXPECT_EQ(journalErrorOf([&] { retire(pins, manifest); }), Case::invalidProof) << "seen at the third watched observation";
     EXPECT_FALSE(retired());
 
     change([](sim::SimState& state) { state.faults.clear(); });
