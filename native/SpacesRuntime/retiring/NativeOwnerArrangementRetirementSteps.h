@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include <QCoro/QCoroTask>
 
@@ -16,8 +17,7 @@ namespace vantoro::NativeOwnerArrangementRetirement {
 // the locks go however it ends.
 template <typename Body>
 auto withLocks(std::filesystem::path directory, Body body) -> decltype(body()) {
-    RetirementLocks locks(directory);
-    co_return co_await body();
+    return underRetirementLocks(std::move(directory), std::move(body));
 }
 
 // Under the locks: a run not yet retired (JournalError::recoveryOnly), its
