@@ -47,7 +47,8 @@ void requireOutsideProcessUnchanged(const std::vector<Window>& removed) {
     if (removed.empty()) return;
     const Window& first = removed.front();
     const auto app = platform::RunningApplication::withPid(first.pid);
-    require(app.has_value() && app->bundleIdentifier == kRemovedProcessBundle && app->executablePath == kRemovedProcessExecutable);
+    require(app.has_value() && app->bundleIdentifier == kRemovedProcessBundle &&
+            app->executablePath == kRemovedProcessExecutable);
     require(VTNativeSpaceBridge::processEpoch(first.pid) == first.processEpoch);
 }
 

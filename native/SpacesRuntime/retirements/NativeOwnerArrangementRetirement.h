@@ -216,7 +216,8 @@ void validateManifest(std::string_view bytes);
 // The checks of a decoded receipt against the run's context
 // (JournalError::invalidProof); errors of the manifest's parser, the
 // observation's raw validation and the directory check pass through.
-void validate(const Receipt& receipt, const std::filesystem::path& directory, const Context& context, const Pins& pins = Pins::current());
+void validate(const Receipt& receipt, const std::filesystem::path& directory, const Context& context,
+              const Pins& pins = Pins::current());
 
 // False when the run has no receipt (one lstat, nothing else read); true when
 // the receipt validates against the run; an error otherwise.

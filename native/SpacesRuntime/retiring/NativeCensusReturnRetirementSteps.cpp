@@ -28,8 +28,8 @@ bool matchesPins(const Observation& observed, const CensusRetirementPins& pins) 
     return observed.current == pins.current && BaselinePin::hash(observed.snapshot) == pins.observationSHA;
 }
 
-Receipt receiptOf(const std::filesystem::path& directory, const Context& run, const CensusRetirementPins& pins, const std::string& osBuild,
-                  Observation third) {
+Receipt receiptOf(const std::filesystem::path& directory, const Context& run, const CensusRetirementPins& pins,
+                  const std::string& osBuild, Observation third) {
     Receipt receipt;
     receipt.parentRun = *platform::Uuid::parse(RunPaths::standardized(directory).filename().string());
     receipt.visitSHA256 = run.visitSHA256;

@@ -41,8 +41,9 @@ void requireObservedFront(int32_t frontPID) {
     requireProof(!again || again->bundleIdentifier != platform::FrontmostApplication::kLoginWindow);
 }
 
-Receipt receiptOf(const std::filesystem::path& directory, const Context& run, const std::string& manifest, const std::string& reviewerSHA,
-                  const std::string& osBuild, Observation observation, const std::string& observationSHA) {
+Receipt receiptOf(const std::filesystem::path& directory, const Context& run, const std::string& manifest,
+                  const std::string& reviewerSHA, const std::string& osBuild, Observation observation,
+                  const std::string& observationSHA) {
     const Pins& pins = Pins::current();
     Receipt receipt;
     receipt.parentRun = NativeOriginalFrameReview::directoryID(directory);

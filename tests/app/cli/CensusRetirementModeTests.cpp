@@ -34,9 +34,19 @@ void expectHeldWith(const ProgramRun& ran, const std::string& prefix) {
 // manifest and this build's source hash, as the twelve arguments of a
 // census retirement with `current` and `word` as typed.
 std::vector<std::string> retirementArguments(const char* option, const std::string& run, const json& pins, const char* visitKey,
-                                             const std::filesystem::path& manifest, const std::string& current, const char* word) {
-    return {option, run, pins[visitKey], pins["intentsSHA256"], pins["baselineSHA256"], ReceiptFiles::hash(kCensusOriginalManifest),
-            manifest.string(), NativeQualifiedStickyProvider::currentHost().nativeSourceSHA256, current, pins["observationSHA256"], word};
+                                             const std::filesystem::path& manifest, const std::string& current,
+                                             const char* word) {
+    return {option,
+            run,
+            pins[visitKey],
+            pins["intentsSHA256"],
+            pins["baselineSHA256"],
+            ReceiptFiles::hash(kCensusOriginalManifest),
+            manifest.string(),
+            NativeQualifiedStickyProvider::currentHost().nativeSourceSHA256,
+            current,
+            pins["observationSHA256"],
+            word};
 }
 
 class EmptyCensusRetirementModeTest : public EmptyCensusStepsTest {};
@@ -54,17 +64,18 @@ TEST_F(EmptyCensusRetirementModeTest, TheOperatorRetiresAnEmptyCensusFromTheComm
                                        {"+", "retain-unconfirmed-preparation-history"},
                                        {"18446744073709551616", "retain-unconfirmed-preparation-history"},
                                        {current, "retain-unconfirmed-preparation-history "}}) {
-        expectHeldWith(program(retirementArguments("--retire-unarmed-desktop-census", runID(), pins, "ledgerSHA256", manifest, number, word)),
+        expectHeldWith(program(retirementArguments("--retire-unarmed-desktop-census", runID(), pins, "ledgerSHA256", manifest,
+                                                   number, word)),
                        kEmptyHeld);
     }
-    expectHeldWith(program(retirementArguments("--retire-unarmed-desktop-census", runID(), pins, "ledgerSHA256", manifest, current,
-                                               "retain-unconfirmed-preparation-history")),
+    expectHeldWith(program(retirementArguments("--retire-unarmed-desktop-census", runID(), pins, "ledgerSHA256", manifest,
+                                               current, "retain-unconfirmed-preparation-history")),
                    kEmptyHeld);
     EXPECT_FALSE(retired());
 
     writeFile(manifest, kCensusOriginalManifest);
-    expectPrinted(program(retirementArguments("--retire-unarmed-desktop-census", runID(), pins, "ledgerSHA256", manifest, "+" + current,
-                                              "retain-unconfirmed-preparation-history")),
+    expectPrinted(program(retirementArguments("--retire-unarmed-desktop-census", runID(), pins, "ledgerSHA256", manifest,
+                                              "+" + current, "retain-unconfirmed-preparation-history")),
                   "Empty census authority relinquished. Mission Control is closed and current state observed now; historical "
                   "preparation and restoration remain unconfirmed. No selection was replayed.");
     EXPECT_TRUE(NativeEmptyCensusRetirement::completed(run));
@@ -87,10 +98,11 @@ TEST_F(CensusReturnRetirementModeTest, TheOperatorRetiresTheUnknownReturnFromThe
                                                "retain-historical-unknown")),
                    kReturnHeld);
     EXPECT_FALSE(retired());
-    expectPrinted(program(retirementArguments("--retire-census-return-observed", id, pins, "visitSHA256", manifest, current,
-                                              "retain-historical-unknown-no-return")),
-                  "Census return authority relinquished from exact observed state. Historical return remains unknown; no selection "
-                  "or frame action was issued.");
+    expectPrinted(
+        program(retirementArguments("--retire-census-return-observed", id, pins, "visitSHA256", manifest, current,
+                                    "retain-historical-unknown-no-return")),
+        "Census return authority relinquished from exact observed state. Historical return remains unknown; no selection "
+        "or frame action was issued.");
     EXPECT_TRUE(NativeCensusReturnRetirement::completed(run));
     expectHeldWith(program({"--inspect-census-return-retirement", id}), kReturnHeld);
 }
@@ -104,8 +116,8 @@ TEST_F(OwnerArrangementRetirementModeTest, OnlyTheBuiltInRunIsAdmittedAndThenHel
     EXPECT_EQ(program({"--inspect-owner-arrangement-retirement", other}).exitCode, 2);
     const ProgramRun held = program({"--inspect-owner-arrangement-retirement", NativeOwnerArrangementRetirement::kPinnedRun});
     expectHeldWith(held, "Owner arrangement decision held; preserve all history. ");
-    const ProgramRun wrongWord = program({"--retire-owner-arrangement", NativeOwnerArrangementRetirement::kPinnedRun, "a", "b", "c",
-                                          (home() / "missing.json").string(), "retain-current-windows"});
+    const ProgramRun wrongWord = program({"--retire-owner-arrangement", NativeOwnerArrangementRetirement::kPinnedRun, "a", "b",
+                                          "c", (home() / "missing.json").string(), "retain-current-windows"});
     expectHeldWith(wrongWord, "Owner arrangement decision held; preserve all history. ");
 }
 

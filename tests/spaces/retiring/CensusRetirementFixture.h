@@ -26,7 +26,8 @@
 namespace vantoro::testing {
 
 inline constexpr const char* kCensusBaselineFile = "census-baseline-2A1B3C4D-5E6F-4711-8899-AABBCCDDEEFF.json";
-inline constexpr const char* kCensusOriginalManifest = R"({"files":{"native/App/main.cpp":"ab"},"realm":"vantoro-mac-v1","version":"0.1.70"})";
+inline constexpr const char* kCensusOriginalManifest =
+    R"({"files":{"native/App/main.cpp":"ab"},"realm":"vantoro-mac-v1","version":"0.1.70"})";
 
 inline std::vector<std::string> keysOf(const nlohmann::json& object) {
     std::vector<std::string> keys;
@@ -51,7 +52,8 @@ protected:
 
     Snapshot machineSnapshot() const { return NativeSpaceAdapter(NativeSpacePolicy::disabled, std::nullopt).snapshot(); }
     DesktopVisitJournal census(uint64_t original) const {
-        return DesktopVisitJournal(run, 1, original, machineSnapshot(), DesktopVisitJournal::kCensusVisits, RunRetirementReceipts::check());
+        return DesktopVisitJournal(run, 1, original, machineSnapshot(), DesktopVisitJournal::kCensusVisits,
+                                   RunRetirementReceipts::check());
     }
     static std::string reviewerSHA() { return NativeQualifiedStickyProvider::currentHost().nativeSourceSHA256; }
 
@@ -70,7 +72,8 @@ protected:
     bool holds() const { return RunHolds::visitJournalsHold(run); }
     // A key pressed at the first call of `operation`.
     void keyAt(const std::string& operation) {
-        fault(operation, sim::FaultEffect::mutate, nlohmann::json::array({{{"command", "postInputEvent"}, {"type", 10}, {"pid", s.player}}}));
+        fault(operation, sim::FaultEffect::mutate,
+              nlohmann::json::array({{{"command", "postInputEvent"}, {"type", 10}, {"pid", s.player}}}));
     }
 
     uint64_t second = 0;

@@ -16,8 +16,9 @@ using Case = JournalError::Case;
 
 TEST_F(CensusReturnStepsTest, TheClosedOutsideWindowIsListedAndTheRetirementEndsTheCensusHold) {
     const json pins = inspection();
-    EXPECT_EQ(keysOf(pins), (std::vector<std::string>{"addedWindowIDs", "baselineSHA256", "current", "extrasSHA256", "historicalOutcome",
-                                                      "intentsSHA256", "observationSHA256", "removedWindowIDs", "visitSHA256"}));
+    EXPECT_EQ(keysOf(pins),
+              (std::vector<std::string>{"addedWindowIDs", "baselineSHA256", "current", "extrasSHA256", "historicalOutcome",
+                                        "intentsSHA256", "observationSHA256", "removedWindowIDs", "visitSHA256"}));
     EXPECT_EQ(pins["removedWindowIDs"], json::array({codexWindow}));
     EXPECT_EQ(pins["addedWindowIDs"], json::array());
     EXPECT_EQ(pins["current"], second);
@@ -99,8 +100,8 @@ TEST_F(CensusReturnStepsTest, AKeyBeforeARoundCancelsAndASecondDisplayIsRefused)
 
 TEST_F(EmptyCensusStepsTest, RetiresOnlyWhileTheOverviewIsClosed) {
     const json pins = inspection();
-    EXPECT_EQ(keysOf(pins), (std::vector<std::string>{"baselineSHA256", "current", "extrasSHA256", "intentsSHA256", "ledgerSHA256",
-                                                      "missionControlClosed", "observationSHA256", "run"}));
+    EXPECT_EQ(keysOf(pins), (std::vector<std::string>{"baselineSHA256", "current", "extrasSHA256", "intentsSHA256",
+                                                      "ledgerSHA256", "missionControlClosed", "observationSHA256", "run"}));
     EXPECT_EQ(pins["run"], runID());
     EXPECT_EQ(pins["current"], s.desktop);
     EXPECT_EQ(pins["missionControlClosed"], true);

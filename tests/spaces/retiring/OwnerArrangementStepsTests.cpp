@@ -59,7 +59,8 @@ protected:
         writeFile(run / RunWriterLock::kFileName, "");
         writeFile(run / "census-baseline-7487D342-8AB4-4AF2-B319-4487B471B6AD.json", R"({"baseline":1})");
         writeFile(run / DurableJournal::kFileName, history(windows).encode());
-        for (const char* name : {DesktopVisitJournal::kCensusVisits, DesktopVisitJournal::kSingletonVisits, DesktopVisitJournal::kRestoreVisits}) {
+        for (const char* name :
+             {DesktopVisitJournal::kCensusVisits, DesktopVisitJournal::kSingletonVisits, DesktopVisitJournal::kRestoreVisits}) {
             writeJson(run / name, visitLedger({}).toJson());
         }
         DesktopVisitLedger visits = visitLedger({visit(DesktopVisitRecord::Phase::confirmed)});
@@ -86,7 +87,8 @@ protected:
 
     json inspection() { return json::parse(runTask(Owner::inspect(run))); }
     void retire(const json& pins, const std::string& manifest) {
-        runTask(Owner::retire(run, pins["fingerprintsSHA256"], pins["observationSHA256"], ReceiptFiles::hash(manifest), manifest));
+        runTask(
+            Owner::retire(run, pins["fingerprintsSHA256"], pins["observationSHA256"], ReceiptFiles::hash(manifest), manifest));
     }
     bool retired() const { return std::filesystem::exists(run / Owner::kReceiptName); }
     // A copy of this build's manifest naming the version the retirement was made for, as the build's own.
@@ -136,7 +138,9 @@ TEST_F(OwnerArrangementStepsTest, TheOwnersDecisionEndsEveryWriteAndHoldOfTheRun
     EXPECT_TRUE(RunHolds::activeMoveIntents(journal).empty());
     EXPECT_TRUE(RunHolds::activeFrameIntents(journal).empty());
     EXPECT_FALSE(RunHolds::visitJournalsHold(run));
-    EXPECT_EQ(journalErrorOf([&] { journal.prepareFrame(Window{900, s.player, s.birth}, s.desktop, Rect{0, 0, 10, 10}, Rect{0, 0, 20, 20}); }),
+    EXPECT_EQ(journalErrorOf([&] {
+                  journal.prepareFrame(Window{900, s.player, s.birth}, s.desktop, Rect{0, 0, 10, 10}, Rect{0, 0, 20, 20});
+              }),
               Case::recoveryOnly);
     EXPECT_EQ(journalErrorOf([&] { inspection(); }), Case::recoveryOnly);
     EXPECT_EQ(journalErrorOf([&] { retire(pins, manifest); }), Case::invalidProof) << "already retired";
