@@ -7,14 +7,17 @@
 
 #include "native/App/cli/ArgumentShapes.h"
 #include "native/App/cli/BundleGate.h"
+#include "native/App/cli/CensusReturnRetirementMode.h"
 #include "native/App/cli/ClosedFrameReviewMode.h"
 #include "native/App/cli/ConfirmedFrameReviewMode.h"
 #include "native/App/cli/CurrentClosureReviewMode.h"
 #include "native/App/cli/DesktopVisitReviewMode.h"
+#include "native/App/cli/EmptyCensusRetirementMode.h"
 #include "native/App/cli/ExitStatus.h"
 #include "native/App/cli/ModeHost.h"
 #include "native/App/cli/OriginalFrameReviewMode.h"
 #include "native/App/cli/OwnedDisplayRetirementMode.h"
+#include "native/App/cli/OwnerArrangementRetirementMode.h"
 #include "native/App/cli/PartialFrameCorrectionMode.h"
 #include "native/App/cli/PinnedReviewMode.h"
 #include "native/App/cli/SingleInstance.h"
@@ -59,6 +62,9 @@ enum class Runner {
     pinnedNormalizationReview,
     pinnedSplitReview,
     pinnedSourceEndedReview,
+    ownerArrangementRetirement,
+    censusReturnRetirement,
+    emptyCensusRetirement,
 };
 
 struct Mode {
@@ -78,8 +84,10 @@ constexpr auto kRunning = Instance::runningInstance;
 
 // In the order of the dispatch; the first row whose option stands at position 1 decides.
 const std::array<Mode, 35> kModes{{
-    {"--inspect-owner-arrangement-retirement", 3, RunShape::builtInRun, ReviewShape::none, kExclusive},
-    {"--retire-owner-arrangement", 8, RunShape::builtInRun, ReviewShape::none, kExclusive},
+    {"--inspect-owner-arrangement-retirement", 3, RunShape::builtInRun, ReviewShape::none, kExclusive, ReaderGate::none,
+     Extra::none, Runner::ownerArrangementRetirement},
+    {"--retire-owner-arrangement", 8, RunShape::builtInRun, ReviewShape::none, kExclusive, ReaderGate::none, Extra::none,
+     Runner::ownerArrangementRetirement},
     {"--inspect-owned-display-retirement", 4, kCanonical, ReviewShape::uuid, kExclusive, ReaderGate::none, Extra::none,
      Runner::ownedDisplayRetirement},
     {"--review-owned-display-retirement", 10, kCanonical, ReviewShape::uuid, kExclusive, ReaderGate::none, Extra::none,
@@ -130,10 +138,14 @@ const std::array<Mode, 35> kModes{{
      Runner::originalFrameReview},
     {"--review-owner-frame", 12, kCanonical, ReviewShape::uuid, kExclusive, ReaderGate::none, Extra::none,
      Runner::originalFrameReview},
-    {"--inspect-census-return-retirement", 3, kCanonical, ReviewShape::none, Instance::none},
-    {"--retire-census-return-observed", 12, kCanonical, ReviewShape::none, Instance::none},
-    {"--inspect-unarmed-desktop-census", 3, RunShape::uuid, ReviewShape::none, kRunning},
-    {"--retire-unarmed-desktop-census", 12, RunShape::uuid, ReviewShape::none, kRunning},
+    {"--inspect-census-return-retirement", 3, kCanonical, ReviewShape::none, Instance::none, ReaderGate::none, Extra::none,
+     Runner::censusReturnRetirement},
+    {"--retire-census-return-observed", 12, kCanonical, ReviewShape::none, Instance::none, ReaderGate::none, Extra::none,
+     Runner::censusReturnRetirement},
+    {"--inspect-unarmed-desktop-census", 3, RunShape::uuid, ReviewShape::none, kRunning, ReaderGate::none, Extra::none,
+     Runner::emptyCensusRetirement},
+    {"--retire-unarmed-desktop-census", 12, RunShape::uuid, ReviewShape::none, kRunning, ReaderGate::none, Extra::none,
+     Runner::emptyCensusRetirement},
     {"--retire-unarmed-desktop-return", 11, RunShape::uuid, ReviewShape::none, kRunning, ReaderGate::none, Extra::unarmedReturn,
      Runner::desktopVisitReview},
     {"--inspect-unknown-desktop-visit", 3, RunShape::uuid, ReviewShape::none, kRunning, ReaderGate::none, Extra::none,
@@ -224,6 +236,18 @@ QCoro::Task<int> runBody(Mode mode, ArgumentVector arguments) {
         }
         case Runner::pinnedSourceEndedReview: {
             auto body = PinnedReviewMode::run(PinnedReviewMode::Review::sourceEnded, std::move(arguments));
+            co_return co_await body;
+        }
+        case Runner::ownerArrangementRetirement: {
+            auto body = OwnerArrangementRetirementMode::run(std::move(arguments));
+            co_return co_await body;
+        }
+        case Runner::censusReturnRetirement: {
+            auto body = CensusReturnRetirementMode::run(std::move(arguments));
+            co_return co_await body;
+        }
+        case Runner::emptyCensusRetirement: {
+            auto body = EmptyCensusRetirementMode::run(std::move(arguments));
             co_return co_await body;
         }
         case Runner::unavailable:

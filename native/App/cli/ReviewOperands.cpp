@@ -29,6 +29,20 @@ uint64_t currentNumber(const std::string& text) {
     return *value;
 }
 
+CensusRetirementPins censusRetirementPins(const ArgumentVector& a, const char* word) {
+    CensusRetirementPins pins;
+    pins.current = currentNumber(a.at(9));
+    JournalError::require(a.at(11) == word, JournalError::Case::invalidProof);
+    pins.visitSHA = a.at(3);
+    pins.intentsSHA = a.at(4);
+    pins.baselineSHA = a.at(5);
+    pins.originalSHA = a.at(6);
+    pins.reviewerSHA = a.at(8);
+    pins.observationSHA = a.at(10);
+    pins.originalManifest = plainManifest(a.at(7));
+    return pins;
+}
+
 QCoro::Task<int> printOrHold(QCoro::Task<std::string> operation, const char* heldPrefix) {
     try {
         const std::string printed = co_await operation;

@@ -5,6 +5,9 @@
 
 #include <QCoro/QCoroTask>
 
+#include "native/App/cli/ArgumentVector.h"
+#include "native/SpacesRuntime/retiring/CensusRetirementPins.h"
+
 namespace vantoro::cli::ReviewOperands {
 
 // The whole file at `path` as it is: an earlier build's manifest is the
@@ -17,6 +20,13 @@ std::string plainManifest(const std::string& path);
 // optional leading "+", fitting 64 bits and not 0; JournalError::invalidProof
 // otherwise.
 uint64_t currentNumber(const std::string& text);
+
+// The pins of a census retirement's twelve arguments: the current number
+// (9), then the acknowledgement `word` (11), each JournalError::invalidProof
+// when refused, and only then the plain manifest (7), so a refused command
+// never opens the file; the visit, intents, baseline, original and reviewer
+// pins (3, 4, 5, 6, 8) and the observation pin (10) as they are.
+CensusRetirementPins censusRetirementPins(const ArgumentVector& arguments, const char* word);
 
 // The common end of a review mode: awaits `operation`, prints the text it
 // answers with a line feed and answers the done status; on any error writes

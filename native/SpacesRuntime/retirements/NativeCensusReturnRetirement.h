@@ -25,8 +25,8 @@ namespace vantoro {
 // and the observation the operator pinned; it never claims the original
 // Space is current.
 //
-// This is the read side: observing the desktop and writing the receipt belong
-// to the retirement's command-line modes, which are not part of this build.
+// This is the read side with the observation and the inspection; the
+// retirement, which locks and writes the receipt, is in `retiring/`.
 namespace NativeCensusReturnRetirement {
 
 inline constexpr const char* kReceiptName = "desktop-census-return-observed-retirement.json";
@@ -119,6 +119,31 @@ Context context(const std::filesystem::path& directory);
 // alone on a foreign special Space before). Reads nothing.
 bool admits(const DesktopVisitLedger& ledger, const Snapshot& observed, uint64_t current, const NativeFullscreenSource& source,
             const std::vector<Window>& removed, const std::vector<Window>& added);
+
+// The present state as the retirement judges it: the Spaces and the windows
+// that belong to at least one of them, the census display's current Space,
+// the source window on the original Space, and the baseline windows gone and
+// the windows new since (each by window number).
+struct Observation {
+    Snapshot snapshot;
+    uint64_t current = 0;
+    NativeFullscreenSource source;
+    std::vector<Window> removed;
+    std::vector<Window> added;
+};
+
+// Observes the present state through an adapter that can change nothing (a
+// two-pass reading, validated) and admits it against the run's census
+// journal: JournalError::invalidProof unless the baseline has one source
+// window, the state is admitted, removed windows belong to the outside
+// application's same running process, and the census display is the only
+// online display and mirrors nothing. Errors of the context and the reading
+// pass through.
+Observation observe(const std::filesystem::path& directory);
+
+// The nine pins of the run and of an admitted present state, canonical JSON.
+// Takes no lock and writes nothing; every error of the steps passes through.
+std::string inspect(const std::filesystem::path& directory);
 
 // JournalError::invalidProof unless the receipt matches the run's present
 // files and its stored observation is admitted; errors of the context and of

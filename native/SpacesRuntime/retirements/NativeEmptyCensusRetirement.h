@@ -23,8 +23,8 @@ namespace vantoro {
 // (format 2). Format 1 receipts, which did claim it, are still read under
 // their stricter rule.
 //
-// This is the read side: observing the desktop and writing the receipt belong
-// to the retirement's command-line modes, which are not part of this build.
+// This is the read side with the observation and the inspection; the
+// retirement, which locks and writes the receipt, is in `retiring/`.
 namespace NativeEmptyCensusRetirement {
 
 inline constexpr const char* kReceiptName = "desktop-census-unarmed-retirement.json";
@@ -109,6 +109,26 @@ std::filesystem::path directoryForRun(std::string_view run);
 // (JournalError::invalidProof). Errors of the reads, the decoder, the
 // journal's open and the listing pass through.
 Context context(const std::filesystem::path& directory);
+
+// The present state: a snapshot and the census display's current Space.
+struct Observation {
+    Snapshot snapshot;
+    uint64_t current = 0;
+};
+
+// Observes the present state through an adapter that can change nothing:
+// JournalError::invalidProof unless Mission Control is closed, the current
+// Space is on the census display, the snapshot is well formed and the
+// validated two-pass membership (windows on no Space left out) equals the
+// snapshot's exactly. So a window the snapshot cannot bind makes the run
+// unretirable until it is gone. Errors of the context and of the adapter
+// pass through.
+Observation observation(const std::filesystem::path& directory);
+
+// The eight pins of the run `run` (canonical upper-case UUID text) and of the
+// present state, canonical JSON. Takes no lock and writes nothing; every
+// error of the steps passes through.
+std::string inspect(std::string_view run);
 
 // JournalError::invalidProof unless the receipt matches the run's present
 // files and its stored observation holds under its format's rule; errors of

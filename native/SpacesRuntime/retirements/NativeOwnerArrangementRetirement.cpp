@@ -1,6 +1,7 @@
 #include "native/SpacesRuntime/retirements/NativeOwnerArrangementRetirement.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 
 #include "native/SpacesRuntime/Journal.h"
@@ -21,6 +22,8 @@
 
 namespace vantoro::NativeOwnerArrangementRetirement {
 namespace {
+
+const Pins* standIn = nullptr;
 
 using Phase = IntentPhase;
 
@@ -95,6 +98,15 @@ const Pins& Pins::builtIn() {
     static const Pins pins{kPinnedRun, kPinnedJournalRun, kPinnedLedgerSHA256, kPinnedPriorEmptyVisitsSHA256, originalFiles()};
     return pins;
 }
+
+const Pins& Pins::current() { return standIn ? *standIn : builtIn(); }
+
+Pins::ScopedOverride::ScopedOverride(Pins pins) : pins_(std::make_unique<Pins>(std::move(pins))) {
+    assert(standIn == nullptr);
+    standIn = pins_.get();
+}
+
+Pins::ScopedOverride::~ScopedOverride() { standIn = nullptr; }
 
 platform::JsonFields::OrderedJson CurrentWindow::toJson() const { return platform::JsonRecord::write(*this); }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -26,9 +27,9 @@ namespace vantoro {
 // journals no longer hold.
 //
 // Observing the arrangement and the single-instance check are here; the
-// retirement's inspection and receipt writer are not part of this build. The
-// pinned run is this build's own incident record; no other
-// run directory is admitted.
+// retirement's inspection and receipt writer are in `retiring/`. The pinned
+// run is this build's own incident record; no other run directory is
+// admitted.
 namespace NativeOwnerArrangementRetirement {
 
 inline constexpr const char* kReceiptName = "owner-current-arrangement-retirement.json";
@@ -53,8 +54,9 @@ inline constexpr const char* kCurrentAuthority = "permanently-relinquished-no-re
 const std::set<std::string>& originalFiles();
 
 // The records of the one admitted run. The built-in pins are `builtIn()`;
-// the readers take them as an argument so that the whole rule can be proven
-// on a run made for the purpose.
+// every reader takes `current()`, which a test may stand in for the whole
+// process with a `ScopedOverride`, so that the journal, the hold rules and
+// the restore see the same run as the retirement.
 struct Pins {
     std::string run;
     std::string journalRun;
@@ -63,6 +65,20 @@ struct Pins {
     std::set<std::string> files;
 
     static const Pins& builtIn();
+    // The override while one exists, the build's own otherwise.
+    static const Pins& current();
+
+    // Stands pins in for the build's own until destroyed; one at a time.
+    class ScopedOverride {
+    public:
+        explicit ScopedOverride(Pins pins);
+        ScopedOverride(const ScopedOverride&) = delete;
+        ScopedOverride& operator=(const ScopedOverride&) = delete;
+        ~ScopedOverride();
+
+    private:
+        std::unique_ptr<Pins> pins_;
+    };
 };
 
 struct CurrentWindow {
@@ -158,7 +174,7 @@ struct Context {
 // The SHA-256 of every file of the run but the receipt. The directory must be
 // a run directory (JournalError::unsafeStorage otherwise) named by the pinned
 // run and hold exactly the original files (JournalError::invalidProof).
-std::map<std::string, std::string> fingerprints(const std::filesystem::path& directory, const Pins& pins = Pins::builtIn());
+std::map<std::string, std::string> fingerprints(const std::filesystem::path& directory, const Pins& pins = Pins::current());
 
 // The pinned run, proven to be the pinned history: its pinned journal and
 // empty restore visits, no fullscreen hold, two confirmed moves and six
@@ -166,7 +182,7 @@ std::map<std::string, std::string> fingerprints(const std::filesystem::path& dir
 // restore finished (JournalError::unresolved otherwise; a restore journal
 // with any record is JournalError::invalidProof), and its current-closure
 // receipts valid (their errors are thrown, so the run stays held).
-Context context(const std::filesystem::path& directory, const Pins& pins = Pins::builtIn());
+Context context(const std::filesystem::path& directory, const Pins& pins = Pins::current());
 
 // JournalError::invalidProof unless the stored observation is a valid
 // two-pass reading whose display and current Space agree, and its windows and
@@ -200,11 +216,12 @@ void validateManifest(std::string_view bytes);
 // The checks of a decoded receipt against the run's context
 // (JournalError::invalidProof); errors of the manifest's parser, the
 // observation's raw validation and the directory check pass through.
-void validate(const Receipt& receipt, const std::filesystem::path& directory, const Context& context, const Pins& pins = Pins::builtIn());
+void validate(const Receipt& receipt, const std::filesystem::path& directory, const Context& context,
+              const Pins& pins = Pins::current());
 
 // False when the run has no receipt (one lstat, nothing else read); true when
 // the receipt validates against the run; an error otherwise.
-bool completed(const std::filesystem::path& directory, const Pins& pins = Pins::builtIn());
+bool completed(const std::filesystem::path& directory, const Pins& pins = Pins::current());
 
 }  // namespace NativeOwnerArrangementRetirement
 }  // namespace vantoro

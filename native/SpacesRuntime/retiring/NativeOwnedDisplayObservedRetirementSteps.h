@@ -39,8 +39,7 @@ struct Inspection {
 // RetirementLocks and answers its value or error; the locks go however it ends.
 template <typename Body>
 auto withLocks(std::filesystem::path directory, Body body) -> decltype(body()) {
-    RetirementLocks locks(directory);
-    co_return co_await body();
+    return underRetirementLocks(std::move(directory), std::move(body));
 }
 
 // Under the locks: the run's ledger and files checked together (`context`)

@@ -37,4 +37,13 @@ private:
     platform::FileDescriptor run_;
 };
 
+// Runs `body` (a callable answering an awaitable task) under the run's
+// RetirementLocks and answers its value or error; the locks go however it
+// ends, after the body has finished.
+template <typename Body>
+auto underRetirementLocks(std::filesystem::path directory, Body body) -> decltype(body()) {
+    RetirementLocks locks(directory);
+    co_return co_await body();
+}
+
 }  // namespace vantoro
