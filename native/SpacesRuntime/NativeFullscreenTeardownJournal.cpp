@@ -8,6 +8,7 @@
 
 #include "native/SpacesRuntime/Journal.h"
 #include "native/SpacesRuntime/fullscreen/FullscreenNavigationJournal.h"
+#include "native/SpacesRuntime/fullscreen/TeardownReceiptRules.h"
 #include "native/SpacesRuntime/storage/JournalError.h"
 #include "native/SpacesRuntime/storage/SecureStorage.h"
 #include "platform/encoding/DecodingError.h"
@@ -26,9 +27,8 @@ using Binding = NativeFullscreenTeardownBinding;
 constexpr SecureStorage::ReadPolicy kTeardownRead{NativeFullscreenTeardownJournal::kSizeLimit, 4096, JournalError::Case::bound,
                                                   JournalError::Case::bound, false};
 constexpr size_t kMaxOSBuild = 64;
-constexpr size_t kMaxReceiptReads = 3;
-constexpr double kMaxReadSpacing = 5.0;
-constexpr int64_t kMaxCensus = 8192;
+constexpr size_t kMaxReceiptReads = TeardownReceiptRules::kReads;
+constexpr double kMaxReadSpacing = TeardownReceiptRules::kMaxReadSpacing;
 constexpr size_t kMaxTopologySpaces = 128;
 constexpr std::array<Stage, 3> kStageOrder = {Stage::normalize, Stage::split, Stage::release};
 
@@ -117,22 +117,6 @@ NativeFullscreenTeardownLedger pinnedLedger(const std::filesystem::path& directo
     const auto bytes = NativeFullscreenTeardownJournal::read(directory / NativeFullscreenTeardownJournal::kFileName);
     require(bytes && platform::Sha256::hex(*bytes) == sha256);
     return NativeFullscreenTeardownJournal::decode(*bytes);
-}
-
-void requireAbsentReleaseReads(const NativeFullscreenReleaseRetirement& receipt, const Binding& binding) {
-    require(receipt.reads.size() == kMaxReceiptReads);
-    const NativeFullscreenReleaseRetirement::AbsentReleaseRead* previous = nullptr;
-    for (const auto& read : receipt.reads) {
-        require(std::isfinite(read.sampledAtUptime) && read.sampledAtUptime > 0 && read.physical == binding.physical &&
-                read.online == std::vector<uint32_t>{read.physical} && read.mirror == 0 && read.currentSpace != 0 &&
-                read.viewport == binding.viewport && read.mode == binding.mode && read.sourcePIDAbsent && read.sourceWindowAbsent &&
-                read.censusCount >= 1 && read.censusCount <= kMaxCensus && platform::Sha256::isDigest(read.censusSHA256));
-        if (previous) {
-            require(previous->sampledAtUptime < read.sampledAtUptime && read.sampledAtUptime - previous->sampledAtUptime <= kMaxReadSpacing &&
-                    previous->currentSpace == read.currentSpace);
-        }
-        previous = &read;
-    }
 }
 
 bool validTopology(const NativeMirrorRouteObservation& topology, const Binding& binding) {
@@ -233,12 +217,8 @@ void NativeFullscreenTeardownJournal::validateRetirement(const std::filesystem::
     require(bytes.has_value());
     const auto receipt = NativeFullscreenReleaseRetirement::fromJson(platform::JsonFields::parse(*bytes));
     const auto& binding = ledger.binding;
-    require(receipt.format == 1 && receipt.originalJournalSHA256 == platform::Sha256::hex(original) && receipt.binding == binding);
-    require(receipt.disposition == "reviewedRelinquished" && receipt.historicalReleaseOutcome == "unknown" &&
-            receipt.sourceDisposition == "absent");
-    require(!receipt.originalRunVerified && !receipt.originalSourceFrameVerified);
-    require(receipt.reviewerOSBuild == binding.osBuild && platform::Sha256::isDigest(receipt.reviewerSourceSHA256));
-    requireAbsentReleaseReads(receipt, binding);
+    require(receipt.originalJournalSHA256 == platform::Sha256::hex(original) && receipt.binding == binding);
+    TeardownReceiptRules::requireReleaseRetirementValue(receipt, binding);
 }
 
 void NativeFullscreenTeardownJournal::requireConfirmedRelease(const Ledger& ledger) {
@@ -316,11 +296,7 @@ void NativeFullscreenTeardownJournal::validateAliveReview(const std::filesystem:
     require(review.reviewerOSBuild == binding.osBuild && platform::Sha256::isDigest(review.reviewerSourceSHA256));
     require(review.reads.size() == kMaxReceiptReads);
     require(review.forwardSHA256 == platform::Sha256::hex(aliveForward(directory, binding)));
-    {
-        const DurableJournal journal(directory, JournalOpening::existingOnly, RunRetirementCheck::readOnly());
-        const auto recorded = journal.ledger();
-        require(recorded.intents.empty() && recorded.frameIntents().empty());
-    }
+    TeardownReceiptRules::requireNoRecordedEffects(directory);
     const auto effects = read(directory / DurableJournal::kFileName);
     require(effects && platform::Sha256::hex(*effects) == review.effectsSHA256);
     validateAliveValue(review, binding);

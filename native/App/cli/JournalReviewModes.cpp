@@ -8,10 +8,10 @@
 #include "native/App/cli/BundleGate.h"
 #include "native/App/cli/CapCutReviewRunner.h"
 #include "native/App/cli/ExitStatus.h"
+#include "native/App/cli/FullscreenTeardownReviewMode.h"
 #include "native/App/cli/LocalRecoveryRunner.h"
 #include "native/App/cli/ModeHost.h"
 #include "native/App/cli/SingleInstance.h"
-#include "native/App/cli/UnavailableMode.h"
 
 namespace vantoro::cli::JournalReviewModes {
 namespace {
@@ -19,6 +19,7 @@ namespace {
 struct TeardownReview {
     const char* option;
     size_t count;
+    FullscreenTeardownReviewMode::Review review;
 };
 
 enum class OptionPosition { first, anyPosition };
@@ -93,12 +94,6 @@ bool capCutPreconditionsHold(const CapCutReview& review, const ArgumentVector& a
     return buildMatches(review.build);
 }
 
-int runUnavailableIn(Host host, ModeContext& context, std::string option) {
-    ModeBody body = [option]() -> QCoro::Task<int> { co_return reportUnavailable(option); };
-    if (host == Host::runLoop) return ModeHost::runLoop(context.argc, context.argv, std::move(body));
-    return ModeHost::prohibitedApplication(context.argc, context.argv, std::move(body));
-}
-
 // The review with operands 2 and 3 as given (the observed-recovery option may
 // stand anywhere, so its operands may be the option itself).
 int runCapCutIn(const CapCutReview& review, ModeContext& context) {
@@ -130,9 +125,10 @@ const RecoveryMode* recoveryMode(const ArgumentVector& arguments) {
 }  // namespace
 
 std::optional<int> runFullscreenTeardownReview(ModeContext& context) {
-    static const TeardownReview reviews[] = {{"--retire-released-fullscreen-source-absent", 6},
-                                             {"--review-confirmed-release-source-alive", 6},
-                                             {"--review-confirmed-return-source-alive", 7}};
+    using Review = FullscreenTeardownReviewMode::Review;
+    static const TeardownReview reviews[] = {{"--retire-released-fullscreen-source-absent", 6, Review::releasedSourceAbsent},
+                                             {"--review-confirmed-release-source-alive", 6, Review::confirmedReleaseAlive},
+                                             {"--review-confirmed-return-source-alive", 7, Review::confirmedReturnAlive}};
     const auto& arguments = context.arguments;
     for (const auto& review : reviews) {
         const auto position = arguments.position(review.option);
@@ -140,7 +136,9 @@ std::optional<int> runFullscreenTeardownReview(ModeContext& context) {
         if (*position != 1 || arguments.count() != review.count || !ArgumentShapes::isUuid(arguments.at(2))) {
             return refused;
         }
-        return runUnavailableIn(Host::prohibitedApplication, context, review.option);
+        return ModeHost::prohibitedApplication(context.argc, context.argv, [which = review.review, arguments]() {
+            return FullscreenTeardownReviewMode::run(which, arguments);
+        });
     }
     return std::nullopt;
 }
