@@ -26,6 +26,7 @@
 #include "native/App/capture/CaptureCleanupStage.h"
 #include "native/App/capture/CaptureFrameStatusCounter.h"
 #include "native/App/capture/CaptureGeometry.h"
+#include "native/App/capture/CaptureInPlaceResize.h"
 #include "native/App/capture/CaptureRateState.h"
 #include "native/App/capture/CaptureStartRun.h"
 #include "native/App/capture/CaptureStartupGeometry.h"
@@ -37,6 +38,7 @@
 #include "native/App/capture/CaptureTerminalStreamState.h"
 #include "native/App/capture/CaptureVideoPath.h"
 #include "native/App/capture/NativeCreateReview.h"
+#include "native/App/capture/OwnedFullscreenAdaptation.h"
 #include "native/App/capture/ReviewedDesktopAdmission.h"
 #include "native/App/diagnostics/CapturePipelineEvidence.h"
 #include "native/App/diagnostics/NumericDiagnosticTrail.h"
@@ -262,6 +264,12 @@ public:
     void setNativeFullscreenOriginal(std::optional<NativeFullscreenOriginalState> original) {
         nativeFullscreenOriginal_ = std::move(original);
     }
+    // The adaptation of the private display under the fullscreen source, as
+    // the capture start keeps the current one.
+    const std::optional<OwnedFullscreenAdaptation>& ownedFullscreenAdaptation() const { return ownedFullscreenAdaptation_; }
+    void setOwnedFullscreenAdaptation(std::optional<OwnedFullscreenAdaptation> adaptation) {
+        ownedFullscreenAdaptation_ = std::move(adaptation);
+    }
     uint32_t diagnosticDisplayID() const { return diagnosticDisplayID_; }
     void setDiagnosticDisplayID(uint32_t display) { diagnosticDisplayID_ = display; }
     // The viewer's window cycle took the fullscreen source out of full screen.
@@ -296,6 +304,12 @@ public:
     // The display recorded by recordOwnedDisplay (0 before) and its UUID.
     uint32_t ownedDisplaySurface() const { return ownedDisplaySurface_; }
     const std::optional<std::string>& ownedDisplaySurfaceUUID() const { return ownedDisplaySurfaceUUID_; }
+    // The facts that decide whether the viewer's display request `requested`,
+    // made on `occasion`, can be served by resizing the running private
+    // display in place; the application delegate reads them at the beginning
+    // of each capture start of a session. Never fails.
+    CaptureInPlaceResize inPlaceResize(const DisplayRequest::Dictionary& requested,
+                                       CaptureInPlaceResize::Occasion occasion) const;
     // Refuses to adapt displays while a Spaces run owes recovery; an in-place
     // resize or a parked capture does not count the capture's own runs.
     void requireAdaptationReady(bool requestsVirtualDisplay) const;
@@ -323,6 +337,10 @@ public:
     // CapCut's main page fills the screen again, then the windows cycling
     // left on a half go back onto it.
     QCoro::Task<void> reapplyGestureWindows();
+    // Puts CapCut's main window back on the capture's refresh's fill frame
+    // when it drifted, within that refresh's budget of refills; the canvas
+    // monitor calls it. Nothing without a refresh or on a failed read.
+    void refillCapCutMainPage();
     // One step of the viewer's window cycle on `display`; never throws.
     // Windows of compatibility apps are not cycled; the fullscreen source
     // leaves full screen for the first half ("changed").
@@ -631,6 +649,7 @@ private:
     uint32_t assertion_ = 0;
     std::shared_ptr<VTDesktopAdapter> virtual_;
     std::optional<NativeFullscreenOriginalState> nativeFullscreenOriginal_;
+    std::optional<OwnedFullscreenAdaptation> ownedFullscreenAdaptation_;
     uint32_t diagnosticDisplayID_ = 0;
     CaptureGeometry geometry_;
     bool sourceLeftFullScreen_ = false;

@@ -17,6 +17,11 @@ namespace vantoro {
 namespace {
 
 constexpr double kForegroundTimeout = 0.2;
+// Trail rows of these steps: the evidence stage with the code of what happened.
+constexpr int64_t kEvidenceStage = 11;
+constexpr int64_t kSourceCycledOutCode = 7035;
+constexpr int64_t kForegroundReclaimedCode = 7042;
+constexpr int64_t kOwnerSpaceReturnedCode = 7043;
 
 // Holds the controller's one layout step for as long as it lives.
 class LayoutStep {
@@ -53,11 +58,15 @@ bool belongsToCompatibilityApp(const std::string& id) {
 }  // namespace
 
 QCoro::Task<void> CaptureController::reapplyGestureWindows() {
-    if (capCutRefresh_) capCutRefresh_->refill();
+    refillCapCutMainPage();
     if (layoutBusy_) co_return;
     LayoutStep step(layoutBusy_);
     co_await windows_.reapplyGestureWindows(diagnosticDisplayID_);
     keyframe();
+}
+
+void CaptureController::refillCapCutMainPage() {
+    if (capCutRefresh_) capCutRefresh_->refill();
 }
 
 QCoro::Task<WindowCycleOutcome> CaptureController::cycleWindow(uint32_t display, WindowLayoutController::StillValid stillValid) {
@@ -66,6 +75,7 @@ QCoro::Task<WindowCycleOutcome> CaptureController::cycleWindow(uint32_t display,
     const WindowCycleOutcome outcome =
         co_await windows_.cycleWindow(display, captureSourceWindowID(), belongsToCompatibilityApp, std::move(stillValid));
     if (outcome == WindowCycleOutcome::source) {
+        noteDiagnosticEvent(kEvidenceStage, 0, 0, kSourceCycledOutCode);
         sourceLeftFullScreen_ = true;
         co_await windows_.performPendingSourceExit();
         co_await windows_.reapplyGestureWindows(display);
@@ -103,12 +113,16 @@ bool CaptureController::reclaimFromCompatibilityApp(int32_t pid) {
     if (!front || front->pid == pid || !takesForeground(front)) return false;
     const auto app = platform::RunningApplication::withPid(pid);
     if (!app || NativeCapCutCanvasPlan::isCompatibilityApp(app->bundleIdentifier, app->executablePath)) return false;
-    if (callbacks.returnToOwnerSpace && callbacks.returnToOwnerSpace()) return true;
+    if (callbacks.returnToOwnerSpace && callbacks.returnToOwnerSpace()) {
+        noteDiagnosticEvent(kEvidenceStage, 0, 0, kOwnerSpaceReturnedCode);
+        return true;
+    }
     // Either call may be refused; the reclaim was asked for all the same.
     const platform::AXUIElement element = platform::Accessibility::createApplication(pid);
     platform::Accessibility::setMessagingTimeout(element, kForegroundTimeout);
     platform::Accessibility::setAttributeValue(element, "AXFrontmost", true);
     app->activate();
+    noteDiagnosticEvent(kEvidenceStage, 0, 0, kForegroundReclaimedCode);
     return true;
 }
 

@@ -1,14 +1,19 @@
 // The capture controller's display route: recording the owned display, the
-// adaptation hold and the system's stop of the current stream.
+// in-place resize facts, the adaptation hold and the system's stop of the
+// current stream.
 #include <filesystem>
 #include <vector>
 
+#include "native/App/canvas/DesktopRoute.h"
+#include "native/App/canvas/NativeCapCutCanvasPlan.h"
 #include "native/App/capture/CaptureController.h"
+#include "native/SpacesRuntime/fullscreen/NativeFullscreenCaptureSource.h"
 #include "native/SpacesRuntime/fullscreen/NativeFullscreenSourceFailure.h"
 #include "native/SpacesRuntime/recovery/NativeCaptureConnectionPolicy.h"
 #include "native/SpacesRuntime/session/NativeSpacesSession.h"
 #include "native/bridge/VTDesktopAdapter.h"
 #include "platform/mac/DisplayServices.h"
+#include "platform/mac/FrontmostApplication.h"
 
 namespace vantoro {
 namespace {
@@ -20,6 +25,25 @@ constexpr uint32_t kOwnedVendor = 0x5654;
 constexpr uint32_t kOwnedModel = 1;
 
 [[noreturn]] void changed() { throw NativeFullscreenSourceFailure(NativeFullscreenSourceFailure::Case::changed); }
+
+// Whether a native-fullscreen app takes part in the capture on `adapter`: a
+// recorded source, a route that cannot be read, or a fullscreen source on
+// the route's display (a probe that fails finds none).
+bool fullscreenInvolved(bool sourceRecorded, const VTDesktopAdapter* adapter) {
+    if (sourceRecorded) return true;
+    const auto route = adapter ? currentDesktopRoute(*adapter) : std::nullopt;
+    if (!route) return true;
+    try {
+        return NativeFullscreenCaptureSource::captureBeforeAdapt(route->display).has_value();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool frontmostIsCompatibilityApp() {
+    const auto front = platform::FrontmostApplication::current();
+    return front && NativeCapCutCanvasPlan::isCompatibilityApp(front->bundleIdentifier, front->executablePath);
+}
 
 }  // namespace
 
@@ -37,6 +61,23 @@ void CaptureController::recordOwnedDisplay(const VTDesktopAdapter& adapter) {
     ownedDisplaySession_->observeOwnedDisplay(surface, *uuid, *preimage);
     ownedDisplaySurface_ = surface;
     ownedDisplaySurfaceUUID_ = *uuid;
+}
+
+CaptureInPlaceResize CaptureController::inPlaceResize(const DisplayRequest::Dictionary& requested,
+                                                      CaptureInPlaceResize::Occasion occasion) const {
+    CaptureInPlaceResize facts;
+    facts.streamsOnVirtualDisplay = streamRunning() && virtual_ && virtual_->displayID() != 0;
+    facts.capCutRefreshActive = capCutRefresh_ != nullptr;
+    facts.fullscreenInvolved = fullscreenInvolved(nativeFullscreenOriginal_.has_value(), virtual_.get());
+    facts.sourceLeftFullScreen = sourceLeftFullScreen_;
+    facts.stopFailureHeld = lastStopFailure() != nullptr;
+    facts.frontmostCompatibilityApp = frontmostIsCompatibilityApp();
+    facts.recordedFullscreenCompatibilityApp =
+        nativeFullscreenOriginal_ && NativeCapCutCanvasPlan::isCompatibilityApp(nativeFullscreenOriginal_->source.window.pid);
+    facts.desktopScale = geometry_.desktopScale;
+    facts.readRequest(requested);
+    facts.occasion = occasion;
+    return facts;
 }
 
 void CaptureController::requireAdaptationReady(bool requestsVirtualDisplay) const {

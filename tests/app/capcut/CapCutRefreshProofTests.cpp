@@ -136,6 +136,42 @@ TEST_F(CapCutAdmissionTest, AnEnteredRefreshWithNothingPendingMaySettleAndAFinis
     EXPECT_FALSE(capture->canReconcileReleasedCapCutCleanup());
 }
 
+// The canvas monitor's refill of CapCut's main page through the capture's refresh.
+using CapCutMainPageTest = CapCutAdmissionTest;
+
+TEST_F(CapCutMainPageTest, TheMainWindowGoesBackOnlyWhenMoreThanThreePointsOffAndAtMostFourTimes) {
+    EXPECT_NO_THROW(capture->refillCapCutMainPage());
+
+    create();
+    refresh->setMainPage(true);
+    const platform::Rect fill{0, 25, 1512, 887};
+    ASSERT_EQ(drive(refresh->prepare(valid, pause())), std::nullopt);
+    ASSERT_EQ(drive(refresh->enterAdapted(fill, valid, pause())), std::nullopt);
+    ASSERT_TRUE(refresh->filled());
+    const CapCutFullscreenRefresh& kept = *refresh;
+    capture->setCapCutRefresh(std::shared_ptr<CapCutFullscreenRefresh>(std::move(refresh)), false, 0);
+
+    const platform::Rect nudged{2, 25, 1512, 887};
+    window->state.frame = nudged;
+    capture->refillCapCutMainPage();
+    EXPECT_EQ(window->state.frame, nudged);
+    EXPECT_EQ(kept.refills(), 0);
+    // A window in full screen is not the main page to refill.
+    const platform::Rect pulledOff{10, 25, 1512, 887};
+    window->state = {true, pulledOff};
+    capture->refillCapCutMainPage();
+    EXPECT_EQ(window->state.frame, pulledOff);
+    EXPECT_EQ(kept.refills(), 0);
+    window->state.fullscreen = false;
+
+    for (int pulled = 1; pulled <= 5; ++pulled) {
+        window->state.frame = pulledOff;
+        capture->refillCapCutMainPage();
+        EXPECT_EQ(window->state.frame == fill, pulled <= 4) << pulled;
+    }
+    EXPECT_EQ(kept.refills(), 4);
+}
+
 TEST_F(CapCutAdmissionTest, AnUnprovenExitBeforeTheDisplayChangeIsAdmittedOnlyWhileTheRefreshHoldsTheCleanup) {
     window->state.fullscreen = true;
     // CapCut ignores the exit: the request changes nothing.

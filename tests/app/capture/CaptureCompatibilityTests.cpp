@@ -5,11 +5,14 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "native/App/canvas/EmptyCompatibilitySpace.h"
 #include "native/App/capture/CaptureController.h"
+#include "native/App/diagnostics/DiagnosticPreference.h"
 #include "native/App/layout/WindowLayoutPlan.h"
 #include "native/bridge/VTNativeSpaceBridge.h"
+#include "platform/files/UserDefaults.h"
 #include "platform/tasks/CancellationToken.h"
 #include "platform/mac/FrontmostApplication.h"
 #include "tests/app/capture/CaptureFixture.h"
@@ -33,6 +36,7 @@ protected:
         CaptureTest::SetUp();
         VTNativeSpaceBridge::reloadForTesting();
         mac_.emplace(simulatedMac());
+        platform::UserDefaults::standard().setBool(DiagnosticPreference::key, true);
     }
     LayoutMac& mac() { return *mac_; }
     void idle() { runTask(clock().pause(std::chrono::milliseconds(400))); }
@@ -60,6 +64,13 @@ protected:
         return runTask(capture().cycleWindow(LayoutMac::kDisplay, std::move(stillValid)));
     }
     bool same(uint32_t window, const Rect& frame) { return WindowLayoutPlan::same(mac().window(window).frame, frame); }
+    // The codes of the evidence rows (stage 11) in the trail, oldest first.
+    std::vector<int64_t> evidenceCodes() {
+        std::vector<int64_t> codes;
+        for (const auto& row : capture().numericTrail().rows())
+            if (row[4] == 11) codes.push_back(row[7]);
+        return codes;
+    }
     int32_t frontPid() { return platform::FrontmostApplication::current().value().pid.value(); }
     // The frontmost application answers as this process itself.
     void putThisProcessInFront() {
@@ -85,6 +96,7 @@ TEST_F(CaptureCompatibilityTest, CyclingTheFullscreenSourceTakesItOutOntoTheFirs
     EXPECT_TRUE(same(player, LayoutMac::kLeft));
     EXPECT_TRUE(capture().sourceLeftFullScreen());
     EXPECT_FALSE(capture().layoutBusy());
+    EXPECT_EQ(evidenceCodes(), std::vector<int64_t>{7035});
 }
 
 TEST_F(CaptureCompatibilityTest, AnotherWindowCyclesAsTheLayoutControllerAnswersAndWithoutASourceNoneIsNamed) {
@@ -94,6 +106,7 @@ TEST_F(CaptureCompatibilityTest, AnotherWindowCyclesAsTheLayoutControllerAnswers
     EXPECT_EQ(cycle(), Outcome::changed);
     EXPECT_TRUE(mac().window(mail).fullscreen);
     EXPECT_FALSE(capture().sourceLeftFullScreen());
+    EXPECT_TRUE(evidenceCodes().empty());
 }
 
 TEST_F(CaptureCompatibilityTest, ACompatibilityAppsWindowIsNeverCycled) {
@@ -134,6 +147,7 @@ TEST_F(CaptureCompatibilityTest, TheCapturesAppIsReclaimedOnlyFromThisAppOrAComp
     bringToFront(capCut);
     EXPECT_TRUE(capture().reclaimFromCompatibilityApp(player));
     EXPECT_EQ(frontPid(), player);
+    EXPECT_EQ(evidenceCodes(), std::vector<int64_t>{7042});
     // Already in front, or another ordinary app in front: nothing to do.
     EXPECT_FALSE(capture().reclaimFromCompatibilityApp(player));
     bringToFront(mail);
@@ -154,6 +168,8 @@ TEST_F(CaptureCompatibilityTest, TheCapturesAppIsReclaimedOnlyFromThisAppOrAComp
     EXPECT_TRUE(capture().reclaimFromCompatibilityApp(player));
     EXPECT_EQ(returns, 2);
     EXPECT_EQ(frontPid(), player);
+    // Only the reclaims issued are noted: through the Space return, then directly.
+    EXPECT_EQ(evidenceCodes(), (std::vector<int64_t>{7042, 7043, 7042}));
 }
 
 TEST_F(CaptureCompatibilityTest, TheLayoutRefreshReportsAChangeOnlyForItsOwnStream) {

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "native/App/capture/CaptureController.h"
+#include "native/App/pairing/MacError.h"
 #include "native/SpacesRuntime/Journal.h"
 #include "native/SpacesRuntime/fullscreen/NativeFullscreenSourceFailure.h"
 #include "native/SpacesRuntime/recovery/NativeCaptureConnectionFailure.h"
@@ -18,6 +19,7 @@
 #include "tests/app/capture/CaptureFixture.h"
 #include "tests/spaces/LiveOwnedDisplay.h"
 #include "tests/spaces/SpacesFixtures.h"
+#include "tests/spaces/fullscreen/FullscreenSourceScenario.h"
 #include "tests/support/BuildPaths.h"
 #include "tests/support/RunTask.h"
 
@@ -118,6 +120,80 @@ TEST_F(CaptureRouteTest, TheOwnedDisplayIsRecordedOnlyWhenItIsTheBoundPrivateDis
         state.addDisplay(display);
     });
     EXPECT_THROW(capture().recordOwnedDisplay(adapter), NativeFullscreenSourceFailure);
+}
+
+TEST_F(CaptureRouteTest, AStreamOnTheAdaptedPrivateDisplayResizesInPlaceForTheSameVirtualRequest) {
+    const nlohmann::json request{{"virtual", true}, {"scale", 2}};
+    // Nothing runs: no stream on a private display, and no route to read.
+    auto facts = capture().inPlaceResize(request, {});
+    EXPECT_FALSE(facts.streamsOnVirtualDisplay);
+    EXPECT_TRUE(facts.fullscreenInvolved);
+    EXPECT_FALSE(facts.resizesInPlace());
+
+    auto adapter = std::make_shared<VTDesktopAdapter>();
+    ASSERT_TRUE(runTask(adapter->adaptWithWidth(1280, 720, 2)));
+    capture().setVirtualAdapter(adapter);
+    capture().geometry().desktopScale = 2;
+    openStream({}, false);
+    facts = capture().inPlaceResize(request, {});
+    EXPECT_TRUE(facts.streamsOnVirtualDisplay);
+    EXPECT_FALSE(facts.fullscreenInvolved);
+    EXPECT_FALSE(facts.frontmostCompatibilityApp);
+    EXPECT_FALSE(facts.stopFailureHeld);
+    EXPECT_EQ(facts.desktopScale, 2);
+    EXPECT_TRUE(facts.resizesInPlace());
+
+    // The request's members count only with their own types; the occasion passes unchanged.
+    facts = capture().inPlaceResize({{"virtual", "true"}, {"scale", 2.0}}, {});
+    EXPECT_FALSE(facts.requestedVirtual);
+    EXPECT_EQ(facts.requestedScale, 0);
+    EXPECT_FALSE(facts.resizesInPlace());
+    facts = capture().inPlaceResize(request, {.restoringFit = true});
+    EXPECT_EQ(facts.occasion, (CaptureInPlaceResize::Occasion{.restoringFit = true}));
+    EXPECT_FALSE(facts.resizesInPlace());
+
+    // A held cleanup of the last stop.
+    runTask(capture().stopCoordinator().request(CaptureStopRequest{}, CaptureStopCoordinator::Origin::external,
+                                                [](CaptureStopRequest) -> QCoro::Task<void> {
+                                                    throw MacError::message("held");
+                                                    co_return;
+                                                }));
+    ASSERT_TRUE(capture().lastStopFailure());
+    facts = capture().inPlaceResize(request, {});
+    EXPECT_TRUE(facts.stopFailureHeld);
+    EXPECT_FALSE(facts.resizesInPlace());
+}
+
+TEST_F(CaptureRouteTest, CompatibilityAppsAndFullscreenSourcesKeepTheResizeOutOfPlace) {
+    const nlohmann::json request{{"virtual", true}, {"scale", 1}};
+    // A route on the physical display, which shows an ordinary desktop.
+    auto physical = std::make_shared<VTDesktopAdapter>();
+    physical->setPhysicalDisplayID(platform::DisplayServices::mainDisplayID());
+    capture().setVirtualAdapter(physical);
+    auto facts = capture().inPlaceResize(request, {});
+    EXPECT_FALSE(facts.fullscreenInvolved);
+    EXPECT_FALSE(facts.frontmostCompatibilityApp);
+
+    const int32_t capCut = simulatedMac().transact([](sim::SimState& state) { return testing::SimScenario::addCapCut(state); });
+    facts = capture().inPlaceResize(request, {});
+    EXPECT_TRUE(facts.frontmostCompatibilityApp);
+    EXPECT_FALSE(facts.recordedFullscreenCompatibilityApp);
+
+    // A recorded native-fullscreen source of CapCut.
+    NativeFullscreenOriginalState original;
+    original.source.window = {4711, capCut, 1};
+    capture().setNativeFullscreenOriginal(original);
+    facts = capture().inPlaceResize(request, {});
+    EXPECT_TRUE(facts.fullscreenInvolved);
+    EXPECT_TRUE(facts.recordedFullscreenCompatibilityApp);
+    capture().setNativeFullscreenOriginal(std::nullopt);
+
+    // An ordinary app in native full screen on the route's display, unrecorded.
+    simulatedMac().transact([](sim::SimState& state) { testing::FullscreenSourceScenario::build(state); });
+    facts = capture().inPlaceResize(request, {});
+    EXPECT_TRUE(facts.fullscreenInvolved);
+    EXPECT_FALSE(facts.frontmostCompatibilityApp);
+    EXPECT_FALSE(facts.recordedFullscreenCompatibilityApp);
 }
 
 TEST_F(CaptureRouteTest, OnlyTheSystemsStopOfTheCurrentStreamAsksForAnExplicitResume) {
