@@ -16,6 +16,7 @@
 #include "native/SpacesRuntime/storage/PendingRetirementFiles.h"
 #include "native/SpacesRuntime/storage/ReceiptFiles.h"
 #include "native/SpacesRuntime/storage/RunPaths.h"
+#include "native/SpacesRuntime/storage/RunWriterLock.h"
 #include "platform/encoding/Sha256.h"
 #include "tests/spaces/PinnedRunFixture.h"
 #include "tests/support/RunTask.h"
