@@ -26,6 +26,7 @@ function(vantoro_bundle)
       -DOUTPUT=${manifest}
       -P "${PROJECT_SOURCE_DIR}/cmake/SourceManifest.cmake"
     DEPENDS ${manifest_sources} "${PROJECT_SOURCE_DIR}/cmake/SourceManifest.cmake"
+      "${PROJECT_SOURCE_DIR}/native/SpacesRuntime/storage/SourceManifest.h"
     COMMENT "Writing release-source.json")
   add_custom_target(vantoro_manifest ALL DEPENDS "${manifest}")
   add_dependencies(VantoroMac vantoro_manifest)

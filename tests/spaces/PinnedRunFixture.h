@@ -1,9 +1,13 @@
 #pragma once
 
+#include <signal.h>
+#include <sys/wait.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -35,7 +39,10 @@ protected:
     enum class Held {
         normalizeUnknown,  // normalize armed, never settled
         splitUnknown,      // normalize confirmed, split armed, never settled
+        displayOnly,       // normalize armed, then the source given up for the displays alone
     };
+    // Whether the owner was killed or is kept stopped (alive) until the test ends.
+    enum class Owner { killed, stopped };
 
     void SetUp() override {
         SpacesRootTest::SetUp();
@@ -57,13 +64,30 @@ protected:
         });
     }
 
+    void TearDown() override {
+        for (const pid_t owner : stoppedOwners_) {
+            ::kill(owner, SIGKILL);
+            ::waitpid(owner, nullptr, 0);
+        }
+        SpacesRootTest::TearDown();
+    }
+
     // A new run left held as `held`, whose teardown's cleanup navigation
     // returns the source or not.
-    std::filesystem::path generate(Held held, bool returnsSource) {
+    std::filesystem::path generate(Held held, bool returnsSource, Owner owner = Owner::killed) {
         const auto run = NativeSpaceStorage::newRun();
-        killWhenStopped(testBinaryDir() + "/tests/doubles/session-child",
-                        {run.string(), "observe-fullscreen-and-stop", std::to_string(window_), std::to_string(player_),
-                         std::to_string(playerBirth_), std::to_string(fullscreen_)});
+        const std::string child = testBinaryDir() + "/tests/doubles/session-child";
+        const std::vector<std::string> arguments{run.string(),
+                                                 "observe-fullscreen-and-stop",
+                                                 std::to_string(window_),
+                                                 std::to_string(player_),
+                                                 std::to_string(playerBirth_),
+                                                 std::to_string(fullscreen_)};
+        if (owner == Owner::killed) {
+            killWhenStopped(child, arguments);
+        } else {
+            stoppedOwners_.push_back(startUntilStopped(child, arguments));
+        }
         const auto record = recordOf(run);
         writeNavigation(run, FullscreenNavigationJournal::kNavigationFile, {confirmedNavigation(record)});
         NativeFullscreenTeardownJournal teardown(run, teardownBinding(record, returnsSource),
@@ -72,6 +96,9 @@ protected:
         if (held == Held::splitUnknown) {
             teardown.confirm(TeardownStage::normalize, R"({"displays":1})");
             teardown.arm(TeardownStage::split);
+        }
+        if (held == Held::displayOnly) {
+            teardown.relinquishSourceAfterNormalize(NativeFullscreenCleanupNavigation{desktop_, player_, playerBirth_, false});
         }
         teardown.markHeld();
         return run;
@@ -183,6 +210,7 @@ private:
     uint64_t playerBirth_ = 0;
     uint32_t window_ = 0;
     int bundles_ = 0;
+    std::vector<pid_t> stoppedOwners_;
     std::optional<PinnedIncidents::ScopedOverride> incidents_;
 };
 

@@ -333,6 +333,16 @@ public:
     // forgets the exit's epoch and deadline, whatever it then answers.
     bool canReconcileReleasedCapCutCleanup();
 
+    // Held display-only teardowns (CaptureControllerHeldRetirement.cpp).
+    // While the capture is idle, retires every held display-only teardown
+    // whose owner and private display are proven gone, as long as it stays
+    // idle under the generation of the call; throws while such a run cannot
+    // be retired. Does nothing while the capture is not idle.
+    QCoro::Task<void> reconcileRetiredNativeDisplay();
+    // Idle under `generation`: no stream, private display, stream kept for a
+    // later stop or Spaces task.
+    bool idleForRetirement(int64_t generation) const;
+
     // Layout steps around the compatibility apps (CaptureControllerCompatibility.cpp).
     // CapCut's main page fills the screen again, then the windows cycling
     // left on a half go back onto it.

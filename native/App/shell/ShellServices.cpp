@@ -16,7 +16,7 @@ ShellServices ShellServices::forApplication(QuitSignal* quitSignal) {
                          std::make_shared<GuardedAudioRestoration>(guard),
                          nullptr,
                          quitSignal,
-                         std::make_shared<SessionCaptureStandIn>(),
+                         std::make_shared<SessionCaptureStandIn>(controller),
                          std::make_shared<CaptureNativeDesktops>(controller)};
 }
 

@@ -25,6 +25,12 @@ struct FullscreenForeground {
 
     platform::JsonFields::OrderedJson toJson() const;
     static FullscreenForeground fromJson(const platform::JsonFields::Json& json);
+
+    // What is in front now: the frontmost app (not the login window) with its
+    // pid and start time, and the current Space of `display`, read through an
+    // adapter that can change nothing. JournalError::invalidProof when any is
+    // missing.
+    static FullscreenForeground sample(uint32_t display);
 };
 
 }  // namespace vantoro

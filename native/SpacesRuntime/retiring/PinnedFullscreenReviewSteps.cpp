@@ -3,15 +3,12 @@
 #include <chrono>
 #include <utility>
 
-#include "native/SpacesRuntime/adapter/NativeSpaceAdapter.h"
 #include "native/SpacesRuntime/model/NativeQualifiedStickyProvider.h"
 #include "native/SpacesRuntime/reviews/NativeDesktopVisitReviewInputGuardScope.h"
 #include "native/SpacesRuntime/storage/JournalError.h"
 #include "native/SpacesRuntime/storage/ReceiptFiles.h"
-#include "native/bridge/VTNativeSpaceBridge.h"
 #include "platform/encoding/JsonRecord.h"
 #include "platform/files/BundleInfo.h"
-#include "platform/mac/FrontmostApplication.h"
 #include "platform/tasks/Clock.h"
 
 namespace vantoro::PinnedFullscreenReviewSteps {
@@ -36,7 +33,7 @@ void requireReader(int64_t reader) {
 // What is in front now for a review that records it; nothing for one that does not.
 std::optional<FullscreenForeground> frontIfRecorded(const PinnedFullscreenReview& pinned, const Context& run) {
     if (!pinned.policy().recordsForeground()) return std::nullopt;
-    return foreground(run.preparation.binding.physical);
+    return FullscreenForeground::sample(run.preparation.binding.physical);
 }
 
 void requireSameFront(const PinnedFullscreenReview& pinned, const Context& run,
@@ -139,18 +136,6 @@ WriterLockReviewPin writerLockPin(const PinnedFullscreenReview& pinned, const st
         case PinnedIncidents::Review::split: return {WriterLockReviewPin::Kind::reviewingSplit, std::move(digest)};
     }
     throw JournalError(Case::invalidProof);
-}
-
-FullscreenForeground foreground(uint32_t display) {
-    const auto front = platform::FrontmostApplication::current();
-    require(front.has_value());
-    require(front->bundleIdentifier != std::string(platform::FrontmostApplication::kLoginWindow));
-    FullscreenForeground reading;
-    reading.pid = front->pid.value_or(0);
-    reading.birth = VTNativeSpaceBridge::processEpoch(reading.pid);
-    reading.space = NativeSpaceAdapter(NativeSpacePolicy::disabled, std::nullopt).currentSpace(display);
-    require(reading.pid >= 1 && reading.birth != 0 && reading.space != 0);
-    return reading;
 }
 
 Observation observe(const PinnedFullscreenReview& pinned, const Context& run, const std::string& uuid,

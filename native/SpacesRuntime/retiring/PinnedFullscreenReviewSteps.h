@@ -47,11 +47,6 @@ struct Inspection {
     static Inspection fromJson(const platform::JsonFields::Json& json);
 };
 
-// What is in front now: the frontmost app (not the login window) with its pid
-// and start time, and the current Space of `display`, read through an adapter
-// that can change nothing. JournalError::invalidProof when any is missing.
-FullscreenForeground foreground(uint32_t display);
-
 // One sample for `uuid` accepted by the review's rules. A review that records
 // what is in front reads it before and after the sample and requires both
 // readings equal, and equal to `frozen` when given (JournalError::invalidProof).

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "native/SpacesRuntime/SpaceWriterLock.h"
-#include "platform/files/FileDescriptor.h"
+#include "native/SpacesRuntime/storage/ExclusiveLockFile.h"
 
 namespace vantoro {
 
@@ -30,11 +30,12 @@ public:
                              const std::optional<WriterLockReviewPin>& pin = std::nullopt);
     RetirementLocks(const RetirementLocks&) = delete;
     RetirementLocks& operator=(const RetirementLocks&) = delete;
-    ~RetirementLocks();
+    ~RetirementLocks() = default;
 
 private:
+    // Declared in locking order, so the run's lock is released first.
     SpaceWriterLock allRuns_;
-    platform::FileDescriptor run_;
+    std::optional<ExclusiveLockFile> run_;
 };
 
 // Runs `body` (a callable answering an awaitable task) under the run's
