@@ -48,6 +48,7 @@ AppDelegate::AppDelegate(SharedApplication& application, ShellServices services)
         services_.nativeDesktops = std::make_shared<CaptureNativeDesktops>(std::make_shared<CaptureController>());
     }
     if (!services_.alerts) services_.alerts = AlertPresenter::messageBox();
+    if (!services_.diagnostics) services_.diagnostics = std::make_shared<TrailDiagnostics>();
     services_.capture->setCleanupNotice([this](const std::string& text) {
         state_.heldCleanupNotice = text;
         setStatus(text);
@@ -70,7 +71,8 @@ AppDelegate::~AppDelegate() {
 
 void AppDelegate::endRepeatingTasks() {
     std::vector<platform::MainTask*> running;
-    for (auto* task : {&identityRetry_, &permissionTimer_, &recoveryTask_}) {
+    for (auto* task : {&identityRetry_, &permissionTimer_, &recoveryTask_, &remoteDiagnosticTimer_, &remoteDiagnosticTask_,
+                       &connectionPhaseDiagnosticTask_}) {
         if (*task) running.push_back(&**task);
     }
     for (auto* task : running) task->cancel();

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+#include <utility>
+
 #include "native/App/pairing/MacError.h"
 #include "native/App/shell/SessionCapture.h"
 
@@ -8,9 +11,13 @@ namespace vantoro::shell {
 // Stands in for the session's capture until capture exists: nothing is held,
 // so access can be turned on and the helper listens, but a session cannot
 // get a picture or a desktop step, and ends with the capture's failure.
+// A session's failure still reaches the capture controller's numeric record.
 class SessionCaptureStandIn final : public SessionCapture {
 public:
+    using RetainFailure = std::function<void(SessionFailureReason)>;
     static constexpr const char* unavailableText = "Screen capture is not available in this build.";
+
+    explicit SessionCaptureStandIn(RetainFailure retainFailure = {}) : retainFailure_(std::move(retainFailure)) {}
 
     QCoro::Task<void> startForSession(nlohmann::json, StillValid) override {
         throw MacError::message(unavailableText);
@@ -27,7 +34,9 @@ public:
     bool canReconcileReleasedCapCutCleanup() override { return true; }
     QCoro::Task<void> reconcileRetiredNativeDisplay() override { co_return; }
     void requireFreshConnectionReady(std::optional<bool>) override {}
-    void retainSessionFailure(SessionFailureReason) override {}
+    void retainSessionFailure(SessionFailureReason reason) override {
+        if (retainFailure_) retainFailure_(reason);
+    }
 
     void keyframe() override {}
     void resetFrameRates() override {}
@@ -38,6 +47,9 @@ public:
     void noteViewerReport(int64_t, int64_t, int64_t, int64_t) override {}
     void noteUserInteraction() override {}
     int64_t workspaceCount() const override { return 0; }
+
+private:
+    RetainFailure retainFailure_;
 };
 
 }  // namespace vantoro::shell
