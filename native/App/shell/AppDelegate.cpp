@@ -70,14 +70,15 @@ AppDelegate::~AppDelegate() {
 }
 
 void AppDelegate::endRepeatingTasks() {
-    std::vector<platform::MainTask*> running;
+    // Handles, not addresses: a task that ends clears its own member.
+    std::vector<platform::MainTask> running;
     for (auto* task : {&identityRetry_, &permissionTimer_, &recoveryTask_, &remoteDiagnosticTimer_, &remoteDiagnosticTask_,
                        &connectionPhaseDiagnosticTask_}) {
-        if (*task) running.push_back(&**task);
+        if (*task) running.push_back(**task);
     }
-    for (auto* task : running) task->cancel();
+    for (const auto& task : running) task.cancel();
     for (int turn = 0; turn < 1000; ++turn) {
-        if (std::all_of(running.begin(), running.end(), [](auto* task) { return task->isFinished(); })) break;
+        if (std::all_of(running.begin(), running.end(), [](const auto& task) { return task.isFinished(); })) break;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
 }
