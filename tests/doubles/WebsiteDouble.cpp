@@ -218,6 +218,31 @@ WebsiteDouble::Answer WebsiteDouble::registerDevice(const ordered_json& body) {
     return {200, {{"id", deviceId}, {"browserKey", link->second.field("browserKey")}, {"pairedAt", clock_()}}};
 }
 
+WebsiteDouble::Answer WebsiteDouble::diagnostic(const ordered_json& body) {
+    diagnosticPosts_.push_back(body);
+    if (diagnosticReply_ == DiagnosticReply::fail) return {500, {{"error", "The diagnostic service is unavailable."}}};
+    if (diagnosticReply_ == DiagnosticReply::decline) return {200, {{"accepted", false}}};
+    const std::string reportId = stringOr(body, "reportId");
+    const bool duplicate = std::find(acceptedReports_.begin(), acceptedReports_.end(), reportId) != acceptedReports_.end();
+    if (!duplicate) acceptedReports_.push_back(reportId);
+    return {200, {{"accepted", true}, {"duplicate", duplicate}}};
+}
+
+void WebsiteDouble::setDiagnosticReply(DiagnosticReply reply) {
+    std::lock_guard guard(lock_);
+    diagnosticReply_ = reply;
+}
+
+std::vector<ordered_json> WebsiteDouble::diagnosticPosts() const {
+    std::lock_guard guard(lock_);
+    return diagnosticPosts_;
+}
+
+std::vector<std::string> WebsiteDouble::acceptedReports() const {
+    std::lock_guard guard(lock_);
+    return acceptedReports_;
+}
+
 WebsiteDouble::Answer WebsiteDouble::signedRequest(const std::string& path, const ordered_json& envelope) {
     SignedRequest verdict;
     verdict.path = path;
@@ -239,6 +264,7 @@ WebsiteDouble::Answer WebsiteDouble::signedRequest(const std::string& path, cons
     }
     if (path == "/api/device/disabled" || path == "/api/device/disconnect") return {200, {{"ok", true}}};
     if (path == "/api/device/add-browser") return addBrowser(verdict.deviceId, verdict.body);
+    if (path == "/api/device/diagnostics") return diagnostic(verdict.body);
     if (path == "/api/device/forget") devices_.erase(verdict.deviceId);
     return {200, ordered_json::object()};
 }

@@ -36,7 +36,9 @@ namespace vantoro::testing {
 // accepts only packets that key signed, and once a phone owner approves the
 // link the poll hands out a setup link of that owner's account, whose
 // registration must carry the link's signed "host-link-register" packet. A
-// forgotten device can sign nothing more. A GET of
+// forgotten device can sign nothing more. "/api/device/diagnostics" records
+// every signed report posted and answers as told: accepted (with
+// "duplicate" true for a report accepted before), declined, or status 500. A GET of
 // "/api/update-policy" answers a policy for its own origin that requires no
 // update. Any path can be
 // given a scripted reply instead (any status, body, header, or a reply held
@@ -75,6 +77,8 @@ public:
         std::string account = std::string(64, 'a');
     };
 
+    enum class DiagnosticReply { accept, decline, fail };
+
     WebsiteDouble();
     ~WebsiteDouble();
     WebsiteDouble(const WebsiteDouble&) = delete;
@@ -102,6 +106,11 @@ public:
     std::vector<Request> requests() const;
     size_t requestCount(const std::string& path) const;
     std::vector<SignedRequest> signedRequests() const;
+    void setDiagnosticReply(DiagnosticReply reply);
+    // The body of every verified diagnostics post, in arrival order (each attempt).
+    std::vector<nlohmann::ordered_json> diagnosticPosts() const;
+    // The report ids accepted, each once, in the order first accepted.
+    std::vector<std::string> acceptedReports() const;
 
 private:
     struct Device {
@@ -122,6 +131,7 @@ private:
     Answer registerDevice(const nlohmann::ordered_json& body);
     Answer signedRequest(const std::string& path, const nlohmann::ordered_json& envelope);
     Answer addBrowser(const std::string& deviceId, const nlohmann::ordered_json& body);
+    Answer diagnostic(const nlohmann::ordered_json& body);
     Answer hostLinkStart(const nlohmann::ordered_json& body);
     Answer hostLinkPoll(const nlohmann::ordered_json& packet);
     // Why the link packet is refused, or nothing; `payload` receives its members.
@@ -150,6 +160,9 @@ private:
     std::set<std::string> nonces_;
     std::vector<Request> requests_;
     std::vector<SignedRequest> signedRequests_;
+    DiagnosticReply diagnosticReply_ = DiagnosticReply::accept;
+    std::vector<nlohmann::ordered_json> diagnosticPosts_;
+    std::vector<std::string> acceptedReports_;
 };
 
 }  // namespace vantoro::testing

@@ -3,14 +3,13 @@
 #include <array>
 #include <cmath>
 #include <optional>
-#include <regex>
 #include <tuple>
 #include <utility>
 
 #include "native/App/diagnostics/CapturePipelineEvidence.h"
 #include "native/App/diagnostics/NumericDiagnosticTrail.h"
+#include "native/App/diagnostics/RemoteDiagnosticText.h"
 #include "platform/encoding/JsonFields.h"
-#include "platform/encoding/Uuid.h"
 
 namespace vantoro {
 namespace {
@@ -45,20 +44,10 @@ std::optional<std::pair<int64_t, int64_t>> cleanupRange(const std::string& name)
     return std::nullopt;
 }
 
-bool canonicalUuid(const std::string& text) {
-    const auto parsed = platform::Uuid::parse(text);
-    return parsed && parsed->string() == text;
-}
-
 bool knownType(const std::string& type) {
     for (const char* candidate : kTypes)
         if (type == candidate) return true;
     return false;
-}
-
-bool versionText(const std::string& version) {
-    static const std::regex pattern("^[0-9]{1,4}\\.[0-9]{1,4}\\.[0-9]{1,4}$");
-    return std::regex_match(version, pattern);
 }
 
 // The integer a loosely typed value stands for: a finite, integral number
@@ -96,7 +85,9 @@ bool RemoteDiagnosticIncident::validValue(const std::string& name, int64_t value
 }
 
 bool RemoteDiagnosticIncident::valid() const {
-    if (!canonicalUuid(reportId) || !knownType(type) || at < 0 || at > atLimit || !versionText(appVersion)) return false;
+    if (!RemoteDiagnosticText::canonicalIdentifier(reportId) || !knownType(type) || at < 0 || at > atLimit ||
+        !RemoteDiagnosticText::validVersion(appVersion))
+        return false;
     if (fields.size() > allowList().size()) return false;
     for (const auto& [name, value] : fields)
         if (!allowList().contains(name) || !validValue(name, value)) return false;

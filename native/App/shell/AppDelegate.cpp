@@ -48,6 +48,7 @@ AppDelegate::AppDelegate(SharedApplication& application, ShellServices services)
         services_.nativeDesktops = std::make_shared<CaptureNativeDesktops>(std::make_shared<CaptureController>());
     }
     if (!services_.alerts) services_.alerts = AlertPresenter::messageBox();
+    if (!services_.diagnostics) services_.diagnostics = std::make_shared<TrailDiagnostics>();
     services_.capture->setCleanupNotice([this](const std::string& text) {
         state_.heldCleanupNotice = text;
         setStatus(text);
@@ -69,13 +70,15 @@ AppDelegate::~AppDelegate() {
 }
 
 void AppDelegate::endRepeatingTasks() {
-    std::vector<platform::MainTask*> running;
-    for (auto* task : {&identityRetry_, &permissionTimer_, &recoveryTask_}) {
-        if (*task) running.push_back(&**task);
+    // Handles, not addresses: a task that ends clears its own member.
+    std::vector<platform::MainTask> running;
+    for (auto* task : {&identityRetry_, &permissionTimer_, &recoveryTask_, &remoteDiagnosticTimer_, &remoteDiagnosticTask_,
+                       &connectionPhaseDiagnosticTask_}) {
+        if (*task) running.push_back(**task);
     }
-    for (auto* task : running) task->cancel();
+    for (const auto& task : running) task.cancel();
     for (int turn = 0; turn < 1000; ++turn) {
-        if (std::all_of(running.begin(), running.end(), [](auto* task) { return task->isFinished(); })) break;
+        if (std::all_of(running.begin(), running.end(), [](const auto& task) { return task.isFinished(); })) break;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,13 +16,17 @@
 #include <nlohmann/json.hpp>
 
 #include "native/App/access/AccessIdleSleepGuard.h"
-#include "native/App/access/LocalNetworkProbe.h"
 #include "native/App/access/ClipboardSyncMonitor.h"
+#include "native/App/access/LocalNetworkProbe.h"
 #include "native/App/access/MacUpdatePolicy.h"
+#include "native/App/diagnostics/ConnectionPhaseDiagnosticGate.h"
+#include "native/App/diagnostics/RemoteDiagnosticIncident.h"
+#include "native/App/diagnostics/RemoteDiagnosticReporter.h"
 #include "native/App/input/InputController.h"
 #include "native/App/media/VideoStatsLog.h"
 #include "native/App/shell/AccessSwitch.h"
 #include "native/App/shell/ApplicationDelegate.h"
+#include "native/App/shell/CaptureDiagnostics.h"
 #include "native/App/shell/DelegateState.h"
 #include "native/App/shell/SessionFailure.h"
 #include "native/App/shell/SharedApplication.h"
@@ -97,7 +102,8 @@ public:
     std::string browserLabel() const;
 
     // AppDelegateRefresh.cpp: the one routine that brings the window, the
-    // status item and its menu in line with the state; it changes no state.
+    // status item and its menu in line with the state; beyond the
+    // connection-phase reports it observes first, it changes no state.
     void refreshUI();
     struct Permissions {
         bool screen = false;
@@ -163,6 +169,39 @@ public:
     void runConnect();
     const std::optional<platform::MainTask>& connectTask() const { return connectTask_; }
 
+    // AppDelegateDiagnostics.cpp: remote diagnostic delivery. The reporter of
+    // the saved pairing's device stores reports and runs this process's
+    // lifecycle; a drain posts the waiting reports to the website every
+    // 60 s and after each stored report. Every step re-reads the switch and
+    // the pairing after each wait, so a task that outlives a change does nothing.
+    static constexpr const char* diagnosticsUnavailableText =
+        "Diagnostic reporting is unavailable. Existing local records are kept.";
+    static constexpr const char* diagnosticsQueuedText = "Reports are queued until the diagnostic service is available.";
+    static constexpr std::chrono::seconds remoteDiagnosticInterval{60};
+    // Makes the reporter belong to the saved pairing's device (at launch and
+    // after a pairing is saved), begins this run's lifecycle and starts the timer.
+    void setupRemoteDiagnostics();
+    // The diagnostics switch, after it has been stored.
+    void setRemoteDiagnosticsEnabled(bool enabled);
+    // Stores a producer's report for the paired device, then drains.
+    void enqueueRemoteDiagnostic(const RemoteDiagnosticIncident& incident);
+    // Starts a drain unless one runs.
+    void flushRemoteDiagnostics();
+    // The timer's tick: the session snapshot, then a drain.
+    void remoteDiagnosticTimerFired();
+    // Closes this run's lifecycle; the quit path awaits it.
+    QCoro::Task<void> finishRemoteDiagnostics();
+    // A remote pointer-button event: noted in the trail; some outcomes of
+    // button 2 store a snapshot, at most one every 2 s.
+    void noteButtonDiagnostic(int64_t button, bool down, int64_t code);
+    // Run at the start of every refresh: phase reports and the 10-second outage check.
+    void observeConnectionPhaseDiagnostics();
+    ConnectionPhaseDiagnosticGate::Input connectionPhaseDiagnosticInput() const;
+    void publishConnectionPhaseDiagnostic(int64_t stage, int64_t code, int64_t origin);
+    const std::shared_ptr<RemoteDiagnosticReporter>& remoteDiagnosticReporter() const { return remoteDiagnosticReporter_; }
+    bool remoteDiagnosticDraining() const { return remoteDiagnosticTask_ && !remoteDiagnosticTask_->isFinished(); }
+    CaptureDiagnostics& captureDiagnostics() { return *services_.diagnostics; }
+
     // AppDelegateSetup.cpp: the setup steps, pair-new mode and the local reset.
     // Takes at most one action of the access policy; true when it took one.
     bool advanceSetupAccess(bool permissionsGranted);
@@ -207,6 +246,7 @@ private:
     void loadSavedPairing();
     void noteFirstRun();
     void buildWindow();
+    void installDiagnostics();
     void buildStatusItem();
     void showWindowAtLaunch();
     void resumeAccessWhenChosen();
@@ -256,6 +296,7 @@ private:
     void sessionEvent(const std::string& name, const nlohmann::json& event);
     // AppDelegateInput.cpp: the viewer's input to the active session.
     void input(const nlohmann::json& event);
+    void noteButton(const nlohmann::json& input, bool accepted, double deadline);
     void commitInput(const std::string& type, const std::string& operationId, const std::string& text, double deadline);
     void inputByType(const nlohmann::json& input, const std::string& type, double deadline);
     void resize(const nlohmann::json& input, double deadline);
@@ -290,6 +331,14 @@ private:
     QCoro::Task<void> connectLoop(platform::CancellationToken token);
     QCoro::Task<bool> connectOnce(platform::CancellationToken token);
     void endConnect();
+
+    // Remote diagnostic steps.
+    bool remoteDiagnosticsReady() const;
+    void showDiagnosticFeedback(const char* text);
+    void beginRemoteDiagnosticRun(int64_t revision);
+    void startRemoteDiagnosticTimer();
+    void cancelRemoteDiagnosticDrain();
+    void storeSessionSnapshot(bool withCounters);
 
     // Setup steps.
     // False, with the reason in the status line, when a keychain item could not be deleted.
@@ -345,6 +394,16 @@ private:
     std::optional<platform::MainTask> identityRetry_;
     std::optional<platform::MainTask> connectTask_;
     std::optional<platform::MainTask> permissionTimer_;
+
+    std::shared_ptr<RemoteDiagnosticReporter> remoteDiagnosticReporter_;
+    std::string remoteDiagnosticDeviceID_;
+    std::optional<platform::MainTask> remoteDiagnosticTask_;
+    std::optional<std::string> remoteDiagnosticTaskID_;
+    std::optional<platform::MainTask> remoteDiagnosticTimer_;
+    int64_t remoteDiagnosticPreferenceRevision_ = 0;
+    ConnectionPhaseDiagnosticGate connectionPhaseDiagnosticGate_;
+    std::optional<platform::MainTask> connectionPhaseDiagnosticTask_;
+    std::optional<int64_t> connectionPhaseDiagnosticTaskID_;
 };
 
 }  // namespace vantoro::shell

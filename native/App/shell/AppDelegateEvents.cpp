@@ -228,6 +228,7 @@ void AppDelegate::sessionStart(const json& event) {
     const auto offerUntil = Members::number(event, "offerUntil");
     const json* display = Members::object(event, "display");
     if (!session || !offerUntil || *offerUntil < 1 || !display) return;
+    captureDiagnostics().trail().beginSession();
     input::ChromiumAccessibility::shared().enableFrontmost();
     state_.canvasGate.reset();
     state_.applicationsPreparationUntil = 0;

@@ -38,12 +38,13 @@ void AppDelegate::input(const json& event) {
     const json& input = *Members::object(event, "input");
     const std::string type = Members::string(input, "type").value_or("");
     const bool accepted = state_.phase == "connected" && !state_.sourceTransitionPending;
+    // An input without a deadline is always late.
+    const double deadline = Members::real(event, "inputDeadlineUptime").value_or(0);
+    if (type == "button") noteButton(input, accepted, deadline);
     if (!accepted && type != "resize" && type != "release") {
         input_.release(true);
         return;
     }
-    // An input without a deadline is always late.
-    const double deadline = Members::real(event, "inputDeadlineUptime").value_or(0);
     const bool ahead = uptime() < deadline;
     if (ahead && interactive(type)) sessionCapture().noteUserInteraction();
     if (type == "text" || type == "clipboard") {
@@ -55,6 +56,16 @@ void AppDelegate::input(const json& event) {
         }
     }
     if (ahead) inputByType(input, type, deadline);
+}
+
+// Every button message of the session reaches the trail with its outcome:
+// accepted in time, accepted late, or not accepted.
+void AppDelegate::noteButton(const json& input, bool accepted, double deadline) {
+    const auto button = Members::integer(input, "button");
+    const auto down = Members::boolean(input, "down");
+    if (!button || *button < 0 || *button > 2 || !down) return;
+    const int64_t code = !accepted ? 8103 : uptime() < deadline ? 8100 : 8104;
+    noteButtonDiagnostic(*button, *down, code);
 }
 
 // Text and clipboard inputs are answered even when late: the viewer waits

@@ -48,6 +48,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     state_.account = AccountStore::load(true);
     noteFirstRun();
     buildWindow();
+    installDiagnostics();
     buildStatusItem();
     if (state_.config) status_->setText(pairingSavedText);
     refreshUI();
@@ -115,6 +116,18 @@ void AppDelegate::noteFirstRun() {
     const bool firstRun = !platform::UserDefaults::standard().stringForKey("vantoro.install-marker.v1").has_value();
     state_.setupAccess.firstInstall = firstRun;
     state_.setupAccess.newInstallPairing = firstRun;
+}
+
+// Reports of the capture and of remote buttons go to the delivery, which
+// is set up before anything can produce one.
+void AppDelegate::installDiagnostics() {
+    captureDiagnostics().setReportHandler([self = QPointer<AppDelegate>(this)](const RemoteDiagnosticIncident& report) {
+        if (self) self->enqueueRemoteDiagnostic(report);
+    });
+    input_.buttonDiagnostic = [self = QPointer<AppDelegate>(this)](int64_t button, bool down, bool posted) {
+        if (self) self->noteButtonDiagnostic(button, down, posted ? 8101 : 8102);
+    };
+    setupRemoteDiagnostics();
 }
 
 void AppDelegate::buildStatusItem() {

@@ -268,6 +268,7 @@ QCoro::Task<AppDelegate::PairingOutcome> AppDelegate::pairingSteps(std::string l
     state_.config = made;
     endpoint_->setText(QString::fromStdString(made.Endpoint));
     controls_.code->clear();
+    setupRemoteDiagnostics();
     refreshUI();
     if (old) ShellTask::start([forgotten = *old] { return SignedRequest::notify(forgotten, "/api/device/forget"); });
     ordered_json confirmation = ordered_json::object();

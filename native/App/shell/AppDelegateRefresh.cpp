@@ -44,6 +44,7 @@ void setShown(QWidget* view, bool shown) {
 
 void AppDelegate::refreshUI() {
     Q_ASSERT(QThread::currentThread() == qApp->thread());
+    observeConnectionPhaseDiagnostics();
     refreshDesktopControls();
     refreshDiagnosticSave();
     const Permissions granted = permissionState(PermissionRead::cached);

@@ -51,7 +51,7 @@ struct DelegateState {
     // The last ended session, closed on the website before the helper listens again.
     std::string recoverySessionToRevoke;
     // Whether the coming unavailability counts as an outage (not after a browser's own stop).
-    bool connectionPhaseOutageEligible = false;
+    bool connectionPhaseOutageEligible = true;
     // While a capture source changes, only resize and release inputs pass.
     bool sourceTransitionPending = false;
     std::string displayPreparationID;

@@ -13,7 +13,7 @@ namespace vantoro::shell {
 // turned on and the helper listens, but a session cannot get a picture or a
 // desktop step, and ends with the capture's failure. A display teardown held
 // by an earlier run of the application is still retired through the capture
-// controller, when there is one, before access starts.
+// controller, and a session's failure still reaches its numeric record.
 class SessionCaptureStandIn final : public SessionCapture {
 public:
     static constexpr const char* unavailableText = "Screen capture is not available in this build.";
@@ -40,7 +40,9 @@ public:
         co_await std::move(retirement);
     }
     void requireFreshConnectionReady(std::optional<bool>) override {}
-    void retainSessionFailure(SessionFailureReason) override {}
+    void retainSessionFailure(SessionFailureReason reason) override {
+        if (controller_) controller_->retainSessionFailure(reason);
+    }
 
     void keyframe() override {}
     void resetFrameRates() override {}

@@ -2,6 +2,7 @@
 
 #include "native/App/capture/CaptureController.h"
 #include "native/App/shell/CaptureNativeDesktops.h"
+#include "native/App/shell/ControllerCaptureDiagnostics.h"
 #include "native/App/shell/ControllerCaptureStop.h"
 #include "native/App/shell/GuardedAudioRestoration.h"
 #include "native/App/shell/SessionCaptureStandIn.h"
@@ -17,7 +18,9 @@ ShellServices ShellServices::forApplication(QuitSignal* quitSignal) {
                          nullptr,
                          quitSignal,
                          std::make_shared<SessionCaptureStandIn>(controller),
-                         std::make_shared<CaptureNativeDesktops>(controller)};
+                         std::make_shared<CaptureNativeDesktops>(controller),
+                         nullptr,
+                         std::make_shared<ControllerCaptureDiagnostics>(controller)};
 }
 
 }  // namespace vantoro::shell

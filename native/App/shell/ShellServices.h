@@ -5,6 +5,7 @@
 #include "native/App/shell/AccessSwitch.h"
 #include "native/App/shell/AlertPresenter.h"
 #include "native/App/shell/AudioRestoration.h"
+#include "native/App/shell/CaptureDiagnostics.h"
 #include "native/App/shell/CaptureStop.h"
 #include "native/App/shell/NativeDesktops.h"
 #include "native/App/shell/SessionCapture.h"
@@ -29,6 +30,8 @@ struct ShellServices {
     std::shared_ptr<NativeDesktops> nativeDesktops;
     // The confirmations of pairing, removal and log out; absent: message boxes.
     std::shared_ptr<AlertPresenter> alerts;
+    // The capture's numeric trail, counters and report hook; absent: a trail of the delegate's own.
+    std::shared_ptr<CaptureDiagnostics> diagnostics;
 
     // The application's own: one capture controller serves the capture stop
     // and the local audio restoration (its guard is the one a stop retires);

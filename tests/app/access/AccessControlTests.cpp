@@ -12,6 +12,7 @@
 #include <QEventLoop>
 
 #include "native/App/access/AccessIntentPreference.h"
+#include "native/App/diagnostics/DiagnosticPreference.h"
 #include "native/App/pairing/IdentityStore.h"
 #include "native/App/pairing/MacError.h"
 #include "native/App/shell/AppDelegate.h"
@@ -113,6 +114,8 @@ protected:
         // The owner's last choice was Stop: the launch leaves access off.
         auto defaults = platform::UserDefaults::standard();
         ASSERT_TRUE(AccessIntentPreference::set(false, pairing_, defaults));
+        // The session control's requests are counted exactly; diagnostic reports are tested on their own.
+        defaults.setBool(DiagnosticPreference::key, false);
     }
 
     void TearDown() override {
@@ -156,12 +159,12 @@ protected:
         return testing::waitUntil(done, limit);
     }
 
-    // The website requests after the launch's device details, as "METHOD path".
+    // The website requests after the launch's device details, as "METHOD path", without the diagnostic reports.
     std::vector<std::string> accessRequests() {
         std::vector<std::string> made;
         for (const auto& request : site().requests()) {
             if (request.path == "/api/device/info" || request.path == "/api/device/pair-info" ||
-                request.path == "/api/device/register") {
+                request.path == "/api/device/register" || request.path == "/api/device/diagnostics") {
                 continue;
             }
             made.push_back(request.method + " " + request.path);

@@ -1,0 +1,24 @@
+#include "native/App/shell/ControllerCaptureDiagnostics.h"
+
+#include "native/App/capture/CaptureController.h"
+
+namespace vantoro::shell {
+
+ControllerCaptureDiagnostics::ControllerCaptureDiagnostics(std::shared_ptr<CaptureController> controller)
+    : controller_(std::move(controller)) {}
+
+NumericDiagnosticTrail& ControllerCaptureDiagnostics::trail() { return controller_->numericTrail(); }
+
+void ControllerCaptureDiagnostics::noteDiagnosticEvent(int64_t stage, int64_t duration, int64_t arg0, int64_t arg1) {
+    controller_->noteDiagnosticEvent(stage, duration, arg0, arg1);
+}
+
+std::map<std::string, int64_t> ControllerCaptureDiagnostics::pipelineCounters() const {
+    return controller_->pipelineEvidence().values();
+}
+
+void ControllerCaptureDiagnostics::setReportHandler(ReportHandler handler) {
+    controller_->remoteDiagnosticIncident = std::move(handler);
+}
+
+}  // namespace vantoro::shell

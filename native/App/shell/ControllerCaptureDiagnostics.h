@@ -1,0 +1,27 @@
+#pragma once
+
+#include <memory>
+
+#include "native/App/shell/CaptureDiagnostics.h"
+
+namespace vantoro {
+class CaptureController;
+}
+
+namespace vantoro::shell {
+
+// The capture controller's trail, counters and report hook.
+class ControllerCaptureDiagnostics final : public CaptureDiagnostics {
+public:
+    explicit ControllerCaptureDiagnostics(std::shared_ptr<CaptureController> controller);
+
+    NumericDiagnosticTrail& trail() override;
+    void noteDiagnosticEvent(int64_t stage, int64_t duration, int64_t arg0, int64_t arg1) override;
+    std::map<std::string, int64_t> pipelineCounters() const override;
+    void setReportHandler(ReportHandler handler) override;
+
+private:
+    std::shared_ptr<CaptureController> controller_;
+};
+
+}  // namespace vantoro::shell

@@ -1,0 +1,402 @@
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <QProcess>
+
+#include "native/App/access/AccessIntentPreference.h"
+#include "native/App/diagnostics/RemoteDiagnosticLifecycle.h"
+#include "native/App/diagnostics/RemoteDiagnosticReporter.h"
+#include "native/App/pairing/IdentityStore.h"
+#include "native/App/shell/AppDelegate.h"
+#include "platform/encoding/Uuid.h"
+#include "platform/files/Directories.h"
+#include "platform/files/UserDefaults.h"
+#include "tests/app/pairing/WebsitePairing.h"
+#include "tests/app/pairing/WebsiteTest.h"
+#include "tests/app/shell/SteppedClock.h"
+#include "tests/app/transport/HelperDouble.h"
+#include "tests/support/BuildPaths.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/KeyringSession.h"
+#include "tests/support/WaitUntil.h"
+
+namespace vantoro::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using nlohmann::ordered_json;
+using shell::AppDelegate;
+using Reply = WebsiteDouble::DiagnosticReply;
+
+constexpr const char* kSession = "session-ABCDEFGHIJKLMNOPQRSTUV";
+
+class ReadyCapture final : public shell::CaptureStop, public shell::SessionCapture {
+public:
+    QCoro::Task<void> stopFully() override { co_return; }
+    bool holdsPrivateDisplay() const override { return false; }
+    QCoro::Task<void> startForSession(json, StillValid) override { co_return; }
+    QCoro::Task<void> park(std::chrono::seconds) override { co_return; }
+    QCoro::Task<void> desktopStep(json, StillValid) override { co_return; }
+    void sendDisplayStatus(std::optional<std::string>) override {}
+    bool holdsStopFailure() const override { return false; }
+    bool canReconcileReleasedCapCutCleanup() override { return true; }
+    QCoro::Task<void> reconcileRetiredNativeDisplay() override { co_return; }
+    void requireFreshConnectionReady(std::optional<bool>) override {}
+    void retainSessionFailure(SessionFailureReason) override {}
+    void keyframe() override {}
+    void resetFrameRates() override {}
+    void setViewerRefresh(int64_t) override {}
+    void setViewerFrameRate(int64_t) override {}
+    void setNetworkBitrate(int64_t) override {}
+    void setLocalPath(bool) override {}
+    void noteViewerReport(int64_t, int64_t, int64_t, int64_t) override {}
+    void noteUserInteraction() override {}
+    int64_t workspaceCount() const override { return 0; }
+};
+
+class SilentAudio final : public shell::AudioRestoration {
+public:
+    void requireRestored() override {}
+    void retire() override {}
+};
+
+RemoteDiagnosticIncident captureReport(int64_t stage, int64_t code) {
+    return {platform::Uuid::random().string(),
+            "capture",
+            platform::Clock::current().wallMilliseconds(),
+            "0.1.119",
+            {{"stage", stage}, {"code", code}}};
+}
+
+// A Mac paired with the website double, whose helper is the helper double,
+// on a clock whose uptime the test moves on; requests take real time.
+class DiagnosticDeliveryTest : public WebsiteTest {
+protected:
+    void SetUp() override {
+        WebsiteTest::SetUp();
+        platform::Clock::setCurrent(&clock_);
+        KeyringSession::shared();
+        IdentityStore::remove();
+        helper_ = std::make_unique<HelperDouble>(home() / "bundle" / "Vantoro.app", "0.1.119");
+        setEnvironment("VANTORO_MAIN_BUNDLE", helper_->bundle().string());
+        simulatedMac().transact([](sim::SimState& state) {
+            state.permissions.screenRecording = true;
+            state.permissions.accessibility = true;
+        });
+        pairing_ = pairWithWebsite(site());
+        IdentityStore::save(pairing_);
+        auto defaults = platform::UserDefaults::standard();
+        ASSERT_TRUE(AccessIntentPreference::set(false, pairing_, defaults));
+        defaults.setBool("vantoro.localNetworkExplained.v1", true);
+        device_ = platform::Directories::applicationSupport() / RemoteDiagnosticReporter::baseDirectoryName /
+                  RemoteDiagnosticReporter::deviceDirectoryName(pairing_.DeviceID);
+    }
+    void TearDown() override {
+        close();
+        IdentityStore::remove();
+        WebsiteTest::TearDown();
+    }
+
+    AppDelegate& launch() {
+        delegate_ = std::make_unique<AppDelegate>(
+            application_, shell::ShellServices{capture_, std::make_shared<SilentAudio>(), nullptr, nullptr, capture_});
+        delegate_->controls().pairingWebsite->setText("http://127.0.0.1:9");
+        application_.setDelegate(delegate_.get());
+        application_.finishLaunching();
+        return *delegate_;
+    }
+    void close() {
+        if (!delegate_) return;
+        delegate_->stopAccessForLocalTransition();
+        waitUntil([&] {
+            const auto& notice = delegate_->disabledNotice();
+            return delegate_->captureTask()->isFinished() && (!notice || notice->isFinished()) && settled();
+        });
+        delegate_.reset();
+        // Stores still queued end on the event loop, finding the delegate gone.
+        waitUntil([] { return false; }, std::chrono::milliseconds(200));
+    }
+    // No drain runs and the run's marker is written.
+    bool settled() { return !delegate_->remoteDiagnosticDraining() && count(device_ / "lifecycle", "started-") > 0; }
+    void settle() {
+        // Stored reports start their drains from queued turns: let them begin, then end.
+        waitUntil([] { return false; }, std::chrono::milliseconds(300));
+        ASSERT_TRUE(waitUntil([&] { return settled(); }));
+    }
+    void tick(std::chrono::seconds seconds) {
+        settle();
+        clock_.advance(seconds);
+        settle();
+    }
+    static bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+        return testing::waitUntil(done, limit);
+    }
+    static size_t count(const fs::path& directory, const std::string& prefix) {
+        size_t found = 0;
+        std::error_code missing;
+        for (const auto& entry : fs::directory_iterator(directory, missing))
+            found += entry.path().filename().string().rfind(prefix, 0) == 0 ? 1 : 0;
+        return found;
+    }
+    // A connection-phase report: stage 0 with an origin. Every launch makes one.
+    static bool phaseReport(const ordered_json& post) {
+        const auto& fields = post.at("fields");
+        return fields.contains("origin") && fields.value("stage", int64_t{-1}) == 0;
+    }
+    // The reports posted other than phase reports, each attempt, in order.
+    std::vector<std::string> postedIds() {
+        std::vector<std::string> ids;
+        for (const auto& post : site().diagnosticPosts())
+            if (!phaseReport(post)) ids.push_back(post.value("reportId", ""));
+        return ids;
+    }
+    // The reports accepted other than phase reports, in order.
+    std::vector<std::string> acceptedIds() {
+        const auto posted = postedIds();
+        std::vector<std::string> ids;
+        for (const auto& id : site().acceptedReports())
+            if (std::find(posted.begin(), posted.end(), id) != posted.end()) ids.push_back(id);
+        return ids;
+    }
+    // The (stage, code, origin) of every capture report posted, in order.
+    std::vector<std::vector<int64_t>> postedCaptureFields() {
+        std::vector<std::vector<int64_t>> rows;
+        for (const auto& post : site().diagnosticPosts()) {
+            if (post.value("type", "") != "capture") continue;
+            const auto& fields = post.at("fields");
+            rows.push_back(
+                {fields.value("stage", int64_t{-1}), fields.value("code", int64_t{-1}), fields.value("origin", int64_t{-1})});
+        }
+        return rows;
+    }
+    std::string feedback() const { return delegate_->controls().diagnosticFeedback->text().toStdString(); }
+
+    void helperEmits(const std::vector<std::string>& events) {
+        std::vector<std::string> lines;
+        for (const auto& event : events) lines.push_back("emit " + event);
+        helper_->script(lines);
+    }
+    AppDelegate& startReady() {
+        helperEmits({R"({"event":"coordinator-ready"})"});
+        auto& delegate = launch();
+        delegate.enable();
+        EXPECT_TRUE(waitUntil([&] { return delegate.state().phase == "ready"; }));
+        settle();
+        return delegate;
+    }
+
+    SteppedClock clock_;
+    shell::SharedApplication application_{[] {}};
+    std::shared_ptr<ReadyCapture> capture_ = std::make_shared<ReadyCapture>();
+    std::unique_ptr<HelperDouble> helper_;
+    std::unique_ptr<AppDelegate> delegate_;
+    HostConfiguration pairing_;
+    fs::path device_;
+};
+
+TEST_F(DiagnosticDeliveryTest, ALaunchWithoutPairingSetsNothingUp) {
+    IdentityStore::remove();
+    auto& delegate = launch();
+    EXPECT_FALSE(delegate.remoteDiagnosticReporter());
+    EXPECT_FALSE(fs::exists(platform::Directories::applicationSupport() / RemoteDiagnosticReporter::baseDirectoryName));
+    delegate_.reset();
+}
+
+// The website's failure leaves the reports waiting; the next tick offers
+// them again, failure reports before a snapshot stored earlier.
+TEST_F(DiagnosticDeliveryTest, AFailedDrainWaitsForTheNextTickAndFailuresGoFirst) {
+    site().setDiagnosticReply(Reply::fail);
+    auto& delegate = launch();
+    settle();
+    // The launch's phase report was offered and refused.
+    ASSERT_EQ(site().diagnosticPosts().size(), 1u);
+    EXPECT_EQ(feedback(), AppDelegate::diagnosticsQueuedText);
+    const auto snapshot = captureReport(0, 0);
+    delegate.enqueueRemoteDiagnostic(snapshot);
+    settle();
+    const auto failure = captureReport(9, 3);
+    delegate.enqueueRemoteDiagnostic(failure);
+    settle();
+    // Each drain stops at its first refusal: the failure report is offered first.
+    EXPECT_EQ(postedIds(), std::vector<std::string>{failure.reportId});
+
+    site().setDiagnosticReply(Reply::accept);
+    tick(std::chrono::seconds(60));
+    EXPECT_EQ(postedIds(), (std::vector<std::string>{failure.reportId, failure.reportId, snapshot.reportId}));
+    EXPECT_EQ(acceptedIds(), (std::vector<std::string>{failure.reportId, snapshot.reportId}));
+    for (const auto& verdict : site().signedRequests()) {
+        if (verdict.path == "/api/device/diagnostics") {
+            EXPECT_TRUE(verdict.envelopeVerified) << verdict.failure;
+        }
+    }
+    EXPECT_EQ(count(device_ / "reports", "accepted-"), 3u);
+    // Accepted reports are never posted again.
+    const size_t posts = site().diagnosticPosts().size();
+    tick(std::chrono::seconds(60));
+    EXPECT_EQ(site().diagnosticPosts().size(), posts);
+}
+
+TEST_F(DiagnosticDeliveryTest, ADeclinedReportWaitsWithoutAMessage) {
+    site().setDiagnosticReply(Reply::decline);
+    auto& delegate = launch();
+    settle();
+    const auto report = captureReport(9, 1);
+    delegate.enqueueRemoteDiagnostic(report);
+    settle();
+    EXPECT_EQ(postedIds(), std::vector<std::string>{report.reportId});
+    EXPECT_NE(feedback(), AppDelegate::diagnosticsQueuedText);
+    site().setDiagnosticReply(Reply::accept);
+    tick(std::chrono::seconds(60));
+    EXPECT_EQ(postedIds(), (std::vector<std::string>{report.reportId, report.reportId}));
+    EXPECT_EQ(acceptedIds(), std::vector<std::string>{report.reportId});
+}
+
+// A report file that is sound but not stored in the canonical form would
+// stop every drain; it is held instead and later reports still go out.
+TEST_F(DiagnosticDeliveryTest, ANonCanonicalReportIsHeldAndLaterOnesAreDelivered) {
+    const auto stray = captureReport(9, 2);
+    {
+        const fs::path base = device_.parent_path();
+        fs::create_directories(base.parent_path());
+        RemoteDiagnosticOutbox{base};
+        RemoteDiagnosticReporter::make(base, pairing_.DeviceID, true);
+        const fs::path file = device_ / "reports" / RemoteDiagnosticOutbox::reportName(stray.reportId);
+        std::ofstream(file) << stray.body().dump(1);
+        fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+    }
+    auto& delegate = launch();
+    settle();
+    const auto later = captureReport(9, 4);
+    delegate.enqueueRemoteDiagnostic(later);
+    settle();
+    tick(std::chrono::seconds(60));
+    EXPECT_EQ(postedIds(), std::vector<std::string>{later.reportId});
+    EXPECT_EQ(acceptedIds(), std::vector<std::string>{later.reportId});
+    EXPECT_EQ(delegate.remoteDiagnosticReporter()->outbox().heldRecords(), 1);
+}
+
+TEST_F(DiagnosticDeliveryTest, AnOutageOfTwelveSecondsIsReportedOnce) {
+    auto& delegate = startReady();
+    const int64_t until = platform::Clock::current().wallMilliseconds() + 60'000;
+    delegate.handle(json{{"event", "start"}, {"session", kSession}, {"offerUntil", until}, {"display", json::object()}});
+    ASSERT_TRUE(waitUntil([&] { return delegate.state().phase == "connected"; }));
+    settle();
+    delegate.handle(json{{"event", "transport-security-failure"}});
+    ASSERT_EQ(delegate.state().phase, "unavailable");
+    settle();
+    tick(std::chrono::seconds(12));
+    const auto rows = postedCaptureFields();
+    const auto connected = std::find(rows.begin(), rows.end(), std::vector<int64_t>{0, 0, 4});
+    ASSERT_NE(connected, rows.end());
+    EXPECT_NE(std::find(connected, rows.end(), std::vector<int64_t>{0, 0, 5}), rows.end());
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), std::vector<int64_t>{91, 1, 5}), 1);
+    // Repeated refreshes of the same state report nothing more.
+    const size_t posts = rows.size();
+    tick(std::chrono::seconds(12));
+    EXPECT_EQ(postedCaptureFields().size(), posts);
+}
+
+TEST_F(DiagnosticDeliveryTest, AnOutageThatEndsWithinTenSecondsIsNotReported) {
+    auto& delegate = startReady();
+    delegate.handle(json{{"event", "coordinator-unavailable"}});
+    ASSERT_EQ(delegate.state().phase, "unavailable");
+    tick(std::chrono::seconds(8));
+    delegate.handle(json{{"event", "coordinator-ready"}});
+    ASSERT_EQ(delegate.state().phase, "ready");
+    tick(std::chrono::seconds(8));
+    const auto rows = postedCaptureFields();
+    EXPECT_NE(std::find(rows.begin(), rows.end(), std::vector<int64_t>{0, 0, 5}), rows.end());
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), std::vector<int64_t>{91, 1, 5}), 0);
+    EXPECT_EQ(rows.back(), (std::vector<int64_t>{0, 0, 2}));
+}
+
+// Button 2's outcomes store a snapshot at most every 2 s; the periodic
+// snapshot is stored only when the trail changed during a session.
+TEST_F(DiagnosticDeliveryTest, SnapshotsFollowTheTrailAndTheButtonRules) {
+    auto& delegate = launch();
+    settle();
+    struct Press {
+        int64_t button;
+        bool down;
+        int64_t code;
+        std::chrono::milliseconds after;
+        bool reported;
+    };
+    const Press presses[] = {
+        {0, true, 8102, std::chrono::milliseconds(0), false},  {1, false, 8103, std::chrono::milliseconds(0), false},
+        {2, true, 8100, std::chrono::milliseconds(0), false},  {2, true, 8101, std::chrono::milliseconds(0), false},
+        {2, false, 8101, std::chrono::milliseconds(0), true},  {2, true, 8104, std::chrono::milliseconds(1500), false},
+        {2, true, 8103, std::chrono::milliseconds(500), true}, {2, false, 8102, std::chrono::milliseconds(2000), true},
+    };
+    size_t expected = site().diagnosticPosts().size();
+    for (const auto& press : presses) {
+        clock_.advance(press.after);
+        delegate.noteButtonDiagnostic(press.button, press.down, press.code);
+        expected += press.reported ? 1 : 0;
+        settle();
+        EXPECT_EQ(site().diagnosticPosts().size(), expected) << press.button << " " << press.code;
+    }
+    const ordered_json last = site().diagnosticPosts().back().at("fields");
+    EXPECT_EQ(last.at("stage"), 0);
+    EXPECT_EQ(last.at("trail0_stage"), 11);
+    EXPECT_FALSE(last.contains("pipeline_samples"));
+
+    // No session: the tick stores nothing.
+    tick(std::chrono::seconds(60));
+    EXPECT_EQ(site().diagnosticPosts().size(), expected);
+}
+
+// The run's lifecycle across a killed process: the application started as a
+// child writes its marker, is killed and reaped; the next launch reports it
+// once; a quit ends the run cleanly, so the launch after it reports nothing.
+TEST_F(DiagnosticDeliveryTest, AKilledRunIsReportedOnceAndAQuitRunNever) {
+    QProcess child;
+    child.start(QString::fromStdString(testBundle() + "/Contents/MacOS/VantoroMac"), {});
+    ASSERT_TRUE(child.waitForStarted());
+    const qint64 childPid = child.processId();
+    const fs::path lifecycle = device_ / "lifecycle";
+    ASSERT_TRUE(waitUntil([&] { return count(lifecycle, "started-") == 1; }, std::chrono::seconds(60)));
+    ::kill(static_cast<pid_t>(childPid), SIGKILL);
+    ASSERT_TRUE(child.waitForFinished(30'000));
+    std::string lost;
+    for (const auto& entry : fs::directory_iterator(lifecycle)) lost = entry.path().filename().string();
+    lost = lost.substr(std::string("started-").size(), 36);
+    const auto marker =
+        RemoteDiagnosticLifecycle::Marker::decode(json::parse(fileBytes(lifecycle / ("started-" + lost + ".json"))));
+    EXPECT_EQ(marker.pid, childPid);
+
+    launch();
+    ASSERT_TRUE(waitUntil([&] { return acceptedIds().size() == 1; }));
+    settle();
+    ASSERT_EQ(postedIds(), std::vector<std::string>{lost});
+    ordered_json report;
+    for (const auto& post : site().diagnosticPosts())
+        if (post.at("reportId") == lost) report = post;
+    EXPECT_EQ(report.at("reportId"), lost);
+    EXPECT_EQ(report.at("type"), "unexpected-exit");
+    EXPECT_EQ(report.at("at"), marker.at);
+    EXPECT_EQ(report.at("fields"), ordered_json::object());
+    EXPECT_TRUE(fs::exists(lifecycle / RemoteDiagnosticLifecycle::reportedName(lost)));
+    EXPECT_TRUE(fs::exists(device_ / "reports" / RemoteDiagnosticOutbox::receiptName(lost)));
+
+    application_.terminate();
+    ASSERT_TRUE(waitUntil([&] { return application_.hasTerminated(); }));
+    EXPECT_EQ(count(lifecycle, "ended-"), 1u);
+    close();
+    launch();
+    ASSERT_TRUE(waitUntil([&] { return count(lifecycle, "started-") == 3; }));
+    settle();
+    EXPECT_EQ(postedIds().size(), 1u);
+    EXPECT_EQ(count(lifecycle, "reported-"), 1u);
+}
+
+}  // namespace
+}  // namespace vantoro::testing
