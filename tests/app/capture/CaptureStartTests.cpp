@@ -121,10 +121,7 @@ TEST_F(CaptureStartTest, WithoutScreenRecordingTheStartStopsBeforeMutingTheMac) 
     EXPECT_FALSE(capture().stream());
 }
 
-// Disabled: after these two failed starts the stop's cleanup holds with
-// "retired guard did not exit cleanly" (the local audio guard child); kept as
-// the reproduction until that is found.
-TEST_F(CaptureStartTest, DISABLED_ADisplayThatNeverSettlesOrCannotBeConfirmedStartsNothing) {
+TEST_F(CaptureStartTest, ADisplayThatNeverSettlesOrCannotBeConfirmedStartsNothing) {
     // The shareable size differs on every read.
     json sizes = json::array();
     for (int read = 0; read < 20; ++read) {
@@ -148,6 +145,9 @@ TEST_F(CaptureStartTest, DISABLED_ADisplayThatNeverSettlesOrCannotBeConfirmedSta
     EXPECT_EQ(startError(kPhone), NativeStartupUnstableGeometry::text);
     EXPECT_EQ(capture().startFailureStage(), 89);
     EXPECT_FALSE(capture().stream());
+    // The audio guard child reads the same simulated Mac: a rule it would
+    // parse on every read must not slow its exit past the restoration bound.
+    simulatedMac().transact([](sim::SimState& state) { state.faults.clear(); });
 }
 
 TEST_F(CaptureStartTest, ADisplayThatChangesOrIsNotShareableFailsAtItsOwnStage) {
