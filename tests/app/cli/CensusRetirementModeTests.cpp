@@ -104,7 +104,11 @@ TEST_F(CensusReturnRetirementModeTest, TheOperatorRetiresTheUnknownReturnFromThe
         "Census return authority relinquished from exact observed state. Historical return remains unknown; no selection "
         "or frame action was issued.");
     EXPECT_TRUE(NativeCensusReturnRetirement::completed(run));
-    expectHeldWith(program({"--inspect-census-return-retirement", id}), kReturnHeld);
+    // The receipt is written once and never replaced: a second retirement holds.
+    expectHeldWith(program(retirementArguments("--retire-census-return-observed", id, pins, "visitSHA256", manifest, current,
+                                               "retain-historical-unknown-no-return")),
+                   kReturnHeld);
+    EXPECT_TRUE(NativeCensusReturnRetirement::completed(run));
 }
 
 class OwnerArrangementRetirementModeTest : public VantoroTest {};

@@ -29,7 +29,7 @@ namespace {
 constexpr const char* kRun = "6F1C2A9E-3B4D-4E5F-8A7B-1C2D3E4F5A6B";
 constexpr const char* kRunLower = "6f1c2a9e-3b4d-4e5f-8a7b-1c2d3e4f5a6b";
 constexpr const char* kReview = "0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D";
-constexpr const char* kUnavailable = ": this mode is not available in this build.\n";
+constexpr const char* kCensusReturnHeldWithoutRun = "Census return review held; no effect was replayed. JournalError.unsafeStorage\n";
 // Display 7 does not exist: the probe is held before any child starts.
 constexpr const char* kCalibrationRefusal =
     "Owned fixture calibration held: Vantoro could not check how this Mac keeps windows on every desktop.\n";
@@ -99,12 +99,12 @@ TEST_F(EntryDispatchTest, TestsTheArgumentsInTheirOrderWithTheirShapesAndStatuse
          "",
          ""},
         {"wrong count", {"--inspect-census-return-retirement", kRun, "extra"}, Ends::status, 2, "", ""},
-        {"a checked mode this build does not have",
+        {"a checked mode handed to its runner, which finds no such run",
          {"--inspect-census-return-retirement", kRun},
          Ends::status,
          1,
          "",
-         std::string("--inspect-census-return-retirement") + kUnavailable},
+         kCensusReturnHeldWithoutRun},
         {"a plain UUID in either case, the run then refused by the review",
          {"--inspect-unknown-desktop-visit", kRunLower},
          Ends::status,
@@ -185,7 +185,7 @@ TEST_F(EntryDispatchTest, AnotherRunningInstanceRefusesTheModesThatMustRunAlone)
          Ends::status,
          1,
          "",
-         std::string("--inspect-census-return-retirement") + kUnavailable},
+         kCensusReturnHeldWithoutRun},
     };
     for (const auto& one : cases) expectCase(one);
 }
