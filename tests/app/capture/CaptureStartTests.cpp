@@ -38,7 +38,13 @@ protected:
     void TearDown() override {
         // Whatever the test left running ends, and the Mac gets its sound back.
         runTask(capture_->stop(CaptureStopRequest::full(false), CaptureStopCoordinator::Origin::external));
-        EXPECT_FALSE(capture_->lastStopFailure());
+        if (const auto failure = capture_->lastStopFailure()) {
+            try {
+                std::rethrow_exception(failure);
+            } catch (const std::exception& error) {
+                ADD_FAILURE() << "the stop held: " << error.what();
+            }
+        }
         EXPECT_EQ(mute(), 0u);
         capture_.reset();
         VantoroTest::TearDown();
@@ -136,17 +142,17 @@ TEST_F(CaptureStartTest, ADisplayThatNeverSettlesOrCannotBeConfirmedStartsNothin
     EXPECT_FALSE(capture().stream());
     simulatedMac().transact([](sim::SimState& state) { state.faults.clear(); });
 
-    // More on-screen windows than the confirmation reads (at most six
-    // confirmations in twelve samples).
+    // A window list the confirmation cannot judge (a row that is no
+    // dictionary) on every one of its reads. The list stays small: the
+    // audio guard child reads the same simulated Mac on every poll, and a
+    // rule of thousands of rows slowed its exit past the restoration bound.
     const json window = {{"kCGWindowNumber", 1}, {"kCGWindowOwnerPID", 1}, {"kCGWindowLayer", 0}};
     json windows = {{"operation", "onScreenWindowList"}, {"effect", "return"}, {"count", 6}};
-    windows["value"] = json::array_t(8193, window);
+    windows["value"] = json::array({window, 7});
     addFaults(json::array({windows}));
     EXPECT_EQ(startError(kPhone), NativeStartupUnstableGeometry::text);
     EXPECT_EQ(capture().startFailureStage(), 89);
     EXPECT_FALSE(capture().stream());
-    // The audio guard child reads the same simulated Mac: a rule it would
-    // parse on every read must not slow its exit past the restoration bound.
     simulatedMac().transact([](sim::SimState& state) { state.faults.clear(); });
 }
 
