@@ -1,10 +1,10 @@
 #include "native/App/cli/CensusReturnRetirementMode.h"
 
 #include <string>
+#include <utility>
 
 #include "native/App/cli/ReviewOperands.h"
 #include "native/SpacesRuntime/retiring/NativeCensusReturnRetirementSteps.h"
-#include "native/SpacesRuntime/storage/RunPaths.h"
 
 namespace vantoro::cli::CensusReturnRetirementMode {
 namespace {
@@ -27,11 +27,6 @@ QCoro::Task<std::string> perform(ArgumentVector arguments, std::filesystem::path
 
 }  // namespace
 
-QCoro::Task<int> run(ArgumentVector arguments) {
-    const auto directory = RunPaths::rootLocation() / arguments.at(2);
-    auto operation = perform(arguments, directory);
-    auto outcome = ReviewOperands::printOrHold(std::move(operation), kHeld);
-    co_return co_await outcome;
-}
+QCoro::Task<int> run(ArgumentVector arguments) { return ReviewOperands::performOnRun(std::move(arguments), perform, kHeld); }
 
 }  // namespace vantoro::cli::CensusReturnRetirementMode

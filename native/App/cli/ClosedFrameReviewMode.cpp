@@ -1,11 +1,11 @@
 #include "native/App/cli/ClosedFrameReviewMode.h"
 
 #include <string>
+#include <utility>
 
 #include "native/App/cli/ReviewOperands.h"
 #include "native/SpacesRuntime/retiring/NativeClosedFrameReviewSteps.h"
 #include "native/SpacesRuntime/storage/JournalError.h"
-#include "native/SpacesRuntime/storage/RunPaths.h"
 
 namespace vantoro::cli::ClosedFrameReviewMode {
 namespace {
@@ -26,7 +26,7 @@ platform::Uuid frameOf(const ArgumentVector& arguments) {
 }
 
 // Runs the mode's one operation and answers what it prints on success.
-QCoro::Task<std::string> perform(const ArgumentVector& arguments, const std::filesystem::path& directory) {
+QCoro::Task<std::string> perform(ArgumentVector arguments, std::filesystem::path directory) {
     if (arguments.at(1) == kInspect) co_return Review::inspect(directory, frameOf(arguments));
     JournalError::require(arguments.at(7) == kWord, JournalError::Case::invalidProof);
     auto review = Review::review(directory, frameOf(arguments), arguments.at(4), arguments.at(5), arguments.at(6));
@@ -36,11 +36,6 @@ QCoro::Task<std::string> perform(const ArgumentVector& arguments, const std::fil
 
 }  // namespace
 
-QCoro::Task<int> run(ArgumentVector arguments) {
-    const auto directory = RunPaths::rootLocation() / arguments.at(2);
-    auto operation = perform(arguments, directory);
-    auto outcome = ReviewOperands::printOrHold(std::move(operation), kHeld);
-    co_return co_await outcome;
-}
+QCoro::Task<int> run(ArgumentVector arguments) { return ReviewOperands::performOnRun(std::move(arguments), perform, kHeld); }
 
 }  // namespace vantoro::cli::ClosedFrameReviewMode

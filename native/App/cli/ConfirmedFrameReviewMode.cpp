@@ -2,13 +2,13 @@
 
 #include <map>
 #include <string>
+#include <utility>
 
 #include "native/App/cli/ReviewOperands.h"
 #include "native/SpacesRuntime/recovery/NativeConfirmedCurrentRestoration.h"
 #include "native/SpacesRuntime/retiring/NativeConfirmedFrameReviewSteps.h"
 #include "native/SpacesRuntime/storage/JournalError.h"
 #include "native/SpacesRuntime/storage/ReceiptFiles.h"
-#include "native/SpacesRuntime/storage/RunPaths.h"
 
 namespace vantoro::cli::ConfirmedFrameReviewMode {
 namespace {
@@ -62,7 +62,7 @@ QCoro::Task<std::string> restoreRun(const ArgumentVector& arguments, const std::
 }
 
 // Runs the mode's one operation and answers what it prints on success.
-QCoro::Task<std::string> perform(const ArgumentVector& arguments, const std::filesystem::path& directory) {
+QCoro::Task<std::string> perform(ArgumentVector arguments, std::filesystem::path directory) {
     const std::string& option = arguments.at(1);
     if (option == kInspect) co_return Review::inspect(directory, frameOf(arguments));
     if (option == kPins) co_return Review::restorationPins(directory);
@@ -77,11 +77,6 @@ QCoro::Task<std::string> perform(const ArgumentVector& arguments, const std::fil
 
 }  // namespace
 
-QCoro::Task<int> run(ArgumentVector arguments) {
-    const auto directory = RunPaths::rootLocation() / arguments.at(2);
-    auto operation = perform(arguments, directory);
-    auto outcome = ReviewOperands::printOrHold(std::move(operation), kHeld);
-    co_return co_await outcome;
-}
+QCoro::Task<int> run(ArgumentVector arguments) { return ReviewOperands::performOnRun(std::move(arguments), perform, kHeld); }
 
 }  // namespace vantoro::cli::ConfirmedFrameReviewMode

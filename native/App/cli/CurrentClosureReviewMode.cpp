@@ -1,12 +1,12 @@
 #include "native/App/cli/CurrentClosureReviewMode.h"
 
 #include <string>
+#include <utility>
 
 #include "native/App/cli/ReviewOperands.h"
 #include "native/SpacesRuntime/retiring/NativeCurrentClosureReviewSteps.h"
 #include "native/SpacesRuntime/storage/JournalError.h"
 #include "native/SpacesRuntime/storage/ReceiptFiles.h"
-#include "native/SpacesRuntime/storage/RunPaths.h"
 
 namespace vantoro::cli::CurrentClosureReviewMode {
 namespace {
@@ -39,7 +39,7 @@ Review::ReviewPins reviewPins(const ArgumentVector& a) {
 }
 
 // Runs the mode's one operation and answers what it prints on success.
-QCoro::Task<std::string> perform(const ArgumentVector& arguments, const std::filesystem::path& directory) {
+QCoro::Task<std::string> perform(ArgumentVector arguments, std::filesystem::path directory) {
     if (arguments.at(1) == kInspect) co_return Review::inspect(directory, anchorOf(arguments));
     auto review = Review::review(directory, anchorOf(arguments), reviewPins(arguments));
     co_await review;
@@ -48,11 +48,6 @@ QCoro::Task<std::string> perform(const ArgumentVector& arguments, const std::fil
 
 }  // namespace
 
-QCoro::Task<int> run(ArgumentVector arguments) {
-    const auto directory = RunPaths::rootLocation() / arguments.at(2);
-    auto operation = perform(arguments, directory);
-    auto outcome = ReviewOperands::printOrHold(std::move(operation), kHeld);
-    co_return co_await outcome;
-}
+QCoro::Task<int> run(ArgumentVector arguments) { return ReviewOperands::performOnRun(std::move(arguments), perform, kHeld); }
 
 }  // namespace vantoro::cli::CurrentClosureReviewMode

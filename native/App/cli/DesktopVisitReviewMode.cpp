@@ -1,12 +1,12 @@
 #include "native/App/cli/DesktopVisitReviewMode.h"
 
 #include <string>
+#include <utility>
 
 #include "native/App/cli/ReviewOperands.h"
 #include "native/SpacesRuntime/retiring/NativeDesktopVisitReviewSteps.h"
 #include "native/SpacesRuntime/reviews/NativeDesktopVisitReview.h"
 #include "native/SpacesRuntime/storage/JournalError.h"
-#include "native/SpacesRuntime/storage/RunPaths.h"
 
 namespace vantoro::cli::DesktopVisitReviewMode {
 namespace {
@@ -48,7 +48,7 @@ NativeDesktopVisitUnarmedRetirement::UnarmedReturnPins retirementPins(const Argu
 }
 
 // Runs the mode's one operation and answers what it prints on success.
-QCoro::Task<std::string> perform(const ArgumentVector& arguments, const std::filesystem::path& directory) {
+QCoro::Task<std::string> perform(ArgumentVector arguments, std::filesystem::path directory) {
     const std::string& option = arguments.at(1);
     if (option == kInspect) co_return Review::inspect(directory);
     if (option == kReview) {
@@ -69,11 +69,8 @@ QCoro::Task<std::string> perform(const ArgumentVector& arguments, const std::fil
 }  // namespace
 
 QCoro::Task<int> run(ArgumentVector arguments) {
-    const auto directory = RunPaths::rootLocation() / arguments.at(2);
     const char* heldPrefix = arguments.at(1) == kRetire ? kReturnHeld : kVisitHeld;
-    auto operation = perform(arguments, directory);
-    auto outcome = ReviewOperands::printOrHold(std::move(operation), heldPrefix);
-    co_return co_await outcome;
+    return ReviewOperands::performOnRun(std::move(arguments), perform, heldPrefix);
 }
 
 }  // namespace vantoro::cli::DesktopVisitReviewMode

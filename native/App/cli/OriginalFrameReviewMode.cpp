@@ -1,12 +1,12 @@
 #include "native/App/cli/OriginalFrameReviewMode.h"
 
 #include <string>
+#include <utility>
 
 #include "native/App/cli/ReviewOperands.h"
 #include "native/SpacesRuntime/recovery/NativeOriginalFrameRestoration.h"
 #include "native/SpacesRuntime/retiring/NativeOriginalFrameReviewSteps.h"
 #include "native/SpacesRuntime/storage/JournalError.h"
-#include "native/SpacesRuntime/storage/RunPaths.h"
 
 namespace vantoro::cli::OriginalFrameReviewMode {
 namespace {
@@ -55,7 +55,7 @@ Review::ReviewPins reviewPins(const ArgumentVector& a, bool owner) {
 }
 
 // Runs the mode's one operation and answers what it prints on success.
-QCoro::Task<std::string> perform(const ArgumentVector& arguments, const std::filesystem::path& directory) {
+QCoro::Task<std::string> perform(ArgumentVector arguments, std::filesystem::path directory) {
     const std::string& option = arguments.at(1);
     if (option == kRestore) {
         auto restoration = Review::restore(directory, arguments.at(3), arguments.at(4));
@@ -73,11 +73,8 @@ QCoro::Task<std::string> perform(const ArgumentVector& arguments, const std::fil
 }  // namespace
 
 QCoro::Task<int> run(ArgumentVector arguments) {
-    const auto directory = RunPaths::rootLocation() / arguments.at(2);
     const char* heldPrefix = arguments.at(1) == kRestore ? kRestoreHeld : kReviewHeld;
-    auto operation = perform(arguments, directory);
-    auto outcome = ReviewOperands::printOrHold(std::move(operation), heldPrefix);
-    co_return co_await outcome;
+    return ReviewOperands::performOnRun(std::move(arguments), perform, heldPrefix);
 }
 
 }  // namespace vantoro::cli::OriginalFrameReviewMode

@@ -1,12 +1,12 @@
 #include "native/App/cli/OwnerArrangementRetirementMode.h"
 
 #include <string>
+#include <utility>
 
 #include "native/App/cli/ReviewOperands.h"
 #include "native/SpacesRuntime/retiring/NativeOwnerArrangementRetirementSteps.h"
 #include "native/SpacesRuntime/storage/JournalError.h"
 #include "native/SpacesRuntime/storage/ReceiptFiles.h"
-#include "native/SpacesRuntime/storage/RunPaths.h"
 
 namespace vantoro::cli::OwnerArrangementRetirementMode {
 namespace {
@@ -34,11 +34,6 @@ QCoro::Task<std::string> perform(ArgumentVector arguments, std::filesystem::path
 
 }  // namespace
 
-QCoro::Task<int> run(ArgumentVector arguments) {
-    const auto directory = RunPaths::rootLocation() / arguments.at(2);
-    auto operation = perform(arguments, directory);
-    auto outcome = ReviewOperands::printOrHold(std::move(operation), kHeld);
-    co_return co_await outcome;
-}
+QCoro::Task<int> run(ArgumentVector arguments) { return ReviewOperands::performOnRun(std::move(arguments), perform, kHeld); }
 
 }  // namespace vantoro::cli::OwnerArrangementRetirementMode

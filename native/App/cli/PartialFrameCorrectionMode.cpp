@@ -1,13 +1,13 @@
 #include "native/App/cli/PartialFrameCorrectionMode.h"
 
 #include <string>
+#include <utility>
 
 #include "native/App/cli/ReviewOperands.h"
 #include "native/SpacesRuntime/recovery/NativePartialFrameCorrection.h"
 #include "native/SpacesRuntime/retiring/NativePartialFrameRestoreReviewSteps.h"
 #include "native/SpacesRuntime/reviews/NativePartialFrameRestoreReview.h"
 #include "native/SpacesRuntime/storage/JournalError.h"
-#include "native/SpacesRuntime/storage/RunPaths.h"
 
 namespace vantoro::cli::PartialFrameCorrectionMode {
 namespace {
@@ -29,7 +29,7 @@ void requireWord(const std::string& given, const char* word) {
 }
 
 // Runs the mode's one operation and answers what it prints on success.
-QCoro::Task<std::string> perform(const ArgumentVector& a, const std::filesystem::path& directory) {
+QCoro::Task<std::string> perform(ArgumentVector a, std::filesystem::path directory) {
     const Partial::Incident& incident = Partial::servedIncident();
     if (a.at(1) == kInspect) co_return Partial::inspect(directory, incident);
     if (a.at(1) == kReview) {
@@ -46,11 +46,6 @@ QCoro::Task<std::string> perform(const ArgumentVector& a, const std::filesystem:
 
 }  // namespace
 
-QCoro::Task<int> run(ArgumentVector arguments) {
-    const auto directory = RunPaths::rootLocation() / arguments.at(2);
-    auto operation = perform(arguments, directory);
-    auto outcome = ReviewOperands::printOrHold(std::move(operation), kHeld);
-    co_return co_await outcome;
-}
+QCoro::Task<int> run(ArgumentVector arguments) { return ReviewOperands::performOnRun(std::move(arguments), perform, kHeld); }
 
 }  // namespace vantoro::cli::PartialFrameCorrectionMode

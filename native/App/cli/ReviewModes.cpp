@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <string>
+#include <utility>
 
 #include "native/App/cli/ArgumentShapes.h"
 #include "native/App/cli/BundleGate.h"
@@ -21,7 +22,6 @@
 #include "native/App/cli/PartialFrameCorrectionMode.h"
 #include "native/App/cli/PinnedReviewMode.h"
 #include "native/App/cli/SingleInstance.h"
-#include "native/App/cli/UnavailableMode.h"
 #include "native/SpacesRuntime/NativeFullscreenNormalizationReview.h"
 #include "native/SpacesRuntime/NativeFullscreenSourceEndedRetirementReview.h"
 #include "native/SpacesRuntime/NativeFullscreenSplitRetirementReview.h"
@@ -49,23 +49,19 @@ enum class Extra { none, unarmedReturn };
 
 enum class ReaderGate { none, reader108 };
 
-// Which modes this build runs; the others are recognised and checked only.
-enum class Runner {
-    unavailable,
-    ownedDisplayRetirement,
-    desktopVisitReview,
-    closedFrameReview,
-    originalFrameReview,
-    currentClosureReview,
-    confirmedFrameReview,
-    partialFrameCorrection,
-    pinnedNormalizationReview,
-    pinnedSplitReview,
-    pinnedSourceEndedReview,
-    ownerArrangementRetirement,
-    censusReturnRetirement,
-    emptyCensusRetirement,
-};
+// The body a mode runs once its arguments and preconditions hold.
+using Body = QCoro::Task<int> (*)(ArgumentVector arguments);
+
+// The pinned reviews share one runner that takes which review it is.
+QCoro::Task<int> runPinnedNormalization(ArgumentVector arguments) {
+    return PinnedReviewMode::run(PinnedReviewMode::Review::normalization, std::move(arguments));
+}
+QCoro::Task<int> runPinnedSplit(ArgumentVector arguments) {
+    return PinnedReviewMode::run(PinnedReviewMode::Review::split, std::move(arguments));
+}
+QCoro::Task<int> runPinnedSourceEnded(ArgumentVector arguments) {
+    return PinnedReviewMode::run(PinnedReviewMode::Review::sourceEnded, std::move(arguments));
+}
 
 struct Mode {
     const char* option;
@@ -74,8 +70,8 @@ struct Mode {
     ReviewShape review;
     Instance instance;
     ReaderGate reader = ReaderGate::none;
-    Extra extra = Extra::none;
-    Runner runner = Runner::unavailable;
+    Extra extra;
+    Body body;
 };
 
 constexpr auto kCanonical = RunShape::canonicalRun;
@@ -85,75 +81,75 @@ constexpr auto kRunning = Instance::runningInstance;
 // In the order of the dispatch; the first row whose option stands at position 1 decides.
 const std::array<Mode, 35> kModes{{
     {"--inspect-owner-arrangement-retirement", 3, RunShape::builtInRun, ReviewShape::none, kExclusive, ReaderGate::none,
-     Extra::none, Runner::ownerArrangementRetirement},
+     Extra::none, &OwnerArrangementRetirementMode::run},
     {"--retire-owner-arrangement", 8, RunShape::builtInRun, ReviewShape::none, kExclusive, ReaderGate::none, Extra::none,
-     Runner::ownerArrangementRetirement},
+     &OwnerArrangementRetirementMode::run},
     {"--inspect-owned-display-retirement", 4, kCanonical, ReviewShape::uuid, kExclusive, ReaderGate::none, Extra::none,
-     Runner::ownedDisplayRetirement},
+     &OwnedDisplayRetirementMode::run},
     {"--review-owned-display-retirement", 10, kCanonical, ReviewShape::uuid, kExclusive, ReaderGate::none, Extra::none,
-     Runner::ownedDisplayRetirement},
+     &OwnedDisplayRetirementMode::run},
     {"--inspect-normalize-restoration-review", 4, RunShape::pinnedNormalizationRun, ReviewShape::uuid, kExclusive,
-     ReaderGate::none, Extra::none, Runner::pinnedNormalizationReview},
+     ReaderGate::none, Extra::none, &runPinnedNormalization},
     {"--review-normalize-restoration", 10, RunShape::pinnedNormalizationRun, ReviewShape::uuid, kExclusive, ReaderGate::none,
-     Extra::none, Runner::pinnedNormalizationReview},
+     Extra::none, &runPinnedNormalization},
     {"--inspect-split-retirement-review", 4, RunShape::pinnedSplitRun, ReviewShape::uuid, kExclusive, ReaderGate::none,
-     Extra::none, Runner::pinnedSplitReview},
+     Extra::none, &runPinnedSplit},
     {"--review-split-retirement", 10, RunShape::pinnedSplitRun, ReviewShape::uuid, kExclusive, ReaderGate::none, Extra::none,
-     Runner::pinnedSplitReview},
+     &runPinnedSplit},
     {"--inspect-source-ended-retirement", 4, RunShape::pinnedSourceEndedRun, ReviewShape::uuid, kExclusive, ReaderGate::reader108,
-     Extra::none, Runner::pinnedSourceEndedReview},
+     Extra::none, &runPinnedSourceEnded},
     {"--review-source-ended-retirement", 10, RunShape::pinnedSourceEndedRun, ReviewShape::uuid, kExclusive, ReaderGate::reader108,
-     Extra::none, Runner::pinnedSourceEndedReview},
+     Extra::none, &runPinnedSourceEnded},
     {"--inspect-current-closure", 4, kCanonical, ReviewShape::canonicalRun, kExclusive, ReaderGate::none, Extra::none,
-     Runner::currentClosureReview},
+     &CurrentClosureReviewMode::run},
     {"--review-current-closure", 10, kCanonical, ReviewShape::canonicalRun, kExclusive, ReaderGate::none, Extra::none,
-     Runner::currentClosureReview},
+     &CurrentClosureReviewMode::run},
     {"--inspect-confirmed-current-frame", 4, kCanonical, ReviewShape::none, kExclusive, ReaderGate::none, Extra::none,
-     Runner::confirmedFrameReview},
+     &ConfirmedFrameReviewMode::run},
     {"--review-confirmed-current-frame", 11, kCanonical, ReviewShape::none, kExclusive, ReaderGate::none, Extra::none,
-     Runner::confirmedFrameReview},
+     &ConfirmedFrameReviewMode::run},
     {"--confirmed-current-restoration-pins", 3, kCanonical, ReviewShape::none, kExclusive, ReaderGate::none, Extra::none,
-     Runner::confirmedFrameReview},
+     &ConfirmedFrameReviewMode::run},
     {"--restore-after-confirmed-current-review", 7, kCanonical, ReviewShape::none, kExclusive, ReaderGate::none, Extra::none,
-     Runner::confirmedFrameReview},
+     &ConfirmedFrameReviewMode::run},
     {"--restore-reviewed-current-state", 7, kCanonical, ReviewShape::none, kExclusive, ReaderGate::none, Extra::none,
-     Runner::confirmedFrameReview},
+     &ConfirmedFrameReviewMode::run},
     {"--inspect-closed-frame-review", 4, kCanonical, ReviewShape::canonicalRun, kExclusive, ReaderGate::none, Extra::none,
-     Runner::closedFrameReview},
+     &ClosedFrameReviewMode::run},
     {"--review-closed-frame", 8, kCanonical, ReviewShape::canonicalRun, kExclusive, ReaderGate::none, Extra::none,
-     Runner::closedFrameReview},
+     &ClosedFrameReviewMode::run},
     {"--inspect-partial-frame-correction", 3, kCanonical, ReviewShape::none, kExclusive, ReaderGate::none, Extra::none,
-     Runner::partialFrameCorrection},
+     &PartialFrameCorrectionMode::run},
     {"--review-partial-frame-correction", 8, kCanonical, ReviewShape::none, kExclusive, ReaderGate::none, Extra::none,
-     Runner::partialFrameCorrection},
+     &PartialFrameCorrectionMode::run},
     {"--correct-reviewed-partial-frame", 6, kCanonical, ReviewShape::none, kExclusive, ReaderGate::none, Extra::none,
-     Runner::partialFrameCorrection},
+     &PartialFrameCorrectionMode::run},
     {"--restore-after-original-frame-review", 5, kCanonical, ReviewShape::none, kExclusive, ReaderGate::none, Extra::none,
-     Runner::originalFrameReview},
+     &OriginalFrameReviewMode::run},
     {"--inspect-original-frame-review", 4, kCanonical, ReviewShape::uuid, kExclusive, ReaderGate::none, Extra::none,
-     Runner::originalFrameReview},
+     &OriginalFrameReviewMode::run},
     {"--review-original-frame", 11, kCanonical, ReviewShape::uuid, kExclusive, ReaderGate::none, Extra::none,
-     Runner::originalFrameReview},
+     &OriginalFrameReviewMode::run},
     {"--inspect-owner-frame-review", 4, kCanonical, ReviewShape::uuid, kExclusive, ReaderGate::none, Extra::none,
-     Runner::originalFrameReview},
+     &OriginalFrameReviewMode::run},
     {"--review-owner-frame", 12, kCanonical, ReviewShape::uuid, kExclusive, ReaderGate::none, Extra::none,
-     Runner::originalFrameReview},
+     &OriginalFrameReviewMode::run},
     {"--inspect-census-return-retirement", 3, kCanonical, ReviewShape::none, Instance::none, ReaderGate::none, Extra::none,
-     Runner::censusReturnRetirement},
+     &CensusReturnRetirementMode::run},
     {"--retire-census-return-observed", 12, kCanonical, ReviewShape::none, Instance::none, ReaderGate::none, Extra::none,
-     Runner::censusReturnRetirement},
+     &CensusReturnRetirementMode::run},
     {"--inspect-unarmed-desktop-census", 3, RunShape::uuid, ReviewShape::none, kRunning, ReaderGate::none, Extra::none,
-     Runner::emptyCensusRetirement},
+     &EmptyCensusRetirementMode::run},
     {"--retire-unarmed-desktop-census", 12, RunShape::uuid, ReviewShape::none, kRunning, ReaderGate::none, Extra::none,
-     Runner::emptyCensusRetirement},
+     &EmptyCensusRetirementMode::run},
     {"--retire-unarmed-desktop-return", 11, RunShape::uuid, ReviewShape::none, kRunning, ReaderGate::none, Extra::unarmedReturn,
-     Runner::desktopVisitReview},
+     &DesktopVisitReviewMode::run},
     {"--inspect-unknown-desktop-visit", 3, RunShape::uuid, ReviewShape::none, kRunning, ReaderGate::none, Extra::none,
-     Runner::desktopVisitReview},
+     &DesktopVisitReviewMode::run},
     {"--review-unknown-desktop-visit", 12, RunShape::uuid, ReviewShape::none, kRunning, ReaderGate::none, Extra::none,
-     Runner::desktopVisitReview},
+     &DesktopVisitReviewMode::run},
     {"--fresh-return-reviewed-desktop-visit", 5, RunShape::uuid, ReviewShape::none, kRunning, ReaderGate::none, Extra::none,
-     Runner::desktopVisitReview},
+     &DesktopVisitReviewMode::run},
 }};
 
 bool runShapeHolds(RunShape shape, const std::string& run) {
@@ -194,75 +190,14 @@ bool preconditionsHold(const Mode& mode) {
     return mode.reader == ReaderGate::none || BundleGate::journalReaderIs(108);
 }
 
-// The body of a mode this build runs, or the report that it has none.
-QCoro::Task<int> runBody(Mode mode, ArgumentVector arguments) {
-    // Each body is named before it is awaited: this compiler can free a temporary awaited in place twice.
-    switch (mode.runner) {
-        case Runner::ownedDisplayRetirement: {
-            auto body = OwnedDisplayRetirementMode::run(std::move(arguments));
-            co_return co_await body;
-        }
-        case Runner::desktopVisitReview: {
-            auto body = DesktopVisitReviewMode::run(std::move(arguments));
-            co_return co_await body;
-        }
-        case Runner::closedFrameReview: {
-            auto body = ClosedFrameReviewMode::run(std::move(arguments));
-            co_return co_await body;
-        }
-        case Runner::originalFrameReview: {
-            auto body = OriginalFrameReviewMode::run(std::move(arguments));
-            co_return co_await body;
-        }
-        case Runner::currentClosureReview: {
-            auto body = CurrentClosureReviewMode::run(std::move(arguments));
-            co_return co_await body;
-        }
-        case Runner::confirmedFrameReview: {
-            auto body = ConfirmedFrameReviewMode::run(std::move(arguments));
-            co_return co_await body;
-        }
-        case Runner::partialFrameCorrection: {
-            auto body = PartialFrameCorrectionMode::run(std::move(arguments));
-            co_return co_await body;
-        }
-        case Runner::pinnedNormalizationReview: {
-            auto body = PinnedReviewMode::run(PinnedReviewMode::Review::normalization, std::move(arguments));
-            co_return co_await body;
-        }
-        case Runner::pinnedSplitReview: {
-            auto body = PinnedReviewMode::run(PinnedReviewMode::Review::split, std::move(arguments));
-            co_return co_await body;
-        }
-        case Runner::pinnedSourceEndedReview: {
-            auto body = PinnedReviewMode::run(PinnedReviewMode::Review::sourceEnded, std::move(arguments));
-            co_return co_await body;
-        }
-        case Runner::ownerArrangementRetirement: {
-            auto body = OwnerArrangementRetirementMode::run(std::move(arguments));
-            co_return co_await body;
-        }
-        case Runner::censusReturnRetirement: {
-            auto body = CensusReturnRetirementMode::run(std::move(arguments));
-            co_return co_await body;
-        }
-        case Runner::emptyCensusRetirement: {
-            auto body = EmptyCensusRetirementMode::run(std::move(arguments));
-            co_return co_await body;
-        }
-        case Runner::unavailable:
-            break;
-    }
-    co_return reportUnavailable(mode.option);
-}
-
 // The running-instance check runs where the mode asks for it, after the
 // application is set up, and before the mode's body.
 int runMode(ModeContext& context, const Mode& mode) {
     return ModeHost::prohibitedApplication(
         context.argc, context.argv, [mode, arguments = context.arguments]() -> QCoro::Task<int> {
             if (mode.instance == Instance::runningInstance && !SingleInstance::runningInstanceAlone()) co_return refused;
-            auto body = runBody(mode, arguments);
+            // Named before it is awaited: this compiler can free a temporary awaited in place twice.
+            auto body = mode.body(arguments);
             co_return co_await body;
         });
 }

@@ -11,6 +11,7 @@
 #include "native/App/cli/ExitStatus.h"
 #include "native/App/cli/HeldLine.h"
 #include "native/SpacesRuntime/storage/JournalError.h"
+#include "native/SpacesRuntime/storage/RunPaths.h"
 
 namespace vantoro::cli::ReviewOperands {
 
@@ -51,6 +52,13 @@ QCoro::Task<int> printOrHold(QCoro::Task<std::string> operation, const char* hel
         co_return held(heldPrefix, error);
     }
     co_return done;
+}
+
+QCoro::Task<int> performOnRun(ArgumentVector arguments, RunOperation operation, const char* heldPrefix) {
+    const auto directory = RunPaths::rootLocation() / arguments.at(2);
+    auto performed = operation(arguments, directory);
+    auto outcome = printOrHold(std::move(performed), heldPrefix);
+    co_return co_await outcome;
 }
 
 }  // namespace vantoro::cli::ReviewOperands

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include <QCoro/QCoroTask>
@@ -32,5 +33,13 @@ CensusRetirementPins censusRetirementPins(const ArgumentVector& arguments, const
 // answers with a line feed and answers the done status; on any error writes
 // the held line with `heldPrefix` and answers the held status.
 QCoro::Task<int> printOrHold(QCoro::Task<std::string> operation, const char* heldPrefix);
+
+// A review mode's operation on the run directory `directory`: answers the
+// text it prints on success.
+using RunOperation = QCoro::Task<std::string> (*)(ArgumentVector arguments, std::filesystem::path directory);
+
+// The body of a review mode on the run named at position 2: `operation` on
+// that run's directory under the runs root, ended as printOrHold ends it.
+QCoro::Task<int> performOnRun(ArgumentVector arguments, RunOperation operation, const char* heldPrefix);
 
 }  // namespace vantoro::cli::ReviewOperands
