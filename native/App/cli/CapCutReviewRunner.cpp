@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "native/App/cli/ExitStatus.h"
+#include "native/App/cli/HeldLine.h"
 #include "native/App/cli/SingleInstance.h"
 #include "native/SpacesRuntime/capcut/CapCutRefreshJournal.h"
 
@@ -65,9 +66,8 @@ QCoro::Task<int> run(Mode mode, std::string id, std::string evidence) {
     const Output output = outputOf(mode);
     try {
         co_await review(mode, id, evidence);
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "%s%s\n", output.heldPrefix, error.what());
-        co_return failed;
+    } catch (const std::exception&) {
+        co_return held(output.heldPrefix, std::current_exception());
     }
     std::printf("%s\n", output.success);
     co_return done;

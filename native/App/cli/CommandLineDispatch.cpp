@@ -14,6 +14,7 @@
 #include "native/App/cli/ProbeModes.h"
 #include "native/App/cli/ReviewModes.h"
 #include "native/App/cli/UnavailableMode.h"
+#include "native/App/diagnostics/AdminDiagnosticProbe.h"
 #include "native/SpacesRuntime/session/NativeSpacesSession.h"
 
 namespace vantoro::cli {
@@ -57,8 +58,8 @@ int runCalibrationProbe(ModeContext& context) {
 std::optional<int> runSelectedMode(int& argc, char** argv) {
     ModeContext context{argc, argv, ArgumentVector::fromMain(argc, argv)};
     const auto& arguments = context.arguments;
-    if (arguments.anywhere("--probe-admin-diagnostics")) {
-        return ModeHost::dispatchMain(argc, argv, [] { return reportUnavailable("--probe-admin-diagnostics"); });
+    if (arguments.anywhere(AdminDiagnosticProbe::option)) {
+        return ModeHost::dispatchMain(argc, argv, [all = arguments.all()] { return AdminDiagnosticProbe::run(all); });
     }
     if (arguments.firstArgument("--probe-owned-input-acceptance")) runInputAcceptance(context);
     if (auto status = ReviewModes::run(context)) return status;

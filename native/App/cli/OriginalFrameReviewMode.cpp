@@ -39,12 +39,12 @@ platform::Uuid frameOf(const ArgumentVector& arguments) {
     return *frame;
 }
 
-// The word first, then the number, then the manifest: a refused command never opens the file.
+// The number first, then the word, then the manifest: a refused command never opens the file.
 Review::ReviewPins reviewPins(const ArgumentVector& a, bool owner) {
-    const std::string& word = owner ? a.at(11) : a.at(10);
-    JournalError::require(word == (owner ? kOwnerWord : kOriginalWord), JournalError::Case::invalidProof);
     Review::ReviewPins pins;
     pins.current = ReviewOperands::currentNumber(a.at(9));
+    const std::string& word = owner ? a.at(11) : a.at(10);
+    JournalError::require(word == (owner ? kOwnerWord : kOriginalWord), JournalError::Case::invalidProof);
     pins.ledgerSHA = a.at(4);
     pins.originalSHA = a.at(5);
     pins.reviewerSHA = a.at(7);

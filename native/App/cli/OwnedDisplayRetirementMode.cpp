@@ -6,6 +6,7 @@
 
 #include "native/App/cli/ExitStatus.h"
 #include "native/App/cli/HeldLine.h"
+#include "native/App/cli/InspectionText.h"
 #include "native/SpacesRuntime/retiring/NativeOwnedDisplayObservedRetirementSteps.h"
 #include "native/SpacesRuntime/storage/JournalError.h"
 #include "native/SpacesRuntime/storage/ReceiptFiles.h"
@@ -36,13 +37,13 @@ QCoro::Task<int> run(ArgumentVector arguments) {
     try {
         if (arguments.at(1) == kInspect) {
             const std::string inspection = co_await Retirement::inspect(directory, arguments.at(3));
-            std::printf("%s\n", inspection.c_str());
+            InspectionText::print(inspection);
         } else {
             co_await retire(directory, arguments);
             std::printf("%s\n", kRetired);
         }
-    } catch (const std::exception& error) {
-        co_return held(kHeld, error);
+    } catch (const std::exception&) {
+        co_return held(kHeld, std::current_exception());
     }
     co_return done;
 }

@@ -7,6 +7,7 @@
 
 #include "native/App/cli/BundleGate.h"
 #include "native/App/cli/ExitStatus.h"
+#include "native/App/cli/InspectionText.h"
 #include "native/SpacesRuntime/NativeFullscreenNormalizationReview.h"
 #include "native/SpacesRuntime/NativeFullscreenSourceEndedRetirementReview.h"
 #include "native/SpacesRuntime/NativeFullscreenSplitRetirementReview.h"
@@ -87,7 +88,7 @@ QCoro::Task<int> run(Review which, ArgumentVector arguments) {
     try {
         if (isInspection(arguments)) {
             const std::string inspection = co_await Steps::inspect(terms.review(), directory, arguments.at(3));
-            std::printf("%s\n", inspection.c_str());
+            InspectionText::print(inspection);
         } else {
             co_await review(terms, directory, arguments);
             std::printf("%s\n", terms.reviewed);

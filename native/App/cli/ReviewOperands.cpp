@@ -10,6 +10,7 @@
 #include "native/App/cli/ArgumentShapes.h"
 #include "native/App/cli/ExitStatus.h"
 #include "native/App/cli/HeldLine.h"
+#include "native/App/cli/InspectionText.h"
 #include "native/SpacesRuntime/storage/JournalError.h"
 #include "native/SpacesRuntime/storage/RunPaths.h"
 
@@ -47,9 +48,9 @@ CensusRetirementPins censusRetirementPins(const ArgumentVector& a, const char* w
 QCoro::Task<int> printOrHold(QCoro::Task<std::string> operation, const char* heldPrefix) {
     try {
         const std::string printed = co_await operation;
-        std::printf("%s\n", printed.c_str());
-    } catch (const std::exception& error) {
-        co_return held(heldPrefix, error);
+        InspectionText::print(printed);
+    } catch (const std::exception&) {
+        co_return held(heldPrefix, std::current_exception());
     }
     co_return done;
 }

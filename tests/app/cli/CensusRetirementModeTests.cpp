@@ -11,6 +11,8 @@ using nlohmann::json;
 
 constexpr const char* kEmptyHeld = "Empty census review held; preserve all journals. ";
 constexpr const char* kReturnHeld = "Census return review held; no effect was replayed. ";
+// A refused operand, told apart from the missing manifest's error that follows it.
+constexpr const char* kInvalidProof = "The operation could not be completed. (JournalError error 6.)";
 
 ProgramRun program(const std::vector<std::string>& arguments) {
     QStringList list;
@@ -62,11 +64,14 @@ TEST_F(EmptyCensusRetirementModeTest, TheOperatorRetiresAnEmptyCensusFromTheComm
     // A refused number or word never opens the manifest, which does not exist yet.
     for (const auto& [number, word] : {std::pair<std::string, const char*>{"0", "retain-unconfirmed-preparation-history"},
                                        {"+", "retain-unconfirmed-preparation-history"},
+                                       {"", "retain-unconfirmed-preparation-history"},
+                                       {"-42", "retain-unconfirmed-preparation-history"},
+                                       {"42x", "retain-unconfirmed-preparation-history"},
                                        {"18446744073709551616", "retain-unconfirmed-preparation-history"},
                                        {current, "retain-unconfirmed-preparation-history "}}) {
         expectHeldWith(program(retirementArguments("--retire-unarmed-desktop-census", runID(), pins, "ledgerSHA256", manifest,
                                                    number, word)),
-                       kEmptyHeld);
+                       std::string(kEmptyHeld) + kInvalidProof + "\n");
     }
     expectHeldWith(program(retirementArguments("--retire-unarmed-desktop-census", runID(), pins, "ledgerSHA256", manifest,
                                                current, "retain-unconfirmed-preparation-history")),

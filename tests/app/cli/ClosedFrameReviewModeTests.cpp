@@ -10,7 +10,7 @@ namespace vantoro::testing {
 namespace {
 
 constexpr const char* kWord = "relinquish-closed-frame-retain-unknown-history";
-constexpr const char* kHeld = "Closed-frame review held; preserve every receipt. JournalError.";
+constexpr const char* kHeld = "Closed-frame review held; preserve every receipt. ";
 
 // The closed-frame review's two modes run as the real program against the
 // test's simulated Mac, the Finder window of the scenario closed.
@@ -42,7 +42,7 @@ TEST_F(ClosedFrameReviewModeTest, TheInspectionsPinsFeedTheReviewOnce) {
 
     const ProgramRun wrongWord = review(pins, "Relinquish-closed-frame-retain-unknown-history");
     EXPECT_EQ(wrongWord.exitCode, 1);
-    EXPECT_EQ(wrongWord.err, std::string(kHeld) + "invalidProof\n");
+    EXPECT_EQ(wrongWord.err, std::string(kHeld) + "The operation could not be completed. (JournalError error 6.)\n");
     EXPECT_FALSE(receiptExists());
 
     const ProgramRun reviewed = review(pins, kWord);
@@ -53,7 +53,7 @@ TEST_F(ClosedFrameReviewModeTest, TheInspectionsPinsFeedTheReviewOnce) {
 
     const ProgramRun again = review(pins, kWord);
     EXPECT_EQ(again.exitCode, 1);
-    EXPECT_EQ(again.err, std::string(kHeld) + "recoveryOnly\n");
+    EXPECT_EQ(again.err, std::string(kHeld) + "The operation could not be completed. (JournalError error 4.)\n");
 }
 
 }  // namespace

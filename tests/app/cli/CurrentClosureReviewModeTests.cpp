@@ -11,8 +11,8 @@ namespace vantoro::testing {
 namespace {
 
 constexpr const char* kWord = "relinquish-closed-current-authority-retain-confirmed-history";
-constexpr const char* kHeld = "Current closure review held; preserve all history. JournalError.";
-constexpr const char* kConfirmedHeld = "Confirmed-current frame review/restoration held; preserve every receipt. JournalError.";
+constexpr const char* kHeld = "Current closure review held; preserve all history. ";
+constexpr const char* kConfirmedHeld = "Confirmed-current frame review/restoration held; preserve every receipt. ";
 
 // The current-closure modes, and the confirmed-current modes' own checks, run
 // as the real program against the test's simulated Mac, the window's process ended.
@@ -47,7 +47,7 @@ TEST_F(CurrentClosureReviewModeTest, TheInspectionsPinsFeedTheReviewOnce) {
 
     const ProgramRun wrongWord = review(pins, "relinquish-closed-current-authority");
     EXPECT_EQ(wrongWord.exitCode, 1);
-    EXPECT_EQ(wrongWord.err, std::string(kHeld) + "invalidProof\n");
+    EXPECT_EQ(wrongWord.err, std::string(kHeld) + "The operation could not be completed. (JournalError error 6.)\n");
     EXPECT_FALSE(receiptExists());
 
     const ProgramRun reviewed = review(pins, kWord);
@@ -57,7 +57,8 @@ TEST_F(CurrentClosureReviewModeTest, TheInspectionsPinsFeedTheReviewOnce) {
 
     const ProgramRun again = review(pins, kWord);
     EXPECT_EQ(again.exitCode, 1);
-    EXPECT_EQ(again.err, std::string(kHeld) + "invalidProof\n") << "the window already has its receipt";
+    EXPECT_EQ(again.err, std::string(kHeld) + "The operation could not be completed. (JournalError error 6.)\n")
+        << "the window already has its receipt";
 }
 
 TEST_F(CurrentClosureReviewModeTest, TheConfirmedCurrentModesCheckTheirOwnOperands) {
@@ -65,12 +66,14 @@ TEST_F(CurrentClosureReviewModeTest, TheConfirmedCurrentModesCheckTheirOwnOperan
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
     const ProgramRun inspection = runProgram({"--inspect-confirmed-current-frame", runName(), QString::fromStdString(lower)});
     EXPECT_EQ(inspection.exitCode, 1);
-    EXPECT_EQ(inspection.err, std::string(kConfirmedHeld) + "invalidProof\n") << "a frame id in lower case";
+    EXPECT_EQ(inspection.err, std::string(kConfirmedHeld) + "The operation could not be completed. (JournalError error 6.)\n")
+        << "a frame id in lower case";
 
     const ProgramRun restore = runProgram({"--restore-reviewed-current-state", runName(), QString(64, 'a'), QString(64, 'b'),
                                            QString(64, 'c'), "restore-still-owned-retain-divergent-geometry"});
     EXPECT_EQ(restore.exitCode, 1);
-    EXPECT_EQ(restore.err, std::string(kConfirmedHeld) + "invalidProof\n") << "the other restoration's word";
+    EXPECT_EQ(restore.err, std::string(kConfirmedHeld) + "The operation could not be completed. (JournalError error 6.)\n")
+        << "the other restoration's word";
 }
 
 }  // namespace

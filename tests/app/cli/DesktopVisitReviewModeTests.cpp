@@ -92,7 +92,8 @@ TEST_F(DesktopVisitReviewModeTest, AReviewAndAFreshReturnInProcessesOfTheirOwnEn
 TEST_F(DesktopVisitReviewModeTest, AnUnarmedReturnIsRetiredOnceAndItsChildMustStayAsRetired) {
     review();
     keyAt("workspaceOpenApplication");
-    expectHeld(program(freshReturnArguments()), std::string(kVisitHeld) + "JournalError.unresolved");
+    expectHeld(program(freshReturnArguments()),
+               std::string(kVisitHeld) + "The operation could not be completed. (JournalError error 3.)");
     EXPECT_EQ(presses(), std::vector<std::string>{press(s.desktop)}) << "nothing pressed";
     EXPECT_TRUE(parentHeld());
 
@@ -100,7 +101,7 @@ TEST_F(DesktopVisitReviewModeTest, AnUnarmedReturnIsRetiredOnceAndItsChildMustSt
     ASSERT_EQ(pins["unarmedChild"].size(), 4u) << pins.dump();
     json stale = pins;
     stale["observationSHA256"] = std::string(64, '0');
-    expectHeld(retired(stale), std::string(kReturnHeld) + "JournalError.invalidProof");
+    expectHeld(retired(stale), std::string(kReturnHeld) + "The operation could not be completed. (JournalError error 6.)");
     displayAddedAt("displayMirrorsDisplay");
     expectHeld(retired(pins), std::string(kReturnHeld) + "The exact window or process identity changed.");
     change([](sim::SimState& state) { state.removeDisplay(state.displays.back().id); });
@@ -113,12 +114,10 @@ TEST_F(DesktopVisitReviewModeTest, AnUnarmedReturnIsRetiredOnceAndItsChildMustSt
     EXPECT_TRUE(newRunMayTakeWriterLock());
     const std::string receipt = readAll(child() / Review::kUnarmedRetirement);
 
-    // The receipt writer adds what refused the name after the case.
-    const ProgramRun again = retired(pins);
-    EXPECT_EQ(again.exitCode, 1);
-    EXPECT_EQ(again.err.rfind(std::string(kReturnHeld) + "JournalError.recoveryOnly", 0), 0u) << again.err;
+    expectHeld(retired(pins), std::string(kReturnHeld) + "The operation could not be completed. (JournalError error 4.)");
     EXPECT_EQ(readAll(child() / Review::kUnarmedRetirement), receipt);
-    expectHeld(program(freshReturnArguments()), std::string(kVisitHeld) + "JournalError.recoveryOnly");
+    expectHeld(program(freshReturnArguments()),
+               std::string(kVisitHeld) + "The operation could not be completed. (JournalError error 4.)");
 
     writeFile(child() / "stray", "x");
     EXPECT_EQ(journalErrorOf([&] { parentHeld(); }), JournalError::Case::invalidProof);
@@ -150,7 +149,8 @@ TEST_F(DesktopVisitReviewModeTest, AReturnKilledAfterItsPressKeepsTheHoldAndCann
     EXPECT_EQ(presses().back(), press(s.space));
     EXPECT_TRUE(parentHeld());
     const auto held = program({"--inspect-unknown-desktop-visit", run});
-    EXPECT_EQ(held.err, std::string(kVisitHeld) + "JournalError.invalidProof\n") << "the child is not unarmed";
+    EXPECT_EQ(held.err, std::string(kVisitHeld) + "The operation could not be completed. (JournalError error 6.)\n")
+        << "the child is not unarmed";
 
     // The child's files as they stand, pinned as an operator would.
     const auto pin = [&](const char* name) { return ReceiptFiles::hash(readAll(child() / name)); };
@@ -175,10 +175,11 @@ TEST_F(DesktopVisitReviewModeTest, AReturnKilledAfterItsPressKeepsTheHoldAndCann
 TEST_F(DesktopVisitReviewModeTest, AWrongWordOrCurrentSpaceIsHeldBeforeTheManifestIsRead) {
     const json pins = inspected();
     std::filesystem::remove(home() / "original-manifest.json");
-    expectHeld(reviewed(pins, "retain-historical-unknowns"), std::string(kVisitHeld) + "JournalError.invalidProof");
+    expectHeld(reviewed(pins, "retain-historical-unknowns"),
+               std::string(kVisitHeld) + "The operation could not be completed. (JournalError error 6.)");
     json zero = pins;
     zero["current"] = 0;
-    expectHeld(reviewed(zero), std::string(kVisitHeld) + "JournalError.invalidProof");
+    expectHeld(reviewed(zero), std::string(kVisitHeld) + "The operation could not be completed. (JournalError error 6.)");
     const ProgramRun unread = reviewed(pins);
     EXPECT_EQ(unread.exitCode, 1);
     EXPECT_EQ(unread.err.rfind(kVisitHeld, 0), 0u) << unread.err;

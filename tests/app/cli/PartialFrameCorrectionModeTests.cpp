@@ -13,7 +13,7 @@ namespace {
 
 namespace Partial = NativePartialFrameRestoreReview;
 
-constexpr const char* kHeld = "Partial frame review/correction held; preserve all receipts and never retry. JournalError.";
+constexpr const char* kHeld = "Partial frame review/correction held; preserve all receipts and never retry. ";
 constexpr const char* kReviewWord = "retain-historical-unknown-authorize-one-position-correction";
 constexpr const char* kCorrectWord = "correct-position-once-no-replay";
 
@@ -69,7 +69,7 @@ TEST_F(PartialFrameCorrectionModeTest, TheProgramServesNoIncidentAndTouchesNothi
         const ProgramRun refused = runProgram(arguments);
         EXPECT_EQ(refused.exitCode, 1) << arguments.first().toStdString();
         EXPECT_EQ(refused.out, "");
-        EXPECT_EQ(refused.err, std::string(kHeld) + "invalidProof\n");
+        EXPECT_EQ(refused.err, std::string(kHeld) + "The operation could not be completed. (JournalError error 6.)\n");
     }
     EXPECT_FALSE(receiptExists());
     EXPECT_EQ(frameOf(20), kPartial20);
@@ -84,15 +84,17 @@ TEST_F(PartialFrameCorrectionModeTest, TheRunnerReviewsAndCorrectsTheIncidentOnc
 
     const ModeRun wrongWord = reviewMode(pins, kCorrectWord);
     EXPECT_EQ(wrongWord.status, 1);
-    EXPECT_EQ(wrongWord.err, std::string(kHeld) + "invalidProof\n");
+    EXPECT_EQ(wrongWord.err, std::string(kHeld) + "The operation could not be completed. (JournalError error 6.)\n");
     EXPECT_FALSE(receiptExists());
     const ModeRun reviewed = reviewMode(pins, kReviewWord);
     ASSERT_EQ(reviewed.status, 0) << reviewed.err;
     EXPECT_EQ(reviewed.out,
               "Exact partial frame reviewed. Historical duviri69 reverse outcome remains unknown; no OS action was issued.\n");
-    EXPECT_EQ(reviewMode(pins, kReviewWord).err, std::string(kHeld) + "recoveryOnly\n");
+    EXPECT_EQ(reviewMode(pins, kReviewWord).err,
+              std::string(kHeld) + "The operation could not be completed. (JournalError error 4.)\n");
 
-    EXPECT_EQ(correctMode(kReviewWord).err, std::string(kHeld) + "invalidProof\n");
+    EXPECT_EQ(correctMode(kReviewWord).err,
+              std::string(kHeld) + "The operation could not be completed. (JournalError error 6.)\n");
     EXPECT_FALSE(correctionBegun());
     const ModeRun corrected = correctMode(kCorrectWord);
     ASSERT_EQ(corrected.status, 0) << corrected.err;
@@ -102,7 +104,7 @@ TEST_F(PartialFrameCorrectionModeTest, TheRunnerReviewsAndCorrectsTheIncidentOnc
     EXPECT_EQ(frameOf(20), toPlatform(kTarget20));
     const ModeRun again = correctMode(kCorrectWord);
     EXPECT_EQ(again.status, 1);
-    EXPECT_EQ(again.err, std::string(kHeld) + "invalidProof\n");
+    EXPECT_EQ(again.err, std::string(kHeld) + "The operation could not be completed. (JournalError error 6.)\n");
 }
 
 }  // namespace

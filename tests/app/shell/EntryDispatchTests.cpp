@@ -29,7 +29,8 @@ namespace {
 constexpr const char* kRun = "6F1C2A9E-3B4D-4E5F-8A7B-1C2D3E4F5A6B";
 constexpr const char* kRunLower = "6f1c2a9e-3b4d-4e5f-8a7b-1c2d3e4f5a6b";
 constexpr const char* kReview = "0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D";
-constexpr const char* kCensusReturnHeldWithoutRun = "Census return review held; no effect was replayed. JournalError.unsafeStorage\n";
+constexpr const char* kCensusReturnHeldWithoutRun =
+    "Census return review held; no effect was replayed. The operation could not be completed. (JournalError error 0.)\n";
 // Display 7 does not exist: the probe is held before any child starts.
 constexpr const char* kCalibrationRefusal =
     "Owned fixture calibration held: Vantoro could not check how this Mac keeps windows on every desktop.\n";
@@ -88,6 +89,13 @@ TEST_F(EntryDispatchTest, TestsTheArgumentsInTheirOrderWithTheirShapesAndStatuse
     });
     const std::string permissions = "{\"screenRecording\":true,\"accessibility\":false}\n";
     const std::vector<DispatchCase> cases = {
+        {"the admin probe anywhere wins over a review at position 1, whose shape it then refuses",
+         {"--review-closed-frame", "--probe-admin-diagnostics"},
+         Ends::status,
+         1,
+         "",
+         "Diagnostic test refused or outcome unknown. Any intent is retained. Reconcile before another test; no delivery is "
+         "confirmed.\n"},
         {"permission probe", {"--probe-permissions"}, Ends::status, 0, permissions, ""},
         {"an anywhere option after another word", {"x", "--probe-permissions"}, Ends::status, 0, permissions, ""},
         {"lower-case canonical run", {"--inspect-current-closure", kRunLower, kRun}, Ends::status, 2, "", ""},
@@ -110,7 +118,8 @@ TEST_F(EntryDispatchTest, TestsTheArgumentsInTheirOrderWithTheirShapesAndStatuse
          Ends::status,
          1,
          "",
-         "Desktop visit review held; do not replay or rewrite the historical visit. JournalError.invalidProof\n"},
+         "Desktop visit review held; do not replay or rewrite the historical visit. The operation could not be completed. "
+         "(JournalError error 6.)\n"},
         {"display +7", {"--probe-owned-sticky-calibration", "+7"}, Ends::status, 1, "", kCalibrationRefusal},
         {"display 0", {"--probe-owned-sticky-calibration", "0"}, Ends::status, 2, "", ""},
         {"display -5", {"--probe-owned-sticky-calibration", "-5"}, Ends::status, 2, "", ""},
@@ -212,20 +221,20 @@ private:
 TEST_F(EntryDispatchTest, TheOwnedDisplayRetirementReportsWhatHoldsIt) {
     if (foreignNativeProcessRuns()) GTEST_SKIP() << "another VantoroMac or mac-transport runs on this machine";
     std::filesystem::create_directories(platform::Directories::applicationSupport());
-    const std::string held = "Owned-display review held; preserve all history. JournalError.";
+    const std::string held = "Owned-display review held; preserve all history. ";
     const std::vector<DispatchCase> cases = {
         {"a run that does not exist",
          {"--inspect-owned-display-retirement", kRun, kReview},
          Ends::status,
          1,
          "",
-         held + "unsafeStorage\n"},
+         held + "The operation could not be completed. (JournalError error 0.)\n"},
         {"a wrong acknowledgement word",
          {"--review-owned-display-retirement", kRun, kReview, "a", "b", "c", "d", "manifest.json", "end-observed"},
          Ends::status,
          1,
          "",
-         held + "invalidProof\n"},
+         held + "The operation could not be completed. (JournalError error 6.)\n"},
     };
     for (const auto& one : cases) expectCase(one);
 }
