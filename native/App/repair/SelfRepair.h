@@ -47,8 +47,7 @@ std::vector<std::filesystem::path> stuckAudioSessions(const std::filesystem::pat
 // nothing for an empty list. Stops at the first error with a
 // std::filesystem::filesystem_error: what moved stays moved, the rest stays.
 std::optional<std::filesystem::path> archive(const std::vector<std::filesystem::path>& records,
-                                             const std::filesystem::path& support,
-                                             std::chrono::system_clock::time_point now);
+                                             const std::filesystem::path& support, std::chrono::system_clock::time_point now);
 // The archive directory's name: "2026-12-11T13-05-42Z-" and 8 upper-case hexadecimal digits.
 std::string archiveDirectoryName(std::chrono::system_clock::time_point now);
 

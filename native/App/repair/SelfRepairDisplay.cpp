@@ -29,8 +29,8 @@ uint32_t chosenDisplay(const OriginalDisplay& recorded) {
 }
 
 bool sameSize(const platform::DisplayMode& mode, const OriginalDisplay& recorded) {
-    return mode.pointWidth == recorded.width && mode.pointHeight == recorded.height &&
-           mode.pixelWidth == recorded.pixelWidth && mode.pixelHeight == recorded.pixelHeight;
+    return mode.pointWidth == recorded.width && mode.pointHeight == recorded.height && mode.pixelWidth == recorded.pixelWidth &&
+           mode.pixelHeight == recorded.pixelHeight;
 }
 
 }  // namespace
@@ -49,8 +49,7 @@ bool restoreDisplay(const OriginalDisplay& recorded) {
     // A step that was refused would leave the completion applying only part of the change.
     const bool configured = (!mirrors || configuration.configureMirror(display, 0) == platform::DisplayError::success) &&
                             configuration.configureMode(display, *mode) == platform::DisplayError::success;
-    if (!configured ||
-        configuration.complete(platform::DisplayConfigureOption::permanently) != platform::DisplayError::success) {
+    if (!configured || configuration.complete(platform::DisplayConfigureOption::permanently) != platform::DisplayError::success) {
         configuration.cancel();
         return false;
     }

@@ -102,8 +102,9 @@ bool restoreDisplayWithRetries(const OriginalDisplay& display) {
 
 // The device now carrying the recorded UID among the current defaults, else the recorded id.
 uint32_t currentDevice(const AudioMuteTarget& recorded) {
-    const auto census = AudioMuteTargetCensus::complete({AudioHardwareOutput::output(platform::AudioHardware::kDefaultOutputDevice),
-                                                          AudioHardwareOutput::output(platform::AudioHardware::kDefaultSystemOutputDevice)});
+    const auto census =
+        AudioMuteTargetCensus::complete({AudioHardwareOutput::output(platform::AudioHardware::kDefaultOutputDevice),
+                                         AudioHardwareOutput::output(platform::AudioHardware::kDefaultSystemOutputDevice)});
     const auto found =
         std::find_if(census.begin(), census.end(), [&](const AudioMuteTarget& target) { return target.uid == recorded.uid; });
     return found == census.end() ? recorded.id : found->id;

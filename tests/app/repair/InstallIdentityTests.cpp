@@ -64,8 +64,8 @@ TEST_F(InstallIdentityTest, OnlyAReplacedBundleWithinTheHourAfterAResumingHandov
         bool resume;
         bool resumes;
     };
-    for (const Case c : {Case{90, true, true}, Case{3600, true, false}, Case{-60, true, false}, Case{90, false, false},
-                         Case{0, true, true}}) {
+    for (const Case c :
+         {Case{90, true, true}, Case{3600, true, false}, Case{-60, true, false}, Case{90, false, false}, Case{0, true, true}}) {
         defaults_.setString(InstallIdentity::markerKey, *first);
         handOver(now_ - c.handoverAgo, c.resume);
         EXPECT_EQ(InstallIdentity::check(second, defaults_, now_), c.resumes) << c.handoverAgo << " " << c.resume;

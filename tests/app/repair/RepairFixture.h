@@ -31,10 +31,9 @@ protected:
 
     // A run whose "intents.json" holds only the owned-display record with
     // display 1's 1512x982 (3024x1964) mode: no journal reads it, so it holds.
-    std::filesystem::path heldRun(const std::string& name, nlohmann::json mode = {{"width", 1512},
-                                                                                  {"height", 982},
-                                                                                  {"pixelWidth", 3024},
-                                                                                  {"pixelHeight", 1964}}) {
+    std::filesystem::path heldRun(const std::string& name,
+                                  nlohmann::json mode = {
+                                      {"width", 1512}, {"height", 982}, {"pixelWidth", 3024}, {"pixelHeight", 1964}}) {
         const auto run = support() / SelfRepair::runRootName / name;
         privateDirectory(run.parent_path());
         privateDirectory(run);

@@ -49,7 +49,9 @@ protected:
             return state.audio.devices[0].id;
         });
     }
-    sim::SimState machine() { return simulatedMac().transact([](sim::SimState& state) { return state; }); }
+    sim::SimState machine() {
+        return simulatedMac().transact([](sim::SimState& state) { return state; });
+    }
     fs::path onlyArchive() {
         std::vector<fs::path> archives;
         for (const auto& entry : fs::directory_iterator(support() / SelfRepair::archiveName)) archives.push_back(entry.path());
@@ -120,7 +122,8 @@ TEST_F(SelfRepairLaunchTest, TheNewestRunWithADisplayRecordGivesTheMode) {
     const auto older = heldRun(kOlderRun, {{"width", 1352}, {"height", 878}, {"pixelWidth", 2704}, {"pixelHeight", 1756}});
     const auto newer = heldRun(kRun);
     fs::last_write_time(older, fs::file_time_type::clock::now() - std::chrono::hours(1));
-    const auto broken = heldRun("3E5F7A9B-4A62-4D8E-BF0A-2B3C4D5E6F70", {{"width", 0}, {"height", 982}, {"pixelWidth", 1}, {"pixelHeight", 1}});
+    const auto broken =
+        heldRun("3E5F7A9B-4A62-4D8E-BF0A-2B3C4D5E6F70", {{"width", 0}, {"height", 982}, {"pixelWidth", 1}, {"pixelHeight", 1}});
     write(newer / "intents.json",
           nlohmann::json{{"ownedDisplay",
                           {{"binding",

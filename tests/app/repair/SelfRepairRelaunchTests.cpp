@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include <QProcess>
 #include <gtest/gtest.h>
+#include <QProcess>
 
 #include "native/App/repair/InstallIdentity.h"
 #include "native/App/repair/SelfRepair.h"

@@ -3,9 +3,9 @@
 #include <optional>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <gtest/gtest.h>
 
 #include "native/App/access/AccessIntentPreference.h"
 #include "native/App/capture/CaptureController.h"
@@ -99,8 +99,7 @@ protected:
     }
 
     shell::AppDelegate& launch() {
-        shell::ShellServices services{capture_, std::make_shared<SilentAudio>(), std::make_shared<NoAccess>(), nullptr,
-                                      capture_};
+        shell::ShellServices services{capture_, std::make_shared<SilentAudio>(), std::make_shared<NoAccess>(), nullptr, capture_};
         services.diagnostics = std::make_shared<shell::ControllerCaptureDiagnostics>(controller_);
         services.selfRepair = repair_;
         delegate_ = std::make_unique<shell::AppDelegate>(application_, services);
