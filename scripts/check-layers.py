@@ -24,7 +24,7 @@ LAYERS = [
     ("native/SpacesRuntime",
      ["storage", "model", "ledger", "journal", "display", "adapter", "visits", "fullscreen", "reviews", "retirements",
       "runs", "retiring", "census", "operations", "fit", "calibration", "session", "allocation", "recovery", "capcut"]),
-    ("native/App", ["pairing", "access", "transport", "media", "canvas", "activelayout", "input", "audio", "layout", "fullscreen", "diagnostics", "capcut", "capture", "desktopfit", "shell", "cli", ""]),
+    ("native/App", ["pairing", "access", "transport", "media", "canvas", "activelayout", "input", "audio", "layout", "fullscreen", "diagnostics", "capcut", "capture", "desktopfit", "repair", "shell", "cli", ""]),
 ]
 
 # Entry points kept at the root of a layer, and the sub-folder whose rules they follow.

@@ -24,6 +24,8 @@
 #include "native/App/diagnostics/RemoteDiagnosticReporter.h"
 #include "native/App/input/InputController.h"
 #include "native/App/media/VideoStatsLog.h"
+#include "native/App/repair/SelfRepairCheck.h"
+#include "native/App/repair/SelfRepairResult.h"
 #include "native/App/shell/AccessSwitch.h"
 #include "native/App/shell/ApplicationDelegate.h"
 #include "native/App/shell/CaptureDiagnostics.h"
@@ -202,6 +204,13 @@ public:
     bool remoteDiagnosticDraining() const { return remoteDiagnosticTask_ && !remoteDiagnosticTask_->isFinished(); }
     CaptureDiagnostics& captureDiagnostics() { return *services_.diagnostics; }
 
+    // AppDelegateSelfRepair.cpp: one tick of the idle watchdog (every 2 s
+    // from the launch on): an idle application whose cleanup stays held
+    // relaunches itself, so the new process repairs at its launch.
+    static constexpr const char* repairingText = "Repairing remote access automatically…";
+    void checkSelfRepair();
+    const SelfRepairCheck& selfRepairCheck() const { return selfRepairCheck_; }
+
     // AppDelegateSetup.cpp: the setup steps, pair-new mode and the local reset.
     // Takes at most one action of the access policy; true when it took one.
     bool advanceSetupAccess(bool permissionsGranted);
@@ -245,6 +254,10 @@ private:
     void buildMainMenu();
     void loadSavedPairing();
     void noteFirstRun();
+    void repairAtLaunch();
+    void checkInstallIdentity();
+    void reportSelfRepair();
+    void startSelfRepairTimer();
     void buildWindow();
     void installDiagnostics();
     void buildStatusItem();
@@ -394,6 +407,10 @@ private:
     std::optional<platform::MainTask> identityRetry_;
     std::optional<platform::MainTask> connectTask_;
     std::optional<platform::MainTask> permissionTimer_;
+    std::optional<platform::MainTask> selfRepairTimer_;
+    SelfRepairCheck selfRepairCheck_;
+    // The launch repair's result, until the diagnostics are there to report it.
+    std::optional<SelfRepair::Result> selfRepairResult_;
 
     std::shared_ptr<RemoteDiagnosticReporter> remoteDiagnosticReporter_;
     std::string remoteDiagnosticDeviceID_;

@@ -42,13 +42,17 @@ void AppDelegate::applicationDidFinishLaunching() {
     installQuitEvent();
     // A write to a helper pipe whose reader is gone must fail, not end the process.
     platform::PipedProcess::ignoreBrokenPipeSignal();
+    repairAtLaunch();
     connectTransport();
     buildMainMenu();
     loadSavedPairing();
     state_.account = AccountStore::load(true);
     noteFirstRun();
+    checkInstallIdentity();
     buildWindow();
     installDiagnostics();
+    reportSelfRepair();
+    startSelfRepairTimer();
     buildStatusItem();
     if (state_.config) status_->setText(pairingSavedText);
     refreshUI();

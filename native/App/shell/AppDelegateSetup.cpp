@@ -60,11 +60,13 @@ bool AppDelegate::advanceSetupAccess(bool permissionsGranted) {
     return false;
 }
 
-// A refused quit's notice and a held cleanup's notice ask for local review;
-// both outrank the setup steps until something else takes the line.
+// A refused quit's notice and a held cleanup's notice ask for local review,
+// and the self-repair's says why the application is about to go; they
+// outrank the setup steps until something else takes the line.
 bool AppDelegate::statusHoldsNotice() const {
     const auto shown = status_->text().toStdString();
-    return shown == refusedQuitText || (!state_.heldCleanupNotice.empty() && shown == state_.heldCleanupNotice);
+    return shown == refusedQuitText || shown == repairingText ||
+           (!state_.heldCleanupNotice.empty() && shown == state_.heldCleanupNotice);
 }
 
 // The status line follows the setup steps only while access is off and no

@@ -8,6 +8,7 @@
 #include "native/App/shell/AppDelegate.h"
 #include "native/App/shell/QuitSignal.h"
 #include "native/App/shell/SharedApplication.h"
+#include "platform/mac/OwnApplication.h"
 
 namespace vantoro::shell {
 namespace {
@@ -25,6 +26,9 @@ int runApplication(int& argc, char** argv) {
     SharedApplication shared([] { QCoreApplication::exit(0); });
     AppDelegate delegate(shared, ShellServices::forApplication(&quitSignal));
     shared.setDelegate(&delegate);
+    // A regular application of the workspace from here on, so that a second
+    // instance, and the launch repair of one, can tell this one runs.
+    platform::OwnApplication::launch(platform::ActivationPolicy::regular);
     QTimer::singleShot(0, &application, [&shared] { shared.finishLaunching(); });
     application.exec();
     return 0;

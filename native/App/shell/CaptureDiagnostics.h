@@ -24,6 +24,8 @@ public:
     // The "pipeline_" counters noted so far, read under their lock.
     virtual std::map<std::string, int64_t> pipelineCounters() const = 0;
     virtual void setReportHandler(ReportHandler handler) = 0;
+    // The launch-time self-repair's report (stage 95), handed to the report hook at once.
+    virtual void recordSelfRepair(int64_t archived, bool displayRestored) = 0;
 };
 
 // The trail alone, for a delegate without a capture controller: no
@@ -36,6 +38,7 @@ public:
     }
     std::map<std::string, int64_t> pipelineCounters() const override { return {}; }
     void setReportHandler(ReportHandler) override {}
+    void recordSelfRepair(int64_t, bool) override {}
 
 private:
     NumericDiagnosticTrail trail_;

@@ -21,4 +21,8 @@ void ControllerCaptureDiagnostics::setReportHandler(ReportHandler handler) {
     controller_->remoteDiagnosticIncident = std::move(handler);
 }
 
+void ControllerCaptureDiagnostics::recordSelfRepair(int64_t archived, bool displayRestored) {
+    controller_->recordSelfRepair(archived, displayRestored);
+}
+
 }  // namespace vantoro::shell

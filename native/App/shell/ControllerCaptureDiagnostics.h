@@ -19,6 +19,7 @@ public:
     void noteDiagnosticEvent(int64_t stage, int64_t duration, int64_t arg0, int64_t arg1) override;
     std::map<std::string, int64_t> pipelineCounters() const override;
     void setReportHandler(ReportHandler handler) override;
+    void recordSelfRepair(int64_t archived, bool displayRestored) override;
 
 private:
     std::shared_ptr<CaptureController> controller_;

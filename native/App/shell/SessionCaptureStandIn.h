@@ -32,7 +32,7 @@ public:
     }
     void sendDisplayStatus(std::optional<std::string>) override {}
 
-    bool holdsStopFailure() const override { return false; }
+    bool holdsStopFailure() const override { return controller_ && controller_->lastStopFailure(); }
     bool canReconcileReleasedCapCutCleanup() override { return true; }
     QCoro::Task<void> reconcileRetiredNativeDisplay() override {
         if (!controller_) co_return;

@@ -20,7 +20,8 @@ ShellServices ShellServices::forApplication(QuitSignal* quitSignal) {
                          std::make_shared<SessionCaptureStandIn>(controller),
                          std::make_shared<CaptureNativeDesktops>(controller),
                          nullptr,
-                         std::make_shared<ControllerCaptureDiagnostics>(controller)};
+                         std::make_shared<ControllerCaptureDiagnostics>(controller),
+                         std::make_shared<SelfRepairHost>()};
 }
 
 }  // namespace vantoro::shell

@@ -8,6 +8,7 @@
 #include "native/App/shell/CaptureDiagnostics.h"
 #include "native/App/shell/CaptureStop.h"
 #include "native/App/shell/NativeDesktops.h"
+#include "native/App/shell/SelfRepairHost.h"
 #include "native/App/shell/SessionCapture.h"
 
 namespace vantoro::shell {
@@ -32,6 +33,9 @@ struct ShellServices {
     std::shared_ptr<AlertPresenter> alerts;
     // The capture's numeric trail, counters and report hook; absent: a trail of the delegate's own.
     std::shared_ptr<CaptureDiagnostics> diagnostics;
+    // The launch-time repair and the idle relaunch; absent: neither runs, so
+    // a delegate inside another program never ends that program.
+    std::shared_ptr<SelfRepairHost> selfRepair;
 
     // The application's own: one capture controller serves the capture stop
     // and the local audio restoration (its guard is the one a stop retires);

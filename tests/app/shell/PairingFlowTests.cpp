@@ -467,6 +467,8 @@ TEST_F(PairingFlowTest, TheAccessPolicyOffersPairingOnceAndTurnsAccessOnWhenTheP
     const HostConfiguration pairing = savePairing();
     auto defaults = platform::UserDefaults::standard();
     defaults.remove(AccessIntentPreference::defaultsKey);
+    // Still a new installation: the first launch above stored its install marker.
+    defaults.remove("vantoro.install-marker.v1");
     simulatedMac().transact([](sim::SimState& state) { state.permissions.accessibility = false; });
     auto& paired = launchPaired();
     EXPECT_FALSE(paired.advanceSetupAccess(false));

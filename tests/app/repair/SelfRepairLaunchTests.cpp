@@ -1,0 +1,189 @@
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "native/App/repair/SelfRepair.h"
+#include "platform/files/UserDefaults.h"
+#include "tests/app/repair/RepairFixture.h"
+#include "tests/support/SimScenario.h"
+
+namespace vantoro::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using SelfRepair::OriginalDisplay;
+
+constexpr const char* kRun = "0B2C4E6A-1D3F-4A5B-8C7D-9E0F1A2B3C4D";
+constexpr const char* kOlderRun = "1C3D5F7B-2E40-4B6C-9D8E-0F1A2B3C4D5E";
+constexpr const char* kSession = "2D4E6A8C-3F51-4C7D-AE9F-1A2B3C4D5E6F";
+constexpr const char* kDisplayUUID = "4F6C1E9A-2B3D-4C5E-8F70-91A2B3C4D5E6";
+const platform::DisplayMode kNative{1512, 982, 3024, 1964, 1};
+const platform::DisplayMode kSmaller{1352, 878, 2704, 1756, 2};
+
+class SelfRepairLaunchTest : public RepairFixture {
+protected:
+    void SetUp() override {
+        RepairFixture::SetUp();
+        defaults().setDouble(SelfRepair::relaunchKey, 1.7e9);
+    }
+    static platform::UserDefaults defaults() { return platform::UserDefaults::standard(); }
+
+    // Display 1 shows the smaller mode while it mirrors display 2, as a crash during an adaptation leaves it.
+    void mirrorDisplayOne(const platform::DisplayMode& mode) {
+        simulatedMac().transact([&](sim::SimState& state) {
+            sim::Display external;
+            external.uuid = "0A1B2C3D-4E5F-4061-8293-A4B5C6D7E8F9";
+            external.mode = {1920, 1080, 1920, 1080, 1};
+            const uint32_t id = state.addDisplay(external);
+            auto& builtIn = state.displays[0];
+            builtIn.mode = mode;
+            builtIn.mirrorOf = id;
+        });
+    }
+    // Speaker A is muted now; the stuck guard recorded it unmuted.
+    uint32_t mutedSpeaker() {
+        return simulatedMac().transact([](sim::SimState& state) {
+            state.audio.devices[0].mute = 1;
+            return state.audio.devices[0].id;
+        });
+    }
+    sim::SimState machine() {
+        return simulatedMac().transact([](sim::SimState& state) { return state; });
+    }
+    fs::path onlyArchive() {
+        std::vector<fs::path> archives;
+        for (const auto& entry : fs::directory_iterator(support() / SelfRepair::archiveName)) archives.push_back(entry.path());
+        return archives.size() == 1 ? archives[0] : fs::path();
+    }
+};
+
+TEST_F(SelfRepairLaunchTest, TheLaunchRestoresTheModeAndTheMuteThenArchivesBothRecords) {
+    mirrorDisplayOne(kSmaller);
+    const uint32_t speaker = mutedSpeaker();
+    heldRun(kRun);
+    stuckSession(kSession, speaker, "BuiltInSpeakerDevice", 0);
+
+    EXPECT_EQ(SelfRepair::runAtLaunch(), (SelfRepair::Result{2, true}));
+    const auto mac = machine();
+    EXPECT_EQ(mac.display(1)->mode, kNative);
+    EXPECT_FALSE(mac.display(1)->mirrorOf);
+    EXPECT_TRUE(mac.displayReverts.empty()) << "configured permanently, not for this process's life";
+    EXPECT_EQ(mac.audio.device(speaker)->mute, 0u);
+    const auto archive = onlyArchive();
+    EXPECT_TRUE(fs::exists(archive / SelfRepair::runRootName / kRun / "intents.json"));
+    EXPECT_TRUE(fs::exists(archive / SelfRepair::audioGuardName / kSession / "000.json"));
+    EXPECT_FALSE(defaults().doubleForKey(SelfRepair::relaunchKey));
+}
+
+TEST_F(SelfRepairLaunchTest, AnotherInstanceKeepsEverythingAsItWas) {
+    mirrorDisplayOne(kSmaller);
+    heldRun(kRun);
+    simulatedMac().transact([](sim::SimState& state) {
+        sim::RunningApp other;
+        other.bundleIdentifier = "com.vantoro.mac";
+        other.name = "Vantoro";
+        state.addApp(other);
+    });
+    EXPECT_TRUE(std::holds_alternative<SelfRepair::AnotherInstance>(SelfRepair::repairAtLaunch()));
+    EXPECT_TRUE(fs::exists(support() / SelfRepair::runRootName / kRun));
+    EXPECT_FALSE(fs::exists(support() / SelfRepair::archiveName));
+    EXPECT_EQ(machine().display(1)->mode, kSmaller);
+    EXPECT_EQ(defaults().doubleForKey(SelfRepair::relaunchKey), 1.7e9);
+}
+
+TEST_F(SelfRepairLaunchTest, NothingHeldOnlyRemovesTheRelaunchKey) {
+    EXPECT_TRUE(std::holds_alternative<SelfRepair::NothingHeld>(SelfRepair::repairAtLaunch()));
+    EXPECT_FALSE(defaults().doubleForKey(SelfRepair::relaunchKey));
+    EXPECT_FALSE(fs::exists(support() / SelfRepair::archiveName));
+}
+
+TEST_F(SelfRepairLaunchTest, AModeTheDisplayLacksCostsTenTriesAndTheRecordsAreStillArchived) {
+    heldRun(kRun, {{"width", 1000}, {"height", 700}, {"pixelWidth", 2000}, {"pixelHeight", 1400}});
+    const double before = clock().uptimeSeconds();
+    EXPECT_EQ(SelfRepair::runAtLaunch(), (SelfRepair::Result{1, false}));
+    EXPECT_NEAR(clock().uptimeSeconds() - before, 3.0, 0.01);
+    // Without any display record nothing is tried and nothing waits.
+    stuckSession(kSession, 60, "BuiltInSpeakerDevice", 0);
+    const double second = clock().uptimeSeconds();
+    EXPECT_EQ(SelfRepair::runAtLaunch(), (SelfRepair::Result{1, false}));
+    EXPECT_EQ(clock().uptimeSeconds(), second);
+}
+
+TEST_F(SelfRepairLaunchTest, AFailedArchiveReportsNoneArchivedAndLeavesTheRecords) {
+    heldRun(kRun);
+    write(support() / SelfRepair::archiveName, "a file where the archive belongs");
+    EXPECT_EQ(SelfRepair::runAtLaunch(), (SelfRepair::Result{0, true}));
+    EXPECT_TRUE(fs::exists(support() / SelfRepair::runRootName / kRun / "intents.json"));
+}
+
+TEST_F(SelfRepairLaunchTest, TheNewestRunWithADisplayRecordGivesTheMode) {
+    const auto older = heldRun(kOlderRun, {{"width", 1352}, {"height", 878}, {"pixelWidth", 2704}, {"pixelHeight", 1756}});
+    const auto newer = heldRun(kRun);
+    fs::last_write_time(older, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    const auto broken =
+        heldRun("3E5F7A9B-4A62-4D8E-BF0A-2B3C4D5E6F70", {{"width", 0}, {"height", 982}, {"pixelWidth", 1}, {"pixelHeight", 1}});
+    write(newer / "intents.json",
+          nlohmann::json{{"ownedDisplay",
+                          {{"binding",
+                            {{"physical", 1},
+                             {"mode", {{"width", 1512}, {"height", 982}, {"pixelWidth", 3024}, {"pixelHeight", 1964}}},
+                             {"recoveryIdentity", {{"physicalUUID", kDisplayUUID}}}}}}}}
+              .dump());
+    EXPECT_EQ(SelfRepair::originalDisplay({older, broken, newer}), (OriginalDisplay{1, kDisplayUUID, 1512, 982, 3024, 1964}));
+    fs::last_write_time(newer, fs::file_time_type::clock::now() - std::chrono::hours(2));
+    EXPECT_EQ(SelfRepair::originalDisplay({older, broken, newer}), (OriginalDisplay{1, std::nullopt, 1352, 878, 2704, 1756}));
+    EXPECT_FALSE(SelfRepair::originalDisplay({broken, support() / "absent"}));
+}
+
+TEST_F(SelfRepairLaunchTest, TheDisplayIsFoundByUUIDThenByIdAndLeftAloneWhenAlreadyRight) {
+    // Already in the mode and mirroring nothing: no configuration is even begun.
+    simulatedMac().transact([](sim::SimState& state) {
+        SimScenario::addFault(state, "beginDisplayConfiguration", sim::FaultEffect::fail, nullptr, 0, 100);
+    });
+    EXPECT_TRUE(SelfRepair::restoreDisplay({1, kDisplayUUID, 1512, 982, 3024, 1964}));
+    EXPECT_TRUE(SelfRepair::restoreDisplay({1, "00000000-0000-4000-8000-000000000000", 1512, 982, 3024, 1964}))
+        << "a UUID no longer online falls back to the id";
+    EXPECT_FALSE(SelfRepair::restoreDisplay({9, std::nullopt, 1512, 982, 3024, 1964}));
+    EXPECT_FALSE(SelfRepair::restoreDisplay({1, std::nullopt, 1352, 878, 2704, 1756})) << "the configuration is refused";
+    simulatedMac().transact([](sim::SimState& state) { state.faults.clear(); });
+    // The recorded mode while still mirroring: one configuration ends the mirror and sets the mode.
+    mirrorDisplayOne(kNative);
+    EXPECT_TRUE(SelfRepair::restoreDisplay({1, std::nullopt, 1512, 982, 3024, 1964}));
+    EXPECT_FALSE(machine().display(1)->mirrorOf);
+    // A duplicate low-resolution mode is found too.
+    EXPECT_TRUE(SelfRepair::restoreDisplay({1, std::nullopt, 1512, 982, 1512, 982}));
+    EXPECT_EQ(machine().display(1)->mode.modeID, 5);
+}
+
+TEST_F(SelfRepairLaunchTest, MutePairsComeFromTheNewestSnapshotAndTheDefaultWithTheUidIsWritten) {
+    const auto session = stuckSession(kSession, 60, "BuiltInSpeakerDevice", 0);
+    write(session / "001.json",
+          R"({"records":[{"target":{"id":61,"uid":"Headphones"},"original":1},{"target":{"id":62,"uid":"X"},"original":2},)"
+          R"({"target":{"id":63},"original":0},{"target":{"id":64,"uid":"USB"},"original":0}]})");
+    write(session / "0010.json", R"({"records":[{"target":{"id":1,"uid":"Z"},"original":1}]})");
+    EXPECT_EQ(SelfRepair::originalMutes({session}),
+              (std::vector<SelfRepair::OriginalMute>{{{61, "Headphones"}, 1}, {{64, "USB"}, 0}}));
+    write(session / "002.json", R"({"records":[{"target":{"id":1,"uid":"Z"},"original":1}, 3]})");
+    EXPECT_TRUE(SelfRepair::originalMutes({session}).empty()) << "a record that is no object spoils the snapshot";
+
+    // The speaker now has another id; the one that id names now is someone else's.
+    const auto moved = simulatedMac().transact([](sim::SimState& state) {
+        const uint32_t old = state.audio.devices[0].id;
+        state.audio.remove(old);
+        const uint32_t other = state.audio.add({0, "SomeoneElse", "Other", 1});
+        const uint32_t speaker = state.audio.add({0, "BuiltInSpeakerDevice", "MacBook Pro Speakers", 1});
+        state.audio.setDefaults(speaker, speaker);
+        return std::pair(other, speaker);
+    });
+    fs::remove_all(session);
+    stuckSession(kSession, moved.first, "BuiltInSpeakerDevice", 0);
+    ASSERT_EQ(SelfRepair::runAtLaunch(), (SelfRepair::Result{1, false}));
+    const auto mac = machine();
+    EXPECT_EQ(mac.audio.device(moved.second)->mute, 0u);
+    EXPECT_EQ(mac.audio.device(moved.first)->mute, 1u);
+}
+
+}  // namespace
+}  // namespace vantoro::testing

@@ -1,0 +1,134 @@
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <QProcess>
+
+#include "native/App/repair/InstallIdentity.h"
+#include "native/App/repair/SelfRepair.h"
+#include "platform/files/UserDefaults.h"
+#include "tests/app/repair/RepairFixture.h"
+#include "tests/support/BuildPaths.h"
+
+namespace vantoro::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kRun = "0B2C4E6A-1D3F-4A5B-8C7D-9E0F1A2B3C4D";
+
+std::string fileText(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The real application, started as a child, and every process that carries
+// this test's simulated Mac in its environment (the relaunch shell and the
+// instance it starts are no children of the test): all of them are killed
+// when the test ends, however it ends.
+class SelfRepairRelaunchTest : public RepairFixture {
+protected:
+    void TearDown() override {
+        if (first_.state() != QProcess::NotRunning) {
+            first_.kill();
+            first_.waitForFinished();
+        }
+        for (int round = 0; round < 100; ++round) {
+            const auto left = ours(false);
+            if (left.empty()) break;
+            for (const pid_t pid : left) ::kill(pid, SIGKILL);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        EXPECT_TRUE(ours(false).empty()) << "a process of this test outlived it";
+        RepairFixture::TearDown();
+    }
+
+    // Live processes (not zombies) started under this test's environment, but
+    // this one; only the application's program when `applicationOnly`.
+    std::vector<pid_t> ours(bool applicationOnly) const {
+        const std::string marker = std::string("VANTORO_SIM_STATE=") + std::getenv("VANTORO_SIM_STATE");
+        const fs::path program = fs::canonical(fs::path(testBundle()) / "Contents" / "MacOS" / "VantoroMac");
+        std::vector<pid_t> found;
+        for (const auto& entry : fs::directory_iterator("/proc")) {
+            const std::string name = entry.path().filename().string();
+            if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+            const pid_t pid = std::stoi(name);
+            if (pid == ::getpid()) continue;
+            const std::string stat = fileText(entry.path() / "stat");
+            const auto state = stat.rfind(") ");
+            if (state == std::string::npos || stat[state + 2] == 'Z') continue;
+            const std::string environment = fileText(entry.path() / "environ");
+            if (environment.find(marker + '\0') == std::string::npos) continue;
+            std::error_code error;
+            if (applicationOnly && fs::read_symlink(entry.path() / "exe", error) != program) continue;
+            found.push_back(pid);
+        }
+        return found;
+    }
+
+    template <typename Condition>
+    static bool waitFor(Condition done, std::chrono::seconds limit) {
+        const auto deadline = Clock::now() + limit;
+        while (!done()) {
+            if (Clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+
+    QProcess first_;
+};
+
+// A held run that no archive can take (a file stands where the archive
+// belongs): the first instance relaunches once it has seen the run on three
+// held checks; the instance it starts cannot archive it either and keeps it
+// held instead of relaunching again.
+TEST_F(SelfRepairRelaunchTest, AnIdleInstanceRelaunchesOnceAndItsSuccessorNeverAgain) {
+    heldRun(kRun);
+    write(support() / SelfRepair::archiveName, "a file where the archive belongs");
+    first_.start(QString::fromStdString(testBundle() + "/Contents/MacOS/VantoroMac"), {});
+    ASSERT_TRUE(first_.waitForStarted());
+    const pid_t firstPid = static_cast<pid_t>(first_.processId());
+
+    // Held checks at 10, 20 and 30 s.
+    ASSERT_TRUE(first_.waitForFinished(90'000));
+    const auto exited = Clock::now();
+    EXPECT_EQ(first_.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first_.exitCode(), 0);
+    auto defaults = platform::UserDefaults::standard();
+    const auto relaunchedAt = defaults.doubleForKey(SelfRepair::relaunchKey);
+    ASSERT_TRUE(relaunchedAt);
+    EXPECT_EQ(defaults.doubleForKey(InstallIdentity::handoverKey), relaunchedAt);
+    EXPECT_EQ(defaults.boolForKey(InstallIdentity::resumeAccessKey), false) << "access was off";
+
+    std::vector<pid_t> successors;
+    ASSERT_TRUE(waitFor([&] { return !(successors = ours(true)).empty(); }, std::chrono::seconds(30)));
+    EXPECT_GE(Clock::now() - exited, std::chrono::milliseconds(900)) << "the shell waits a second first";
+    ASSERT_EQ(successors.size(), 1u);
+    EXPECT_NE(successors[0], firstPid);
+    EXPECT_EQ(::getsid(successors[0]), successors[0]) << "a session of its own outlives the old one";
+
+    // Its launch repair removed the relaunch key, and the install check the handover.
+    ASSERT_TRUE(waitFor([&] { return !platform::UserDefaults::standard().doubleForKey(SelfRepair::relaunchKey); },
+                        std::chrono::seconds(30)));
+    ASSERT_TRUE(waitFor([&] { return !platform::UserDefaults::standard().doubleForKey(InstallIdentity::handoverKey); },
+                        std::chrono::seconds(30)));
+    // Three held checks and more pass without a relaunch.
+    std::this_thread::sleep_for(std::chrono::seconds(36));
+    EXPECT_EQ(ours(true), successors);
+    EXPECT_FALSE(platform::UserDefaults::standard().doubleForKey(SelfRepair::relaunchKey));
+    EXPECT_TRUE(fs::exists(support() / SelfRepair::runRootName / kRun / "intents.json"));
+}
+
+}  // namespace
+}  // namespace vantoro::testing

@@ -1,0 +1,209 @@
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QEventLoop>
+
+#include "native/App/access/AccessIntentPreference.h"
+#include "native/App/capture/CaptureController.h"
+#include "native/App/pairing/IdentityStore.h"
+#include "native/App/repair/InstallIdentity.h"
+#include "native/App/repair/SelfRepair.h"
+#include "native/App/shell/AppDelegate.h"
+#include "native/App/shell/ControllerCaptureDiagnostics.h"
+#include "platform/files/BundleInfo.h"
+#include "platform/files/UserDefaults.h"
+#include "tests/app/SamplePairing.h"
+#include "tests/app/repair/RepairFixture.h"
+#include "tests/support/KeyringSession.h"
+
+namespace vantoro::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kRun = "0B2C4E6A-1D3F-4A5B-8C7D-9E0F1A2B3C4D";
+
+// An idle capture whose stop failure the test holds or clears.
+class IdleCapture final : public shell::CaptureStop, public shell::SessionCapture {
+public:
+    QCoro::Task<void> stopFully() override { co_return; }
+    bool holdsPrivateDisplay() const override { return false; }
+    QCoro::Task<void> startForSession(nlohmann::json, StillValid) override { co_return; }
+    QCoro::Task<void> park(std::chrono::seconds) override { co_return; }
+    QCoro::Task<void> desktopStep(nlohmann::json, StillValid) override { co_return; }
+    void sendDisplayStatus(std::optional<std::string>) override {}
+    bool holdsStopFailure() const override { return stopFailure; }
+    bool canReconcileReleasedCapCutCleanup() override { return true; }
+    QCoro::Task<void> reconcileRetiredNativeDisplay() override { co_return; }
+    void requireFreshConnectionReady(std::optional<bool>) override {}
+    void retainSessionFailure(SessionFailureReason) override {}
+    void keyframe() override {}
+    void resetFrameRates() override {}
+    void setViewerRefresh(int64_t) override {}
+    void setViewerFrameRate(int64_t) override {}
+    void setNetworkBitrate(int64_t) override {}
+    void setLocalPath(bool) override {}
+    void noteViewerReport(int64_t, int64_t, int64_t, int64_t) override {}
+    void noteUserInteraction() override {}
+    int64_t workspaceCount() const override { return 0; }
+
+    bool stopFailure = false;
+};
+
+class SilentAudio final : public shell::AudioRestoration {
+public:
+    void requireRestored() override {}
+    void retire() override {}
+};
+
+class NoAccess final : public shell::AccessSwitch {
+public:
+    void beginLocallyApprovedAccessIntent(shell::ConfirmRecentPairing) override {}
+    void toggleAccess() override {}
+};
+
+// The real launch repair and scan; the relaunch is noted (with the tick it
+// came on) instead of ending the test's process.
+class NotedRelaunch final : public shell::SelfRepairHost {
+public:
+    void relaunch(bool resumeAccess) override {
+        relaunches.push_back({resumeAccess, delegate->selfRepairCheck().selfRepairTicks()});
+        // The application ends here; the test's process goes on refreshing the window.
+        status = delegate->status().text().toStdString();
+    }
+    struct Relaunch {
+        bool resumeAccess;
+        int64_t tick;
+        bool operator==(const Relaunch&) const = default;
+    };
+    std::vector<Relaunch> relaunches;
+    std::string status;
+    const shell::AppDelegate* delegate = nullptr;
+};
+
+class SelfRepairDelegateTest : public RepairFixture {
+protected:
+    void SetUp() override {
+        RepairFixture::SetUp();
+        KeyringSession::shared();
+        IdentityStore::remove();
+    }
+    void TearDown() override {
+        delegate_.reset();
+        IdentityStore::remove();
+        RepairFixture::TearDown();
+    }
+
+    shell::AppDelegate& launch() {
+        shell::ShellServices services{capture_, std::make_shared<SilentAudio>(), std::make_shared<NoAccess>(), nullptr, capture_};
+        services.diagnostics = std::make_shared<shell::ControllerCaptureDiagnostics>(controller_);
+        services.selfRepair = repair_;
+        delegate_ = std::make_unique<shell::AppDelegate>(application_, services);
+        repair_->delegate = delegate_.get();
+        application_.setDelegate(delegate_.get());
+        application_.finishLaunching();
+        return *delegate_;
+    }
+    // Runs the event loop (virtual time jumps from timer to timer) until `done` or `ticks` ticks.
+    template <typename Condition>
+    void runUntil(Condition done, int64_t ticks) {
+        for (int turn = 0; turn < 20000 && !done() && delegate_->selfRepairCheck().selfRepairTicks() < ticks; ++turn) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        }
+    }
+    static platform::UserDefaults defaults() { return platform::UserDefaults::standard(); }
+
+    shell::SharedApplication application_{[] {}};
+    std::shared_ptr<IdleCapture> capture_ = std::make_shared<IdleCapture>();
+    std::shared_ptr<CaptureController> controller_ = std::make_shared<CaptureController>();
+    std::shared_ptr<NotedRelaunch> repair_ = std::make_shared<NotedRelaunch>();
+    std::unique_ptr<shell::AppDelegate> delegate_;
+};
+
+TEST_F(SelfRepairDelegateTest, AStopFailureHeldOnTwoIdleTicksShowsTheRepairAndRelaunches) {
+    launch();
+    capture_->stopFailure = true;
+    runUntil([&] { return !repair_->relaunches.empty(); }, 10);
+    ASSERT_EQ(repair_->relaunches.size(), 1u);
+    EXPECT_EQ(repair_->relaunches[0], (NotedRelaunch::Relaunch{false, 2}));
+    EXPECT_EQ(repair_->status, shell::AppDelegate::repairingText);
+}
+
+// The same held records on every check: a first launch relaunches at tick
+// 15; a relaunched one whose own repair could not archive them never does.
+TEST_F(SelfRepairDelegateTest, RecordsARelaunchCouldNotArchiveStayHeldWithoutAnotherRelaunch) {
+    heldRun(kRun);
+    write(support() / SelfRepair::archiveName, "a file where the archive belongs");
+    for (const bool relaunched : {false, true}) {
+        SCOPED_TRACE(relaunched);
+        repair_->relaunches.clear();
+        if (relaunched) defaults().setDouble(SelfRepair::relaunchKey, 1.7e9);
+        launch();
+        EXPECT_FALSE(defaults().doubleForKey(SelfRepair::relaunchKey)) << "the launch repair ran";
+        runUntil([&] { return !repair_->relaunches.empty(); }, 60);
+        if (relaunched) {
+            EXPECT_TRUE(repair_->relaunches.empty());
+            EXPECT_EQ(delegate_->selfRepairCheck().heldChecks(), 12);
+        } else {
+            ASSERT_EQ(repair_->relaunches.size(), 1u);
+            EXPECT_EQ(repair_->relaunches[0].tick, 15);
+        }
+        EXPECT_TRUE(fs::exists(support() / SelfRepair::runRootName / kRun));
+        delegate_.reset();
+    }
+}
+
+TEST_F(SelfRepairDelegateTest, TheLaunchReportsItsRepairAsStage95) {
+    heldRun(kRun);
+    std::vector<RemoteDiagnosticIncident> reports;
+    // The delivery stores reports only for a paired Mac; the hook sees them all.
+    shell::ShellServices services{capture_, std::make_shared<SilentAudio>(), std::make_shared<NoAccess>(), nullptr, capture_};
+    const auto diagnostics = std::make_shared<shell::ControllerCaptureDiagnostics>(controller_);
+    struct Reporting final : shell::CaptureDiagnostics {
+        std::shared_ptr<shell::ControllerCaptureDiagnostics> inner;
+        std::vector<RemoteDiagnosticIncident>* reports;
+        NumericDiagnosticTrail& trail() override { return inner->trail(); }
+        void noteDiagnosticEvent(int64_t a, int64_t b, int64_t c, int64_t d) override { inner->noteDiagnosticEvent(a, b, c, d); }
+        std::map<std::string, int64_t> pipelineCounters() const override { return inner->pipelineCounters(); }
+        void setReportHandler(ReportHandler) override {
+            inner->setReportHandler([this](const RemoteDiagnosticIncident& report) { reports->push_back(report); });
+        }
+        void recordSelfRepair(int64_t archived, bool restored) override { inner->recordSelfRepair(archived, restored); }
+    };
+    auto reporting = std::make_shared<Reporting>();
+    reporting->inner = diagnostics;
+    reporting->reports = &reports;
+    services.diagnostics = reporting;
+    services.selfRepair = repair_;
+    delegate_ = std::make_unique<shell::AppDelegate>(application_, services);
+    repair_->delegate = delegate_.get();
+    application_.setDelegate(delegate_.get());
+    application_.finishLaunching();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].type, "capture");
+    EXPECT_EQ(reports[0].fields.at("stage"), 95);
+    EXPECT_EQ(reports[0].fields.at("code"), 1);
+    EXPECT_EQ(reports[0].fields.at("origin"), 1) << "display 1 already shows the recorded mode";
+}
+
+TEST_F(SelfRepairDelegateTest, AReplacedBundleAfterAResumingHandoverRemembersStart) {
+    const auto pairing = samplePairing();
+    IdentityStore::save(pairing);
+    auto stored = defaults();
+    ASSERT_TRUE(AccessIntentPreference::set(false, pairing, stored));
+    stored.setString(InstallIdentity::markerKey, "1:1");
+    const double now = static_cast<double>(clock().wallMilliseconds()) / 1000.0;
+    stored.setDouble(InstallIdentity::handoverKey, now - 90);
+    stored.setBool(InstallIdentity::resumeAccessKey, true);
+    launch();
+    EXPECT_EQ(AccessIntentPreference::remembered(pairing, stored), true);
+    EXPECT_EQ(stored.stringForKey(InstallIdentity::markerKey), InstallIdentity::marker(*platform::BundleInfo::mainURL()));
+    EXPECT_FALSE(stored.doubleForKey(InstallIdentity::handoverKey));
+}
+
+}  // namespace
+}  // namespace vantoro::testing
