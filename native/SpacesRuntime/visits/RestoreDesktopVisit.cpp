@@ -157,7 +157,15 @@ QCoro::Task<Snapshot> RestoreDesktopVisit::selectForFrame(uint64_t space, Before
     auto gate = runBeforeEffect(std::move(beforeEffect), checked, cancellation);
     co_await gate;
     auto selection = select(space, navigationOnly_, checked, cancellation);
-    co_return co_await selection;
+    Snapshot there = co_await selection;
+    if (!navigationOnly_) co_return there;
+    // A navigation-only reading binds no window, and accessibility lists only
+    // the windows of the current Space: the frames read and written here need
+    // the windows of the Space just selected bound, by a full reading of the
+    // same desktop.
+    Snapshot bound = adapter_->snapshot();
+    if (!DesktopSelectionIdentity::unchangedContents(there, bound)) throw NativeSpaceFailure(Failure::identityChanged);
+    co_return bound;
 }
 
 void RestoreDesktopVisit::requirePreflight(const FrameIntent& intent, const Snapshot& observed, const Valid& valid,

@@ -92,7 +92,9 @@ public:
 
     // The caller's check twice 1 ms apart under `valid` (NativeSpaceFailure::
     // cancelled when it fails), then select() in the navigator's mode with the
-    // recorded bounds required unchanged.
+    // recorded bounds required unchanged. In navigation-only mode a full
+    // reading then binds the windows there; it must show the selection's
+    // desktop (NativeSpaceFailure::identityChanged otherwise) and is returned.
     QCoro::Task<Snapshot> selectForFrame(uint64_t space, BeforeEffect beforeEffect, Valid valid,
                                          platform::CancellationToken cancellation = {});
     // Before any frame is written: visits each Space of the intents in

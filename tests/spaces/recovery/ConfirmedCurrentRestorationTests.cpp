@@ -66,13 +66,15 @@ protected:
     platform::Rect frameOf(uint32_t number) const { return simulatedMac().read().window(number)->frame; }
     std::set<uint64_t> spacesOf(uint32_t number) const { return simulatedMac().read().window(number)->spaces; }
 
-    // A confirmed move to the second desktop with the frame it had before.
+    // A confirmed move to the second desktop with the frame it had before and,
+    // as a move records once confirmed, the frame it was accepted at there.
     platform::Uuid move(DurableJournal& journal, uint32_t number) {
         const platform::Uuid id = journal.prepare(Command::move(windows_.at(number), desktop_, away_), snapshot(), kAuthority);
         journal.recordMoveQualification(id, rectOf(frameOf(number)), std::nullopt, std::nullopt, std::nullopt);
         journal.markUnknown(id);
         simulatedMac().transact([&](sim::SimState& state) { state.moveWindowToSpace(number, away_); });
         journal.reconcile(id, snapshot(), kAuthority);
+        journal.recordMoveQualification(id, std::nullopt, std::nullopt, std::nullopt, rectOf(frameOf(number)));
         return id;
     }
     // A confirmed frame write of the window on `space` to the right half.
@@ -140,11 +142,7 @@ TEST_F(ConfirmedCurrentRestorationTest, CsMoveRecordsTheFrameItsFrameIntentStart
     EXPECT_EQ(moveC->moveQualification->originalFrame, frameC->original);
 }
 
-// Disabled: the session's reviewed routing preflights each frame through an
-// adapter that has not bound the window yet (window identity stage 3), so the
-// restore stops before its first effect. Enable once that routing binds the
-// windows it preflights.
-TEST_F(ConfirmedCurrentRestorationTest, DISABLED_TheReviewedStateIsRestoredAroundTheClosedAndTheResizedWindows) {
+TEST_F(ConfirmedCurrentRestorationTest, TheReviewedStateIsRestoredAroundTheClosedAndTheResizedWindows) {
     reviewClosureOfA();
     EXPECT_TRUE(std::filesystem::exists(Closure::receiptPath(run_, moveA_)));
     for (const Intent& move : activeMoves()) EXPECT_NE(move.command.window, windows_.at(10)) << "A's move is settled";

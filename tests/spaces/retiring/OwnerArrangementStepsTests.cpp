@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "native/SpacesRuntime/Journal.h"
+#include "native/SpacesRuntime/adapter/NativeSpaceAdapter.h"
 #include "native/SpacesRuntime/model/NativeQualifiedStickyProvider.h"
 #include "native/SpacesRuntime/retirements/RunRetirementReceipts.h"
 #include "native/SpacesRuntime/retiring/NativeOwnerArrangementRetirementSteps.h"
@@ -26,39 +27,31 @@ namespace {
 namespace Owner = NativeOwnerArrangementRetirement;
 using Case = JournalError::Case;
 
-constexpr const char* kJournalRun = "17B5F778-07B5-4863-9D67-E3AF64E1402F";
 constexpr const char* kVisitsRun = "0A1B2C3D-4E5F-4061-8273-94A5B6C7D8E9";
 
-FrameIntent confirmedFrame(const Window& moved, uint64_t space) {
-    FrameIntent frame;
-    frame.id = platform::Uuid::random();
-    frame.window = moved;
-    frame.space = space;
-    frame.original = FrameBox{0, 0, 800, 600};
-    frame.requested = FrameBox{0, 0, 960, 1080};
-    frame.applied = frame.requested;
-    frame.phase = IntentPhase::confirmed;
-    return frame;
-}
+Rect rectOf(const platform::Rect& r) { return Rect{r.x, r.y, r.width, r.height}; }
 
-// A run made for the retirement: the player's three windows on desktop D were
-// moved twice and reframed six times, all confirmed and unrestored; then the
-// third window closed. Its pins are installed for the whole process.
+// A run made for the retirement through the journal's own operations: two of
+// the player's six windows on desktop D were moved to a second desktop and
+// every window was reframed once (the journal keeps one open frame intent per
+// window), all confirmed and unrestored; then the last window closed. Its
+// pins are installed for the whole process.
 class OwnerArrangementStepsTest : public FullscreenSourceTest {
 protected:
     void SetUp() override {
         FullscreenSourceTest::SetUp();
         if (foreignNativeProcessRuns()) GTEST_SKIP() << "another VantoroMac or mac-transport runs on this machine";
         std::filesystem::create_directories(platform::Directories::applicationSupport());
+        away = simulatedMac().transact([](sim::SimState& state) { return state.addSpace(1, sim::SpaceType::ordinary); });
         std::vector<Window> windows;
-        for (int index = 0; index < 3; ++index) {
-            const uint32_t number = openWindow(s.player, {s.desktop}, platform::Rect{100.0 * index, 50, 600, 400});
+        for (int index = 0; index < 6; ++index) {
+            const uint32_t number = openWindow(s.player, {s.desktop}, platform::Rect{50.0 * index, 50, 600, 400});
             windows.push_back(Window{number, s.player, s.birth});
         }
         run = NativeSpaceStorage::newRun();
         writeFile(run / RunWriterLock::kFileName, "");
+        writeHistory(windows);
         writeFile(run / "census-baseline-7487D342-8AB4-4AF2-B319-4487B471B6AD.json", R"({"baseline":1})");
-        writeFile(run / DurableJournal::kFileName, history(windows).encode());
         for (const char* name :
              {DesktopVisitJournal::kCensusVisits, DesktopVisitJournal::kSingletonVisits, DesktopVisitJournal::kRestoreVisits}) {
             writeJson(run / name, visitLedger({}).toJson());
@@ -66,22 +59,39 @@ protected:
         DesktopVisitLedger visits = visitLedger({visit(DesktopVisitRecord::Phase::confirmed)});
         visits.run = uuid(kVisitsRun);
         writeJson(run / DesktopVisitJournal::kVisits, visits.toJson());
-        change([&](sim::SimState& state) { state.closeWindow(windows[2].id); });
+        change([&](sim::SimState& state) { state.closeWindow(windows[5].id); });
         override_.emplace(pinsOfRun());
     }
 
-    Ledger history(const std::vector<Window>& windows) const {
-        Ledger ledger = ledgerOf({confirmedMove("0A1B2C3D-4E5F-4061-8273-94A5B6C7D8E9", windows[0], s.desktop, s.space),
-                                  confirmedMove("1A1B2C3D-4E5F-4061-8273-94A5B6C7D8E9", windows[1], s.space, s.desktop)});
-        ledger.run = uuid(kJournalRun);
-        ledger.frames = std::vector<FrameIntent>{};
-        for (const int index : {0, 1, 2, 0, 1, 0}) ledger.frames->push_back(confirmedFrame(windows[index], s.desktop));
-        return ledger;
+    static Snapshot snapshot() { return NativeSpaceAdapter(NativeSpacePolicy::disabled, std::nullopt).snapshot(); }
+    platform::Rect frameOf(uint32_t number) const { return simulatedMac().read().window(number)->frame; }
+
+    // The first two windows moved to the second desktop, then one frame write
+    // of each window where it is, as the arrangement's run wrote them.
+    void writeHistory(const std::vector<Window>& windows) {
+        DurableJournal journal(run, JournalOpening::createIfMissing, RunRetirementReceipts::check());
+        for (const int index : {0, 1}) {
+            const Window& moved = windows[index];
+            const platform::Uuid id = journal.prepare(Command::move(moved, s.desktop, away), snapshot(), kAuthority);
+            journal.markUnknown(id);
+            change([&](sim::SimState& state) { state.moveWindowToSpace(moved.id, away); });
+            journal.reconcile(id, snapshot(), kAuthority);
+        }
+        for (size_t index = 0; index < windows.size(); ++index) {
+            const Window& framed = windows[index];
+            const platform::Rect target{960.0 - 100.0 * index, 0, 960, 1080};
+            const platform::Uuid id =
+                journal.prepareFrame(framed, index < 2 ? away : s.desktop, rectOf(frameOf(framed.id)), rectOf(target));
+            journal.markFrameUnknown(id);
+            change([&](sim::SimState& state) { state.moveWindow(framed.id, target); });
+            journal.appliedFrame(id, rectOf(target));
+        }
+        journalRun = journal.ledger().run.string();
     }
     Owner::Pins pinsOfRun() const {
         std::set<std::string> files;
         for (const auto& name : namesIn(run)) files.insert(name);
-        return Owner::Pins{run.filename().string(), kJournalRun, ReceiptFiles::hash(readAll(run / DurableJournal::kFileName)),
+        return Owner::Pins{run.filename().string(), journalRun, ReceiptFiles::hash(readAll(run / DurableJournal::kFileName)),
                            ReceiptFiles::hash(readAll(run / DesktopVisitJournal::kRestoreVisits)), files};
     }
 
@@ -111,18 +121,16 @@ protected:
               json::array({{{"command", "postInputEvent"}, {"type", 10}, {"pid", s.player}}}), skip);
     }
 
+    static inline const Authority kAuthority{4, 9, true};
+    uint64_t away = 0;
     std::filesystem::path run;
+    std::string journalRun;
 
 private:
     std::optional<Owner::Pins::ScopedOverride> override_;
 };
 
-// Disabled: the retirement and its receipt pass, but reopening the generated
-// pinned run's journal afterwards fails its own move proof (`invalidProof` in
-// the ledger's validation): the fixture's move intents do not prove their
-// before and after snapshots. Kept as the reproduction until the fixture
-// writes provable moves.
-TEST_F(OwnerArrangementStepsTest, DISABLED_TheOwnersDecisionEndsEveryWriteAndHoldOfTheRun) {
+TEST_F(OwnerArrangementStepsTest, TheOwnersDecisionEndsEveryWriteAndHoldOfTheRun) {
     EXPECT_EQ(RunHolds::activeFrameIntents(run, readAll(run / DurableJournal::kFileName)).size(), 6u);
     const json pins = inspection();
     EXPECT_EQ(pins.size(), 5u);
@@ -135,7 +143,7 @@ TEST_F(OwnerArrangementStepsTest, DISABLED_TheOwnersDecisionEndsEveryWriteAndHol
     const auto receipt = Owner::Receipt::fromJson(json::parse(readAll(run / Owner::kReceiptName)));
     EXPECT_EQ(receipt.observationSHA256, pins["observationSHA256"]);
     EXPECT_EQ(receipt.observation.absentIDs.size(), 1u);
-    EXPECT_EQ(receipt.observation.windows.size(), 2u);
+    EXPECT_EQ(receipt.observation.windows.size(), 5u);
     EXPECT_EQ(receipt.reviewerSourceManifest, manifest);
     EXPECT_TRUE(Owner::completed(run));
 

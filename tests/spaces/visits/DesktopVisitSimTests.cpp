@@ -38,9 +38,10 @@ protected:
         directory = NativeSpaceStorage::newRun();
     }
 
-    std::unique_ptr<RestoreDesktopVisit> navigator(NativeSpaceAdapter& native) {
+    std::unique_ptr<RestoreDesktopVisit> navigator(NativeSpaceAdapter& native, bool navigationOnly = false) {
         return std::make_unique<RestoreDesktopVisit>(std::make_shared<NativeDesktopVisitAdapter>(native), directory, 1,
-                                                     DesktopVisitJournal::kRestoreVisits, false, RunRetirementReceipts::check());
+                                                     DesktopVisitJournal::kRestoreVisits, navigationOnly,
+                                                     RunRetirementReceipts::check());
     }
     DesktopVisitLedger onDisk() const { return DesktopVisitJournal::decode(readAll(directory / DesktopVisitJournal::kRestoreVisits)); }
     sim::SimState machine() const {
@@ -148,6 +149,19 @@ TEST_F(DesktopVisitSimTest, AFrameThatDriftedFailsThePreflightBeforeAnyFrameIsWr
     const auto visit = navigator(native);
     const FrameIntent close = intent("C3333333-3333-4333-8333-333333333333", scenario.elsewhere, scenario.d2, Rect{40, 40, 700, 502.5});
     runTask(visit->preflightFrames({onFirst, close}, {}, [] { return true; }));
+}
+
+// A navigation-only reading binds no window: the frames are read on each
+// desktop visited, after a full reading there has bound its windows.
+TEST_F(DesktopVisitSimTest, ANavigationOnlyPreflightReadsTheFramesOfTheDesktopsItVisits) {
+    const FrameIntent onFirst = appliedFrameIntent("A1111111-1111-4111-8111-111111111111", scenario.editorWindow(scenario.first),
+                                                   scenario.d1, Rect{100, 100, 800, 600});
+    const FrameIntent elsewhere = appliedFrameIntent(
+        "C3333333-3333-4333-8333-333333333333", scenario.editorWindow(scenario.elsewhere), scenario.d2, Rect{40, 40, 700, 500});
+    NativeSpaceAdapter native(NativeSpacePolicy::ownerQualification, directory);
+    const auto visit = navigator(native, true);
+    runTask(visit->preflightFrames({onFirst, elsewhere}, {}, [] { return true; }));
+    EXPECT_EQ(presses(), std::vector<std::string>{"mc.space/" + std::to_string(scenario.d2)});
 }
 
 }  // namespace
