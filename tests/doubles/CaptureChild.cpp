@@ -43,9 +43,7 @@ int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     CaptureController capture;
     if (!QCoro::waitFor(startOnPrivateDisplay(capture))) return 1;
-    {
-        std::ofstream(argv[1]) << capture.ownedDisplaySession()->directory().string();
-    }
+    std::ofstream(argv[1]) << capture.ownedDisplaySession()->directory().string() << std::flush;
     std::raise(SIGSTOP);
     return 0;
 }

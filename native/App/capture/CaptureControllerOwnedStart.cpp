@@ -150,8 +150,8 @@ void CaptureController::prepareOwnedDisplayRecord(const CaptureStartRun& run) {
     binding.serial = run.adapter->plannedSerial();
     binding.ownerPID = ::getpid();
     binding.ownerBirth = NativeSpacesSession::diagnosticProcessEpoch(::getpid());
-    binding.mode = NativeFullscreenOriginalMode{mode->pointWidth, mode->pointHeight, mode->pixelWidth, mode->pixelHeight,
-                                                mode->modeID};
+    binding.mode =
+        NativeFullscreenOriginalMode{mode->pointWidth, mode->pointHeight, mode->pixelWidth, mode->pixelHeight, mode->modeID};
     binding.bounds = Rect{original->bounds.x, original->bounds.y, original->bounds.width, original->bounds.height};
     binding.generation = static_cast<uint64_t>(run.generation);
     binding.inputEpoch = run.inputEpoch;
@@ -251,8 +251,7 @@ QCoro::Task<void> CaptureController::routeOwnedDisplay(CaptureStartRun& run) {
     // Spaces session works on.
     const NativeSpaceAdapter reader(NativeSpacePolicy::disabled, std::nullopt);
     const auto readback = reader.mirrorRouteReadback(run.adapter->physicalDisplayID(), run.adapter->displayID(), run.captured);
-    run.managed =
-        readback.resolvedDisplay(nativeSpacesSession_ ? std::optional<uint32_t>(nativeManagedDisplay_) : std::nullopt);
+    run.managed = readback.resolvedDisplay(nativeSpacesSession_ ? std::optional<uint32_t>(nativeManagedDisplay_) : std::nullopt);
     if (!automaticNativeArrangement_) co_return;
     auto distributing = distributeNativeSpaces(run.managed, run.inputEpoch, run.stillValid);
     co_await std::move(distributing);

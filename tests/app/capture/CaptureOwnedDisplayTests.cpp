@@ -13,9 +13,9 @@
 #include "native/SpacesRuntime/NativeOwnedDisplayPreparation.h"
 #include "native/SpacesRuntime/SpaceWriterLock.h"
 #include "native/SpacesRuntime/retiring/NativeOwnedDisplayObservedRetirementSteps.h"
-#include "native/SpacesRuntime/storage/ReceiptFiles.h"
 #include "native/SpacesRuntime/runs/NativeSpaceStorage.h"
 #include "native/SpacesRuntime/session/NativeSpacesSession.h"
+#include "native/SpacesRuntime/storage/ReceiptFiles.h"
 #include "native/bridge/VTDesktopAdapter.h"
 #include "platform/mac/DisplayServices.h"
 #include "platform/tasks/Clock.h"
@@ -240,8 +240,7 @@ TEST_F(CaptureOwnedDisplayTest, AKilledCaptureProcessLeavesItsRunHeldUntilItsDis
 
     const auto physicalUUID = platform::DisplayServices::uuid(recorded.binding.physical).value();
     namespace Retirement = NativeOwnedDisplayObservedRetirement;
-    const auto pins =
-        Retirement::Inspection::fromJson(nlohmann::json::parse(runTask(Retirement::inspect(run, physicalUUID))));
+    const auto pins = Retirement::Inspection::fromJson(nlohmann::json::parse(runTask(Retirement::inspect(run, physicalUUID))));
     // A reviewer of a version whose manifest the retirement admits.
     const auto reviewer = ReviewerBundle::make(home(), "0.1.88");
     setEnvironment("VANTORO_MAIN_BUNDLE", reviewer.bundle.string());
