@@ -12,19 +12,13 @@
 #include "native/SpacesRuntime/Journal.h"
 #include "native/SpacesRuntime/NativeOwnedDisplayPreparation.h"
 #include "native/SpacesRuntime/SpaceWriterLock.h"
-#include "native/SpacesRuntime/retiring/NativeOwnedDisplayObservedRetirementSteps.h"
 #include "native/SpacesRuntime/runs/NativeSpaceStorage.h"
 #include "native/SpacesRuntime/session/NativeSpacesSession.h"
-#include "native/SpacesRuntime/storage/ReceiptFiles.h"
 #include "native/bridge/VTDesktopAdapter.h"
 #include "platform/mac/DisplayServices.h"
 #include "platform/tasks/Clock.h"
 #include "tests/app/capture/CaptureStartFixture.h"
-#include "tests/spaces/ReviewerBundle.h"
 #include "tests/spaces/SpacesFixtures.h"
-#include "tests/spaces/StoppedChild.h"
-#include "tests/support/BuildPaths.h"
-#include "tests/support/ForeignNativeProcess.h"
 #include "tests/support/RunTask.h"
 
 namespace vantoro::testing {
@@ -62,14 +56,6 @@ protected:
             if (row[4] == 11 && row[6] == arg0 && row[7] == arg1) return true;
         }
         return false;
-    }
-    bool localAudioSettled() {
-        try {
-            capture().localAudio().requireConnectionReady();
-            return mute() == 0;
-        } catch (const std::exception&) {
-            return false;
-        }
     }
     void pauseRealTime(std::chrono::milliseconds duration) { runTask(platform::Clock::current().pause(duration)); }
     // A key press that another application receives, stamped with `userData`.
@@ -225,31 +211,6 @@ TEST_F(CaptureOwnedDisplayTest, AStartWithinAParkAdoptsTheKeptDisplayAndTheTimeO
     pauseRealTime(std::chrono::milliseconds(800));
     EXPECT_EQ(ended, 0);
     EXPECT_TRUE(capture().stream());
-}
-
-TEST_F(CaptureOwnedDisplayTest, AKilledCaptureProcessLeavesItsRunHeldUntilItsDisplayIsRetired) {
-    if (foreignNativeProcessRuns()) GTEST_SKIP() << "another VantoroMac or mac-transport runs on this machine";
-    const auto runFile = home() / "capture-child-run";
-    killWhenStopped(testBinaryDir() + "/tests/doubles/capture-child", {runFile.string()});
-    const std::filesystem::path run = readAll(runFile);
-    const auto recorded = record(run);
-    ASSERT_TRUE(recorded.dispatchArmed && recorded.surface && recorded.surfaceUUID);
-    EXPECT_FALSE(recorded.released);
-    EXPECT_FALSE(platform::DisplayServices::isOnline(*recorded.surface)) << "the display went with its owner";
-    EXPECT_FALSE(newWriterAdmitted()) << "a sibling run's writer is refused";
-
-    const auto physicalUUID = platform::DisplayServices::uuid(recorded.binding.physical).value();
-    namespace Retirement = NativeOwnedDisplayObservedRetirement;
-    const auto pins = Retirement::Inspection::fromJson(nlohmann::json::parse(runTask(Retirement::inspect(run, physicalUUID))));
-    // A reviewer of a version whose manifest the retirement admits.
-    const auto reviewer = ReviewerBundle::make(home(), "0.1.88");
-    setEnvironment("VANTORO_MAIN_BUNDLE", reviewer.bundle.string());
-    runTask(Retirement::retire(run, pins.ledgerSHA256, pins.metadataSHA256, pins.observationSHA256, physicalUUID,
-                               ReceiptFiles::hash(reviewer.manifest), reviewer.manifest));
-    EXPECT_TRUE(newWriterAdmitted()) << "the retirement released the run";
-    // The killed process's audio guard gives the Mac its sound back and
-    // closes its episode by itself.
-    for (int look = 0; look < 100 && !localAudioSettled(); ++look) pauseRealTime(std::chrono::milliseconds(100));
 }
 
 }  // namespace

@@ -14,7 +14,6 @@
 #include "platform/files/FileDescriptor.h"
 #include "platform/encoding/JsonWriter.h"
 #include "platform/mac/DisplayServices.h"
-#include "tests/spaces/ReviewerBundle.h"
 #include "tests/spaces/RunFixtures.h"
 #include "tests/spaces/StoppedChild.h"
 #include "tests/support/BuildPaths.h"
@@ -54,9 +53,16 @@ protected:
     // A copy of this build's bundle whose manifest names `version`, as the
     // main bundle; answers the manifest's bytes.
     std::string useReviewerBundle(const std::string& version) {
-        const auto reviewer = ReviewerBundle::make(home(), version);
-        setEnvironment("VANTORO_MAIN_BUNDLE", reviewer.bundle.string());
-        return reviewer.manifest;
+        const auto bundle = home() / ("Reviewer-" + version + ".app");
+        std::filesystem::create_directories(bundle / "Contents/Resources");
+        std::filesystem::copy_file(std::filesystem::path(testBundle()) / "Contents/Info.plist", bundle / "Contents/Info.plist");
+        auto manifest =
+            nlohmann::json::parse(readAll(std::filesystem::path(testBundle()) / "Contents/Resources/release-source.json"));
+        manifest["version"] = version;
+        const std::string bytes = manifest.dump();
+        writeFile(bundle / "Contents/Resources/release-source.json", bytes);
+        setEnvironment("VANTORO_MAIN_BUNDLE", bundle.string());
+        return bytes;
     }
 
     Retirement::Inspection inspect(const std::filesystem::path& directory) {
