@@ -49,6 +49,7 @@
 #include "native/App/media/VideoEncoder.h"
 #include "native/App/media/VideoStatsLog.h"
 #include "native/SpacesRuntime/ledger/NativeOwnedDisplayBinding.h"
+#include "native/SpacesRuntime/ledger/NativeOwnedDisplayRelease.h"
 #include "platform/encoding/Uuid.h"
 #include "platform/mac/EventMonitorToken.h"
 #include "platform/tasks/CancellationToken.h"
@@ -285,10 +286,23 @@ public:
         ownedDisplayBinding_ = std::move(binding);
     }
     void setNativeSpacesSession(std::shared_ptr<NativeSpacesSession> session) { nativeSpacesSession_ = std::move(session); }
+    const std::shared_ptr<NativeSpacesSession>& ownedDisplaySession() const { return ownedDisplaySession_; }
     // Set by the application delegate when the next start resizes the running display in place.
     void setResizingInPlace(bool resizing) { resizingInPlace_ = resizing; }
     // The uptime until which the capture stays parked after a failure.
     void setParkedUntil(std::optional<double> until) { parkedUntil_ = until; }
+    const std::optional<double>& parkedUntil() const { return parkedUntil_; }
+
+    // The park after a session failure (CaptureControllerPark.cpp).
+    // A capture may be parked: it holds a private display with a display id,
+    // no CapCut refresh runs and no stop failure is held.
+    bool canPark() const;
+    // Stops the stream but keeps the private display and its Spaces session
+    // for `seconds`, until local input or the time ends the park (then
+    // `callbacks.parkEnded`). A capture that cannot be parked is stopped
+    // completely; true when parked. A park in force is cleared first. Never throws.
+    QCoro::Task<bool> park(double seconds);
+    bool parkMonitorInstalled() const { return parkMonitor_.has_value(); }
 
     // What the capture streams, as the start recorded it.
     CaptureGeometry& geometry() { return geometry_; }
@@ -533,7 +547,24 @@ private:
     QCoro::Task<void> muteLocalAudio(int64_t generation);
     void prepareMainDisplaySource(CaptureStartRun& run);
     void endParkAdoption(bool parkAtStart);
-    void clearPark() { parkedUntil_.reset(); }
+    // Ends a park without telling `parkEnded`.
+    void clearPark();
+    void endParkOnInput(int32_t type);
+    void endParkOnTimeout();
+    // The private display's road (CaptureControllerOwnedStart.cpp).
+    QCoro::Task<void> startOnOwnedDisplay(CaptureStartRun& run);
+    void prepareOwnedSource(CaptureStartRun& run);
+    void recordOriginalSource(uint32_t display);
+    // The adapter neither shows a private display nor mirrors a physical one.
+    static bool showsNoDisplay(const VTDesktopAdapter* adapter);
+    bool originalSourceGeometryMatches() const;
+    uint32_t examinedDisplay(const CaptureStartRun& run) const;
+    void requireNoFullscreenSource(uint32_t display) const;
+    void prepareOwnedDisplayRecord(const CaptureStartRun& run);
+    QCoro::Task<void> adaptOwnedDisplay(CaptureStartRun& run);
+    void startForegroundReclaim(CaptureStartRun& run);
+    QCoro::Task<void> settleCompatibilityApps(const CaptureStartRun& run);
+    QCoro::Task<void> routeOwnedDisplay(CaptureStartRun& run);
     bool startStillValid(const CaptureStartRun& run, bool yieldCheck) const;
     // Readiness (CaptureControllerReadiness.cpp).
     using ReadinessValue = CaptureStartupValue<platform::CaptureDisplay>;
@@ -612,7 +643,11 @@ private:
     QCoro::Task<void> restoreGestureWindowsAtStop();
     QCoro::Task<void> restoreNormalDisplay();
     QCoro::Task<void> closeVirtualDisplay(bool& displayClosed);
-    void requireOwnedDisplayClosed() const;
+    // The owned-display finish: a record never observed is cancelled, an
+    // observed one closed with the release proof of its physical display.
+    // Throws (and keeps the record) when neither can be proven.
+    void finishOwnedDisplay();
+    NativeOwnedDisplayRelease releaseProof(uint32_t physical) const;
     void completeCleanup();
     // The held-failure ending of a stop.
     QCoro::Task<void> endHeldStop();
@@ -681,6 +716,8 @@ private:
     std::optional<std::string> ownedDisplaySurfaceUUID_;
     bool resizingInPlace_ = false;
     std::optional<double> parkedUntil_;
+    std::optional<platform::EventMonitorToken> parkMonitor_;
+    std::optional<platform::MainTask> parkTimer_;
     std::optional<SourceOverflowBaseline> sourceOverflowBaseline_;
     std::optional<SourceOverflowBaseline::LiveScope> sourceOverflowScope_;
     std::shared_ptr<CapCutFullscreenRefresh> capCutRefresh_;

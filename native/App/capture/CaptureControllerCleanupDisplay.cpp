@@ -5,13 +5,23 @@
 
 #include "native/App/capture/CaptureController.h"
 #include "native/App/capture/CaptureStopTexts.h"
+#include "native/App/capture/UnarmedOwnedDisplayCleanup.h"
 #include "native/App/pairing/MacError.h"
+#include "native/SpacesRuntime/fullscreen/NativeFullscreenSourceFailure.h"
+#include "native/SpacesRuntime/ledger/NativeOwnedDisplayRelease.h"
+#include "native/SpacesRuntime/session/NativeSpacesSession.h"
 #include "native/bridge/VTDesktopAdapter.h"
+#include "platform/mac/DisplayServices.h"
 #include "platform/tasks/CancellationToken.h"
 #include "platform/tasks/Clock.h"
 
 namespace vantoro {
 namespace {
+
+namespace Displays = platform::DisplayServices;
+// The online display list is read into this many entries; a full list may
+// have lost some.
+constexpr uint32_t kOnlineCapacity = 16;
 
 // How often, and how far apart, the close is checked after it began: about 2 s in all.
 constexpr int closeChecks = 20;
@@ -35,8 +45,8 @@ QCoro::Task<void> CaptureController::restoreNormalDisplay() {
     // The adapter stays for the next run or a local review.
     if (!displayClosed) throw MacError::message(CaptureStopTexts::physicalRestoreUnverified);
     // No fullscreen return is ever pending in this build, so finishing it is
-    // nothing; the journaled close of an owned display is not built yet.
-    requireOwnedDisplayClosed();
+    // nothing.
+    finishOwnedDisplay();
 }
 
 QCoro::Task<void> CaptureController::closeVirtualDisplay(bool& displayClosed) {
@@ -63,9 +73,48 @@ QCoro::Task<void> CaptureController::closeVirtualDisplay(bool& displayClosed) {
     displayClosed = false;
 }
 
-void CaptureController::requireOwnedDisplayClosed() const {
-    if (!virtual_ && ownedDisplaySession_ && ownedDisplayBinding_)
-        throw MacError::message(CaptureStopTexts::ownedDisplayCloseUnavailable);
+void CaptureController::finishOwnedDisplay() {
+    if (!virtual_ && ownedDisplaySession_ && ownedDisplayBinding_) {
+        if (ownedDisplaySurface_ == 0 && !ownedDisplaySurfaceUUID_) {
+            // Never observed: a record that was never armed is cancelled;
+            // one that was (the display may exist) waits for a review.
+            if (!ownedDisplaySession_->cancelPreparedOwnedDisplayIfUnarmed()) {
+                throw UnarmedOwnedDisplayCleanup::Failure(UnarmedOwnedDisplayCleanup::Failure::Case::armedOrUnknown);
+            }
+        } else {
+            ownedDisplaySession_->finishOwnedDisplay(releaseProof(ownedDisplayBinding_->physical));
+        }
+        setOwnedDisplaySession(nullptr, std::nullopt);
+        ownedDisplaySurface_ = 0;
+        ownedDisplaySurfaceUUID_.reset();
+    }
+    // No fullscreen return is ever pending in this build.
+    ownedFullscreenAdaptation_.reset();
+}
+
+NativeOwnedDisplayRelease CaptureController::releaseProof(uint32_t physical) const {
+    const auto mode = Displays::currentMode(physical);
+    if (!mode) throw NativeFullscreenSourceFailure(NativeFullscreenSourceFailure::Case::unavailable);
+    const auto online = Displays::onlineDisplayList(kOnlineCapacity);
+    if (online.error != platform::DisplayError::success || online.count >= kOnlineCapacity) {
+        throw NativeFullscreenSourceFailure(NativeFullscreenSourceFailure::Case::unavailable);
+    }
+    // A surface without its UUID, or the reverse, is not the display that was observed.
+    if ((ownedDisplaySurface_ != 0) != ownedDisplaySurfaceUUID_.has_value()) {
+        throw NativeFullscreenSourceFailure(NativeFullscreenSourceFailure::Case::changed);
+    }
+    const auto bounds = Displays::bounds(physical).value_or(platform::Rect{});
+    NativeOwnedDisplayRelease release;
+    release.physical = physical;
+    release.retiredSurface = ownedDisplaySurface_;
+    release.retiredUUID = ownedDisplaySurfaceUUID_.value_or("");
+    release.mode = NativeFullscreenOriginalMode{mode->pointWidth, mode->pointHeight, mode->pixelWidth, mode->pixelHeight,
+                                                mode->modeID};
+    release.bounds = Rect{bounds.x, bounds.y, bounds.width, bounds.height};
+    release.physicalMain = Displays::mainDisplayID() == physical;
+    release.physicalMirror = Displays::mirrorsDisplay(physical);
+    release.online.assign(online.ids.begin(), online.ids.begin() + online.count);
+    return release;
 }
 
 }  // namespace vantoro

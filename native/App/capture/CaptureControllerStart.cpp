@@ -106,7 +106,17 @@ QCoro::Task<void> CaptureController::runStart(CaptureStartRun& run, FailureHandl
 
     geometry_.sourceCanvasPlan.reset();
     run.captured = platform::DisplayServices::mainDisplayID();
-    prepareMainDisplaySource(run);
+    const bool ownedPath = run.wantsVirtual && nativeSpacesMode_;
+    // What the private display gives back, and what the overflow baseline of
+    // a minimum app size proves on any road; a kept private display keeps the
+    // geometry recorded before it existed.
+    if ((ownedPath || run.minimumLogicalSize) && showsNoDisplay(virtual_.get())) recordOriginalSource(run.captured);
+    if (ownedPath) {
+        auto owned = startOnOwnedDisplay(run);
+        co_await std::move(owned);
+    } else {
+        prepareMainDisplaySource(run);
+    }
 
     auto reading = readReadiness(run);
     const ReadinessValue value = co_await std::move(reading);
@@ -185,9 +195,6 @@ QCoro::Task<void> CaptureController::muteLocalAudio(int64_t generation) {
 }
 
 void CaptureController::prepareMainDisplaySource(CaptureStartRun& run) {
-    // The private display's road (its CapCut refresh, owned display and
-    // fullscreen source) is not part of this build.
-    if (run.wantsVirtual && nativeSpacesMode_) throw MacError::message(CaptureStartTexts::privateDisplayUnavailable);
     // A minimum app size needs the overflow baseline before anything else.
     if (run.minimumLogicalSize) {
         setStartFailureStage(86);

@@ -44,7 +44,7 @@ uint64_t CaptureController::requireStartToken() {
 }
 
 QCoro::Task<void> CaptureController::stop(CaptureStopRequest wishes, CaptureStopCoordinator::Origin origin) {
-    if (!wishes.keepVirtual) parkedUntil_.reset();
+    if (!wishes.keepVirtual) clearPark();
     // Gesture windows stay for the capture that follows only when a start
     // replaces this one and keeps the Mac muted across the switch.
     const bool preserve = origin == CaptureStopCoordinator::Origin::startTransition && wishes.keepLocalAudioMuted;

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "native/App/canvas/SourcePreservingCanvasPlan.h"
+#include "native/App/capture/OriginalSourceDisplay.h"
 #include "platform/types/Size.h"
 
 namespace vantoro {
@@ -23,6 +24,8 @@ struct CaptureGeometry {
     int64_t desktopScale = 1;
     // The source display's logical size before the capture changed anything.
     std::optional<platform::Size> originalSourceSize;
+    // The display, mode and bounds that size was read from.
+    std::optional<OriginalSourceDisplay> originalSource;
     std::optional<SourcePreservingCanvasPlan> sourceCanvasPlan;
     // The last canvas layout evidence of the app in front.
     nlohmann::json activeCanvasEvidence = nlohmann::json::object();

@@ -4,10 +4,15 @@
 #include <functional>
 #include <optional>
 
+#include <memory>
+
 #include "native/App/capture/CaptureCanvasRequest.h"
+#include "platform/tasks/MainTask.h"
 #include "platform/types/Size.h"
 
 namespace vantoro {
+
+class VTDesktopAdapter;
 
 // What one capture start keeps for its whole run: the caller's request and
 // tests, the generation and input epoch it runs under, and the display it
@@ -23,6 +28,13 @@ struct CaptureStartRun {
     int64_t generation = 0;
     uint64_t inputEpoch = 0;
     uint32_t captured = 0;
+    // The private display's road: its adapter (kept even once the controller
+    // lets it go), the app in front when the adaptation began, the task
+    // that keeps bringing it back and the display the Spaces session manages.
+    std::shared_ptr<VTDesktopAdapter> adapter;
+    std::optional<int32_t> sourceApp;
+    std::optional<platform::MainTask> reclaim;
+    uint32_t managed = 0;
 };
 
 }  // namespace vantoro

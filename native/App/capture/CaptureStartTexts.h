@@ -13,12 +13,15 @@ inline constexpr const char* belowMinimumSize =
     "fit was accepted.";
 inline constexpr const char* desktopModeNotReady = "The current desktop mode is not ready. Reconnect after the display settles.";
 inline constexpr const char* arrangementStopped = "Window arrangement stopped. Reconnect to restore your desktop.";
+inline constexpr const char* currentDesktopModeNotReady = "The current desktop mode is not ready.";
 
 // The roads of a start that this build cannot take yet. A start that needs
 // one stops where that road begins rather than stream another picture than
 // the one asked for.
-inline constexpr const char* privateDisplayUnavailable =
-    "Private display capture is not available in this build. Remote video has not started.";
+inline constexpr const char* capCutOnPrivateDisplayUnavailable =
+    "CapCut on the private display is not available in this build. Remote video has not started.";
+inline constexpr const char* fullscreenOnPrivateDisplayUnavailable =
+    "A fullscreen app on the private display is not available in this build. Remote video has not started.";
 inline constexpr const char* adaptAndArrangeUnavailable =
     "Display adaptation outside native desktop mode is not available in this build. Remote video has not started.";
 inline constexpr const char* appLayoutUnavailable =

@@ -16,13 +16,11 @@ inline constexpr const char* fullscreenReturnHeld =
 inline constexpr const char* physicalRestoreUnverified =
     "Physical display restoration is unverified. Access remains enabled; the owned display is retained and reconnect is "
     "blocked for local review.";
-// The teardown of a native-fullscreen source's display and the journaled
-// close of the owned display are not part of this build: a cleanup that
-// needs them holds rather than report a restore it did not make.
+// The teardown of a native-fullscreen source's display is not part of this
+// build: a cleanup that needs it holds rather than report a restore it did
+// not make.
 inline constexpr const char* fullscreenTeardownUnavailable =
     "Fullscreen display cleanup is not available in this build. The owned display was kept for local review.";
-inline constexpr const char* ownedDisplayCloseUnavailable =
-    "Owned display cleanup is not available in this build. Its record was kept for local review.";
 
 // The one notice the owner gets when a stop leaves its cleanup held.
 inline constexpr const char* noticeDisplayReview =

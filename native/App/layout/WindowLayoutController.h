@@ -105,6 +105,9 @@ public:
     // Stores what the saved windows of the display look like now, which the
     // next discovery compares with.
     void recordObservation(uint32_t display);
+    // The arrangement gives way to the owner: limited and yielded, and what
+    // `display` shows now is recorded.
+    void yieldToUser(uint32_t display);
     // The factor by which the display should grow for the one window of the
     // current page, which settled larger than the area (1.001 < factor <= 1.5).
     std::optional<double> ownedSingleWindowGrowth(uint32_t display) const;
@@ -300,7 +303,6 @@ private:
     bool hasCurrentPage() const { return page_ < pages_.size(); }
     void addToPages(const std::vector<std::string>& fresh);
     std::set<std::string> currentPageIds() const;
-    void yieldToUser(uint32_t display);
 
     // Arrangement, by step (WindowLayoutControllerArrange.cpp).
     void requireValid(const Step& step) const;

@@ -13,70 +13,12 @@
 #include "platform/tasks/Clock.h"
 #include "tests/support/RunTask.h"
 #include "tests/support/VantoroTest.h"
+#include "tests/app/capture/CaptureStartFixture.h"
 
 namespace vantoro::testing {
 namespace {
 
 using json = nlohmann::json;
-
-// The capture start on the simulated Mac's one display. The start mutes the
-// Mac through the capture's own local audio guard, a real child of the built
-// application, so these run on real time.
-class CaptureStartTest : public VantoroTest {
-protected:
-    void SetUp() override {
-        VantoroTest::SetUp();
-        platform::Clock::setCurrent(nullptr);
-        // A Mac that has run anything has its Application Support folder.
-        std::filesystem::create_directories(platform::Directories::applicationSupport());
-        // The owner has allowed screen recording unless a test says otherwise.
-        simulatedMac().transact([](sim::SimState& state) { state.permissions.screenRecording = true; });
-        capture_ = std::make_unique<CaptureController>();
-        capture_->callbacks.failure = [this](const std::string& text) { failures.push_back(text); };
-    }
-
-    void TearDown() override {
-        // Whatever the test left running ends, and the Mac gets its sound back.
-        runTask(capture_->stop(CaptureStopRequest::full(false), CaptureStopCoordinator::Origin::external));
-        if (const auto failure = capture_->lastStopFailure()) {
-            try {
-                std::rethrow_exception(failure);
-            } catch (const std::exception& error) {
-                ADD_FAILURE() << "the stop held: " << error.what();
-            }
-        }
-        EXPECT_EQ(mute(), 0u);
-        capture_.reset();
-        VantoroTest::TearDown();
-    }
-
-    CaptureController& capture() { return *capture_; }
-    uint32_t mute() const {
-        const auto mac = simulatedMac().read();
-        return mac.audio.device(mac.audio.defaultOutput)->mute;
-    }
-    void addFaults(const json& rules) {
-        simulatedMac().transact([&rules](sim::SimState& state) {
-            for (const auto& rule : rules) state.addFault(rule.get<sim::FaultRule>());
-        });
-    }
-    // The start's error text, empty when it streamed.
-    std::string startError(json request, bool yieldToLocalInput = false) {
-        try {
-            runTask(capture().start(std::move(request), {}, {}, std::nullopt, yieldToLocalInput));
-        } catch (const platform::CancellationError&) {
-            return "cancelled";
-        } catch (const std::exception& error) {
-            return error.what();
-        }
-        return "";
-    }
-
-    std::vector<std::string> failures;
-
-private:
-    std::unique_ptr<CaptureController> capture_;
-};
 
 const json kPhone = {{"width", 1170}, {"height", 2532}, {"scale", 2}};
 
@@ -205,10 +147,6 @@ TEST_F(CaptureStartTest, AStreamThatFailsToStartIsLeftEndedForTheStop) {
 }
 
 TEST_F(CaptureStartTest, RoadsThisBuildCannotTakeAreRefusedWhereTheyBegin) {
-    EXPECT_EQ(startError({{"virtual", true}}), CaptureStartTexts::privateDisplayUnavailable);
-    EXPECT_EQ(capture().startFailureStage(), 2);
-    EXPECT_TRUE(capture().lastRequestedVirtual());
-
     capture().setParkedUntil(platform::Clock::current().uptimeSeconds() + 60);
     try {
         runTask(capture().start(kPhone, {}, {}, platform::Size{800, 600}, false));
@@ -217,6 +155,10 @@ TEST_F(CaptureStartTest, RoadsThisBuildCannotTakeAreRefusedWhereTheyBegin) {
         EXPECT_EQ(error.text(), CaptureStartTexts::appLayoutUnavailable);
     }
     EXPECT_EQ(capture().startFailureStage(), 86);
+    // The baseline's original display is recorded on the main display's road too.
+    ASSERT_TRUE(capture().geometry().originalSource);
+    EXPECT_EQ(capture().geometry().originalSource->display, 1u);
+    EXPECT_EQ(capture().geometry().originalSourceSize, (platform::Size{1512, 982}));
     EXPECT_FALSE(capture().parkAdopting()) << "a failed start ends its park adoption";
     EXPECT_FALSE(capture().stream());
 }

@@ -1,0 +1,260 @@
+// The capture start's road onto the private virtual display in native
+// desktop mode: the source app before any display effect, the owned-display
+// record prepared before the display exists, the adaptation that creates it
+// (arming the record before and recording the display after each effect),
+// the settling of compatibility apps, and the desktop and mirror route the
+// stream then captures.
+#include <unistd.h>
+
+#include <chrono>
+
+#include "native/App/activelayout/ActiveCanvasLayoutProbe.h"
+#include "native/App/canvas/DesktopAdaptation.h"
+#include "native/App/canvas/DesktopRoute.h"
+#include "native/App/canvas/NativeCapCutCanvasPlan.h"
+#include "native/App/canvas/NativeFullscreenInitialCanvasPlan.h"
+#include "native/App/capcut/CapCutFullscreenRefresh.h"
+#include "native/App/capture/CaptureController.h"
+#include "native/App/capture/CaptureStartTexts.h"
+#include "native/App/pairing/MacError.h"
+#include "native/SpacesRuntime/adapter/NativeSpaceAdapter.h"
+#include "native/SpacesRuntime/fullscreen/NativeFullscreenCaptureSource.h"
+#include "native/SpacesRuntime/fullscreen/NativeFullscreenSourceFailure.h"
+#include "native/SpacesRuntime/model/NativeQualifiedStickyProvider.h"
+#include "native/SpacesRuntime/runs/NativeSpaceStorage.h"
+#include "native/SpacesRuntime/session/NativeSpacesSession.h"
+#include "native/bridge/VTCurrentSpace.h"
+#include "native/bridge/VTDesktopAdapter.h"
+#include "platform/mac/DisplayServices.h"
+#include "platform/mac/FrontmostApplication.h"
+#include "platform/mac/RunningApplication.h"
+#include "platform/tasks/Clock.h"
+
+namespace vantoro {
+namespace {
+
+namespace Displays = platform::DisplayServices;
+
+constexpr std::chrono::milliseconds kReclaimPause{150};
+constexpr std::chrono::milliseconds kSettlingPause{100};
+// The source app gets this long to be in front on an unchanged Space for
+// kSettledSeconds; after it the start goes on whoever is in front.
+constexpr double kSettlingSeconds = 4.0;
+constexpr double kSettledSeconds = 1.2;
+
+[[noreturn]] void changed() { throw NativeFullscreenSourceFailure(NativeFullscreenSourceFailure::Case::changed); }
+
+bool compatibilityAppRunning() {
+    for (const auto& app : platform::RunningApplication::all()) {
+        if (NativeCapCutCanvasPlan::isCompatibilityApp(app.bundleIdentifier, app.executablePath)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+QCoro::Task<void> CaptureController::startOnOwnedDisplay(CaptureStartRun& run) {
+    prepareOwnedSource(run);
+    // Every way out ends the task that keeps the source app in front.
+    std::exception_ptr failed;
+    try {
+        prepareOwnedDisplayRecord(run);
+        auto adapting = adaptOwnedDisplay(run);
+        co_await std::move(adapting);
+        auto routing = routeOwnedDisplay(run);
+        co_await std::move(routing);
+    } catch (...) {
+        failed = std::current_exception();
+    }
+    if (run.reclaim) run.reclaim->cancel();
+    if (failed) std::rethrow_exception(failed);
+}
+
+void CaptureController::prepareOwnedSource(CaptureStartRun& run) {
+    // CapCut leaves full screen before the display changes, through a refresh
+    // this build does not make: stop before any effect instead.
+    if (capCutRefresh_ || CapCutFullscreenRefresh::detect(run.captured)) {
+        throw MacError::message(CaptureStartTexts::capCutOnPrivateDisplayUnavailable);
+    }
+    requireNoFullscreenSource(run.captured);
+    // The app layout needs the overflow baseline taken before any display
+    // effect; a compatible layout or a compatibility app needs it too.
+    bool layoutRequired = run.minimumLogicalSize.has_value();
+    try {
+        const auto layout = ActiveCanvasLayoutProbe::sample(run.captured, static_cast<double>(run.canvas.width),
+                                                            static_cast<double>(run.canvas.height), std::nullopt);
+        layoutRequired = layoutRequired || layout.compatible;
+    } catch (const std::exception&) {
+        // An unreadable layout is no layout.
+    }
+    if (layoutRequired) {
+        setStartFailureStage(86);
+        throw MacError::message(CaptureStartTexts::appLayoutUnavailable);
+    }
+    // The probe's initial fullscreen canvas needs a fullscreen source, and none is taken here.
+    if (NativeFullscreenInitialCanvasPlan::parse(processArguments_, std::nullopt, run.canvas.width, run.canvas.height)) {
+        changed();
+    }
+    run.adapter = virtual_ ? virtual_ : std::make_shared<VTDesktopAdapter>();
+    virtual_ = run.adapter;
+    requireNoFullscreenSource(examinedDisplay(run));
+}
+
+bool CaptureController::showsNoDisplay(const VTDesktopAdapter* adapter) {
+    return !adapter || (adapter->displayID() == 0 && adapter->physicalDisplayID() == 0);
+}
+
+void CaptureController::recordOriginalSource(uint32_t display) {
+    const auto original = OriginalSourceDisplay::read(display);
+    geometry_.originalSource = original;
+    geometry_.originalSourceSize = original.size();
+}
+
+bool CaptureController::originalSourceGeometryMatches() const {
+    return geometry_.originalSource && geometry_.originalSource->matchesLive();
+}
+
+uint32_t CaptureController::examinedDisplay(const CaptureStartRun& run) const {
+    if (run.adapter->displayID() == 0) return run.captured;
+    // A private display kept from the capture before: the route it shows,
+    // proven by two readings of the mirror topology.
+    const auto route = currentDesktopRoute(*run.adapter);
+    if (!route) throw NativeFullscreenSourceFailure(NativeFullscreenSourceFailure::Case::unavailable);
+    const NativeSpaceAdapter reader(NativeSpacePolicy::disabled, std::nullopt);
+    const auto readback = reader.mirrorRouteReadback(run.adapter->physicalDisplayID(), run.adapter->displayID(), route->display);
+    return readback.resolvedDisplay(nativeSpacesSession_ ? std::optional<uint32_t>(nativeManagedDisplay_) : std::nullopt);
+}
+
+void CaptureController::requireNoFullscreenSource(uint32_t display) const {
+    // A source in native full screen needs its own preservation and the
+    // durable display teardown, which this build does not have.
+    if (NativeFullscreenCaptureSource::captureBeforeAdapt(display)) {
+        throw MacError::message(CaptureStartTexts::fullscreenOnPrivateDisplayUnavailable);
+    }
+}
+
+void CaptureController::prepareOwnedDisplayRecord(const CaptureStartRun& run) {
+    setStartFailureStage(3);
+    if (automaticNativeArrangement_ || ownedDisplaySession_ || run.adapter->displayID() != 0) return;
+    const uint32_t physical = Displays::mainDisplayID();
+    const auto mode = Displays::currentMode(physical);
+    const auto& original = geometry_.originalSource;
+    if (!original || original->display != physical || !mode || Displays::isInMirrorSet(physical) ||
+        !originalSourceGeometryMatches()) {
+        changed();
+    }
+    const auto host = NativeQualifiedStickyProvider::currentHost();
+    NativeOwnedDisplayBinding binding;
+    binding.id = platform::Uuid::random();
+    binding.physical = physical;
+    binding.serial = run.adapter->plannedSerial();
+    binding.ownerPID = ::getpid();
+    binding.ownerBirth = NativeSpacesSession::diagnosticProcessEpoch(::getpid());
+    binding.mode =
+        NativeFullscreenOriginalMode{mode->pointWidth, mode->pointHeight, mode->pixelWidth, mode->pixelHeight, mode->modeID};
+    binding.bounds = Rect{original->bounds.x, original->bounds.y, original->bounds.width, original->bounds.height};
+    binding.generation = static_cast<uint64_t>(run.generation);
+    binding.inputEpoch = run.inputEpoch;
+    binding.width = run.canvas.width;
+    binding.height = run.canvas.height;
+    binding.scale = run.canvas.scale;
+    binding.osBuild = host.osBuild;
+    binding.sourceSHA256 = host.nativeSourceSHA256;
+    binding.recoveryIdentity = NativeOwnedDisplayRecoveryIdentity::capture(physical);
+    auto session = std::make_shared<NativeSpacesSession>(NativeSpaceStorage::newRun(), NativeSpacePolicy::ownerQualification);
+    session->prepareOwnedDisplay(binding);
+    setOwnedDisplaySession(std::move(session), binding);
+}
+
+QCoro::Task<void> CaptureController::adaptOwnedDisplay(CaptureStartRun& run) {
+    setStartFailureStage(4);
+    const auto front = platform::FrontmostApplication::current();
+    run.sourceApp = front ? front->pid : std::nullopt;
+    startForegroundReclaim(run);
+    const auto adapter = run.adapter;
+    DesktopAdaptation::Hooks hooks;
+    hooks.stillValid = [this, &run, adapter] {
+        if (generation_ != run.generation || !run.stillValid()) return false;
+        // The route stands while the adapter shows or mirrors a display, or
+        // the original display is still as recorded.
+        return !showsNoDisplay(adapter.get()) || !geometry_.originalSourceSize || originalSourceGeometryMatches();
+    };
+    hooks.mayContinue = [this, &run, adapter] {
+        if (windows_.interactionRevision() == run.inputEpoch) return true;
+        windows_.yieldToUser(adapter->displayID());
+        return false;
+    };
+    hooks.beforeEffect = [this] {
+        if (ownedDisplaySession_) ownedDisplaySession_->armOwnedDisplay();
+    };
+    hooks.recordOwned = [this, adapter] { recordOwnedDisplay(*adapter); };
+    auto adapting = DesktopAdaptation::adaptDesktop(*adapter, static_cast<uint64_t>(run.canvas.width),
+                                                    static_cast<uint64_t>(run.canvas.height), static_cast<int>(run.canvas.scale),
+                                                    std::move(hooks), DesktopAdaptation::Ownership::ordinary);
+    geometry_.desktopScale = co_await std::move(adapting);
+    auto settling = settleCompatibilityApps(run);
+    co_await std::move(settling);
+    run.reclaim->cancel();
+}
+
+void CaptureController::startForegroundReclaim(CaptureStartRun& run) {
+    const std::weak_ptr<CaptureController*> alive = alive_;
+    const auto pid = run.sourceApp;
+    run.reclaim = platform::MainTask::start([alive, pid](platform::CancellationToken token) -> QCoro::Task<void> {
+        try {
+            while (!token.isCancelled()) {
+                if (const auto controller = alive.lock(); controller && pid) (*controller)->reclaimFromCompatibilityApp(*pid);
+                auto pausing = platform::Clock::current().pause(kReclaimPause, token);
+                co_await std::move(pausing);
+            }
+        } catch (const platform::CancellationError&) {
+            // Cancelled: the adaptation it served is over.
+        }
+    });
+}
+
+QCoro::Task<void> CaptureController::settleCompatibilityApps(const CaptureStartRun& run) {
+    if (!run.sourceApp || !compatibilityAppRunning()) co_return;
+    const auto& clock = platform::Clock::current();
+    const double began = clock.uptimeSeconds();
+    double stableSince = clock.uptimeSeconds();
+    uint64_t lastSpace = VTCurrentSpace(run.adapter->displayID());
+    while (clock.uptimeSeconds() < began + kSettlingSeconds && generation_ == run.generation && run.stillValid()) {
+        const double now = clock.uptimeSeconds();
+        const auto front = platform::FrontmostApplication::current();
+        const uint64_t space = VTCurrentSpace(run.adapter->displayID());
+        const double stable = space != lastSpace ? now : stableSince;
+        lastSpace = space;
+        if (front && front->pid == run.sourceApp) {
+            if (now - stable >= kSettledSeconds) break;
+            stableSince = stable;
+        } else if (takesForeground(front)) {
+            stableSince = now;
+        } else {
+            break;
+        }
+        auto pausing = platform::Clock::current().pause(kSettlingPause);
+        co_await std::move(pausing);
+    }
+}
+
+QCoro::Task<void> CaptureController::routeOwnedDisplay(CaptureStartRun& run) {
+    setStartFailureStage(5);
+    if (generation_ != run.generation || !run.stillValid()) throw platform::CancellationError();
+    const auto route = currentDesktopRoute(*run.adapter);
+    if (!route) throw MacError::message(CaptureStartTexts::currentDesktopModeNotReady);
+    run.captured = route->display;
+    geometry_.desktopScale = route->scale;
+    if (showsNoDisplay(run.adapter.get()) && virtual_ == run.adapter) virtual_.reset();
+    if (windows_.arrangementYielded()) co_return;
+    // The owned mirror route, proven by two readings, names the display the
+    // Spaces session works on.
+    const NativeSpaceAdapter reader(NativeSpacePolicy::disabled, std::nullopt);
+    const auto readback = reader.mirrorRouteReadback(run.adapter->physicalDisplayID(), run.adapter->displayID(), run.captured);
+    run.managed = readback.resolvedDisplay(nativeSpacesSession_ ? std::optional<uint32_t>(nativeManagedDisplay_) : std::nullopt);
+    if (!automaticNativeArrangement_) co_return;
+    auto distributing = distributeNativeSpaces(run.managed, run.inputEpoch, run.stillValid);
+    co_await std::move(distributing);
+}
+
+}  // namespace vantoro

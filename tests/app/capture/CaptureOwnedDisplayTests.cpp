@@ -1,0 +1,217 @@
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "native/App/capture/CaptureController.h"
+#include "native/App/capture/CaptureStartTexts.h"
+#include "native/App/capture/UnarmedOwnedDisplayCleanup.h"
+#include "native/App/pairing/MacError.h"
+#include "native/SpacesRuntime/Journal.h"
+#include "native/SpacesRuntime/NativeOwnedDisplayPreparation.h"
+#include "native/SpacesRuntime/SpaceWriterLock.h"
+#include "native/SpacesRuntime/runs/NativeSpaceStorage.h"
+#include "native/SpacesRuntime/session/NativeSpacesSession.h"
+#include "native/bridge/VTDesktopAdapter.h"
+#include "platform/mac/DisplayServices.h"
+#include "platform/tasks/Clock.h"
+#include "tests/app/capture/CaptureStartFixture.h"
+#include "tests/spaces/SpacesFixtures.h"
+#include "tests/support/RunTask.h"
+
+namespace vantoro::testing {
+namespace {
+
+using json = nlohmann::json;
+
+const json kPrivate = {{"width", 1280}, {"height", 720}, {"scale", 2}, {"virtual", true}};
+// The vendor number of the private display.
+constexpr uint32_t kOwnedVendor = 0x5654;
+// What the application stamps into the input it posts itself.
+constexpr int64_t kOwnInput = CaptureController::ownInputMarker;
+
+// The capture start and stop on the private virtual display in native
+// desktop mode, with the owned-display record in the run's journal, and the
+// park that keeps that display after a session failure.
+class CaptureOwnedDisplayTest : public CaptureStartTest {
+protected:
+    static NativeOwnedDisplayPreparation record(const std::filesystem::path& run) {
+        return *Ledger::decode(readAll(run / DurableJournal::kFileName)).ownedDisplay;
+    }
+    // Whether a writer on a new run is admitted by every run's holds.
+    static bool newWriterAdmitted() {
+        try {
+            SpaceWriterLock lock;
+            lock.acquire(NativeSpaceStorage::newRun(), false);
+            return lock.held();
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+    // The evidence row (stage 11) with these arguments is in the trail.
+    bool noted(int64_t arg0, int64_t arg1) {
+        for (const auto& row : capture().numericTrail().rows()) {
+            if (row[4] == 11 && row[6] == arg0 && row[7] == arg1) return true;
+        }
+        return false;
+    }
+    void pauseRealTime(std::chrono::milliseconds duration) { runTask(platform::Clock::current().pause(duration)); }
+    // A key press that another application receives, stamped with `userData`.
+    void pressKey(int64_t userData) {
+        simulatedMac().transact([userData](sim::SimState& state) { state.postInputEvent(10, 424242, userData, 0, 0); });
+        // One pause takes the event in, the next runs what its handler queued.
+        pauseRealTime(std::chrono::milliseconds(100));
+        pauseRealTime(std::chrono::milliseconds(100));
+    }
+};
+
+TEST_F(CaptureOwnedDisplayTest, AVirtualStartStreamsThePrivateDisplayAndItsStopReleasesTheRecord) {
+    ASSERT_EQ(startError(kPrivate), "") << "at stage " << capture().startFailureStage();
+    const auto adapter = capture().virtualAdapter();
+    ASSERT_TRUE(adapter);
+    const uint32_t surface = adapter->displayID();
+    ASSERT_NE(surface, 0u);
+    const auto stream = capture().stream();
+    ASSERT_TRUE(stream);
+    EXPECT_EQ(stream->display(), surface);
+    EXPECT_EQ(platform::DisplayServices::vendorNumber(surface), kOwnedVendor);
+    EXPECT_EQ(capture().startFailureStage(), 9);
+    EXPECT_EQ(capture().geometry().desktopScale, platform::DisplayServices::currentMode(surface)->pixelWidth /
+                                                     platform::DisplayServices::currentMode(surface)->pointWidth);
+    pauseRealTime(std::chrono::milliseconds(400));
+    EXPECT_GT(capture().frameStatusCounter().counts().complete, 0) << "frames of the private display arrived";
+
+    const auto session = capture().ownedDisplaySession();
+    ASSERT_TRUE(session);
+    const auto run = session->directory();
+    const auto armed = record(run);
+    EXPECT_TRUE(armed.dispatchArmed);
+    EXPECT_EQ(armed.surface, surface);
+    EXPECT_EQ(armed.surfaceUUID, platform::DisplayServices::uuid(surface));
+    EXPECT_EQ(armed.binding.physical, adapter->physicalDisplayID());
+    EXPECT_EQ(armed.binding.physical, 1u) << "the main display before the private display took its place";
+    EXPECT_EQ(armed.binding.ownerPID, ::getpid());
+    EXPECT_EQ(armed.binding.serial, adapter->plannedSerial());
+    EXPECT_EQ(armed.binding.width, 1280);
+    EXPECT_EQ(armed.binding.height, 720);
+    EXPECT_EQ(armed.binding.generation, static_cast<uint64_t>(capture().generation()));
+    EXPECT_FALSE(armed.released);
+
+    runTask(capture().stop(CaptureStopRequest::full(false), CaptureStopCoordinator::Origin::external));
+    ASSERT_FALSE(capture().lastStopFailure());
+    EXPECT_FALSE(capture().virtualAdapter());
+    EXPECT_FALSE(capture().ownedDisplaySession());
+    EXPECT_FALSE(platform::DisplayServices::isOnline(surface));
+    const auto released = record(run);
+    ASSERT_TRUE(released.released);
+    EXPECT_EQ(released.released->retiredSurface, surface);
+    EXPECT_EQ(released.released->retiredUUID, armed.surfaceUUID);
+    EXPECT_EQ(released.released->physical, armed.binding.physical);
+    EXPECT_TRUE(released.released->physicalMain);
+    EXPECT_EQ(released.released->physicalMirror, 0u);
+    EXPECT_FALSE(released.requiresHold());
+    EXPECT_TRUE(newWriterAdmitted()) << "the released run holds nothing";
+}
+
+TEST_F(CaptureOwnedDisplayTest, ADisplayThatWasArmedButNeverAppearedHoldsTheCleanup) {
+    addFaults(json::array({{{"operation", "createVirtualDisplay"}, {"effect", "fail"}, {"count", 1000}}}));
+    EXPECT_NE(startError(kPrivate), "");
+    EXPECT_EQ(capture().startFailureStage(), 4);
+    const auto session = capture().ownedDisplaySession();
+    ASSERT_TRUE(session);
+    const auto armed = record(session->directory());
+    EXPECT_TRUE(armed.dispatchArmed) << "armed before the display was asked for";
+    EXPECT_FALSE(armed.surface);
+
+    runTask(capture().stop(CaptureStopRequest::full(false), CaptureStopCoordinator::Origin::external));
+    const auto failure = capture().lastStopFailure();
+    ASSERT_TRUE(failure);
+    try {
+        std::rethrow_exception(failure);
+    } catch (const UnarmedOwnedDisplayCleanup::Failure& error) {
+        EXPECT_STREQ(error.what(), UnarmedOwnedDisplayCleanup::Failure::armedOrUnknownText);
+    } catch (const std::exception& error) {
+        ADD_FAILURE() << "held with another error: " << error.what();
+    }
+    EXPECT_EQ(capture().ownedDisplaySession(), session) << "the record stays for a review";
+    EXPECT_TRUE(record(session->directory()).requiresHold());
+    expectHeldStop = true;
+}
+
+TEST_F(CaptureOwnedDisplayTest, AFullscreenSourceOrAMinimumAppSizeIsRefusedBeforeAnyDisplayEffect) {
+    try {
+        runTask(capture().start(kPrivate, {}, {}, platform::Size{800, 600}, false));
+        ADD_FAILURE() << "a minimum app size needs the overflow baseline";
+    } catch (const MacError& error) {
+        EXPECT_EQ(error.text(), CaptureStartTexts::appLayoutUnavailable);
+    }
+    EXPECT_EQ(capture().startFailureStage(), 86);
+    EXPECT_FALSE(capture().ownedDisplaySession()) << "no record before the baseline";
+    EXPECT_EQ(platform::DisplayServices::onlineDisplayList(16).count, 1u);
+}
+
+TEST_F(CaptureOwnedDisplayTest, AParkKeepsThePrivateDisplayUntilLocalInputButNotTheAppsOwnInput) {
+    int ended = 0;
+    capture().callbacks.parkEnded = [&ended] { ++ended; };
+    // Nothing to park: a full stop, no monitor.
+    EXPECT_FALSE(runTask(capture().park(180)));
+    EXPECT_FALSE(capture().parkMonitorInstalled());
+    EXPECT_FALSE(capture().parkedUntil());
+
+    ASSERT_EQ(startError(kPrivate), "");
+    const uint32_t surface = capture().virtualAdapter()->displayID();
+    const auto run = capture().ownedDisplaySession()->directory();
+    ASSERT_TRUE(capture().canPark());
+    ASSERT_TRUE(runTask(capture().park(180)));
+    EXPECT_FALSE(capture().stream());
+    EXPECT_TRUE(capture().parkMonitorInstalled());
+    ASSERT_TRUE(capture().parkedUntil());
+    EXPECT_GT(*capture().parkedUntil(), platform::Clock::current().uptimeSeconds() + 170);
+    EXPECT_TRUE(platform::DisplayServices::isOnline(surface)) << "the private display stays";
+    EXPECT_FALSE(record(run).released);
+    EXPECT_TRUE(noted(180, 7200));
+
+    pressKey(kOwnInput);
+    EXPECT_TRUE(capture().parkedUntil()) << "the app's own remote input does not end the park";
+    EXPECT_EQ(ended, 0);
+
+    pressKey(0);
+    EXPECT_FALSE(capture().parkedUntil());
+    EXPECT_FALSE(capture().parkMonitorInstalled());
+    EXPECT_EQ(ended, 1);
+    EXPECT_TRUE(noted(10, 7202));
+
+    // The application then stops the capture completely.
+    runTask(capture().stop(CaptureStopRequest::full(false), CaptureStopCoordinator::Origin::external));
+    ASSERT_FALSE(capture().lastStopFailure());
+    EXPECT_FALSE(platform::DisplayServices::isOnline(surface));
+    EXPECT_TRUE(record(run).released);
+}
+
+TEST_F(CaptureOwnedDisplayTest, AStartWithinAParkAdoptsTheKeptDisplayAndTheTimeOutThenDoesNothing) {
+    int ended = 0;
+    capture().callbacks.parkEnded = [&ended] { ++ended; };
+    ASSERT_EQ(startError(kPrivate), "");
+    const uint32_t surface = capture().virtualAdapter()->displayID();
+    const auto session = capture().ownedDisplaySession();
+    ASSERT_TRUE(runTask(capture().park(0.5)));
+    // Parking again replaces the first park.
+    ASSERT_TRUE(runTask(capture().park(0.5)));
+
+    ASSERT_EQ(startError(kPrivate), "");
+    EXPECT_FALSE(capture().parkAdopting());
+    EXPECT_FALSE(capture().parkedUntil()) << "the adoption ended the park";
+    EXPECT_EQ(capture().virtualAdapter()->displayID(), surface);
+    EXPECT_EQ(capture().ownedDisplaySession(), session) << "no second owned-display record";
+    EXPECT_EQ(capture().stream()->display(), surface);
+    EXPECT_TRUE(noted(0, 7201));
+
+    pauseRealTime(std::chrono::milliseconds(800));
+    EXPECT_EQ(ended, 0);
+    EXPECT_TRUE(capture().stream());
+}
+
+}  // namespace
+}  // namespace vantoro::testing
