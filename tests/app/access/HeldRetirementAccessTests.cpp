@@ -2,6 +2,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
@@ -83,7 +84,11 @@ protected:
 
     AppDelegate& launch() {
         helper_->script({R"(emit {"event":"coordinator-ready"})"});
-        delegate_ = std::make_unique<AppDelegate>(application_, shell::ShellServices::forApplication(nullptr));
+        // Without the launch repair: it would move the held run into its
+        // archive before access starts, and its relaunch would end this process.
+        auto services = shell::ShellServices::forApplication(nullptr);
+        services.selfRepair.reset();
+        delegate_ = std::make_unique<AppDelegate>(application_, std::move(services));
         delegate_->controls().pairingWebsite->setText(QString::fromStdString(site_->origin()));
         application_.setDelegate(delegate_.get());
         application_.finishLaunching();
