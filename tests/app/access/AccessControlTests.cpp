@@ -20,6 +20,7 @@
 #include "platform/machine/MachinePasteboard.h"
 #include "tests/app/pairing/WebsitePairing.h"
 #include "tests/app/pairing/WebsiteTest.h"
+#include "tests/app/shell/DelegateTasks.h"
 #include "tests/app/transport/HelperDouble.h"
 #include "tests/support/KeyringSession.h"
 #include "tests/support/WaitUntil.h"
@@ -122,11 +123,7 @@ protected:
         if (delegate_) {
             delegate_->stopAccessForLocalTransition();
             // A Start's checks still waiting on the website would outlive the delegate.
-            waitUntil([&] {
-                const auto finished = [](const std::optional<shell::ShellTask>& task) { return !task || task->isFinished(); };
-                return finished(delegate_->captureTask()) && finished(delegate_->disabledNotice()) &&
-                       finished(delegate_->accessIntent());
-            });
+            waitUntil([&] { return delegateTasksFinished(*delegate_); });
             delegate_.reset();
         }
         IdentityStore::remove();

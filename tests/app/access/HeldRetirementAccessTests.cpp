@@ -16,6 +16,7 @@
 #include "platform/files/UserDefaults.h"
 #include "platform/tasks/SystemClock.h"
 #include "tests/app/pairing/WebsitePairing.h"
+#include "tests/app/shell/DelegateTasks.h"
 #include "tests/app/transport/HelperDouble.h"
 #include "tests/doubles/WebsiteDouble.h"
 #include "tests/spaces/PinnedRunFixture.h"
@@ -68,11 +69,7 @@ protected:
     void TearDown() override {
         if (delegate_) {
             delegate_->stopAccessForLocalTransition();
-            waitUntil([&] {
-                const auto finished = [](const std::optional<shell::ShellTask>& task) { return !task || task->isFinished(); };
-                return finished(delegate_->captureTask()) && finished(delegate_->disabledNotice()) &&
-                       finished(delegate_->accessIntent());
-            });
+            waitUntil([&] { return delegateTasksFinished(*delegate_); });
             delegate_.reset();
         }
         IdentityStore::remove();

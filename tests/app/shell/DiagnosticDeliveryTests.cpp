@@ -20,6 +20,7 @@
 #include "platform/files/UserDefaults.h"
 #include "tests/app/pairing/WebsitePairing.h"
 #include "tests/app/pairing/WebsiteTest.h"
+#include "tests/app/shell/DelegateTasks.h"
 #include "tests/app/shell/SteppedClock.h"
 #include "tests/app/transport/HelperDouble.h"
 #include "tests/support/BuildPaths.h"
@@ -116,10 +117,7 @@ protected:
     void close() {
         if (!delegate_) return;
         delegate_->stopAccessForLocalTransition();
-        waitUntil([&] {
-            const auto& notice = delegate_->disabledNotice();
-            return delegate_->captureTask()->isFinished() && (!notice || notice->isFinished()) && settled();
-        });
+        waitUntil([&] { return delegateTasksFinished(*delegate_) && settled(); });
         delegate_.reset();
         // Stores still queued end on the event loop, finding the delegate gone.
         waitUntil([] { return false; }, std::chrono::milliseconds(200));

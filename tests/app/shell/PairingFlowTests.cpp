@@ -21,6 +21,7 @@
 #include "tests/app/pairing/KeychainTest.h"
 #include "tests/app/pairing/WebsitePairing.h"
 #include "tests/app/pairing/WebsiteTest.h"
+#include "tests/app/shell/DelegateTasks.h"
 #include "tests/app/transport/HelperDouble.h"
 #include "tests/support/KeyringSession.h"
 #include "tests/support/WaitUntil.h"
@@ -80,11 +81,7 @@ protected:
             delegate_->stopAccessForLocalTransition();
             // A Start's queued work runs, finds access off and ends.
             waitUntil([] { return false; }, std::chrono::milliseconds(500));
-            waitUntil([&] {
-                const auto& capture = delegate_->captureTask();
-                const auto& notice = delegate_->disabledNotice();
-                return (!capture || capture->isFinished()) && (!notice || notice->isFinished());
-            });
+            waitUntil([&] { return delegateTasksFinished(*delegate_); });
             delegate_.reset();
         }
         removeApplicationItems();

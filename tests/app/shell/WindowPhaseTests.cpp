@@ -13,6 +13,7 @@
 #include "platform/files/UserDefaults.h"
 #include "tests/app/pairing/WebsitePairing.h"
 #include "tests/app/pairing/WebsiteTest.h"
+#include "tests/app/shell/DelegateTasks.h"
 #include "tests/app/transport/HelperDouble.h"
 #include "tests/support/KeyringSession.h"
 #include "tests/support/WaitUntil.h"
@@ -80,7 +81,7 @@ protected:
     void TearDown() override {
         if (delegate_) {
             delegate_->stopAccessForLocalTransition();
-            waitUntil([&] { return delegate_->captureTask()->isFinished() && delegate_->disabledNotice()->isFinished(); });
+            waitUntil([&] { return delegateTasksFinished(*delegate_); });
             delegate_.reset();
         }
         IdentityStore::remove();

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <optional>
+
+#include "native/App/shell/AppDelegate.h"
+
+namespace vantoro::testing {
+
+// Whether the delegate's Start checks, capture task and disabled notice have
+// all ended or never began: one still waiting on the website or the helper
+// would resume into a delegate the test has already destroyed.
+inline bool delegateTasksFinished(const shell::AppDelegate& delegate) {
+    const auto finished = [](const std::optional<shell::ShellTask>& task) { return !task || task->isFinished(); };
+    return finished(delegate.captureTask()) && finished(delegate.disabledNotice()) && finished(delegate.accessIntent());
+}
+
+}  // namespace vantoro::testing
