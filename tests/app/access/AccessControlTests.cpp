@@ -21,6 +21,7 @@
 #include "tests/app/pairing/WebsitePairing.h"
 #include "tests/app/pairing/WebsiteTest.h"
 #include "tests/app/shell/DelegateTasks.h"
+#include "tests/app/shell/SilentAudio.h"
 #include "tests/app/transport/HelperDouble.h"
 #include "tests/support/KeyringSession.h"
 #include "tests/support/WaitUntil.h"
@@ -88,12 +89,6 @@ public:
     std::vector<SessionFailureReason> failures;
     int keyframes = 0;
     std::vector<int64_t> frameRates;
-};
-
-class SilentAudio final : public shell::AudioRestoration {
-public:
-    void requireRestored() override {}
-    void retire() override {}
 };
 
 // A delegate paired with the website double, whose bundle's helper is the

@@ -21,6 +21,8 @@
 #include "tests/app/pairing/WebsitePairing.h"
 #include "tests/app/pairing/WebsiteTest.h"
 #include "tests/app/shell/DelegateTasks.h"
+#include "tests/app/shell/IdleCapture.h"
+#include "tests/app/shell/SilentAudio.h"
 #include "tests/app/shell/SteppedClock.h"
 #include "tests/app/transport/HelperDouble.h"
 #include "tests/support/BuildPaths.h"
@@ -38,36 +40,6 @@ using shell::AppDelegate;
 using Reply = WebsiteDouble::DiagnosticReply;
 
 constexpr const char* kSession = "session-ABCDEFGHIJKLMNOPQRSTUV";
-
-class ReadyCapture final : public shell::CaptureStop, public shell::SessionCapture {
-public:
-    QCoro::Task<void> stopFully() override { co_return; }
-    bool holdsPrivateDisplay() const override { return false; }
-    QCoro::Task<void> startForSession(json, StillValid) override { co_return; }
-    QCoro::Task<void> park(std::chrono::seconds) override { co_return; }
-    QCoro::Task<void> desktopStep(json, StillValid) override { co_return; }
-    void sendDisplayStatus(std::optional<std::string>) override {}
-    bool holdsStopFailure() const override { return false; }
-    bool canReconcileReleasedCapCutCleanup() override { return true; }
-    QCoro::Task<void> reconcileRetiredNativeDisplay() override { co_return; }
-    void requireFreshConnectionReady(std::optional<bool>) override {}
-    void retainSessionFailure(SessionFailureReason) override {}
-    void keyframe() override {}
-    void resetFrameRates() override {}
-    void setViewerRefresh(int64_t) override {}
-    void setViewerFrameRate(int64_t) override {}
-    void setNetworkBitrate(int64_t) override {}
-    void setLocalPath(bool) override {}
-    void noteViewerReport(int64_t, int64_t, int64_t, int64_t) override {}
-    void noteUserInteraction() override {}
-    int64_t workspaceCount() const override { return 0; }
-};
-
-class SilentAudio final : public shell::AudioRestoration {
-public:
-    void requireRestored() override {}
-    void retire() override {}
-};
 
 RemoteDiagnosticIncident captureReport(int64_t stage, int64_t code) {
     return {platform::Uuid::random().string(),
@@ -193,7 +165,7 @@ protected:
 
     SteppedClock clock_;
     shell::SharedApplication application_{[] {}};
-    std::shared_ptr<ReadyCapture> capture_ = std::make_shared<ReadyCapture>();
+    std::shared_ptr<IdleCapture> capture_ = std::make_shared<IdleCapture>();
     std::unique_ptr<HelperDouble> helper_;
     std::unique_ptr<AppDelegate> delegate_;
     HostConfiguration pairing_;

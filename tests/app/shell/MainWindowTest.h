@@ -12,6 +12,7 @@
 #include "native/App/pairing/IdentityStore.h"
 #include "native/App/shell/AppDelegate.h"
 #include "tests/app/SamplePairing.h"
+#include "tests/app/shell/SilentAudio.h"
 #include "tests/support/KeyringSession.h"
 #include "tests/support/VantoroTest.h"
 
@@ -26,11 +27,6 @@ protected:
         void beginLocallyApprovedAccessIntent(shell::ConfirmRecentPairing) override { ++begun; }
         void toggleAccess() override {}
         int begun = 0;
-    };
-    class SilentAudio final : public shell::AudioRestoration {
-    public:
-        void requireRestored() override {}
-        void retire() override {}
     };
     class NoCaptureStop final : public shell::CaptureStop {
     public:

@@ -22,6 +22,7 @@
 #include "tests/app/pairing/WebsitePairing.h"
 #include "tests/app/pairing/WebsiteTest.h"
 #include "tests/app/shell/DelegateTasks.h"
+#include "tests/app/shell/SilentAudio.h"
 #include "tests/app/transport/HelperDouble.h"
 #include "tests/support/KeyringSession.h"
 #include "tests/support/WaitUntil.h"
@@ -48,12 +49,6 @@ public:
     }
     std::deque<bool> answers;
     std::vector<shell::Alert> asked;
-};
-
-class SilentAudio final : public shell::AudioRestoration {
-public:
-    void requireRestored() override {}
-    void retire() override {}
 };
 
 // A headless application with both permissions, the website double as its

@@ -18,6 +18,8 @@
 #include "platform/files/UserDefaults.h"
 #include "tests/app/SamplePairing.h"
 #include "tests/app/repair/RepairFixture.h"
+#include "tests/app/shell/IdleCapture.h"
+#include "tests/app/shell/SilentAudio.h"
 #include "tests/support/KeyringSession.h"
 
 namespace vantoro::testing {
@@ -28,38 +30,6 @@ namespace fs = std::filesystem;
 constexpr const char* kRun = "0B2C4E6A-1D3F-4A5B-8C7D-9E0F1A2B3C4D";
 
 // An idle capture whose stop failure the test holds or clears.
-class IdleCapture final : public shell::CaptureStop, public shell::SessionCapture {
-public:
-    QCoro::Task<void> stopFully() override { co_return; }
-    bool holdsPrivateDisplay() const override { return false; }
-    QCoro::Task<void> startForSession(nlohmann::json, StillValid) override { co_return; }
-    QCoro::Task<void> park(std::chrono::seconds) override { co_return; }
-    QCoro::Task<void> desktopStep(nlohmann::json, StillValid) override { co_return; }
-    void sendDisplayStatus(std::optional<std::string>) override {}
-    bool holdsStopFailure() const override { return stopFailure; }
-    bool canReconcileReleasedCapCutCleanup() override { return true; }
-    QCoro::Task<void> reconcileRetiredNativeDisplay() override { co_return; }
-    void requireFreshConnectionReady(std::optional<bool>) override {}
-    void retainSessionFailure(SessionFailureReason) override {}
-    void keyframe() override {}
-    void resetFrameRates() override {}
-    void setViewerRefresh(int64_t) override {}
-    void setViewerFrameRate(int64_t) override {}
-    void setNetworkBitrate(int64_t) override {}
-    void setLocalPath(bool) override {}
-    void noteViewerReport(int64_t, int64_t, int64_t, int64_t) override {}
-    void noteUserInteraction() override {}
-    int64_t workspaceCount() const override { return 0; }
-
-    bool stopFailure = false;
-};
-
-class SilentAudio final : public shell::AudioRestoration {
-public:
-    void requireRestored() override {}
-    void retire() override {}
-};
-
 class NoAccess final : public shell::AccessSwitch {
 public:
     void beginLocallyApprovedAccessIntent(shell::ConfirmRecentPairing) override {}

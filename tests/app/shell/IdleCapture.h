@@ -1,0 +1,44 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include <QCoro/QCoroTask>
+#include <nlohmann/json.hpp>
+
+#include "native/App/shell/CaptureStop.h"
+#include "native/App/shell/SessionCapture.h"
+
+namespace vantoro::testing {
+
+// A capture for delegate tests that do not stream: every call succeeds at
+// once, and its stop failure is held only while a test sets `stopFailure`.
+class IdleCapture final : public shell::CaptureStop, public shell::SessionCapture {
+public:
+    QCoro::Task<void> stopFully() override { co_return; }
+    bool holdsPrivateDisplay() const override { return false; }
+    QCoro::Task<void> startForSession(nlohmann::json, StillValid) override { co_return; }
+    QCoro::Task<void> park(std::chrono::seconds) override { co_return; }
+    QCoro::Task<void> desktopStep(nlohmann::json, StillValid) override { co_return; }
+    void sendDisplayStatus(std::optional<std::string>) override {}
+    bool holdsStopFailure() const override { return stopFailure; }
+    bool canReconcileReleasedCapCutCleanup() override { return true; }
+    QCoro::Task<void> reconcileRetiredNativeDisplay() override { co_return; }
+    void requireFreshConnectionReady(std::optional<bool>) override {}
+    void retainSessionFailure(SessionFailureReason) override {}
+    void keyframe() override {}
+    void resetFrameRates() override {}
+    void setViewerRefresh(int64_t) override {}
+    void setViewerFrameRate(int64_t) override {}
+    void setNetworkBitrate(int64_t) override {}
+    void setLocalPath(bool) override {}
+    void noteViewerReport(int64_t, int64_t, int64_t, int64_t) override {}
+    void noteUserInteraction() override {}
+    int64_t workspaceCount() const override { return 0; }
+
+    bool stopFailure = false;
+};
+
+}  // namespace vantoro::testing
