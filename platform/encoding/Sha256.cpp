@@ -31,6 +31,36 @@ std::string toHex(const Digest& value) {
     return out;
 }
 
+struct Hasher::Context {
+    EVP_MD_CTX* digest = EVP_MD_CTX_new();
+};
+
+Hasher::Hasher() : context_(new Context) {
+    if (!context_->digest || EVP_DigestInit_ex(context_->digest, EVP_sha256(), nullptr) != 1) {
+        EVP_MD_CTX_free(context_->digest);
+        delete context_;
+        throw std::runtime_error("SHA-256 failed.");
+    }
+}
+
+Hasher::~Hasher() {
+    EVP_MD_CTX_free(context_->digest);
+    delete context_;
+}
+
+void Hasher::update(std::span<const uint8_t> bytes) {
+    if (EVP_DigestUpdate(context_->digest, bytes.data(), bytes.size()) != 1) throw std::runtime_error("SHA-256 failed.");
+}
+
+Digest Hasher::finish() {
+    Digest out{};
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(context_->digest, out.data(), &length) != 1 || length != out.size()) {
+        throw std::runtime_error("SHA-256 failed.");
+    }
+    return out;
+}
+
 std::string hex(std::span<const uint8_t> bytes) { return toHex(digest(bytes)); }
 
 std::string hex(std::string_view bytes) { return toHex(digest(bytes)); }

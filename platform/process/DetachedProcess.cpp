@@ -9,7 +9,9 @@ extern char** environ;
 
 namespace vantoro::platform::DetachedProcess {
 
-bool start(const std::filesystem::path& program, const std::vector<std::string>& arguments) {
+namespace {
+
+bool spawn(const std::filesystem::path& program, const std::vector<std::string>& arguments, char* const* environment) {
     posix_spawnattr_t attributes;
     posix_spawn_file_actions_t actions;
     posix_spawnattr_init(&attributes);
@@ -31,10 +33,25 @@ bool start(const std::filesystem::path& program, const std::vector<std::string>&
     for (auto& argument : copies) argv.push_back(argument.data());
     argv.push_back(nullptr);
     pid_t child = 0;
-    const int spawned = ::posix_spawn(&child, name.c_str(), &actions, &attributes, argv.data(), environ);
+    const int spawned = ::posix_spawn(&child, name.c_str(), &actions, &attributes, argv.data(), environment);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     return spawned == 0;
+}
+
+}  // namespace
+
+bool start(const std::filesystem::path& program, const std::vector<std::string>& arguments) {
+    return spawn(program, arguments, environ);
+}
+
+bool start(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+           const std::vector<std::string>& environment) {
+    std::vector<std::string> copies = environment;
+    std::vector<char*> entries;
+    for (auto& entry : copies) entries.push_back(entry.data());
+    entries.push_back(nullptr);
+    return spawn(program, arguments, entries.data());
 }
 
 }  // namespace vantoro::platform::DetachedProcess

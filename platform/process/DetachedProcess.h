@@ -14,6 +14,9 @@ namespace DetachedProcess {
 
 // Starts `program` with `arguments` (argv[1] onwards); false when it could not be started.
 bool start(const std::filesystem::path& program, const std::vector<std::string>& arguments);
+// The same with exactly `environment` ("NAME=value" entries) in place of this process's.
+bool start(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+           const std::vector<std::string>& environment);
 
 }  // namespace DetachedProcess
 }  // namespace vantoro::platform

@@ -29,6 +29,8 @@
 //   exit <status>       end with that status
 //   signal <number>     send itself that signal
 // After the script the double reads until its input ends, then exits 0.
+// Started with "--verify-update" or "--install-update", it is the update
+// helper instead (UpdateHelperRole.h).
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -50,6 +52,8 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "tests/doubles/UpdateHelperRole.h"
 
 namespace {
 
@@ -245,6 +249,10 @@ nlohmann::json launchContract(int argc, char** argv, char** environment) {
 }  // namespace
 
 int main(int argc, char** argv, char** environment) {
+    // Copied into an update's work directory, the double is the update helper.
+    if (argc > 1 && (argv[1] == std::string("--verify-update") || argv[1] == std::string("--install-update"))) {
+        return vantoro::testing::runUpdateHelperRole(argc, argv, environment);
+    }
     auto contract = launchContract(argc, argv, environment);
     base = argv[0];
     for (launchNumber = 1;; ++launchNumber) {

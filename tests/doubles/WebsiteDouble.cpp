@@ -55,6 +55,10 @@ WebsiteDouble::WebsiteDouble()
     // One request per connection, so stopping never waits for an idle keep-alive.
     server_->set_keep_alive_max_count(1);
     server_->Post(".*", [this](const httplib::Request& request, httplib::Response& response) {
+        if (request.path == "/api/device/update-download") {
+            serveUpdateArchive(request, response);
+            return;
+        }
         const Reply reply = handle({request.path, request.body, request.get_header_value("Cookie"),
                                     request.get_header_value("Authorization"), request.get_header_value("Content-Type")});
         response.status = reply.status;
@@ -143,6 +147,85 @@ size_t WebsiteDouble::requestCount(const std::string& path) const {
 std::vector<WebsiteDouble::SignedRequest> WebsiteDouble::signedRequests() const {
     std::lock_guard guard(lock_);
     return signedRequests_;
+}
+
+void WebsiteDouble::offerUpdateArchive(UpdateArchive archive) {
+    std::lock_guard guard(lock_);
+    updateArchive_ = std::move(archive);
+}
+
+int WebsiteDouble::updateDownloadsCompleted() const {
+    std::lock_guard guard(lock_);
+    return updateDownloadsCompleted_;
+}
+
+int WebsiteDouble::updateDownloadsBegun() const {
+    std::lock_guard guard(lock_);
+    return updateDownloadsBegun_;
+}
+
+// A scripted reply, a refused envelope or no offer answers as any request
+// does; otherwise the archive streams in pieces of 4 KiB.
+void WebsiteDouble::serveUpdateArchive(const httplib::Request& request, httplib::Response& response) {
+    const Request recorded{request.path, request.body, request.get_header_value("Cookie"),
+                           request.get_header_value("Authorization"), request.get_header_value("Content-Type")};
+    std::optional<UpdateArchive> archive;
+    Reply reply;
+    bool scripted = false;
+    {
+        std::unique_lock guard(lock_);
+        scripted = scripts_.count(request.path) > 0;
+        if (!scripted) {
+            requests_.push_back(recorded);
+            const ordered_json body = ordered_json::parse(request.body, nullptr, false);
+            const Answer answer = body.is_object() ? signedRequest(request.path, body)
+                                                   : Answer{400, {{"error", "The body is not a JSON object."}}};
+            if (answer.status == 200 && updateArchive_) {
+                archive = updateArchive_;
+                ++updateDownloadsBegun_;
+            } else {
+                reply = answer.status == 200 ? Reply{404, R"({"error":"No update is offered."})", {}, false}
+                                             : Reply{answer.status, answer.body.dump(), {}, false};
+            }
+        }
+    }
+    if (!archive) {
+        if (scripted) reply = handle(recorded);
+        response.status = reply.status;
+        for (const auto& [name, value] : reply.headers) response.set_header(name, value);
+        response.set_content(reply.body, "application/json");
+        return;
+    }
+    auto shared = std::make_shared<UpdateArchive>(std::move(*archive));
+    // One piece per call; the call that sends the last byte counts the download as completed.
+    const auto provide = [this, shared](size_t offset, httplib::DataSink& sink) {
+        const std::string& bytes = shared->bytes;
+        if (offset < bytes.size()) {
+            const size_t piece = std::min<size_t>(4096, bytes.size() - offset);
+            if (!sink.write(bytes.data() + offset, piece)) return false;
+            if (offset + piece == bytes.size() && shared->length != UpdateArchive::Length::announced) {
+                std::lock_guard guard(lock_);
+                ++updateDownloadsCompleted_;
+            }
+            return true;
+        }
+        if (shared->length == UpdateArchive::Length::announced) {
+            // The promised rest never comes: the client has to give up by itself.
+            while (sink.is_writable()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            return false;
+        }
+        sink.done();
+        return true;
+    };
+    response.status = 200;
+    if (shared->length == UpdateArchive::Length::none) {
+        response.set_chunked_content_provider("application/zip", provide);
+        return;
+    }
+    const size_t length = shared->length == UpdateArchive::Length::exact ? shared->bytes.size()
+                                                                         : static_cast<size_t>(shared->announcedLength);
+    response.set_content_provider(length, "application/zip",
+                                  [provide](size_t offset, size_t, httplib::DataSink& sink) { return provide(offset, sink); });
 }
 
 WebsiteDouble::Reply WebsiteDouble::handle(const Request& request) {

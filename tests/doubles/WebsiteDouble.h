@@ -22,6 +22,8 @@
 
 namespace httplib {
 class SSLServer;
+struct Request;
+struct Response;
 }
 
 namespace vantoro::testing {
@@ -40,7 +42,9 @@ namespace vantoro::testing {
 // every signed report posted and answers as told: accepted (with
 // "duplicate" true for a report accepted before), declined, or status 500. A GET of
 // "/api/update-policy" answers a policy for its own origin that requires no
-// update. Any path can be
+// update (scripts give the others). "/api/device/update-download" answers a
+// signed request with the archive offered, streamed with the length it is
+// told to announce; unsigned or before an offer it refuses. Any path can be
 // given a scripted reply instead (any status, body, header, or a reply held
 // back until released), and every request is recorded.
 class WebsiteDouble {
@@ -79,6 +83,17 @@ public:
 
     enum class DiagnosticReply { accept, decline, fail };
 
+    // The update archive "/api/device/update-download" streams.
+    struct UpdateArchive {
+        enum class Length { exact, announced, none };
+        std::string bytes;
+        // exact: Content-Length is the archive's size; announced: it is
+        // `announcedLength`, and after the bytes the reply waits for the
+        // client to go; none: sent in chunks without a length.
+        Length length = Length::exact;
+        int64_t announcedLength = 0;
+    };
+
     WebsiteDouble();
     ~WebsiteDouble();
     WebsiteDouble(const WebsiteDouble&) = delete;
@@ -107,6 +122,11 @@ public:
     size_t requestCount(const std::string& path) const;
     std::vector<SignedRequest> signedRequests() const;
     void setDiagnosticReply(DiagnosticReply reply);
+    // Every later download of the update gets `archive`.
+    void offerUpdateArchive(UpdateArchive archive);
+    // Downloads whose body was sent to its end, and those begun.
+    int updateDownloadsCompleted() const;
+    int updateDownloadsBegun() const;
     // The body of every verified diagnostics post, in arrival order (each attempt).
     std::vector<nlohmann::ordered_json> diagnosticPosts() const;
     // The report ids accepted, each once, in the order first accepted.
@@ -163,6 +183,11 @@ private:
     DiagnosticReply diagnosticReply_ = DiagnosticReply::accept;
     std::vector<nlohmann::ordered_json> diagnosticPosts_;
     std::vector<std::string> acceptedReports_;
+    std::optional<UpdateArchive> updateArchive_;
+    int updateDownloadsBegun_ = 0;
+    int updateDownloadsCompleted_ = 0;
+
+    void serveUpdateArchive(const httplib::Request& request, httplib::Response& response);
 };
 
 }  // namespace vantoro::testing

@@ -77,4 +77,11 @@ bool MacUpdatePolicy::requiresUpdate(const std::string& installedVersion) const 
     return !installed || !minimum || *installed < *minimum;
 }
 
+bool MacUpdatePolicy::offersNewerThan(const std::string& installedVersion) const {
+    if (!available || !latestVersion) return false;
+    const auto installed = parts(installedVersion);
+    const auto latest = parts(*latestVersion);
+    return !installed || !latest || *installed < *latest;
+}
+
 }  // namespace vantoro

@@ -46,6 +46,9 @@ struct MacUpdatePolicy {
     static std::optional<Version> parts(const std::string& version);
     // The installed version is below the minimum, or either does not parse.
     bool requiresUpdate(const std::string& installedVersion) const;
+    // An installer of a later version than `installedVersion` is offered (a
+    // version that does not parse counts as older).
+    bool offersNewerThan(const std::string& installedVersion) const;
 
     bool operator==(const MacUpdatePolicy&) const = default;
 };

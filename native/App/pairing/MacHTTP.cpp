@@ -42,6 +42,8 @@ QNetworkAccessManager& session() {
     return *manager;
 }
 
+std::unique_ptr<QNetworkAccessManager> ephemeralSession() { return std::unique_ptr<QNetworkAccessManager>(makeSession()); }
+
 QNetworkRequest request(const QUrl& url) {
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);

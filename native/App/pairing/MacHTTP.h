@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <memory>
 #include <optional>
 
 #include <QList>
@@ -20,6 +21,10 @@ inline constexpr std::chrono::seconds timeout{10};
 // stored or offered, and redirects are not followed, so a 3xx answer is the
 // final response.
 QNetworkAccessManager& session();
+
+// A new session with the same rules as session(), owned by the caller: a
+// download gets a session of its own that it can end with all its requests.
+std::unique_ptr<QNetworkAccessManager> ephemeralSession();
 
 // A request for `url` with the session's rules: no reuse of credentials, and
 // the system's trust store (or the test authorities).

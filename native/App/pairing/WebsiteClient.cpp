@@ -50,14 +50,6 @@ bool isOwnMachine(const QUrl& url, const QString& written, const QString& scheme
     return url.host() == u"127.0.0.1" && writtenHost(written, scheme) == u"127.0.0.1";
 }
 
-QUrl requestURL(QUrl endpoint, const std::string& path) {
-    QString base = endpoint.path();
-    while (base.endsWith(u'/')) base.chop(1);
-    QString component = QString::fromStdString(path);
-    if (component.startsWith(u'/')) component.remove(0, 1);
-    endpoint.setPath(base + u'/' + component);
-    return endpoint;
-}
 
 // No HTTP answer came, or it broke off. Qt also derives errors from an HTTP
 // status, in ranges it shares with transport errors (a 407 answer gives the
@@ -111,6 +103,15 @@ QCoro::Task<WebsiteAnswer> awaitAnswer(QNetworkReply* reply) {
 
 }  // namespace
 
+QUrl websiteRequestURL(QUrl endpoint, const std::string& path) {
+    QString base = endpoint.path();
+    while (base.endsWith(u'/')) base.chop(1);
+    QString component = QString::fromStdString(path);
+    if (component.startsWith(u'/')) component.remove(0, 1);
+    endpoint.setPath(base + u'/' + component);
+    return endpoint;
+}
+
 QUrl endpointURL(const std::string& text) {
     const QString written = QString::fromStdString(text);
     const QUrl url(written, QUrl::StrictMode);
@@ -129,7 +130,7 @@ QCoro::Task<ordered_json> postJSON(QUrl endpoint, std::string path, ordered_json
     if (body.is_null()) body = ordered_json::object();
     if (!body.is_object()) throw std::invalid_argument("A website request body is a JSON object.");
     const QByteArray data = QByteArray::fromStdString(platform::JsonWriter::write(body));
-    QNetworkRequest request = MacHTTP::request(requestURL(endpoint, path));
+    QNetworkRequest request = MacHTTP::request(websiteRequestURL(endpoint, path));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     const std::unique_ptr<QNetworkReply, DeleteLater> reply(MacHTTP::session().post(request, data));
     const WebsiteAnswer answer = co_await awaitAnswer(reply.get());
@@ -142,7 +143,7 @@ QCoro::Task<ordered_json> postJSON(QUrl endpoint, std::string path, ordered_json
 }
 
 QCoro::Task<WebsiteAnswer> getFrom(QUrl endpoint, std::string path) {
-    const std::unique_ptr<QNetworkReply, DeleteLater> reply(MacHTTP::session().get(MacHTTP::request(requestURL(endpoint, path))));
+    const std::unique_ptr<QNetworkReply, DeleteLater> reply(MacHTTP::session().get(MacHTTP::request(websiteRequestURL(endpoint, path))));
     co_return co_await awaitAnswer(reply.get());
 }
 

@@ -17,6 +17,9 @@ namespace vantoro {
 // MacError::message("Enter the independent Brasko HTTPS address.").
 QUrl endpointURL(const std::string& text);
 
+// `path` under `endpoint`, joined by a single "/" whether or not `path` starts with one.
+QUrl websiteRequestURL(QUrl endpoint, const std::string& path);
+
 // An HTTP answer as it came: its status and body.
 struct WebsiteAnswer {
     int status = 0;

@@ -48,6 +48,7 @@ AppDelegate::AppDelegate(SharedApplication& application, ShellServices services)
         services_.nativeDesktops = std::make_shared<CaptureNativeDesktops>(std::make_shared<CaptureController>());
     }
     if (!services_.alerts) services_.alerts = AlertPresenter::messageBox();
+    if (!services_.browser) services_.browser = BrowserOpener::system();
     if (!services_.diagnostics) services_.diagnostics = std::make_shared<TrailDiagnostics>();
     services_.capture->setCleanupNotice([this](const std::string& text) {
         state_.heldCleanupNotice = text;
@@ -72,7 +73,7 @@ AppDelegate::~AppDelegate() {
 void AppDelegate::endRepeatingTasks() {
     // Handles, not addresses: a task that ends clears its own member.
     std::vector<platform::MainTask> running;
-    for (auto* task : {&identityRetry_, &permissionTimer_, &selfRepairTimer_, &recoveryTask_, &remoteDiagnosticTimer_,
+    for (auto* task : {&identityRetry_, &permissionTimer_, &selfRepairTimer_, &updateTimer_, &recoveryTask_, &remoteDiagnosticTimer_,
                        &remoteDiagnosticTask_, &connectionPhaseDiagnosticTask_}) {
         if (*task) running.push_back(**task);
     }

@@ -84,7 +84,29 @@ public:
     // True when a stored update policy's minimum is above the installed
     // version, or either version does not parse.
     bool requiredUpdate() const;
+
+    // AppDelegateUpdates.cpp: update checks, their texts, the banner and the prompts.
+    static constexpr const char* updateBeforeConnectingText = "Update Vantoro before connecting. Access remains enabled.";
+    static constexpr const char* updateNotFinishedText = "Update did not finish. Your installed Vantoro is unchanged.";
+    static constexpr const char* updateCheckFailedPrefix = "Could not check or install updates. ";
+    static constexpr std::chrono::seconds updateCheckInterval{1800};
+    static constexpr double activationCheckSpacing = 300;
+    // Stores the policy, ends a session it forbids, and sets the update texts, the banner and the window.
     void applyUpdatePolicy(const MacUpdatePolicy& policy);
+    // One check of the website's policy; failures end in the update status line.
+    QCoro::Task<void> refreshUpdates(bool userInitiated);
+    void refreshUpdateBanner();
+    // The Updates card button and the banner's "Update now".
+    void checkForUpdates();
+    void updateNow();
+    // A check when the last one started by activation is more than 300 s old.
+    void applicationDidBecomeActive();
+    // Downloads, verifies and hands the update to the update helper; returns
+    // once the installer runs and the quit is scheduled; otherwise throws the
+    // failed step's error with the install state cleared.
+    QCoro::Task<void> installVerifiedUpdate(HostConfiguration pairing, MacUpdatePolicy policy);
+    // The task of the last update action of the window, while it runs.
+    const std::optional<platform::MainTask>& updateTask() const { return updateTask_; }
 
     // AppDelegateSessionEnd.cpp: ends the browser session while access stays on.
     void failSession(const SessionFailure& failure);
@@ -228,6 +250,7 @@ public:
     const QLabel& heading() const { return *heading_; }
     const QLabel& status() const { return *status_; }
     const QLabel& pairFeedback() const { return *pairFeedback_; }
+    const QLabel& updateStatus() const { return *updateStatus_; }
     const QLineEdit& endpoint() const { return *endpoint_; }
     const QAction& menuStatus() const { return *menuStatus_; }
     const QAction& menuAccess() const { return *menuAccess_; }
@@ -314,6 +337,20 @@ private:
     void inputByType(const nlohmann::json& input, const std::string& type, double deadline);
     void resize(const nlohmann::json& input, double deadline);
     void startDesktopStep(const nlohmann::json& input);
+
+    // Update steps.
+    void startUpdateChecks();
+    void startUpdateCheck();
+    QCoro::Task<void> promptForUpdate(QUrl website, MacUpdatePolicy policy);
+    QCoro::Task<void> runUpdateNow();
+    // How one install attempt ended: the error it failed with, or none.
+    struct InstallOutcome {
+        std::exception_ptr failure;
+    };
+    QCoro::Task<InstallOutcome> attemptInstall(HostConfiguration pairing, MacUpdatePolicy policy);
+    QCoro::Task<void> installSteps(HostConfiguration pairing, MacUpdatePolicy policy);
+    void openDownloadPage(const QUrl& website);
+    bool offersNewerRelease() const;
 
     // Quit steps.
     QCoro::Task<void> finishTermination(std::optional<ShellTask> capture);
@@ -408,6 +445,8 @@ private:
     std::optional<platform::MainTask> connectTask_;
     std::optional<platform::MainTask> permissionTimer_;
     std::optional<platform::MainTask> selfRepairTimer_;
+    std::optional<platform::MainTask> updateTimer_;
+    std::optional<platform::MainTask> updateTask_;
     SelfRepairCheck selfRepairCheck_;
     // The launch repair's result, until the diagnostics are there to report it.
     std::optional<SelfRepair::Result> selfRepairResult_;

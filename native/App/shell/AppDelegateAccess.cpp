@@ -21,7 +21,6 @@ constexpr const char* kPermissionsText = "Choose Review permissions to allow scr
 constexpr const char* kAwakeText =
     "Could not keep this Mac awake for remote access. Access stays off. If STOP is available, choose it before trying "
     "Start again.";
-constexpr const char* kUpdateBeforeConnectingText = "Update Vantoro before connecting. Access remains enabled.";
 
 // The approval's "expires" (milliseconds since 1970); nothing when its
 // payload does not decode to an object with a numeric "expires".
@@ -194,17 +193,6 @@ std::string AppDelegate::installedVersion() const {
 
 bool AppDelegate::requiredUpdate() const {
     return state_.updatePolicy && state_.updatePolicy->requiresUpdate(installedVersion());
-}
-
-// The update texts and buttons belong to the update check; what the session
-// needs is here: the policy is kept, and a required update ends the session.
-void AppDelegate::applyUpdatePolicy(const MacUpdatePolicy& policy) {
-    state_.updatePolicy = policy;
-    refreshUI();
-    if (requiredUpdate() && state_.enabled) {
-        failSession({kUpdateBeforeConnectingText, SessionFailureReason::other, std::nullopt, std::nullopt,
-                     SessionFailure::Retry::no, SessionFailure::Wording::plain});
-    }
 }
 
 }  // namespace vantoro::shell

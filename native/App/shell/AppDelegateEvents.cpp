@@ -49,7 +49,7 @@ void AppDelegate::handle(const json& event) {
     const auto name = Members::string(event, "event");
     if (!name) return;
     if (requiredUpdate() && (*name == "start" || *name == "input" || *name == "resumed")) {
-        failSession({"Update Vantoro before connecting. Access remains enabled.", SessionFailureReason::other, std::nullopt,
+        failSession({updateBeforeConnectingText, SessionFailureReason::other, std::nullopt,
                      std::nullopt, SessionFailure::Retry::no, SessionFailure::Wording::plain});
         return;
     }

@@ -58,6 +58,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     refreshUI();
     showWindowAtLaunch();
     resumeAccessWhenChosen();
+    startUpdateChecks();
     startRefreshTimer();
     requestDeviceDetails();
 }

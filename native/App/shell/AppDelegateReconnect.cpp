@@ -97,7 +97,7 @@ QCoro::Task<void> AppDelegate::reconnectAttempt(const Ticket& ticket, const Host
     if (requiredUpdate()) {
         state_.connectionPhaseOutageEligible = true;
         state_.phase = "unavailable";
-        setStatus("Update Vantoro before connecting. Access remains enabled.");
+        setStatus(updateBeforeConnectingText);
         refreshUI();
         co_return;
     }

@@ -97,7 +97,7 @@ QWidget* AppDelegate::buildCardColumn() {
     controls_.updateBanner =
         Design::card("Update available", "arrow.down.circle.fill",
                      {controls_.updateBannerText.get(),
-                      Design::actionButton(ButtonStyle::primary, "Update now", "arrow.down.circle", nullptr)});
+                      Design::actionButton(ButtonStyle::primary, "Update now", "arrow.down.circle", [this] { updateNow(); })});
     controls_.updateBanner->setVisible(false);
     column->addWidget(controls_.updateBanner);
     column->addWidget(controls_.remoteCard = makeRemoteCard());
@@ -233,7 +233,8 @@ QWidget* AppDelegate::makeAdvancedCards(QVBoxLayout& column) {
 
     Design::style(*updateStatus_, Design::font(12), Design::muted());
     controls_.updateButton =
-        Design::actionButton(ButtonStyle::standard, "Check for updates", "arrow.triangle.2.circlepath", nullptr);
+        Design::actionButton(ButtonStyle::standard, "Check for updates", "arrow.triangle.2.circlepath",
+                             [this] { checkForUpdates(); });
     QWidget* updates = Design::card("Updates", "arrow.down.circle", {updateStatus_.get(), controls_.updateButton.data()});
 
     controls_.restoreDesktopsButton = static_cast<QPushButton*>(

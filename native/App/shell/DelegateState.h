@@ -62,6 +62,8 @@ struct DelegateState {
     // The last update policy the website gave; none until the first fetch.
     std::optional<MacUpdatePolicy> updatePolicy;
     bool installingUpdate = false;
+    // An update check runs, with any prompt and install it leads to.
+    bool checkingUpdates = false;
     bool resumeAccessAfterPairing = false;
     CaptureCanvasTransitionGate canvasGate;
     PhysicalDisplayRecoveryPolicy displayRecovery;

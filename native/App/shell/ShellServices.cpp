@@ -13,7 +13,7 @@ ShellServices ShellServices::forApplication(QuitSignal* quitSignal) {
     const auto controller = std::make_shared<CaptureController>();
     // The guard lives inside the controller; sharing the controller's life keeps it valid.
     const std::shared_ptr<LocalAudioGuard> guard(controller, &controller->localAudio());
-    return ShellServices{std::make_shared<ControllerCaptureStop>(controller),
+    ShellServices services{std::make_shared<ControllerCaptureStop>(controller),
                          std::make_shared<GuardedAudioRestoration>(guard),
                          nullptr,
                          quitSignal,
@@ -22,6 +22,8 @@ ShellServices ShellServices::forApplication(QuitSignal* quitSignal) {
                          nullptr,
                          std::make_shared<ControllerCaptureDiagnostics>(controller),
                          std::make_shared<SelfRepairHost>()};
+    services.updateChecks = UpdateChecks::scheduled;
+    return services;
 }
 
 }  // namespace vantoro::shell

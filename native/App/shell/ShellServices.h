@@ -5,6 +5,7 @@
 #include "native/App/shell/AccessSwitch.h"
 #include "native/App/shell/AlertPresenter.h"
 #include "native/App/shell/AudioRestoration.h"
+#include "native/App/shell/BrowserOpener.h"
 #include "native/App/shell/CaptureDiagnostics.h"
 #include "native/App/shell/CaptureStop.h"
 #include "native/App/shell/NativeDesktops.h"
@@ -36,6 +37,12 @@ struct ShellServices {
     // The launch-time repair and the idle relaunch; absent: neither runs, so
     // a delegate inside another program never ends that program.
     std::shared_ptr<SelfRepairHost> selfRepair;
+    // Where the update prompts open the download page; absent: the default browser.
+    std::shared_ptr<BrowserOpener> browser;
+    // Whether the launch, the 30-minute timer and activation check for
+    // updates by themselves; tests leave them off and check when they choose.
+    enum class UpdateChecks { onRequest, scheduled };
+    UpdateChecks updateChecks = UpdateChecks::onRequest;
 
     // The application's own: one capture controller serves the capture stop
     // and the local audio restoration (its guard is the one a stop retires);

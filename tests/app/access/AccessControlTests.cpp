@@ -501,6 +501,24 @@ TEST_F(AccessControlTest, ARequiredUpdateKeepsTheHelperFromListening) {
     EXPECT_EQ(status(), "Update Vantoro before enabling remote access.");
 }
 
+TEST_F(AccessControlTest, ARequiredUpdateFoundWhileABrowserIsConnectedEndsTheSession) {
+    helperEmits({R"({"event":"coordinator-ready"})", startEvent()});
+    auto& delegate = launch();
+    delegate.enable();
+    ASSERT_TRUE(waitUntil([&] { return delegate.state().phase == "connected"; }));
+    const json policy{{"product", "vantoro-mac"},      {"origin", site().origin()}, {"minimumVersion", "0.2.0"},
+                      {"latestVersion", "0.2.0"},      {"available", true},         {"bytes", 1000},
+                      {"sha256", std::string(64, 'b')}};
+    site().script("/api/update-policy", {200, policy.dump()});
+    runTask(delegate.refreshUpdates(false));
+    EXPECT_EQ(delegate.state().activeSession, "");
+    EXPECT_TRUE(delegate.state().enabled);
+    EXPECT_EQ(status(), "Update Vantoro before connecting. Access remains enabled.");
+    EXPECT_EQ(delegate.updateStatus().text().toStdString(), "Update required · 0.2.0. Your pairing is kept.");
+    EXPECT_EQ(delegate.controls().enableButton->text(), "Update required");
+    EXPECT_FALSE(delegate.controls().enableButton->isEnabled());
+}
+
 TEST_F(AccessControlTest, AStopWhileTheUpdatePolicyIsAskedForEndsTheStartSilently) {
     helperEmits({R"({"event":"coordinator-ready"})"});
     site().script(

@@ -1,0 +1,341 @@
+// Update checks, their texts and prompts, and the install of a verified update.
+
+#include <unistd.h>
+
+#include <limits>
+
+#include <QGuiApplication>
+#include <QMetaObject>
+#include <QPointer>
+
+#include "native/App/pairing/BuiltInWebsite.h"
+#include "native/App/pairing/MacError.h"
+#include "native/App/pairing/WebsiteClient.h"
+#include "native/App/repair/BoundedMacDownload.h"
+#include "native/App/repair/InstallIdentity.h"
+#include "native/App/repair/UpdateArchive.h"
+#include "native/App/repair/UpdateDownload.h"
+#include "native/App/repair/UpdateHelper.h"
+#include "native/App/repair/UpdateInstallPlan.h"
+#include "native/App/repair/UpdateStaging.h"
+#include "native/App/shell/AppDelegate.h"
+#include "native/App/transport/Transport.h"
+#include "platform/files/BundleInfo.h"
+#include "platform/files/InstallLocation.h"
+#include "platform/files/UserDefaults.h"
+#include "platform/tasks/CancellationToken.h"
+#include "platform/tasks/Clock.h"
+#include "platform/tasks/SerialQueue.h"
+#include "platform/tasks/SerialQueueCall.h"
+
+namespace vantoro::shell {
+namespace {
+
+constexpr const char* kNotInApplicationsText = "Install Vantoro in Applications before updating.";
+
+// Uptime of the last check started by activation; the process's distant past at first.
+double lastActivationUpdateCheck = -std::numeric_limits<double>::infinity();
+
+std::string describe(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& error) {
+        return error.what();
+    } catch (...) {
+        return "An unknown error occurred.";
+    }
+}
+
+// The archive fell short or its hash differed: the website may have moved on to another release since.
+bool bytesDiffered(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const MacError& error) {
+        return error.text().find("Update bytes differ") != std::string::npos;
+    } catch (...) {
+        return false;
+    }
+}
+
+// The bundle path with "." and ".." resolved and no trailing separator, as written (links are not followed).
+std::filesystem::path standardised(const std::filesystem::path& path) {
+    std::filesystem::path normal = path.lexically_normal();
+    if (!normal.has_filename() && normal.has_parent_path() && normal != normal.root_path()) normal = normal.parent_path();
+    return normal;
+}
+
+double nowSeconds() { return static_cast<double>(platform::Clock::current().wallMilliseconds()) / 1000.0; }
+
+}  // namespace
+
+void AppDelegate::startUpdateChecks() {
+    if (services_.updateChecks != ShellServices::UpdateChecks::scheduled) return;
+    startUpdateCheck();
+    updateTimer_ =
+        platform::MainTask::start([self = QPointer<AppDelegate>(this)](platform::CancellationToken token) -> QCoro::Task<void> {
+            for (;;) {
+                co_await platform::Clock::current().pause(updateCheckInterval, token);
+                if (!self) co_return;
+                self->startUpdateCheck();
+            }
+        });
+    if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        connect(application, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationActive) applicationDidBecomeActive();
+        });
+    }
+}
+
+void AppDelegate::startUpdateCheck() {
+    platform::MainTask::start([self = QPointer<AppDelegate>(this)](platform::CancellationToken) -> QCoro::Task<void> {
+        if (!self) co_return;
+        auto check = self->refreshUpdates(false);
+        co_await check;
+    });
+}
+
+void AppDelegate::applicationDidBecomeActive() {
+    const double now = platform::Clock::current().uptimeSeconds();
+    if (now - lastActivationUpdateCheck <= activationCheckSpacing) return;
+    lastActivationUpdateCheck = now;
+    startUpdateCheck();
+}
+
+void AppDelegate::checkForUpdates() {
+    updateTask_ =
+        platform::MainTask::start([self = QPointer<AppDelegate>(this)](platform::CancellationToken) -> QCoro::Task<void> {
+            if (!self) co_return;
+            auto check = self->refreshUpdates(true);
+            co_await check;
+        });
+}
+
+void AppDelegate::updateNow() {
+    updateTask_ =
+        platform::MainTask::start([self = QPointer<AppDelegate>(this)](platform::CancellationToken) -> QCoro::Task<void> {
+            if (!self) co_return;
+            auto flow = self->runUpdateNow();
+            co_await flow;
+        });
+}
+
+bool AppDelegate::offersNewerRelease() const {
+    return state_.updatePolicy && state_.updatePolicy->offersNewerThan(installedVersion());
+}
+
+QCoro::Task<void> AppDelegate::refreshUpdates(bool userInitiated) {
+    if (state_.checkingUpdates || state_.installingUpdate) co_return;
+    state_.checkingUpdates = true;
+    const QPointer<AppDelegate> alive(this);
+    std::optional<QUrl> website;
+    std::optional<MacUpdatePolicy> policy;
+    std::exception_ptr failure;
+    try {
+        website = endpointURL(state_.config ? state_.config->Endpoint : endpoint_->text().toStdString());
+        auto fetching = MacUpdatePolicy::fetch(*website);
+        policy = co_await fetching;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!alive) co_return;
+    if (failure) {
+        updateStatus_->setText(QString::fromStdString(updateCheckFailedPrefix + describe(failure)));
+        state_.checkingUpdates = false;
+        co_return;
+    }
+    applyUpdatePolicy(*policy);
+    if (userInitiated && policy->offersNewerThan(installedVersion())) {
+        auto prompt = promptForUpdate(*website, *policy);
+        co_await prompt;
+        if (!alive) co_return;
+    }
+    state_.checkingUpdates = false;
+}
+
+QCoro::Task<void> AppDelegate::promptForUpdate(QUrl website, MacUpdatePolicy policy) {
+    const bool required = requiredUpdate();
+    const Alert alert{required ? "Update Vantoro to continue" : "A new Vantoro is ready",
+                      "Version " + *policy.latestVersion +
+                          " is available. Updating stops the current connection and restarts Vantoro with access off. "
+                          "Your pairing and permissions are kept." +
+                          (required ? " Remote control stays off until this required update is installed."
+                                    : " Choose Later to continue with your current version. You will be reminded next "
+                                      "time Vantoro opens."),
+                      {"Update and restart", "Later"}};
+    if (!confirm(alert)) co_return;
+    if (!state_.config) {
+        openDownloadPage(website);
+        co_return;
+    }
+    const QPointer<AppDelegate> alive(this);
+    auto attempt = attemptInstall(*state_.config, std::move(policy));
+    const std::exception_ptr failure = (co_await attempt).failure;
+    if (alive && failure) updateStatus_->setText(QString::fromStdString(updateCheckFailedPrefix + describe(failure)));
+}
+
+void AppDelegate::openDownloadPage(const QUrl& website) { services_.browser->open(websiteRequestURL(website, "download")); }
+
+void AppDelegate::applyUpdatePolicy(const MacUpdatePolicy& policy) {
+    state_.updatePolicy = policy;
+    if (requiredUpdate() && state_.enabled) {
+        failSession({updateBeforeConnectingText, SessionFailureReason::other, std::nullopt, std::nullopt,
+                     SessionFailure::Retry::no, SessionFailure::Wording::plain});
+    }
+    std::string status;
+    if (!policy.available) {
+        status = "No verified update is available yet.";
+    } else if (!offersNewerRelease()) {
+        status = "Vantoro is up to date.";
+    } else {
+        status =
+            (requiredUpdate() ? "Update required · " : "Update available · ") + *policy.latestVersion + ". Your pairing is kept.";
+    }
+    updateStatus_->setText(QString::fromStdString(status));
+    if (controls_.updateButton) controls_.updateButton->setText(offersNewerRelease() ? "Update Vantoro…" : "Check for updates");
+    refreshUpdateBanner();
+    refreshUI();
+}
+
+void AppDelegate::refreshUpdateBanner() {
+    if (!controls_.updateBanner) return;
+    controls_.updateBanner->setVisible(offersNewerRelease());
+    const auto& policy = state_.updatePolicy;
+    if (!policy || !policy->latestVersion) return;
+    controls_.updateBannerText->setText(QString::fromStdString(
+        (requiredUpdate() ? "Update required to connect: " : "Vantoro ") + *policy->latestVersion + " is ready (you have " +
+        installedVersion() + "). Updating takes about a minute; your pairing and permissions are kept."));
+}
+
+QCoro::Task<void> AppDelegate::runUpdateNow() {
+    const QPointer<AppDelegate> alive(this);
+    if (!offersNewerRelease()) {
+        auto check = refreshUpdates(true);
+        co_await check;
+        co_return;
+    }
+    if (!state_.config) {
+        try {
+            openDownloadPage(endpointURL(endpoint_->text().toStdString()));
+        } catch (const MacError&) {
+            // An address that is no website address opens nothing.
+        }
+        co_return;
+    }
+    if (!state_.activeSession.empty()) {
+        const Alert alert{"Update now?",
+                          browserLabel() +
+                              " is connected. Updating ends that connection and restarts Vantoro. You can also update "
+                              "later; Vantoro keeps working until then.",
+                          {"Update now", "Later"}};
+        if (!confirm(alert)) co_return;
+    }
+    controls_.updateBannerText->setText("Updating… Vantoro restarts by itself.");
+    const HostConfiguration pairing = *state_.config;
+    MacUpdatePolicy tried = *state_.updatePolicy;
+    auto first = attemptInstall(pairing, tried);
+    std::exception_ptr failure = (co_await first).failure;
+    if (!alive) co_return;
+    if (failure && bytesDiffered(failure)) {
+        auto check = refreshUpdates(false);
+        co_await check;
+        if (!alive) co_return;
+        const auto& current = state_.updatePolicy;
+        if (offersNewerRelease() && (current->sha256 != tried.sha256 || current->bytes != tried.bytes)) {
+            tried = *current;
+            auto retry = attemptInstall(pairing, tried);
+            failure = (co_await retry).failure;
+            if (!alive) co_return;
+        }
+    }
+    if (!failure) co_return;
+    controls_.updateBannerText->setText(QString::fromStdString("Update did not finish: " + describe(failure) +
+                                                               " Try Update now again, or download Vantoro at " +
+                                                               BuiltInWebsite::address() + "/download."));
+    updateStatus_->setText(updateNotFinishedText);
+}
+
+QCoro::Task<AppDelegate::InstallOutcome> AppDelegate::attemptInstall(HostConfiguration pairing, MacUpdatePolicy policy) {
+    InstallOutcome outcome;
+    try {
+        auto install = installVerifiedUpdate(std::move(pairing), std::move(policy));
+        co_await install;
+    } catch (...) {
+        outcome.failure = std::current_exception();
+    }
+    co_return outcome;
+}
+
+QCoro::Task<void> AppDelegate::installVerifiedUpdate(HostConfiguration pairing, MacUpdatePolicy policy) {
+    const auto bundle = platform::BundleInfo::mainURL();
+    if (!bundle || standardised(*bundle) != standardised(platform::InstallLocation::applicationBundle())) {
+        throw MacError::message(kNotInApplicationsText);
+    }
+    state_.installingUpdate = true;
+    if (controls_.updateButton) controls_.updateButton->setEnabled(false);
+    updateStatus_->setText("Downloading verified update…");
+    controls_.updateBannerText->setText("Updating (1 of 3): downloading…");
+    const QPointer<AppDelegate> alive(this);
+    std::exception_ptr failure;
+    try {
+        auto steps = installSteps(std::move(pairing), std::move(policy));
+        co_await steps;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // The download's file and session end with its steps; the staging files stay.
+    if (alive) {
+        state_.installingUpdate = false;
+        if (controls_.updateButton) controls_.updateButton->setEnabled(true);
+        refreshUI();
+    }
+    if (failure) std::rethrow_exception(failure);
+}
+
+QCoro::Task<void> AppDelegate::installSteps(HostConfiguration pairing, MacUpdatePolicy policy) {
+    const QPointer<AppDelegate> alive(this);
+    const std::string latest = *policy.latestVersion;
+    const std::string digest = *policy.sha256;
+    const int64_t bytes = *policy.bytes;
+    const auto attempt = UpdateStaging::createAttempt();
+    const QUrl website = endpointURL(pairing.Endpoint);
+    BoundedMacDownload bound(bytes, [alive](int percent) {
+        if (alive) {
+            alive->controls_.updateBannerText->setText(
+                QString::fromStdString("Updating (1 of 3): downloading… " + std::to_string(percent) + "%"));
+        }
+    });
+    auto download = UpdateDownload::fetch(website, pairing, attempt, bound);
+    co_await download;
+    if (!alive) throw platform::CancellationError();
+    UpdateArchive::verify(attempt / UpdateDownload::archiveName, bytes, digest);
+
+    const auto bundle = platform::BundleInfo::mainURL();
+    const auto helper = UpdateHelper::stage(*bundle / Transport::helperPath, attempt);
+    const auto plan =
+        UpdateInstallPlan{static_cast<int32_t>(::getpid()), installedVersion(), latest, digest, bytes}.write(attempt);
+    updateStatus_->setText("Checking Apple signing and notarization…");
+    controls_.updateBannerText->setText("Updating (2 of 3): checking Apple signing…");
+    // The helper checks signatures for a while; the window stays responsive meanwhile.
+    platform::SerialQueue verification("com.vantoro.update-verification");
+    platform::SerialQueueCall<bool> verifying(verification, [helper, plan] { return UpdateHelper::verify(helper, plan); });
+    const bool verified = co_await verifying;
+    if (!alive) throw platform::CancellationError();
+    if (!verified) throw MacError::message(UpdateHelper::notVerifiedText);
+
+    auto defaults = platform::UserDefaults::standard();
+    defaults.setDouble(InstallIdentity::handoverKey, nowSeconds());
+    defaults.setBool(InstallIdentity::resumeAccessKey, state_.enabled);
+    defaults.synchronize();
+    stop();
+    if (const auto capture = captureTask_) co_await capture->finished();
+    if (!alive) throw platform::CancellationError();
+    if (const auto notice = disabledNotice_) co_await notice->finished();
+    if (!alive) throw platform::CancellationError();
+    UpdateHelper::startInstaller(helper, plan);
+    controls_.updateBannerText->setText("Updating (3 of 3): installing. Vantoro restarts by itself.");
+    closeAttachedSheet();
+    QMetaObject::invokeMethod(
+        this, [this] { application_.terminate(); }, Qt::QueuedConnection);
+}
+
+}  // namespace vantoro::shell

@@ -1,0 +1,419 @@
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <QCoreApplication>
+
+#include "native/App/access/AccessIntentPreference.h"
+#include "native/App/diagnostics/DiagnosticPreference.h"
+#include "native/App/pairing/BuiltInWebsite.h"
+#include "native/App/pairing/IdentityStore.h"
+#include "native/App/pairing/MacError.h"
+#include "native/App/repair/InstallIdentity.h"
+#include "native/App/repair/UpdateStaging.h"
+#include "native/App/shell/AppDelegate.h"
+#include "platform/encoding/Sha256.h"
+#include "platform/files/UserDefaults.h"
+#include "tests/app/pairing/WebsitePairing.h"
+#include "tests/app/pairing/WebsiteTest.h"
+#include "tests/app/shell/DelegateTasks.h"
+#include "tests/app/shell/IdleCapture.h"
+#include "tests/app/shell/SilentAudio.h"
+#include "tests/app/transport/HelperDouble.h"
+#include "tests/support/KeyringSession.h"
+#include "tests/support/WaitUntil.h"
+
+namespace vantoro::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using shell::AppDelegate;
+
+constexpr const char* kInstalled = "0.1.119";
+constexpr const char* kOffered = "0.1.120";
+
+// Answers every alert with its first button unless told otherwise, and keeps what it was shown.
+class AnsweringAlerts final : public shell::AlertPresenter {
+public:
+    bool choosesFirst(QWidget*, const shell::Alert& alert) override {
+        shown.push_back(alert);
+        return answer;
+    }
+    std::vector<shell::Alert> shown;
+    bool answer = true;
+};
+
+class RecordedBrowser final : public shell::BrowserOpener {
+public:
+    void open(const QUrl& page) override { opened.push_back(page.toString().toStdString()); }
+    std::vector<std::string> opened;
+};
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeFile(const fs::path& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+// A Mac paired with the website double and installed in the test home's
+// Applications, whose bundle's helper is the helper double: the update
+// helper is a real copy of it, run as a real child.
+class UpdateFlowTest : public WebsiteTest {
+protected:
+    void SetUp() override {
+        WebsiteTest::SetUp();
+        KeyringSession::shared();
+        IdentityStore::remove();
+        helper_ = std::make_unique<HelperDouble>(home() / "Applications" / "Vantoro.app", kInstalled);
+        setEnvironment("VANTORO_MAIN_BUNDLE", helper_->bundle().string());
+        simulatedMac().transact([](sim::SimState& state) {
+            state.permissions.screenRecording = true;
+            state.permissions.accessibility = true;
+        });
+        pairing_ = pairWithWebsite(site());
+        IdentityStore::save(pairing_);
+        auto defaults = platform::UserDefaults::standard();
+        ASSERT_TRUE(AccessIntentPreference::set(false, pairing_, defaults));
+        defaults.setBool(DiagnosticPreference::key, false);
+        helper_->script({"emit " + std::string(R"({"event":"coordinator-ready"})")});
+    }
+
+    void TearDown() override {
+        for (const auto& line : helperLog()) {
+            // An installer still waits for this process to end: it must not outlive the test.
+            if (line.value("role", "") == "install" && line.contains("pid")) ::kill(line.at("pid").get<pid_t>(), SIGKILL);
+        }
+        closeDelegate();
+        IdentityStore::remove();
+        WebsiteTest::TearDown();
+    }
+
+    void closeDelegate() {
+        if (!delegate_) return;
+        if (!application_.hasTerminated()) delegate_->stopAccessForLocalTransition();
+        // The launch's device details request resumes into the delegate: it must have ended first.
+        waitUntil([&] {
+            return delegateTasksFinished(*delegate_) && updateFinished() &&
+                   (!delegate_->state().config || site().requestCount("/api/device/info") > 0);
+        });
+        waitUntil([] { return false; }, std::chrono::milliseconds(200));
+        delegate_.reset();
+    }
+
+    AppDelegate& launch() {
+        shell::ShellServices services{capture_, std::make_shared<SilentAudio>(), nullptr, nullptr, capture_};
+        services.alerts = alerts_;
+        services.browser = browser_;
+        delegate_ = std::make_unique<AppDelegate>(application_, std::move(services));
+        delegate_->controls().pairingWebsite->setText(QString::fromStdString(site().origin()));
+        application_.setDelegate(delegate_.get());
+        application_.finishLaunching();
+        return *delegate_;
+    }
+
+    // The policy the website gives: `latest` offered as `archive`, unless a digest is given.
+    void offer(const std::string& archive, std::optional<std::string> digest = std::nullopt,
+               const std::string& minimum = "0.0.0") {
+        const json policy{{"product", "vantoro-mac"},
+                          {"origin", site().origin()},
+                          {"minimumVersion", minimum},
+                          {"latestVersion", kOffered},
+                          {"available", true},
+                          {"bytes", archive.size()},
+                          {"sha256", digest.value_or(platform::Sha256::hex(archive))}};
+        site().script("/api/update-policy", {200, policy.dump()});
+    }
+
+    AppDelegate& launchWithAccessOn() {
+        auto& delegate = launch();
+        delegate.enable();
+        EXPECT_TRUE(waitUntil([&] { return delegate.state().phase == "ready"; }));
+        return delegate;
+    }
+
+    bool updateFinished() const { return !delegate_->updateTask() || delegate_->updateTask()->isFinished(); }
+    void runUpdateNow() {
+        delegate_->updateNow();
+        ASSERT_TRUE(waitUntil([&] { return updateFinished(); }, std::chrono::seconds(60)));
+    }
+
+    std::vector<json> helperLog() const {
+        std::vector<json> lines;
+        std::ifstream in(home() / "update-helper.log");
+        for (std::string line; std::getline(in, line);) {
+            auto value = json::parse(line, nullptr, false);
+            if (!value.is_discarded()) lines.push_back(std::move(value));
+        }
+        return lines;
+    }
+    std::optional<json> helperStart(const std::string& role) const {
+        for (const auto& line : helperLog()) {
+            if (line.value("role", "") == role && line.contains("arguments")) return line;
+        }
+        return std::nullopt;
+    }
+    std::vector<fs::path> attempts() const {
+        std::vector<fs::path> found;
+        std::error_code missing;
+        for (const auto& entry : fs::directory_iterator(UpdateStaging::root(), missing)) found.push_back(entry.path());
+        return found;
+    }
+
+    std::string banner() const { return delegate_->controls().updateBannerText->text().toStdString(); }
+    std::string updateStatus() const { return delegate_->updateStatus().text().toStdString(); }
+    std::string status() const { return delegate_->status().text().toStdString(); }
+    static bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+        return testing::waitUntil(done, limit);
+    }
+
+    bool terminated_ = false;
+    shell::SharedApplication application_{[this] { terminated_ = true; }};
+    std::shared_ptr<IdleCapture> capture_ = std::make_shared<IdleCapture>();
+    std::shared_ptr<AnsweringAlerts> alerts_ = std::make_shared<AnsweringAlerts>();
+    std::shared_ptr<RecordedBrowser> browser_ = std::make_shared<RecordedBrowser>();
+    std::unique_ptr<HelperDouble> helper_;
+    std::unique_ptr<AppDelegate> delegate_;
+    HostConfiguration pairing_;
+};
+
+TEST_F(UpdateFlowTest, UpdateNowWithAccessOnVerifiesHandsOverAndQuits) {
+    const std::string archive(300'000, 'v');
+    offer(archive);
+    site().offerUpdateArchive({archive});
+    auto& delegate = launchWithAccessOn();
+    runTask(delegate.refreshUpdates(false));
+    ASSERT_TRUE(delegate.controls().updateBanner->isVisibleTo(delegate.window()));
+    EXPECT_EQ(updateStatus(), "Update available · 0.1.120. Your pairing is kept.");
+    EXPECT_EQ(banner(),
+              "Vantoro 0.1.120 is ready (you have 0.1.119). Updating takes about a minute; your pairing and "
+              "permissions are kept.");
+
+    std::vector<std::string> banners;
+    delegate.updateNow();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            if (banners.empty() || banners.back() != banner()) banners.push_back(banner());
+            return updateFinished();
+        },
+        std::chrono::seconds(60)));
+    ASSERT_TRUE(waitUntil([&] { return terminated_; })) << banner();
+    EXPECT_TRUE(alerts_->shown.empty()) << "no browser is connected, so nothing is asked";
+    EXPECT_EQ(banner(), "Updating (3 of 3): installing. Vantoro restarts by itself.");
+    for (const auto& seen : banners) {
+        if (seen.rfind("Updating (1 of 3): downloading… ", 0) == 0) {
+            const std::string percent = seen.substr(std::string("Updating (1 of 3): downloading… ").size());
+            EXPECT_TRUE(percent.back() == '%' && std::stoi(percent) >= 0 && std::stoi(percent) <= 100) << seen;
+        }
+    }
+
+    // The verify step saw exactly the three variables and wrote nowhere.
+    const auto verify = helperStart("verify");
+    ASSERT_TRUE(verify);
+    EXPECT_EQ(verify->at("environment"),
+              json::array({"PATH=/usr/bin:/bin", "HOME=" + home().string(), "TMPDIR=" + fs::temp_directory_path().string()}));
+    EXPECT_EQ(verify->at("stdout"), "/dev/null");
+    EXPECT_EQ(verify->at("stderr"), "/dev/null");
+    EXPECT_EQ(verify->at("plan"), "ok");
+    // The installer runs on its own: a session of its own, every stream on /dev/null, the same three variables.
+    ASSERT_TRUE(waitUntil([&] { return helperStart("install").has_value(); }));
+    const auto install = *helperStart("install");
+    EXPECT_EQ(install.at("sessionLeader"), true);
+    EXPECT_EQ(install.at("stdin"), "/dev/null");
+    EXPECT_EQ(install.at("stdout"), "/dev/null");
+    EXPECT_EQ(install.at("environment"), verify->at("environment"));
+    EXPECT_EQ(install.at("plan"), "ok");
+
+    const auto work = attempts();
+    ASSERT_EQ(work.size(), 1u);
+    EXPECT_EQ(install.at("arguments"), json::array({"--install-update", (work[0] / "plan.json").string()}));
+    const json plan = json::parse(readFile(work[0] / "plan.json"));
+    EXPECT_EQ(plan, (json{{"parentPID", ::getpid()},
+                          {"oldVersion", kInstalled},
+                          {"newVersion", kOffered},
+                          {"sha256", platform::Sha256::hex(archive)},
+                          {"bytes", fs::file_size(work[0] / "update.zip")}}));
+    EXPECT_EQ(fs::status(work[0] / "plan.json").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(work[0] / "mac-update-helper").permissions(), fs::perms::owner_all);
+    EXPECT_EQ(fs::status(work[0]).permissions(), fs::perms::owner_all);
+
+    auto defaults = platform::UserDefaults::standard();
+    EXPECT_EQ(defaults.boolForKey(InstallIdentity::resumeAccessKey), true);
+    EXPECT_GT(defaults.doubleForKey(InstallIdentity::handoverKey).value_or(0), 0);
+    EXPECT_FALSE(delegate.state().enabled);
+    EXPECT_FALSE(delegate.state().installingUpdate);
+    EXPECT_TRUE(application_.hasTerminated());
+}
+
+TEST_F(UpdateFlowTest, ABundleOutsideApplicationsIsRefusedBeforeAnythingChanges) {
+    HelperDouble elsewhere(home() / "Downloads" / "Vantoro.app", kInstalled);
+    setEnvironment("VANTORO_MAIN_BUNDLE", elsewhere.bundle().string());
+    const std::string archive(1000, 'a');
+    offer(archive);
+    site().offerUpdateArchive({archive});
+    auto& delegate = launch();
+    runTask(delegate.refreshUpdates(false));
+    const std::string before = updateStatus();
+    try {
+        runTask(delegate.installVerifiedUpdate(pairing_, *delegate.state().updatePolicy));
+        FAIL() << "installed from outside Applications";
+    } catch (const MacError& error) {
+        EXPECT_EQ(error.text(), "Install Vantoro in Applications before updating.");
+    }
+    EXPECT_EQ(updateStatus(), before);
+    EXPECT_FALSE(delegate.state().installingUpdate);
+    EXPECT_TRUE(attempts().empty());
+    EXPECT_EQ(site().updateDownloadsBegun(), 0);
+}
+
+TEST_F(UpdateFlowTest, ARejectedVerificationWritesNothingAndKeepsAccessOn) {
+    const std::string archive(5000, 'r');
+    offer(archive);
+    site().offerUpdateArchive({archive});
+    writeFile(home() / "update-helper.verify-status", "1");
+    auto& delegate = launchWithAccessOn();
+    runTask(delegate.refreshUpdates(false));
+    runUpdateNow();
+    EXPECT_EQ(banner(), std::string("Update did not finish: Apple signing, notarization or update identity could not be "
+                                    "verified. Your installed app is unchanged. Try Update now again, or download "
+                                    "Vantoro at ") +
+                            BuiltInWebsite::address() + "/download.");
+    EXPECT_EQ(updateStatus(), AppDelegate::updateNotFinishedText);
+    auto defaults = platform::UserDefaults::standard();
+    EXPECT_FALSE(defaults.doubleForKey(InstallIdentity::handoverKey));
+    EXPECT_FALSE(defaults.boolForKey(InstallIdentity::resumeAccessKey));
+    EXPECT_TRUE(delegate.state().enabled);
+    EXPECT_FALSE(delegate.state().installingUpdate);
+    EXPECT_TRUE(delegate.controls().updateButton->isEnabled());
+    EXPECT_FALSE(helperStart("install"));
+    EXPECT_FALSE(terminated_);
+}
+
+// A hash that differs gets one more attempt only when the website has moved on to another release.
+TEST_F(UpdateFlowTest, ADifferingArchiveIsRetriedOnceOnlyForANewHash) {
+    struct Case {
+        const char* name;
+        bool newHash;
+        int downloads;
+    };
+    for (const Case& test : {Case{"the same hash", false, 1}, Case{"a new hash", true, 2}}) {
+        SCOPED_TRACE(test.name);
+        const std::string archive(4096, 'd');
+        offer(archive, std::string(64, '1'));
+        site().offerUpdateArchive({archive});
+        auto& delegate = launch();
+        runTask(delegate.refreshUpdates(false));
+        if (test.newHash) offer(archive, std::string(64, '2'));
+        const int before = site().updateDownloadsBegun();
+        const size_t attemptsBefore = attempts().size();
+        runUpdateNow();
+        EXPECT_EQ(site().updateDownloadsBegun() - before, test.downloads);
+        EXPECT_EQ(attempts().size() - attemptsBefore, static_cast<size_t>(test.downloads))
+            << "each attempt has its own directory";
+        EXPECT_EQ(banner(), std::string("Update did not finish: Update bytes differ from the verified release. Try Update "
+                                        "now again, or download Vantoro at ") +
+                                BuiltInWebsite::address() + "/download.");
+        EXPECT_EQ(updateStatus(), "Update did not finish. Your installed Vantoro is unchanged.");
+        EXPECT_FALSE(helperStart("verify")) << "nothing unverified reaches the helper";
+        EXPECT_TRUE(delegate.controls().updateButton->isEnabled());
+        closeDelegate();
+    }
+}
+
+TEST_F(UpdateFlowTest, TheCheckSetsTheTextsAndOnlyTheOwnersCheckPrompts) {
+    const std::string archive(100, 'p');
+    offer(archive);
+    auto& delegate = launch();
+    runTask(delegate.refreshUpdates(false));
+    EXPECT_TRUE(alerts_->shown.empty()) << "a background check never prompts";
+    EXPECT_EQ(delegate.controls().updateButton->text(), "Update Vantoro…");
+
+    alerts_->answer = false;
+    runTask(delegate.refreshUpdates(true));
+    ASSERT_EQ(alerts_->shown.size(), 1u);
+    EXPECT_EQ(alerts_->shown[0],
+              (shell::Alert{"A new Vantoro is ready",
+                            "Version 0.1.120 is available. Updating stops the current connection and restarts Vantoro "
+                            "with access off. Your pairing and permissions are kept. Choose Later to continue with your "
+                            "current version. You will be reminded next time Vantoro opens.",
+                            {"Update and restart", "Later"}}));
+    EXPECT_FALSE(delegate.state().checkingUpdates);
+    EXPECT_EQ(site().updateDownloadsBegun(), 0);
+
+    // A required update says so, in the prompt and in the window.
+    offer(archive, std::nullopt, kOffered);
+    runTask(delegate.refreshUpdates(true));
+    ASSERT_EQ(alerts_->shown.size(), 2u);
+    EXPECT_EQ(alerts_->shown[1].message, "Update Vantoro to continue");
+    EXPECT_NE(alerts_->shown[1].informative.find(" Remote control stays off until this required update is installed."),
+              std::string::npos);
+    EXPECT_EQ(updateStatus(), "Update required · 0.1.120. Your pairing is kept.");
+    EXPECT_EQ(banner().rfind("Update required to connect: 0.1.120 is ready (you have 0.1.119).", 0), 0u) << banner();
+    EXPECT_EQ(delegate.controls().enableButton->text(), "Update required");
+    EXPECT_FALSE(delegate.controls().enableButton->isEnabled());
+
+    // A failed check keeps the policy and says why.
+    site().script("/api/update-policy", {503, "{}"});
+    runTask(delegate.refreshUpdates(false));
+    EXPECT_EQ(updateStatus(), "Could not check or install updates. temporarilyUnavailablePolicy");
+    EXPECT_TRUE(delegate.requiredUpdate());
+}
+
+TEST_F(UpdateFlowTest, ThePolicyDecidesTheStatusLineTheButtonAndTheBanner) {
+    auto& delegate = launch();
+    MacUpdatePolicy policy;
+    policy.product = "vantoro-mac";
+    policy.origin = site().origin();
+    policy.minimumVersion = "0.0.0";
+    struct Case {
+        const char* name;
+        bool available;
+        std::optional<std::string> latest;
+        const char* status;
+        const char* button;
+        bool banner;
+    };
+    const Case cases[] = {
+        {"nothing offered", false, std::nullopt, "No verified update is available yet.", "Check for updates", false},
+        {"the installed version", true, kInstalled, "Vantoro is up to date.", "Check for updates", false},
+        {"an older version", true, "0.1.9", "Vantoro is up to date.", "Check for updates", false},
+        {"a newer version", true, "0.10.0", "Update available · 0.10.0. Your pairing is kept.", "Update Vantoro…", true},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        policy.available = test.available;
+        policy.latestVersion = test.latest;
+        delegate.applyUpdatePolicy(policy);
+        EXPECT_EQ(updateStatus(), test.status);
+        EXPECT_EQ(delegate.controls().updateButton->text(), test.button);
+        EXPECT_EQ(delegate.controls().updateBanner->isVisibleTo(delegate.window()), test.banner);
+    }
+}
+
+TEST_F(UpdateFlowTest, UpdateNowWithoutAPairingOpensTheTypedWebsitesDownloadPage) {
+    IdentityStore::remove();
+    auto& delegate = launch();
+    MacUpdatePolicy policy{"vantoro-mac", site().origin(), "0.0.0", kOffered, true, 10, std::string(64, 'a')};
+    delegate.applyUpdatePolicy(policy);
+    const_cast<QLineEdit&>(delegate.endpoint()).setText("https://example.test");
+    runUpdateNow();
+    EXPECT_EQ(browser_->opened, std::vector<std::string>{"https://example.test/download"});
+    const_cast<QLineEdit&>(delegate.endpoint()).setText("ftp://example.test");
+    runUpdateNow();
+    EXPECT_EQ(browser_->opened.size(), 1u) << "an address that is no website address opens nothing";
+    EXPECT_EQ(site().updateDownloadsBegun(), 0);
+}
+
+}  // namespace
+}  // namespace vantoro::testing
