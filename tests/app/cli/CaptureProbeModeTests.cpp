@@ -178,9 +178,9 @@ TEST_F(CaptureProbeModeTest, ARefusedStartPrintsItsSentenceAndStillWritesTheSumm
     EXPECT_EQ(fileBytes(capturePath()), "");
 }
 
-TEST_F(CaptureProbeModeTest, AHeldPrivateDisplayCleanupKeepsTheProbeRunning) {
+TEST_F(CaptureProbeModeTest, APrivateDisplayThatCannotBeReleasedKeepsTheProbeRunning) {
     simulatedMac().transact([](sim::SimState& state) {
-        state.addFault(json{{"operation", "createVirtualDisplay"}, {"effect", "fail"}, {"count", 1000}}.get<sim::FaultRule>());
+        state.addFault(json{{"operation", "releaseVirtualDisplay"}, {"effect", "fail"}, {"count", 1000}}.get<sim::FaultRule>());
     });
     QProcess process;
     process.start(QString::fromStdString(testBundle() + "/Contents/MacOS/VantoroMac"),
@@ -200,14 +200,17 @@ TEST_F(CaptureProbeModeTest, AHeldPrivateDisplayCleanupKeepsTheProbeRunning) {
     process.kill();
     process.waitForFinished();
     EXPECT_TRUE(stillRunning) << out << process.readAllStandardError().toStdString();
-    const auto printed = lines(out);
-    ASSERT_EQ(printed.size(), 4u) << out;
+    auto printed = lines(out);
+    // The capture ran; its stop could not release the private display.
+    ASSERT_EQ(printed.size(), 6u) << out;
+    EXPECT_EQ(printed[1], "LOCAL_CAPTURE_READY");
+    printed.erase(printed.begin(), printed.begin() + 2);
     const auto held = json::parse(printed[0]);
     EXPECT_EQ(held["nativeCaptureProbe"], true);
     EXPECT_EQ(held["held"], true);
     EXPECT_EQ(held["guiStopInvoked"], false);
     EXPECT_EQ(printed[0].find("{\"desktopEvidence\""), 0u) << "sorted keys";
-    EXPECT_EQ(printed[2].rfind("Capture STOP failure: ", 0), 0u) << printed[2];
+    EXPECT_EQ(printed[2], "Capture STOP failure: " + printed[1]) << "the held stop is the failure itself";
     EXPECT_EQ(printed[3],
               "Native fullscreen cleanup is held. Capture is stopped; this local probe remains open to retain unresolved "
               "cleanup state. Do not restart or terminate it before local review.");
