@@ -41,6 +41,8 @@
 #include "native/App/capture/OwnedFullscreenAdaptation.h"
 #include "native/App/capture/ReviewedDesktopAdmission.h"
 #include "native/App/diagnostics/CapturePipelineEvidence.h"
+#include "native/App/diagnostics/MatchedCaptureProbe.h"
+#include "native/App/diagnostics/MatchedProbeHostContext.h"
 #include "native/App/diagnostics/NumericDiagnosticTrail.h"
 #include "native/App/diagnostics/RemoteDiagnosticIncident.h"
 #include "native/App/fullscreen/NativeFullscreenOriginalState.h"
@@ -48,6 +50,7 @@
 #include "native/App/media/AudioEncoder.h"
 #include "native/App/media/VideoEncoder.h"
 #include "native/App/media/VideoStatsLog.h"
+#include "native/SpacesRuntime/fullscreen/LocalOwnedFullscreenProbe.h"
 #include "native/SpacesRuntime/ledger/NativeOwnedDisplayBinding.h"
 #include "native/SpacesRuntime/ledger/NativeOwnedDisplayRelease.h"
 #include "platform/encoding/Uuid.h"
@@ -458,6 +461,17 @@ public:
     // display or a local arrangement exists or `stillValid` is false.
     CreateReviewPreview previewNativeCreateReview(StillValid stillValid);
     QCoro::Task<void> acknowledgeNativeCreateReview(CreateReviewPreview preview, StillValid stillValid);
+    // The capture probe's evidence (CaptureControllerMatchedProbe.cpp).
+    // The one fullscreen window the capture probe may capture; only the
+    // capture probe mode sets it.
+    std::optional<LocalOwnedFullscreenProbe> localOwnedFullscreenProbe;
+    // The recorder every screen frame handed to the encoder is offered to
+    // (read on the video queue, so kept under the stream lock).
+    void setMatchedProbe(std::shared_ptr<MatchedCaptureProbe> probe);
+    std::shared_ptr<MatchedCaptureProbe> matchedProbe() const;
+    // The host as the matched evidence records it, sampled now. Never fails:
+    // an unreadable part keeps its fallback value.
+    MatchedProbeHostContext matchedProbeHostContext() const;
     // The process's arguments, which the checkpoint's modes are recognised by.
     void setProcessArguments(std::vector<std::string> arguments) { processArguments_ = std::move(arguments); }
     const std::vector<std::string>& processArguments() const { return processArguments_; }
@@ -586,7 +600,12 @@ private:
     void takeSessionAssertion();
 
     void streamDidOutputScreen(Stream& stream, const platform::CaptureSample& sample);
-    void submitLatestFrame(Stream& stream, MediaTime pts, double host, int64_t inFlight);
+    void submitLatestFrame(Stream& stream, const platform::CaptureSample& sample, MediaTime pts, double host,
+                           int64_t inFlight);
+    // Encodes the held frame at `pts` (the time of `sample`), offering it to
+    // the matched recorder first; whether the encoder took it (false when
+    // encoding threw).
+    bool encodeLatestFrame(Stream& stream, const platform::CaptureSample& sample, MediaTime pts);
     void setFrameRate(int64_t rate);
     // The frame rate every cap in force allows now.
     int64_t chooseFrameRate();
@@ -671,6 +690,7 @@ private:
 
     // Under the stream lock.
     std::shared_ptr<Stream> currentStream_;
+    std::shared_ptr<MatchedCaptureProbe> matchedProbe_;
     TerminalState terminalStreamState_;
     std::optional<int64_t> terminalDrainGeneration_;
 

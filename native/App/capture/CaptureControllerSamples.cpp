@@ -63,15 +63,17 @@ void CaptureController::streamDidOutputScreen(Stream& stream, const platform::Ca
         auto frame = CaptureSampleReading::frame(sample);
         path_.latestFrame = {frame, frame.has_value()};
         path_.latestSourcePTS = pts;
+        path_.latestSourceDiagnostic = DiagnosticFrame::of(sample);
     }
     if (!(encoder_.forceKeyframe() || path_.latestFrame.pending) || !path_.latestFrame.frame) {
         return pipelineEvidence_.note(Evidence::noPixels);
     }
     const int64_t inFlight = encoder_.inFlight();
-    submitLatestFrame(stream, pts, host, inFlight);
+    submitLatestFrame(stream, sample, pts, host, inFlight);
 }
 
-void CaptureController::submitLatestFrame(Stream& stream, MediaTime pts, double host, int64_t inFlight) {
+void CaptureController::submitLatestFrame(Stream& stream, const platform::CaptureSample& sample, MediaTime pts, double host,
+                                          int64_t inFlight) {
     const bool blocked = callbacks.canEncodeVideo && !callbacks.canEncodeVideo(encoder_.inFlight());
     const int64_t frameRate = path_.frameRate;
     const auto [width, height] = encoder_.dimensions();
@@ -115,18 +117,34 @@ void CaptureController::submitLatestFrame(Stream& stream, MediaTime pts, double 
         }
     }
 
-    bool taken = false;
-    try {
-        taken = encoder_.encode(*path_.latestFrame.frame, pts);
-    } catch (const MacError& error) {
-        onMain(stream, [this, text = error.text()] { report(text); });
-        return;
-    }
-    // Refused with two frames in flight: the frame stays pending for a later sample.
-    if (!taken) return;
+    // Refused with two frames in flight (or failed): the frame stays pending for a later sample.
+    if (!encodeLatestFrame(stream, sample, pts)) return;
     pipelineEvidence_.note(Evidence::submitted);
     path_.latestFrame.pending = false;
     videoStats_.count("encoded", 1, host);
+}
+
+bool CaptureController::encodeLatestFrame(Stream& stream, const platform::CaptureSample& sample, MediaTime pts) {
+    const auto& frame = *path_.latestFrame.frame;
+    const auto probe = matchedProbe();
+    if (probe) {
+        if (const auto index = probe->candidate(frame, path_.latestSourcePTS, pts, diagnosticDisplayID_,
+                                                path_.latestSourceDiagnostic, DiagnosticFrame::of(sample))) {
+            // The host is read on the main thread, while this stream and this
+            // recorder are still the capture's.
+            onMain(stream, [this, probe, index] {
+                if (matchedProbe() == probe) probe->context(matchedProbeHostContext(), index);
+            });
+        }
+    }
+    bool taken = false;
+    try {
+        taken = encoder_.encode(frame, pts);
+    } catch (const MacError& error) {
+        onMain(stream, [this, text = error.text()] { report(text); });
+    }
+    if (probe) probe->accepted(pts, taken);
+    return taken;
 }
 
 void CaptureController::streamDidStop(Stream& stream, const platform::CaptureStreamError& error) {

@@ -2,7 +2,10 @@
 
 #include <cstdint>
 
+#include <optional>
+
 #include "native/App/capture/LatestVideoFrame.h"
+#include "native/App/diagnostics/DiagnosticFrame.h"
 #include "native/App/media/BudgetCadence.h"
 #include "native/App/media/ByteBudget.h"
 #include "native/App/media/HighRateGuard.h"
@@ -18,6 +21,8 @@ struct CaptureVideoPath {
     VideoFrameGate frameGate;
     LatestVideoFrame latestFrame;
     MediaTime latestSourcePTS;
+    // The frame information of the sample `latestSourcePTS` belongs to.
+    std::optional<DiagnosticFrame> latestSourceDiagnostic;
     int64_t frameRate = 60;
     HighRateGuard highRateGuard;
     ByteBudget byteBudget;

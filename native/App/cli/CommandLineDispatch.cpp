@@ -6,6 +6,7 @@
 #include "native/App/audio/LocalAudioGuardChild.h"
 #include "native/App/cli/ArgumentShapes.h"
 #include "native/App/cli/AudioStateProbe.h"
+#include "native/App/cli/CaptureProbeMode.h"
 #include "native/App/cli/ExitStatus.h"
 #include "native/App/cli/InputAcceptanceMode.h"
 #include "native/App/cli/JournalReviewModes.h"
@@ -78,7 +79,7 @@ std::optional<int> runSelectedMode(int& argc, char** argv) {
     if (auto status = JournalReviewModes::runLocalRecovery(context)) return status;
     if (arguments.anywhere("--probe-native-desktop-fit")) return ProbeModes::runDesktopFit(context);
     if (arguments.anywhere("--probe-capture") || arguments.anywhere("--probe-native-display-route")) {
-        return ProbeModes::runCaptureProbe(context);
+        return CaptureProbeMode::run(context);
     }
     if (arguments.anywhere("--probe-codecs")) return ProbeModes::runCodecProbe();
     return std::nullopt;

@@ -79,19 +79,6 @@ int refuseWith(const char* message) {
     return refused;
 }
 
-std::optional<int> captureRefusal(const ArgumentVector& arguments) {
-    const bool routeProbe = arguments.anywhere("--probe-native-display-route");
-    if (routeProbe && (arguments.anywhere("--capture-file") || arguments.anywhere("--matched-frames-dir"))) {
-        return refuseWith("The display route probe does not create capture evidence.");
-    }
-    if (!routeProbe && !arguments.anywhere("--native-spaces")) return std::nullopt;
-    if (!SingleInstance::runningInstanceAlone()) return refuseWith("Quit Vantoro before the explicit native capture probe.");
-    if (!arguments.anywhere("--retina-phone") || arguments.anywhere("--physical")) {
-        return refuseWith("Native capture qualification requires the mirrored --retina-phone path.");
-    }
-    return std::nullopt;
-}
-
 // The BGRA picture of every byte 100 as the encoder takes it: a mid grey,
 // video-range luma 102 and neutral chroma.
 NV12Frame greyFrame() {
@@ -153,23 +140,6 @@ int runDesktopFit(ModeContext& context) {
             co_return co_await std::move(checkpoint);
         }
         co_return reportUnavailable(kDesktopFit);
-    });
-}
-
-int runCaptureProbe(ModeContext& context) {
-    std::setvbuf(stdout, nullptr, _IONBF, 0);
-    std::setvbuf(stderr, nullptr, _IONBF, 0);
-    return ModeHost::prohibitedApplication(context.argc, context.argv, [&context]() -> QCoro::Task<int> {
-        const auto& arguments = context.arguments;
-        const std::string option =
-            arguments.anywhere("--probe-native-display-route") ? "--probe-native-display-route" : "--probe-capture";
-        // The composition diagnostic's source admission is part of the probe
-        // itself, which this build does not have.
-        if (arguments.anywhere("--probe-capcut-composition")) co_return reportUnavailable(option);
-        if (const auto refusal = captureRefusal(arguments)) co_return *refusal;
-        // Nothing is created for a probe that cannot run: no capture file, no
-        // matched-frames folder.
-        co_return reportUnavailable(option);
     });
 }
 

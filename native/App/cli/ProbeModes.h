@@ -6,9 +6,6 @@ namespace vantoro::cli::ProbeModes {
 
 // "--probe-native-desktop-fit" and its desktop-qualification variants.
 int runDesktopFit(ModeContext& context);
-// "--probe-capture" and "--probe-native-display-route": the entry's checks,
-// each refusal with its message on standard error.
-int runCaptureProbe(ModeContext& context);
 // "--probe-codecs": one frame through the video encoder and one packet of
 // silence through the audio encoder; a line for each, status 0 only when
 // both produced bytes.

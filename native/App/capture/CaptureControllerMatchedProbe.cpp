@@ -1,0 +1,46 @@
+// The capture probe's matched evidence: its recorder and the host context
+// it keeps beside each sampled frame.
+#include <unistd.h>
+
+#include "native/App/capture/CaptureController.h"
+#include "native/bridge/VTCurrentSpace.h"
+#include "native/bridge/VTDesktopAdapter.h"
+#include "platform/mac/DisplayServices.h"
+#include "platform/mac/FrontmostApplication.h"
+#include "platform/mac/WindowServer.h"
+#include "platform/tasks/Clock.h"
+
+namespace vantoro {
+
+void CaptureController::setMatchedProbe(std::shared_ptr<MatchedCaptureProbe> probe) {
+    std::lock_guard guard(streamLock_);
+    matchedProbe_ = std::move(probe);
+}
+
+std::shared_ptr<MatchedCaptureProbe> CaptureController::matchedProbe() const {
+    std::lock_guard guard(streamLock_);
+    return matchedProbe_;
+}
+
+MatchedProbeHostContext CaptureController::matchedProbeHostContext() const {
+    MatchedProbeHostContext context;
+    context.sourceDisplay = diagnosticDisplayID_;
+    context.physicalDisplay = virtual_ ? virtual_->physicalDisplayID() : platform::DisplayServices::mainDisplayID();
+    const auto physicalBounds = platform::DisplayServices::bounds(context.physicalDisplay);
+    const auto rows = platform::WindowServer::copyWindowInfo(
+        platform::WindowServer::kListOnScreenOnly | platform::WindowServer::kListExcludeDesktopElements, 0);
+    context.collectWindows(rows, physicalBounds, static_cast<int32_t>(::getpid()));
+    context.sampledAt = platform::Clock::current().uptimeSeconds();
+    context.generation = generation_;
+    const auto front = platform::FrontmostApplication::current();
+    context.frontPID = front && front->pid ? *front->pid : 0;
+    context.sourceSpace = VTCurrentSpace(context.sourceDisplay);
+    context.physicalSpace = VTCurrentSpace(context.physicalDisplay);
+    context.sourceWidth = geometry_.sourceWidth;
+    context.sourceHeight = geometry_.sourceHeight;
+    context.configuredWidth = geometry_.pixelWidth;
+    context.configuredHeight = geometry_.pixelHeight;
+    return context;
+}
+
+}  // namespace vantoro
