@@ -84,8 +84,8 @@ SoundFile SoundFile::read(const std::filesystem::path& path) {
         const size_t body = at + 8;
         if (size > bytes.size() - body) throw invalid(path, "the " + id + " chunk runs past the end");
         if (id == "fmt " && size >= 16) {
-            format = Format{little16(bytes, body), little16(bytes, body + 2), little32(bytes, body + 4),
-                            little16(bytes, body + 14)};
+            format =
+                Format{little16(bytes, body), little16(bytes, body + 2), little32(bytes, body + 4), little16(bytes, body + 14)};
         } else if (id == "data") {
             data = bytes.substr(body, size);
         }

@@ -1,8 +1,8 @@
 #include "platform/sim/SoundPlayback.h"
 
 #include <fstream>
-#include <optional>
 #include <iterator>
+#include <optional>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
@@ -40,8 +40,7 @@ std::optional<SoundPlayback> readRecord(const std::filesystem::path& path) {
 void SoundPlayback::publish(const SimulatedMac& mac) const {
     std::filesystem::create_directories(folder(mac));
     const nlohmann::ordered_json record{{"pid", pid}, {"birth", birth}, {"file", file.string()}, {"startSeconds", startSeconds}};
-    platform::DurableFile::replace(folder(mac), recordName(pid), recordName(pid) + ".tmp",
-                                   platform::JsonWriter::write(record));
+    platform::DurableFile::replace(folder(mac), recordName(pid), recordName(pid) + ".tmp", platform::JsonWriter::write(record));
 }
 
 void SoundPlayback::withdraw(const SimulatedMac& mac) const {

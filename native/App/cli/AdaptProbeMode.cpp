@@ -41,8 +41,7 @@ struct Sizes {
 
 class AdaptProbe {
 public:
-    AdaptProbe(uint32_t mainDisplay, platform::DisplayRect mainBounds)
-        : mainDisplay_(mainDisplay), mainBounds_(mainBounds) {}
+    AdaptProbe(uint32_t mainDisplay, platform::DisplayRect mainBounds) : mainDisplay_(mainDisplay), mainBounds_(mainBounds) {}
 
     QCoro::Task<int> run() {
         auto landscapeTest = settle(kLandscape);
@@ -96,7 +95,7 @@ public:
                                      {"portraitHeight", portraitSizes.logicalHeight},
                                      {"retinaCorrect", retinaCorrect},
                                      {"restored", restored}});
-        co_return retinaCorrect && sameDesktopMirror && portraitMirror && phoneAdapted && restored ? done : failed;
+        co_return retinaCorrect&& sameDesktopMirror&& portraitMirror&& phoneAdapted&& restored ? done : failed;
     }
 
 private:

@@ -22,7 +22,8 @@ nlohmann::ordered_json rectangle(const platform::Rect& rect) {
 nlohmann::ordered_json windowEntry(const LayoutWindow& window) {
     const auto fullScreen = window.fullScreen ? window.fullScreen() : std::nullopt;
     const auto frame = window.frame ? window.frame() : std::nullopt;
-    return {{"id", window.id}, {"fullscreen", fullScreen.value_or(false)}, {"frame", rectangle(frame.value_or(platform::Rect{}))}};
+    return {
+        {"id", window.id}, {"fullscreen", fullScreen.value_or(false)}, {"frame", rectangle(frame.value_or(platform::Rect{}))}};
 }
 
 }  // namespace
@@ -33,10 +34,11 @@ int runLayoutStateProbe(int& argc, char** argv) {
     const uint32_t display = platform::DisplayServices::mainDisplayID();
     nlohmann::ordered_json windows = nlohmann::ordered_json::array();
     for (const auto& window : NativeLayoutWindows::visible(display)) windows.push_back(windowEntry(window));
-    const nlohmann::ordered_json state{{"space", VTCurrentSpace(display)},
-                                       {"display", display},
-                                       {"bounds", rectangle(platform::DisplayServices::bounds(display).value_or(platform::Rect{}))},
-                                       {"windows", std::move(windows)}};
+    const nlohmann::ordered_json state{
+        {"space", VTCurrentSpace(display)},
+        {"display", display},
+        {"bounds", rectangle(platform::DisplayServices::bounds(display).value_or(platform::Rect{}))},
+        {"windows", std::move(windows)}};
     try {
         std::printf("%s\n", platform::JsonWriter::write(state).c_str());
     } catch (const std::exception&) {

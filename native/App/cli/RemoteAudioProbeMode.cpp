@@ -69,8 +69,8 @@ bool originalsRestored(const MuteMap& originals) {
 class SoundPlayer {
 public:
     explicit SoundPlayer(const std::string& file) {
-        process_.setProgram(QString::fromStdString(
-            platform::CommandLineTools::executable(platform::CommandLineTools::kSoundPlayer).string()));
+        process_.setProgram(
+            QString::fromStdString(platform::CommandLineTools::executable(platform::CommandLineTools::kSoundPlayer).string()));
         process_.setArguments({QString::fromStdString(file)});
         // Its output is no part of the probe's.
         process_.setStandardOutputFile(QProcess::nullDevice());
@@ -100,8 +100,7 @@ private:
 
 class RemoteAudioProbe {
 public:
-    RemoteAudioProbe(CaptureController& capture, MuteMap originals, std::shared_ptr<AudioCounters> counters,
-                     std::string file)
+    RemoteAudioProbe(CaptureController& capture, MuteMap originals, std::shared_ptr<AudioCounters> counters, std::string file)
         : capture_(capture), originals_(std::move(originals)), counters_(std::move(counters)), player_(file) {}
 
     QCoro::Task<int> run() {
@@ -128,7 +127,8 @@ public:
 private:
     QCoro::Task<void> startAndPlay() {
         const nlohmann::json request{{"virtual", false}, {"width", 1280}, {"height", 720}, {"scale", 1}};
-        auto starting = capture_.start(request, [] { return true; }, {}, std::nullopt, true);
+        auto starting = capture_.start(
+            request, [] { return true; }, {}, std::nullopt, true);
         co_await std::move(starting);
         if (originals_.empty() || !everyOutputMuted()) throw MacError::message(kRefusalText);
         player_.launch();

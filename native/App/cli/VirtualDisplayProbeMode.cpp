@@ -43,7 +43,7 @@ QCoro::Task<int> reportListing(std::shared_ptr<VTVirtualDisplay> display, bool c
     display->close();
     auto closing = platform::Clock::current().pause(500ms);
     co_await std::move(closing);
-    co_return created && listed ? done : failed;
+    co_return created&& listed ? done : failed;
 }
 
 }  // namespace

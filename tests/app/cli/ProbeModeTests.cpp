@@ -156,8 +156,8 @@ TEST_F(ProbeModeTest, TheVirtualDisplayProbeNeedsTheCaptureFrameworkToListTheDis
     simulatedMac().transact([](sim::SimState& state) { state.permissions.screenRecording = false; });
     const ProgramRun unlisted = runProgram({"--probe-virtual"});
     EXPECT_EQ(unlisted.exitCode, 1);
-    EXPECT_TRUE(std::regex_match(unlisted.out,
-                                 std::regex("\\{\"created\":true,\"displayId\":[1-9][0-9]*,\"captureWidth\":0,\"captureHeight\":0\\}\n")))
+    EXPECT_TRUE(std::regex_match(
+        unlisted.out, std::regex("\\{\"created\":true,\"displayId\":[1-9][0-9]*,\"captureWidth\":0,\"captureHeight\":0\\}\n")))
         << unlisted.out;
     EXPECT_EQ(simulatedMac().read().displays.size(), 1u) << "the probe closed its display";
 }
