@@ -210,7 +210,8 @@ void ScreenCaptureStream::deliverAudio(double now) {
     const double rate = configuration.sampleRate;
     const auto frames = static_cast<int64_t>(std::min(now - from, kLongestAudioSeconds) * rate);
     if (frames <= 0) return;
-    const auto state = sim::SimulatedMac::open().readShared();
+    const auto mac = sim::SimulatedMac::open();
+    const auto state = mac.readShared();
     const int32_t excluded = configuration.excludesCurrentProcessAudio ? static_cast<int32_t>(::getpid()) : 0;
     CaptureSample sample;
     sample.presentationTime = {static_cast<int64_t>(from * 1e9), 1'000'000'000};
@@ -220,7 +221,8 @@ void ScreenCaptureStream::deliverAudio(double now) {
     audio.bitsPerChannel = 32;
     audio.channelsPerFrame = 2;
     audio.frameCount = frames;
-    for (const auto& plane : sim::CaptureSound::render(*state, from, frames, rate, excluded)) {
+    const auto playbacks = sim::SoundPlayback::current(mac);
+    for (const auto& plane : sim::CaptureSound::render(*state, playbacks, from, frames, rate, excluded)) {
         audio.buffers.push_back(bytesOf(plane));
     }
     sample.audio = std::move(audio);

@@ -4,17 +4,21 @@
 #include <string>
 
 #include "native/App/audio/LocalAudioGuardChild.h"
+#include "native/App/cli/AdaptProbeMode.h"
 #include "native/App/cli/ArgumentShapes.h"
 #include "native/App/cli/AudioStateProbe.h"
 #include "native/App/cli/CaptureProbeMode.h"
 #include "native/App/cli/ExitStatus.h"
 #include "native/App/cli/InputAcceptanceMode.h"
 #include "native/App/cli/JournalReviewModes.h"
+#include "native/App/cli/LayoutStateProbe.h"
 #include "native/App/cli/ModeHost.h"
 #include "native/App/cli/PermissionProbe.h"
 #include "native/App/cli/ProbeModes.h"
+#include "native/App/cli/RemoteAudioProbeMode.h"
 #include "native/App/cli/ReviewModes.h"
 #include "native/App/cli/UnavailableMode.h"
+#include "native/App/cli/VirtualDisplayProbeMode.h"
 #include "native/App/diagnostics/AdminDiagnosticProbe.h"
 #include "native/SpacesRuntime/session/NativeSpacesSession.h"
 
@@ -71,11 +75,11 @@ std::optional<int> runSelectedMode(int& argc, char** argv) {
     // The guard child owns the process; it takes no other check.
     if (arguments.anywhere("--local-audio-guard")) return LocalAudioGuardChild::run();
     if (arguments.anywhere("--probe-audio-state")) return runAudioStateProbe();
-    if (arguments.valueAfter("--probe-remote-audio")) return reportUnavailable("--probe-remote-audio");
-    if (arguments.anywhere("--probe-adapt")) return reportUnavailable("--probe-adapt");
+    if (arguments.valueAfter("--probe-remote-audio")) return runRemoteAudioProbe(context);
+    if (arguments.anywhere("--probe-adapt")) return runAdaptProbe(context);
     if (arguments.anywhere("--probe-permissions")) return runPermissionProbe();
-    if (arguments.anywhere("--probe-virtual")) return reportUnavailable("--probe-virtual");
-    if (arguments.anywhere("--probe-layout-state")) return reportUnavailable("--probe-layout-state");
+    if (arguments.anywhere("--probe-virtual")) return runVirtualDisplayProbe(context);
+    if (arguments.anywhere("--probe-layout-state")) return runLayoutStateProbe(argc, argv);
     if (auto status = JournalReviewModes::runLocalRecovery(context)) return status;
     if (arguments.anywhere("--probe-native-desktop-fit")) return ProbeModes::runDesktopFit(context);
     if (arguments.anywhere("--probe-capture") || arguments.anywhere("--probe-native-display-route")) {

@@ -1,5 +1,6 @@
 #include "native/App/cli/ErrorTextualForm.h"
 
+#include "native/App/pairing/MacError.h"
 #include "native/SpacesRuntime/model/NativeSpaceFailure.h"
 #include "native/SpacesRuntime/storage/JournalError.h"
 #include "platform/tasks/CancellationToken.h"
@@ -24,6 +25,8 @@ std::string errorTextualForm(const std::exception_ptr& error) {
         return failure.what();
     } catch (const NativeSpaceFailure& failure) {
         return describe(failure);
+    } catch (const MacError& failure) {
+        return std::string(failure.which() == MacError::Case::message ? "message" : "refused") + "(" + failure.text() + ")";
     } catch (const platform::CancellationError&) {
         return "cancelled";
     } catch (const std::exception& failure) {

@@ -22,6 +22,9 @@ QCoro::Task<void> runAndExit(ModeBody body) {
         status = co_await body();
     } catch (const std::exception& error) {
         status = failedBody(error);
+    } catch (...) {
+        // An error of no standard kind still ends the mode, never its loop's wait.
+        std::fprintf(stderr, "The mode ended with an unknown error.\n");
     }
     std::fflush(stdout);
     QCoreApplication::exit(status);

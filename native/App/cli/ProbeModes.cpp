@@ -11,6 +11,7 @@
 
 #include "native/App/capture/CaptureController.h"
 #include "native/App/cli/ArgumentShapes.h"
+#include "native/App/cli/DesktopFitProbe.h"
 #include "native/App/cli/ExitStatus.h"
 #include "native/App/cli/ModeHost.h"
 #include "native/App/cli/SingleInstance.h"
@@ -129,7 +130,8 @@ int probeAudio() {
 }  // namespace
 
 int runDesktopFit(ModeContext& context) {
-    return ModeHost::prohibitedApplication(context.argc, context.argv, [&context]() -> QCoro::Task<int> {
+    const double deadline = platform::Clock::current().uptimeSeconds() + DesktopFitProbe::kDeadlineSeconds;
+    return ModeHost::prohibitedApplication(context.argc, context.argv, [&context, deadline]() -> QCoro::Task<int> {
         const auto& arguments = context.arguments;
         if (const auto* variant = qualificationVariant(arguments)) {
             if (!qualificationArgumentsHold(*variant, arguments)) co_return refused;
@@ -139,7 +141,11 @@ int runDesktopFit(ModeContext& context) {
             auto checkpoint = runQualificationVariant(*variant, arguments);
             co_return co_await std::move(checkpoint);
         }
-        co_return reportUnavailable(kDesktopFit);
+        CaptureController capture;
+        capture.setProcessArguments(arguments.all());
+        DesktopFitProbe probe(DesktopFitProbe::Stages::of(capture), deadline, stdout, stderr);
+        auto fit = probe.run();
+        co_return co_await std::move(fit);
     });
 }
 
