@@ -17,7 +17,6 @@
 #include "native/App/cli/ProbeModes.h"
 #include "native/App/cli/RemoteAudioProbeMode.h"
 #include "native/App/cli/ReviewModes.h"
-#include "native/App/cli/UnavailableMode.h"
 #include "native/App/cli/VirtualDisplayProbeMode.h"
 #include "native/App/diagnostics/AdminDiagnosticProbe.h"
 #include "native/SpacesRuntime/session/NativeSpacesSession.h"
