@@ -31,7 +31,7 @@ class MachineNoticeObserver : public QObject {
 public:
     using Handler = std::function<void(MachineNotice notice, const std::optional<FrontmostApplication>& app)>;
 
-    static constexpr std::chrono::milliseconds defaultPeriod{50};
+    static constexpr std::chrono::milliseconds defaultPeriod{250};
 
     // Starts observing at once; the state now is the baseline, no notice is posted for it.
     explicit MachineNoticeObserver(Handler handler, std::chrono::milliseconds period = defaultPeriod);

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QEventLoop>
 
 #include "native/App/access/AccessIntentPreference.h"
 #include "native/App/access/ScreenLockJournal.h"
@@ -78,6 +80,9 @@ protected:
             auto stop = controller_->stop(CaptureStopRequest::full(false), CaptureStopCoordinator::Origin::external);
             runTask(std::move(stop));
             delegate_.reset();
+            // The transport's stall watchdog ends its cancelled pause on a later turn of the event loop.
+            const auto settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+            while (std::chrono::steady_clock::now() < settled) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         }
         IdentityStore::remove();
         WebsiteTest::TearDown();
@@ -111,7 +116,7 @@ protected:
         helper_->script(lines, 1);
         auto& delegate = launch();
         delegate.enable();
-        EXPECT_TRUE(waitUntil([&] { return delegate.state().phase == "connected"; }));
+        EXPECT_TRUE(waitUntil([&] { return delegate.state().phase == "connected"; })) << status();
         return delegate;
     }
 
