@@ -10,7 +10,7 @@
 #include "native/App/access/GeneralPasteboard.h"
 #include "native/App/pairing/IdentityStore.h"
 #include "native/App/shell/CaptureNativeDesktops.h"
-#include "native/App/shell/SessionCaptureStandIn.h"
+#include "native/App/shell/ControllerSessionCapture.h"
 
 namespace vantoro::shell {
 namespace {
@@ -43,7 +43,7 @@ AppDelegate::AppDelegate(SharedApplication& application, ShellServices services)
       menuStatus_(std::make_unique<QAction>("Access off")),
       menuAccess_(std::make_unique<QAction>("Start remote access")),
       clipboard_(GeneralPasteboard::shared()) {
-    if (!services_.sessionCapture) services_.sessionCapture = std::make_shared<SessionCaptureStandIn>();
+    if (!services_.sessionCapture) services_.sessionCapture = std::make_shared<ControllerSessionCapture>(std::make_shared<CaptureController>());
     if (!services_.nativeDesktops) {
         services_.nativeDesktops = std::make_shared<CaptureNativeDesktops>(std::make_shared<CaptureController>());
     }

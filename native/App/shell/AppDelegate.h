@@ -1,9 +1,12 @@
 #pragma once
 
 #include <chrono>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QAction>
@@ -17,6 +20,9 @@
 
 #include "native/App/access/AccessIdleSleepGuard.h"
 #include "native/App/access/ClipboardSyncMonitor.h"
+#include "native/App/access/FrontAppMonitor.h"
+#include "native/App/access/ScreenLockEvidence.h"
+#include "native/App/access/ScreenLockMonitor.h"
 #include "native/App/access/LocalNetworkProbe.h"
 #include "native/App/access/MacUpdatePolicy.h"
 #include "native/App/diagnostics/ConnectionPhaseDiagnosticGate.h"
@@ -37,6 +43,7 @@
 #include "native/App/shell/StatusItem.h"
 #include "native/App/shell/WindowControls.h"
 #include "native/App/transport/Transport.h"
+#include "platform/mac/FrontmostApplication.h"
 #include "platform/tasks/MainTask.h"
 
 class QAbstractButton;
@@ -327,7 +334,6 @@ private:
     void videoStatistics(const std::string& name, const nlohmann::json& event);
     void viewerFeedback(const std::string& name, const nlohmann::json& event);
     void sessionStart(const nlohmann::json& event);
-    void startCapture(nlohmann::json display, PhysicalDisplayRecoveryPolicy::Session session);
     bool sessionMatches(const nlohmann::json& event) const;
     void sessionEvent(const std::string& name, const nlohmann::json& event);
     // AppDelegateInput.cpp: the viewer's input to the active session.
@@ -336,7 +342,72 @@ private:
     void commitInput(const std::string& type, const std::string& operationId, const std::string& text, double deadline);
     void inputByType(const nlohmann::json& input, const std::string& type, double deadline);
     void resize(const nlohmann::json& input, double deadline);
-    void startDesktopStep(const nlohmann::json& input);
+    void startDesktopStep(const nlohmann::json& input, double deadline);
+    void sendWindowCycleResult(const std::string& session, const std::string& request, const std::string& status);
+
+    // AppDelegateCaptureStart.cpp: the one entry to a session's capture
+    // start. The call resets the session's per-start state; its task waits
+    // for the previous start and ends without effect once `operation` moved on.
+    struct CaptureStartTicket {
+        int64_t operation = 0;
+        PhysicalDisplayRecoveryPolicy::Session session = PhysicalDisplayRecoveryPolicy::Session::continuing;
+        nlohmann::json prepared;
+        nlohmann::json given;
+        std::optional<platform::FrontmostApplication> frontApp;
+        bool startedLocked = false;
+    };
+    void startCapture(nlohmann::json display, PhysicalDisplayRecoveryPolicy::Session session);
+    bool operationValid(int64_t operation) const;
+    QCoro::Task<void> runCaptureStart(CaptureStartTicket ticket);
+    void captureStartFailed(int64_t operation, const std::exception_ptr& failure);
+    QCoro::Task<void> captureStarted(CaptureStartTicket ticket, nlohmann::json resolved, SessionStarted started);
+    std::string startedStatus(const SessionStarted& started, const SessionDisplayFacts& facts) const;
+    std::string startedCanvasKey(const nlohmann::json& resolved, const SessionStarted& started,
+                                 const SessionDisplayFacts& facts) const;
+    void startDeferredOrientation(int64_t operation);
+
+    // AppDelegateDisplayStatus.cpp: the viewer's display messages.
+    enum class LayoutChange { unchanged, changed };
+    // Whether a display status ends a pending source transition.
+    enum class Preparation { keepPending, finish };
+    void sendAppMessage(const nlohmann::ordered_json& message, uint8_t kind);
+    bool sourceFitLimited(const SessionDisplayFacts& facts) const;
+    // Sends "display-ready" answering `request` (may be empty), or repeats
+    // "display-preparing" while a transition is pending and not finished here.
+    void sendDisplayStatus(const std::string& request, LayoutChange layout, Preparation preparation);
+    void beginDisplayPreparation();
+    void sendDisplayPreparation();
+
+    // AppDelegateFocus.cpp: the editable-focus answers and the field clearing.
+    enum class FocusQuery { hitTest, click };
+    void sendFocusHint(double after);
+    void sendFocus(const std::string& request, const nlohmann::json& value, FocusQuery query);
+    void retryFocus(const std::string& request, double x, double y, int64_t attempt);
+    void answerFocus(const std::string& request, const nlohmann::json& result, FocusQuery query);
+    void followClickFocus(const nlohmann::json& input, double deadline);
+    void pressChord(const std::vector<std::string>& keys);
+    void sendClearDone(const std::string& session);
+    void clearFocusedField();
+
+    // AppDelegateForeground.cpp: keeps the owner's app in front while displays change.
+    QCoro::Task<void> holdForeground(std::optional<platform::FrontmostApplication> app, double holding,
+                                     std::function<bool()> valid);
+
+    // AppDelegateDesktopSteps.cpp: desktop steps and the way back to the owner's Space.
+    void pressDesktopArrow(const std::string& arrow);
+    void noteDesktopStep(const nlohmann::json& input);
+    void passEmptyCapCutSpace(const std::string& arrow, const std::string& session, int64_t attempt);
+    // True while the display is sliding back to the Space that was current at the capture start.
+    bool returnToOwnerSpace();
+
+    // AppDelegateScreenState.cpp: the front-app and screen-lock messages and journal.
+    void startScreenMonitors();
+    void screenStateChanged(const ScreenLockSnapshot& snapshot);
+    void holdFitRestoreForUnlock();
+    // A remote key or text input was accepted: it may be what ends a lock.
+    void noteRemoteKey();
+    void sendScreenState();
+    void sendFrontApp();
 
     // Update steps.
     void startUpdateChecks();
@@ -433,6 +504,15 @@ private:
 
     input::InputController input_;
     ClipboardSyncMonitor clipboard_;
+    ScreenLockMonitor screenLock_;
+    FrontAppMonitor frontApp_;
+    ScreenLockEvidence screenLockEvidence_;
+    // The capture's frame counts when the current lock began.
+    std::pair<int64_t, int64_t> lockFrameBaseline_;
+    // The viewer's left Control key is down.
+    bool desktopStepControl_ = false;
+    // Uptime before which a slide back to the owner's Space still runs.
+    double ownerSpaceSlideEnds_ = 0;
     VideoStatsLog videoStats_;
 
     std::optional<ShellTask> captureTask_;

@@ -42,6 +42,7 @@ constexpr StatisticsName kPresentationStatistics[] = {{"shownFps", "viewerShownF
 
 void AppDelegate::connectTransport() {
     transport_.setEventHandler([this](const json& event) { handle(event); });
+    sessionCapture().connectOutputs(transport_);
 }
 
 void AppDelegate::handle(const json& event) {
@@ -170,7 +171,8 @@ void AppDelegate::interrupted() {
 
 void AppDelegate::resumed() {
     input_.release(true);
-    sessionCapture().sendDisplayStatus(state_.viewportRequests.reply(std::nullopt));
+    sendDisplayStatus(state_.viewportRequests.reply(std::nullopt).value_or(""), LayoutChange::unchanged,
+                      Preparation::keepPending);
     startClipboard();
     setStatus("Connection restored for " + browserLabel() + ". STOP access ends screen, audio and input.");
     refreshUI();
@@ -238,56 +240,6 @@ void AppDelegate::sessionStart(const json& event) {
     state_.displayRecovery.beginSignedSession();
     sessionCapture().resetFrameRates();
     startCapture(*display, PhysicalDisplayRecoveryPolicy::Session::fresh);
-}
-
-// The capture start of a session, as far as the session control goes: the
-// capture controller's start (with its fallbacks, the display messages and
-// the media fence's reopening around retries) is reached through
-// SessionCapture; a start it refuses ends the session with the capture's reason.
-void AppDelegate::startCapture(json display, PhysicalDisplayRecoveryPolicy::Session session) {
-    state_.physicalFitRestore.cancelPending();
-    const json prepared = state_.displayRecovery.preparationDisplay(display, session);
-    state_.applicationsPreparationUntil = 0;
-    state_.applicationsPreparedRequestId.clear();
-    transport_.closeMediaFence();
-    input_.captureMapping.reset();
-    state_.viewportRequests.begin(prepared);
-    clipboard_.stop();
-    const int64_t operation = ++state_.operation;
-    state_.phase = "connecting";
-    setStatus("Browser connected. Preparing your desktop…");
-    refreshUI();
-    const auto still = [this, operation, lifecycle = state_.lifecycle, active = state_.activeSession] {
-        return state_.enabled && state_.operation == operation && state_.lifecycle == lifecycle && state_.activeSession == active;
-    };
-    captureTask_ = ShellTask::start([this, previous = captureTask_, display = state_.displayRecovery.resolve(display), operation,
-                                     still]() -> QCoro::Task<void> {
-        if (previous) co_await previous->finished();
-        if (!state_.enabled || state_.operation != operation) co_return;
-        std::string failure;
-        try {
-            if (sessionCapture().holdsStopFailure()) {
-                throw MacError::message("Display cleanup is held; no automatic transition was retried.");
-            }
-            transport_.openMediaFence();
-            co_await sessionCapture().startForSession(display, still);
-        } catch (const std::exception& error) {
-            failure = error.what();
-        }
-        if (!failure.empty()) {
-            transport_.closeMediaFence();
-            failSession({"Desktop could not start: " + failure, SessionFailureReason::captureStart, operation, std::nullopt,
-                         SessionFailure::Retry::yes});
-            co_return;
-        }
-        if (!still()) co_return;
-        state_.displayRecovery.originalOnly = false;
-        state_.recoveryGate.reset();
-        state_.phase = "connected";
-        setStatus("Remote control active from " + browserLabel() + ". STOP access ends screen, audio and input.");
-        refreshUI();
-        startClipboard();
-    });
 }
 
 void AppDelegate::startClipboard() {

@@ -55,7 +55,9 @@ void AppDelegate::input(const json& event) {
             return;
         }
     }
-    if (ahead) inputByType(input, type, deadline);
+    if (!ahead) return;
+    if (type == "key" || type == "text") noteRemoteKey();
+    inputByType(input, type, deadline);
 }
 
 // Every button message of the session reaches the trail with its outcome:
@@ -100,22 +102,30 @@ void AppDelegate::inputByType(const json& input, const std::string& type, double
         resize(input, deadline);
         return;
     } else if (type == "window-cycle" && validRequestId(input)) {
-        if (state_.phase == "connected") startDesktopStep(input);
+        if (state_.phase == "connected") startDesktopStep(input, deadline);
         return;
     } else if (type == "workspace" && Members::integer(input, "page") && validRequestId(input)) {
         const int64_t page = *Members::integer(input, "page");
         if (state_.phase == "connected" && page >= 0 && page < sessionCapture().workspaceCount()) {
-            startDesktopStep(input);
+            startDesktopStep(input, deadline);
         }
+        return;
+    } else if (type == "focus") {
+        if (const auto request = Members::string(input, "requestId")) sendFocus(*request, input, FocusQuery::hitTest);
+        return;
+    } else if (type == "clear-field") {
+        clearFocusedField();
         return;
     }
     input_.apply(input);
+    noteDesktopStep(input);
+    if (type == "button" && Members::boolean(input, "down") == false) followClickFocus(input, deadline);
 }
 
 void AppDelegate::resize(const json& input, double deadline) {
     input_.release(true);
     if (input.contains("compatibilityMode")) {
-        sessionCapture().sendDisplayStatus(Members::string(input, "requestId").value_or(""));
+        sendDisplayStatus(Members::string(input, "requestId").value_or(""), LayoutChange::unchanged, Preparation::keepPending);
         return;
     }
     if (!CaptureViewportRequests::validResize(input)) return;
@@ -124,34 +134,59 @@ void AppDelegate::resize(const json& input, double deadline) {
         state_.phase == "connecting" ? CaptureViewportRequests::Phase::connecting : CaptureViewportRequests::Phase::other;
     if (state_.viewportRequests.deferOrientationIfNeeded(input, phase, deadline, uptime())) return;
     if (state_.viewportRequests.retainSource(input)) {
-        if (state_.phase == "connected") sessionCapture().sendDisplayStatus(state_.viewportRequests.reply(std::nullopt));
+        if (state_.phase == "connected") {
+            sendDisplayStatus(state_.viewportRequests.reply(std::nullopt).value_or(""), LayoutChange::unchanged,
+                              Preparation::keepPending);
+        }
         return;
     }
     startCapture(input, PhysicalDisplayRecoveryPolicy::Session::continuing);
 }
 
 // A window cycle or a workspace page replaces the capture task: it waits for
-// the running start or step and acts only while this session is current.
-void AppDelegate::startDesktopStep(const json& input) {
+// the running start or step and acts only while this session is current and
+// the input's deadline has not passed.
+void AppDelegate::startDesktopStep(const json& input, double deadline) {
     input_.release(true);
     const int64_t operation = state_.operation;
     const std::string session = state_.activeSession;
+    const uint32_t display = input_.displayID;
     const auto still = [this, operation, session] {
         return state_.enabled && state_.operation == operation && state_.activeSession == session;
     };
-    captureTask_ = ShellTask::start([this, previous = captureTask_, input, operation, session, still]() -> QCoro::Task<void> {
+    captureTask_ = ShellTask::start([this, previous = captureTask_, input, operation, session, display, deadline,
+                                     still]() -> QCoro::Task<void> {
         if (previous) co_await previous->finished();
-        if (!still()) co_return;
+        if (!still() || uptime() >= deadline) co_return;
+        const std::string request = Members::string(input, "requestId").value_or("");
         std::string failure;
+        std::optional<std::string> outcome;
         try {
-            co_await sessionCapture().desktopStep(input, still);
+            auto step = sessionCapture().desktopStep(input, display, still);
+            outcome = co_await std::move(step);
         } catch (const std::exception& error) {
             failure = error.what();
         }
-        if (failure.empty()) co_return;
-        failSession({"Desktop navigation failed: " + failure, SessionFailureReason::other, operation, session,
-                     SessionFailure::Retry::yes});
+        if (!failure.empty()) {
+            failSession({"Desktop navigation failed: " + failure, SessionFailureReason::other, operation, session,
+                         SessionFailure::Retry::yes});
+            co_return;
+        }
+        if (outcome) {
+            if (state_.activeSession == session) sendWindowCycleResult(session, request, *outcome);
+        } else if (state_.enabled && state_.operation == operation) {
+            sendDisplayStatus(request, LayoutChange::unchanged, Preparation::keepPending);
+        }
     });
+}
+
+void AppDelegate::sendWindowCycleResult(const std::string& session, const std::string& request, const std::string& status) {
+    nlohmann::ordered_json message;
+    message["type"] = "window-cycle-result";
+    message["session"] = session;
+    message["requestId"] = request;
+    message["status"] = status;
+    sendAppMessage(message, TransportRecord::appMessage);
 }
 
 }  // namespace vantoro::shell

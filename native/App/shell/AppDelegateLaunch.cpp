@@ -44,6 +44,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     platform::PipedProcess::ignoreBrokenPipeSignal();
     repairAtLaunch();
     connectTransport();
+    startScreenMonitors();
     buildMainMenu();
     loadSavedPairing();
     state_.account = AccountStore::load(true);

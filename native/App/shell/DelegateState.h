@@ -6,6 +6,8 @@
 
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "native/App/access/MacUpdatePolicy.h"
 #include "native/App/access/SessionRecoveryGate.h"
 #include "native/App/access/SetupAccessPolicy.h"
@@ -69,6 +71,12 @@ struct DelegateState {
     PhysicalDisplayRecoveryPolicy displayRecovery;
     CaptureViewportRequests viewportRequests;
     PhysicalFitRestore physicalFitRestore;
+    // The display request in force for the session.
+    nlohmann::json displayRequest = nlohmann::json::object();
+    // The Space current on the input display when the last capture start was called; 0 when unknown.
+    uint64_t ownerSpace = 0;
+    // The policy key of the canvas in force.
+    std::string canvasKey;
     bool screenRequested = false;
     bool screenPermissionCached = false;
     bool controlPermissionCached = false;

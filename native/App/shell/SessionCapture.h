@@ -5,11 +5,18 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include <QCoro/QCoroTask>
 #include <nlohmann/json.hpp>
 
 #include "native/App/access/SessionFailureReason.h"
+#include "native/App/shell/SessionDisplayFacts.h"
+#include "native/App/shell/SessionStart.h"
+
+namespace vantoro {
+class Transport;
+}
 
 namespace vantoro::shell {
 
@@ -22,15 +29,24 @@ public:
 
     virtual ~SessionCapture() = default;
 
-    // Starts the picture for a session's display request; throws when it
-    // cannot, with the owner's sentence as what().
-    virtual QCoro::Task<void> startForSession(nlohmann::json display, StillValid stillValid) = 0;
+    // The capture's video, audio and media fence go through `transport`.
+    virtual void connectOutputs(Transport& transport) = 0;
+    // Starts the picture for a session's display request, with the stop
+    // before it, its retries and its physical-display fallbacks; throws when
+    // it cannot, with the owner's sentence as what(), or CancellationError
+    // once `start.stillValid` fails.
+    virtual QCoro::Task<SessionStarted> startForSession(SessionStart start) = 0;
     // Keeps the capture warm for a browser that may come back.
     virtual QCoro::Task<void> park(std::chrono::seconds seconds) = 0;
-    // Runs a "window-cycle" or "workspace" input; throws with the owner's sentence.
-    virtual QCoro::Task<void> desktopStep(nlohmann::json input, StillValid stillValid) = 0;
-    // Tells the viewer the display's state, answering `request` when given.
-    virtual void sendDisplayStatus(std::optional<std::string> request) = 0;
+    // Runs a "window-cycle" (answering its outcome's status word) or a
+    // "workspace" input (answering nothing); throws with the owner's sentence.
+    virtual QCoro::Task<std::optional<std::string>> desktopStep(nlohmann::json input, uint32_t display, StillValid stillValid) = 0;
+    // What the capture streams now.
+    virtual SessionDisplayFacts displayFacts() const = 0;
+    // One row of the capture's numeric trail.
+    virtual void noteDiagnosticEvent(int64_t stage, int64_t duration, int64_t arg0, int64_t arg1) = 0;
+    // The capture's complete and other frame counts, for the screen-lock journal.
+    virtual std::pair<int64_t, int64_t> frameCounts() const = 0;
 
     // Held cleanup: a stop whose cleanup could not be proven.
     virtual bool holdsStopFailure() const = 0;

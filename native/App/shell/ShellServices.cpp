@@ -5,7 +5,7 @@
 #include "native/App/shell/ControllerCaptureDiagnostics.h"
 #include "native/App/shell/ControllerCaptureStop.h"
 #include "native/App/shell/GuardedAudioRestoration.h"
-#include "native/App/shell/SessionCaptureStandIn.h"
+#include "native/App/shell/ControllerSessionCapture.h"
 
 namespace vantoro::shell {
 
@@ -17,7 +17,7 @@ ShellServices ShellServices::forApplication(QuitSignal* quitSignal) {
                          std::make_shared<GuardedAudioRestoration>(guard),
                          nullptr,
                          quitSignal,
-                         std::make_shared<SessionCaptureStandIn>(controller),
+                         std::make_shared<ControllerSessionCapture>(controller),
                          std::make_shared<CaptureNativeDesktops>(controller),
                          nullptr,
                          std::make_shared<ControllerCaptureDiagnostics>(controller),

@@ -45,17 +45,20 @@ public:
     }
     bool holdsPrivateDisplay() const override { return false; }
 
-    QCoro::Task<void> startForSession(json display, StillValid) override {
-        starts.push_back(display);
+    void connectOutputs(Transport&) override {}
+    QCoro::Task<shell::SessionStarted> startForSession(shell::SessionStart start) override {
+        starts.push_back(start.resolved);
         if (refusesStart) throw MacError::message("No picture.");
-        co_return;
+        co_return shell::SessionStarted{shell::SessionStartSource::requested, start.resolved, false};
     }
     QCoro::Task<void> park(std::chrono::seconds seconds) override {
         parks.push_back(seconds.count());
         co_return;
     }
-    QCoro::Task<void> desktopStep(json, StillValid) override { co_return; }
-    void sendDisplayStatus(std::optional<std::string> request) override { displayStatuses.push_back(request); }
+    QCoro::Task<std::optional<std::string>> desktopStep(json, uint32_t, StillValid) override { co_return std::nullopt; }
+    shell::SessionDisplayFacts displayFacts() const override { return {}; }
+    void noteDiagnosticEvent(int64_t, int64_t, int64_t, int64_t) override {}
+    std::pair<int64_t, int64_t> frameCounts() const override { return {0, 0}; }
     bool holdsStopFailure() const override { return false; }
     bool canReconcileReleasedCapCutCleanup() override { return true; }
     QCoro::Task<void> reconcileRetiredNativeDisplay() override {
@@ -80,7 +83,6 @@ public:
     int stops = 0;
     std::vector<json> starts;
     std::vector<int64_t> parks;
-    std::vector<std::optional<std::string>> displayStatuses;
     int reconciles = 0;
     int readinessChecks = 0;
     bool holdReconcile = false;

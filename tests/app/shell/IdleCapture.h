@@ -19,10 +19,17 @@ class IdleCapture final : public shell::CaptureStop, public shell::SessionCaptur
 public:
     QCoro::Task<void> stopFully() override { co_return; }
     bool holdsPrivateDisplay() const override { return false; }
-    QCoro::Task<void> startForSession(nlohmann::json, StillValid) override { co_return; }
+    void connectOutputs(Transport&) override {}
+    QCoro::Task<shell::SessionStarted> startForSession(shell::SessionStart start) override {
+        co_return shell::SessionStarted{shell::SessionStartSource::requested, start.resolved, false};
+    }
     QCoro::Task<void> park(std::chrono::seconds) override { co_return; }
-    QCoro::Task<void> desktopStep(nlohmann::json, StillValid) override { co_return; }
-    void sendDisplayStatus(std::optional<std::string>) override {}
+    QCoro::Task<std::optional<std::string>> desktopStep(nlohmann::json, uint32_t, StillValid) override {
+        co_return std::nullopt;
+    }
+    shell::SessionDisplayFacts displayFacts() const override { return {}; }
+    void noteDiagnosticEvent(int64_t, int64_t, int64_t, int64_t) override {}
+    std::pair<int64_t, int64_t> frameCounts() const override { return {0, 0}; }
     bool holdsStopFailure() const override { return stopFailure; }
     bool canReconcileReleasedCapCutCleanup() override { return true; }
     QCoro::Task<void> reconcileRetiredNativeDisplay() override { co_return; }

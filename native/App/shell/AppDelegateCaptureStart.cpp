@@ -1,0 +1,226 @@
+#include <cmath>
+
+#include "native/App/canvas/CaptureCanvasIntent.h"
+#include "native/App/input/NativeVideoContentMapping.h"
+#include "native/App/shell/AppDelegate.h"
+#include "native/App/shell/HelperEventMembers.h"
+#include "native/bridge/VTCurrentSpace.h"
+#include "platform/mac/DisplayServices.h"
+#include "platform/tasks/CancellationToken.h"
+#include "platform/tasks/Clock.h"
+
+namespace vantoro::shell {
+namespace {
+
+using Members = HelperEventMembers;
+using nlohmann::json;
+
+constexpr const char* kStopSentence = "STOP access ends screen, audio and input.";
+constexpr const char* kProportionsRetained =
+    "Connected. Mac proportions are retained to show the complete desktop; the viewer may have borders. ";
+// Seconds the owner's app is kept in front once the new stream runs.
+constexpr double kHoldAfterStart = 0.3;
+// Seconds it is kept in front after a private-display stream was stopped.
+constexpr double kHoldAfterVirtualStop = 1.5;
+// Delay of the focus hint after a start.
+constexpr double kFocusHintDelay = 0.6;
+constexpr double kAspectTolerance = 0.01;
+
+bool requestsVirtual(const json& request) { return Members::boolean(request, "virtual") == true; }
+
+double uptime() { return platform::Clock::current().uptimeSeconds(); }
+
+std::string describe(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& error) {
+        return error.what();
+    } catch (...) {
+        return "The capture failed.";
+    }
+}
+
+}  // namespace
+
+// The synchronous part: the session's per-start state is reset, the media
+// fence closed and the viewer told that the display is being prepared; the
+// start task waits for the one before it.
+void AppDelegate::startCapture(json display, PhysicalDisplayRecoveryPolicy::Session session) {
+    state_.physicalFitRestore.cancelPending();
+    CaptureStartTicket ticket;
+    ticket.session = session;
+    ticket.startedLocked = screenLock_.snapshot().locked;
+    ticket.frontApp = platform::FrontmostApplication::current();
+    uint64_t ownerSpace = VTCurrentSpace(input_.displayID);
+    if (ownerSpace == 0) ownerSpace = VTCurrentSpace(platform::DisplayServices::mainDisplayID());
+    state_.ownerSpace = ownerSpace;
+    ticket.prepared = state_.displayRecovery.preparationDisplay(display, session);
+    ticket.given = std::move(display);
+    state_.applicationsPreparationUntil = 0;
+    state_.applicationsPreparedRequestId.clear();
+    state_.displayRequest = ticket.prepared;
+    transport_.closeMediaFence();
+    input_.captureMapping.reset();
+    state_.viewportRequests.begin(ticket.prepared);
+    beginDisplayPreparation();
+    clipboard_.stop();
+    ticket.operation = ++state_.operation;
+    state_.phase = "connecting";
+    setStatus("Browser connected. Preparing your desktop…");
+    refreshUI();
+    captureTask_ = ShellTask::start([this, previous = captureTask_, ticket = std::move(ticket)]() -> QCoro::Task<void> {
+        if (previous) co_await previous->finished();
+        auto run = runCaptureStart(ticket);
+        co_await std::move(run);
+    });
+}
+
+bool AppDelegate::operationValid(int64_t operation) const { return state_.enabled && state_.operation == operation; }
+
+QCoro::Task<void> AppDelegate::runCaptureStart(CaptureStartTicket ticket) {
+    const int64_t op = ticket.operation;
+    if (!operationValid(op)) co_return;
+    const bool fresh = ticket.session == PhysicalDisplayRecoveryPolicy::Session::fresh;
+    SessionStart start;
+    start.prepared = ticket.prepared;
+    start.occasion.freshSession = fresh;
+    start.readinessRequestsVirtual = fresh ? std::optional<bool>(requestsVirtual(ticket.given)) : readinessDisplayRequest();
+    if (fresh) state_.displayRecovery.originalOnly = false;
+    start.resolved = state_.displayRecovery.resolve(ticket.given);
+    state_.displayRequest = start.resolved;
+    start.frontApp = ticket.frontApp;
+    const std::string session = state_.activeSession;
+    start.stillValid = [this, op, lifecycle = state_.lifecycle, session, offer = state_.activeOfferUntil] {
+        return operationValid(op) && state_.lifecycle == lifecycle && !session.empty() && state_.activeSession == session &&
+               state_.activeOfferUntil == offer;
+    };
+    QPointer<AppDelegate> self(this);
+    start.onFailure = [self, op, session](const std::string& text) {
+        if (!self) return;
+        const auto reason = self->sessionCapture().displayFacts().requiresExplicitResume
+                                ? SessionFailureReason::captureSystemStopped
+                                : SessionFailureReason::captureFailure;
+        self->failSession({text, reason, op, session, SessionFailure::Retry::yes});
+    };
+    start.afterVirtualStop = [this, front = ticket.frontApp, op]() -> QCoro::Task<void> {
+        auto hold = holdForeground(front, kHoldAfterVirtualStop, [this, op] { return state_.operation == op; });
+        co_await std::move(hold);
+    };
+    std::exception_ptr failure;
+    SessionStarted started;
+    try {
+        auto starting = sessionCapture().startForSession(start);
+        started = co_await std::move(starting);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        captureStartFailed(op, failure);
+        co_return;
+    }
+    auto success = captureStarted(ticket, start.resolved, started);
+    co_await std::move(success);
+}
+
+void AppDelegate::captureStartFailed(int64_t operation, const std::exception_ptr& failure) {
+    if (!operationValid(operation)) return;
+    transport_.closeMediaFence();
+    state_.canvasGate.inFlight = false;
+    state_.canvasGate.held = true;
+    failSession({"Desktop could not start: " + describe(failure), SessionFailureReason::captureStart, operation, std::nullopt,
+                 SessionFailure::Retry::yes});
+}
+
+QCoro::Task<void> AppDelegate::captureStarted(CaptureStartTicket ticket, json resolved, SessionStarted started) {
+    const int64_t op = ticket.operation;
+    if (!operationValid(op)) co_return;
+    if (started.physical()) {
+        state_.viewportRequests.virtual_ = false;
+        state_.displayRequest["virtual"] = false;
+    } else if (Members::integer(started.started, "scale") != Members::integer(resolved, "scale")) {
+        if (const auto scale = Members::integer(started.started, "scale")) {
+            state_.displayRequest["scale"] = *scale;
+        } else {
+            state_.displayRequest.erase("scale");
+        }
+    }
+    state_.displayRecovery.originalOnly = false;
+    const SessionDisplayFacts facts = sessionCapture().displayFacts();
+    input_.captureMapping = input::NativeVideoContentMapping::make(
+        facts.captureGeometry.value("sourceWidth", 0.0), facts.captureGeometry.value("sourceHeight", 0.0),
+        static_cast<double>(facts.pixelWidth), static_cast<double>(facts.pixelHeight));
+    state_.recoveryGate.reset();
+    state_.phase = "connected";
+    sendScreenState();
+    setStatus(startedStatus(started, facts));
+    refreshUI();
+    state_.canvasKey = startedCanvasKey(resolved, started, facts);
+    state_.canvasGate.candidate.reset();
+    state_.canvasGate.count = 0;
+    state_.canvasGate.inFlight = false;
+    state_.canvasGate.lastChange = uptime();
+    const bool deferredOrientation = state_.viewportRequests.deferredOrientation.has_value();
+    auto hold = holdForeground(ticket.frontApp, kHoldAfterStart, [this, op] { return state_.operation == op; });
+    co_await std::move(hold);
+    std::string answered = state_.viewportRequests.pendingRequest.value_or(Members::string(resolved, "requestId").value_or(""));
+    state_.viewportRequests.pendingRequest.reset();
+    sendDisplayStatus(answered, LayoutChange::unchanged, Preparation::finish);
+    startClipboard();
+    sendFocusHint(kFocusHintDelay);
+    if (deferredOrientation) startDeferredOrientation(op);
+}
+
+std::string AppDelegate::startedStatus(const SessionStarted& started, const SessionDisplayFacts& facts) const {
+    bool proportions = started.physical();
+    if (!proportions && facts.sourceCanvasPlan) {
+        const auto& plan = *facts.sourceCanvasPlan;
+        proportions =
+            plan.mode == SourcePreservingCanvasPlan::Mode::originalDisplay ||
+            std::abs(static_cast<double>(plan.width) / static_cast<double>(plan.height) -
+                     static_cast<double>(plan.requestedWidth) / static_cast<double>(plan.requestedHeight)) > kAspectTolerance;
+    }
+    if (proportions) return std::string(kProportionsRetained) + kStopSentence;
+    return "Remote control active from " + browserLabel() + ". " + kStopSentence;
+}
+
+std::string AppDelegate::startedCanvasKey(const json& resolved, const SessionStarted& started,
+                                          const SessionDisplayFacts& facts) const {
+    CaptureCanvasIntent intent;
+    intent.mode = facts.sourceCanvasPlan ? CaptureCanvasIntent::Mode::compatible : CaptureCanvasIntent::Mode::readable;
+    intent.width = Members::integer(resolved, "width").value_or(0);
+    intent.height = Members::integer(resolved, "height").value_or(0);
+    intent.scale = Members::integer(started.started, "scale").value_or(2);
+    if (facts.sourceCanvasPlan) {
+        platform::Size base{0, 0};
+        if (const auto* readability =
+                std::get_if<SourcePreservingCanvasPlan::CapCutReadability>(&facts.sourceCanvasPlan->basis)) {
+            base = readability->floor;
+        } else if (facts.originalSourceSize) {
+            base = *facts.originalSourceSize;
+        }
+        intent.minimumWidth = static_cast<int64_t>(std::max(0.0, base.width));
+        intent.minimumHeight = static_cast<int64_t>(std::max(0.0, base.height));
+    }
+    return intent.policyKey();
+}
+
+// An orientation flip the viewer asked for while connecting is applied once
+// this start has completely ended, by a start of its own.
+void AppDelegate::startDeferredOrientation(int64_t operation) {
+    CaptureViewportRequests::ResumeTicket ticket{operation, state_.lifecycle, state_.activeSession, state_.activeOfferUntil};
+    QPointer<AppDelegate> self(this);
+    ShellTask::start([self, previous = captureTask_, ticket]() -> QCoro::Task<void> {
+        if (previous) co_await previous->finished();
+        if (!self) co_return;
+        const auto& state = self->state_;
+        const CaptureViewportRequests::ResumeTicket current{state.operation, state.lifecycle, state.activeSession,
+                                                            state.activeOfferUntil};
+        const auto access = state.enabled ? CaptureViewportRequests::ResumeTicket::Access::on
+                                          : CaptureViewportRequests::ResumeTicket::Access::off;
+        if (!ticket.matches(access, state.phase, current) || self->sessionCapture().holdsStopFailure()) co_return;
+        auto request = self->state_.viewportRequests.takeDeferredOrientation(uptime());
+        if (request) self->startCapture(*request, PhysicalDisplayRecoveryPolicy::Session::continuing);
+    });
+}
+
+}  // namespace vantoro::shell

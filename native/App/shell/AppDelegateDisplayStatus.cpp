@@ -1,0 +1,104 @@
+#include <cmath>
+
+#include "native/App/shell/AppDelegate.h"
+#include "native/App/transport/TransportRecord.h"
+#include "platform/encoding/JsonWriter.h"
+#include "platform/encoding/Uuid.h"
+#include "platform/tasks/Clock.h"
+
+namespace vantoro::shell {
+namespace {
+
+using nlohmann::ordered_json;
+
+// Aspect ratios closer than this count as the same shape.
+constexpr double kAspectTolerance = 0.01;
+
+bool differentAspect(double width, double height, double otherWidth, double otherHeight) {
+    return std::abs(width / height - otherWidth / otherHeight) > kAspectTolerance;
+}
+
+// The plan's canvas shows the source without its requested shape.
+bool planLimitsFit(const SourcePreservingCanvasPlan& plan) {
+    if (plan.mode == SourcePreservingCanvasPlan::Mode::originalDisplay) return true;
+    return differentAspect(static_cast<double>(plan.width), static_cast<double>(plan.height),
+                           static_cast<double>(plan.requestedWidth), static_cast<double>(plan.requestedHeight));
+}
+
+}  // namespace
+
+void AppDelegate::sendAppMessage(const ordered_json& message, uint8_t kind) {
+    std::string bytes;
+    try {
+        bytes = platform::JsonWriter::write(message);
+    } catch (const std::exception&) {
+        // A message that cannot be written is left out; the session goes on.
+        return;
+    }
+    transport_.frame(std::vector<uint8_t>(bytes.begin(), bytes.end()), kind, 0);
+}
+
+bool AppDelegate::sourceFitLimited(const SessionDisplayFacts& facts) const {
+    if (facts.sourceCanvasPlan && planLimitsFit(*facts.sourceCanvasPlan)) return true;
+    const auto& viewport = state_.viewportRequests;
+    if (viewport.initialHeight < 1 || viewport.latestHeight < 1) return false;
+    return differentAspect(static_cast<double>(viewport.initialWidth), static_cast<double>(viewport.initialHeight),
+                           static_cast<double>(viewport.latestWidth), static_cast<double>(viewport.latestHeight));
+}
+
+void AppDelegate::sendDisplayStatus(const std::string& request, LayoutChange layout, Preparation preparation) {
+    if (state_.sourceTransitionPending && preparation == Preparation::keepPending) {
+        sendDisplayPreparation();
+        return;
+    }
+    const SessionDisplayFacts facts = sessionCapture().displayFacts();
+    const bool applicationsPrepared = state_.phase == "connected" && !state_.applicationsPreparedRequestId.empty() &&
+                                      platform::Clock::current().uptimeSeconds() < state_.applicationsPreparationUntil;
+    ordered_json message;
+    message["type"] = "display-ready";
+    message["captureGeometry"] = facts.captureGeometry;
+    message["viewportRequest"] = state_.viewportRequests.metadata();
+    message["transitionId"] = state_.displayPreparationID;
+    message["session"] = state_.activeSession;
+    message["requestId"] = request;
+    message["layoutChanged"] = layout == LayoutChange::changed;
+    message["virtual"] = facts.virtualDisplay;
+    message["scale"] = facts.scale;
+    message["pixelWidth"] = facts.pixelWidth;
+    message["pixelHeight"] = facts.pixelHeight;
+    message["arrangedWindows"] = facts.arrangedWindows;
+    message["windowLayoutLimited"] = facts.windowLayoutLimited;
+    message["sourceFitLimited"] = sourceFitLimited(facts);
+    message["applicationsPreparationVersion"] = 0;
+    message["applicationsPrepared"] = applicationsPrepared;
+    message["applicationsPreparedRequestId"] = state_.applicationsPreparedRequestId;
+    message["automaticCanvasTransition"] = state_.canvasGate.inFlight;
+    message["workspacePaging"] = facts.workspacePaging;
+    message["workspacePage"] = facts.workspacePage;
+    message["workspacePageCount"] = facts.workspacePageCount;
+    message["localAudioMuted"] = true;
+    sendAppMessage(message, TransportRecord::displayReady);
+    state_.sourceTransitionPending = false;
+}
+
+void AppDelegate::beginDisplayPreparation() {
+    if (state_.activeSession.empty()) return;
+    state_.sourceTransitionPending = true;
+    state_.displayPreparationID = platform::Uuid::random().string();
+    input_.release(true);
+    sendDisplayPreparation();
+}
+
+void AppDelegate::sendDisplayPreparation() {
+    if (!state_.sourceTransitionPending || state_.activeSession.empty()) return;
+    const std::string request = state_.viewportRequests.pendingRequest.value_or("");
+    state_.viewportRequests.pendingRequest.reset();
+    ordered_json message;
+    message["type"] = "display-preparing";
+    message["session"] = state_.activeSession;
+    message["requestId"] = request;
+    message["transitionId"] = state_.displayPreparationID;
+    sendAppMessage(message, TransportRecord::appMessage);
+}
+
+}  // namespace vantoro::shell

@@ -1,0 +1,102 @@
+#include <algorithm>
+
+#include "native/App/access/ScreenLockJournal.h"
+#include "native/App/shell/AppDelegate.h"
+#include "native/App/transport/TransportRecord.h"
+#include "platform/tasks/Clock.h"
+
+namespace vantoro::shell {
+namespace {
+
+using nlohmann::ordered_json;
+
+constexpr int64_t kLockStage = 5;
+constexpr int64_t kLockBeganCode = 60;
+constexpr int64_t kUnlockedCode = 61;
+constexpr int64_t kAsleepCode = 62;
+constexpr int64_t kAwakeCode = 63;
+// The unlock's duration row is capped at one hour.
+constexpr int64_t kLongestLockMs = 3'600'000;
+
+}  // namespace
+
+// The monitors follow the Mac's own screen for the whole life of the application.
+void AppDelegate::startScreenMonitors() {
+    screenLock_.onChange = [this](const ScreenLockSnapshot& snapshot) { screenStateChanged(snapshot); };
+    frontApp_.onChange = [this](bool) {
+        if (state_.enabled && state_.phase == "connected") sendFrontApp();
+    };
+    frontApp_.onActivation = [this] {
+        if (state_.enabled && state_.phase == "connected") sendFocusHint(0.6);
+    };
+    screenLock_.start();
+    frontApp_.start();
+    // A lock found at launch begins the evidence of who ends it.
+    if (screenLock_.snapshot().locked && !screenLockEvidence_.lockedAt) {
+        screenLockEvidence_.locked(platform::Clock::current().uptimeSeconds());
+    }
+}
+
+void AppDelegate::screenStateChanged(const ScreenLockSnapshot& snapshot) {
+    const double now = platform::Clock::current().uptimeSeconds();
+    const bool connected = state_.enabled && state_.phase == "connected";
+    const auto [complete, other] = sessionCapture().frameCounts();
+    const auto journal = ScreenLockJournal::directory();
+    auto& capture = sessionCapture();
+    if (snapshot.locked && !screenLockEvidence_.lockedAt) {
+        screenLockEvidence_.locked(now);
+        lockFrameBaseline_ = {complete, other};
+        ScreenLockJournal::append({{"event", "locked"}, {"connected", connected}, {"displayAsleep", snapshot.displayAsleep}},
+                                  journal);
+        capture.noteDiagnosticEvent(kLockStage, 0, connected ? 1 : 0, kLockBeganCode);
+        if (connected) sendScreenState();
+        holdFitRestoreForUnlock();
+        return;
+    }
+    if (!snapshot.locked) {
+        if (auto unlocked = screenLockEvidence_.unlocked(now, connected)) {
+            (*unlocked)["completeFramesWhileLocked"] = complete - lockFrameBaseline_.first;
+            (*unlocked)["otherFramesWhileLocked"] = other - lockFrameBaseline_.second;
+            ScreenLockJournal::append(*unlocked, journal);
+            const int64_t seconds = (*unlocked)["lockedSeconds"].get<int64_t>();
+            capture.noteDiagnosticEvent(kLockStage, std::min(seconds * 1000, kLongestLockMs),
+                                        (*unlocked)["source"] == "remote" ? 1 : 0, kUnlockedCode);
+            if (connected) sendScreenState();
+            return;
+        }
+    }
+    ScreenLockJournal::append(
+        {{"event", "display"}, {"connected", connected}, {"displayAsleep", snapshot.displayAsleep}, {"locked", snapshot.locked}},
+        journal);
+    capture.noteDiagnosticEvent(kLockStage, 0, connected ? 1 : 0, snapshot.displayAsleep ? kAsleepCode : kAwakeCode);
+    if (connected) sendScreenState();
+    if (snapshot.locked) holdFitRestoreForUnlock();
+}
+
+// A lock puts the physical fit restore back to wait for the unlock.
+void AppDelegate::holdFitRestoreForUnlock() {
+    state_.physicalFitRestore.attempts = 0;
+    if (state_.physicalFitRestore.pending) state_.physicalFitRestore.pending->trigger = PhysicalFitRestore::Trigger::unlock;
+}
+
+void AppDelegate::sendScreenState() {
+    if (state_.activeSession.empty()) return;
+    ordered_json message = screenLock_.snapshot().message();
+    message["session"] = state_.activeSession;
+    sendAppMessage(message, TransportRecord::appMessage);
+    sendFrontApp();
+}
+
+void AppDelegate::sendFrontApp() {
+    if (state_.activeSession.empty()) return;
+    ordered_json message;
+    message["type"] = "front-app";
+    message["version"] = 1;
+    message["browser"] = frontApp_.browser();
+    message["session"] = state_.activeSession;
+    sendAppMessage(message, TransportRecord::appMessage);
+}
+
+void AppDelegate::noteRemoteKey() { screenLockEvidence_.remoteKey(platform::Clock::current().uptimeSeconds()); }
+
+}  // namespace vantoro::shell

@@ -1,0 +1,289 @@
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QEventLoop>
+
+#include "native/App/access/AccessIntentPreference.h"
+#include "native/App/access/ScreenLockJournal.h"
+#include "native/App/capture/CaptureController.h"
+#include "native/App/diagnostics/DiagnosticPreference.h"
+#include "native/App/pairing/IdentityStore.h"
+#include "native/App/shell/AppDelegate.h"
+#include "native/App/shell/ControllerCaptureStop.h"
+#include "native/App/shell/ControllerSessionCapture.h"
+#include "platform/files/Directories.h"
+#include "platform/files/UserDefaults.h"
+#include "tests/app/input/InterfaceScenario.h"
+#include "tests/app/pairing/WebsitePairing.h"
+#include "tests/app/pairing/WebsiteTest.h"
+#include "tests/app/shell/DelegateTasks.h"
+#include "tests/app/shell/SilentAudio.h"
+#include "tests/app/transport/HelperDouble.h"
+#include "tests/support/BuildPaths.h"
+#include "tests/support/KeyringSession.h"
+#include "tests/support/WaitUntil.h"
+
+namespace vantoro::testing {
+namespace {
+
+using nlohmann::json;
+using shell::AppDelegate;
+
+constexpr const char* kSession = "session-ABCDEFGHIJKLMNOPQRSTUV";
+constexpr const char* kFirstRequest = "request-first-0123456789";
+constexpr const char* kResizeRequest = "request-resize-0123456789";
+constexpr const char* kFieldRequest = "request-field-0123456789";
+constexpr const char* kButtonRequest = "request-button-0123456789";
+// An input deadline far beyond any test's uptime.
+constexpr double kFarDeadline = 1e9;
+
+// A browser session of the helper double with the application's real
+// capture controller streaming the simulated Mac's main display. The
+// capture mutes the Mac through its local audio guard, a child of the
+// built application, so the double's bundle carries the built executable.
+class SessionCaptureTest : public WebsiteTest {
+protected:
+    void SetUp() override {
+        WebsiteTest::SetUp();
+        KeyringSession::shared();
+        IdentityStore::remove();
+        helper_ = std::make_unique<HelperDouble>(home() / "bundle" / "Vantoro.app", "0.1.119");
+        std::filesystem::create_directories(helper_->bundle() / "Contents/MacOS");
+        std::filesystem::create_symlink(std::filesystem::path(testBundle()) / "Contents/MacOS/VantoroMac",
+                                        helper_->bundle() / "Contents/MacOS/VantoroMac");
+        setEnvironment("VANTORO_MAIN_BUNDLE", helper_->bundle().string());
+        std::filesystem::create_directories(platform::Directories::applicationSupport());
+        simulatedMac().transact([](sim::SimState& state) {
+            state.permissions.screenRecording = true;
+            state.permissions.accessibility = true;
+        });
+        pairing_ = pairWithWebsite(site());
+        IdentityStore::save(pairing_);
+        auto defaults = platform::UserDefaults::standard();
+        ASSERT_TRUE(AccessIntentPreference::set(false, pairing_, defaults));
+        defaults.setBool(DiagnosticPreference::key, false);
+    }
+
+    void TearDown() override {
+        if (delegate_) {
+            delegate_->stopAccessForLocalTransition();
+            waitUntil([&] { return delegateTasksFinished(*delegate_); });
+            auto stop = controller_->stop(CaptureStopRequest::full(false), CaptureStopCoordinator::Origin::external);
+            runTask(std::move(stop));
+            delegate_.reset();
+            // The transport's stall watchdog ends its cancelled pause on a later turn of the event loop.
+            const auto settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+            while (std::chrono::steady_clock::now() < settled) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        IdentityStore::remove();
+        WebsiteTest::TearDown();
+    }
+
+    AppDelegate& launch() {
+        auto session = std::make_shared<shell::ControllerSessionCapture>(controller_);
+        delegate_ = std::make_unique<AppDelegate>(
+            application_, shell::ShellServices{std::make_shared<shell::ControllerCaptureStop>(controller_),
+                                               std::make_shared<SilentAudio>(), nullptr, nullptr, session});
+        delegate_->controls().pairingWebsite->setText(QString::fromStdString(site().origin()));
+        application_.setDelegate(delegate_.get());
+        application_.finishLaunching();
+        return *delegate_;
+    }
+
+    // The helper double lets the browser connect, asks for `display` and then
+    // sends each of `inputs` once its marker file exists ("input-<n>").
+    AppDelegate& connect(const json& display, const std::vector<json>& inputs = {}) {
+        const int64_t until = platform::Clock::current().wallMilliseconds() + 600'000;
+        std::vector<std::string> lines{
+            "emit " + json{{"event", "coordinator-ready"}}.dump(),
+            "emit " + json{{"event", "start"}, {"session", kSession}, {"offerUntil", until}, {"display", display}}.dump()};
+        for (size_t index = 0; index < inputs.size(); ++index) {
+            lines.push_back("await-file " + helper_->marker("input-" + std::to_string(index)).string());
+            lines.push_back(
+                "emit " +
+                json{{"event", "input"}, {"session", kSession}, {"inputDeadlineUptime", kFarDeadline}, {"input", inputs[index]}}
+                    .dump());
+        }
+        helper_->script(lines, 1);
+        auto& delegate = launch();
+        delegate.enable();
+        EXPECT_TRUE(waitUntil([&] { return delegate.state().phase == "connected"; })) << status();
+        return delegate;
+    }
+
+    void sendInput(size_t index) { helper_->touch("input-" + std::to_string(index)); }
+
+    // The JSON messages of record `kind` the helper received in its first launch.
+    std::vector<json> messages(int kind) const {
+        std::vector<json> found;
+        for (const auto& record : helper_->records(1)) {
+            if (record.at("kind") != kind) continue;
+            const std::string hex = record.at("hex");
+            std::string text;
+            for (size_t at = 0; at + 1 < hex.size(); at += 2) {
+                text += static_cast<char>(std::stoi(hex.substr(at, 2), nullptr, 16));
+            }
+            found.push_back(json::parse(text));
+        }
+        return found;
+    }
+    std::vector<json> appMessages(const std::string& type) const {
+        std::vector<json> found;
+        for (auto& message : messages(5)) {
+            if (message.value("type", "") == type) found.push_back(message);
+        }
+        return found;
+    }
+
+    static bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+        return testing::waitUntil(done, limit);
+    }
+
+    std::string status() const { return delegate_->status().text().toStdString(); }
+
+    shell::SharedApplication application_{[] {}};
+    std::shared_ptr<CaptureController> controller_ = std::make_shared<CaptureController>();
+    std::unique_ptr<HelperDouble> helper_;
+    std::unique_ptr<AppDelegate> delegate_;
+    HostConfiguration pairing_;
+};
+
+json mainDisplay(const char* requestId, int64_t scale) {
+    return json{{"virtual", false}, {"scale", scale}, {"width", 1280}, {"height", 800}, {"requestId", requestId}};
+}
+
+TEST_F(SessionCaptureTest, AStartStreamsTheMainDisplayAndAResizeIsAnsweredByItsOwnTransition) {
+    json resize = mainDisplay(kResizeRequest, 1);
+    resize["type"] = "resize";
+    auto& delegate = connect(mainDisplay(kFirstRequest, 2), {resize});
+    EXPECT_EQ(status(), "Remote control active from " + delegate.browserLabel() + ". STOP access ends screen, audio and input.");
+    const auto videoRecords = [&] {
+        size_t count = 0;
+        for (const auto& record : helper_->records(1)) count += record.at("kind") == 1 ? 1 : 0;
+        return count;
+    };
+    ASSERT_TRUE(waitUntil([&] { return messages(3).size() == 1 && videoRecords() > 0; }))
+        << "the viewer is told the display is ready and the video reaches the helper";
+    const auto preparing = appMessages("display-preparing");
+    ASSERT_EQ(preparing.size(), 1u);
+    const json ready = messages(3)[0];
+    EXPECT_EQ(ready.at("session"), kSession);
+    EXPECT_EQ(ready.at("requestId"), kFirstRequest);
+    EXPECT_EQ(ready.at("transitionId"), preparing[0].at("transitionId"));
+    EXPECT_EQ(ready.at("virtual"), false);
+    EXPECT_EQ(ready.at("localAudioMuted"), true);
+    EXPECT_EQ(ready.size(), 22u);
+    EXPECT_GT(ready.at("pixelWidth").get<int64_t>(), 0);
+    EXPECT_EQ(appMessages("mac-screen-state").size(), 1u) << "a started session learns the screen's state";
+
+    sendInput(0);
+    ASSERT_TRUE(waitUntil([&] { return messages(3).size() == 2; }));
+    const auto transitions = appMessages("display-preparing");
+    ASSERT_EQ(transitions.size(), 2u);
+    EXPECT_NE(transitions[1].at("transitionId"), transitions[0].at("transitionId"));
+    const json resized = messages(3)[1];
+    EXPECT_EQ(resized.at("transitionId"), transitions[1].at("transitionId"));
+    EXPECT_EQ(resized.at("requestId"), kResizeRequest);
+    EXPECT_EQ(delegate.state().displayRequest.at("scale"), 1);
+    EXPECT_TRUE(waitUntil([&] { return delegate.state().phase == "connected"; }));
+}
+
+TEST_F(SessionCaptureTest, AFocusRequestIsAnsweredEditableOnAFieldAndNotOnAButton) {
+    simulatedMac().transact([](sim::SimState& state) { InterfaceScenario::build(state); });
+    // Points on the 1512 x 982 main display, normalised.
+    const json onField{{"type", "focus"}, {"requestId", kFieldRequest}, {"x", 200.0 / 1511}, {"y", 160.0 / 981}};
+    const json onButton{{"type", "focus"}, {"requestId", kButtonRequest}, {"x", 160.0 / 1511}, {"y", 260.0 / 981}};
+    connect(mainDisplay(kFirstRequest, 2), {onField, onButton});
+    sendInput(0);
+    sendInput(1);
+    const auto answers = [&] {
+        std::vector<json> found;
+        for (auto& message : appMessages("input-focus")) {
+            if (message.at("requestId") != "") found.push_back(message);
+        }
+        return found;
+    };
+    ASSERT_TRUE(waitUntil([&] { return answers().size() == 2; }));
+    for (const auto& answer : answers()) {
+        EXPECT_EQ(answer.at("session"), kSession);
+        EXPECT_EQ(answer.at("afterClick"), false);
+        EXPECT_EQ(answer.at("editable"), answer.at("requestId") == kFieldRequest) << answer.dump();
+    }
+}
+
+TEST_F(SessionCaptureTest, ALockIsJournalledPrivatelyAndARemoteKeyMakesTheUnlockRemote) {
+    const json key{{"type", "key"}, {"code", "KeyA"}, {"down", true}};
+    // Answered after the key was handled: the helper's events keep their order.
+    const json focus{{"type", "focus"}, {"requestId", kFieldRequest}};
+    auto& delegate = connect(mainDisplay(kFirstRequest, 2), {key, focus});
+    const auto directory = *ScreenLockJournal::directory();
+    const auto file = directory / ScreenLockJournal::fileName;
+    const auto lines = [&] {
+        std::vector<json> read;
+        std::ifstream in(file);
+        std::string line;
+        while (std::getline(in, line)) read.push_back(json::parse(line));
+        return read;
+    };
+    const auto screenStates = [&] { return appMessages("mac-screen-state").size(); };
+    const size_t before = screenStates();
+    simulatedMac().transact([](sim::SimState& state) { state.screenLocked = true; });
+    ASSERT_TRUE(waitUntil([&] { return lines().size() == 1 && screenStates() == before + 1; }));
+    EXPECT_EQ(lines()[0].at("event"), "locked");
+    EXPECT_EQ(lines()[0].at("connected"), true);
+    EXPECT_EQ(appMessages("mac-screen-state").back().at("locked"), true);
+    struct stat status {};
+    ASSERT_EQ(::stat(directory.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0700u);
+    ASSERT_EQ(::stat(file.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+
+    // A remote key, then the unlock: the remote user ended the lock.
+    sendInput(0);
+    sendInput(1);
+    ASSERT_TRUE(waitUntil([&] {
+        return !appMessages("input-focus").empty() && appMessages("input-focus").back().at("requestId") == kFieldRequest;
+    }));
+    simulatedMac().transact([](sim::SimState& state) { state.screenLocked = false; });
+    ASSERT_TRUE(waitUntil([&] { return lines().size() == 2; }));
+    EXPECT_EQ(lines()[1].at("event"), "unlocked");
+    EXPECT_EQ(lines()[1].at("source"), "remote");
+    EXPECT_TRUE(delegate.state().enabled);
+}
+
+TEST_F(SessionCaptureTest, TheJournalFollowsNoLinkPlantedInItsPlace) {
+    const auto directory = *ScreenLockJournal::directory();
+    std::filesystem::create_directories(directory);
+    const auto target = home() / "elsewhere.txt";
+    std::ofstream(target) << "kept\n";
+    std::filesystem::create_symlink(target, directory / ScreenLockJournal::fileName);
+    ScreenLockJournal::append({{"event", "locked"}}, directory);
+    std::ifstream in(target);
+    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(content, "kept\n");
+}
+
+TEST_F(SessionCaptureTest, AFullJournalMovesToTheOlderGeneration) {
+    const auto directory = home() / "journal";
+    ScreenLockJournal::append({{"event", "first"}}, directory, 10);
+    ScreenLockJournal::append({{"event", "second"}}, directory, 10);
+    const auto read = [&](const char* name) {
+        std::ifstream in(directory / name);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    EXPECT_NE(read(ScreenLockJournal::rotatedName).find("\"first\""), std::string::npos);
+    EXPECT_NE(read(ScreenLockJournal::fileName).find("\"second\""), std::string::npos);
+    EXPECT_EQ(read(ScreenLockJournal::fileName).find("\"first\""), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vantoro::testing
