@@ -3,19 +3,12 @@
 #include "native/App/capture/CaptureController.h"
 #include "native/App/capture/CaptureStopTexts.h"
 #include "native/App/pairing/MacError.h"
+#include "platform/types/ExceptionDescription.h"
 
 namespace vantoro {
 namespace {
 
-std::string describe(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& failure) {
-        return failure.what();
-    } catch (...) {
-        return "Unknown error.";
-    }
-}
+std::string describe(const std::exception_ptr& failure) { return platform::exceptionDescription(failure, "Unknown error."); }
 
 // The first characters of `text` the notice carries, never cutting one in two.
 std::string firstCharacters(std::string text) {

@@ -8,6 +8,7 @@
 #include "platform/mac/DisplayServices.h"
 #include "platform/tasks/CancellationToken.h"
 #include "platform/tasks/Clock.h"
+#include "platform/types/ExceptionDescription.h"
 
 namespace vantoro::shell {
 namespace {
@@ -30,15 +31,7 @@ bool requestsVirtual(const json& request) { return Members::boolean(request, "vi
 
 double uptime() { return platform::Clock::current().uptimeSeconds(); }
 
-std::string describe(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& error) {
-        return error.what();
-    } catch (...) {
-        return "The capture failed.";
-    }
-}
+std::string describe(const std::exception_ptr& failure) { return platform::exceptionDescription(failure, "The capture failed."); }
 
 }  // namespace
 

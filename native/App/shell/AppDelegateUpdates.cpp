@@ -27,6 +27,7 @@
 #include "platform/tasks/Clock.h"
 #include "platform/tasks/SerialQueue.h"
 #include "platform/tasks/SerialQueueCall.h"
+#include "platform/types/ExceptionDescription.h"
 
 namespace vantoro::shell {
 namespace {
@@ -37,13 +38,7 @@ constexpr const char* kNotInApplicationsText = "Install Vantoro in Applications 
 double lastActivationUpdateCheck = -std::numeric_limits<double>::infinity();
 
 std::string describe(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& error) {
-        return error.what();
-    } catch (...) {
-        return "An unknown error occurred.";
-    }
+    return platform::exceptionDescription(failure, "An unknown error occurred.");
 }
 
 // The archive fell short or its hash differed: the website may have moved on to another release since.

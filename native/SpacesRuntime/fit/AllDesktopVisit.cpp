@@ -6,14 +6,15 @@
 #include "native/SpacesRuntime/SpaceWriterLock.h"
 #include "native/SpacesRuntime/fit/DesktopFitFailure.h"
 #include "native/SpacesRuntime/model/DesktopSelectionIdentity.h"
+#include "native/SpacesRuntime/model/NativeSpaceFailure.h"
 #include "native/SpacesRuntime/operations/EffectGate.h"
 #include "native/SpacesRuntime/operations/FrameSettling.h"
-#include "native/SpacesRuntime/model/NativeSpaceFailure.h"
 #include "native/SpacesRuntime/operations/NativeSpaceTilePlan.h"
 #include "native/SpacesRuntime/operations/PhaseBudget.h"
 #include "native/SpacesRuntime/retirements/RunRetirementReceipts.h"
 #include "native/SpacesRuntime/storage/JournalError.h"
 #include "platform/tasks/Clock.h"
+#include "platform/types/ExceptionDescription.h"
 
 namespace vantoro {
 namespace {
@@ -46,13 +47,7 @@ bool aloneOn(const Snapshot& reading, const Window& window, uint64_t space) {
 bool settled(const FrameIntent& frame) { return frame.restored || frame.phase == IntentPhase::confirmed; }
 
 std::string describe(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& error) {
-        return error.what();
-    } catch (...) {
-        return "An error without a description.";
-    }
+    return platform::exceptionDescription(failure, "An error without a description.");
 }
 
 // The controlled windows of `reading` by the one ordinary desktop of `display`
