@@ -465,6 +465,12 @@ public:
     // The one fullscreen window the capture probe may capture; only the
     // capture probe mode sets it.
     std::optional<LocalOwnedFullscreenProbe> localOwnedFullscreenProbe;
+    // Set by the display route probe: a start onto the private display then
+    // prepares it and reads its mirror route back, and returns with no
+    // arrangement, readiness or stream.
+    bool nativeRouteProbeOnly = false;
+    // That readback as compact JSON; absent until such a start recorded it.
+    std::optional<std::string> nativeRouteProbeReadback;
     // The recorder every screen frame handed to the encoder is offered to
     // (read on the video queue, so kept under the stream lock).
     void setMatchedProbe(std::shared_ptr<MatchedCaptureProbe> probe);

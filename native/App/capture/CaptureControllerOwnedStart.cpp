@@ -25,6 +25,7 @@
 #include "native/SpacesRuntime/session/NativeSpacesSession.h"
 #include "native/bridge/VTCurrentSpace.h"
 #include "native/bridge/VTDesktopAdapter.h"
+#include "platform/encoding/JsonWriter.h"
 #include "platform/mac/DisplayServices.h"
 #include "platform/mac/FrontmostApplication.h"
 #include "platform/mac/RunningApplication.h"
@@ -71,12 +72,15 @@ QCoro::Task<void> CaptureController::startOnOwnedDisplay(CaptureStartRun& run) {
 }
 
 void CaptureController::prepareOwnedSource(CaptureStartRun& run) {
-    // CapCut leaves full screen before the display changes, through a refresh
-    // this build does not make: stop before any effect instead.
-    if (capCutRefresh_ || CapCutFullscreenRefresh::detect(run.captured)) {
-        throw MacError::message(CaptureStartTexts::capCutOnPrivateDisplayUnavailable);
+    // The route probe captures no source: it looks for none.
+    if (!nativeRouteProbeOnly) {
+        // CapCut leaves full screen before the display changes, through a
+        // refresh this build does not make: stop before any effect instead.
+        if (capCutRefresh_ || CapCutFullscreenRefresh::detect(run.captured)) {
+            throw MacError::message(CaptureStartTexts::capCutOnPrivateDisplayUnavailable);
+        }
+        requireNoFullscreenSource(run.captured);
     }
-    requireNoFullscreenSource(run.captured);
     // The app layout needs the overflow baseline taken before any display
     // effect; a compatible layout or a compatibility app needs it too.
     bool layoutRequired = run.minimumLogicalSize.has_value();
@@ -97,7 +101,7 @@ void CaptureController::prepareOwnedSource(CaptureStartRun& run) {
     }
     run.adapter = virtual_ ? virtual_ : std::make_shared<VTDesktopAdapter>();
     virtual_ = run.adapter;
-    requireNoFullscreenSource(examinedDisplay(run));
+    if (!nativeRouteProbeOnly) requireNoFullscreenSource(examinedDisplay(run));
 }
 
 bool CaptureController::showsNoDisplay(const VTDesktopAdapter* adapter) {
@@ -246,10 +250,15 @@ QCoro::Task<void> CaptureController::routeOwnedDisplay(CaptureStartRun& run) {
     run.captured = route->display;
     geometry_.desktopScale = route->scale;
     if (showsNoDisplay(run.adapter.get()) && virtual_ == run.adapter) virtual_.reset();
+    const NativeSpaceAdapter reader(NativeSpacePolicy::disabled, std::nullopt);
+    if (nativeRouteProbeOnly) {
+        const auto probed = reader.mirrorRouteReadback(run.adapter->physicalDisplayID(), run.adapter->displayID(), run.captured);
+        nativeRouteProbeReadback = platform::JsonWriter::write(probed.toJson());
+        co_return;
+    }
     if (windows_.arrangementYielded()) co_return;
     // The owned mirror route, proven by two readings, names the display the
     // Spaces session works on.
-    const NativeSpaceAdapter reader(NativeSpacePolicy::disabled, std::nullopt);
     const auto readback = reader.mirrorRouteReadback(run.adapter->physicalDisplayID(), run.adapter->displayID(), run.captured);
     run.managed = readback.resolvedDisplay(nativeSpacesSession_ ? std::optional<uint32_t>(nativeManagedDisplay_) : std::nullopt);
     if (!automaticNativeArrangement_) co_return;

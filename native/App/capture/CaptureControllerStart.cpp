@@ -114,6 +114,7 @@ QCoro::Task<void> CaptureController::runStart(CaptureStartRun& run, FailureHandl
     if (ownedPath) {
         auto owned = startOnOwnedDisplay(run);
         co_await std::move(owned);
+        if (nativeRouteProbeOnly) co_return;
     } else {
         prepareMainDisplaySource(run);
     }

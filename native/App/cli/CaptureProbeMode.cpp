@@ -17,11 +17,12 @@
 #include "native/App/cli/ExitStatus.h"
 #include "native/App/cli/ModeHost.h"
 #include "native/App/cli/SingleInstance.h"
-#include "native/App/cli/UnavailableMode.h"
 #include "native/App/diagnostics/MatchedCaptureProbe.h"
+#include "native/App/pairing/MacError.h"
 #include "native/SpacesRuntime/fullscreen/LocalOwnedFullscreenProbe.h"
 #include "platform/files/FileDescriptor.h"
 #include "platform/tasks/Clock.h"
+#include "platform/types/ExceptionDescription.h"
 
 namespace vantoro::cli::CaptureProbeMode {
 namespace {
@@ -119,15 +120,7 @@ nlohmann::json displayRequest(const ProbeShape& shape) {
 
 void printLine(const nlohmann::json& line) { std::printf("%s\n", line.dump().c_str()); }
 
-std::string messageOf(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& thrown) {
-        return thrown.what();
-    } catch (...) {
-        return "Unknown error.";
-    }
-}
+std::string messageOf(const std::exception_ptr& error) { return platform::exceptionDescription(error, "Unknown error."); }
 
 QCoro::Task<void> stopCapture(CaptureController& capture) {
     auto stopping = capture.stop(CaptureStopRequest::full(false), CaptureStopCoordinator::Origin::external);
@@ -145,6 +138,32 @@ void printReadyLines(CaptureController& capture) {
                {"nativeSpacesMode", capture.nativeSpacesMode()},
                {"desktopEvidence", capture.nativeDesktopProbeEvidence()}});
     std::printf("LOCAL_CAPTURE_READY\n");
+}
+
+// The mirror route the start read back; a readback that is not a JSON
+// object is no evidence.
+nlohmann::json recordedRoute(const CaptureController& capture) {
+    if (capture.nativeRouteProbeReadback) {
+        nlohmann::json route = nlohmann::json::parse(*capture.nativeRouteProbeReadback);
+        if (route.is_object()) return route;
+    }
+    throw MacError::message("Display route evidence was not recorded.");
+}
+
+// The route probe's start made no stream: the readback, the stop and the
+// result line; a throw goes to the failure path.
+QCoro::Task<int> runRouteProbe(CaptureController& capture) {
+    const nlohmann::json route = recordedRoute(capture);
+    auto stopping = stopCapture(capture);
+    co_await std::move(stopping);
+    if (const auto held = capture.stopCoordinator().failure()) std::rethrow_exception(held);
+    printLine({{"nativeDisplayRouteProbe", true},
+               {"captureStarted", false},
+               {"arrangementDispatched", false},
+               {"guiStopInvoked", false},
+               {"cleanupPath", "CaptureController.stop"},
+               {"route", route}});
+    co_return done;
 }
 
 // The capture, its hold, its stop and the counters; a throw goes to the
@@ -226,11 +245,13 @@ QCoro::Task<int> runProbe(const ArgumentVector& arguments, const ProbeShape& sha
     try {
         capture.localOwnedFullscreenProbe = LocalOwnedFullscreenProbe::parse(arguments.all());
         capture.setNativeSpacesMode(shape.nativeMode);
-        // The controller has no route-only start, so the route probe cannot
-        // read a route back without starting a stream.
-        if (shape.routeProbe) co_return reportUnavailable(kRouteOption);
+        capture.nativeRouteProbeOnly = shape.routeProbe;
         auto starting = capture.start(displayRequest(shape), {}, {}, std::nullopt, true);
         co_await std::move(starting);
+        if (shape.routeProbe) {
+            auto routing = runRouteProbe(capture);
+            co_return co_await std::move(routing);
+        }
         auto running = runCapture(capture, sink, shape);
         co_return co_await std::move(running);
     } catch (...) {

@@ -164,6 +164,25 @@ TEST_F(CaptureProbeModeTest, EvidenceThatCannotBeCreatedFreshStopsTheProbeBefore
     }
 }
 
+TEST_F(CaptureProbeModeTest, TheRouteProbeReadsThePrivateDisplaysMirrorRouteBackWithoutAStream) {
+    const auto run = runProgram({"--probe-native-display-route", "--retina-phone"});
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    const auto printed = lines(run.out);
+    ASSERT_EQ(printed.size(), 1u) << run.out;
+    EXPECT_EQ(printed[0].find("{\"arrangementDispatched\":false,\"captureStarted\":false,"
+                              "\"cleanupPath\":\"CaptureController.stop\",\"guiStopInvoked\":false,"
+                              "\"nativeDisplayRouteProbe\":true,\"route\":{"),
+              0u)
+        << printed[0];
+    const auto route = json::parse(printed[0])["route"];
+    EXPECT_EQ(route["physical"], 1);
+    EXPECT_GT(route["virtual"].get<uint32_t>(), 1u) << "the start made the private display";
+    EXPECT_TRUE(route.contains("first") && route.contains("second")) << "two readings of the topology";
+    // The stop closed the private display again.
+    EXPECT_EQ(simulatedMac().read().displays.size(), 1u);
+    EXPECT_EQ(simulatedMac().read().display(1)->mirrorOf.value_or(0), 0u);
+}
+
 TEST_F(CaptureProbeModeTest, ARefusedStartPrintsItsSentenceAndStillWritesTheSummary) {
     simulatedMac().transact([](sim::SimState& state) { state.permissions.screenRecording = false; });
     const auto run = runProgram(
