@@ -171,16 +171,18 @@ void AppDelegate::startRefreshTimer() {
 // Any failure ends the request silently: the saved details stay as they were.
 void AppDelegate::requestDeviceDetails() {
     if (!state_.config) return;
-    deviceDetails_ = ShellTask::start([this, pairing = *state_.config]() -> QCoro::Task<void> {
-        nlohmann::ordered_json reply;
-        try {
-            const QUrl url = endpointURL(pairing.Endpoint);
-            reply = co_await postJSON(url, "/api/device/info", deviceEnvelope(pairing, "/api/device/info", nullptr));
-        } catch (const std::exception&) {
-            co_return;
-        }
-        if (state_.config && state_.config->DeviceID == pairing.DeviceID) updateMetadata(reply);
-    });
+    // The reply can arrive after the delegate is gone (a quit, a test's end).
+    deviceDetails_ =
+        ShellTask::start([this, alive = QPointer<AppDelegate>(this), pairing = *state_.config]() -> QCoro::Task<void> {
+            nlohmann::ordered_json reply;
+            try {
+                const QUrl url = endpointURL(pairing.Endpoint);
+                reply = co_await postJSON(url, "/api/device/info", deviceEnvelope(pairing, "/api/device/info", nullptr));
+            } catch (const std::exception&) {
+                co_return;
+            }
+            if (alive && state_.config && state_.config->DeviceID == pairing.DeviceID) updateMetadata(reply);
+        });
 }
 
 }  // namespace vantoro::shell
