@@ -147,6 +147,25 @@ TEST_F(ProbeModeTest, TheAdaptationProbeMirrorsEveryShapeAndGivesTheDisplayBack)
     EXPECT_EQ(after.mode, before.mode);
 }
 
+TEST_F(ProbeModeTest, ARetinaPortraitThatSettlesOnlyAtScaleOneIsNotAdapted) {
+    // The private display never takes the Retina portrait's scale-2 mode in
+    // its ten settles; the shape then settles at scale 1, which the probe
+    // must not count as a Retina adaptation.
+    simulatedMac().transact([](sim::SimState& state) {
+        SimScenario::addFault(state, "configureDisplayMode", sim::FaultEffect::fail, nullptr, 0, 10);
+    });
+    const ProgramRun run = runProgram({"--probe-adapt"});
+
+    EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+    EXPECT_TRUE(
+        run.out.starts_with("{\"retinaAdapted\":false,\"retinaMirror\":true,\"retinaLogicalWidth\":1560,"
+                            "\"retinaLogicalHeight\":2160,\"retinaPixelWidth\":1560,\"retinaPixelHeight\":2160}\n"))
+        << run.out;
+    EXPECT_NE(run.out.find("{\"phoneAdapted\":true,"), std::string::npos) << "the later shapes still adapt: " << run.out;
+    EXPECT_NE(run.out.find("\"retinaCorrect\":false,\"restored\":true}"), std::string::npos) << run.out;
+    EXPECT_FALSE(simulatedMac().read().hasFault("configureDisplayMode")) << "every settle at scale 2 was tried";
+}
+
 TEST_F(ProbeModeTest, TheVirtualDisplayProbeNeedsTheCaptureFrameworkToListTheDisplay) {
     const std::regex listed("\\{\"created\":true,\"displayId\":[1-9][0-9]*,\"captureWidth\":1280,\"captureHeight\":720\\}\n");
     const ProgramRun run = runProgram({"--probe-virtual"});
