@@ -21,6 +21,7 @@
 #include "tests/app/pairing/WebsitePairing.h"
 #include "tests/app/pairing/WebsiteTest.h"
 #include "tests/app/shell/DelegateTasks.h"
+#include "tests/app/shell/PairedMac.h"
 #include "tests/app/shell/SilentAudio.h"
 #include "tests/app/transport/HelperDouble.h"
 #include "tests/support/KeyringSession.h"
@@ -103,15 +104,8 @@ protected:
         IdentityStore::remove();
         helper_ = std::make_unique<HelperDouble>(home() / "bundle" / "Vantoro.app", "0.1.119");
         setEnvironment("VANTORO_MAIN_BUNDLE", helper_->bundle().string());
-        simulatedMac().transact([](sim::SimState& state) {
-            state.permissions.screenRecording = true;
-            state.permissions.accessibility = true;
-        });
-        pairing_ = pairWithWebsite(site());
-        IdentityStore::save(pairing_);
-        // The owner's last choice was Stop: the launch leaves access off.
+        pairing_ = pairMacWithAccessOff(simulatedMac(), site());
         auto defaults = platform::UserDefaults::standard();
-        ASSERT_TRUE(AccessIntentPreference::set(false, pairing_, defaults));
         // The session control's requests are counted exactly; diagnostic reports are tested on their own.
         defaults.setBool(DiagnosticPreference::key, false);
     }

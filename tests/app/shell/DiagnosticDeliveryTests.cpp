@@ -22,6 +22,7 @@
 #include "tests/app/pairing/WebsiteTest.h"
 #include "tests/app/shell/DelegateTasks.h"
 #include "tests/app/shell/IdleCapture.h"
+#include "tests/app/shell/PairedMac.h"
 #include "tests/app/shell/SilentAudio.h"
 #include "tests/app/shell/SteppedClock.h"
 #include "tests/app/transport/HelperDouble.h"
@@ -60,14 +61,8 @@ protected:
         IdentityStore::remove();
         helper_ = std::make_unique<HelperDouble>(home() / "bundle" / "Vantoro.app", "0.1.119");
         setEnvironment("VANTORO_MAIN_BUNDLE", helper_->bundle().string());
-        simulatedMac().transact([](sim::SimState& state) {
-            state.permissions.screenRecording = true;
-            state.permissions.accessibility = true;
-        });
-        pairing_ = pairWithWebsite(site());
-        IdentityStore::save(pairing_);
+        pairing_ = pairMacWithAccessOff(simulatedMac(), site());
         auto defaults = platform::UserDefaults::standard();
-        ASSERT_TRUE(AccessIntentPreference::set(false, pairing_, defaults));
         defaults.setBool("vantoro.localNetworkExplained.v1", true);
         device_ = platform::Directories::applicationSupport() / RemoteDiagnosticReporter::baseDirectoryName /
                   RemoteDiagnosticReporter::deviceDirectoryName(pairing_.DeviceID);

@@ -26,6 +26,7 @@
 #include "tests/app/pairing/WebsitePairing.h"
 #include "tests/app/pairing/WebsiteTest.h"
 #include "tests/app/shell/DelegateTasks.h"
+#include "tests/app/shell/PairedMac.h"
 #include "tests/app/shell/SilentAudio.h"
 #include "tests/app/transport/HelperDouble.h"
 #include "tests/support/BuildPaths.h"
@@ -62,14 +63,8 @@ protected:
                                         helper_->bundle() / "Contents/MacOS/VantoroMac");
         setEnvironment("VANTORO_MAIN_BUNDLE", helper_->bundle().string());
         std::filesystem::create_directories(platform::Directories::applicationSupport());
-        simulatedMac().transact([](sim::SimState& state) {
-            state.permissions.screenRecording = true;
-            state.permissions.accessibility = true;
-        });
-        pairing_ = pairWithWebsite(site());
-        IdentityStore::save(pairing_);
+        pairing_ = pairMacWithAccessOff(simulatedMac(), site());
         auto defaults = platform::UserDefaults::standard();
-        ASSERT_TRUE(AccessIntentPreference::set(false, pairing_, defaults));
         defaults.setBool(DiagnosticPreference::key, false);
     }
 
