@@ -17,17 +17,13 @@
 #include "platform/encoding/Sha256.h"
 #include "tests/app/pairing/WebsitePairing.h"
 #include "tests/app/pairing/WebsiteTest.h"
+#include "tests/support/FileBytes.h"
 
 namespace vantoro::testing {
 namespace {
 
 namespace fs = std::filesystem;
 using Archive = WebsiteDouble::UpdateArchive;
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 void writeFile(const fs::path& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -117,7 +113,7 @@ TEST_F(UpdateDownloadTest, TheSignedRequestStreamsTheArchiveIntoAPrivateWorkDire
     const std::string bytes(200'000, 'u');
     site().offerUpdateArchive({bytes});
     EXPECT_EQ(download(static_cast<int64_t>(bytes.size())), "no error");
-    EXPECT_EQ(readFile(attempt_ / "update.zip"), bytes);
+    EXPECT_EQ(fileBytes(attempt_ / "update.zip"), bytes);
     EXPECT_EQ(percents_.back(), 100);
     EXPECT_TRUE(std::is_sorted(percents_.begin(), percents_.end()));
     EXPECT_EQ(std::adjacent_find(percents_.begin(), percents_.end()), percents_.end()) << "each percent once";
@@ -172,13 +168,13 @@ TEST(UpdateInstallPlanTest, ThePlanHoldsExactlyFiveKeysForItsOwnerOnly) {
     fs::create_directories(directory);
     const UpdateInstallPlan plan{4242, "0.1.119", "0.1.120", std::string(64, 'c'), 12345};
     const fs::path written = plan.write(directory);
-    const auto stored = nlohmann::json::parse(readFile(written));
+    const auto stored = nlohmann::json::parse(fileBytes(written));
     EXPECT_EQ(stored, (nlohmann::json{{"parentPID", 4242},
                                       {"oldVersion", "0.1.119"},
                                       {"newVersion", "0.1.120"},
                                       {"sha256", std::string(64, 'c')},
                                       {"bytes", 12345}}));
-    EXPECT_EQ(readFile(written).find_first_of(" \n"), std::string::npos) << "compact";
+    EXPECT_EQ(fileBytes(written).find_first_of(" \n"), std::string::npos) << "compact";
     EXPECT_EQ(fs::status(written).permissions(), fs::perms::owner_read | fs::perms::owner_write);
     fs::remove_all(directory);
 }

@@ -28,6 +28,7 @@
 #include "tests/app/shell/PairedMac.h"
 #include "tests/app/shell/SilentAudio.h"
 #include "tests/app/transport/HelperDouble.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/KeyringSession.h"
 #include "tests/support/WaitUntil.h"
 
@@ -57,11 +58,6 @@ public:
     void open(const QUrl& page) override { opened.push_back(page.toString().toStdString()); }
     std::vector<std::string> opened;
 };
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 void writeFile(const fs::path& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -233,7 +229,7 @@ TEST_F(UpdateFlowTest, UpdateNowWithAccessOnVerifiesHandsOverAndQuits) {
     const auto work = attempts();
     ASSERT_EQ(work.size(), 1u);
     EXPECT_EQ(install.at("arguments"), json::array({"--install-update", (work[0] / "plan.json").string()}));
-    const json plan = json::parse(readFile(work[0] / "plan.json"));
+    const json plan = json::parse(fileBytes(work[0] / "plan.json"));
     EXPECT_EQ(plan, (json{{"parentPID", ::getpid()},
                           {"oldVersion", kInstalled},
                           {"newVersion", kOffered},
