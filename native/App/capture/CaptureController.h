@@ -40,6 +40,8 @@
 #include "native/App/capture/NativeCreateReview.h"
 #include "native/App/capture/OwnedFullscreenAdaptation.h"
 #include "native/App/capture/ReviewedDesktopAdmission.h"
+#include "native/App/diagnostics/CaptureContextSampler.h"
+#include "native/App/diagnostics/CaptureDiagnosticRing.h"
 #include "native/App/diagnostics/CapturePipelineEvidence.h"
 #include "native/App/diagnostics/MatchedCaptureProbe.h"
 #include "native/App/diagnostics/MatchedProbeHostContext.h"
@@ -551,6 +553,28 @@ public:
     // Reports the launch-time self-repair's result.
     void recordSelfRepair(int64_t archived, bool displayRestored);
 
+    // Local capture diagnostics (CaptureControllerLocalDiagnostics.cpp): the
+    // ring of the running capture's numeric records, the context sampler
+    // that feeds it once a second and the export the owner may save.
+    CaptureDiagnosticRing& diagnostics() { return diagnostics_; }
+    CaptureContextSampler& diagnosticSampler();
+    // The local switch: stops monitoring, forgets every record and, when on
+    // during a capture, collects for it at once.
+    void enableLocalDiagnostics(bool on);
+    // Drops every record, kept ones too, and stops monitoring; the switch stays.
+    void discardDetailedDiagnostics();
+    // Binds the sampler to `stream` of capture `generation`, samples at once
+    // and then once a second while that capture runs and the ring collects.
+    void startDiagnosticMonitoring(uint32_t display, const std::shared_ptr<Stream>& stream, int64_t generation);
+    // The main-thread half of a context sample of `display`, read now, and the
+    // slow half to run on the sampler's queue; nothing unless the ring
+    // collects, `stream` is current and configured.
+    std::optional<CaptureContextSampler::Read> diagnosticContextRead(uint32_t display, const std::shared_ptr<Stream>& stream);
+    // The local export file's body: the ring's records with the kept cleanup
+    // diagnostic and primary failure fields. Throws the ring's,
+    // CleanupDiagnosticExport's or DiagnosticFailureFile's failure.
+    std::string exportLocalDiagnostics() const;
+
     const CaptureRateState& rates() const { return rates_; }
     // The video path as it stands once the video queue has run what it holds.
     CaptureVideoPath videoPath();
@@ -762,6 +786,15 @@ private:
     nlohmann::json cleanupObservationNumeric_ = nlohmann::json::object();
     std::optional<nlohmann::json> cleanupDiagnostic_;
     bool lastRequestedVirtual_ = false;
+    // Local capture diagnostics; the sampler publishes into the ring.
+    CaptureDiagnosticRing diagnostics_;
+    std::unique_ptr<CaptureContextSampler> diagnosticSampler_;
+    std::optional<platform::MainTask> diagnosticMonitor_;
+    void stopDiagnosticMonitor();
+    CaptureContextSampler::DidRead diagnosticReadReport(int64_t generation, const std::shared_ptr<Stream>& stream);
+    static QCoro::Task<void> monitorDiagnostics(std::weak_ptr<CaptureController*> alive, uint32_t display,
+                                                std::weak_ptr<Stream> watched, int64_t generation,
+                                                CaptureContextSampler::Token token, platform::CancellationToken cancel);
     // The capture start's own state; its diagnostics bookkeeping is above.
     bool parkAdopting_ = false;
     std::optional<platform::MainTask> layoutMonitor_;

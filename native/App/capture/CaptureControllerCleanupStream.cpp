@@ -47,6 +47,9 @@ QCoro::Task<void> CaptureController::stopStreamStage(CaptureStopRequest request,
     }
     configuration_.reset();
     run.cleanupSession = nativeSpacesSession_ ? nativeSpacesSession_ : ownedDisplaySession_;
+    // The stopped capture's records stay for the owner to save while the switch is on.
+    diagnostics_.endCapture(run.stopGeneration, diagnostics_.collecting());
+    stopDiagnosticMonitor();
     auto stopping = stopOrDrain(stream, binding, request, run);
     co_await std::move(stopping);
     if (!request.keepLocalAudioMuted) {

@@ -32,6 +32,9 @@ void CaptureController::streamDidOutput(Stream& stream, const platform::CaptureS
 
 void CaptureController::streamDidOutputScreen(Stream& stream, const platform::CaptureSample& sample) {
     pipelineEvidence_.note(Evidence::samples);
+    if (diagnostics_.collecting()) {
+        diagnostics_.append(DiagnosticFrame::of(sample), &stream, platform::Clock::current().uptimeSeconds());
+    }
     const auto status = CaptureSampleReading::status(sample);
     if (!status) return;
     const bool complete = *status == platform::CaptureSample::complete;

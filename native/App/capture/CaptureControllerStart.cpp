@@ -86,8 +86,7 @@ QCoro::Task<void> CaptureController::runStart(CaptureStartRun& run, FailureHandl
     checkStartJournals(run.wantsVirtual);
     run.generation = raiseGeneration();
     numericTrail_.note(run.generation, kPreconditionsStage, 0, 0, 0);
-    // The ring that switches the counters on is not built; they stay off.
-    pipelineEvidence_.reset(false);
+    pipelineEvidence_.reset(diagnostics_.collecting());
     primaryFailureNumeric_.reset();
     startupNumeric_ = nlohmann::json::object();
     sourceOverflowBaseline_.reset();
@@ -95,6 +94,7 @@ QCoro::Task<void> CaptureController::runStart(CaptureStartRun& run, FailureHandl
     setStartFailureStage(2);
     routeFailures(std::move(onFailure), run.generation);
     nativeFullscreenLastCleanup_ = nlohmann::ordered_json::object();
+    diagnostics_.beginCapture(run.generation);
     watchStartInput();
     run.inputEpoch = windows_.beginArrangement();
     startInputEpoch_ = run.inputEpoch;

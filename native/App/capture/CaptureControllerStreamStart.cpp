@@ -57,6 +57,7 @@ QCoro::Task<void> CaptureController::startStream(const CaptureStartRun& run, con
     setStream(stream);
     setConfiguration(configuration);
     if (callbacks.displayChanged) callbacks.displayChanged(display);
+    startDiagnosticMonitoring(display, stream, run.generation);
     if (!startStillValid(run, false)) throw platform::CancellationError();
     setStartFailureStage(9);
     const auto binding = streamBinding(*stream);

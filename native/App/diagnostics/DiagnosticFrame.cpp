@@ -2,10 +2,11 @@
 
 #include <cmath>
 
+#include "native/App/diagnostics/DiagnosticAttachmentParser.h"
+
 namespace vantoro {
 namespace {
 
-constexpr double kCoordinateLimit = 1'000'000;
 constexpr double kScaleLimit = 1024;
 constexpr int64_t kBufferLimit = 32'768;
 
@@ -15,32 +16,8 @@ const nlohmann::json* attachment(const platform::CaptureSample& sample, const ch
     return found == sample.attachments->end() ? nullptr : &*found;
 }
 
-// A number that is not a Boolean, with a finite value.
-std::optional<double> number(const nlohmann::json* value) {
-    if (!value || !value->is_number()) return std::nullopt;
-    const double read = value->get<double>();
-    return std::isfinite(read) ? std::optional(read) : std::nullopt;
-}
-
-bool sane(double value) { return std::isfinite(value) && std::fabs(value) <= kCoordinateLimit; }
-
-bool sane(const DiagnosticRect& rect) { return sane(rect.x) && sane(rect.y) && sane(rect.width) && sane(rect.height); }
-
-// The rectangle dictionary form: "X", "Y", "Width", "Height", each a finite
-// number, within the coordinate limit.
-std::optional<DiagnosticRect> rectangle(const nlohmann::json* value) {
-    if (!value || !value->is_object()) return std::nullopt;
-    double parts[4] = {};
-    const char* keys[] = {"X", "Y", "Width", "Height"};
-    for (int i = 0; i < 4; ++i) {
-        const auto found = value->find(keys[i]);
-        const auto read = number(found == value->end() ? nullptr : &*found);
-        if (!read) return std::nullopt;
-        parts[i] = *read;
-    }
-    const DiagnosticRect rect{parts[0], parts[1], parts[2], parts[3]};
-    return sane(rect) ? std::optional(rect) : std::nullopt;
-}
+using DiagnosticAttachmentParser::number;
+using DiagnosticAttachmentParser::rectangle;
 
 int64_t frameStatus(const nlohmann::json* value) {
     const auto read = number(value);
@@ -70,18 +47,14 @@ DiagnosticFrame DiagnosticFrame::of(const platform::CaptureSample& sample) {
 }
 
 bool DiagnosticFrame::finite() const {
-    return (!contentRect || sane(*contentRect)) && withinScale(contentScale) && withinScale(scaleFactor) &&
+    return (!contentRect || contentRect->bounded()) && withinScale(contentScale) && withinScale(scaleFactor) &&
            withinBuffer(bufferWidth) && withinBuffer(bufferHeight);
 }
 
-nlohmann::ordered_json DiagnosticFrame::toJson() const {
-    nlohmann::ordered_json json = {{"status", status}};
-    if (bufferWidth) json["bufferWidth"] = *bufferWidth;
-    if (bufferHeight) json["bufferHeight"] = *bufferHeight;
-    if (contentRect) json["contentRect"] = contentRect->toJson();
-    if (contentScale) json["contentScale"] = *contentScale;
-    if (scaleFactor) json["scaleFactor"] = *scaleFactor;
-    return json;
+nlohmann::ordered_json DiagnosticFrame::toJson() const { return platform::JsonRecord::write(*this); }
+
+DiagnosticFrame DiagnosticFrame::fromJson(const nlohmann::json& json) {
+    return platform::JsonRecord::read<DiagnosticFrame>(json);
 }
 
 }  // namespace vantoro

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "native/SpacesRuntime/capcut/DiagnosticRect.h"
+#include "platform/encoding/JsonRecord.h"
 #include "platform/screencapture/CaptureSample.h"
 
 namespace vantoro {
@@ -23,12 +24,24 @@ struct DiagnosticFrame {
 
     bool operator==(const DiagnosticFrame&) const = default;
 
+    template <typename Self, typename Visitor>
+    static void fields(Self& self, Visitor& visit) {
+        visit("status", self.status);
+        visit("bufferWidth", self.bufferWidth);
+        visit("bufferHeight", self.bufferHeight);
+        visit("contentRect", self.contentRect);
+        visit("contentScale", self.contentScale);
+        visit("scaleFactor", self.scaleFactor);
+    }
+
     // The sample's frame as the attachments and image buffer describe it.
     static DiagnosticFrame of(const platform::CaptureSample& sample);
     // Finite values within the evidence ranges (the status takes no part).
     bool finite() const;
     // Every present field; absent ones are left out.
     nlohmann::ordered_json toJson() const;
+    // Absent or null optional keys read as absent; unknown keys are ignored.
+    static DiagnosticFrame fromJson(const nlohmann::json& json);
 };
 
 }  // namespace vantoro

@@ -12,6 +12,8 @@ namespace DiagnosticPreference {
 inline constexpr const char* key = "vantoro.numericDiagnostics.enabled.v1";
 
 bool enabled(const platform::UserDefaults& defaults);
+// What the checkbox writes; nothing else writes the switch.
+void store(platform::UserDefaults& defaults, bool on);
 
 }  // namespace DiagnosticPreference
 }  // namespace vantoro

@@ -12,6 +12,7 @@
 #include <QCoro/QCoroTask>
 
 #include "native/App/layout/AdaptedDisplay.h"
+#include "native/App/layout/DiagnosticWindow.h"
 #include "native/App/layout/LayoutWindow.h"
 #include "native/App/layout/RingPosition.h"
 #include "native/App/layout/WindowCycleOutcome.h"
@@ -206,6 +207,12 @@ public:
     int arranged() const { return arranged_; }
     const std::vector<std::vector<std::string>>& pages() const { return pages_; }
     size_t page() const { return page_; }
+
+    // A reader of the current page's window geometry for the capture
+    // diagnostics: it holds copies of the page's first two saved windows and,
+    // run later on any thread, reads each through accessibility into a
+    // layout-source DiagnosticWindow, in page order. Nothing without a page.
+    std::function<std::vector<DiagnosticWindow>()> diagnosticWindowRead() const;
 
 private:
     // One window in the controller's care.

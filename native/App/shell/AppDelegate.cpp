@@ -48,6 +48,7 @@ AppDelegate::AppDelegate(SharedApplication& application, ShellServices services)
         services_.nativeDesktops = std::make_shared<CaptureNativeDesktops>(std::make_shared<CaptureController>());
     }
     if (!services_.alerts) services_.alerts = AlertPresenter::messageBox();
+    if (!services_.savePanel) services_.savePanel = SavePanelPresenter::fileDialog();
     if (!services_.browser) services_.browser = BrowserOpener::system();
     if (!services_.diagnostics) services_.diagnostics = std::make_shared<TrailDiagnostics>();
     services_.capture->setCleanupNotice([this](const std::string& text) {

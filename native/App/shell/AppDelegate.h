@@ -1,7 +1,9 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -47,6 +49,7 @@
 #include "platform/tasks/MainTask.h"
 
 class QAbstractButton;
+class QCheckBox;
 class QDialog;
 class QVBoxLayout;
 
@@ -232,6 +235,14 @@ public:
     const std::shared_ptr<RemoteDiagnosticReporter>& remoteDiagnosticReporter() const { return remoteDiagnosticReporter_; }
     bool remoteDiagnosticDraining() const { return remoteDiagnosticTask_ && !remoteDiagnosticTask_->isFinished(); }
     CaptureDiagnostics& captureDiagnostics() { return *services_.diagnostics; }
+    // AppDelegateLocalDiagnostics.cpp: the diagnostics checkbox, which
+    // switches local and remote diagnostics together, and the save of the
+    // local capture diagnostics to a destination the owner chooses.
+    void toggleLocalDiagnostics(QCheckBox* sender);
+    void saveLocalDiagnostics();
+    // Whether the save would go on to export: no panel open, and a connected
+    // session with the checkbox on or evidence a stopped capture left.
+    bool diagnosticSaveAvailable() const;
 
     // AppDelegateSelfRepair.cpp: one tick of the idle watchdog (every 2 s
     // from the launch on): an idle application whose cleanup stays held
@@ -472,6 +483,8 @@ private:
     // Refresh steps.
     void refreshDesktopControls();
     void refreshDiagnosticSave();
+    void finishDiagnosticSave(const std::optional<std::filesystem::path>& destination, const std::string& data, int64_t operation,
+                              int64_t actionGeneration);
     void refreshPairingLine();
     void refreshApprovedRows();
     void refreshHeading(const Permissions& granted);

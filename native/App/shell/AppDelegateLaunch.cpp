@@ -1,6 +1,7 @@
 #include <chrono>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFile>
 #include <QGuiApplication>
 #include <QIcon>
@@ -127,6 +128,8 @@ void AppDelegate::noteFirstRun() {
 // Reports of the capture and of remote buttons go to the delivery, which
 // is set up before anything can produce one.
 void AppDelegate::installDiagnostics() {
+    // The checkbox already shows the preference; the capture follows it from launch.
+    captureDiagnostics().enableLocalDiagnostics(controls_.diagnosticToggle && controls_.diagnosticToggle->isChecked());
     captureDiagnostics().setReportHandler([self = QPointer<AppDelegate>(this)](const RemoteDiagnosticIncident& report) {
         if (self) self->enqueueRemoteDiagnostic(report);
     });

@@ -64,13 +64,7 @@ void AppDelegate::refreshDesktopControls() {
                                                           !state_.pairing && !state_.installingUpdate && !state_.terminating);
 }
 
-// The capture's retained diagnostics do not exist in this build, so only a
-// connected session with reporting on has something to save.
-void AppDelegate::refreshDiagnosticSave() {
-    const bool toggleOn = controls_.diagnosticToggle && controls_.diagnosticToggle->isChecked();
-    setEnabled(controls_.diagnosticSaveButton,
-               !state_.diagnosticSaveBusy && state_.enabled && state_.phase == "connected" && toggleOn);
-}
+void AppDelegate::refreshDiagnosticSave() { setEnabled(controls_.diagnosticSaveButton, diagnosticSaveAvailable()); }
 
 void AppDelegate::refreshPairingLine() {
     if (!state_.config) {

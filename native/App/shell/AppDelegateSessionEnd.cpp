@@ -103,6 +103,7 @@ void AppDelegate::dropSessionRequests() {
 }
 
 void AppDelegate::stopAccessForLocalTransition() {
+    captureDiagnostics().discardDetailedDiagnostics();
     state_.canvasGate = CaptureCanvasTransitionGate{};
     if (recoveryTask_) recoveryTask_->cancel();
     recoveryTask_.reset();

@@ -245,12 +245,13 @@ QWidget* AppDelegate::makeAdvancedCards(QVBoxLayout& column) {
                                      {controls_.nativeSpacesFeedback.get(), controls_.restoreDesktopsButton.data(),
                                       controls_.reviewDesktopCreationButton.data()});
 
-    controls_.diagnosticToggle = static_cast<QCheckBox*>(
-        Design::makeButton(Design::ButtonFactory::checkBox, "Send diagnostic reports automatically", nullptr));
+    controls_.diagnosticToggle =
+        static_cast<QCheckBox*>(Design::makeButton(Design::ButtonFactory::checkBox, "Send diagnostic reports automatically",
+                                                   [this] { toggleLocalDiagnostics(controls_.diagnosticToggle); }));
     controls_.diagnosticToggle->setChecked(diagnosticsEnabled());
     Design::style(*controls_.diagnosticFeedback, Design::font(12), Design::muted());
-    controls_.diagnosticSaveButton =
-        Design::actionButton(ButtonStyle::standard, "Save diagnostics…", "square.and.arrow.down", nullptr);
+    controls_.diagnosticSaveButton = Design::actionButton(ButtonStyle::standard, "Save diagnostics…", "square.and.arrow.down",
+                                                          [this] { saveLocalDiagnostics(); });
     QWidget* diagnostics = Design::card(
         "Diagnostics", "waveform.path.ecg",
         {controls_.diagnosticToggle.data(), controls_.diagnosticFeedback.get(), controls_.diagnosticSaveButton.data()});

@@ -5,6 +5,8 @@
 #include <map>
 #include <string>
 
+#include "native/App/diagnostics/CaptureDiagnosticRing.h"
+#include "native/App/diagnostics/CleanupDiagnosticExport.h"
 #include "native/App/diagnostics/NumericDiagnosticTrail.h"
 #include "native/App/diagnostics/RemoteDiagnosticIncident.h"
 
@@ -12,7 +14,8 @@ namespace vantoro::shell {
 
 // What the delegate's diagnostics ask of the capture controller: its
 // numeric trail, a row noted under the present generation, the pipeline
-// counters, and the hook its failure reports go to. Main thread only.
+// counters, the hook its failure reports go to and the local capture
+// diagnostics the owner may save. Main thread only.
 class CaptureDiagnostics {
 public:
     using ReportHandler = std::function<void(const RemoteDiagnosticIncident&)>;
@@ -26,10 +29,20 @@ public:
     virtual void setReportHandler(ReportHandler handler) = 0;
     // The launch-time self-repair's report (stage 95), handed to the report hook at once.
     virtual void recordSelfRepair(int64_t archived, bool displayRestored) = 0;
+    // The local switch of the capture diagnostics.
+    virtual void enableLocalDiagnostics(bool on) = 0;
+    // Drops every detailed record, kept ones too; the switch stays.
+    virtual void discardDetailedDiagnostics() = 0;
+    // Whether a stopped or failed capture left something to save: a kept
+    // cleanup diagnostic, kept records or primary failure fields.
+    virtual bool holdsRetainedEvidence() const = 0;
+    // The local export file's body; throws when it cannot be prepared.
+    virtual std::string exportLocalDiagnostics() const = 0;
 };
 
 // The trail alone, for a delegate without a capture controller: no
-// generations, no counters, and no failure reports to hand over.
+// generations, no counters, no failure reports to hand over, and a ring that
+// no capture ever feeds.
 class TrailDiagnostics final : public CaptureDiagnostics {
 public:
     NumericDiagnosticTrail& trail() override { return trail_; }
@@ -39,9 +52,16 @@ public:
     std::map<std::string, int64_t> pipelineCounters() const override { return {}; }
     void setReportHandler(ReportHandler) override {}
     void recordSelfRepair(int64_t, bool) override {}
+    void enableLocalDiagnostics(bool on) override { ring_.setEnabledLocally(on); }
+    void discardDetailedDiagnostics() override { ring_.setEnabledLocally(ring_.collecting()); }
+    bool holdsRetainedEvidence() const override { return ring_.holdsRetainedRecords(); }
+    std::string exportLocalDiagnostics() const override {
+        return CleanupDiagnosticExport::combine(ring_.exportLocally(), std::nullopt);
+    }
 
 private:
     NumericDiagnosticTrail trail_;
+    CaptureDiagnosticRing ring_;
 };
 
 }  // namespace vantoro::shell

@@ -25,4 +25,15 @@ void ControllerCaptureDiagnostics::recordSelfRepair(int64_t archived, bool displ
     controller_->recordSelfRepair(archived, displayRestored);
 }
 
+void ControllerCaptureDiagnostics::enableLocalDiagnostics(bool on) { controller_->enableLocalDiagnostics(on); }
+
+void ControllerCaptureDiagnostics::discardDetailedDiagnostics() { controller_->discardDetailedDiagnostics(); }
+
+bool ControllerCaptureDiagnostics::holdsRetainedEvidence() const {
+    return controller_->cleanupDiagnostic() || controller_->diagnostics().holdsRetainedRecords() ||
+           controller_->primaryFailureNumeric();
+}
+
+std::string ControllerCaptureDiagnostics::exportLocalDiagnostics() const { return controller_->exportLocalDiagnostics(); }
+
 }  // namespace vantoro::shell

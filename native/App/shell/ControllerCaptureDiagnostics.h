@@ -10,7 +10,7 @@ class CaptureController;
 
 namespace vantoro::shell {
 
-// The capture controller's trail, counters and report hook.
+// The capture controller's trail, counters, report hook and local diagnostics.
 class ControllerCaptureDiagnostics final : public CaptureDiagnostics {
 public:
     explicit ControllerCaptureDiagnostics(std::shared_ptr<CaptureController> controller);
@@ -20,6 +20,10 @@ public:
     std::map<std::string, int64_t> pipelineCounters() const override;
     void setReportHandler(ReportHandler handler) override;
     void recordSelfRepair(int64_t archived, bool displayRestored) override;
+    void enableLocalDiagnostics(bool on) override;
+    void discardDetailedDiagnostics() override;
+    bool holdsRetainedEvidence() const override;
+    std::string exportLocalDiagnostics() const override;
 
 private:
     std::shared_ptr<CaptureController> controller_;

@@ -92,7 +92,10 @@ struct DelegateState {
     bool localNetworkExplaining = false;
     // A desktop restore or desktop-creation review runs; neither starts again meanwhile.
     bool arrangingDesktops = false;
+    // A diagnostics save panel is open; the save does nothing meanwhile.
     bool diagnosticSaveBusy = false;
+    // Raised by every change of the diagnostics checkbox: a save chosen across one is void.
+    int64_t diagnosticActionGeneration = 0;
     // The last notice of a capture stop whose cleanup stayed held.
     std::string heldCleanupNotice;
 

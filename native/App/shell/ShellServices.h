@@ -9,6 +9,7 @@
 #include "native/App/shell/CaptureDiagnostics.h"
 #include "native/App/shell/CaptureStop.h"
 #include "native/App/shell/NativeDesktops.h"
+#include "native/App/shell/SavePanelPresenter.h"
 #include "native/App/shell/SelfRepairHost.h"
 #include "native/App/shell/SessionCapture.h"
 
@@ -43,6 +44,8 @@ struct ShellServices {
     // updates by themselves; tests leave them off and check when they choose.
     enum class UpdateChecks { onRequest, scheduled };
     UpdateChecks updateChecks = UpdateChecks::onRequest;
+    // Where the owner chooses the saved diagnostics' destination; absent: a file dialog.
+    std::shared_ptr<SavePanelPresenter> savePanel;
 
     // The application's own: one capture controller serves the capture stop
     // and the local audio restoration (its guard is the one a stop retires);

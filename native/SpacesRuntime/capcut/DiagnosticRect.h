@@ -18,6 +18,11 @@ struct DiagnosticRect {
 
     bool operator==(const DiagnosticRect&) const = default;
 
+    // The largest coordinate magnitude the capture diagnostics accept.
+    static constexpr double coordinateLimit = 1'000'000;
+    // Every component finite and of magnitude at most `coordinateLimit`.
+    bool bounded() const;
+
     template <typename Self, typename Visitor>
     static void fields(Self& self, Visitor& visit) {
         visit("x", self.x);

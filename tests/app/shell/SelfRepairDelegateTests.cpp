@@ -143,6 +143,10 @@ TEST_F(SelfRepairDelegateTest, TheLaunchReportsItsRepairAsStage95) {
             inner->setReportHandler([this](const RemoteDiagnosticIncident& report) { reports->push_back(report); });
         }
         void recordSelfRepair(int64_t archived, bool restored) override { inner->recordSelfRepair(archived, restored); }
+        void enableLocalDiagnostics(bool on) override { inner->enableLocalDiagnostics(on); }
+        void discardDetailedDiagnostics() override { inner->discardDetailedDiagnostics(); }
+        bool holdsRetainedEvidence() const override { return inner->holdsRetainedEvidence(); }
+        std::string exportLocalDiagnostics() const override { return inner->exportLocalDiagnostics(); }
     };
     auto reporting = std::make_shared<Reporting>();
     reporting->inner = diagnostics;

@@ -1,0 +1,113 @@
+#include <chrono>
+#include <future>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "native/App/diagnostics/CaptureContextSampler.h"
+#include "tests/support/VantoroTest.h"
+
+namespace vantoro::testing {
+namespace {
+
+using json = nlohmann::json;
+
+int kStream = 0;
+
+// A read that waits on the sampler's queue until the test lets it finish.
+class HeldRead {
+public:
+    // A failed test never leaves the sampler's queue waiting.
+    ~HeldRead() {
+        if (!released) release();
+    }
+    CaptureContextSampler::Read read(int64_t generation) {
+        return [future = released_.get_future().share(), generation]() -> std::optional<DiagnosticContext> {
+            future.wait();
+            DiagnosticContext context;
+            context.generation = generation;
+            return context;
+        };
+    }
+    void release() {
+        released = true;
+        released_.set_value();
+    }
+
+private:
+    bool released = false;
+    std::promise<void> released_;
+};
+
+CaptureContextSampler::Read immediate(int64_t generation) {
+    return [generation]() -> std::optional<DiagnosticContext> {
+        DiagnosticContext context;
+        context.generation = generation;
+        return context;
+    };
+}
+
+class CaptureContextSamplerTest : public VantoroTest {
+protected:
+    void SetUp() override {
+        VantoroTest::SetUp();
+        ring.setEnabledLocally(true);
+        ring.beginCapture(3);
+    }
+    int64_t lifecycle() { return json::parse(ring.exportLocally())["lifecycle"].get<int64_t>(); }
+
+    CaptureDiagnosticRing ring;
+    CaptureContextSampler sampler{ring};
+};
+
+TEST_F(CaptureContextSamplerTest, OneReadInFlightAndOneSampleASecond) {
+    const auto token = sampler.bind(&kStream, 3);
+    HeldRead held;
+    EXPECT_TRUE(sampler.sampleAsync(token, &kStream, 3, 10, held.read(3)));
+    EXPECT_FALSE(sampler.sampleAsync(token, &kStream, 3, 12.5, immediate(3))) << "a read is in flight";
+    held.release();
+    sampler.drain();
+    EXPECT_EQ(lifecycle(), 2) << "the context was published";
+    EXPECT_FALSE(sampler.sampleAsync(token, &kStream, 3, 10.9, immediate(3))) << "0.9 s after the last sample";
+    EXPECT_TRUE(sampler.sampleAsync(token, &kStream, 3, 11, immediate(3)));
+    sampler.drain();
+}
+
+TEST_F(CaptureContextSamplerTest, OnlyTheCurrentBindingSamples) {
+    const auto token = sampler.bind(&kStream, 3);
+    int other = 0;
+    EXPECT_FALSE(sampler.sampleAsync(token, &other, 3, 10, immediate(3))) << "another stream";
+    EXPECT_FALSE(sampler.sampleAsync(token, &kStream, 4, 10, immediate(4))) << "another generation";
+    EXPECT_FALSE(sampler.sampleAsync(token, &kStream, 3, std::numeric_limits<double>::quiet_NaN(), immediate(3)));
+    EXPECT_TRUE(sampler.sampleAsync(token, &kStream, 3, 10, immediate(4)));
+    sampler.drain();
+    EXPECT_EQ(lifecycle(), 1) << "a context of another generation is not published";
+
+    ring.setEnabledLocally(false);
+    ring.beginCapture(3);
+    const auto fresh = sampler.bind(&kStream, 3);
+    EXPECT_FALSE(sampler.sampleAsync(fresh, &kStream, 3, 20, immediate(3))) << "the switch is off";
+}
+
+TEST_F(CaptureContextSamplerTest, AReadOfAnEndedBindingNeitherPublishesNorFreesTheNextOne) {
+    const auto old = sampler.bind(&kStream, 3);
+    HeldRead held;
+    double oldDuration = -1;
+    ASSERT_TRUE(
+        sampler.sampleAsync(old, &kStream, 3, 10, held.read(3), [&oldDuration](double seconds) { oldDuration = seconds; }));
+    sampler.reset();
+    const auto fresh = sampler.bind(&kStream, 3);
+    EXPECT_NE(fresh, old);
+    EXPECT_FALSE(sampler.sampleAsync(fresh, &kStream, 3, 10, immediate(3))) << "the old read is still in flight";
+    clock().advance(std::chrono::microseconds(37'400));
+    held.release();
+    sampler.drain();
+    EXPECT_EQ(lifecycle(), 1) << "the ended binding's context was dropped";
+    EXPECT_DOUBLE_EQ(oldDuration, 0.0374) << "its duration is still reported";
+    EXPECT_TRUE(sampler.sampleAsync(fresh, &kStream, 3, 10, immediate(3)));
+    sampler.drain();
+    EXPECT_EQ(lifecycle(), 2);
+}
+
+}  // namespace
+}  // namespace vantoro::testing
