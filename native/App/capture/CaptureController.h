@@ -392,6 +392,7 @@ public:
     // The source overflow baseline the capture start made, with the capture
     // and displays it holds for; nothing clears both.
     const std::optional<SourceOverflowBaseline>& sourceOverflowBaseline() const { return sourceOverflowBaseline_; }
+    const std::optional<SourceOverflowBaseline::LiveScope>& sourceOverflowScope() const { return sourceOverflowScope_; }
     void setSourceOverflowBaseline(std::optional<SourceOverflowBaseline> baseline,
                                    std::optional<SourceOverflowBaseline::LiveScope> scope);
     // The canvas monitor's judgment of a confirmed reading of the captured
@@ -589,7 +590,9 @@ private:
     void watchStartInput();
     void noteStartInput(const platform::InputEvent& event);
     QCoro::Task<void> muteLocalAudio(int64_t generation);
-    void prepareMainDisplaySource(CaptureStartRun& run);
+    QCoro::Task<void> prepareMainDisplaySource(CaptureStartRun& run);
+    // The captured display keeps its mode: capture runs at its own scale.
+    void keepCapturedDisplayScale(const CaptureStartRun& run);
     void endParkAdoption(bool parkAtStart);
     // Ends a park without telling `parkEnded`.
     void clearPark();
@@ -598,6 +601,7 @@ private:
     // The private display's road (CaptureControllerOwnedStart.cpp).
     QCoro::Task<void> startOnOwnedDisplay(CaptureStartRun& run);
     void prepareOwnedSource(CaptureStartRun& run);
+    void bindOwnedAdapter(CaptureStartRun& run);
     void recordOriginalSource(uint32_t display);
     // The adapter neither shows a private display nor mirrors a physical one.
     static bool showsNoDisplay(const VTDesktopAdapter* adapter);
@@ -610,6 +614,20 @@ private:
     QCoro::Task<void> settleCompatibilityApps(const CaptureStartRun& run);
     QCoro::Task<void> routeOwnedDisplay(CaptureStartRun& run);
     bool startStillValid(const CaptureStartRun& run, bool yieldCheck) const;
+    // The source overflow baseline of an app layout that must stay whole,
+    // its owner and the canvas plan that preserves the source
+    // (CaptureControllerOverflowBaseline.cpp).
+    QCoro::Task<void> takeOverflowBaseline(CaptureStartRun& run);
+    CaptureStartupOwnerProof originalLayoutProof(const CaptureStartRun& run,
+                                                 const SourceOverflowBaseline::Binding& binding) const;
+    void planSourcePreservingCanvas(const CaptureStartRun& run);
+    // The plan of this start keeps the source on its original display.
+    bool keepsOriginalDisplay() const;
+    // The window of that process start is a member of exactly `space`.
+    static bool windowOnlyOnSpace(int32_t pid, uint64_t birth, uint32_t window, uint64_t space);
+    // The readiness stage's reading and judgment of a required app layout.
+    ActiveCanvasLayout startupLayout(const CaptureStartRun& run, const platform::Rect& viewport);
+    void requireLayoutOwnerInFront(const CaptureStartRun& run, uint64_t currentSpace) const;
     // Readiness (CaptureControllerReadiness.cpp).
     using ReadinessValue = CaptureStartupValue<platform::CaptureDisplay>;
     QCoro::Task<ReadinessValue> readReadiness(CaptureStartRun& run);

@@ -13,6 +13,7 @@
 #include "native/App/canvas/DesktopRoute.h"
 #include "native/App/canvas/NativeCapCutCanvasPlan.h"
 #include "native/App/canvas/NativeFullscreenInitialCanvasPlan.h"
+#include "native/App/canvas/SourcePreservingCanvasPlan.h"
 #include "native/App/capcut/CapCutFullscreenRefresh.h"
 #include "native/App/capture/CaptureController.h"
 #include "native/App/capture/CaptureStartTexts.h"
@@ -43,6 +44,18 @@ constexpr std::chrono::milliseconds kSettlingPause{100};
 constexpr double kSettlingSeconds = 4.0;
 constexpr double kSettledSeconds = 1.2;
 
+// The private display's canvas: the adapted plan's when the start made one,
+// else the request's.
+CaptureCanvasRequest ownedCanvas(const CaptureStartRun& run, const std::optional<SourcePreservingCanvasPlan>& plan) {
+    CaptureCanvasRequest canvas = run.canvas;
+    if (plan && plan->mode == SourcePreservingCanvasPlan::Mode::adapted) {
+        canvas.width = plan->width;
+        canvas.height = plan->height;
+        canvas.scale = plan->scale;
+    }
+    return canvas;
+}
+
 [[noreturn]] void changed() { throw NativeFullscreenSourceFailure(NativeFullscreenSourceFailure::Case::changed); }
 
 bool compatibilityAppRunning() {
@@ -56,6 +69,16 @@ bool compatibilityAppRunning() {
 
 QCoro::Task<void> CaptureController::startOnOwnedDisplay(CaptureStartRun& run) {
     prepareOwnedSource(run);
+    if (run.layoutRequired) {
+        auto baseline = takeOverflowBaseline(run);
+        co_await std::move(baseline);
+        // A source that fits no adapted canvas stays on its own display.
+        if (keepsOriginalDisplay()) {
+            keepCapturedDisplayScale(run);
+            co_return;
+        }
+    }
+    bindOwnedAdapter(run);
     // Every way out ends the task that keeps the source app in front.
     std::exception_ptr failed;
     try {
@@ -83,18 +106,17 @@ void CaptureController::prepareOwnedSource(CaptureStartRun& run) {
     }
     // The app layout needs the overflow baseline taken before any display
     // effect; a compatible layout or a compatibility app needs it too.
-    bool layoutRequired = run.minimumLogicalSize.has_value();
+    run.layoutRequired = run.minimumLogicalSize.has_value();
     try {
         const auto layout = ActiveCanvasLayoutProbe::sample(run.captured, static_cast<double>(run.canvas.width),
                                                             static_cast<double>(run.canvas.height), std::nullopt);
-        layoutRequired = layoutRequired || layout.compatible;
+        run.layoutRequired = run.layoutRequired || layout.compatible;
     } catch (const std::exception&) {
         // An unreadable layout is no layout.
     }
-    if (layoutRequired) {
-        setStartFailureStage(86);
-        throw MacError::message(CaptureStartTexts::appLayoutUnavailable);
-    }
+}
+
+void CaptureController::bindOwnedAdapter(CaptureStartRun& run) {
     // The probe's initial fullscreen canvas needs a fullscreen source, and none is taken here.
     if (NativeFullscreenInitialCanvasPlan::parse(processArguments_, std::nullopt, run.canvas.width, run.canvas.height)) {
         changed();
@@ -159,9 +181,10 @@ void CaptureController::prepareOwnedDisplayRecord(const CaptureStartRun& run) {
     binding.bounds = Rect{original->bounds.x, original->bounds.y, original->bounds.width, original->bounds.height};
     binding.generation = static_cast<uint64_t>(run.generation);
     binding.inputEpoch = run.inputEpoch;
-    binding.width = run.canvas.width;
-    binding.height = run.canvas.height;
-    binding.scale = run.canvas.scale;
+    const auto canvas = ownedCanvas(run, geometry_.sourceCanvasPlan);
+    binding.width = canvas.width;
+    binding.height = canvas.height;
+    binding.scale = canvas.scale;
     binding.osBuild = host.osBuild;
     binding.sourceSHA256 = host.nativeSourceSHA256;
     binding.recoveryIdentity = NativeOwnedDisplayRecoveryIdentity::capture(physical);
@@ -192,9 +215,10 @@ QCoro::Task<void> CaptureController::adaptOwnedDisplay(CaptureStartRun& run) {
         if (ownedDisplaySession_) ownedDisplaySession_->armOwnedDisplay();
     };
     hooks.recordOwned = [this, adapter] { recordOwnedDisplay(*adapter); };
-    auto adapting = DesktopAdaptation::adaptDesktop(*adapter, static_cast<uint64_t>(run.canvas.width),
-                                                    static_cast<uint64_t>(run.canvas.height), static_cast<int>(run.canvas.scale),
-                                                    std::move(hooks), DesktopAdaptation::Ownership::ordinary);
+    const auto canvas = ownedCanvas(run, geometry_.sourceCanvasPlan);
+    auto adapting =
+        DesktopAdaptation::adaptDesktop(*adapter, static_cast<uint64_t>(canvas.width), static_cast<uint64_t>(canvas.height),
+                                        static_cast<int>(canvas.scale), std::move(hooks), DesktopAdaptation::Ownership::ordinary);
     geometry_.desktopScale = co_await std::move(adapting);
     auto settling = settleCompatibilityApps(run);
     co_await std::move(settling);

@@ -5,15 +5,21 @@
 #include <algorithm>
 #include <chrono>
 
+#include "native/App/activelayout/ActiveCanvasLayoutProbe.h"
+#include "native/App/activelayout/CanvasLayoutReadback.h"
+#include "native/App/activelayout/NativeCanvasProbeFailure.h"
 #include "native/App/canvas/SourceCanvasPlanFailure.h"
 #include "native/App/canvas/SourcePreservingCanvasPlan.h"
 #include "native/App/capture/CaptureController.h"
 #include "native/App/capture/CaptureStartTexts.h"
 #include "native/App/capture/CaptureStartupReadiness.h"
 #include "native/App/pairing/MacError.h"
+#include "native/SpacesRuntime/session/NativeSpacesSession.h"
 #include "native/bridge/VTCurrentSpace.h"
 #include "native/bridge/VTDesktopAdapter.h"
 #include "platform/mac/DisplayServices.h"
+#include "platform/mac/FrontmostApplication.h"
+#include "platform/mac/WindowInfo.h"
 #include "platform/mac/WindowServer.h"
 #include "platform/screencapture/ShareableContent.h"
 
@@ -21,6 +27,7 @@ namespace vantoro {
 namespace {
 
 namespace Displays = platform::DisplayServices;
+namespace WindowInfo = platform::WindowInfo;
 
 // The most windows the confirmation reads before it refuses to judge.
 constexpr size_t kWindowListLimit = 8192;
@@ -44,6 +51,53 @@ std::optional<nlohmann::json> onScreenWindows() {
         if (!row.is_object()) return std::nullopt;
     }
     return rows;
+}
+
+// The on-screen windows of `pid` in the list, by number ascending.
+std::vector<uint32_t> visibleWindowsOf(const nlohmann::json& rows, int32_t pid) {
+    std::vector<uint32_t> numbers;
+    for (const auto& row : rows) {
+        if (WindowInfo::ownerPid(row) != pid || WindowInfo::isOnscreen(row) != true) continue;
+        if (const auto number = WindowInfo::number(row)) numbers.push_back(*number);
+    }
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+}
+
+// Exactly one entry is that window, of that owner and layer, on screen, at
+// exactly that frame.
+bool exactFrame(const nlohmann::json& rows, uint32_t window, int32_t pid, const platform::Rect& frame, int64_t layer) {
+    const nlohmann::json* found = nullptr;
+    for (const auto& row : rows) {
+        if (WindowInfo::number(row) != window) continue;
+        if (found) return false;
+        found = &row;
+    }
+    return found && WindowInfo::ownerPid(*found) == pid && WindowInfo::layer(*found) == layer &&
+           WindowInfo::isOnscreen(*found) == true && WindowInfo::bounds(*found) == std::optional<platform::Rect>(frame);
+}
+
+// For the record only: the first examined window whose window-server or
+// Accessibility frame reaches beyond the viewport grown by a point.
+void noteFirstOutsideWindow(nlohmann::json& numeric, const ActiveCanvasLayout& layout, const platform::Rect& viewport) {
+    const platform::Rect grown{viewport.x - 1, viewport.y - 1, viewport.width + 2, viewport.height + 2};
+    const auto inside = [&grown](const platform::Rect& frame) {
+        return frame.x >= grown.x && frame.y >= grown.y && frame.x + frame.width <= grown.x + grown.width &&
+               frame.y + frame.height <= grown.y + grown.height;
+    };
+    for (const auto& frame : layout.examinedFrames) {
+        if (inside(frame.cg) && inside(frame.ax)) continue;
+        numeric["outsideWindow"] = frame.window;
+        numeric["outsideCGX"] = frame.cg.x;
+        numeric["outsideCGY"] = frame.cg.y;
+        numeric["outsideCGWidth"] = frame.cg.width;
+        numeric["outsideCGHeight"] = frame.cg.height;
+        numeric["outsideAXX"] = frame.ax.x;
+        numeric["outsideAXY"] = frame.ax.y;
+        numeric["outsideAXWidth"] = frame.ax.width;
+        numeric["outsideAXHeight"] = frame.ax.height;
+        return;
+    }
 }
 
 }  // namespace
@@ -79,6 +133,7 @@ CaptureStartupOwnerProof CaptureController::startupProof(const CaptureStartRun& 
     }
     proof.currentSpace = VTCurrentSpace(proof.target);
     if (proof.currentSpace == 0) throw NativeStartupIdentityChanged();
+    requireLayoutOwnerInFront(run, proof.currentSpace);
     proof.physicalUUID = uuid(proof.physical);
     proof.targetUUID = uuid(proof.target);
     proof.mode = {mode->modeID, mode->pointWidth, mode->pointHeight, mode->pixelWidth, mode->pixelHeight};
@@ -114,9 +169,9 @@ QCoro::Task<CaptureStartupSample<CaptureStartupGeometry, CaptureController::Read
     geometry.sourceHeight = target->height;
     geometry.viewport = boundsOf(run.captured);
 
-    // No road of this build binds a fullscreen source or needs the app layout.
     setStartFailureStage(86);
-    startupNumeric_["layoutRequired"] = 0;
+    startupNumeric_["layoutRequired"] = run.layoutRequired ? 1 : 0;
+    if (run.layoutRequired) geometry.layout = startupLayout(run, geometry.viewport);
 
     setStartFailureStage(87);
     const auto minimum = run.minimumLogicalSize.value_or(platform::Size{});
@@ -146,10 +201,74 @@ bool CaptureController::confirmExactFrame(const CaptureStartRun& run, const Capt
     setStartFailureStage(89);
     if (!startStillValid(run, true)) return false;
     if (!(boundsOf(run.captured) == geometry.viewport)) return false;
-    if (!onScreenWindows()) return false;
-    // A fullscreen frame or an app layout is never part of a geometry this
-    // build samples; one that carried them could not be confirmed here.
-    return !geometry.fullscreen && !geometry.layout;
+    const auto rows = onScreenWindows();
+    if (!rows) return false;
+    // A fullscreen frame is never part of a geometry this build samples;
+    // one that carried it could not be confirmed here.
+    if (geometry.fullscreen) return false;
+    if (!geometry.layout) return true;
+    const auto& layout = *geometry.layout;
+    if (visibleWindowsOf(*rows, layout.pid) != layout.visibleWindowIDs) return false;
+    const bool framesExact = std::all_of(layout.examinedFrames.begin(), layout.examinedFrames.end(), [&](const auto& frame) {
+        return exactFrame(*rows, frame.window, layout.pid, frame.cg, frame.layer);
+    });
+    return framesExact && CanvasLayoutReadback::matches(layout, run.captured, geometry.viewport);
+}
+
+void CaptureController::requireLayoutOwnerInFront(const CaptureStartRun& run, uint64_t currentSpace) const {
+    if (!run.layoutOwner) return;
+    const auto& owner = *run.layoutOwner;
+    const auto front = platform::FrontmostApplication::current();
+    if (!front || front->pid != owner.pid || NativeSpacesSession::diagnosticProcessEpoch(owner.pid) != owner.birth ||
+        owner.space != currentSpace || !windowOnlyOnSpace(owner.pid, owner.birth, owner.window, currentSpace)) {
+        throw NativeStartupIdentityChanged();
+    }
+}
+
+ActiveCanvasLayout CaptureController::startupLayout(const CaptureStartRun& run, const platform::Rect& viewport) {
+    ActiveCanvasLayout layout;
+    try {
+        layout = ActiveCanvasLayoutProbe::sample(run.captured, static_cast<double>(run.canvas.width),
+                                                 static_cast<double>(run.canvas.height), std::nullopt);
+    } catch (const NativeCanvasProbeFailure& failure) {
+        if (failure != NativeCanvasProbeFailure::Case::unavailable) throw;
+        startupNumeric_["layoutObserved"] = 0;
+        throw CaptureStartupWaiting::on(86, MacError::message(CaptureStartTexts::appLayoutUnverified));
+    }
+    startupNumeric_["layoutObserved"] = 1;
+    startupNumeric_["layoutCompatible"] = layout.compatible ? 1 : 0;
+    startupNumeric_["layoutContained"] = layout.contained ? 1 : 0;
+    startupNumeric_["layoutPID"] = layout.pid;
+    startupNumeric_["layoutBirth"] = layout.birth;
+    startupNumeric_["layoutWindow"] = layout.window;
+    startupNumeric_["layoutCGWidth"] = layout.cgWidth;
+    startupNumeric_["layoutAXWidth"] = layout.axWidth;
+
+    const auto& owner = run.layoutOwner;
+    const auto examines = [&layout](uint32_t window) {
+        return std::any_of(layout.examinedFrames.begin(), layout.examinedFrames.end(),
+                           [window](const auto& frame) { return frame.window == window; });
+    };
+    if (!owner || layout.pid != owner->pid || layout.birth != owner->birth || layout.space != owner->space ||
+        !examines(owner->window)) {
+        throw NativeStartupIdentityChanged();
+    }
+    noteFirstOutsideWindow(startupNumeric_, layout, viewport);
+
+    const auto& baseline = sourceOverflowBaseline_;
+    if (!baseline || baseline->binding().generation != run.generation || baseline->binding().inputEpoch != run.inputEpoch) {
+        throw SourceOverflowBaseline::Failure(SourceOverflowBaseline::Failure::Case::identity);
+    }
+    const auto decision = baseline->evaluate(layout, viewport, SourceOverflowBaseline::Phase::startup);
+    startupNumeric_["baselinePhase"] = 3;
+    startupNumeric_["baselineAccepted"] = decision.reason == SourceOverflowBaseline::Reason::accepted ? 1 : 0;
+    startupNumeric_["baselineRetained"] = decision.retained;
+    startupNumeric_["baselineFailedWindow"] = decision.window;
+    startupNumeric_["baselineReason"] = static_cast<int64_t>(decision.reason);
+    if (decision.reason != SourceOverflowBaseline::Reason::accepted) {
+        throw CaptureStartupWaiting::on(86, MacError::message(CaptureStartTexts::appLayoutLostVisibility));
+    }
+    return layout;
 }
 
 }  // namespace vantoro

@@ -116,7 +116,8 @@ QCoro::Task<void> CaptureController::runStart(CaptureStartRun& run, FailureHandl
         co_await std::move(owned);
         if (nativeRouteProbeOnly) co_return;
     } else {
-        prepareMainDisplaySource(run);
+        auto preparing = prepareMainDisplaySource(run);
+        co_await std::move(preparing);
     }
 
     auto reading = readReadiness(run);
@@ -195,23 +196,29 @@ QCoro::Task<void> CaptureController::muteLocalAudio(int64_t generation) {
     co_await std::move(muting);
 }
 
-void CaptureController::prepareMainDisplaySource(CaptureStartRun& run) {
-    // A minimum app size needs the overflow baseline before anything else.
-    if (run.minimumLogicalSize) {
-        setStartFailureStage(86);
-        throw MacError::message(CaptureStartTexts::appLayoutUnavailable);
+QCoro::Task<void> CaptureController::prepareMainDisplaySource(CaptureStartRun& run) {
+    // A minimum app size keeps the whole app in view: its overflow baseline
+    // comes before anything else.
+    run.layoutRequired = run.minimumLogicalSize.has_value();
+    if (run.layoutRequired) {
+        auto baseline = takeOverflowBaseline(run);
+        co_await std::move(baseline);
     }
     // A probe's initial fullscreen canvas belongs to the private display only.
     if (NativeFullscreenInitialCanvasPlan::parse(processArguments_, std::nullopt, run.canvas.width, run.canvas.height)) {
         throw NativeFullscreenSourceFailure(NativeFullscreenSourceFailure::Case::changed);
     }
     if (!run.wantsVirtual) {
-        geometry_.desktopScale = currentDisplayScale(run.captured).value_or(static_cast<int>(run.canvas.scale));
-        return;
+        keepCapturedDisplayScale(run);
+        co_return;
     }
     const uint32_t display = virtual_ ? virtual_->displayID() : run.captured;
     if (!currentDisplayScale(display)) throw MacError::message(CaptureStartTexts::desktopModeNotReady);
     throw MacError::message(CaptureStartTexts::adaptAndArrangeUnavailable);
+}
+
+void CaptureController::keepCapturedDisplayScale(const CaptureStartRun& run) {
+    geometry_.desktopScale = currentDisplayScale(run.captured).value_or(static_cast<int>(run.canvas.scale));
 }
 
 bool CaptureController::startStillValid(const CaptureStartRun& run, bool yieldCheck) const {

@@ -6,7 +6,9 @@
 
 #include "native/App/capture/CaptureController.h"
 #include "native/App/capture/CaptureStartTexts.h"
+#include "native/App/capture/NativeStartupIdentityChanged.h"
 #include "native/App/media/FrameRates.h"
+#include "platform/mac/DisplayServices.h"
 #include "platform/mac/PowerManagement.h"
 #include "platform/mac/Screens.h"
 #include "platform/screencapture/CaptureStreamFailure.h"
@@ -48,6 +50,14 @@ QCoro::Task<void> CaptureController::startStream(const CaptureStartRun& run, con
     setStartFailureStage(89);
     if (!startStillValid(run, true)) throw platform::CancellationError();
     const uint32_t display = value.source.displayID;
+    // The overflow baseline holds for this capture of this display only.
+    if (sourceOverflowBaseline_) {
+        const auto surfaceUUID = platform::DisplayServices::uuid(run.captured);
+        if (!surfaceUUID) throw NativeStartupIdentityChanged();
+        const auto& binding = sourceOverflowBaseline_->binding();
+        sourceOverflowScope_ =
+            SourceOverflowBaseline::LiveScope{run.generation, binding.physical, binding.physicalUUID, run.captured, *surfaceUUID};
+    }
     geometry_.sourceWidth = value.source.width;
     geometry_.sourceHeight = value.source.height;
     diagnosticDisplayID_ = display;

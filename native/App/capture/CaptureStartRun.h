@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "native/App/capture/CaptureCanvasRequest.h"
+#include "native/App/capture/CaptureStartupLayoutOwner.h"
 #include "platform/tasks/MainTask.h"
 #include "platform/types/Size.h"
 
@@ -35,6 +36,11 @@ struct CaptureStartRun {
     std::optional<int32_t> sourceApp;
     std::optional<platform::MainTask> reclaim;
     uint32_t managed = 0;
+    // The app layout must stay whole (a minimum app size, a compatible
+    // layout or a compatibility app); the start then took the overflow
+    // baseline and names the layout's owner for the readiness stage.
+    bool layoutRequired = false;
+    std::optional<CaptureStartupLayoutOwner> layoutOwner;
 };
 
 }  // namespace vantoro

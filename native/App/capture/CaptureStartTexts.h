@@ -14,6 +14,11 @@ inline constexpr const char* belowMinimumSize =
 inline constexpr const char* desktopModeNotReady = "The current desktop mode is not ready. Reconnect after the display settles.";
 inline constexpr const char* arrangementStopped = "Window arrangement stopped. Reconnect to restore your desktop.";
 inline constexpr const char* currentDesktopModeNotReady = "The current desktop mode is not ready.";
+inline constexpr const char* originalGeometryUnavailable =
+    "The original desktop geometry is unavailable. No display change was issued.";
+inline constexpr const char* appLayoutUnverified = "The complete app layout could not be verified. No cropped fit was accepted.";
+inline constexpr const char* appLayoutLostVisibility =
+    "The app layout lost visibility beyond its original physical baseline. No new cropped fit was accepted.";
 
 // The roads of a start that this build cannot take yet. A start that needs
 // one stops where that road begins rather than stream another picture than
@@ -24,7 +29,5 @@ inline constexpr const char* fullscreenOnPrivateDisplayUnavailable =
     "A fullscreen app on the private display is not available in this build. Remote video has not started.";
 inline constexpr const char* adaptAndArrangeUnavailable =
     "Display adaptation outside native desktop mode is not available in this build. Remote video has not started.";
-inline constexpr const char* appLayoutUnavailable =
-    "A minimum app size cannot be verified in this build. Remote video has not started.";
 
 }  // namespace vantoro::CaptureStartTexts

@@ -333,6 +333,9 @@ private:
                                   platform::CancellationToken token);
     bool recoverAfterSystemStop();
     void dropSessionRequests();
+    // A park ended by local input or its time: the capture stops fully
+    // unless a new browser session took it over meanwhile.
+    void stopAfterPark();
 
     // Events.
     void connectTransport();

@@ -94,6 +94,20 @@ bool AppDelegate::recoverAfterSystemStop() {
     return true;
 }
 
+// The park's end waits for the capture task before it; a browser session
+// that came back meanwhile, or a park made again, keeps the capture.
+void AppDelegate::stopAfterPark() {
+    auto previous = captureTask_;
+    auto capture = services_.capture;
+    auto session = services_.sessionCapture;
+    captureTask_ =
+        ShellTask::start([this, alive = QPointer<AppDelegate>(this), previous, capture, session]() -> QCoro::Task<void> {
+            if (previous) co_await previous->finished();
+            if (!alive || !state_.activeSession.empty() || session->parked()) co_return;
+            co_await capture->stopFully();
+        });
+}
+
 // The per-session requests and waits that no later session may inherit.
 void AppDelegate::dropSessionRequests() {
     state_.applicationsPreparationUntil = 0;

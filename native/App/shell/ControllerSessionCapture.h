@@ -23,6 +23,8 @@ public:
     void connectOutputs(Transport& transport) override;
     QCoro::Task<SessionStarted> startForSession(SessionStart start) override;
     QCoro::Task<void> park(std::chrono::seconds seconds) override;
+    void setParkEnded(ParkEnded ended) override { controller_->callbacks.parkEnded = std::move(ended); }
+    bool parked() const override { return controller_->parkedUntil().has_value(); }
     QCoro::Task<std::optional<std::string>> desktopStep(nlohmann::json input, uint32_t display, StillValid stillValid) override;
     SessionDisplayFacts displayFacts() const override;
     void noteDiagnosticEvent(int64_t stage, int64_t duration, int64_t arg0, int64_t arg1) override;

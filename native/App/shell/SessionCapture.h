@@ -38,6 +38,12 @@ public:
     virtual QCoro::Task<SessionStarted> startForSession(SessionStart start) = 0;
     // Keeps the capture warm for a browser that may come back.
     virtual QCoro::Task<void> park(std::chrono::seconds seconds) = 0;
+    // Where the capture tells that local input or the time-out ended a park;
+    // a capture that never parks never calls it.
+    using ParkEnded = std::function<void()>;
+    virtual void setParkEnded(ParkEnded) {}
+    // A park is in force.
+    virtual bool parked() const { return false; }
     // Runs a "window-cycle" (answering its outcome's status word) or a
     // "workspace" input (answering nothing); throws with the owner's sentence.
     virtual QCoro::Task<std::optional<std::string>> desktopStep(nlohmann::json input, uint32_t display, StillValid stillValid) = 0;

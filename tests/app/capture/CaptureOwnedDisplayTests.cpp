@@ -5,10 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "native/App/canvas/SourcePreservingCanvasPlan.h"
 #include "native/App/capture/CaptureController.h"
-#include "native/App/capture/CaptureStartTexts.h"
 #include "native/App/capture/UnarmedOwnedDisplayCleanup.h"
-#include "native/App/pairing/MacError.h"
 #include "native/SpacesRuntime/Journal.h"
 #include "native/SpacesRuntime/NativeOwnedDisplayPreparation.h"
 #include "native/SpacesRuntime/SpaceWriterLock.h"
@@ -18,6 +17,7 @@
 #include "platform/mac/DisplayServices.h"
 #include "platform/tasks/Clock.h"
 #include "tests/app/capture/CaptureStartFixture.h"
+#include "tests/app/layout/LayoutMac.h"
 #include "tests/spaces/SpacesFixtures.h"
 #include "tests/support/RunTask.h"
 
@@ -140,16 +140,45 @@ TEST_F(CaptureOwnedDisplayTest, ADisplayThatWasArmedButNeverAppearedHoldsTheClea
     expectHeldStop = true;
 }
 
-TEST_F(CaptureOwnedDisplayTest, AFullscreenSourceOrAMinimumAppSizeIsRefusedBeforeAnyDisplayEffect) {
+TEST_F(CaptureOwnedDisplayTest, AMinimumAppSizeSizesThePrivateDisplayFromTheOverflowBaseline) {
+    LayoutMac mac(simulatedMac());
+    const int32_t pid = mac.addApp("Editor");
+    const uint32_t window = mac.openWindow(pid, {200, 150, 800, 600});
+    mac.focus(window);
     try {
         runTask(capture().start(kPrivate, {}, {}, platform::Size{800, 600}, false));
-        ADD_FAILURE() << "a minimum app size needs the overflow baseline";
-    } catch (const MacError& error) {
-        EXPECT_EQ(error.text(), CaptureStartTexts::appLayoutUnavailable);
+    } catch (const std::exception& error) {
+        FAIL() << error.what() << " at stage " << capture().startFailureStage();
+    }
+    const auto& baseline = capture().sourceOverflowBaseline();
+    ASSERT_TRUE(baseline);
+    EXPECT_EQ(baseline->binding().physical, 1u) << "taken on the original display";
+    EXPECT_EQ(baseline->binding().primary, window);
+    // The original 1512 x 982 points at two pixels a point, in the request's aspect.
+    const auto& plan = capture().geometry().sourceCanvasPlan;
+    ASSERT_TRUE(plan);
+    EXPECT_EQ(plan->mode, SourcePreservingCanvasPlan::Mode::adapted);
+    const auto armed = record(capture().ownedDisplaySession()->directory());
+    EXPECT_EQ(armed.binding.width, plan->width);
+    EXPECT_EQ(armed.binding.height, plan->height);
+    EXPECT_EQ(armed.binding.scale, plan->scale);
+    EXPECT_EQ(capture().stream()->display(), capture().virtualAdapter()->displayID());
+    EXPECT_EQ(capture().startupNumeric().value("baselineAccepted", -1), 1);
+}
+
+TEST_F(CaptureOwnedDisplayTest, AMinimumAppSizeOnAKeptPrivateDisplayIsRefusedAtTheBaseline) {
+    ASSERT_EQ(startError(kPrivate), "");
+    const uint32_t surface = capture().virtualAdapter()->displayID();
+    ASSERT_TRUE(runTask(capture().park(180)));
+    try {
+        runTask(capture().start(kPrivate, {}, {}, platform::Size{800, 600}, false));
+        ADD_FAILURE() << "the original display is not in view";
+    } catch (const SourceOverflowBaseline::Failure& error) {
+        EXPECT_EQ(error.value(), SourceOverflowBaseline::Failure::Case::identity);
     }
     EXPECT_EQ(capture().startFailureStage(), 86);
-    EXPECT_FALSE(capture().ownedDisplaySession()) << "no record before the baseline";
-    EXPECT_EQ(platform::DisplayServices::onlineDisplayList(16).count, 1u);
+    EXPECT_FALSE(capture().sourceOverflowBaseline());
+    EXPECT_EQ(capture().virtualAdapter()->displayID(), surface) << "no display effect was issued";
 }
 
 TEST_F(CaptureOwnedDisplayTest, AParkKeepsThePrivateDisplayUntilLocalInputButNotTheAppsOwnInput) {

@@ -1,7 +1,11 @@
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "native/App/canvas/SourceCanvasPlanFailure.h"
 #include "native/App/canvas/SourcePreservingCanvasPlan.h"
 #include "native/App/capture/CaptureController.h"
 #include "native/App/capture/CaptureStartTexts.h"
@@ -11,9 +15,10 @@
 #include "platform/files/Directories.h"
 #include "platform/sim/SimulatedMac.h"
 #include "platform/tasks/Clock.h"
+#include "tests/app/capture/CaptureStartFixture.h"
+#include "tests/app/layout/LayoutMac.h"
 #include "tests/support/RunTask.h"
 #include "tests/support/VantoroTest.h"
-#include "tests/app/capture/CaptureStartFixture.h"
 
 namespace vantoro::testing {
 namespace {
@@ -146,21 +151,96 @@ TEST_F(CaptureStartTest, AStreamThatFailsToStartIsLeftEndedForTheStop) {
     EXPECT_TRUE(simulatedMac().read().powerAssertions.empty());
 }
 
-TEST_F(CaptureStartTest, RoadsThisBuildCannotTakeAreRefusedWhereTheyBegin) {
-    capture().setParkedUntil(platform::Clock::current().uptimeSeconds() + 60);
-    try {
-        runTask(capture().start(kPhone, {}, {}, platform::Size{800, 600}, false));
-        ADD_FAILURE() << "a minimum app size needs the overflow baseline";
-    } catch (const MacError& error) {
-        EXPECT_EQ(error.text(), CaptureStartTexts::appLayoutUnavailable);
+// An editor in front of display 1 (1512 by 982 points) with one window.
+class CaptureStartLayoutTest : public CaptureStartTest {
+protected:
+    void SetUp() override {
+        CaptureStartTest::SetUp();
+        mac_.emplace(simulatedMac());
+        pid = mac_->addApp("Editor");
     }
-    EXPECT_EQ(capture().startFailureStage(), 86);
-    // The baseline's original display is recorded on the main display's road too.
+    uint32_t openFocused(platform::Rect frame) {
+        const uint32_t window = mac_->openWindow(pid, frame);
+        mac_->focus(window);
+        return window;
+    }
+    std::string startWithMinimum(platform::Size minimum) {
+        try {
+            runTask(capture().start(kPhone, {}, {}, minimum, false));
+        } catch (const std::exception& error) {
+            return error.what();
+        }
+        return "";
+    }
+
+    int32_t pid = 0;
+
+private:
+    std::optional<LayoutMac> mac_;
+};
+
+TEST_F(CaptureStartLayoutTest, AMinimumAppSizeTakesTheOverflowBaselineAndStreamsTheMainDisplay) {
+    const uint32_t window = openFocused({200, 150, 800, 600});
+    capture().setParkedUntil(platform::Clock::current().uptimeSeconds() + 60);
+    ASSERT_EQ(startWithMinimum({800, 600}), "");
+    ASSERT_TRUE(capture().stream());
+    EXPECT_EQ(capture().stream()->display(), 1u);
+    EXPECT_FALSE(capture().parkAdopting()) << "the start ends its park adoption";
+
+    // The baseline was made from the original display before anything else.
     ASSERT_TRUE(capture().geometry().originalSource);
-    EXPECT_EQ(capture().geometry().originalSource->display, 1u);
     EXPECT_EQ(capture().geometry().originalSourceSize, (platform::Size{1512, 982}));
-    EXPECT_FALSE(capture().parkAdopting()) << "a failed start ends its park adoption";
-    EXPECT_FALSE(capture().stream());
+    const auto& baseline = capture().sourceOverflowBaseline();
+    ASSERT_TRUE(baseline);
+    EXPECT_EQ(baseline->binding().physical, 1u);
+    EXPECT_EQ(baseline->binding().primary, window);
+    EXPECT_EQ(baseline->binding().pid, pid);
+    EXPECT_EQ(baseline->binding().generation, capture().generation());
+    EXPECT_TRUE(baseline->originalOverflowWindows().empty());
+    ASSERT_TRUE(capture().sourceOverflowScope());
+    EXPECT_EQ(capture().sourceOverflowScope()->generation, capture().generation());
+    EXPECT_EQ(capture().sourceOverflowScope()->surface, 1u);
+    EXPECT_FALSE(capture().geometry().sourceCanvasPlan) << "without a private display the source keeps its own";
+
+    // Readiness judged the app's layout against the baseline.
+    const auto& numeric = capture().startupNumeric();
+    EXPECT_EQ(numeric.value("layoutRequired", -1), 1);
+    EXPECT_EQ(numeric.value("layoutObserved", -1), 1);
+    EXPECT_EQ(numeric.value("layoutWindow", 0u), window);
+    EXPECT_EQ(numeric.value("baselinePhase", -1), 3);
+    EXPECT_EQ(numeric.value("baselineAccepted", -1), 1);
+    EXPECT_FALSE(numeric.contains("outsideWindow"));
+}
+
+TEST_F(CaptureStartLayoutTest, AMinimumAppSizeEndsTheStartWhereTheAppCannotBeKeptWhole) {
+    struct Case {
+        const char* name;
+        platform::Rect frame;
+        platform::Size minimum;
+        std::string error;
+        int64_t stage;
+    };
+    const std::vector<Case> cases{
+        {"primary window beyond the right edge",
+         {1112, 150, 600, 400},
+         {800, 600},
+         SourceOverflowBaseline::Failure::message(SourceOverflowBaseline::Failure::Case::primaryOutside),
+         86},
+        {"minimum beyond the display", {200, 150, 800, 600}, {1600, 1000}, CaptureStartTexts::belowMinimumSize, 87},
+        {"minimum not positive",
+         {200, 150, 800, 600},
+         {0, 600},
+         SourceCanvasPlanFailure(SourceCanvasPlanFailure::Case::invalidGeometry).what(),
+         86},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        const uint32_t window = openFocused(test.frame);
+        EXPECT_EQ(startWithMinimum(test.minimum), test.error);
+        EXPECT_EQ(capture().startFailureStage(), test.stage);
+        EXPECT_FALSE(capture().stream());
+        simulatedMac().transact([window](sim::SimState& state) { state.closeWindow(window); });
+    }
 }
 
 }  // namespace

@@ -1,0 +1,137 @@
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <QProcess>
+#include <nlohmann/json.hpp>
+
+#include "native/SpacesRuntime/Journal.h"
+#include "native/SpacesRuntime/SpaceWriterLock.h"
+#include "native/SpacesRuntime/retiring/NativeOwnedDisplayObservedRetirementSteps.h"
+#include "native/SpacesRuntime/runs/NativeSpaceStorage.h"
+#include "native/SpacesRuntime/storage/ReceiptFiles.h"
+#include "platform/files/Directories.h"
+#include "platform/mac/DisplayServices.h"
+#include "platform/sim/SimulatedMac.h"
+#include "tests/spaces/SpacesFixtures.h"
+#include "tests/support/BuildPaths.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/ForeignNativeProcess.h"
+#include "tests/support/RunTask.h"
+#include "tests/support/VantoroTest.h"
+
+namespace vantoro::testing {
+namespace {
+
+namespace Retirement = NativeOwnedDisplayObservedRetirement;
+
+// The application streaming its private display, killed without any chance
+// to clean up: its run must keep every other writer out until an operator's
+// retirement proves the display gone and the physical display restored.
+class KilledPrivateCaptureTest : public VantoroTest {
+protected:
+    void SetUp() override {
+        VantoroTest::SetUp();
+        if (foreignNativeProcessRuns()) GTEST_SKIP() << "another VantoroMac or mac-transport runs on this machine";
+        std::filesystem::create_directories(platform::Directories::applicationSupport());
+        simulatedMac().transact([](sim::SimState& state) { state.permissions.screenRecording = true; });
+    }
+
+    // Whether a writer on a new run is admitted by every run's holds.
+    static bool newWriterAdmitted() {
+        try {
+            SpaceWriterLock lock;
+            lock.acquire(NativeSpaceStorage::newRun(), false);
+            return lock.held();
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+
+    // The application's processes (of any mode) that run with this test's home.
+    int programsOfThisHome() const {
+        const std::string wanted = "HOME=" + home().string();
+        int count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+            const std::string name = entry.path().filename().string();
+            if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+            std::ifstream comm(entry.path() / "comm");
+            std::string command;
+            if (!std::getline(comm, command) || command != "VantoroMac") continue;
+            std::ifstream environ(entry.path() / "environ", std::ios::binary);
+            std::string variable;
+            while (std::getline(environ, variable, '\0')) {
+                if (variable == wanted) ++count;
+            }
+        }
+        return count;
+    }
+
+    // A copy of this build's bundle of another version, as the main bundle
+    // a reviewer runs; answers its manifest's bytes.
+    std::string useReviewerBundle(const std::string& version) {
+        const auto bundle = home() / ("Reviewer-" + version + ".app");
+        std::filesystem::create_directories(bundle / "Contents/Resources");
+        std::filesystem::copy_file(std::filesystem::path(testBundle()) / "Contents/Info.plist", bundle / "Contents/Info.plist");
+        auto manifest =
+            nlohmann::json::parse(fileBytes(std::filesystem::path(testBundle()) / "Contents/Resources/release-source.json"));
+        manifest["version"] = version;
+        const std::string bytes = manifest.dump();
+        writeFile(bundle / "Contents/Resources/release-source.json", bytes);
+        setEnvironment("VANTORO_MAIN_BUNDLE", bundle.string());
+        return bytes;
+    }
+};
+
+TEST_F(KilledPrivateCaptureTest, ARunKilledWhileStreamingHoldsUntilItsRetirement) {
+    QProcess process;
+    process.start(QString::fromStdString(testBundle() + "/Contents/MacOS/VantoroMac"),
+                  {"--probe-capture", "--native-spaces", "--retina-phone"});
+    ASSERT_TRUE(process.waitForStarted());
+    std::string out;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (out.find("LOCAL_CAPTURE_READY") == std::string::npos && process.state() == QProcess::Running &&
+           std::chrono::steady_clock::now() < deadline) {
+        process.waitForReadyRead(100);
+        out += process.readAllStandardOutput().toStdString();
+    }
+    ASSERT_NE(out.find("LOCAL_CAPTURE_READY"), std::string::npos) << out << process.readAllStandardError().toStdString();
+    ::kill(static_cast<pid_t>(process.processId()), SIGKILL);
+    process.waitForFinished();
+
+    const auto runs = NativeSpaceStorage::recoverableRuns();
+    ASSERT_EQ(runs.size(), 1u) << "only the killed capture's run owes its recovery";
+    const auto run = runs.front();
+    const auto ledger = Ledger::decode(fileBytes(run / DurableJournal::kFileName));
+    ASSERT_TRUE(ledger.ownedDisplay);
+    const auto record = *ledger.ownedDisplay;
+    ASSERT_TRUE(record.dispatchArmed && record.surface) << "armed and observed before it streamed";
+    EXPECT_FALSE(record.released);
+    EXPECT_FALSE(platform::DisplayServices::isOnline(*record.surface)) << "the display ended with its owner";
+    EXPECT_FALSE(newWriterAdmitted()) << "the killed run still holds";
+
+    // Whatever the killed application left running ends by itself.
+    const auto settled = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (programsOfThisHome() > 0 && std::chrono::steady_clock::now() < settled) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_EQ(programsOfThisHome(), 0) << "a process of the killed application outlived it";
+    // The retirement's single-instance check counts every copy on the machine.
+    if (foreignNativeProcessRuns()) GTEST_SKIP() << "another VantoroMac or mac-transport started meanwhile";
+
+    const std::string physicalUUID = platform::DisplayServices::uuid(record.binding.physical).value();
+    const auto pins = Retirement::Inspection::fromJson(nlohmann::json::parse(runTask(Retirement::inspect(run, physicalUUID))));
+    const std::string manifest = useReviewerBundle("0.1.88");
+    runTask(Retirement::retire(run, pins.ledgerSHA256, pins.metadataSHA256, pins.observationSHA256, physicalUUID,
+                               ReceiptFiles::hash(manifest), manifest));
+    EXPECT_TRUE(Retirement::completed(run, fileBytes(run / DurableJournal::kFileName)));
+    EXPECT_TRUE(newWriterAdmitted()) << "the retirement released the run";
+}
+
+}  // namespace
+}  // namespace vantoro::testing
