@@ -5,7 +5,7 @@
 namespace vantoro::platform {
 
 MachineNoticeObserver::MachineNoticeObserver(Handler handler, std::chrono::milliseconds period)
-    : handler_(std::move(handler)), locked_(sessionLocked()) {
+    : handler_(std::move(handler)), locked_(sessionLocked()), asleep_(displaysAsleep()) {
     if (const auto front = FrontmostApplication::current()) frontPid_ = front->pid;
     timer_.setInterval(period);
     QObject::connect(&timer_, &QTimer::timeout, this, [this] { poll(); });
@@ -19,7 +19,19 @@ bool MachineNoticeObserver::sessionLocked() {
     return call->state->screenLocked;
 }
 
+bool MachineNoticeObserver::displaysAsleep() {
+    const auto call = sim::SimulatedOperation::call("screensAsleep");
+    if (!call || sim::SimulatedOperation::failed(*call)) return false;
+    const auto* value = sim::SimulatedOperation::returned(*call);
+    return value && value->is_boolean() && value->get<bool>();
+}
+
 void MachineNoticeObserver::poll() {
+    const bool asleep = displaysAsleep();
+    if (asleep != asleep_) {
+        asleep_ = asleep;
+        handler_(asleep ? MachineNotice::screensDidSleep : MachineNotice::screensDidWake, std::nullopt);
+    }
     const bool locked = sessionLocked();
     if (locked != locked_) {
         locked_ = locked;

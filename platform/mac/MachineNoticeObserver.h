@@ -20,13 +20,17 @@ enum class MachineNotice {
     screenIsUnlocked,
     // The workspace activated another application.
     didActivateApplication,
+    // The workspace's screens went to sleep, or woke.
+    screensDidSleep,
+    screensDidWake,
 };
 
 // Delivers the machine's notices on the main thread. The simulated Mac
 // lives in a state directory shared by several processes and has no channel
-// to push through, so the observer reads the console's lock flag and the
-// frontmost application every `period` and posts a notice for each change
-// it sees, as the system posts one for each change it makes.
+// to push through, so the observer reads the console's lock flag, whether
+// the displays sleep and the frontmost application every `period` and posts
+// a notice for each change it sees, as the system posts one for each change
+// it makes.
 class MachineNoticeObserver : public QObject {
 public:
     using Handler = std::function<void(MachineNotice notice, const std::optional<FrontmostApplication>& app)>;
@@ -38,6 +42,9 @@ public:
 
     // The console session's lock flag ("CGSSessionScreenIsLocked"); false when it cannot be read.
     static bool sessionLocked();
+    // The displays sleep. The simulated Mac keeps no display power state: its
+    // displays are awake unless a rule of "screensAsleep" answers true.
+    static bool displaysAsleep();
 
 private:
     void poll();
@@ -45,6 +52,7 @@ private:
     Handler handler_;
     QTimer timer_;
     bool locked_ = false;
+    bool asleep_ = false;
     std::optional<int32_t> frontPid_;
 };
 

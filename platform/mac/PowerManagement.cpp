@@ -36,4 +36,20 @@ int32_t releaseAssertion(uint32_t id) {
     return released ? kSuccess : kNotFound;
 }
 
+int32_t declareUserActivity(const std::string& name, uint32_t& assertion) {
+    const auto mac = sim::SimulatedMac::open();
+    if (auto fault = mac.consumeFault("powerDeclareUserActivity"); fault && fault->effect == sim::FaultEffect::fail) {
+        return failureCode(*fault);
+    }
+    // The declaration's assertion is kept and handed back each time; one that
+    // is gone is taken anew.
+    assertion = mac.transact([&](sim::SimState& state) {
+        for (const auto& held : state.powerAssertions) {
+            if (held.id == assertion) return assertion;
+        }
+        return state.createPowerAssertion(kUserIsActive, name, static_cast<int32_t>(getpid()));
+    });
+    return kSuccess;
+}
+
 }  // namespace vantoro::platform::PowerManagement

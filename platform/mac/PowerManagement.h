@@ -14,6 +14,7 @@ inline constexpr int32_t kSuccess = 0;
 inline constexpr int32_t kError = static_cast<int32_t>(0xE00002BC);
 inline constexpr int32_t kNotFound = static_cast<int32_t>(0xE00002F0);
 inline constexpr const char* kPreventUserIdleSystemSleep = "PreventUserIdleSystemSleep";
+inline constexpr const char* kUserIsActive = "UserIsActive";
 
 struct CreateResult {
     int32_t status = kError;
@@ -27,6 +28,13 @@ CreateResult createAssertion(const std::string& type, const std::string& name);
 // Releases assertion `id`. Faultable as "powerAssertionRelease": "fail"
 // answers the rule's code (or kError) and keeps the assertion.
 int32_t releaseAssertion(uint32_t id);
+
+// Declares that a local user is active, as the remote user's input should
+// count, so the displays wake and stay awake; recorded as a "UserIsActive"
+// assertion. `assertion` is the id of an earlier declaration (0 at first),
+// updated to the one now held. Faultable as "powerDeclareUserActivity":
+// "fail" answers the rule's code (or kError).
+int32_t declareUserActivity(const std::string& name, uint32_t& assertion);
 
 }  // namespace PowerManagement
 }  // namespace vantoro::platform

@@ -2,7 +2,8 @@
 
 namespace vantoro {
 
-ScreenLockMonitor::ScreenLockMonitor() : snapshot_{platform::MachineNoticeObserver::sessionLocked(), false} {}
+ScreenLockMonitor::ScreenLockMonitor()
+    : snapshot_{platform::MachineNoticeObserver::sessionLocked(), platform::MachineNoticeObserver::displaysAsleep()} {}
 
 void ScreenLockMonitor::start() {
     if (observer_) return;
@@ -13,6 +14,10 @@ void ScreenLockMonitor::start() {
                 next.locked = true;
             } else if (notice == platform::MachineNotice::screenIsUnlocked) {
                 next.locked = false;
+            } else if (notice == platform::MachineNotice::screensDidSleep) {
+                next.displayAsleep = true;
+            } else if (notice == platform::MachineNotice::screensDidWake) {
+                next.displayAsleep = false;
             }
             apply(next);
         });

@@ -8,11 +8,11 @@
 
 namespace vantoro {
 
-// Follows the console's lock through the machine's notices and reports
-// every change of its snapshot. Main thread only.
+// Follows the console's lock and the displays' sleep through the machine's
+// notices and reports every change of its snapshot. Main thread only.
 class ScreenLockMonitor {
 public:
-    // The snapshot starts from the console's lock flag now.
+    // The snapshot starts from the console's lock flag and the displays now.
     ScreenLockMonitor();
 
     const ScreenLockSnapshot& snapshot() const { return snapshot_; }

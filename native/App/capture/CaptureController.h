@@ -370,6 +370,11 @@ public:
     // when it drifted, within that refresh's budget of refills; the canvas
     // monitor calls it. Nothing without a refresh or on a failed read.
     void refillCapCutMainPage();
+    // Shows page `page` of the window layout on the private display, as the
+    // one layout step; a Space change, full screen, an unavailable Space or a
+    // page out of range skip the arrangement. A key frame follows either way.
+    // Throws what the arrangement throws. The caller waits while `layoutBusy`.
+    QCoro::Task<void> showWorkspacePage(size_t page, WindowLayoutController::StillValid stillValid);
     // One step of the viewer's window cycle on `display`; never throws.
     // Windows of compatibility apps are not cycled; the fullscreen source
     // leaves full screen for the first half ("changed").

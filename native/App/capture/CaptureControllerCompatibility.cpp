@@ -10,6 +10,7 @@
 #include "native/App/capcut/CapCutFullscreenRefresh.h"
 #include "native/App/capture/CaptureController.h"
 #include "native/App/layout/LayoutWindow.h"
+#include "native/bridge/VTDesktopAdapter.h"
 #include "platform/mac/Accessibility.h"
 #include "platform/mac/RunningApplication.h"
 
@@ -62,6 +63,19 @@ QCoro::Task<void> CaptureController::reapplyGestureWindows() {
     if (layoutBusy_) co_return;
     LayoutStep step(layoutBusy_);
     co_await windows_.reapplyGestureWindows(diagnosticDisplayID_);
+    keyframe();
+}
+
+QCoro::Task<void> CaptureController::showWorkspacePage(size_t page, WindowLayoutController::StillValid stillValid) {
+    LayoutStep step(layoutBusy_);
+    if (!virtual_) co_return;
+    const uint32_t display = virtual_->displayID();
+    const bool skip = windows_.synchronizeSpace(display) || windows_.nativeFullscreen() || windows_.spaceUnavailable() ||
+                      page >= windows_.pages().size();
+    if (!skip && windows_.selectPage(page)) {
+        auto arrange = windows_.arrange(display, std::move(stillValid), std::nullopt, std::nullopt);
+        co_await std::move(arrange);
+    }
     keyframe();
 }
 

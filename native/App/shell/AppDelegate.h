@@ -23,10 +23,11 @@
 #include "native/App/access/AccessIdleSleepGuard.h"
 #include "native/App/access/ClipboardSyncMonitor.h"
 #include "native/App/access/FrontAppMonitor.h"
-#include "native/App/access/ScreenLockEvidence.h"
-#include "native/App/access/ScreenLockMonitor.h"
 #include "native/App/access/LocalNetworkProbe.h"
 #include "native/App/access/MacUpdatePolicy.h"
+#include "native/App/access/RemoteDisplayWake.h"
+#include "native/App/access/ScreenLockEvidence.h"
+#include "native/App/access/ScreenLockMonitor.h"
 #include "native/App/diagnostics/ConnectionPhaseDiagnosticGate.h"
 #include "native/App/diagnostics/RemoteDiagnosticIncident.h"
 #include "native/App/diagnostics/RemoteDiagnosticReporter.h"
@@ -314,7 +315,7 @@ private:
 
     // Session control.
     AccessSwitch& accessSwitch();
-    SessionCapture& sessionCapture() { return *services_.sessionCapture; }
+    SessionCapture& sessionCapture() const { return *services_.sessionCapture; }
     void setStatus(const std::string& text);
     std::string installedVersion() const;
     // The readiness check asks for no virtual display after a capture failure.
@@ -362,15 +363,19 @@ private:
     // AppDelegateCaptureStart.cpp: the one entry to a session's capture
     // start. The call resets the session's per-start state; its task waits
     // for the previous start and ends without effect once `operation` moved on.
+    // Whether a start brings back the fit of a capture that fell back to the physical display.
+    enum class FitRestoring { no, yes };
     struct CaptureStartTicket {
         int64_t operation = 0;
         PhysicalDisplayRecoveryPolicy::Session session = PhysicalDisplayRecoveryPolicy::Session::continuing;
+        FitRestoring fitRestoring = FitRestoring::no;
         nlohmann::json prepared;
         nlohmann::json given;
         std::optional<platform::FrontmostApplication> frontApp;
         bool startedLocked = false;
     };
-    void startCapture(nlohmann::json display, PhysicalDisplayRecoveryPolicy::Session session);
+    void startCapture(nlohmann::json display, PhysicalDisplayRecoveryPolicy::Session session,
+                      FitRestoring fitRestoring = FitRestoring::no);
     bool operationValid(int64_t operation) const;
     QCoro::Task<void> runCaptureStart(CaptureStartTicket ticket);
     void captureStartFailed(int64_t operation, const std::exception_ptr& failure);
@@ -379,6 +384,25 @@ private:
     std::string startedCanvasKey(const nlohmann::json& resolved, const SessionStarted& started,
                                  const SessionDisplayFacts& facts) const;
     void startDeferredOrientation(int64_t operation);
+    // The capture's callbacks to the session, set once at launch.
+    void connectCaptureCallbacks();
+
+    // AppDelegateFitRestore.cpp: the wait for a calm moment to bring the
+    // private display back after a physical fallback.
+    void scheduleFitRestore(PhysicalFitRestore::Trigger trigger, bool localInput);
+    void sendFitWait(bool waiting);
+    struct FitRestoreTicket {
+        PhysicalFitRestore::Trigger trigger = PhysicalFitRestore::Trigger::unlock;
+        bool localInput = false;
+        int64_t operation = 0;
+        int64_t lifecycle = 0;
+        std::string session;
+    };
+    static QCoro::Task<void> waitForFitRestore(QPointer<AppDelegate> self, FitRestoreTicket ticket,
+                                               platform::CancellationToken token);
+    // The wait's checks before each look at the Mac: the session, access and the capture are as scheduled.
+    bool fitRestoreMayGoOn(const FitRestoreTicket& ticket) const;
+    void cancelFitRestore();
 
     // AppDelegateDisplayStatus.cpp: the viewer's display messages.
     enum class LayoutChange { unchanged, changed };
@@ -422,6 +446,10 @@ private:
     void noteRemoteKey();
     void sendScreenState();
     void sendFrontApp();
+    // Wakes the Mac's displays for the remote user; a forced wake is noted in the trail.
+    void wakeDisplayForRemoteSession(bool force);
+    // An unlock while connected resumes a fit restore that waited for it.
+    void resumeFitRestoreAfterUnlock();
 
     // Update steps.
     void startUpdateChecks();
@@ -523,6 +551,7 @@ private:
     ScreenLockMonitor screenLock_;
     FrontAppMonitor frontApp_;
     ScreenLockEvidence screenLockEvidence_;
+    RemoteDisplayWake remoteDisplayWake_;
     // The capture's frame counts when the current lock began.
     std::pair<int64_t, int64_t> lockFrameBaseline_;
     // The viewer's left Control key is down.
@@ -532,6 +561,8 @@ private:
     VideoStatsLog videoStats_;
 
     std::optional<ShellTask> captureTask_;
+    // The running fit restore wait; it clears itself when it decides.
+    std::optional<platform::MainTask> fitRestoreTask_;
     std::optional<platform::MainTask> recoveryTask_;
     std::optional<ShellTask> disabledNotice_;
     std::optional<ShellTask> accessIntent_;

@@ -38,10 +38,12 @@ std::string describe(const std::exception_ptr& failure) { return platform::excep
 // The synchronous part: the session's per-start state is reset, the media
 // fence closed and the viewer told that the display is being prepared; the
 // start task waits for the one before it.
-void AppDelegate::startCapture(json display, PhysicalDisplayRecoveryPolicy::Session session) {
+void AppDelegate::startCapture(json display, PhysicalDisplayRecoveryPolicy::Session session, FitRestoring fitRestoring) {
+    cancelFitRestore();
     state_.physicalFitRestore.cancelPending();
     CaptureStartTicket ticket;
     ticket.session = session;
+    ticket.fitRestoring = fitRestoring;
     ticket.startedLocked = screenLock_.snapshot().locked;
     ticket.frontApp = platform::FrontmostApplication::current();
     uint64_t ownerSpace = VTCurrentSpace(input_.displayID);
@@ -77,6 +79,7 @@ QCoro::Task<void> AppDelegate::runCaptureStart(CaptureStartTicket ticket) {
     SessionStart start;
     start.prepared = ticket.prepared;
     start.occasion.freshSession = fresh;
+    start.occasion.restoringFit = ticket.fitRestoring == FitRestoring::yes;
     start.readinessRequestsVirtual = fresh ? std::optional<bool>(requestsVirtual(ticket.given)) : readinessDisplayRequest();
     if (fresh) state_.displayRecovery.originalOnly = false;
     start.resolved = state_.displayRecovery.resolve(ticket.given);
@@ -155,12 +158,40 @@ QCoro::Task<void> AppDelegate::captureStarted(CaptureStartTicket ticket, json re
     const bool deferredOrientation = state_.viewportRequests.deferredOrientation.has_value();
     auto hold = holdForeground(ticket.frontApp, kHoldAfterStart, [this, op] { return state_.operation == op; });
     co_await std::move(hold);
+    auto reapply = sessionCapture().reapplyGestureWindows();
+    co_await std::move(reapply);
+    const bool restoringFit = ticket.fitRestoring == FitRestoring::yes;
     std::string answered = state_.viewportRequests.pendingRequest.value_or(Members::string(resolved, "requestId").value_or(""));
     state_.viewportRequests.pendingRequest.reset();
-    sendDisplayStatus(answered, LayoutChange::unchanged, Preparation::finish);
+    sendDisplayStatus(answered, restoringFit ? LayoutChange::changed : LayoutChange::unchanged, Preparation::finish);
     startClipboard();
     sendFocusHint(kFocusHintDelay);
+    if (started.physical()) {
+        const auto trigger = state_.physicalFitRestore.fallback(
+            resolved, state_.activeSession,
+            {ticket.startedLocked, screenLock_.snapshot().locked, started.cancelledByLocalInput,
+             ticket.session == PhysicalDisplayRecoveryPolicy::Session::fresh, restoringFit});
+        if (trigger) scheduleFitRestore(*trigger, started.cancelledByLocalInput);
+    }
     if (deferredOrientation) startDeferredOrientation(op);
+}
+
+// Every callback holds the delegate weakly: the capture may outlive it.
+void AppDelegate::connectCaptureCallbacks() {
+    QPointer<AppDelegate> self(this);
+    SessionCaptureCallbacks callbacks;
+    callbacks.displayChanged = [self](uint32_t display) {
+        if (self) self->input_.displayID = display;
+    };
+    callbacks.layoutWillChange = [self] {
+        if (self) self->input_.release(true);
+    };
+    callbacks.layoutChanged = [self] {
+        if (!self || !self->state_.enabled || self->state_.phase != "connected" || self->state_.sourceTransitionPending) return;
+        self->sendDisplayStatus("", LayoutChange::changed, Preparation::keepPending);
+    };
+    callbacks.returnToOwnerSpace = [self] { return self && self->returnToOwnerSpace(); };
+    sessionCapture().setCallbacks(std::move(callbacks));
 }
 
 std::string AppDelegate::startedStatus(const SessionStarted& started, const SessionDisplayFacts& facts) const {

@@ -43,6 +43,7 @@ constexpr StatisticsName kPresentationStatistics[] = {{"shownFps", "viewerShownF
 void AppDelegate::connectTransport() {
     transport_.setEventHandler([this](const json& event) { handle(event); });
     sessionCapture().connectOutputs(transport_);
+    connectCaptureCallbacks();
 }
 
 void AppDelegate::handle(const json& event) {
@@ -173,6 +174,8 @@ void AppDelegate::resumed() {
     input_.release(true);
     sendDisplayStatus(state_.viewportRequests.reply(std::nullopt).value_or(""), LayoutChange::unchanged,
                       Preparation::keepPending);
+    sendScreenState();
+    wakeDisplayForRemoteSession(true);
     startClipboard();
     setStatus("Connection restored for " + browserLabel() + ". STOP access ends screen, audio and input.");
     refreshUI();
@@ -231,6 +234,7 @@ void AppDelegate::sessionStart(const json& event) {
     const json* display = Members::object(event, "display");
     if (!session || !offerUntil || *offerUntil < 1 || !display) return;
     captureDiagnostics().trail().beginSession();
+    wakeDisplayForRemoteSession(true);
     input::ChromiumAccessibility::shared().enableFrontmost();
     state_.canvasGate.reset();
     state_.applicationsPreparationUntil = 0;

@@ -6,8 +6,9 @@
 #include "native/App/shell/AppDelegate.h"
 #include "native/App/shell/HelperEventMembers.h"
 #include "native/App/transport/TransportRecord.h"
-#include "platform/tasks/Clock.h"
 #include "platform/encoding/JsonWriter.h"
+#include "platform/tasks/CancellationToken.h"
+#include "platform/tasks/Clock.h"
 
 namespace vantoro::shell {
 namespace {
@@ -46,7 +47,11 @@ void AppDelegate::input(const json& event) {
         return;
     }
     const bool ahead = uptime() < deadline;
-    if (ahead && interactive(type)) sessionCapture().noteUserInteraction();
+    if (ahead && interactive(type)) {
+        sessionCapture().noteUserInteraction();
+        remoteDisplayWake_.poke(false);
+        if (type == "key" || type == "text") noteRemoteKey();
+    }
     if (type == "text" || type == "clipboard") {
         const auto operationId = Members::string(input, "operationId");
         const auto text = Members::string(input, "text");
@@ -56,7 +61,6 @@ void AppDelegate::input(const json& event) {
         }
     }
     if (!ahead) return;
-    if (type == "key" || type == "text") noteRemoteKey();
     inputByType(input, type, deadline);
 }
 
@@ -129,7 +133,10 @@ void AppDelegate::resize(const json& input, double deadline) {
         return;
     }
     if (!CaptureViewportRequests::validResize(input)) return;
-    if (Members::boolean(input, "virtual") != true) state_.physicalFitRestore.cancelPending();
+    if (Members::boolean(input, "virtual") != true) {
+        cancelFitRestore();
+        state_.physicalFitRestore.cancelPending();
+    }
     const auto phase =
         state_.phase == "connecting" ? CaptureViewportRequests::Phase::connecting : CaptureViewportRequests::Phase::other;
     if (state_.viewportRequests.deferOrientationIfNeeded(input, phase, deadline, uptime())) return;
@@ -162,8 +169,11 @@ void AppDelegate::startDesktopStep(const json& input, double deadline) {
         std::string failure;
         std::optional<std::string> outcome;
         try {
-            auto step = sessionCapture().desktopStep(input, display, still);
+            auto step = sessionCapture().desktopStep(input, display, still, deadline);
             outcome = co_await std::move(step);
+        } catch (const platform::CancellationError&) {
+            // A page that waited for another layout step past its moment ends unanswered.
+            co_return;
         } catch (const std::exception& error) {
             failure = error.what();
         }

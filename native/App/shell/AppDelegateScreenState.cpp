@@ -15,6 +15,7 @@ constexpr int64_t kLockBeganCode = 60;
 constexpr int64_t kUnlockedCode = 61;
 constexpr int64_t kAsleepCode = 62;
 constexpr int64_t kAwakeCode = 63;
+constexpr int64_t kForcedWakeCode = 64;
 // The unlock's duration row is capped at one hour.
 constexpr int64_t kLongestLockMs = 3'600'000;
 
@@ -61,7 +62,10 @@ void AppDelegate::screenStateChanged(const ScreenLockSnapshot& snapshot) {
             const int64_t seconds = (*unlocked)["lockedSeconds"].get<int64_t>();
             capture.noteDiagnosticEvent(kLockStage, std::min(seconds * 1000, kLongestLockMs),
                                         (*unlocked)["source"] == "remote" ? 1 : 0, kUnlockedCode);
-            if (connected) sendScreenState();
+            if (connected) {
+                sendScreenState();
+                resumeFitRestoreAfterUnlock();
+            }
             return;
         }
     }
@@ -70,13 +74,34 @@ void AppDelegate::screenStateChanged(const ScreenLockSnapshot& snapshot) {
         journal);
     capture.noteDiagnosticEvent(kLockStage, 0, connected ? 1 : 0, snapshot.displayAsleep ? kAsleepCode : kAwakeCode);
     if (connected) sendScreenState();
-    if (snapshot.locked) holdFitRestoreForUnlock();
+    if (snapshot.locked) {
+        holdFitRestoreForUnlock();
+    } else if (connected) {
+        resumeFitRestoreAfterUnlock();
+    }
 }
 
 // A lock puts the physical fit restore back to wait for the unlock.
 void AppDelegate::holdFitRestoreForUnlock() {
     state_.physicalFitRestore.attempts = 0;
     if (state_.physicalFitRestore.pending) state_.physicalFitRestore.pending->trigger = PhysicalFitRestore::Trigger::unlock;
+    cancelFitRestore();
+}
+
+void AppDelegate::resumeFitRestoreAfterUnlock() {
+    const auto& pending = state_.physicalFitRestore.pending;
+    if (fitRestoreTask_ || !pending || pending->session != state_.activeSession ||
+        pending->trigger != PhysicalFitRestore::Trigger::unlock) {
+        return;
+    }
+    scheduleFitRestore(PhysicalFitRestore::Trigger::unlock, false);
+}
+
+void AppDelegate::wakeDisplayForRemoteSession(bool force) {
+    const bool declared = remoteDisplayWake_.poke(force);
+    if (declared && force) {
+        sessionCapture().noteDiagnosticEvent(kLockStage, 0, screenLock_.snapshot().locked ? 1 : 0, kForcedWakeCode);
+    }
 }
 
 void AppDelegate::sendScreenState() {

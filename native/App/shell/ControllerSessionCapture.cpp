@@ -10,6 +10,7 @@
 #include "native/SpacesRuntime/fullscreen/NativeFullscreenSourceFailure.h"
 #include "native/bridge/VTDesktopAdapter.h"
 #include "platform/tasks/CancellationToken.h"
+#include "platform/tasks/Clock.h"
 
 namespace vantoro::shell {
 namespace {
@@ -26,6 +27,8 @@ constexpr int64_t kPhysicalFirstFailedCode = 7091;
 constexpr int64_t kScaleRetryStage = 9;
 // The window-cycle outcomes' rows, in the outcome's order from "changed".
 constexpr int64_t kWindowCycleCodes = 7030;
+// A workspace page looks this often whether another layout step has ended.
+constexpr std::chrono::milliseconds kLayoutBusyPoll{50};
 
 bool flag(const json& request, const char* key) {
     const auto found = request.find(key);
@@ -73,6 +76,14 @@ void ControllerSessionCapture::connectOutputs(Transport& transport) {
     CaptureMediaOutputs::connect(*controller_, transport);
 }
 
+void ControllerSessionCapture::setCallbacks(SessionCaptureCallbacks callbacks) {
+    CaptureCallbacks& wired = controller_->callbacks;
+    wired.displayChanged = std::move(callbacks.displayChanged);
+    wired.layoutWillChange = std::move(callbacks.layoutWillChange);
+    wired.layoutChanged = std::move(callbacks.layoutChanged);
+    wired.returnToOwnerSpace = std::move(callbacks.returnToOwnerSpace);
+}
+
 void ControllerSessionCapture::setFence(bool open) {
     if (!transport_) return;
     if (open) {
@@ -109,7 +120,12 @@ QCoro::Task<SessionStarted> ControllerSessionCapture::startForSession(SessionSta
         failure = std::current_exception();
     }
     controller_->setResizingInPlace(false);
-    if (failure) std::rethrow_exception(failure);
+    if (failure) {
+        // The session's failure path keeps the start's error as the capture's
+        // primary failure; a start that only found its session gone keeps nothing.
+        if (!cancellation(failure) || !start.stillValid || start.stillValid()) retain(failure);
+        std::rethrow_exception(failure);
+    }
     co_return started;
 }
 
@@ -258,34 +274,41 @@ QCoro::Task<void> ControllerSessionCapture::park(std::chrono::seconds seconds) {
     co_await std::move(parking);
 }
 
-QCoro::Task<std::optional<std::string>> ControllerSessionCapture::desktopStep(json input, uint32_t display,
-                                                                              StillValid stillValid) {
+QCoro::Task<std::optional<std::string>> ControllerSessionCapture::desktopStep(json input, uint32_t display, StillValid stillValid,
+                                                                              double deadline) {
     if (input.value("type", "") == "window-cycle") {
         auto cycle = controller_->cycleWindow(display, stillValid);
         const WindowCycleOutcome outcome = co_await std::move(cycle);
         controller_->noteDiagnosticEvent(kEvidenceStage, 0, 0, kWindowCycleCodes + static_cast<int64_t>(outcome));
         co_return text(outcome);
     }
-    auto page = showWorkspacePage(integer(input, "page").value_or(0), std::move(stillValid));
+    auto page = showWorkspacePage(integer(input, "page").value_or(0), std::move(stillValid), deadline);
     co_await std::move(page);
     co_return std::nullopt;
 }
 
 // Another page of the window layout on the private display; in native
-// Spaces mode the pages are the Mac's own desktops and nothing changes.
-QCoro::Task<void> ControllerSessionCapture::showWorkspacePage(int64_t page, StillValid stillValid) {
+// Spaces mode the pages are the Mac's own desktops and nothing changes. A
+// layout step that runs (a gesture reapply, a window cycle) is waited for.
+QCoro::Task<void> ControllerSessionCapture::showWorkspacePage(int64_t page, StillValid stillValid, double deadline) {
     CaptureController& capture = *controller_;
-    if (capture.nativeSpacesMode() || !capture.virtualAdapter()) co_return;
-    const uint32_t display = capture.virtualAdapter()->displayID();
-    WindowLayoutController& layout = capture.windows();
-    const bool skip = layout.synchronizeSpace(display) || layout.nativeFullscreen() || layout.spaceUnavailable() || page < 0 ||
-                      static_cast<size_t>(page) >= layout.pages().size();
-    if (!skip && layout.selectPage(static_cast<size_t>(page))) {
-        auto arrange = layout.arrange(display, std::move(stillValid), std::nullopt, std::nullopt);
-        co_await std::move(arrange);
+    if (capture.nativeSpacesMode()) co_return;
+    while (capture.layoutBusy()) {
+        auto pause = platform::Clock::current().pause(kLayoutBusyPoll);
+        co_await std::move(pause);
+        if (!stillValid() || platform::Clock::current().uptimeSeconds() >= deadline) throw platform::CancellationError();
     }
-    capture.keyframe();
+    // A negative page reads as one far out of range: the arrangement is skipped.
+    auto show = capture.showWorkspacePage(static_cast<size_t>(page), std::move(stillValid));
+    co_await std::move(show);
 }
+
+QCoro::Task<void> ControllerSessionCapture::reapplyGestureWindows() {
+    auto reapply = controller_->reapplyGestureWindows();
+    co_await std::move(reapply);
+}
+
+uint64_t ControllerSessionCapture::interactionEpoch() const { return controller_->windows().interactionRevision(); }
 
 SessionDisplayFacts ControllerSessionCapture::displayFacts() const {
     CaptureController& capture = *controller_;

@@ -21,11 +21,15 @@ public:
     explicit ControllerSessionCapture(std::shared_ptr<CaptureController> controller);
 
     void connectOutputs(Transport& transport) override;
+    void setCallbacks(SessionCaptureCallbacks callbacks) override;
     QCoro::Task<SessionStarted> startForSession(SessionStart start) override;
     QCoro::Task<void> park(std::chrono::seconds seconds) override;
     void setParkEnded(ParkEnded ended) override { controller_->callbacks.parkEnded = std::move(ended); }
     bool parked() const override { return controller_->parkedUntil().has_value(); }
-    QCoro::Task<std::optional<std::string>> desktopStep(nlohmann::json input, uint32_t display, StillValid stillValid) override;
+    QCoro::Task<std::optional<std::string>> desktopStep(nlohmann::json input, uint32_t display, StillValid stillValid,
+                                                        double deadline) override;
+    QCoro::Task<void> reapplyGestureWindows() override;
+    uint64_t interactionEpoch() const override;
     SessionDisplayFacts displayFacts() const override;
     void noteDiagnosticEvent(int64_t stage, int64_t duration, int64_t arg0, int64_t arg1) override;
     std::pair<int64_t, int64_t> frameCounts() const override;
@@ -55,7 +59,7 @@ private:
     QCoro::Task<SessionStarted> fallBackToPhysical(const SessionStart& start, std::exception_ptr failure);
     QCoro::Task<void> startStream(const SessionStart& start, nlohmann::json request, bool yieldToLocalInput);
     QCoro::Task<void> stopForRetry();
-    QCoro::Task<void> showWorkspacePage(int64_t page, StillValid stillValid);
+    QCoro::Task<void> showWorkspacePage(int64_t page, StillValid stillValid, double deadline);
     bool physicalFirst(const SessionStart& start) const;
     void requireValid(const SessionStart& start) const;
     void retain(const std::exception_ptr& failure);

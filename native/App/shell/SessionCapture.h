@@ -20,6 +20,18 @@ class Transport;
 
 namespace vantoro::shell {
 
+// What the capture tells the session's delegate, set once at launch; each
+// holds the delegate weakly. Main thread.
+struct SessionCaptureCallbacks {
+    // The captured display is known.
+    std::function<void(uint32_t display)> displayChanged;
+    // Before and after the window layout of the captured display changes.
+    std::function<void()> layoutWillChange;
+    std::function<void()> layoutChanged;
+    // Slides the display back to the owner's Space; true when it started or still runs.
+    std::function<bool()> returnToOwnerSpace;
+};
+
 // What the session control asks of the capture controller and of the
 // session's desktop and display messages, beyond the full stop that quitting
 // needs too (CaptureStop). Main thread only.
@@ -31,6 +43,7 @@ public:
 
     // The capture's video, audio and media fence go through `transport`.
     virtual void connectOutputs(Transport& transport) = 0;
+    virtual void setCallbacks(SessionCaptureCallbacks callbacks) = 0;
     // Starts the picture for a session's display request, with the stop
     // before it, its retries and its physical-display fallbacks; throws when
     // it cannot, with the owner's sentence as what(), or CancellationError
@@ -45,8 +58,15 @@ public:
     // A park is in force.
     virtual bool parked() const { return false; }
     // Runs a "window-cycle" (answering its outcome's status word) or a
-    // "workspace" input (answering nothing); throws with the owner's sentence.
-    virtual QCoro::Task<std::optional<std::string>> desktopStep(nlohmann::json input, uint32_t display, StillValid stillValid) = 0;
+    // "workspace" input (answering nothing); throws with the owner's
+    // sentence, or CancellationError when a workspace page waited for
+    // another layout step until `stillValid` failed or `deadline` (uptime) passed.
+    virtual QCoro::Task<std::optional<std::string>> desktopStep(nlohmann::json input, uint32_t display, StillValid stillValid,
+                                                                double deadline) = 0;
+    // Puts the windows the owner's gestures moved back in place (once the new stream runs).
+    virtual QCoro::Task<void> reapplyGestureWindows() = 0;
+    // The local-interaction counter of the window layout: raised by every local input.
+    virtual uint64_t interactionEpoch() const = 0;
     // What the capture streams now.
     virtual SessionDisplayFacts displayFacts() const = 0;
     // One row of the capture's numeric trail.

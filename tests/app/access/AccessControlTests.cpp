@@ -47,6 +47,7 @@ public:
     bool holdsPrivateDisplay() const override { return false; }
 
     void connectOutputs(Transport&) override {}
+    void setCallbacks(shell::SessionCaptureCallbacks) override {}
     QCoro::Task<shell::SessionStarted> startForSession(shell::SessionStart start) override {
         starts.push_back(start.resolved);
         if (refusesStart) throw MacError::message("No picture.");
@@ -56,7 +57,9 @@ public:
         parks.push_back(seconds.count());
         co_return;
     }
-    QCoro::Task<std::optional<std::string>> desktopStep(json, uint32_t, StillValid) override { co_return std::nullopt; }
+    QCoro::Task<std::optional<std::string>> desktopStep(json, uint32_t, StillValid, double) override { co_return std::nullopt; }
+    QCoro::Task<void> reapplyGestureWindows() override { co_return; }
+    uint64_t interactionEpoch() const override { return 0; }
     shell::SessionDisplayFacts displayFacts() const override { return {}; }
     void noteDiagnosticEvent(int64_t, int64_t, int64_t, int64_t) override {}
     std::pair<int64_t, int64_t> frameCounts() const override { return {0, 0}; }

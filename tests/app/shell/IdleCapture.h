@@ -20,13 +20,16 @@ public:
     QCoro::Task<void> stopFully() override { co_return; }
     bool holdsPrivateDisplay() const override { return false; }
     void connectOutputs(Transport&) override {}
+    void setCallbacks(shell::SessionCaptureCallbacks) override {}
     QCoro::Task<shell::SessionStarted> startForSession(shell::SessionStart start) override {
         co_return shell::SessionStarted{shell::SessionStartSource::requested, start.resolved, false};
     }
     QCoro::Task<void> park(std::chrono::seconds) override { co_return; }
-    QCoro::Task<std::optional<std::string>> desktopStep(nlohmann::json, uint32_t, StillValid) override {
+    QCoro::Task<std::optional<std::string>> desktopStep(nlohmann::json, uint32_t, StillValid, double) override {
         co_return std::nullopt;
     }
+    QCoro::Task<void> reapplyGestureWindows() override { co_return; }
+    uint64_t interactionEpoch() const override { return 0; }
     shell::SessionDisplayFacts displayFacts() const override { return {}; }
     void noteDiagnosticEvent(int64_t, int64_t, int64_t, int64_t) override {}
     std::pair<int64_t, int64_t> frameCounts() const override { return {0, 0}; }

@@ -1,4 +1,5 @@
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "native/App/access/AccessIntentPreference.h"
 #include "native/App/access/ScreenLockJournal.h"
 #include "native/App/capture/CaptureController.h"
+#include "native/App/diagnostics/DiagnosticFailureFile.h"
 #include "native/App/diagnostics/DiagnosticPreference.h"
 #include "native/App/pairing/IdentityStore.h"
 #include "native/App/shell/AppDelegate.h"
@@ -23,6 +25,7 @@
 #include "platform/files/Directories.h"
 #include "platform/files/UserDefaults.h"
 #include "tests/app/input/InterfaceScenario.h"
+#include "tests/app/layout/LayoutMac.h"
 #include "tests/app/pairing/WebsitePairing.h"
 #include "tests/app/pairing/WebsiteTest.h"
 #include "tests/app/shell/DelegateTasks.h"
@@ -30,6 +33,7 @@
 #include "tests/app/shell/SilentAudio.h"
 #include "tests/app/transport/HelperDouble.h"
 #include "tests/support/BuildPaths.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/KeyringSession.h"
 #include "tests/support/WaitUntil.h"
 
@@ -44,6 +48,7 @@ constexpr const char* kFirstRequest = "request-first-0123456789";
 constexpr const char* kResizeRequest = "request-resize-0123456789";
 constexpr const char* kFieldRequest = "request-field-0123456789";
 constexpr const char* kButtonRequest = "request-button-0123456789";
+constexpr const char* kCycleRequest = "request-cycle-0123456789";
 // An input deadline far beyond any test's uptime.
 constexpr double kFarDeadline = 1e9;
 
@@ -97,16 +102,22 @@ protected:
     // The helper double lets the browser connect, asks for `display` and then
     // sends each of `inputs` once its marker file exists ("input-<n>").
     AppDelegate& connect(const json& display, const std::vector<json>& inputs = {}) {
+        std::vector<json> events;
+        for (const auto& input : inputs) {
+            events.push_back(
+                json{{"event", "input"}, {"session", kSession}, {"inputDeadlineUptime", kFarDeadline}, {"input", input}});
+        }
+        return connectWithEvents(display, events);
+    }
+    // The same with whole helper events of the session.
+    AppDelegate& connectWithEvents(const json& display, const std::vector<json>& events) {
         const int64_t until = platform::Clock::current().wallMilliseconds() + 600'000;
         std::vector<std::string> lines{
             "emit " + json{{"event", "coordinator-ready"}}.dump(),
             "emit " + json{{"event", "start"}, {"session", kSession}, {"offerUntil", until}, {"display", display}}.dump()};
-        for (size_t index = 0; index < inputs.size(); ++index) {
+        for (size_t index = 0; index < events.size(); ++index) {
             lines.push_back("await-file " + helper_->marker("input-" + std::to_string(index)).string());
-            lines.push_back(
-                "emit " +
-                json{{"event", "input"}, {"session", kSession}, {"inputDeadlineUptime", kFarDeadline}, {"input", inputs[index]}}
-                    .dump());
+            lines.push_back("emit " + events[index].dump());
         }
         helper_->script(lines, 1);
         auto& delegate = launch();
@@ -155,6 +166,7 @@ protected:
 json mainDisplay(const char* requestId, int64_t scale) {
     return json{{"virtual", false}, {"scale", scale}, {"width", 1280}, {"height", 800}, {"requestId", requestId}};
 }
+
 
 TEST_F(SessionCaptureTest, AStartStreamsTheMainDisplayAndAResizeIsAnsweredByItsOwnTransition) {
     json resize = mainDisplay(kResizeRequest, 1);
@@ -253,6 +265,114 @@ TEST_F(SessionCaptureTest, ALockIsJournalledPrivatelyAndARemoteKeyMakesTheUnlock
     EXPECT_EQ(lines()[1].at("event"), "unlocked");
     EXPECT_EQ(lines()[1].at("source"), "remote");
     EXPECT_TRUE(delegate.state().enabled);
+}
+
+TEST_F(SessionCaptureTest, SleepingDisplaysAreJournalledAndToldAndAResumeRepeatsTheScreenState) {
+    const json resumed{{"event", "resumed"}, {"session", kSession}};
+    connectWithEvents(mainDisplay(kFirstRequest, 2), {resumed});
+    const auto activity = [&] {
+        size_t count = 0;
+        for (const auto& assertion : simulatedMac().read().powerAssertions) count += assertion.type == "UserIsActive" ? 1 : 0;
+        return count;
+    };
+    EXPECT_EQ(activity(), 1u) << "a session start wakes the displays";
+    const auto file = *ScreenLockJournal::directory() / ScreenLockJournal::fileName;
+    const auto lines = [&] {
+        std::vector<json> read;
+        std::ifstream in(file);
+        std::string line;
+        while (std::getline(in, line)) read.push_back(json::parse(line));
+        return read;
+    };
+    const auto states = [&] { return appMessages("mac-screen-state"); };
+    const size_t before = states().size();
+    simulatedMac().transact([](sim::SimState& state) {
+        state.addFault(sim::FaultRule{"screensAsleep", 0, 1'000'000, sim::FaultEffect::returnValue, true});
+    });
+    ASSERT_TRUE(waitUntil([&] { return lines().size() == 1 && states().size() == before + 1; }));
+    EXPECT_EQ(lines()[0].at("event"), "display");
+    EXPECT_EQ(lines()[0].at("displayAsleep"), true);
+    EXPECT_EQ(lines()[0].at("locked"), false);
+    EXPECT_EQ(lines()[0].at("connected"), true);
+    EXPECT_EQ(states().back().at("displayAsleep"), true);
+
+    simulatedMac().transact([](sim::SimState& state) {
+        std::erase_if(state.faults, [](const auto& rule) { return rule.operation == "screensAsleep"; });
+    });
+    ASSERT_TRUE(waitUntil([&] { return lines().size() == 2 && states().size() == before + 2; }));
+    EXPECT_EQ(lines()[1].at("event"), "display");
+    EXPECT_EQ(lines()[1].at("displayAsleep"), false);
+
+    const size_t frontApps = appMessages("front-app").size();
+    sendInput(0);
+    ASSERT_TRUE(waitUntil([&] { return states().size() == before + 3; })) << "a resumed viewer learns the screen's state";
+    EXPECT_EQ(states().back().at("displayAsleep"), false);
+    EXPECT_TRUE(waitUntil([&] { return appMessages("front-app").size() == frontApps + 1; }));
+    EXPECT_EQ(activity(), 1u) << "the forced wake declares with the same assertion";
+}
+
+TEST_F(SessionCaptureTest, AWindowCycleIsAnsweredWithItsOutcome) {
+    LayoutMac mac(simulatedMac());
+    const uint32_t mail = mac.openWindow(mac.addApp("Mail"));
+    mac.focus(mail);
+    const json cycle{{"type", "window-cycle"}, {"requestId", kCycleRequest}};
+    connect(mainDisplay(kFirstRequest, 2), {cycle});
+    sendInput(0);
+    ASSERT_TRUE(waitUntil([&] { return !appMessages("window-cycle-result").empty(); }));
+    const json result = appMessages("window-cycle-result")[0];
+    EXPECT_EQ(
+        result,
+        (json{{"type", "window-cycle-result"}, {"session", kSession}, {"requestId", kCycleRequest}, {"status", "changed"}}));
+    EXPECT_TRUE(mac.window(mail).fullscreen) << "the window was cycled onto the whole screen";
+}
+
+// A preview build whose session start cannot find its display: the start's
+// primary failure is kept as a private numeric file, with diagnostics off
+// leaving no trail behind.
+TEST_F(SessionCaptureTest, APreviewStartFailingAtReadinessLeavesItsPrimaryFailureFile) {
+    const auto plist = helper_->bundle() / "Contents/Info.plist";
+    std::string bytes = fileBytes(plist);
+    const std::string built = "<string>com.vantoro.mac</string>";
+    ASSERT_NE(bytes.find(built), std::string::npos);
+    bytes.replace(bytes.find(built), built.size(),
+                  std::string("<string>") + CaptureController::previewBundleIdentifier + "</string>");
+    std::ofstream(plist, std::ios::trunc) << bytes;
+    simulatedMac().transact([](sim::SimState& state) {
+        state.addFault(sim::FaultRule{"screenCaptureShareableContent", 0, 1'000'000, sim::FaultEffect::returnValue,
+                                      json{{"displays", json::array()}}});
+    });
+    const int64_t until = platform::Clock::current().wallMilliseconds() + 600'000;
+    helper_->script(
+        {"emit " + json{{"event", "coordinator-ready"}}.dump(),
+         "emit " +
+             json{{"event", "start"}, {"session", kSession}, {"offerUntil", until}, {"display", mainDisplay(kFirstRequest, 2)}}
+                 .dump()},
+        1);
+    launch().enable();
+    const auto root = platform::Directories::applicationSupport() / DiagnosticFailureFile::rootName;
+    const auto directory = [&] {
+        return root / ("run-" + controller_->diagnosticFailureRun().string() + "-generation-" +
+                       std::to_string(controller_->generation()));
+    };
+    const auto primary = [&] {
+        const auto generation = std::to_string(controller_->generation());
+        return directory() / ("failure-" + std::to_string(::getpid()) + "-" + generation + "-primary.json");
+    };
+    ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(primary()); })) << status();
+    const auto file = primary();
+    const std::vector<std::pair<std::filesystem::path, unsigned>> modes{
+        {file, 0600u}, {file.parent_path(), 0700u}, {root, 0700u}};
+    for (const auto& [path, mode] : modes) {
+        struct stat status {};
+        ASSERT_EQ(::lstat(path.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, mode) << path;
+    }
+    const std::string record = fileBytes(file);
+    EXPECT_NO_THROW(DiagnosticFailureFile::numeric(record));
+    const json failure = json::parse(record).at("primary");
+    EXPECT_EQ(failure.at("stage"), 85);
+    EXPECT_EQ(failure.at("origin"), 0);
+    EXPECT_TRUE(controller_->numericTrail().rows().empty());
 }
 
 TEST_F(SessionCaptureTest, TheJournalFollowsNoLinkPlantedInItsPlace) {
