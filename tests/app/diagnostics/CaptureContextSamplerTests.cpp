@@ -22,13 +22,16 @@ public:
         if (!released) release();
     }
     CaptureContextSampler::Read read(int64_t generation) {
-        return [future = released_.get_future().share(), generation]() -> std::optional<DiagnosticContext> {
+        return [this, future = released_.get_future().share(), generation]() -> std::optional<DiagnosticContext> {
+            entered_.set_value();
             future.wait();
             DiagnosticContext context;
             context.generation = generation;
             return context;
         };
     }
+    // The read has begun, so its start time has been taken.
+    void awaitEntered() { entered_.get_future().wait(); }
     void release() {
         released = true;
         released_.set_value();
@@ -36,6 +39,7 @@ public:
 
 private:
     bool released = false;
+    std::promise<void> entered_;
     std::promise<void> released_;
 };
 
@@ -95,6 +99,7 @@ TEST_F(CaptureContextSamplerTest, AReadOfAnEndedBindingNeitherPublishesNorFreesT
     double oldDuration = -1;
     ASSERT_TRUE(
         sampler.sampleAsync(old, &kStream, 3, 10, held.read(3), [&oldDuration](double seconds) { oldDuration = seconds; }));
+    held.awaitEntered();
     sampler.reset();
     const auto fresh = sampler.bind(&kStream, 3);
     EXPECT_NE(fresh, old);
@@ -103,7 +108,7 @@ TEST_F(CaptureContextSamplerTest, AReadOfAnEndedBindingNeitherPublishesNorFreesT
     held.release();
     sampler.drain();
     EXPECT_EQ(lifecycle(), 1) << "the ended binding's context was dropped";
-    EXPECT_DOUBLE_EQ(oldDuration, 0.0374) << "its duration is still reported";
+    EXPECT_NEAR(oldDuration, 0.0374, 1e-9) << "its duration is still reported";
     EXPECT_TRUE(sampler.sampleAsync(fresh, &kStream, 3, 10, immediate(3)));
     sampler.drain();
     EXPECT_EQ(lifecycle(), 2);

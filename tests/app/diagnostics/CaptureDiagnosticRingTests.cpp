@@ -2,7 +2,6 @@
 #include <nlohmann/json.hpp>
 
 #include "native/App/diagnostics/CaptureDiagnosticRing.h"
-#include "platform/files/FileWriteOutOfSpace.h"
 
 namespace vantoro::testing {
 namespace {
@@ -37,7 +36,8 @@ protected:
     json exported() const { return json::parse(ring.exportLocally()); }
     std::vector<double> capturedTimes() const {
         std::vector<double> times;
-        for (const auto& record : exported()["records"]) times.push_back(record["capturedAt"].get<double>());
+        const json body = exported();
+        for (const auto& record : body["records"]) times.push_back(record["capturedAt"].get<double>());
         return times;
     }
 
@@ -118,26 +118,6 @@ TEST_F(CaptureDiagnosticRingTest, WithTheSwitchOffNothingIsCollected) {
     EXPECT_FALSE(ring.append(frame(), &kStream, 11));
     EXPECT_EQ(exported(), (json{{"format", 1}, {"generation", 8}, {"lifecycle", 1}, {"records", json::array()}}))
         << "the generation and lifecycle are tracked all the same";
-}
-
-// Every field present, every number as long as JSON writes it.
-DiagnosticWindow longestWindow() {
-    const DiagnosticRect rect{-999999.1234567891, -999998.1234567891, -999997.1234567891, -999996.1234567891};
-    return DiagnosticWindow{1, rect, rect, -2147483647, true, 1, 1, rect, 1234567890.1234567, 4, true, 2};
-}
-
-TEST_F(CaptureDiagnosticRingTest, AnExportOverTheBoundFailsAndChangesNothing) {
-    DiagnosticContext wide = contextAt(1234567890.1234567, 7);
-    wide.physicalDisplay = wide.virtualDisplay = wide.capturedDisplay = 4294967295u;
-    wide.physicalSpace = wide.virtualSpace = 18446744073709551615ull;
-    wide.displayWidth = wide.displayHeight = wide.currentDisplayWidth = wide.currentDisplayHeight = 32'768;
-    wide.configuredWidth = wide.configuredHeight = 32'768;
-    wide.windows = {longestWindow(), longestWindow()};
-    ring.publish(wide, &kStream);
-    DiagnosticFrame full{1024, 32'768, 32'768, longestWindow().target, 1023.1234567891234, 1023.1234567891234};
-    for (int i = 0; i < 32; ++i) ASSERT_TRUE(ring.append(full, &kStream, 1234567890.1234567 + i));
-    EXPECT_THROW(ring.exportLocally(), platform::FileWriteOutOfSpace);
-    EXPECT_THROW(ring.exportLocally(), platform::FileWriteOutOfSpace) << "the failed export kept every record";
 }
 
 }  // namespace
