@@ -94,7 +94,9 @@ Snapshot FullscreenNavigationOperation::snapshot(const RawSpaceObservation& obse
 
 void FullscreenNavigationOperation::admitUnmirrored(const NativeMirrorRouteReadback& readback, uint32_t physical,
                                                     uint32_t oldVirtual, const NativeFullscreenSource& source) {
-    const auto require = [](bool condition) { NativeSpaceFailure::require(condition, NativeSpaceFailure::Case::identityChanged); };
+    const auto require = [](bool condition) {
+        NativeSpaceFailure::require(condition, NativeSpaceFailure::Case::identityChanged);
+    };
     require(physical != 0 && oldVirtual != 0 && physical != oldVirtual);
     require(readback.physical == physical && readback.virtualDisplay == 0 && readback.captured == physical);
     require(readback.first == readback.second);
@@ -111,13 +113,15 @@ void FullscreenNavigationOperation::admitUnmirrored(const NativeMirrorRouteReadb
     require(std::none_of(seen.mirrors.begin(), seen.mirrors.end(), [&](const auto& entry) { return entry.second == physical; }));
     require(!seen.spaces.empty() && seen.spaces.size() <= 128);
     std::set<uint64_t> ids;
-    for (const Space& space : seen.spaces) require(space.id != 0 && ids.insert(space.id).second && seen.online.count(space.display) == 1);
+    for (const Space& space : seen.spaces)
+        require(space.id != 0 && ids.insert(space.id).second && seen.online.count(space.display) == 1);
     const auto onPhysical = [&](uint64_t id, auto&& also) {
         return std::any_of(seen.spaces.begin(), seen.spaces.end(),
                            [&](const Space& space) { return space.id == id && space.display == physical && also(space); });
     };
     const auto current = seen.current.find(physical);
-    require(current != seen.current.end() && current->second != 0 && onPhysical(current->second, [](const Space&) { return true; }));
+    require(current != seen.current.end() && current->second != 0 &&
+            onPhysical(current->second, [](const Space&) { return true; }));
     require(onPhysical(source.space, [](const Space& space) { return !space.ordinary; }));
 }
 

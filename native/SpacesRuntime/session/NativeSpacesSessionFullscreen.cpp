@@ -72,8 +72,8 @@ struct Preservation {
     }
     bool showsSource() const { return adapter.currentSpace(virtualDisplay) == source.space; }
     NativeFullscreenNavigationToken tokenOf(const FullscreenNavigationRecord& record) const {
-        return NativeFullscreenNavigationToken{source,   record.id, record.inputEpoch, record.adaptationOrdinal, physical,
-                                               virtualDisplay, captured,  record.generation};
+        return NativeFullscreenNavigationToken{source,   record.id,      record.inputEpoch, record.adaptationOrdinal,
+                                               physical, virtualDisplay, captured,          record.generation};
     }
 };
 
@@ -82,8 +82,18 @@ struct Preservation {
 QCoro::Task<NativeFullscreenNavigationToken> NativeSpacesSession::preserveFullscreenSource(
     NativeFullscreenSource source, uint32_t physical, uint32_t virtualDisplay, uint32_t captured, uint8_t adaptationOrdinal,
     AuthorityRead authority, PreservationReport diagnose, platform::CancellationToken cancellation) {
-    Preservation p{*adapter_, source,    physical,     virtualDisplay, captured, adaptationOrdinal, std::move(authority),
-                   std::move(diagnose), cancellation, activity_,      {},       {}};
+    Preservation p{*adapter_,
+                   source,
+                   physical,
+                   virtualDisplay,
+                   captured,
+                   adaptationOrdinal,
+                   std::move(authority),
+                   std::move(diagnose),
+                   cancellation,
+                   activity_,
+                   {},
+                   {}};
     p.report(Phase::entry);
     requireLiveDisplayOwner();
     NativeSpaceFailure::require(!activity_.running && !awaitingReview_ && !journal_.recovered() && !journal_.reviewedTerminal(),
@@ -220,13 +230,15 @@ std::optional<NativeFullscreenReturnPlan> NativeSpacesSession::refreshFullscreen
         if (!returned.ledger().records.empty() || anyUnknown(navigation.ledger().records)) return std::nullopt;
         const LocalSpaceAuthority local{first.generation, first.inputEpoch};
         if (const auto* token = plan.token()) {
-            if (!FullscreenStopPlan::canDiscard(*token, navigation.ledger().records, returned.ledger().records)) return std::nullopt;
-            return NativeFullscreenReturnPlan{plan.source, *token, local, token->physical, token->virtualDisplay, token->captured};
+            if (!FullscreenStopPlan::canDiscard(*token, navigation.ledger().records, returned.ledger().records))
+                return std::nullopt;
+            return NativeFullscreenReturnPlan{plan.source,           *token,         local, token->physical,
+                                              token->virtualDisplay, token->captured};
         }
         const auto* interrupted = plan.interrupted();
         if (!interrupted) return std::nullopt;
         interrupted->validated();
-        return NativeFullscreenReturnPlan{interrupted->source, *interrupted,        local,
+        return NativeFullscreenReturnPlan{interrupted->source,   *interrupted,        local,
                                           interrupted->physical, plan.virtualDisplay, plan.captured};
     } catch (const std::exception&) {
         return std::nullopt;

@@ -20,8 +20,8 @@ TEST(NativeFullscreenCleanupDiagnosticTest, CutsStageAndDetail) {
     const NativeFullscreenCleanupDiagnostic diagnostic(std::string(70, 's'), std::string(200, 'd'));
     EXPECT_EQ(diagnostic.stage(), std::string(64, 's'));
     EXPECT_EQ(diagnostic.detail(), std::string(128, 'd'));
-    EXPECT_EQ(std::string(diagnostic.what()), "Fullscreen cleanup held at " + std::string(64, 's') + ": " + std::string(128, 'd') +
-                                                  ". No display or desktop effect was replayed.");
+    EXPECT_EQ(std::string(diagnostic.what()), "Fullscreen cleanup held at " + std::string(64, 's') + ": " +
+                                                  std::string(128, 'd') + ". No display or desktop effect was replayed.");
     EXPECT_EQ(std::string(NativeFullscreenCleanupDiagnostic("route", "").what()),
               "Fullscreen cleanup held at route: . No display or desktop effect was replayed.");
 }

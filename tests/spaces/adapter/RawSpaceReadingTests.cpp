@@ -193,8 +193,7 @@ TEST_F(RawSpaceReadingTest, TheFullscreenCleanupNamesTheStepThatFailed) {
     // Each pass asks for the Spaces of its seven windows; the seventh answer of the second pass ends past the bound.
     change([](SimState& state) { state.latency["spacesForWindows"] = 0.22; });
     diagnostic = diagnosticOf([&] { adapter.fullscreenCleanupRawObservation({}); });
-    EXPECT_EQ(diagnostic,
-              NativeFullscreenCleanupDiagnostic("return-census-deadline", "censusTimedOut"));
+    EXPECT_EQ(diagnostic, NativeFullscreenCleanupDiagnostic("return-census-deadline", "censusTimedOut"));
     change([](SimState& state) { state.latency.clear(); });
     EXPECT_EQ(adapter.fullscreenCleanupRawObservation({}), adapter.rawObservation({}));
 }

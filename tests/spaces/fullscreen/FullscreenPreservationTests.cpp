@@ -47,7 +47,10 @@ protected:
     NativeFullscreenNavigationToken preserve(uint8_t ordinal = 0, uint64_t generation = 1) {
         phases.clear();
         auto preserving = session->preserveFullscreenSource(
-            s.source(), kPhysical, surface, surface, ordinal, [generation] { return Authority{generation, 7, true}; },
+            s.source(), kPhysical, surface, surface, ordinal,
+            [generation] {
+                return Authority{generation, 7, true};
+            },
             [this](Phase phase) { phases.push_back(phase); });
         return runTask(std::move(preserving));
     }

@@ -18,7 +18,7 @@ using Phase = FullscreenNavigationRecord::Phase;
 
 NativeFullscreenNavigationToken tokenOf(const FullscreenNavigationRecord& record) {
     return NativeFullscreenNavigationToken{fullscreenSource(), record.id, record.inputEpoch, record.adaptationOrdinal,
-                                           kPhysical,          kVirtual,  kVirtual,         record.generation};
+                                           kPhysical,          kVirtual,  kVirtual,          record.generation};
 }
 
 TEST(FullscreenStopPlanTest, AReturnIsDiscardedOnlyForItsOwnConfirmedRecordAndNothingElsePending) {
@@ -82,8 +82,7 @@ TEST(FullscreenStopPlanTest, AnUnmirroredRouteIsAdmittedOnlyWithThePrivateDispla
                  seen->current[kVirtual] = 10;
              }
          }},
-        {"the two readings list the Spaces in another order",
-         [](auto& r) { std::swap(r.second.spaces[0], r.second.spaces[1]); }},
+        {"the two readings list the Spaces in another order", [](auto& r) { std::swap(r.second.spaces[0], r.second.spaces[1]); }},
         {"the readback still names a private display", [](auto& r) { r.virtualDisplay = kVirtual; }},
         {"the physical display mirrors another", [](auto& r) { r.first.mirrors[kPhysical] = r.second.mirrors[kPhysical] = 4; }},
         {"the source Space only as an ordinary desktop",

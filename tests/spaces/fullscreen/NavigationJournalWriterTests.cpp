@@ -59,8 +59,8 @@ TEST_F(NavigationJournalWriterTest, AnInsertedUnknownRecordHoldsTheRunUntilConfi
     EXPECT_EQ(reopened.ledger().records, std::vector{record});
     EXPECT_EQ(reopened.expected(), journal.expected());
     EXPECT_EQ(temporaries(), 0u);
-    EXPECT_EQ(std::filesystem::status(file()).permissions() & std::filesystem::perms::all, std::filesystem::perms::owner_read |
-                                                                                               std::filesystem::perms::owner_write);
+    EXPECT_EQ(std::filesystem::status(file()).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 TEST_F(NavigationJournalWriterTest, InsertAndConfirmRefuseWhatTheFileMustNeverHold) {
@@ -95,7 +95,8 @@ TEST_F(NavigationJournalWriterTest, AForeignRewriteIsCorruptAndNothingIsWritten)
         std::optional<std::string> foreign;  // the file's bytes put there by someone else
         bool insertFirst;
     };
-    const std::string other = platform::JsonWriter::write(FullscreenNavigationLedger{1, {navigationRecord(Phase::confirmed, 5)}}.toJson());
+    const std::string other =
+        platform::JsonWriter::write(FullscreenNavigationLedger{1, {navigationRecord(Phase::confirmed, 5)}}.toJson());
     for (const Case& c : {Case{"created while absent", other, false}, Case{"replaced after a write", other, true},
                           Case{"removed after a write", std::nullopt, true}}) {
         SCOPED_TRACE(c.name);
