@@ -7,6 +7,9 @@
 #include <memory>
 
 #include "native/App/capture/CaptureCanvasRequest.h"
+#include "native/App/canvas/NativeFullscreenCanvasPolicy.h"
+#include "native/SpacesRuntime/fullscreen/NativeFullscreenStartupPresentation.h"
+#include "native/SpacesRuntime/ledger/NativeFullscreenSource.h"
 #include "platform/tasks/MainTask.h"
 #include "platform/types/Size.h"
 
@@ -35,6 +38,13 @@ struct CaptureStartRun {
     std::optional<int32_t> sourceApp;
     std::optional<platform::MainTask> reclaim;
     uint32_t managed = 0;
+    // The app in native full screen the start found in front before any
+    // display effect, its presentation then, the canvas the fit starts from
+    // and how many adaptations the fit has made.
+    std::optional<NativeFullscreenSource> fullscreenSource;
+    std::optional<NativeFullscreenStartupPresentation> startupPresentation;
+    NativeFullscreenCanvasPolicy::Applied fitStart = NativeFullscreenCanvasPolicy::DisplaySize{};
+    uint8_t adaptationOrdinal = 0;
 };
 
 }  // namespace vantoro

@@ -20,8 +20,6 @@ inline constexpr const char* currentDesktopModeNotReady = "The current desktop m
 // the one asked for.
 inline constexpr const char* capCutOnPrivateDisplayUnavailable =
     "CapCut on the private display is not available in this build. Remote video has not started.";
-inline constexpr const char* fullscreenOnPrivateDisplayUnavailable =
-    "A fullscreen app on the private display is not available in this build. Remote video has not started.";
 inline constexpr const char* adaptAndArrangeUnavailable =
     "Display adaptation outside native desktop mode is not available in this build. Remote video has not started.";
 inline constexpr const char* appLayoutUnavailable =
