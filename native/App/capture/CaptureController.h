@@ -38,6 +38,7 @@
 #include "native/App/capture/CaptureTerminalStreamState.h"
 #include "native/App/capture/CaptureVideoPath.h"
 #include "native/App/capture/NativeCreateReview.h"
+#include "native/App/canvas/DesktopAdaptation.h"
 #include "native/App/capture/OwnedFullscreenAdaptation.h"
 #include "native/App/capture/ReviewedDesktopAdmission.h"
 #include "native/App/diagnostics/CaptureContextSampler.h"
@@ -53,6 +54,10 @@
 #include "native/App/media/VideoEncoder.h"
 #include "native/App/media/VideoStatsLog.h"
 #include "native/SpacesRuntime/fullscreen/LocalOwnedFullscreenProbe.h"
+#include "native/SpacesRuntime/fullscreen/NativeFullscreenNavigationToken.h"
+#include "native/SpacesRuntime/fullscreen/NativeFullscreenObservation.h"
+#include "native/SpacesRuntime/fullscreen/NativeFullscreenReadinessProof.h"
+#include "native/SpacesRuntime/fullscreen/NativeFullscreenStartupPresentation.h"
 #include "native/SpacesRuntime/ledger/NativeOwnedDisplayBinding.h"
 #include "native/SpacesRuntime/ledger/NativeOwnedDisplayRelease.h"
 #include "platform/encoding/Uuid.h"
@@ -273,6 +278,9 @@ public:
     // The adaptation of the private display under the fullscreen source, as
     // the capture start keeps the current one.
     const std::optional<OwnedFullscreenAdaptation>& ownedFullscreenAdaptation() const { return ownedFullscreenAdaptation_; }
+    const std::optional<NativeFullscreenNavigationToken>& nativeFullscreenNavigationToken() const {
+        return nativeFullscreenNavigationToken_;
+    }
     void setOwnedFullscreenAdaptation(std::optional<OwnedFullscreenAdaptation> adaptation) {
         ownedFullscreenAdaptation_ = std::move(adaptation);
     }
@@ -612,9 +620,25 @@ private:
     static bool showsNoDisplay(const VTDesktopAdapter* adapter);
     bool originalSourceGeometryMatches() const;
     uint32_t examinedDisplay(const CaptureStartRun& run) const;
-    void requireNoFullscreenSource(uint32_t display) const;
+    // --- A native-fullscreen source on the private display (CaptureControllerFullscreenStart.cpp) ---
+    std::optional<NativeFullscreenSource> firstFullscreenReading(CaptureStartRun& run);
+    void recordFullscreenSource(CaptureStartRun& run, uint32_t examined);
+    // Stage 6: the source's Space made current on the private display.
+    QCoro::Task<void> preserveFullscreenStartSource(CaptureStartRun& run);
+    // Stage 7: the canvas grown until the source fits, then the hand-over.
+    QCoro::Task<void> fitFullscreenStartSource(CaptureStartRun& run);
+    QCoro::Task<NativeFullscreenObservation> observeFullscreenStartSource(CaptureStartRun& run);
+    QCoro::Task<int64_t> adaptForFullscreenStartSource(CaptureStartRun& run, int64_t width, int64_t height, int64_t scale);
+    QCoro::Task<NativeFullscreenNavigationToken> navigateToFullscreenStartSource(CaptureStartRun& run, uint8_t ordinal);
+    NativeFullscreenReadinessProof fullscreenStartProof(const CaptureStartRun& run,
+                                                        const std::optional<NativeFullscreenStartupPresentation>& presentation);
+    void reportFullscreenStartFailure(const CaptureStartRun& run, const char* step, bool withDisplays) const;
+    // The start's common test: its capture is current, the caller's test holds and no local input arrived.
+    bool fullscreenStartValid(const CaptureStartRun& run) const;
     void prepareOwnedDisplayRecord(const CaptureStartRun& run);
     QCoro::Task<void> adaptOwnedDisplay(CaptureStartRun& run);
+    // The adaptation's checks and the owned-display record around each of its effects.
+    DesktopAdaptation::Hooks ownedAdaptationHooks(const CaptureStartRun& run);
     void startForegroundReclaim(CaptureStartRun& run);
     QCoro::Task<void> settleCompatibilityApps(const CaptureStartRun& run);
     QCoro::Task<void> routeOwnedDisplay(CaptureStartRun& run);
@@ -768,6 +792,8 @@ private:
     std::shared_ptr<VTDesktopAdapter> virtual_;
     std::optional<NativeFullscreenOriginalState> nativeFullscreenOriginal_;
     std::optional<OwnedFullscreenAdaptation> ownedFullscreenAdaptation_;
+    // The navigation of the fullscreen source after the latest adaptation; the stop returns the source from it.
+    std::optional<NativeFullscreenNavigationToken> nativeFullscreenNavigationToken_;
     uint32_t diagnosticDisplayID_ = 0;
     CaptureGeometry geometry_;
     bool sourceLeftFullScreen_ = false;

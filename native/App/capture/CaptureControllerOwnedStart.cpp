@@ -58,6 +58,11 @@ CaptureCanvasRequest ownedCanvas(const CaptureStartRun& run, const std::optional
 
 [[noreturn]] void changed() { throw NativeFullscreenSourceFailure(NativeFullscreenSourceFailure::Case::changed); }
 
+bool compatibilitySourceApp(int32_t pid) {
+    const auto app = platform::RunningApplication::withPid(pid);
+    return app && NativeCapCutCanvasPlan::isCompatibilityApp(app->bundleIdentifier, app->executablePath);
+}
+
 bool compatibilityAppRunning() {
     for (const auto& app : platform::RunningApplication::all()) {
         if (NativeCapCutCanvasPlan::isCompatibilityApp(app.bundleIdentifier, app.executablePath)) return true;
@@ -102,14 +107,15 @@ void CaptureController::prepareOwnedSource(CaptureStartRun& run) {
         if (capCutRefresh_ || CapCutFullscreenRefresh::detect(run.captured)) {
             throw MacError::message(CaptureStartTexts::capCutOnPrivateDisplayUnavailable);
         }
-        requireNoFullscreenSource(run.captured);
     }
+    const auto firstSource = nativeRouteProbeOnly ? std::nullopt : firstFullscreenReading(run);
     // The app layout needs the overflow baseline taken before any display
     // effect; a compatible layout or a compatibility app needs it too.
-    run.layoutRequired = run.minimumLogicalSize.has_value();
+    run.layoutRequired =
+        run.minimumLogicalSize.has_value() || (firstSource && compatibilitySourceApp(firstSource->window.pid));
     try {
         const auto layout = ActiveCanvasLayoutProbe::sample(run.captured, static_cast<double>(run.canvas.width),
-                                                            static_cast<double>(run.canvas.height), std::nullopt);
+                                                            static_cast<double>(run.canvas.height), firstSource);
         run.layoutRequired = run.layoutRequired || layout.compatible;
     } catch (const std::exception&) {
         // An unreadable layout is no layout.
@@ -123,7 +129,13 @@ void CaptureController::bindOwnedAdapter(CaptureStartRun& run) {
     }
     run.adapter = virtual_ ? virtual_ : std::make_shared<VTDesktopAdapter>();
     virtual_ = run.adapter;
-    if (!nativeRouteProbeOnly) requireNoFullscreenSource(examinedDisplay(run));
+    if (nativeRouteProbeOnly) return;
+    const uint32_t examined = examinedDisplay(run);
+    const auto source = NativeFullscreenCaptureSource::captureBeforeAdapt(examined);
+    if (!source) return;
+    if (localOwnedFullscreenProbe) localOwnedFullscreenProbe->requireExact(source->window);
+    run.fullscreenSource = source;
+    recordFullscreenSource(run, examined);
 }
 
 bool CaptureController::showsNoDisplay(const VTDesktopAdapter* adapter) {
@@ -149,14 +161,6 @@ uint32_t CaptureController::examinedDisplay(const CaptureStartRun& run) const {
     const NativeSpaceAdapter reader(NativeSpacePolicy::disabled, std::nullopt);
     const auto readback = reader.mirrorRouteReadback(run.adapter->physicalDisplayID(), run.adapter->displayID(), route->display);
     return readback.resolvedDisplay(nativeSpacesSession_ ? std::optional<uint32_t>(nativeManagedDisplay_) : std::nullopt);
-}
-
-void CaptureController::requireNoFullscreenSource(uint32_t display) const {
-    // A source in native full screen needs its own preservation and the
-    // durable display teardown, which this build does not have.
-    if (NativeFullscreenCaptureSource::captureBeforeAdapt(display)) {
-        throw MacError::message(CaptureStartTexts::fullscreenOnPrivateDisplayUnavailable);
-    }
 }
 
 void CaptureController::prepareOwnedDisplayRecord(const CaptureStartRun& run) {
@@ -199,6 +203,20 @@ QCoro::Task<void> CaptureController::adaptOwnedDisplay(CaptureStartRun& run) {
     run.sourceApp = front ? front->pid : std::nullopt;
     startForegroundReclaim(run);
     const auto adapter = run.adapter;
+    const auto ownership = run.fullscreenSource ? DesktopAdaptation::Ownership::protectedFullscreenSource
+                                                : DesktopAdaptation::Ownership::ordinary;
+    const auto canvas = ownedCanvas(run, geometry_.sourceCanvasPlan);
+    auto adapting = DesktopAdaptation::adaptDesktop(*adapter, static_cast<uint64_t>(canvas.width),
+                                                    static_cast<uint64_t>(canvas.height), static_cast<int>(canvas.scale),
+                                                    ownedAdaptationHooks(run), ownership);
+    geometry_.desktopScale = co_await std::move(adapting);
+    auto settling = settleCompatibilityApps(run);
+    co_await std::move(settling);
+    run.reclaim->cancel();
+}
+
+DesktopAdaptation::Hooks CaptureController::ownedAdaptationHooks(const CaptureStartRun& run) {
+    const auto adapter = run.adapter;
     DesktopAdaptation::Hooks hooks;
     hooks.stillValid = [this, &run, adapter] {
         if (generation_ != run.generation || !run.stillValid()) return false;
@@ -215,14 +233,7 @@ QCoro::Task<void> CaptureController::adaptOwnedDisplay(CaptureStartRun& run) {
         if (ownedDisplaySession_) ownedDisplaySession_->armOwnedDisplay();
     };
     hooks.recordOwned = [this, adapter] { recordOwnedDisplay(*adapter); };
-    const auto canvas = ownedCanvas(run, geometry_.sourceCanvasPlan);
-    auto adapting =
-        DesktopAdaptation::adaptDesktop(*adapter, static_cast<uint64_t>(canvas.width), static_cast<uint64_t>(canvas.height),
-                                        static_cast<int>(canvas.scale), std::move(hooks), DesktopAdaptation::Ownership::ordinary);
-    geometry_.desktopScale = co_await std::move(adapting);
-    auto settling = settleCompatibilityApps(run);
-    co_await std::move(settling);
-    run.reclaim->cancel();
+    return hooks;
 }
 
 void CaptureController::startForegroundReclaim(CaptureStartRun& run) {
@@ -285,6 +296,13 @@ QCoro::Task<void> CaptureController::routeOwnedDisplay(CaptureStartRun& run) {
     // Spaces session works on.
     const auto readback = reader.mirrorRouteReadback(run.adapter->physicalDisplayID(), run.adapter->displayID(), run.captured);
     run.managed = readback.resolvedDisplay(nativeSpacesSession_ ? std::optional<uint32_t>(nativeManagedDisplay_) : std::nullopt);
+    if (run.fullscreenSource) {
+        auto preserving = preserveFullscreenStartSource(run);
+        co_await std::move(preserving);
+        auto fitting = fitFullscreenStartSource(run);
+        co_await std::move(fitting);
+        co_return;
+    }
     if (!automaticNativeArrangement_) co_return;
     auto distributing = distributeNativeSpaces(run.managed, run.inputEpoch, run.stillValid);
     co_await std::move(distributing);

@@ -8,6 +8,9 @@
 
 #include "native/App/capture/CaptureCanvasRequest.h"
 #include "native/App/capture/CaptureStartupLayoutOwner.h"
+#include "native/App/canvas/NativeFullscreenCanvasPolicy.h"
+#include "native/SpacesRuntime/fullscreen/NativeFullscreenStartupPresentation.h"
+#include "native/SpacesRuntime/ledger/NativeFullscreenSource.h"
 #include "platform/tasks/MainTask.h"
 #include "platform/types/Size.h"
 
@@ -41,6 +44,13 @@ struct CaptureStartRun {
     // baseline and names the layout's owner for the readiness stage.
     bool layoutRequired = false;
     std::optional<CaptureStartupLayoutOwner> layoutOwner;
+    // The app in native full screen the start found in front before any
+    // display effect, its presentation then, the canvas the fit starts from
+    // and how many adaptations the fit has made.
+    std::optional<NativeFullscreenSource> fullscreenSource;
+    std::optional<NativeFullscreenStartupPresentation> startupPresentation;
+    NativeFullscreenCanvasPolicy::Applied fitStart = NativeFullscreenCanvasPolicy::DisplaySize{};
+    uint8_t adaptationOrdinal = 0;
 };
 
 }  // namespace vantoro

@@ -25,8 +25,6 @@ inline constexpr const char* appLayoutLostVisibility =
 // the one asked for.
 inline constexpr const char* capCutOnPrivateDisplayUnavailable =
     "CapCut on the private display is not available in this build. Remote video has not started.";
-inline constexpr const char* fullscreenOnPrivateDisplayUnavailable =
-    "A fullscreen app on the private display is not available in this build. Remote video has not started.";
 inline constexpr const char* adaptAndArrangeUnavailable =
     "Display adaptation outside native desktop mode is not available in this build. Remote video has not started.";
 

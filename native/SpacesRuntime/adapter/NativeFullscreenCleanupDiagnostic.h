@@ -11,9 +11,15 @@ class NativeFullscreenCleanupDiagnostic : public std::exception {
 public:
     NativeFullscreenCleanupDiagnostic(std::string stage, std::string detail);
 
+    // The report of `error` failing at `stage`: the detail is the error's case
+    // (with its payload) for the Spaces failures and the journal errors, which
+    // name what failed more exactly than their user sentence; another error's
+    // own description otherwise.
+    static NativeFullscreenCleanupDiagnostic wrapping(std::string stage, const std::exception& error);
+
     const std::string& stage() const { return stage_; }
     const std::string& detail() const { return detail_; }
-    // "Fullscreen cleanup held at " + stage + ". No display or desktop effect was replayed."
+    // "Fullscreen cleanup held at " + stage + ": " + detail + ". No display or desktop effect was replayed."
     const char* what() const noexcept override { return description_.c_str(); }
 
     bool operator==(const NativeFullscreenCleanupDiagnostic& other) const {

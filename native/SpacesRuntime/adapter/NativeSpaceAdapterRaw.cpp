@@ -168,15 +168,14 @@ RawSpaceObservation NativeSpaceAdapter::fullscreenCleanupRawObservation(const st
         try {
             return run();
         } catch (const std::exception& error) {
-            throw NativeFullscreenCleanupDiagnostic(stage, error.what());
+            throw NativeFullscreenCleanupDiagnostic::wrapping(stage, error);
         }
     };
     const double deadline = uptime() + kObservationSeconds;
     const auto first = step("return-census-first-pass", [&] { return rawPass(deadline, retaining); });
     const auto second = step("return-census-second-pass", [&] { return rawPass(deadline, retaining); });
     if (uptime() >= deadline) {
-        throw NativeFullscreenCleanupDiagnostic("return-census-deadline",
-                                                NativeSpaceFailure(Case::censusTimedOut).what());
+        throw NativeFullscreenCleanupDiagnostic::wrapping("return-census-deadline", NativeSpaceFailure(Case::censusTimedOut));
     }
     return step("return-census-stability", [&] { return RawSpaceObservation::stable(first, second); });
 }

@@ -1,13 +1,18 @@
 #include "native/SpacesRuntime/fullscreen/FullscreenNavigationJournal.h"
 
+#include <algorithm>
 #include <set>
 #include <utility>
+
+#include "platform/encoding/JsonWriter.h"
 
 #include "native/SpacesRuntime/storage/JournalError.h"
 #include "native/SpacesRuntime/storage/SecureStorage.h"
 
 namespace vantoro {
 namespace {
+
+constexpr const char* kTemporaryPrefix = ".fullscreen-nav-";
 
 constexpr SecureStorage::ReadPolicy kNavigationRead{FullscreenNavigationJournal::kSizeLimit, 8192, JournalError::Case::bound,
                                                     JournalError::Case::bound, false};
@@ -66,6 +71,44 @@ FullscreenNavigationLedger FullscreenNavigationJournal::decode(std::string_view 
     }
     for (const auto& record : ledger.records) validateRecord(record);
     return ledger;
+}
+
+void FullscreenNavigationJournal::insert(const FullscreenNavigationRecord& record) {
+    JournalError::require(ledger_.records.size() < kMaxRecords, JournalError::Case::unresolved);
+    const bool blocked = std::any_of(ledger_.records.begin(), ledger_.records.end(), [&](const FullscreenNavigationRecord& kept) {
+        return kept.phase == FullscreenNavigationRecord::Phase::unknown ||
+               (kept.generation == record.generation && kept.adaptationOrdinal == record.adaptationOrdinal);
+    });
+    JournalError::require(!blocked, JournalError::Case::unresolved);
+    ledger_.records.push_back(record);
+    commit();
+}
+
+void FullscreenNavigationJournal::confirm(const platform::Uuid& id) {
+    JournalError::require(!ledger_.records.empty() && ledger_.records.back().id == id &&
+                              ledger_.records.back().phase == FullscreenNavigationRecord::Phase::unknown,
+                          JournalError::Case::invalidProof);
+    ledger_.records.back().phase = FullscreenNavigationRecord::Phase::confirmed;
+    commit();
+}
+
+void FullscreenNavigationJournal::commit() {
+    JournalError::require(!poisoned_, JournalError::Case::corrupt);
+    // Someone else changed the file: refused without poisoning, the disk untouched.
+    JournalError::require(read(url_) == expected_, JournalError::Case::corrupt);
+    const std::string bytes = platform::JsonWriter::write(ledger_.toJson());
+    // Nothing a reader would refuse is ever written.
+    decode(bytes);
+    JournalError::require(bytes.size() <= kSizeLimit, JournalError::Case::bound);
+    try {
+        SecureStorage::replace(url_.parent_path(), url_.filename().string(), kTemporaryPrefix + platform::Uuid::random().string(),
+                               bytes);
+    } catch (...) {
+        // The rename may or may not have happened: what is on disk is no longer known.
+        poisoned_ = true;
+        throw;
+    }
+    expected_ = bytes;
 }
 
 }  // namespace vantoro

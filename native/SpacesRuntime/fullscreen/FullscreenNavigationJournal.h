@@ -13,8 +13,9 @@ namespace vantoro {
 // navigation file (written after the displays were adapted) and the return
 // file (written at capture stop). A record left "unknown" holds its run.
 //
-// This is the read side: opening reads and validates a file and never writes;
-// the hold rule reads both files of a run.
+// Opening reads and validates a file and never writes; the hold rule reads
+// both files of a run. One object serves one operation: at most one insert
+// and one confirm, each written with the safe write below.
 class FullscreenNavigationJournal {
 public:
     static constexpr const char* kNavigationFile = "fullscreen-source-navigation.json";
@@ -32,6 +33,18 @@ public:
     // The bytes read at opening; nothing when the file was absent.
     const std::optional<std::string>& expected() const { return expected_; }
     const FullscreenNavigationLedger& ledger() const { return ledger_; }
+    // Set once a write failed at or after its temporary file was opened: what
+    // is on disk is then no longer known, so every later write is refused.
+    bool poisoned() const { return poisoned_; }
+
+    // Appends `record` (phase "unknown" right before an effect, "confirmed"
+    // when none is needed) and writes the file. JournalError::unresolved with
+    // 8 records, while a record is "unknown", or for a generation and ordinal
+    // already recorded; the errors of the write pass through.
+    void insert(const FullscreenNavigationRecord& record);
+    // Sets the last record, which must carry `id` and be "unknown", to
+    // "confirmed" and writes the file; JournalError::invalidProof otherwise.
+    void confirm(const platform::Uuid& id);
 
     // Whether either file of the run holds a record still "unknown". An absent
     // file holds nothing; a read or decode error is thrown, never turned into
@@ -47,9 +60,16 @@ public:
     static FullscreenNavigationLedger decode(std::string_view bytes);
 
 private:
+    // The safe write of `ledger_`: refused (corrupt) when poisoned or when the
+    // file is no longer the bytes this object last saw; a ledger its own
+    // reader would refuse never reaches the disk; then temporary file, sync,
+    // rename and directory sync.
+    void commit();
+
     std::filesystem::path url_;
     std::optional<std::string> expected_;
     FullscreenNavigationLedger ledger_;
+    bool poisoned_ = false;
 };
 
 }  // namespace vantoro

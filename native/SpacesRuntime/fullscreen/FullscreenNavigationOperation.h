@@ -2,6 +2,10 @@
 
 #include <cstdint>
 
+#include <QCoro/QCoroTask>
+
+#include "native/SpacesRuntime/display/NativeMirrorRouteReadback.h"
+#include "native/SpacesRuntime/fullscreen/FullscreenNavigationRequest.h"
 #include "native/SpacesRuntime/ledger/NativeFullscreenSource.h"
 #include "native/SpacesRuntime/model/RawSpaceObservation.h"
 #include "native/SpacesRuntime/model/Snapshot.h"
@@ -20,6 +24,25 @@ public:
     // two complete passes or does not validate;
     // NativeSpaceFailure::identityChanged when the source is not so placed.
     static Snapshot snapshot(const RawSpaceObservation& observation, const NativeFullscreenSource& source, uint32_t display);
+
+    // The route of a return once the private virtual display is gone: two
+    // equal readings in which `physical` is online, mirrors nothing and is
+    // mirrored by nothing, `oldVirtual` is offline, every Space is on an
+    // online display, and `physical` holds the source's fullscreen Space and
+    // a current Space of its own. NativeSpaceFailure::identityChanged otherwise.
+    // The journaled selection: selects the source's Space on the request's
+    // display, arming the record "unknown" right before the press (only when
+    // a fresh snapshot is identical to `before` and the request is still
+    // valid), then proves the display shows the source Space with the same
+    // Space descriptors and no window moved, and confirms the record. An
+    // arming refusal is NativeSpaceFailure::identityChanged with no record
+    // and no press; after the press a doubt is NativeSpaceFailure::unknown
+    // (or identityChanged for a changed read-back) with the record left
+    // "unknown". The selection's own errors pass on.
+    static QCoro::Task<void> run(FullscreenNavigationRequest request);
+
+    static void admitUnmirrored(const NativeMirrorRouteReadback& readback, uint32_t physical, uint32_t oldVirtual,
+                                const NativeFullscreenSource& source);
 };
 
 }  // namespace vantoro

@@ -15,9 +15,12 @@
 
 #include "native/SpacesRuntime/Journal.h"
 #include "native/SpacesRuntime/adapter/NativeSpaceAdapter.h"
+#include "native/SpacesRuntime/adapter/NativeFullscreenPreservationPhase.h"
 #include "native/SpacesRuntime/adapter/NativeSpacePolicy.h"
 #include "native/SpacesRuntime/operations/ExistingDesktopPreview.h"
 #include "native/SpacesRuntime/operations/LocalReviewedDesktopAdmission.h"
+#include "native/SpacesRuntime/fullscreen/NativeFullscreenNavigationToken.h"
+#include "native/SpacesRuntime/fullscreen/NativeFullscreenReturnPlan.h"
 #include "native/SpacesRuntime/model/LocalSpaceAuthority.h"
 #include "native/SpacesRuntime/operations/NativeDiagnosticFrameTarget.h"
 #include "native/SpacesRuntime/model/ReviewedPosition.h"
@@ -52,7 +55,9 @@ namespace vantoro {
 // the tiling in allocation/NativeSpacesSessionTiling.cpp (over
 // NativeAllDesktopTiling and NativeCurrentSpaceTiling) and the local
 // arrangement in allocation/NativeSpacesSessionLocalArrangement.cpp; the
-// restore in NativeSpacesSessionRestore.cpp (over SessionRestore).
+// restore in NativeSpacesSessionRestore.cpp (over SessionRestore); the
+// fullscreen source's preservation and its return plan in
+// NativeSpacesSessionFullscreen.cpp.
 class NativeSpacesSession {
 public:
     // Supplies the evidence recorded with a planned desktop creation.
@@ -253,6 +258,27 @@ public:
     // The body of the calibration child process (OwnedStickyCalibrationChild);
     // returns its exit status.
     static int runOwnedStickyCalibrationChild();
+
+    // --- The native fullscreen source of a capture on the private display ---
+    using PreservationReport = std::function<void(NativeFullscreenPreservationPhase)>;
+    // Makes the private display `virtualDisplay` (mirrored by `physical`)
+    // show the source's fullscreen Space after its `adaptationOrdinal`th
+    // adaptation, journaled in the run's "fullscreen-source-navigation.json"
+    // and proven; the token names the confirmed record. A repeat with the
+    // same generation and ordinal returns the same token and writes nothing.
+    // Under the writer lock with a 10-second deadline; a record left
+    // "unknown" puts the session into awaiting review.
+    QCoro::Task<NativeFullscreenNavigationToken> preserveFullscreenSource(NativeFullscreenSource source, uint32_t physical,
+                                                                           uint32_t virtualDisplay, uint32_t captured,
+                                                                           uint8_t adaptationOrdinal, AuthorityRead authority,
+                                                                           PreservationReport diagnose,
+                                                                           platform::CancellationToken cancellation = {});
+    // Whether the pending return of `plan` may be dropped with no desktop effect.
+    bool canDiscardFullscreenReturn(const NativeFullscreenReturnPlan& plan) const;
+    // `plan` made afresh under the current authority, or nothing when the
+    // run, the journals or the local input no longer allow it.
+    std::optional<NativeFullscreenReturnPlan> refreshFullscreenReturn(const NativeFullscreenReturnPlan& plan,
+                                                                      const AuthorityRead& authority) const;
 
 private:
     // The one procedure behind every allocation: a full one without

@@ -1,3 +1,5 @@
+#include <optional>
+#include <stdexcept>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -5,6 +7,7 @@
 #include "native/SpacesRuntime/adapter/NativeFullscreenCleanupDiagnostic.h"
 #include "native/SpacesRuntime/adapter/NativeSpaceAdapter.h"
 #include "native/SpacesRuntime/model/NativeSpaceFailure.h"
+#include "native/SpacesRuntime/storage/JournalError.h"
 #include "native/bridge/VTNativeSpaceBridge.h"
 #include "tests/support/VantoroTest.h"
 
@@ -17,8 +20,26 @@ TEST(NativeFullscreenCleanupDiagnosticTest, CutsStageAndDetail) {
     const NativeFullscreenCleanupDiagnostic diagnostic(std::string(70, 's'), std::string(200, 'd'));
     EXPECT_EQ(diagnostic.stage(), std::string(64, 's'));
     EXPECT_EQ(diagnostic.detail(), std::string(128, 'd'));
-    EXPECT_EQ(std::string(diagnostic.what()),
-              "Fullscreen cleanup held at " + std::string(64, 's') + ". No display or desktop effect was replayed.");
+    EXPECT_EQ(std::string(diagnostic.what()), "Fullscreen cleanup held at " + std::string(64, 's') + ": " +
+                                                  std::string(128, 'd') + ". No display or desktop effect was replayed.");
+    EXPECT_EQ(std::string(NativeFullscreenCleanupDiagnostic("route", "").what()),
+              "Fullscreen cleanup held at route: . No display or desktop effect was replayed.");
+}
+
+TEST(NativeFullscreenCleanupDiagnosticTest, AWrappedErrorIsDescribedByItsCaseAndPayload) {
+    const auto detailOf = [](const std::exception& error) {
+        return NativeFullscreenCleanupDiagnostic::wrapping("source-return-admission", error).detail();
+    };
+    EXPECT_EQ(detailOf(NativeSpaceFailure(Case::identityChanged)), "identityChanged");
+    EXPECT_EQ(detailOf(NativeSpaceFailure::windowIdentity(3, 41, 800)), "windowIdentity(stage: 3, window: 41, pid: 800)");
+    EXPECT_EQ(detailOf(NativeSpaceFailure::censusIdentity(2, std::nullopt, 7)), "censusIdentity(stage: 2, window: nil, pid: 7)");
+    EXPECT_EQ(detailOf(NativeSpaceFailure::ax("AXRaise", -25204)), "ax(name: \"AXRaise\", code: -25204)");
+    EXPECT_EQ(detailOf(NativeSpaceFailure::frameDispatchChanged(FrameBox{0, 0, 10, 20}, FrameBox{0.5, 0, 10, 20})),
+              "frameDispatchChanged(expected: (0, 0, 10, 20), observed: (0.5, 0, 10, 20))");
+    EXPECT_EQ(detailOf(JournalError(JournalError::Case::durability, "fileSync: Input/output error (errno 5)")), "durability")
+        << "the case, not the step text of the logs";
+    EXPECT_EQ(detailOf(std::runtime_error("plain")), "plain");
+    EXPECT_EQ(detailOf(NativeSpaceFailure::censusEvidence(std::string(300, 'e'))).size(), 128u);
 }
 
 class NativeSpaceAdapterGateTest : public vantoro::testing::VantoroTest {

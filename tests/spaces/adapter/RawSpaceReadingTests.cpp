@@ -174,7 +174,7 @@ TEST_F(RawSpaceReadingTest, AReadbackAgreesWithItsFrozenObservation) {
 }
 
 TEST_F(RawSpaceReadingTest, TheFullscreenCleanupNamesTheStepThatFailed) {
-    const std::string unsupported = NativeSpaceFailure(Case::unsupported).what();
+    const std::string unsupported = "unsupported";
     fault("managedDisplaySpaces", FaultEffect::fail);
     auto diagnostic = diagnosticOf([&] { adapter.fullscreenCleanupRawObservation({}); });
     EXPECT_EQ(diagnostic, NativeFullscreenCleanupDiagnostic("return-census-first-pass", unsupported));
@@ -188,13 +188,12 @@ TEST_F(RawSpaceReadingTest, TheFullscreenCleanupNamesTheStepThatFailed) {
     diagnostic = diagnosticOf([&] { adapter.fullscreenCleanupRawObservation({}); });
     EXPECT_EQ(diagnostic, NativeFullscreenCleanupDiagnostic("return-census-stability", "invalidProof"));
     EXPECT_EQ(std::string(diagnostic.what()),
-              "Fullscreen cleanup held at return-census-stability. No display or desktop effect was replayed.");
+              "Fullscreen cleanup held at return-census-stability: invalidProof. No display or desktop effect was replayed.");
 
     // Each pass asks for the Spaces of its seven windows; the seventh answer of the second pass ends past the bound.
     change([](SimState& state) { state.latency["spacesForWindows"] = 0.22; });
     diagnostic = diagnosticOf([&] { adapter.fullscreenCleanupRawObservation({}); });
-    EXPECT_EQ(diagnostic,
-              NativeFullscreenCleanupDiagnostic("return-census-deadline", NativeSpaceFailure(Case::censusTimedOut).what()));
+    EXPECT_EQ(diagnostic, NativeFullscreenCleanupDiagnostic("return-census-deadline", "censusTimedOut"));
     change([](SimState& state) { state.latency.clear(); });
     EXPECT_EQ(adapter.fullscreenCleanupRawObservation({}), adapter.rawObservation({}));
 }
