@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <functional>
 
@@ -15,12 +14,13 @@
 namespace vantoro::testing {
 
 // journalErrorOf run in a forked child that an alarm ends after 10 s, so an
-// action that blocks fails the test instead of hanging the suite. An answer
-// that takes longer than a second is a failure too.
+// action that blocks fails the test instead of hanging the suite. The actions
+// tested here open FIFOs, whose blocking open never returns by itself, so the
+// alarm alone tells a wait from a refusal; a shorter bound on the answer only
+// measured how busy the machine was.
 inline JournalError::Case journalErrorInChild(const std::function<void()>& action) {
     constexpr int kReturned = 100;
     constexpr int kOtherError = 101;
-    const auto start = std::chrono::steady_clock::now();
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::alarm(10);
@@ -37,8 +37,6 @@ inline JournalError::Case journalErrorInChild(const std::function<void()>& actio
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(took.count(), 1.0) << "the answer took " << took.count() << " s";
     if (WIFSIGNALED(status)) {
         ADD_FAILURE() << (WTERMSIG(status) == SIGALRM ? "the action blocked until the alarm" : "the child died of a signal");
     } else if (WEXITSTATUS(status) == kReturned) {
