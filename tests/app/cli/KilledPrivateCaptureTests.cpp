@@ -42,17 +42,6 @@ protected:
         simulatedMac().transact([](sim::SimState& state) { state.permissions.screenRecording = true; });
     }
 
-    // Whether a writer on a new run is admitted by every run's holds.
-    static bool newWriterAdmitted() {
-        try {
-            SpaceWriterLock lock;
-            lock.acquire(NativeSpaceStorage::newRun(), false);
-            return lock.held();
-        } catch (const std::exception&) {
-            return false;
-        }
-    }
-
     // The application's processes (of any mode) that run with this test's home.
     int programsOfThisHome() const {
         const std::string wanted = "HOME=" + home().string();
@@ -115,14 +104,15 @@ TEST_F(KilledPrivateCaptureTest, ARunKilledWhileStreamingHoldsUntilItsRetirement
     EXPECT_FALSE(platform::DisplayServices::isOnline(*record.surface)) << "the display ended with its owner";
     EXPECT_FALSE(newWriterAdmitted()) << "the killed run still holds";
 
-    // Whatever the killed application left running ends by itself.
-    const auto settled = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (programsOfThisHome() > 0 && std::chrono::steady_clock::now() < settled) {
+    // Whatever the killed application left running ends by itself. The
+    // retirement's single-instance check counts every copy on the machine,
+    // an ended child not yet reaped among them, so wait for those too.
+    const auto settled = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while ((programsOfThisHome() > 0 || foreignNativeProcessRuns()) && std::chrono::steady_clock::now() < settled) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     ASSERT_EQ(programsOfThisHome(), 0) << "a process of the killed application outlived it";
-    // The retirement's single-instance check counts every copy on the machine.
-    if (foreignNativeProcessRuns()) GTEST_SKIP() << "another VantoroMac or mac-transport started meanwhile";
+    if (foreignNativeProcessRuns()) GTEST_SKIP() << "another VantoroMac or mac-transport runs on this machine";
 
     const std::string physicalUUID = platform::DisplayServices::uuid(record.binding.physical).value();
     const auto pins = Retirement::Inspection::fromJson(nlohmann::json::parse(runTask(Retirement::inspect(run, physicalUUID))));
