@@ -10,8 +10,11 @@
 #include <gtest/gtest.h>
 
 #include "native/SpacesRuntime/Journal.h"
+#include "native/SpacesRuntime/SpaceWriterLock.h"
 #include "native/SpacesRuntime/storage/JournalError.h"
 #include "native/SpacesRuntime/ledger/Ledger.h"
+#include "native/SpacesRuntime/model/NativeSpaceFailure.h"
+#include "native/SpacesRuntime/runs/NativeSpaceStorage.h"
 #include "platform/encoding/JsonWriter.h"
 #include "tests/support/VantoroTest.h"
 
@@ -168,6 +171,27 @@ inline JournalError::Case journalErrorOf(const std::function<void()>& action) {
     }
     ADD_FAILURE() << "no JournalError was thrown";
     return JournalError::Case::bound;
+}
+
+inline NativeSpaceFailure::Case nativeSpaceFailureOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const NativeSpaceFailure& failure) {
+        return failure.value();
+    }
+    ADD_FAILURE() << "no NativeSpaceFailure was thrown";
+    return NativeSpaceFailure::Case::ax;
+}
+
+// A writer of a new run is admitted: no other run holds the Spaces.
+inline bool newWriterAdmitted() {
+    try {
+        SpaceWriterLock lock;
+        lock.acquire(NativeSpaceStorage::newRun(), false);
+        return lock.held();
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 // A fresh private run directory (0700) under the test's home.

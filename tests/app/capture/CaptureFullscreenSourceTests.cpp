@@ -37,15 +37,6 @@ protected:
     }
     std::filesystem::path run() { return capture().ownedDisplaySession()->directory(); }
     std::vector<FullscreenNavigationRecord> records() { return Nav(run(), Nav::kNavigationFile).ledger().records; }
-    static bool newWriterAdmitted() {
-        try {
-            SpaceWriterLock lock;
-            lock.acquire(NativeSpaceStorage::newRun(), false);
-            return lock.held();
-        } catch (const std::exception&) {
-            return false;
-        }
-    }
     void pauseRealTime(std::chrono::milliseconds duration) { runTask(platform::Clock::current().pause(duration)); }
 
     FullscreenSourceScenario s;

@@ -40,16 +40,6 @@ protected:
     static NativeOwnedDisplayPreparation record(const std::filesystem::path& run) {
         return *Ledger::decode(readAll(run / DurableJournal::kFileName)).ownedDisplay;
     }
-    // Whether a writer on a new run is admitted by every run's holds.
-    static bool newWriterAdmitted() {
-        try {
-            SpaceWriterLock lock;
-            lock.acquire(NativeSpaceStorage::newRun(), false);
-            return lock.held();
-        } catch (const std::exception&) {
-            return false;
-        }
-    }
     // The evidence row (stage 11) with these arguments is in the trail.
     bool noted(int64_t arg0, int64_t arg1) {
         for (const auto& row : capture().numericTrail().rows()) {

@@ -14,6 +14,7 @@
 #include "platform/files/Directories.h"
 #include "tests/spaces/AdapterScenario.h"
 #include "tests/spaces/RunFixtures.h"
+#include "tests/spaces/SpacesFixtures.h"
 #include "tests/support/RunTask.h"
 
 using namespace vantoro;
@@ -22,16 +23,6 @@ using namespace vantoro::testing;
 namespace {
 
 using Phase = DesktopVisitRecord::Phase;
-
-NativeSpaceFailure::Case failureCaseOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const NativeSpaceFailure& failure) {
-        return failure.value();
-    }
-    ADD_FAILURE() << "no NativeSpaceFailure was thrown";
-    return NativeSpaceFailure::Case::ax;
-}
 
 // One display with desktops 1, 2 and an empty desktop 3, desktop 1 current;
 // the app Editor has four standard windows on desktop 1 and three on
@@ -156,7 +147,7 @@ TEST_F(AllDesktopVisitSimTest, TwoDesktopsOfFourAndThreeWindowsAreTiledTwoByTwoA
 TEST_F(AllDesktopVisitSimTest, APressThatLandsElsewhereStopsThePassAndIsRecordedOnce) {
     makeVisit();
     simulatedMac().transact([this](sim::SimState& state) { state.missionControl.pressLandsOn = d3; });
-    EXPECT_EQ(failureCaseOf([&] { runTask(visit->tile()); }), NativeSpaceFailure::Case::unknown);
+    EXPECT_EQ(nativeSpaceFailureOf([&] { runTask(visit->tile()); }), NativeSpaceFailure::Case::unknown);
 
     const auto file = directory / DesktopFitFailure::kFileName;
     struct stat status {};

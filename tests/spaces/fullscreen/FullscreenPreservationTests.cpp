@@ -23,16 +23,6 @@ using Phase = NativeFullscreenPreservationPhase;
 using RecordPhase = FullscreenNavigationRecord::Phase;
 using Nav = FullscreenNavigationJournal;
 
-NativeSpaceFailure::Case nativeSpaceFailureOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const NativeSpaceFailure& failure) {
-        return failure.value();
-    }
-    ADD_FAILURE() << "no NativeSpaceFailure was thrown";
-    return NativeSpaceFailure::Case::ax;
-}
-
 // The source S in full screen on the private display V that display 1
 // mirrors, preserved by a session of a fresh run.
 class FullscreenPreservationTest : public MirroredFullscreenTest {

@@ -22,16 +22,6 @@ using Phase = DesktopVisitRecord::Phase;
 const Rect kBounds{0, 25, 1512, 957};
 const Authority kAuthority{7, 3, true};
 
-NativeSpaceFailure::Case failureOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const NativeSpaceFailure& failure) {
-        return failure.value();
-    }
-    ADD_FAILURE() << "no NativeSpaceFailure was thrown";
-    return Failure::ax;
-}
-
 // Display 1 shows desktop 10 of twoDisplays(); windows 41 (on 10) and 42 (on 11)
 // have frames.
 class RestoreDesktopVisitTest : public RunDirectoryTest {
@@ -130,7 +120,7 @@ TEST_F(RestoreDesktopVisitTest, RefusesBeforeThePressWithoutARecord) {
         if (refusal.journal) {
             EXPECT_EQ(journalErrorOf([&] { refusal.select(*visit); }), *refusal.journal) << refusal.what;
         } else {
-            EXPECT_EQ(failureOf([&] { refusal.select(*visit); }), *refusal.failure) << refusal.what;
+            EXPECT_EQ(nativeSpaceFailureOf([&] { refusal.select(*visit); }), *refusal.failure) << refusal.what;
         }
         EXPECT_TRUE(adapter->presses.empty()) << refusal.what;
         EXPECT_TRUE(onDisk().visits.empty()) << refusal.what;
@@ -153,7 +143,7 @@ TEST_F(RestoreDesktopVisitTest, AnUnprovenPressStaysUnknownAndStopsEveryLaterSel
         reset();
         const auto visit = navigator();
         outcome.arrange();
-        EXPECT_EQ(failureOf([&] { select(*visit, 11); }), Failure::unknown) << outcome.what;
+        EXPECT_EQ(nativeSpaceFailureOf([&] { select(*visit, 11); }), Failure::unknown) << outcome.what;
         ASSERT_EQ(onDisk().visits.size(), 1u) << outcome.what;
         EXPECT_EQ(onDisk().visits[0].phase, Phase::unknown) << outcome.what;
         EXPECT_TRUE(visit->unknown());
@@ -194,7 +184,7 @@ TEST_F(RestoreDesktopVisitTest, NavigationOnlyReadsSelectionSnapshotsAndIgnoresT
     visit->beginPhase(std::nullopt, false, [] { return true; });
     EXPECT_EQ(visit->returnOrigin(), 10u);
     adapter->displayBounds[1] = kBounds;
-    EXPECT_EQ(failureOf([&] { runTask(visit->selectForFrame(11, {}, [] { return true; })); }), Failure::cancelled);
+    EXPECT_EQ(nativeSpaceFailureOf([&] { runTask(visit->selectForFrame(11, {}, [] { return true; })); }), Failure::cancelled);
     visit->beginPhase(11, true, [] { return true; });
     EXPECT_EQ(visit->returnOrigin(), 11u);
     EXPECT_EQ(journalErrorOf([&] { visit->beginPhase(std::nullopt, true, [] { return false; }); }), Case::unresolved);
@@ -210,7 +200,7 @@ TEST_F(RestoreDesktopVisitTest, AFrameSelectionRunsTheCallersCheckTwiceBeforeItS
     EXPECT_THROW(runTask(visit->selectForFrame(10, [] { throw std::runtime_error("not now"); }, [] { return true; })),
                  std::runtime_error);
     int asked = 0;
-    EXPECT_EQ(failureOf([&] { runTask(visit->selectForFrame(10, [] {}, [&] { return ++asked < 2; })); }), Failure::cancelled);
+    EXPECT_EQ(nativeSpaceFailureOf([&] { runTask(visit->selectForFrame(10, [] {}, [&] { return ++asked < 2; })); }), Failure::cancelled);
     EXPECT_EQ(adapter->presses.size(), 1u);
 }
 
