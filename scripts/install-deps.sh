@@ -6,7 +6,7 @@ packages=(
   qt6-base-dev qcoro-qt6-dev nlohmann-json3-dev libssl-dev
   libopus-dev libx264-dev libqrencode-dev qtkeychain-qt6-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libavcodec-dev
-  dbus dbus-x11 gnome-keyring libgl-dev xvfb python3
+  dbus dbus-x11 gnome-keyring libgl-dev xvfb python3 zip unzip
 )
 missing=()
 for package in "${packages[@]}"; do

@@ -6,8 +6,9 @@ namespace vantoro::BuiltInWebsite {
 
 // The application's own website address, "https://brasko.vantoro.com".
 // A build made with its tests answers the address in VANTORO_TEST_WEBSITE
-// instead when that is set, so the one-shot modes run as child processes can
-// be pointed at the website double; other builds never read it.
+// instead when that is set, so the application and its one-shot modes run as
+// child processes can be pointed at the website double; other builds never
+// read it.
 std::string address();
 
 // A build made with its tests trusts only the certificate authority in the

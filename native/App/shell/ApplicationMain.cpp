@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QTimer>
 
+#include "native/App/pairing/BuiltInWebsite.h"
 #include "native/App/shell/AppDelegate.h"
 #include "native/App/shell/QuitSignal.h"
 #include "native/App/shell/SharedApplication.h"
@@ -22,6 +23,8 @@ int runApplication(int& argc, char** argv) {
     QApplication application(argc, argv);
     // Closing the window leaves the status item; only quitting ends the application.
     application.setQuitOnLastWindowClosed(false);
+    // Only a build made with its tests trusts anything but the system's authorities.
+    BuiltInWebsite::trustTestAuthority();
     QuitSignal quitSignal;
     SharedApplication shared([] { QCoreApplication::exit(0); });
     AppDelegate delegate(shared, ShellServices::forApplication(&quitSignal));
