@@ -55,9 +55,6 @@ AppDelegate::AppDelegate(SharedApplication& application, ShellServices services)
         state_.heldCleanupNotice = text;
         setStatus(text);
     });
-    services_.sessionCapture->setParkEnded([alive = QPointer<AppDelegate>(this)] {
-        if (alive) alive->stopAfterPark();
-    });
     controls_.pairingWebsite->setText(websiteAddress);
     connect(menuAccess_.get(), &QAction::triggered, this, [this] { accessSwitch().toggleAccess(); });
 }
@@ -67,7 +64,6 @@ AccessSwitch& AppDelegate::accessSwitch() { return services_.access ? *services_
 AppDelegate::~AppDelegate() {
     // A stop still running may outlive the window it would report to.
     services_.capture->setCleanupNotice(nullptr);
-    services_.sessionCapture->setParkEnded(nullptr);
     // The connect task checks that the delegate still exists after each
     // wait; as it ends now it must not start another.
     state_.terminating = true;

@@ -191,6 +191,9 @@ void AppDelegate::connectCaptureCallbacks() {
         self->sendDisplayStatus("", LayoutChange::changed, Preparation::keepPending);
     };
     callbacks.returnToOwnerSpace = [self] { return self && self->returnToOwnerSpace(); };
+    callbacks.parkEnded = [self] {
+        if (self) self->stopAfterPark();
+    };
     sessionCapture().setCallbacks(std::move(callbacks));
 }
 

@@ -82,6 +82,7 @@ void ControllerSessionCapture::setCallbacks(SessionCaptureCallbacks callbacks) {
     wired.layoutWillChange = std::move(callbacks.layoutWillChange);
     wired.layoutChanged = std::move(callbacks.layoutChanged);
     wired.returnToOwnerSpace = std::move(callbacks.returnToOwnerSpace);
+    wired.parkEnded = std::move(callbacks.parkEnded);
 }
 
 void ControllerSessionCapture::setFence(bool open) {

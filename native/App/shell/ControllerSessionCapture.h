@@ -24,7 +24,6 @@ public:
     void setCallbacks(SessionCaptureCallbacks callbacks) override;
     QCoro::Task<SessionStarted> startForSession(SessionStart start) override;
     QCoro::Task<void> park(std::chrono::seconds seconds) override;
-    void setParkEnded(ParkEnded ended) override { controller_->callbacks.parkEnded = std::move(ended); }
     bool parked() const override { return controller_->parkedUntil().has_value(); }
     QCoro::Task<std::optional<std::string>> desktopStep(nlohmann::json input, uint32_t display, StillValid stillValid,
                                                         double deadline) override;

@@ -30,6 +30,8 @@ struct SessionCaptureCallbacks {
     std::function<void()> layoutChanged;
     // Slides the display back to the owner's Space; true when it started or still runs.
     std::function<bool()> returnToOwnerSpace;
+    // Local input or the time-out ended a park; a capture that never parks never calls it.
+    std::function<void()> parkEnded;
 };
 
 // What the session control asks of the capture controller and of the
@@ -51,10 +53,6 @@ public:
     virtual QCoro::Task<SessionStarted> startForSession(SessionStart start) = 0;
     // Keeps the capture warm for a browser that may come back.
     virtual QCoro::Task<void> park(std::chrono::seconds seconds) = 0;
-    // Where the capture tells that local input or the time-out ended a park;
-    // a capture that never parks never calls it.
-    using ParkEnded = std::function<void()>;
-    virtual void setParkEnded(ParkEnded) {}
     // A park is in force.
     virtual bool parked() const { return false; }
     // Runs a "window-cycle" (answering its outcome's status word) or a

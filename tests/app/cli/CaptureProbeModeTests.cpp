@@ -16,7 +16,6 @@ extern "C" {
 #include "platform/files/Directories.h"
 #include "platform/sim/SimulatedMac.h"
 #include "tests/app/shell/ProgramRun.h"
-#include "tests/support/BuildPaths.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/VantoroTest.h"
 
@@ -202,16 +201,8 @@ TEST_F(CaptureProbeModeTest, APrivateDisplayThatCannotBeReleasedKeepsTheProbeRun
         state.addFault(json{{"operation", "releaseVirtualDisplay"}, {"effect", "fail"}, {"count", 1000}}.get<sim::FaultRule>());
     });
     QProcess process;
-    process.start(QString::fromStdString(testBundle() + "/Contents/MacOS/VantoroMac"),
-                  {"--probe-capture", "--native-spaces", "--retina-phone"});
-    ASSERT_TRUE(process.waitForStarted());
-    std::string out;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (out.find("Native fullscreen cleanup is held.") == std::string::npos && process.state() == QProcess::Running &&
-           std::chrono::steady_clock::now() < deadline) {
-        process.waitForReadyRead(100);
-        out += process.readAllStandardOutput().toStdString();
-    }
+    ASSERT_TRUE(startProgram(process, {"--probe-capture", "--native-spaces", "--retina-phone"}));
+    std::string out = readOutputUntil(process, "Native fullscreen cleanup is held.");
     // Long enough for an exit that was about to follow.
     process.waitForFinished(1500);
     out += process.readAllStandardOutput().toStdString();

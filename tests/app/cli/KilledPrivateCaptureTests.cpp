@@ -18,6 +18,7 @@
 #include "platform/files/Directories.h"
 #include "platform/mac/DisplayServices.h"
 #include "platform/sim/SimulatedMac.h"
+#include "tests/app/shell/ProgramRun.h"
 #include "tests/spaces/SpacesFixtures.h"
 #include "tests/support/BuildPaths.h"
 #include "tests/support/FileBytes.h"
@@ -79,16 +80,8 @@ protected:
 
 TEST_F(KilledPrivateCaptureTest, ARunKilledWhileStreamingHoldsUntilItsRetirement) {
     QProcess process;
-    process.start(QString::fromStdString(testBundle() + "/Contents/MacOS/VantoroMac"),
-                  {"--probe-capture", "--native-spaces", "--retina-phone"});
-    ASSERT_TRUE(process.waitForStarted());
-    std::string out;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (out.find("LOCAL_CAPTURE_READY") == std::string::npos && process.state() == QProcess::Running &&
-           std::chrono::steady_clock::now() < deadline) {
-        process.waitForReadyRead(100);
-        out += process.readAllStandardOutput().toStdString();
-    }
+    ASSERT_TRUE(startProgram(process, {"--probe-capture", "--native-spaces", "--retina-phone"}));
+    const std::string out = readOutputUntil(process, "LOCAL_CAPTURE_READY");
     ASSERT_NE(out.find("LOCAL_CAPTURE_READY"), std::string::npos) << out << process.readAllStandardError().toStdString();
     ::kill(static_cast<pid_t>(process.processId()), SIGKILL);
     process.waitForFinished();

@@ -27,11 +27,26 @@ bool catchesTerminate(qint64 pid) {
 
 }  // namespace
 
+bool startProgram(QProcess& process, const QStringList& arguments) {
+    process.start(QString::fromStdString(testBundle() + "/Contents/MacOS/VantoroMac"), arguments);
+    return process.waitForStarted();
+}
+
+std::string readOutputUntil(QProcess& process, const std::string& marker, std::chrono::seconds limit) {
+    std::string out;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (out.find(marker) == std::string::npos && process.state() == QProcess::Running &&
+           std::chrono::steady_clock::now() < deadline) {
+        process.waitForReadyRead(100);
+        out += process.readAllStandardOutput().toStdString();
+    }
+    return out;
+}
+
 ProgramRun runProgram(const QStringList& arguments, int quitRequests) {
     QProcess process;
-    process.start(QString::fromStdString(testBundle() + "/Contents/MacOS/VantoroMac"), arguments);
     ProgramRun run;
-    if (!process.waitForStarted()) return run;
+    if (!startProgram(process, arguments)) return run;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (process.state() == QProcess::Running && std::chrono::steady_clock::now() < deadline) {
         if (catchesTerminate(process.processId())) {

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 
 #include <QStringList>
+
+class QProcess;
 
 namespace vantoro::testing {
 
@@ -21,5 +24,10 @@ struct ProgramRun {
 // A program that becomes the regular application is asked to quit by
 // SIGTERM once it is ready to take it (`quitRequests` times, back to back).
 ProgramRun runProgram(const QStringList& arguments, int quitRequests = 1);
+
+// Starts the bundle's VantoroMac with `arguments` in `process`; false when it could not start.
+bool startProgram(QProcess& process, const QStringList& arguments);
+// What `process` printed until a line holding `marker` came, it ended or `limit` passed.
+std::string readOutputUntil(QProcess& process, const std::string& marker, std::chrono::seconds limit = std::chrono::seconds(60));
 
 }  // namespace vantoro::testing
