@@ -4,6 +4,8 @@
 #include <exception>
 #include <memory>
 
+#include "native/App/capture/CaptureStopRequest.h"
+
 namespace vantoro {
 
 class NativeSpacesSession;
@@ -22,6 +24,18 @@ struct CaptureCleanupRun {
     std::shared_ptr<std::exception_ptr> audioRestoreFailure = std::make_shared<std::exception_ptr>();
     // This run installed the local input monitors and must remove them.
     bool ownsArrangementInput = false;
+    // What the run was asked to keep; the CapCut validity check reads it.
+    CaptureStopRequest request;
+    // CapCut's exit from full screen before the display changed is still to
+    // be reckoned with, and the start's input monitors were kept to watch it.
+    bool capCutExitApplies = false;
+    bool monitorsRetained = false;
+    // The exit may be observed again by a later stop: the exit step keeps
+    // the monitors and the exit's epoch, deadline and binding.
+    bool exitRetryKept = false;
+    // Why CapCut could not leave its capture arrangement; weighed once the
+    // display is back.
+    std::exception_ptr capCutLeaveFailure;
 };
 
 }  // namespace vantoro

@@ -21,6 +21,7 @@
 #include "native/App/audio/LocalAudioGuard.h"
 #include "native/App/activelayout/ActiveCanvasLayout.h"
 #include "native/App/activelayout/SourceOverflowBaseline.h"
+#include "native/App/capcut/CapCutPreDisplayBinding.h"
 #include "native/App/capture/CaptureCallbacks.h"
 #include "native/App/capture/CaptureCleanupDesktops.h"
 #include "native/App/capture/CaptureCleanupStage.h"
@@ -200,12 +201,13 @@ public:
 
     // The capture stop (CaptureControllerStop.cpp).
     // Ends or replaces the capture, keeping what `wishes` may keep: the
-    // private display only while no CapCut refresh runs (none exists in this
-    // build), the Spaces session only beside it. Returns once the flight
-    // that served the request has ended; never throws. A cleanup that could
-    // not be proven stays held (lastStopFailure), the Mac's own audio is
-    // then restored whatever `wishes` said, and `callbacks.cleanupNotice`
-    // hears one notice.
+    // private display only while no CapCut refresh runs, the Spaces session
+    // only beside it. Returns once the flight that served the request has
+    // ended; never throws. A cleanup held only by a CapCut refresh whose
+    // display is already back is observed again (at most three more times);
+    // a cleanup that still could not be proven stays held (lastStopFailure),
+    // the Mac's own audio is then restored whatever `wishes` said, and
+    // `callbacks.cleanupNotice` hears one notice.
     QCoro::Task<void> stop(CaptureStopRequest wishes, CaptureStopCoordinator::Origin origin);
     // The error of the held cleanup; empty once a later stop succeeded.
     std::exception_ptr lastStopFailure() const;
@@ -354,6 +356,8 @@ public:
     const std::shared_ptr<CapCutFullscreenRefresh>& capCutRefresh() const { return capCutRefresh_; }
     const std::optional<uint64_t>& capCutPreDisplayExitEpoch() const { return capCutPreDisplayExitEpoch_; }
     const std::optional<double>& capCutPreDisplayExitDeadline() const { return capCutPreDisplayExitDeadline_; }
+    const std::optional<CapCutPreDisplayBinding>& capCutPreDisplayBinding() const { return capCutPreDisplayBinding_; }
+    bool capCutPreDisplayRecoveryRestricted() const { return capCutPreDisplayRecoveryRestricted_; }
     // Whether a capture whose cleanup is held only because of its CapCut
     // refresh may now settle that refresh by observation. The first check
     // after the pre-display exit's deadline ends the stop's input watch and
@@ -611,6 +615,15 @@ private:
     void clearPark();
     void endParkOnInput(int32_t type);
     void endParkOnTimeout();
+    // --- CapCut at the start (CaptureControllerCapCutStart.cpp) ---
+    // Before any display effect: the refresh of a CapCut window in front,
+    // its journal and its exit from full screen.
+    QCoro::Task<void> prepareCapCutRefresh(CaptureStartRun& run);
+    // The canvas plan that keeps CapCut readable on the private display.
+    void planCapCutRefresh(const CaptureStartRun& run);
+    // The hand-over to readiness: CapCut back into full screen, or its main
+    // page filling the captured display.
+    QCoro::Task<void> reenterCapCut(const CaptureStartRun& run);
     // The private display's road (CaptureControllerOwnedStart.cpp).
     QCoro::Task<void> startOnOwnedDisplay(CaptureStartRun& run);
     void prepareOwnedSource(CaptureStartRun& run);
@@ -727,6 +740,35 @@ private:
     [[noreturn]] void holdAudio(std::exception_ptr error);
     void setCleanupStage(CaptureCleanupStage stage) { cleanupStage_ = stage; }
     CaptureCleanupDesktops ownCleanupDesktops();
+    // CapCut in the cleanup (CaptureControllerCapCutStop.cpp): whether the
+    // run observes an exit made before the display changed (and keeps the
+    // start's input monitors for it), the refresh's validity check, the leave
+    // before and the restore after the display stages, the CapCut failure ending.
+    void decideCapCutExitObservation(CaptureCleanupRun& run);
+    bool capCutCleanupValid(const CaptureCleanupRun& run);
+    QCoro::Task<void> leaveCapCutBeforeDisplayRestore(CaptureCleanupRun& run);
+    QCoro::Task<void> restoreCapCutAfterDisplayRestore(CaptureCleanupRun& run);
+    [[noreturn]] void endWithCapCutFailure(CaptureCleanupRun& run, std::exception_ptr failure);
+    // Nothing of the capture is left but the CapCut refresh: no private
+    // display, stream, stream kept for a stop or owned-display session.
+    bool capCutCleanupReleased() const;
+    // Forgets the source display's geometry once the private display is gone.
+    void forgetSourceGeometry();
+    // The released CapCut final restoration (CaptureControllerCapCutRelease.cpp).
+    // The first cleanup of a stop flight: the observation alone when the
+    // held failure is the refresh's and its final restoration can be
+    // observed, else the whole cleanup run.
+    QCoro::Task<void> runStopCleanup(CaptureStopRequest request);
+    // Up to three more observations of a hold left by a released refresh.
+    QCoro::Task<void> retryReleasedCapCutHold(bool keepLocalAudioMuted);
+    QCoro::Task<void> observeReleasedCapCutAfterAudio(CaptureStopRequest request,
+                                                      std::shared_ptr<CapCutFullscreenRefresh> refresh);
+    // Proves CapCut's final state once the display is back and nothing else
+    // of the capture is left, and forgets the refresh.
+    QCoro::Task<void> observeReleasedCapCutFinalRestoration(std::shared_ptr<CapCutFullscreenRefresh> refresh,
+                                                            bool keepLocalAudioMuted);
+    // The refresh is not finished and its final restoration can be or was observed.
+    static bool finalRestorationInView(const CapCutFullscreenRefresh& refresh);
     // Stage "stop-stream" (CaptureControllerCleanupStream.cpp); never throws.
     QCoro::Task<void> stopStreamStage(CaptureStopRequest request, CaptureCleanupRun& run);
     // Both leave what could not be proven in `run.streamStopFailure`.
@@ -823,6 +865,9 @@ private:
     bool capCutPreDisplayRecoveryRestricted_ = false;
     std::optional<uint64_t> capCutPreDisplayExitEpoch_;
     std::optional<double> capCutPreDisplayExitDeadline_;
+    std::optional<CapCutPreDisplayBinding> capCutPreDisplayBinding_;
+    // A held pre-display exit's cleanup failure is published once per capture.
+    bool capCutPreDisplayExitFailureReported_ = false;
     // Numeric diagnostics.
     NumericDiagnosticTrail numericTrail_;
     platform::Uuid diagnosticFailureRun_ = platform::Uuid::random();

@@ -25,7 +25,7 @@ bool CaptureController::canReconcileReleasedCapCutCleanup() {
         capCutPreDisplayExitDeadline_.reset();
     }
     if (!capCutRefresh_) return false;
-    if (virtual_ || retainedStreamForStop_ || stream() || ownedDisplaySession_) return false;
+    if (!capCutCleanupReleased()) return false;
     const CapCutFullscreenRefresh& refresh = *capCutRefresh_;
     const bool exit = refresh.canObservePreDisplayExit();
     const bool final = refresh.canObserveFinalRestoration();

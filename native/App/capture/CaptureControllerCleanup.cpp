@@ -11,6 +11,7 @@ QCoro::Task<void> CaptureController::performCaptureStop(CaptureStopRequest reque
     setCleanupStage(CaptureCleanupStage::stopStream);
     setSourceOverflowBaseline(std::nullopt, std::nullopt);
     CaptureCleanupRun run;
+    run.request = request;
     auto stopping = stopStreamStage(request, run);
     co_await std::move(stopping);
     beginLocalInputWatch(run);
@@ -27,15 +28,21 @@ QCoro::Task<void> CaptureController::performCaptureStop(CaptureStopRequest reque
 }
 
 void CaptureController::beginLocalInputWatch(CaptureCleanupRun& run) {
-    // Without a CapCut refresh (no capture start makes one in this build) no pre-display
-    // exit is observed, so the monitors are never kept for one: the
-    // capture's own monitors give way to the cleanup's.
-    cleanupDesktops_.dropInputMonitors();
+    // The start's monitors stay only to watch a CapCut exit made before the
+    // display changed; otherwise they give way to the cleanup's own.
+    decideCapCutExitObservation(run);
+    if (!run.monitorsRetained) cleanupDesktops_.dropInputMonitors();
     run.ownsArrangementInput = cleanupDesktops_.observeLocalArrangementInput();
 }
 
 void CaptureController::finishLocalInputWatch(const CaptureCleanupRun& run) {
-    cleanupDesktops_.finishLocalArrangementInput(run.ownsArrangementInput);
+    // A CapCut exit a later stop may still observe keeps its watch and record.
+    if (run.monitorsRetained && run.exitRetryKept) return;
+    cleanupDesktops_.finishLocalArrangementInput(run.monitorsRetained || run.ownsArrangementInput);
+    if (run.exitRetryKept) return;
+    capCutPreDisplayExitEpoch_.reset();
+    capCutPreDisplayExitDeadline_.reset();
+    capCutPreDisplayBinding_.reset();
 }
 
 QCoro::Task<void> CaptureController::cleanupAfterInputWatch(CaptureStopRequest request, CaptureCleanupRun& run) {
@@ -58,6 +65,8 @@ QCoro::Task<void> CaptureController::cleanupAfterInputWatch(CaptureStopRequest r
         if (*run.audioRestoreFailure) holdAudio(*run.audioRestoreFailure);
         co_return;
     }
+    auto leavingCapCut = leaveCapCutBeforeDisplayRestore(run);
+    co_await std::move(leavingCapCut);
     if (windows_.gestureWindows() == WindowLayoutController::GestureWindows::undoAtStop) {
         auto gestures = restoreGestureWindowsAtStop();
         co_await std::move(gestures);
@@ -68,6 +77,8 @@ QCoro::Task<void> CaptureController::cleanupAfterInputWatch(CaptureStopRequest r
     if (nativeFullscreenOriginal_ && virtual_) throw MacError::message(CaptureStopTexts::fullscreenTeardownUnavailable);
     auto restoring = restoreNormalDisplay();
     co_await std::move(restoring);
+    auto restoringCapCut = restoreCapCutAfterDisplayRestore(run);
+    co_await std::move(restoringCapCut);
     completeCleanup();
     if (*run.audioRestoreFailure) holdAudio(*run.audioRestoreFailure);
 }
@@ -86,10 +97,17 @@ void CaptureController::holdAudio(std::exception_ptr error) {
 }
 
 void CaptureController::completeCleanup() {
+    capCutRefresh_.reset();
+    capCutPreDisplayRecoveryRestricted_ = false;
+    forgetSourceGeometry();
+}
+
+void CaptureController::forgetSourceGeometry() {
     // The source's original geometry is what a kept private display still
     // needs to be given back; once it is gone, a new capture plans afresh.
     if (virtual_) return;
     geometry_.originalSourceSize.reset();
+    geometry_.originalSource.reset();
     geometry_.sourceCanvasPlan.reset();
 }
 

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <vector>
 
+#include "native/App/capcut/CapCutFullscreenRefresh.h"
+#include "native/App/capcut/CapCutPreDisplayExitRecovery.h"
 #include "native/App/capture/CaptureController.h"
 #include "native/App/diagnostics/CleanupObservationDiagnostic.h"
 #include "native/App/diagnostics/DiagnosticErrorCode.h"
@@ -197,6 +199,9 @@ Json CaptureController::numericFailure(const std::exception_ptr& error, int64_t 
                 {"generation", generation_},
                 {"inputEpoch", windows_.interactionRevision()}};
     mergeInto(record, displayNumeric());
+    if (capCutRefresh_) {
+        for (const auto& [name, value] : capCutRefresh_->diagnosticFields()) record[name] = value;
+    }
     mergeInto(record, startupNumeric_);
     if (stage > kLastStartStage) {
         for (const char* name : kStartGeometry) record.erase(name);
@@ -228,7 +233,11 @@ void CaptureController::retainSessionFailure(SessionFailureReason reason) {
 }
 
 void CaptureController::retainCleanupDiagnostic(const std::exception_ptr& error) {
-    publishDiagnosticFailure(error);
+    // A held CapCut exit made before the display changed stays held across
+    // the stop's further looks: it is reported once per capture.
+    const bool heldExit = capCutPreDisplayExitEpoch_ && CapCutPreDisplayExitRecovery::heldByRefresh(error);
+    if (!heldExit || !capCutPreDisplayExitFailureReported_) publishDiagnosticFailure(error);
+    if (heldExit) capCutPreDisplayExitFailureReported_ = true;
     cleanupDiagnostic_ = buildCleanupDiagnostic(error);
 }
 

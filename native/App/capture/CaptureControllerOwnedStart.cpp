@@ -83,6 +83,7 @@ QCoro::Task<void> CaptureController::startOnOwnedDisplay(CaptureStartRun& run) {
             co_return;
         }
     }
+    planCapCutRefresh(run);
     bindOwnedAdapter(run);
     // Every way out ends the task that keeps the source app in front.
     std::exception_ptr failed;
@@ -100,14 +101,10 @@ QCoro::Task<void> CaptureController::startOnOwnedDisplay(CaptureStartRun& run) {
 }
 
 void CaptureController::prepareOwnedSource(CaptureStartRun& run) {
+    // CapCut under a refresh is no fullscreen source, and its own canvas
+    // plan keeps it whole, so it needs no overflow baseline.
+    if (capCutRefresh_) return;
     // The route probe captures no source: it looks for none.
-    if (!nativeRouteProbeOnly) {
-        // CapCut leaves full screen before the display changes, through a
-        // refresh this build does not make: stop before any effect instead.
-        if (capCutRefresh_ || CapCutFullscreenRefresh::detect(run.captured)) {
-            throw MacError::message(CaptureStartTexts::capCutOnPrivateDisplayUnavailable);
-        }
-    }
     const auto firstSource = nativeRouteProbeOnly ? std::nullopt : firstFullscreenReading(run);
     // The app layout needs the overflow baseline taken before any display
     // effect; a compatible layout or a compatibility app needs it too.
@@ -133,6 +130,8 @@ void CaptureController::bindOwnedAdapter(CaptureStartRun& run) {
     const uint32_t examined = examinedDisplay(run);
     const auto source = NativeFullscreenCaptureSource::captureBeforeAdapt(examined);
     if (!source) return;
+    // CapCut left full screen before this reading: a fullscreen app now is another picture.
+    if (capCutRefresh_) throw CapCutRefreshFailure(CapCutRefreshFailure::Case::changed);
     if (localOwnedFullscreenProbe) localOwnedFullscreenProbe->requireExact(source->window);
     run.fullscreenSource = source;
     recordFullscreenSource(run, examined);

@@ -10,6 +10,7 @@
 #include "native/App/activelayout/NativeCanvasProbeFailure.h"
 #include "native/App/canvas/SourceCanvasPlanFailure.h"
 #include "native/App/canvas/SourcePreservingCanvasPlan.h"
+#include "native/App/capcut/CapCutFullscreenRefresh.h"
 #include "native/App/capture/CaptureController.h"
 #include "native/App/capture/CaptureStartTexts.h"
 #include "native/App/capture/CaptureStartupReadiness.h"
@@ -118,6 +119,8 @@ QCoro::Task<CaptureController::ReadinessValue> CaptureController::readReadiness(
 
 CaptureStartupOwnerProof CaptureController::startupProof(const CaptureStartRun& run) {
     setStartFailureStage(82);
+    // CapCut must still be as the hand-over left it on the adapted display.
+    if (capCutRefresh_) capCutRefresh_->requireAdaptedWindow();
     if (!startStillValid(run, true)) throw platform::CancellationError();
     CaptureStartupOwnerProof proof;
     proof.target = run.captured;
@@ -179,7 +182,9 @@ QCoro::Task<CaptureStartupSample<CaptureStartupGeometry, CaptureController::Read
     startupNumeric_["minimumHeight"] = minimum.height;
     startupNumeric_["currentCGWidth"] = geometry.viewport.width;
     startupNumeric_["currentCGHeight"] = geometry.viewport.height;
-    if (run.minimumLogicalSize && (geometry.viewport.width < minimum.width || geometry.viewport.height < minimum.height)) {
+    // CapCut's own canvas plan keeps it readable; a minimum app size does not apply to it.
+    if (run.minimumLogicalSize && !capCutRefresh_ &&
+        (geometry.viewport.width < minimum.width || geometry.viewport.height < minimum.height)) {
         throw MacError::message(CaptureStartTexts::belowMinimumSize);
     }
 

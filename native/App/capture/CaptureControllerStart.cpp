@@ -107,6 +107,10 @@ QCoro::Task<void> CaptureController::runStart(CaptureStartRun& run, FailureHandl
     geometry_.sourceCanvasPlan.reset();
     run.captured = platform::DisplayServices::mainDisplayID();
     const bool ownedPath = run.wantsVirtual && nativeSpacesMode_;
+    if (ownedPath && !nativeRouteProbeOnly) {
+        auto preparing = prepareCapCutRefresh(run);
+        co_await std::move(preparing);
+    }
     // What the private display gives back, and what the overflow baseline of
     // a minimum app size proves on any road; a kept private display keeps the
     // geometry recorded before it existed.
@@ -119,6 +123,8 @@ QCoro::Task<void> CaptureController::runStart(CaptureStartRun& run, FailureHandl
         auto preparing = prepareMainDisplaySource(run);
         co_await std::move(preparing);
     }
+    auto reentering = reenterCapCut(run);
+    co_await std::move(reentering);
 
     auto reading = readReadiness(run);
     const ReadinessValue value = co_await std::move(reading);

@@ -43,12 +43,15 @@ QCoro::Task<void> CaptureController::stop(CaptureStopRequest wishes, CaptureStop
     const bool preserve = origin == CaptureStopCoordinator::Origin::startTransition && wishes.keepLocalAudioMuted;
     windows_.setGestureWindows(preserve ? WindowLayoutController::GestureWindows::keepForNextCapture
                                         : WindowLayoutController::GestureWindows::undoAtStop);
-    // No capture start makes a CapCut refresh in this build, so the display may be kept as
-    // asked; the session only beside it.
-    const CaptureStopRequest request{wishes.keepVirtual, wishes.keepVirtual && wishes.keepSession, wishes.keepLocalAudioMuted};
+    // A display CapCut was refreshed for goes with the capture: CapCut is
+    // given back on the original display. The session only beside the display.
+    const bool keepVirtual = wishes.keepVirtual && !capCutRefresh_;
+    const CaptureStopRequest request{keepVirtual, keepVirtual && wishes.keepSession, wishes.keepLocalAudioMuted};
     auto requested =
-        stopCoordinator().request(request, origin, [this](CaptureStopRequest settled) { return performCaptureStop(settled); });
+        stopCoordinator().request(request, origin, [this](CaptureStopRequest settled) { return runStopCleanup(settled); });
     co_await std::move(requested);
+    auto retrying = retryReleasedCapCutHold(wishes.keepLocalAudioMuted);
+    co_await std::move(retrying);
     if (lastStopFailure()) {
         auto ending = endHeldStop();
         co_await std::move(ending);

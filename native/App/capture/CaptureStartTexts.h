@@ -23,8 +23,6 @@ inline constexpr const char* appLayoutLostVisibility =
 // The roads of a start that this build cannot take yet. A start that needs
 // one stops where that road begins rather than stream another picture than
 // the one asked for.
-inline constexpr const char* capCutOnPrivateDisplayUnavailable =
-    "CapCut on the private display is not available in this build. Remote video has not started.";
 inline constexpr const char* adaptAndArrangeUnavailable =
     "Display adaptation outside native desktop mode is not available in this build. Remote video has not started.";
 

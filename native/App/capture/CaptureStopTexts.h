@@ -11,6 +11,8 @@ inline constexpr const char* audioHeld =
     "Remote video delivery is stopped. Audio restoration is held for local recovery; reconnect is blocked.";
 inline constexpr const char* fullscreenReturnHeld =
     "Remote video is stopped. Fullscreen cleanup needs local review; reconnect is blocked.";
+inline constexpr const char* capCutHeld =
+    "The Mac display is restored. CapCut window cleanup requires local review; no window action was replayed.";
 
 // Errors a cleanup run ends with.
 inline constexpr const char* physicalRestoreUnverified =

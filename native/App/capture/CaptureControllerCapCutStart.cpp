@@ -1,0 +1,82 @@
+// CapCut at the capture start: before the display changes, the refresh of a
+// CapCut window in front takes it out of full screen under a journal; the
+// private display is planned so that CapCut stays readable; and at the
+// hand-over to readiness CapCut goes back into full screen (or its main page
+// fills the captured display).
+#include <chrono>
+
+#include "native/App/canvas/SourceCanvasPlanFailure.h"
+#include "native/App/canvas/SourcePreservingCanvasPlan.h"
+#include "native/App/capcut/CapCutFullscreenRefresh.h"
+#include "native/App/capture/CaptureController.h"
+#include "native/SpacesRuntime/capcut/CapCutRefreshJournal.h"
+#include "platform/mac/DisplayServices.h"
+#include "platform/tasks/Clock.h"
+
+namespace vantoro {
+namespace {
+
+constexpr std::chrono::milliseconds kCapCutPause{100};
+
+CapCutFullscreenRefresh::Pause capCutPause() {
+    return []() -> QCoro::Task<void> {
+        auto pausing = platform::Clock::current().pause(kCapCutPause);
+        co_await std::move(pausing);
+    };
+}
+
+}  // namespace
+
+QCoro::Task<void> CaptureController::prepareCapCutRefresh(CaptureStartRun& run) {
+    const uint32_t main = platform::DisplayServices::mainDisplayID();
+    auto target = CapCutFullscreenRefresh::detect(main);
+    if (!target) co_return;
+    const bool fullscreen = target->originalFullscreen();
+    // Only an exit whose display and input watch can be proven later may be
+    // observed again by a stop; without them nothing is done to CapCut.
+    std::optional<CapCutPreDisplayBinding> binding;
+    if (fullscreen) {
+        binding = CapCutPreDisplayBinding::read(main);
+        if (!binding || !localInputMonitor_ || !globalInputMonitor_) {
+            throw CapCutRefreshFailure(CapCutRefreshFailure::Case::changed);
+        }
+    }
+    auto journal = std::make_shared<CapCutRefreshJournal>(target->detected, run.generation);
+    const int32_t pid = target->identity().pid;
+    const uint32_t window = target->identity().window;
+    auto refresh = std::make_shared<CapCutFullscreenRefresh>(
+        std::move(*target), [journal](const std::string& phase, std::optional<bool> state) { journal->record(phase, state); });
+    refresh->setMainPage(CapCutFullscreenRefresh::largeWindowCount(pid) == 1);
+    refresh->setOrderedOut([window] { return CapCutFullscreenRefresh::windowOrderedOut(window); });
+    setCapCutRefresh(refresh, fullscreen, run.inputEpoch);
+    capCutPreDisplayBinding_ = std::move(binding);
+    capCutPreDisplayExitFailureReported_ = false;
+
+    // A canvas that cannot keep CapCut readable ends the start before CapCut is touched.
+    const auto bounds = platform::DisplayServices::bounds(main).value_or(platform::Rect{});
+    SourcePreservingCanvasPlan::makeCapCutRefresh({bounds.width, bounds.height}, run.canvas.width, run.canvas.height,
+                                                  run.canvas.scale);
+    auto preparing = refresh->prepare([this, &run] { return fullscreenStartValid(run); }, capCutPause());
+    co_await std::move(preparing);
+    capCutPreDisplayExitEpoch_.reset();
+    capCutPreDisplayExitDeadline_.reset();
+    capCutPreDisplayBinding_.reset();
+    capCutPreDisplayRecoveryRestricted_ = false;
+}
+
+void CaptureController::planCapCutRefresh(const CaptureStartRun& run) {
+    if (!capCutRefresh_) return;
+    if (!geometry_.originalSourceSize) throw SourceCanvasPlanFailure(SourceCanvasPlanFailure::Case::invalidGeometry);
+    geometry_.sourceCanvasPlan = SourcePreservingCanvasPlan::makeCapCutRefresh(*geometry_.originalSourceSize, run.canvas.width,
+                                                                               run.canvas.height, run.canvas.scale);
+}
+
+QCoro::Task<void> CaptureController::reenterCapCut(const CaptureStartRun& run) {
+    if (!capCutRefresh_) co_return;
+    const auto refresh = capCutRefresh_;
+    auto entering = refresh->enterAdapted(
+        windows_.fillArea(run.captured), [this, &run] { return fullscreenStartValid(run); }, capCutPause());
+    co_await std::move(entering);
+}
+
+}  // namespace vantoro

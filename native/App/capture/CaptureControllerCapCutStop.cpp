@@ -1,0 +1,135 @@
+// CapCut in the cleanup run: whether the run still observes an exit from
+// full screen that the start made before the display changed, the check
+// every CapCut step of the run asks before it acts, the leave before the
+// display stages, the restore once the display is back, and the ending a
+// CapCut failure takes. A CapCut failure never keeps the Mac's display from
+// coming back: the leave's error is carried past the display stages and
+// weighed last.
+#include <chrono>
+
+#include "native/App/capcut/CapCutFullscreenRefresh.h"
+#include "native/App/capcut/CapCutPreDisplayExitRecovery.h"
+#include "native/App/capture/CaptureCleanupRun.h"
+#include "native/App/capture/CaptureController.h"
+#include "native/App/capture/CaptureStopTexts.h"
+#include "native/SpacesRuntime/runs/RunHolds.h"
+#include "native/SpacesRuntime/session/NativeSpacesSession.h"
+#include "platform/mac/FrontmostApplication.h"
+#include "platform/tasks/CancellationToken.h"
+#include "platform/tasks/Clock.h"
+
+namespace vantoro {
+namespace {
+
+constexpr std::chrono::milliseconds kCapCutPause{100};
+
+CapCutFullscreenRefresh::Pause capCutPause() {
+    return []() -> QCoro::Task<void> {
+        auto pausing = platform::Clock::current().pause(kCapCutPause);
+        co_await std::move(pausing);
+    };
+}
+
+}  // namespace
+
+void CaptureController::decideCapCutExitObservation(CaptureCleanupRun& run) {
+    const bool restricted = capCutPreDisplayRecoveryRestricted_;
+    bool observes = restricted;
+    if (capCutRefresh_) {
+        const CapCutFullscreenRefresh& refresh = *capCutRefresh_;
+        // Once CapCut was back in full screen (or filled the display), or its
+        // final restoration is under way, there is no earlier exit to watch.
+        observes = !(refresh.entered() || finalRestorationInView(refresh) || refresh.filled()) &&
+                   (restricted || refresh.canObservePreDisplayExit());
+    }
+    run.capCutExitApplies = observes;
+    run.monitorsRetained = observes && capCutPreDisplayExitEpoch_ && localInputMonitor_ && globalInputMonitor_ &&
+                           !localDesktopInspectionMonitorOwned_;
+}
+
+bool CaptureController::capCutCleanupValid(const CaptureCleanupRun& run) {
+    if (generation_ != run.stopGeneration) return false;
+    // Without an exit to observe the refresh guards its own actions.
+    if (!run.capCutExitApplies) return true;
+    const double now = platform::Clock::current().uptimeSeconds();
+    if (!capCutPreDisplayExitDeadline_ || now >= *capCutPreDisplayExitDeadline_) return false;
+    if (!capCutPreDisplayExitEpoch_ || *capCutPreDisplayExitEpoch_ != windows_.interactionRevision()) return false;
+    if (!run.monitorsRetained || !localInputMonitor_ || !globalInputMonitor_) return false;
+    if (!capCutRefresh_) return false;
+    const CapCutFullscreenRefresh& refresh = *capCutRefresh_;
+    if (refresh.canObservePreDisplayExit() || refresh.canObserveFinalRestoration()) return true;
+    // Anything else needs the Mac exactly as it was before the display changed.
+    try {
+        if (*run.audioRestoreFailure || !capCutPreDisplayBinding_) return false;
+        if (CapCutPreDisplayBinding::read(capCutPreDisplayBinding_->display) != capCutPreDisplayBinding_) return false;
+        if (run.request.keepLocalAudioMuted) {
+            localAudio_.requireConnectionReady();
+        } else {
+            localAudio_.requireRestored();
+        }
+        RunHolds::requireNoPendingTeardown();
+        if (nativeSpacesMode_) NativeSpacesSession::requireAutomaticSetupReady();
+        const auto front = platform::FrontmostApplication::current();
+        if (!front || front->pid != refresh.target().identity().pid) return false;
+        return refresh.target().selectedPresentation();
+    } catch (...) {
+        return false;
+    }
+}
+
+QCoro::Task<void> CaptureController::leaveCapCutBeforeDisplayRestore(CaptureCleanupRun& run) {
+    run.capCutLeaveFailure = nullptr;
+    if (!capCutRefresh_) co_return;
+    setCleanupStage(CaptureCleanupStage::capcutLeaveFullscreen);
+    const auto refresh = capCutRefresh_;
+    try {
+        auto leaving = refresh->leaveBeforeDisplayRestore([this, &run] { return capCutCleanupValid(run); }, capCutPause());
+        co_await std::move(leaving);
+    } catch (...) {
+        run.capCutLeaveFailure = std::current_exception();
+    }
+}
+
+QCoro::Task<void> CaptureController::restoreCapCutAfterDisplayRestore(CaptureCleanupRun& run) {
+    std::exception_ptr failure = run.capCutLeaveFailure;
+    if (!virtual_ && capCutRefresh_) {
+        setCleanupStage(CaptureCleanupStage::capcutRestoreFullscreen);
+        const auto refresh = capCutRefresh_;
+        try {
+            auto restoring = refresh->finishAfterDisplayRestore([this, &run] { return capCutCleanupValid(run); }, capCutPause());
+            co_await std::move(restoring);
+            // CapCut is back: a failed leave is forgiven.
+            failure = nullptr;
+        } catch (const platform::CancellationError&) {
+            // A restoration still in view is held for a later observation.
+            failure = refresh->canObserveFinalRestoration()
+                          ? std::make_exception_ptr(CapCutRefreshFailure(CapCutRefreshFailure::Case::held))
+                          : std::current_exception();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    if (failure) endWithCapCutFailure(run, failure);
+}
+
+void CaptureController::endWithCapCutFailure(CaptureCleanupRun& run, std::exception_ptr failure) {
+    forgetSourceGeometry();
+    if (capCutRefresh_ && !*run.audioRestoreFailure) {
+        const CapCutFullscreenRefresh& refresh = *capCutRefresh_;
+        const double now = platform::Clock::current().uptimeSeconds();
+        const bool monitors = run.monitorsRetained && localInputMonitor_ && globalInputMonitor_ &&
+                              capCutPreDisplayExitEpoch_ == windows_.interactionRevision() && capCutPreDisplayExitDeadline_ &&
+                              now < *capCutPreDisplayExitDeadline_;
+        const bool eligible = refresh.canObservePreDisplayExit() || refresh.canReconcileCleanup();
+        run.exitRetryKept = CapCutPreDisplayExitRecovery::mayRetry(failure, capCutCleanupReleased(), monitors,
+                                                                   capCutPreDisplayExitEpoch_, eligible);
+    }
+    nativeSpacesStatus_ = CaptureStopTexts::capCutHeld;
+    std::rethrow_exception(failure);
+}
+
+bool CaptureController::capCutCleanupReleased() const {
+    return !virtual_ && !retainedStreamForStop_ && !stream() && !ownedDisplaySession_;
+}
+
+}  // namespace vantoro
