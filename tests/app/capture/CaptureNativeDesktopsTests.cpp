@@ -269,6 +269,40 @@ TEST_F(CaptureNativeDesktopsTest, AnEndedCreationReviewEndsTheCurrentSessionToo)
     EXPECT_EQ(platform::EventMonitors::installedCount(), 0u);
 }
 
+TEST_F(CaptureNativeDesktopsTest, AnArrangementsUnprovenCreationIsReviewedAndEndsItsSession) {
+    // The overview's add button creates nothing: the arrangement's create is
+    // left unknown and its run holds.
+    change([](sim::SimState& state) { state.missionControl.addCreatesNothing = true; });
+    const auto before = placement();
+    EXPECT_THROW(arrange(), NativeSpaceFailure);
+    const auto held = capture->nativeDesktopProbeEvidence();
+    EXPECT_EQ(held.at("awaitingReview"), true);
+    EXPECT_EQ(held.at("managedDisplay"), 1);
+    const auto run = capture->nativeSpacesSession()->directory();
+    // A restore keeps the held session and its display for the review.
+    runTask(capture->restoreNativeDesktops(false));
+    EXPECT_EQ(capture->nativeSpacesStatus(), CaptureController::restoreHeldText);
+    EXPECT_EQ(capture->nativeManagedDisplay(), 1u);
+
+    const auto valid = [] { return true; };
+    const auto preview = capture->previewNativeCreateReview(valid);
+    EXPECT_EQ(preview.directory, run);
+    runTask(capture->acknowledgeNativeCreateReview(preview, valid));
+    EXPECT_EQ(capture->nativeSpacesStatus(), NativeCreateReview::endedText);
+    EXPECT_EQ(capture->nativeSpacesSession(), nullptr);
+    const auto evidence = capture->nativeDesktopProbeEvidence();
+    EXPECT_EQ(evidence.at("run"), "none");
+    EXPECT_EQ(evidence.at("managedDisplay"), 0);
+    EXPECT_EQ(evidence.at("awaitingReview"), false);
+    const auto create = json::parse(readAll(run / DurableJournal::kFileName)).at("intents").at(0);
+    EXPECT_EQ(create.at("phase"), "reviewedRelinquished");
+    EXPECT_EQ(placement(), before) << "nothing moves";
+    EXPECT_EQ(desktops().size(), 1u);
+    EXPECT_EQ(platform::EventMonitors::installedCount(), 0u);
+    EXPECT_EQ(failureOf([&] { capture->previewNativeCreateReview(valid); }), NativeCreateReview::notExactlyOneText)
+        << "the ended attempt is not offered again";
+}
+
 TEST_F(CaptureNativeDesktopsTest, ACreationReviewNeedsExactlyOneEligibleRunAndAStillValidAction) {
     const auto only = [] { return true; };
     EXPECT_EQ(failureOf([&] { capture->previewNativeCreateReview(only); }), NativeCreateReview::notExactlyOneText);

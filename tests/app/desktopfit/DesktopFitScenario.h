@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -57,6 +58,17 @@ protected:
             if (count > limit) return false;
         }
         return true;
+    }
+    // Closes the second desktop's windows (and `also`), so that every
+    // remaining window is on the current desktop, where the read-only
+    // census sees it whole.
+    void closeTheSecondDesktopsWindows(std::vector<uint32_t> also = {}) {
+        also.insert(also.end(), {50, 60, 70});
+        simulatedMac().transact([&](sim::SimState& state) {
+            for (const uint32_t number : also) state.closeWindow(number);
+        });
+        std::erase_if(app.windows, [&](uint32_t number) { return std::ranges::count(also, number) != 0; });
+        std::erase_if(before, [&](const auto& entry) { return std::ranges::count(also, entry.first) != 0; });
     }
     std::string file(const std::string& name) const { return fileBytes(evidence / name); }
     bool exists(const std::string& name) const { return std::filesystem::exists(evidence / name); }

@@ -12,6 +12,7 @@
 #include "native/App/pairing/MacError.h"
 #include "native/SpacesRuntime/model/Failure.h"
 #include "native/SpacesRuntime/model/NativeSpaceFailure.h"
+#include "native/SpacesRuntime/runs/NativeSpaceStorage.h"
 #include "native/SpacesRuntime/storage/JournalError.h"
 #include "platform/encoding/Sha256.h"
 #include "platform/files/DurableFileOperations.h"
@@ -82,10 +83,18 @@ protected:
         DesktopFitScenario::TearDown();
     }
 
-    // The preview's digest, with the directory made by the preview.
+    // The census preview's digest, with the directory made by the preview:
+    // windows on a desktop that is not current are seen whole only by the
+    // census that visits every desktop.
     std::string previewed() {
-        Fit::preview(evidence);
+        capture->setProcessArguments({"VantoroMac", "--probe-native-desktop-fit", "--desktop-census-preview", evidence.string()});
+        runTask(Fit::censusPreview(evidence, *capture));
         return platform::Sha256::hex(file(Fit::kPreview));
+    }
+    // The plan through a census that visited every desktop.
+    Fit::Plan censusPlan() {
+        capture->setProcessArguments({"VantoroMac", "--probe-native-desktop-fit", "--desktop-census-preview"});
+        return Fit::currentPlan(runTask(capture->discoverNativeDesktopCensus(NativeSpaceStorage::newRun())));
     }
     void runQualified(const std::string& sha) {
         capture->setProcessArguments(
@@ -99,6 +108,82 @@ protected:
 
     std::unique_ptr<CaptureController> capture;
 };
+
+TEST_F(NativeDesktopFitCheckpointTest, ThePlanOfDesktopsHoldingFourAndThreeWindowsNeedsTwoNewOnes) {
+    const auto plan = censusPlan();
+    const auto spaces = desktops();
+    ASSERT_EQ(spaces.size(), 2u);
+    EXPECT_EQ(plan.display, 1u);
+    EXPECT_EQ(plan.currentSpace, app.desktop);
+    ASSERT_EQ(plan.controlled.size(), 7u);
+    EXPECT_EQ(plan.controlled.front(), app.window(10));
+    ASSERT_EQ(plan.groups.size(), 2u);
+    EXPECT_EQ(plan.groups[0].space, spaces[0]);
+    EXPECT_EQ(plan.groups[0].windows.size(), 4u);
+    EXPECT_EQ(plan.groups[1].windows.size(), 3u);
+    EXPECT_EQ(plan.overflow, (std::vector<Window>{app.window(30), app.window(40), app.window(70)}));
+    EXPECT_TRUE(plan.requiresCreate);
+    EXPECT_EQ(plan.existingCapacity, 4);
+    EXPECT_EQ(plan.availableSpareSlots, 0);
+    EXPECT_EQ(plan.capacityDeficit, 3);
+    EXPECT_EQ(plan.plannedCreateCount, 2);
+    ASSERT_EQ(plan.originalFrames.size(), 7u);
+    EXPECT_EQ(plan.originalFrames.front().frame, FrameBox::from(Rect{110, 80, 700, 500}));
+    EXPECT_EQ(plan.originalFrames.back().frame, FrameBox::from(Rect{170, 80, 700, 500}));
+    // The JSON form reads back as the same plan.
+    EXPECT_EQ(Fit::Plan::decoded(plan.encoded()), plan);
+    EXPECT_EQ(placement(), before);
+}
+
+TEST_F(NativeDesktopFitCheckpointTest, TheReadOnlyPreviewRefusesWindowsItCannotSeeOnAnotherDesktop) {
+    EXPECT_EQ(spaceCaseOf([&] { Fit::preview(evidence); }), SpaceCase::censusEvidence);
+    EXPECT_TRUE(std::filesystem::is_empty(evidence)) << "nothing but the empty directory";
+    EXPECT_EQ(placement(), before);
+}
+
+TEST_F(NativeDesktopFitCheckpointTest, AThirdWindowBesideAnEmptyDesktopNeedsNoNewOne) {
+    closeTheSecondDesktopsWindows({40});
+    const auto plan = Fit::currentPlan(nullptr);
+    EXPECT_EQ(plan.overflow, std::vector<Window>{app.window(30)});
+    ASSERT_EQ(plan.groups.size(), 2u);
+    EXPECT_TRUE(plan.groups[1].windows.empty());
+    EXPECT_EQ(plan.availableSpareSlots, 2);
+    EXPECT_EQ(plan.capacityDeficit, 0);
+    EXPECT_EQ(plan.plannedCreateCount, 0);
+    EXPECT_FALSE(plan.requiresCreate);
+}
+
+TEST_F(NativeDesktopFitCheckpointTest, APreviewPrintsTheDigestOfExactlyTheBytesItWrote) {
+    closeTheSecondDesktopsWindows();
+    ::testing::internal::CaptureStdout();
+    Fit::preview(evidence);
+    const std::string printed = ::testing::internal::GetCapturedStdout();
+    const std::string sha = platform::Sha256::hex(file(Fit::kPreview));
+    EXPECT_EQ(printed, "Read-only desktop preview saved. previewSHA256=" + sha +
+                           " actionable=4 overflow=2 existingCapacity=4 capacityDeficit=0 plannedCreateCount=0. New empty "
+                           "Desktops are retained after STOP. No desktop/window effect was issued.\n");
+    struct stat status {};
+    ASSERT_EQ(::stat(evidence.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0700u);
+    EXPECT_EQ(placement(), before);
+}
+
+TEST_F(NativeDesktopFitCheckpointTest, TheCensusPreviewVisitsEveryDesktopAndComesBackToTheFirst) {
+    ::testing::internal::CaptureStdout();
+    const std::string sha = previewed();
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "Complete existing-Desktop census preview saved. previewSHA256=" + sha +
+                  " actionable=7. Original Space returned; no window move, resize, unminimize or CREATE was issued.\n");
+    const auto declaration = json::parse(file(Fit::kCensusRun));
+    EXPECT_EQ(declaration.size(), 3u);
+    EXPECT_EQ(declaration.at("existingDesktopVisitsAuthorized"), true);
+    EXPECT_EQ(declaration.at("windowOrCreateEffects"), false);
+    EXPECT_TRUE(std::filesystem::is_directory(declaration.at("censusRun").get<std::string>()));
+    EXPECT_EQ(Fit::Plan::decoded(file(Fit::kPreview)).plannedCreateCount, 2);
+    EXPECT_EQ(mac().display(1)->currentSpace, app.desktop);
+    EXPECT_EQ(placement(), before);
+    EXPECT_EQ(platform::EventMonitors::installedCount(), 0u);
+}
 
 TEST_F(NativeDesktopFitCheckpointTest, APreviewRefusesAnExistingPathAndASecondDisplay) {
     std::filesystem::create_directory(evidence);
@@ -171,6 +256,157 @@ TEST_F(NativeDesktopFitCheckpointTest, TheFittedStateMustKeepEveryDesktopAndHold
             EXPECT_NO_THROW(check()) << item.name;
         }
     }
+}
+
+TEST_F(NativeDesktopFitCheckpointTest, TheQualifiedRunFitsTwoPerDesktopAndBringsEveryWindowBack) {
+    const std::string sha = previewed();
+    authorize(sha, 2);
+    markStop(sha);
+    const auto desktopsBefore = desktopSet();
+    ::testing::internal::CaptureStdout();
+    runQualified(sha);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "Native Desktop fit checkpoint ready. Review fitted artifacts; write root-stop.json with the previewSHA256 and "
+              "action stop. STOP runs after30seconds even without a marker.\n");
+
+    const auto fitted = json::parse(file(Fit::kFittedCheckpoint));
+    EXPECT_EQ(fitted.at("createdDesktopCount"), 2);
+    EXPECT_EQ(fitted.at("input").at("ownerIntervened"), false);
+    const auto fittedSnapshot = Snapshot::fromJson(json::parse(file(Fit::kFittedSnapshot)));
+    EXPECT_NO_THROW(Fit::checkpointValid(fittedSnapshot, Fit::Plan::decoded(file(Fit::kPreview)).controlled,
+                                         Fit::Plan::decoded(file(Fit::kPreview)).snapshot, 1, 2));
+
+    const auto complete = json::parse(file(Fit::kComplete));
+    EXPECT_EQ(complete.at("retainedNewDesktopIDs").size(), 2u);
+    for (const auto& id : complete.at("retainedNewDesktopIDs")) EXPECT_FALSE(desktopsBefore.contains(id.get<uint64_t>()));
+    EXPECT_EQ(desktopSet().size(), 4u) << "the new desktops are kept";
+    EXPECT_EQ(placement(), before) << "every window is back where it was";
+    const auto frames = json::parse(file(Fit::kAfterStopFrames));
+    ASSERT_EQ(frames.size(), 7u);
+    for (const auto& entry : frames) EXPECT_EQ(entry.at("originalMatched"), true);
+    EXPECT_FALSE(exists(Fit::kHeld));
+    EXPECT_FALSE(capture->localDesktopInspectionMonitorOwned());
+    EXPECT_EQ(platform::EventMonitors::installedCount(), 0u);
+
+    // A second run in the same directory refuses before any effect: while
+    // the new desktops remain the Mac no longer matches the preview, and
+    // without them the run's first file exists already.
+    const auto placed = placement();
+    EXPECT_EQ(journalCaseOf([&] { runQualified(sha); }), JournalCase::invalidProof);
+    simulatedMac().transact([&](sim::SimState& state) {
+        for (auto& display : state.displays) {
+            std::erase_if(display.spaces, [&](const sim::Space& space) { return !desktopsBefore.contains(space.id); });
+        }
+        state.setCurrentSpace(1, app.desktop);
+    });
+    EXPECT_EQ(journalCaseOf([&] { runQualified(sha); }), JournalCase::unsafeStorage);
+    EXPECT_EQ(placement(), placed);
+    EXPECT_EQ(platform::EventMonitors::installedCount(), 0u);
+}
+
+// The authorization is hashed as it was checked: a file the operator
+// replaces after the check cannot be recorded as the one that was admitted.
+class AuthorizationSwap : public platform::DurableFileOperations {
+public:
+    explicit AuthorizationSwap(std::function<void()> swap) : swap_(std::move(swap)) {}
+    int createExclusive(int directory, const char* name, mode_t mode) override {
+        if (std::string(name) == Fit::kAdmittedSnapshot) swap_();
+        return system().createExclusive(directory, name, mode);
+    }
+    std::error_code writeAll(const platform::FileDescriptor& file, std::string_view bytes) override {
+        return system().writeAll(file, bytes);
+    }
+    int syncFile(int file) override { return system().syncFile(file); }
+    int syncDirectory(int directory) override { return system().syncDirectory(directory); }
+    int rename(int fromDirectory, const char* from, int toDirectory, const char* to, unsigned flags) override {
+        return system().rename(fromDirectory, from, toDirectory, to, flags);
+    }
+    int removeName(int directory, const char* name) override { return system().removeName(directory, name); }
+
+private:
+    std::function<void()> swap_;
+};
+
+TEST_F(NativeDesktopFitCheckpointTest, TheIssuedRecordHashesTheAuthorizationThatWasChecked) {
+    const std::string sha = previewed();
+    authorize(sha, 2);
+    const std::string checked = file(Fit::kCreateAuthorization);
+    markStop(sha);
+    AuthorizationSwap swap([&] {
+        std::filesystem::remove(evidence / Fit::kCreateAuthorization);
+        authorize(sha, 9);
+    });
+    {
+        platform::DurableFileOperations::Installation installed(swap);
+        runQualified(sha);
+    }
+    const auto issued = json::parse(file(Fit::kIssued));
+    EXPECT_NE(file(Fit::kCreateAuthorization), checked);
+    EXPECT_EQ(issued.at("createAuthorizationSHA256"), platform::Sha256::hex(checked));
+    EXPECT_EQ(issued.at("authorizedCreateCount"), 2);
+    EXPECT_EQ(issued.at("forwardRetryAllowed"), false);
+}
+
+TEST_F(NativeDesktopFitCheckpointTest, AdmissionRefusalsIssueNothing) {
+    const std::string sha = previewed();
+    const auto refusal = [&](const std::string& argument) -> std::string {
+        try {
+            runQualified(argument);
+        } catch (const JournalError& error) {
+            return std::string("JournalError.") + error.what();
+        } catch (const std::exception& error) {
+            return error.what();
+        }
+        return "admitted";
+    };
+    EXPECT_EQ(refusal(sha),
+              "The fresh preview requires 2 new Desktops. Separate exact-count root authorization is required before any "
+              "arrangement effect.");
+    std::string upper = sha;
+    for (auto& character : upper) character = static_cast<char>(std::toupper(character));
+    EXPECT_EQ(refusal(upper), "JournalError.invalidProof");
+    authorize(sha, 1);
+    EXPECT_EQ(refusal(sha), "JournalError.invalidProof");
+    std::filesystem::remove(evidence / Fit::kCreateAuthorization);
+    authorize(std::string(64, 'a'), 2);
+    EXPECT_EQ(refusal(sha), "JournalError.invalidProof");
+
+    // The Mac no longer matches the preview.
+    std::filesystem::remove(evidence / Fit::kCreateAuthorization);
+    authorize(sha, 2);
+    simulatedMac().transact([&](sim::SimState& state) { state.moveWindowToSpace(70, app.desktop); });
+    EXPECT_EQ(refusal(sha), "JournalError.invalidProof");
+
+    EXPECT_FALSE(exists(Fit::kAdmittedSnapshot));
+    EXPECT_FALSE(exists(Fit::kIssued));
+    EXPECT_EQ(platform::EventMonitors::installedCount(), 0u);
+}
+
+TEST_F(NativeDesktopFitCheckpointTest, AStopMarkerWithAnotherKeyStillStopsButHoldsTheRun) {
+    const std::string sha = previewed();
+    authorize(sha, 2);
+    writeOperatorFile(Fit::kRootStop, "{\"previewSHA256\":\"" + sha + "\",\"action\":\"stop\",\"note\":\"x\"}");
+    EXPECT_EQ(journalCaseOf([&] { runQualified(sha); }), JournalCase::invalidProof);
+    const auto held = json::parse(file(Fit::kHeld));
+    EXPECT_EQ(held.at("held"), true);
+    EXPECT_EQ(held.at("reason"), "The operation could not be completed. (JournalError error 6.)");
+    EXPECT_EQ(held.at("stopFailure"), "none");
+    EXPECT_EQ(held.at("noForwardReplay"), true);
+    EXPECT_FALSE(exists(Fit::kComplete));
+    EXPECT_FALSE(exists(Fit::kBeforeStopInput)) << "the stop came from the hold, not from the marker";
+    EXPECT_EQ(placement(), before) << "the stop still restored every window";
+    EXPECT_EQ(platform::EventMonitors::installedCount(), 0u);
+}
+
+TEST_F(NativeDesktopFitCheckpointTest, WithoutAMarkerTheStopComesThirtySecondsAfterTheReadyLine) {
+    const std::string sha = previewed();
+    authorize(sha, 2);
+    const double start = clock().uptimeSeconds();
+    runQualified(sha);
+    EXPECT_GE(clock().uptimeSeconds() - start, 30.0);
+    EXPECT_TRUE(exists(Fit::kBeforeStopInput));
+    EXPECT_TRUE(exists(Fit::kComplete));
+    EXPECT_EQ(placement(), before);
 }
 
 }  // namespace
