@@ -13,11 +13,13 @@ extern "C" {
 #include <QProcess>
 #include <nlohmann/json.hpp>
 
+#include "native/App/diagnostics/CompositionPinnedSource.h"
 #include "platform/files/Directories.h"
 #include "platform/sim/SimulatedMac.h"
 #include "tests/app/shell/ProgramRun.h"
 #include "tests/support/BuildPaths.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/PinnedCapCutScene.h"
 #include "tests/support/VantoroTest.h"
 
 namespace vantoro::testing {
@@ -67,6 +69,19 @@ int decodedPictures(const std::string& stream) {
     return pictures;
 }
 
+// What a probe child prints until it says its cleanup is held, ends, or a
+// minute passed.
+std::string outputUntilHeld(QProcess& process) {
+    std::string out;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (out.find("Native fullscreen cleanup is held.") == std::string::npos && process.state() == QProcess::Running &&
+           std::chrono::steady_clock::now() < deadline) {
+        process.waitForReadyRead(100);
+        out += process.readAllStandardOutput().toStdString();
+    }
+    return out;
+}
+
 class CaptureProbeModeTest : public VantoroTest {
 protected:
     void SetUp() override {
@@ -106,6 +121,7 @@ TEST_F(CaptureProbeModeTest, APhysicalCaptureWritesItsStreamAndMatchedEvidence) 
     EXPECT_EQ(summary["format"], 2);
     ASSERT_TRUE(summary.contains("afterStartHostContext"));
     EXPECT_EQ(summary["afterStartHostContext"]["windowReadStatus"], 1);
+    EXPECT_LE(summary["afterStartHostContext"]["selectedLayoutWindows"].size(), 2u);
     const auto frames = summary["frames"];
     ASSERT_GE(frames.size(), 1u);
     ASSERT_LE(frames.size(), 4u);
@@ -164,6 +180,65 @@ TEST_F(CaptureProbeModeTest, EvidenceThatCannotBeCreatedFreshStopsTheProbeBefore
     }
 }
 
+TEST_F(CaptureProbeModeTest, TheCompositionDiagnosticIsRefusedBeforeAnyCaptureUnlessItsSourceIsThePinnedOne) {
+    const auto& pins = NativeFullscreenCompositionProbe::pinnedSource();
+    const auto request = [&](uint64_t birth) {
+        return QStringList{"--probe-capture",         "--native-spaces",
+                           "--retina-phone",          "--probe-owned-fullscreen-only",
+                           QString::number(pins.pid), QString::number(pins.window),
+                           QString::number(birth),    "--capture-file",
+                           path(capturePath()),       "--matched-frames-dir",
+                           path(evidence()),          "--probe-capcut-composition"};
+    };
+    {
+        const auto run = runProgram(request(pins.birth + 1));
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.err, "Composition diagnostic requires the exact existing local bound CapCut source. No capture started.\n");
+    }
+    simulatedMac().transact([](sim::SimState& state) {
+        state.addFault(
+            json{{"operation", "osVersion"}, {"effect", "return"}, {"value", "14.1"}, {"count", 1000}}.get<sim::FaultRule>());
+    });
+    {
+        const auto run = runProgram(request(pins.birth));
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.err, "The local composition diagnostic requires macOS14.2 or later. No capture started.\n");
+    }
+    EXPECT_FALSE(std::filesystem::exists(capturePath())) << "nothing was made";
+    EXPECT_FALSE(std::filesystem::exists(evidence()));
+}
+
+TEST_F(CaptureProbeModeTest, TheCompositionDiagnosticWritesItsEvidenceInsideTheNativeCapture) {
+    const auto& pins = NativeFullscreenCompositionProbe::pinnedSource();
+    simulatedMac().transact([](sim::SimState& state) {
+        PinnedCapCutScene::build(state, 1, {0, 0, 1512, 982}, {200, 200, 400, 300});
+    });
+    QProcess process;
+    process.start(QString::fromStdString(testBundle() + "/Contents/MacOS/VantoroMac"),
+                  {"--probe-capture", "--native-spaces", "--retina-phone", "--probe-owned-fullscreen-only",
+                   QString::number(pins.pid), QString::number(pins.window), QString::number(pins.birth), "--capture-file",
+                   path(capturePath()), "--matched-frames-dir", path(evidence()), "--probe-capcut-composition"});
+    ASSERT_TRUE(process.waitForStarted());
+    std::string out = outputUntilHeld(process);
+    process.waitForFinished(1500);
+    out += process.readAllStandardOutput().toStdString();
+    process.kill();
+    process.waitForFinished();
+    const auto printed = lines(out);
+    ASSERT_GE(printed.size(), 2u) << out << process.readAllStandardError().toStdString();
+    EXPECT_EQ(printed[1], "LOCAL_CAPTURE_READY") << out;
+    std::filesystem::file_time_type previous{};
+    for (const char* name : {"composition-before.json", "composition-after-B.json", "composition-B-full.png",
+                             "composition-after-C.json", "composition-C-excluded.png", "composition-comparison.json"}) {
+        ASSERT_TRUE(std::filesystem::exists(evidence() / name)) << name << "\n" << out;
+        const auto written = std::filesystem::last_write_time(evidence() / name);
+        EXPECT_GE(written, previous) << name << " was written in its turn";
+        previous = written;
+    }
+    EXPECT_FALSE(std::filesystem::exists(evidence() / "composition-failure.json"));
+    EXPECT_TRUE(std::filesystem::exists(evidence() / "matched-frames.json")) << "the recorder finished after the stop";
+}
+
 TEST_F(CaptureProbeModeTest, TheRouteProbeReadsThePrivateDisplaysMirrorRouteBackWithoutAStream) {
     const auto run = runProgram({"--probe-native-display-route", "--retina-phone"});
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
@@ -205,13 +280,7 @@ TEST_F(CaptureProbeModeTest, APrivateDisplayThatCannotBeReleasedKeepsTheProbeRun
     process.start(QString::fromStdString(testBundle() + "/Contents/MacOS/VantoroMac"),
                   {"--probe-capture", "--native-spaces", "--retina-phone"});
     ASSERT_TRUE(process.waitForStarted());
-    std::string out;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (out.find("Native fullscreen cleanup is held.") == std::string::npos && process.state() == QProcess::Running &&
-           std::chrono::steady_clock::now() < deadline) {
-        process.waitForReadyRead(100);
-        out += process.readAllStandardOutput().toStdString();
-    }
+    std::string out = outputUntilHeld(process);
     // Long enough for an exit that was about to follow.
     process.waitForFinished(1500);
     out += process.readAllStandardOutput().toStdString();
