@@ -11,7 +11,7 @@
 #include "platform/screencapture/CaptureStreamFailure.h"
 #include "platform/screencapture/ScreenshotManager.h"
 #include "platform/tasks/Clock.h"
-#include "platform/tasks/MainTask.h"
+#include "platform/tasks/CancellationToken.h"
 #include "platform/types/CocoaError.h"
 #include "platform/types/ExceptionDescription.h"
 
@@ -48,10 +48,12 @@ QCoro::Task<void> expire(std::shared_ptr<CompositionOnce<Value>> once, platform:
 }
 
 // The request's answer, or Cocoa 256 when none comes within 3 s on the
-// platform clock; the timer ends with the answer.
+// platform clock. The timer ends with the answer and is awaited, so no
+// pause outlives the request.
 template <typename Value>
 QCoro::Task<Value> answerOf(std::shared_ptr<CompositionOnce<Value>> once) {
-    const auto timer = platform::MainTask::start([once](platform::CancellationToken token) { return expire(once, token); });
+    const platform::CancellationToken token;
+    auto timer = expire(once, token);
     typename CompositionOnce<Value>::Awaiter answer(once);
     std::optional<Value> value;
     std::exception_ptr error;
@@ -60,7 +62,8 @@ QCoro::Task<Value> answerOf(std::shared_ptr<CompositionOnce<Value>> once) {
     } catch (...) {
         error = std::current_exception();
     }
-    timer.cancel();
+    token.cancel();
+    co_await std::move(timer);
     if (error) std::rethrow_exception(error);
     co_return std::move(*value);
 }

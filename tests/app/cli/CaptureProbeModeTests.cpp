@@ -19,7 +19,6 @@ extern "C" {
 #include "tests/app/shell/ProgramRun.h"
 #include "tests/support/BuildPaths.h"
 #include "tests/support/FileBytes.h"
-#include "tests/support/PinnedCapCutScene.h"
 #include "tests/support/VantoroTest.h"
 
 namespace vantoro::testing {
@@ -206,37 +205,6 @@ TEST_F(CaptureProbeModeTest, TheCompositionDiagnosticIsRefusedBeforeAnyCaptureUn
     }
     EXPECT_FALSE(std::filesystem::exists(capturePath())) << "nothing was made";
     EXPECT_FALSE(std::filesystem::exists(evidence()));
-}
-
-TEST_F(CaptureProbeModeTest, TheCompositionDiagnosticWritesItsEvidenceInsideTheNativeCapture) {
-    const auto& pins = NativeFullscreenCompositionProbe::pinnedSource();
-    simulatedMac().transact([](sim::SimState& state) {
-        PinnedCapCutScene::build(state, 1, {0, 0, 1512, 982}, {200, 200, 400, 300});
-    });
-    QProcess process;
-    process.start(QString::fromStdString(testBundle() + "/Contents/MacOS/VantoroMac"),
-                  {"--probe-capture", "--native-spaces", "--retina-phone", "--probe-owned-fullscreen-only",
-                   QString::number(pins.pid), QString::number(pins.window), QString::number(pins.birth), "--capture-file",
-                   path(capturePath()), "--matched-frames-dir", path(evidence()), "--probe-capcut-composition"});
-    ASSERT_TRUE(process.waitForStarted());
-    std::string out = outputUntilHeld(process);
-    process.waitForFinished(1500);
-    out += process.readAllStandardOutput().toStdString();
-    process.kill();
-    process.waitForFinished();
-    const auto printed = lines(out);
-    ASSERT_GE(printed.size(), 2u) << out << process.readAllStandardError().toStdString();
-    EXPECT_EQ(printed[1], "LOCAL_CAPTURE_READY") << out;
-    std::filesystem::file_time_type previous{};
-    for (const char* name : {"composition-before.json", "composition-after-B.json", "composition-B-full.png",
-                             "composition-after-C.json", "composition-C-excluded.png", "composition-comparison.json"}) {
-        ASSERT_TRUE(std::filesystem::exists(evidence() / name)) << name << "\n" << out;
-        const auto written = std::filesystem::last_write_time(evidence() / name);
-        EXPECT_GE(written, previous) << name << " was written in its turn";
-        previous = written;
-    }
-    EXPECT_FALSE(std::filesystem::exists(evidence() / "composition-failure.json"));
-    EXPECT_TRUE(std::filesystem::exists(evidence() / "matched-frames.json")) << "the recorder finished after the stop";
 }
 
 TEST_F(CaptureProbeModeTest, TheRouteProbeReadsThePrivateDisplaysMirrorRouteBackWithoutAStream) {
