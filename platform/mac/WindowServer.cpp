@@ -84,10 +84,17 @@ json spacesOf(const sim::SimState& state, const std::vector<sim::Space>& shown) 
     return spaces;
 }
 
+// Every simulated window is drawn opaque from a buffered backing store, as
+// a modern app's are; a "return" rule on the list answers other values.
+constexpr double kOpaque = 1.0;
+constexpr int64_t kBufferedStore = 2;
+
 json windowRow(const sim::SimState& state, const sim::Window& window) {
     json row{{"kCGWindowNumber", window.number},
              {"kCGWindowOwnerPID", window.ownerPid},
              {"kCGWindowLayer", window.layer},
+             {"kCGWindowAlpha", kOpaque},
+             {"kCGWindowStoreType", kBufferedStore},
              {"kCGWindowBounds",
               {{"X", window.frame.x}, {"Y", window.frame.y}, {"Width", window.frame.width}, {"Height", window.frame.height}}}};
     if (window.onScreen) row["kCGWindowIsOnscreen"] = true;

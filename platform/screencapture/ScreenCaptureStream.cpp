@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "platform/screencapture/CaptureFrameInfo.h"
 #include "platform/tasks/CancellationToken.h"
 #include "platform/tasks/Clock.h"
 #include "platform/tasks/MainQueue.h"
@@ -139,18 +140,10 @@ void ScreenCaptureStream::tick() {
     const uint64_t now = clock.uptimeNanoseconds();
     CaptureSample sample;
     sample.presentationTime = {static_cast<int64_t>(now), 1'000'000'000};
-    const auto* display = call->state->display(display_);
-    const double scaleFactor = display->mode.pointWidth > 0
-                                   ? static_cast<double>(display->mode.pixelWidth) / static_cast<double>(display->mode.pointWidth)
-                                   : 1;
     const bool unchanged = lastPicture_ && lastPicture_->picture == *picture;
-    sample.attachments =
-        nlohmann::json{{CaptureSample::statusKey, unchanged ? CaptureSample::idle : CaptureSample::complete},
-                       {CaptureSample::contentRectKey,
-                        {{"X", 0}, {"Y", 0}, {"Width", display->bounds.width}, {"Height", display->bounds.height}}},
-                       {CaptureSample::contentScaleKey,
-                        display->bounds.width > 0 ? configuration.width / (display->bounds.width * scaleFactor) : 1},
-                       {CaptureSample::scaleFactorKey, scaleFactor}};
+    const auto* display = call->state->display(display_);
+    sample.attachments = CaptureFrameInfo::of(display->bounds, display->mode, configuration.width,
+                                              unchanged ? CaptureSample::idle : CaptureSample::complete);
     if (!unchanged) sample.imageBuffer = picture->render();
     // Only a picture the consumer took counts as shown.
     if (deliverScreen(std::move(sample)) && !unchanged) {

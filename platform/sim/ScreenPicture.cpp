@@ -34,7 +34,7 @@ std::array<uint8_t, 3> ScreenPicture::ycbcr(const CaptureScene::Color& color) {
 }
 
 std::optional<ScreenPicture> ScreenPicture::of(const SimState& state, uint32_t displayID, int32_t width, int32_t height,
-                                               bool cursor) {
+                                               bool cursor, const std::vector<uint32_t>& excluded) {
     const Display* display = state.display(displayID);
     if (!display || width <= 0 || height <= 0) return std::nullopt;
     const auto& bounds = display->bounds;
@@ -45,6 +45,7 @@ std::optional<ScreenPicture> ScreenPicture::of(const SimState& state, uint32_t d
     // The window list runs front to back; painting runs back to front.
     for (auto window = state.windows.rbegin(); window != state.windows.rend(); ++window) {
         if (!window->onScreen || !current(*window) || !window->frame.intersects(bounds)) continue;
+        if (std::find(excluded.begin(), excluded.end(), window->number) != excluded.end()) continue;
         auto fill = scaled(window->frame, bounds, sx, sy, width, height, state.capture.windowColor(window->number));
         if (fill.width > 0 && fill.height > 0) picture.fills.push_back(fill);
     }

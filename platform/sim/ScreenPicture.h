@@ -30,8 +30,10 @@ struct ScreenPicture {
 
     bool operator==(const ScreenPicture&) const = default;
 
-    // Nothing when the machine has no such display. The pointer is drawn when `cursor` is set.
-    static std::optional<ScreenPicture> of(const SimState& state, uint32_t display, int32_t width, int32_t height, bool cursor);
+    // Nothing when the machine has no such display. The pointer is drawn when
+    // `cursor` is set; the windows in `excluded` are left out.
+    static std::optional<ScreenPicture> of(const SimState& state, uint32_t display, int32_t width, int32_t height, bool cursor,
+                                           const std::vector<uint32_t>& excluded = {});
     // The picture as an NV12 buffer, BT.709 video range, rows packed.
     platform::PixelBuffer render() const;
 

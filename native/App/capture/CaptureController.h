@@ -498,6 +498,17 @@ public:
     // The host as the matched evidence records it, sampled now. Never fails:
     // an unreadable part keeps its fallback value.
     MatchedProbeHostContext matchedProbeHostContext() const;
+    // The capture probe's local composition diagnostic inside this running
+    // capture (CaptureControllerCompositionDiagnostic.cpp): admitted only for
+    // the exact bound fullscreen source on its pinned Space; every census and
+    // evidence file first proves the capture is still the same one (same
+    // generation, stream, adapter, recorder, no local interaction, `token`
+    // not cancelled) and the source still fully visible. Throws MacError
+    // below macOS 14.2, NativeFullscreenSourceFailure (unavailable without a
+    // target, original state, adapter, stream, configuration or recorder;
+    // changed when anything moved on), the admission's CocoaError, and the
+    // probe's Failure.
+    QCoro::Task<void> captureLocalCapcutCompositionDiagnostic(platform::CancellationToken token = {});
     // The process's arguments, which the checkpoint's modes are recognised by.
     void setProcessArguments(std::vector<std::string> arguments) { processArguments_ = std::move(arguments); }
     const std::vector<std::string>& processArguments() const { return processArguments_; }

@@ -40,6 +40,7 @@ MatchedProbeHostContext CaptureController::matchedProbeHostContext() const {
     context.sourceHeight = geometry_.sourceHeight;
     context.configuredWidth = geometry_.pixelWidth;
     context.configuredHeight = geometry_.pixelHeight;
+    for (const auto& window : windows_.diagnosticWindowRead()()) context.selectedLayoutWindows.push_back(window.toJson());
     return context;
 }
 

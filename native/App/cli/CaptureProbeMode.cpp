@@ -18,9 +18,12 @@
 #include "native/App/cli/ModeHost.h"
 #include "native/App/cli/SingleInstance.h"
 #include "native/App/diagnostics/MatchedCaptureProbe.h"
+#include "native/App/diagnostics/NativeFullscreenCompositionProbe.h"
 #include "native/App/pairing/MacError.h"
 #include "native/SpacesRuntime/fullscreen/LocalOwnedFullscreenProbe.h"
+#include "native/SpacesRuntime/fullscreen/NativeFullscreenSourceFailure.h"
 #include "platform/files/FileDescriptor.h"
+#include "platform/mac/SystemVersion.h"
 #include "platform/tasks/Clock.h"
 #include "platform/types/ExceptionDescription.h"
 
@@ -63,6 +66,7 @@ struct ProbeShape {
     bool retinaPhone = false;
     bool physical = false;
     bool holdTwelveSeconds = false;
+    bool composition = false;
 };
 
 int refuseWith(const char* message) {
@@ -75,11 +79,26 @@ int failWith(const char* message) {
     return failed;
 }
 
-std::optional<int> startupRefusal(const ArgumentVector& arguments, const ProbeShape& shape) {
-    // The composition diagnostic's source admission does not exist yet, so
-    // no source can be proven to be the bound one.
-    if (arguments.anywhere(kCompositionOption)) {
+// The composition diagnostic only for the pinned source on a Mac that has
+// the one-shot screenshots; nothing has been captured or changed yet.
+std::optional<int> compositionRefusal(const ArgumentVector& arguments) {
+    if (!platform::SystemVersion::atLeast({14, 2, 0})) {
+        return refuseWith("The local composition diagnostic requires macOS14.2 or later. No capture started.");
+    }
+    try {
+        const auto target = LocalOwnedFullscreenProbe::parse(arguments.all());
+        if (!target) throw NativeFullscreenSourceFailure(NativeFullscreenSourceFailure::Case::changed);
+        NativeFullscreenCompositionProbe::admitted(arguments.all(), target->window.pid, target->window.id,
+                                                   target->window.processEpoch);
+    } catch (const std::exception&) {
         return refuseWith("Composition diagnostic requires the exact existing local bound CapCut source. No capture started.");
+    }
+    return std::nullopt;
+}
+
+std::optional<int> startupRefusal(const ArgumentVector& arguments, const ProbeShape& shape) {
+    if (arguments.anywhere(kCompositionOption)) {
+        if (const auto refusal = compositionRefusal(arguments)) return refusal;
     }
     if (shape.routeProbe && (arguments.anywhere(kCaptureFileOption) || arguments.anywhere(kMatchedFramesOption))) {
         return refuseWith("The display route probe does not create capture evidence.");
@@ -170,6 +189,10 @@ QCoro::Task<int> runRouteProbe(CaptureController& capture) {
 // failure path.
 QCoro::Task<int> runCapture(CaptureController& capture, EncodedSink& sink, const ProbeShape& shape) {
     if (sink.recorder) sink.recorder->context(capture.matchedProbeHostContext(), std::nullopt);
+    if (shape.composition) {
+        auto diagnosing = capture.captureLocalCapcutCompositionDiagnostic();
+        co_await std::move(diagnosing);
+    }
     printReadyLines(capture);
     const auto hold = std::chrono::seconds(shape.holdTwelveSeconds ? 12 : 4);
     auto holding = platform::Clock::current().pause(hold);
@@ -274,6 +297,7 @@ int run(ModeContext& context) {
         shape.retinaPhone = arguments.anywhere("--retina-phone");
         shape.physical = arguments.anywhere("--physical");
         shape.holdTwelveSeconds = arguments.anywhere("--probe-hold-12s");
+        shape.composition = arguments.anywhere(kCompositionOption);
         if (const auto refusal = startupRefusal(arguments, shape)) co_return *refusal;
         auto probing = runProbe(arguments, shape);
         co_return co_await std::move(probing);

@@ -11,6 +11,7 @@
 #include "native/App/audio/AudioMuteJournalFailure.h"
 #include "native/App/audio/LocalAudioSilencerFailure.h"
 #include "native/App/canvas/SourceCanvasPlanFailure.h"
+#include "native/App/diagnostics/CompositionFailure.h"
 #include "native/App/diagnostics/DiagnosticFailureFile.h"
 #include "native/App/diagnostics/SessionFailureError.h"
 #include "native/App/fullscreen/NativeFullscreenAuthorityFailure.h"
@@ -29,6 +30,7 @@
 #include "platform/machine/SimError.h"
 #include "platform/screencapture/CaptureStreamFailure.h"
 #include "platform/tasks/CancellationToken.h"
+#include "platform/types/CocoaError.h"
 
 namespace vantoro {
 namespace {
@@ -93,6 +95,10 @@ DiagnosticErrorCode codeOf(const std::exception_ptr& error) {
         return enumerated("DiagnosticFailureFile.Failure", failure.value());
     } catch (const platform::CaptureStreamFailure& failure) {
         return {failure.error().domain, failure.error().code};
+    } catch (const platform::CocoaError& failure) {
+        return {"NSCocoaErrorDomain", failure.code()};
+    } catch (const NativeFullscreenCompositionProbe::Failure&) {
+        return {"NativeFullscreenCompositionProbe.Failure", kCaselessCode};
     } catch (const sim::SimError& failure) {
         return enumerated("SimError", failure.which());
     } catch (const platform::DurableFileError& failure) {

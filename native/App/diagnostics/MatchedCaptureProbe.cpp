@@ -75,7 +75,12 @@ std::optional<int64_t> MatchedCaptureProbe::key(MediaTime time) {
 }
 
 std::optional<std::string> MatchedCaptureProbe::png(const NV12Frame& frame) {
-    if (!frame.wellFormed() || frame.width > maxImageSide || frame.height > maxImageSide) return std::nullopt;
+    if (frame.width > maxImageSide || frame.height > maxImageSide) return std::nullopt;
+    return pngOfAnySize(frame);
+}
+
+std::optional<std::string> MatchedCaptureProbe::pngOfAnySize(const NV12Frame& frame) {
+    if (!frame.wellFormed()) return std::nullopt;
     const QImage image = rgbImage(frame);
     if (image.isNull()) return std::nullopt;
     QByteArray bytes;

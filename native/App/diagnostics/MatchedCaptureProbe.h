@@ -76,6 +76,9 @@ public:
     static std::optional<int64_t> key(MediaTime time);
     // The picture as a PNG when both sides are at most 4,096 pixels.
     static std::optional<std::string> png(const NV12Frame& frame);
+    // The picture as a PNG whatever its size (the composition screenshots,
+    // which have the stream's configured size).
+    static std::optional<std::string> pngOfAnySize(const NV12Frame& frame);
 
 private:
     void write(std::string_view bytes, const std::string& name);

@@ -13,6 +13,7 @@ extern "C" {
 #include <QProcess>
 #include <nlohmann/json.hpp>
 
+#include "native/App/diagnostics/CompositionPinnedSource.h"
 #include "platform/files/Directories.h"
 #include "platform/sim/SimulatedMac.h"
 #include "tests/app/shell/ProgramRun.h"
@@ -105,6 +106,7 @@ TEST_F(CaptureProbeModeTest, APhysicalCaptureWritesItsStreamAndMatchedEvidence) 
     EXPECT_EQ(summary["format"], 2);
     ASSERT_TRUE(summary.contains("afterStartHostContext"));
     EXPECT_EQ(summary["afterStartHostContext"]["windowReadStatus"], 1);
+    EXPECT_LE(summary["afterStartHostContext"]["selectedLayoutWindows"].size(), 2u);
     const auto frames = summary["frames"];
     ASSERT_GE(frames.size(), 1u);
     ASSERT_LE(frames.size(), 4u);
@@ -161,6 +163,34 @@ TEST_F(CaptureProbeModeTest, EvidenceThatCannotBeCreatedFreshStopsTheProbeBefore
         EXPECT_EQ(run.exitCode, 2);
         EXPECT_EQ(run.err, "Composition diagnostic requires the exact existing local bound CapCut source. No capture started.\n");
     }
+}
+
+TEST_F(CaptureProbeModeTest, TheCompositionDiagnosticIsRefusedBeforeAnyCaptureUnlessItsSourceIsThePinnedOne) {
+    const auto& pins = NativeFullscreenCompositionProbe::pinnedSource();
+    const auto request = [&](uint64_t birth) {
+        return QStringList{"--probe-capture",         "--native-spaces",
+                           "--retina-phone",          "--probe-owned-fullscreen-only",
+                           QString::number(pins.pid), QString::number(pins.window),
+                           QString::number(birth),    "--capture-file",
+                           path(capturePath()),       "--matched-frames-dir",
+                           path(evidence()),          "--probe-capcut-composition"};
+    };
+    {
+        const auto run = runProgram(request(pins.birth + 1));
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.err, "Composition diagnostic requires the exact existing local bound CapCut source. No capture started.\n");
+    }
+    simulatedMac().transact([](sim::SimState& state) {
+        state.addFault(
+            json{{"operation", "osVersion"}, {"effect", "return"}, {"value", "14.1"}, {"count", 1000}}.get<sim::FaultRule>());
+    });
+    {
+        const auto run = runProgram(request(pins.birth));
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.err, "The local composition diagnostic requires macOS14.2 or later. No capture started.\n");
+    }
+    EXPECT_FALSE(std::filesystem::exists(capturePath())) << "nothing was made";
+    EXPECT_FALSE(std::filesystem::exists(evidence()));
 }
 
 TEST_F(CaptureProbeModeTest, TheRouteProbeReadsThePrivateDisplaysMirrorRouteBackWithoutAStream) {

@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "native/App/diagnostics/CompositionFailure.h"
 #include "native/App/diagnostics/DiagnosticErrorCode.h"
 #include "native/App/diagnostics/HeldCleanupReason.h"
 #include "native/App/diagnostics/SessionFailureError.h"
@@ -13,6 +14,7 @@
 #include "platform/files/DurableFileError.h"
 #include "platform/screencapture/CaptureStreamFailure.h"
 #include "platform/tasks/CancellationToken.h"
+#include "platform/types/CocoaError.h"
 #include "platform/types/GenericErrorDescription.h"
 
 namespace vantoro::testing {
@@ -34,6 +36,11 @@ TEST(DiagnosticErrorCodeTest, EachErrorReportsItsDomainAndCasePosition) {
     EXPECT_EQ(codeOf(SessionFailureError(SessionFailureReason::captureStart)), (DiagnosticErrorCode{"VantoroSession", 8}));
     EXPECT_EQ(codeOf(platform::CaptureStreamFailure({platform::CaptureStreamError::streamDomain, -3808})),
               (DiagnosticErrorCode{"SCStreamErrorDomain", -3808}));
+    EXPECT_EQ(codeOf(platform::CocoaError(platform::CocoaError::validationMultipleErrors)),
+              (DiagnosticErrorCode{"NSCocoaErrorDomain", 1560}));
+    EXPECT_EQ(codeOf(platform::CocoaError(platform::CocoaError::validationMissingMandatoryProperty)).code, 1570);
+    EXPECT_EQ(codeOf(NativeFullscreenCompositionProbe::Failure("before-census", "x")).domain,
+              "NativeFullscreenCompositionProbe.Failure");
     EXPECT_EQ(codeOf(std::system_error(ENOSPC, std::generic_category())).code, ENOSPC);
     EXPECT_EQ(codeOf(platform::DurableFileError(platform::DurableFileError::Step::fileSync, {EIO, std::generic_category()})).code,
               EIO);
