@@ -61,9 +61,10 @@ std::optional<PendingFullscreenReturn> CaptureController::interruptedFullscreenR
     const auto stopGeneration = static_cast<uint64_t>(run.stopGeneration);
     const uint32_t physical = virtual_->physicalDisplayID();
     const uint32_t display = virtual_->displayID();
-    const auto plan = session->captureInterruptedFullscreenReturn(
-        adaptation.preparation, physical, display, display,
-        [this, stopGeneration] { return Authority{stopGeneration, windows_.interactionRevision(), true}; });
+    const auto plan =
+        session->captureInterruptedFullscreenReturn(adaptation.preparation, physical, display, display, [this, stopGeneration] {
+            return Authority{stopGeneration, windows_.interactionRevision(), true};
+        });
     if (!plan) return std::nullopt;
     return PendingFullscreenReturn{session, *plan, physical, {stopGeneration, interaction}};
 }

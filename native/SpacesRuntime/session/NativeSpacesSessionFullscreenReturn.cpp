@@ -34,9 +34,7 @@ constexpr double kReturnSeconds = 10;
 
 LocalSpaceAuthority localOf(const Authority& authority) { return {authority.generation, authority.inputEpoch}; }
 
-bool sameAuthority(const Authority& read, const LocalSpaceAuthority& local) {
-    return read.leaseValid && localOf(read) == local;
-}
+bool sameAuthority(const Authority& read, const LocalSpaceAuthority& local) { return read.leaseValid && localOf(read) == local; }
 
 // `step` with its failure reported as the cleanup stage `stage`; a cleanup
 // diagnostic of its own passes unchanged.
@@ -80,14 +78,14 @@ bool tokenStillHolds(const NativeSpaceAdapter& adapter, const std::filesystem::p
 
 }  // namespace
 
-std::optional<NativeFullscreenReturnPlan> NativeSpacesSession::captureFullscreenReturn(const NativeFullscreenNavigationToken& token,
-                                                                                       const AuthorityRead& authority) const {
+std::optional<NativeFullscreenReturnPlan> NativeSpacesSession::captureFullscreenReturn(
+    const NativeFullscreenNavigationToken& token, const AuthorityRead& authority) const {
     try {
         requireLiveDisplayOwner();
         const Authority first = authority();
         if (fullscreenNavigationHeld() || !tokenStillHolds(*adapter_, directory_, token)) return std::nullopt;
         if (authority() != first) return std::nullopt;
-        return NativeFullscreenReturnPlan{token.source,          token,         localOf(first), token.physical,
+        return NativeFullscreenReturnPlan{token.source,         token,         localOf(first), token.physical,
                                           token.virtualDisplay, token.captured};
     } catch (const std::exception&) {
         // Any doubt means no return is attempted; the token stays with the capture.
@@ -110,14 +108,14 @@ std::optional<NativeFullscreenReturnPlan> NativeSpacesSession::captureInterrupte
     const RawSpaceObservation observed = adapter_->rawObservation({});
     NativeSpaceFailure::require(authority() == first, Failure::cancelled);
     preparation.validated();
-    NativeSpaceFailure::require(preparation.physical == physical && virtualDisplay != 0 && virtualDisplay != physical &&
-                                    captured == virtualDisplay,
-                                Failure::identityChanged);
+    NativeSpaceFailure::require(
+        preparation.physical == physical && virtualDisplay != 0 && virtualDisplay != physical && captured == virtualDisplay,
+        Failure::identityChanged);
     NativeSpaceFailure::require(NativeMirrorDisplayRoute::resolve(physical, virtualDisplay, virtualDisplay, readback.first,
                                                                   readback.second, virtualDisplay) == virtualDisplay,
                                 Failure::identityChanged);
     FullscreenNavigationOperation::snapshot(observed, preparation.source, virtualDisplay);
-    return NativeFullscreenReturnPlan{preparation.source, preparation,   localOf(first),
+    return NativeFullscreenReturnPlan{preparation.source,   preparation,    localOf(first),
                                       preparation.physical, virtualDisplay, virtualDisplay};
 }
 
@@ -154,9 +152,8 @@ QCoro::Task<void> NativeSpacesSession::restoreFullscreenSource(NativeFullscreenR
         };
         const NativeMirrorRouteReadback route =
             atStage("source-return-route-read", [&] { return adapter_->mirrorRouteReadback(physical, 0, physical); });
-        atStage("source-return-route-admission", [&] {
-            FullscreenNavigationOperation::admitUnmirrored(route, physical, plan.virtualDisplay, plan.source);
-        });
+        atStage("source-return-route-admission",
+                [&] { FullscreenNavigationOperation::admitUnmirrored(route, physical, plan.virtualDisplay, plan.source); });
         NativeSpaceFailure::require(valid(), Failure::cancelled);
         Nav journal(directory_, Nav::kReturnFile);
         // A return is made at most once per run.

@@ -47,8 +47,8 @@ protected:
         std::filesystem::create_directories(platform::Directories::applicationSupport());
         run = NativeSpaceStorage::newRun();
         session = std::make_unique<NativeSpacesSession>(run, NativeSpacePolicy::ownerQualification);
-        auto preserving = session->preserveFullscreenSource(s.source(), kPhysical, surface, surface, 0, [this] { return authority; },
-                                                            nullptr);
+        auto preserving = session->preserveFullscreenSource(
+            s.source(), kPhysical, surface, surface, 0, [this] { return authority; }, nullptr);
         token = runTask(std::move(preserving));
     }
 
@@ -181,8 +181,9 @@ TEST_F(FullscreenReturnTest, APlanIsTakenOnlyWhileTheTokenTheRouteAndTheSourceSt
     EXPECT_FALSE(capturePlan(withCaptured(kPhysical))) << "a captured display other than the record's";
     EXPECT_FALSE(capturePlan(otherRecord)) << "another record id";
     int reads = 0;
-    EXPECT_FALSE(session->captureFullscreenReturn(token, [&] { return Authority{1, 7u + reads++, true}; }))
-        << "local input between the two authority reads";
+    EXPECT_FALSE(session->captureFullscreenReturn(token, [&] {
+        return Authority{1, 7u + reads++, true};
+    })) << "local input between the two authority reads";
     ASSERT_TRUE(capturePlan(token)) << "the same token while nothing changed";
 
     activateOther();
@@ -191,10 +192,11 @@ TEST_F(FullscreenReturnTest, APlanIsTakenOnlyWhileTheTokenTheRouteAndTheSourceSt
 }
 
 TEST_F(FullscreenReturnTest, AnInterruptedAdaptationGivesAPlanThatCarriesItsOrigin) {
-    const auto preparation = NativeFullscreenAdaptationPreparation::capture(s.source(), kPhysical, surface, 1, 1, 7,
-                                                                             [] { return true; });
-    EXPECT_EQ(nativeSpaceFailureOf([&] { session->captureInterruptedFullscreenReturn(preparation, 5, surface, surface, read()); }),
-              NativeSpaceFailure::Case::identityChanged)
+    const auto preparation =
+        NativeFullscreenAdaptationPreparation::capture(s.source(), kPhysical, surface, 1, 1, 7, [] { return true; });
+    EXPECT_EQ(
+        nativeSpaceFailureOf([&] { session->captureInterruptedFullscreenReturn(preparation, 5, surface, surface, read()); }),
+        NativeSpaceFailure::Case::identityChanged)
         << "another physical display than the preparation's";
     authority.inputEpoch = 8;
     EXPECT_FALSE(session->captureInterruptedFullscreenReturn(preparation, kPhysical, surface, surface, read()))
