@@ -50,6 +50,13 @@ protected:
         for (const auto& entry : std::filesystem::directory_iterator(RunPaths::root())) runs.insert(entry.path());
         return runs;
     }
+    uint64_t ordinaryDesktop() const {
+        const auto mac = simulatedMac().read();
+        for (const auto& space : mac.display(1)->spaces) {
+            if (space.type == sim::SpaceType::ordinary) return space.id;
+        }
+        return 0;
+    }
     // The stop's held error text, empty when it completed.
     std::string stop() {
         runTask(capture().stop(CaptureStopRequest::full(false), CaptureStopCoordinator::Origin::external));
@@ -70,9 +77,17 @@ protected:
         ASSERT_FALSE(capture().nativeFullscreenNavigationToken());
         ASSERT_TRUE(capture().ownedFullscreenAdaptation());
     }
-    // The display teardown is not needed for what follows: the stop takes
-    // its normal path and closes the private display itself.
-    void withoutDisplayTeardown() { capture().setNativeFullscreenOriginal(std::nullopt); }
+    // What the fullscreen display teardown (not part of this build) leaves:
+    // the private display gone with its adapter, its owned-display record
+    // settled by the teardown, and display 1 no longer mirroring. The next
+    // stop then takes its normal path.
+    void privateDisplayTornDown() {
+        const uint32_t surface = capture().virtualAdapter()->displayID();
+        capture().setVirtualAdapter(nullptr);
+        capture().setNativeFullscreenOriginal(std::nullopt);
+        capture().setOwnedDisplaySession(nullptr, std::nullopt);
+        simulatedMac().transact([&](sim::SimState& state) { state.removeDisplay(surface); });
+    }
 
     FullscreenSourceScenario s;
 };
@@ -106,13 +121,12 @@ TEST_F(CaptureFullscreenReturnTest, AnAdaptationInterruptedBeforeItsNavigationIs
     EXPECT_EQ(*pending->plan.interrupted(), preparation);
     EXPECT_EQ(pending->session, capture().ownedDisplaySession());
 
-    // The next stop closes the private display, then brings S back with the plan as it is.
-    withoutDisplayTeardown();
-    simulatedMac().transact([&](sim::SimState& state) { state.setCurrentSpace(1, s.desktop); });
-    expectHeldStop = false;
+    // Once the private display is gone the next stop brings S back with the plan as it is.
     const auto directory = run();
+    privateDisplayTornDown();
+    simulatedMac().transact([&](sim::SimState& state) { state.setCurrentSpace(1, ordinaryDesktop()); });
+    expectHeldStop = false;
     EXPECT_EQ(stop(), "");
-    EXPECT_FALSE(capture().virtualAdapter());
     EXPECT_EQ(VTNativeSpaceBridge::currentSpace(1), s.space);
     const auto written = returned(directory);
     ASSERT_EQ(written.size(), 1u);
@@ -150,7 +164,7 @@ TEST_F(CaptureFullscreenReturnTest, ARefreshWithoutAPlanHoldsUntilLocalInputPerm
     startInterruptedAtNavigation();
     EXPECT_EQ(stop(), CaptureStopTexts::fullscreenTeardownUnavailable);
     const auto pending = *capture().pendingFullscreenReturn();
-    withoutDisplayTeardown();
+    privateDisplayTornDown();
 
     // A return already journaled in the run leaves no plan to refresh and none to drop.
     FullscreenNavigationRecord earlier;
