@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -25,9 +26,6 @@ using RecordPhase = FullscreenNavigationRecord::Phase;
 using Nav = FullscreenNavigationJournal;
 
 const json kPrivate = {{"width", 1280}, {"height", 720}, {"scale", 2}, {"virtual", true}};
-// The calls of the display list a start on the private display makes before
-// its first navigation reads the route.
-constexpr uint32_t kDisplayListsBeforeNavigation = 0;
 
 // The capture start on the private display with the app Player in full
 // screen on its own Space S of display 1, in front; then the stop, which
@@ -68,10 +66,19 @@ protected:
         return "";
     }
     // A start whose first navigation cannot read the display route: its
-    // adaptation is kept, no navigation was journaled.
+    // adaptation is kept, no navigation was journaled. The start asks its
+    // validity right before that read, so the fault is laid then.
     void startInterruptedAtNavigation() {
-        addFaults(json::array({{{"operation", "onlineDisplayList"}, {"skip", kDisplayListsBeforeNavigation}}}));
-        ASSERT_NE(startError(kPrivate), "");
+        const auto laid = std::make_shared<bool>(false);
+        const auto routeFault = [this, laid] {
+            if (!*laid && capture().startFailureStage() == 6) {
+                *laid = true;
+                addFaults(json::array({{{"operation", "onlineDisplayList"}}}));
+            }
+            return true;
+        };
+        EXPECT_THROW(runTask(capture().start(kPrivate, routeFault)), std::exception);
+        ASSERT_TRUE(*laid);
         ASSERT_EQ(capture().startFailureStage(), 6);
         ASSERT_TRUE(records().empty());
         ASSERT_FALSE(capture().nativeFullscreenNavigationToken());
