@@ -148,6 +148,7 @@ TEST_F(CaptureFullscreenReturnTest, LocalInputAfterTheAdaptationDropsItWithoutAn
     capture().noteUserInteraction();
     // With no session of the capture a Spaces call would open a run of its own.
     capture().setOwnedDisplaySession(nullptr, std::nullopt);
+    capture().setNativeSpacesSession(nullptr);
     const auto before = runsOnDisk();
     EXPECT_EQ(stop(), CaptureStopTexts::fullscreenTeardownUnavailable);
     EXPECT_FALSE(capture().ownedFullscreenAdaptation());
@@ -159,6 +160,7 @@ TEST_F(CaptureFullscreenReturnTest, WithoutASessionTheInterruptedReturnTakesARun
     startInterruptedAtNavigation();
     const auto owned = run();
     capture().setOwnedDisplaySession(nullptr, std::nullopt);
+    capture().setNativeSpacesSession(nullptr);
     EXPECT_EQ(stop(), CaptureStopTexts::fullscreenTeardownUnavailable);
     const auto pending = capture().pendingFullscreenReturn();
     ASSERT_TRUE(pending);
