@@ -41,6 +41,7 @@
 #include "native/App/capture/NativeCreateReview.h"
 #include "native/App/canvas/DesktopAdaptation.h"
 #include "native/App/capture/OwnedFullscreenAdaptation.h"
+#include "native/App/capture/PendingFullscreenReturn.h"
 #include "native/App/capture/ReviewedDesktopAdmission.h"
 #include "native/App/diagnostics/CaptureContextSampler.h"
 #include "native/App/diagnostics/CaptureDiagnosticRing.h"
@@ -78,6 +79,7 @@
 namespace vantoro {
 
 class CapCutFullscreenRefresh;
+class NativeFullscreenTeardownJournal;
 class NativeSpaceAdapter;
 class NativeSpacesSession;
 class VTDesktopAdapter;
@@ -286,6 +288,8 @@ public:
     void setOwnedFullscreenAdaptation(std::optional<OwnedFullscreenAdaptation> adaptation) {
         ownedFullscreenAdaptation_ = std::move(adaptation);
     }
+    // The fullscreen source's return a stop captured and has not finished yet.
+    const std::optional<PendingFullscreenReturn>& pendingFullscreenReturn() const { return pendingFullscreenReturn_; }
     uint32_t diagnosticDisplayID() const { return diagnosticDisplayID_; }
     void setDiagnosticDisplayID(uint32_t display) { diagnosticDisplayID_ = display; }
     // The viewer's window cycle took the fullscreen source out of full screen.
@@ -761,7 +765,8 @@ private:
     QCoro::Task<void> restoreCapCutAfterDisplayRestore(CaptureCleanupRun& run);
     [[noreturn]] void endWithCapCutFailure(CaptureCleanupRun& run, std::exception_ptr failure);
     // Nothing of the capture is left but the CapCut refresh: no private
-    // display, stream, stream kept for a stop or owned-display session.
+    // display, stream, stream kept for a stop, owned-display session or
+    // fullscreen return still to finish.
     bool capCutCleanupReleased() const;
     // Forgets the source display's geometry once the private display is gone.
     void forgetSourceGeometry();
@@ -790,7 +795,7 @@ private:
     void releaseAssertion();
     // The display stages (CaptureControllerCleanupDisplay.cpp).
     QCoro::Task<void> restoreGestureWindowsAtStop();
-    QCoro::Task<void> restoreNormalDisplay();
+    QCoro::Task<void> restoreNormalDisplay(int64_t stopGeneration);
     QCoro::Task<void> closeVirtualDisplay(bool& displayClosed);
     // The owned-display finish: a record never observed is cancelled, an
     // observed one closed with the release proof of its physical display.
@@ -798,6 +803,21 @@ private:
     void finishOwnedDisplay();
     NativeOwnedDisplayRelease releaseProof(uint32_t physical) const;
     void completeCleanup();
+    // The fullscreen source's return (CaptureControllerFullscreenReturn.cpp).
+    // Pre-display: the way back captured from the navigation token, else
+    // from an adaptation interrupted before its navigation; throws what the
+    // session's capture of an interrupted return throws.
+    void captureFullscreenReturnAtStop(const CaptureCleanupRun& run);
+    std::optional<PendingFullscreenReturn> interruptedFullscreenReturn(const CaptureCleanupRun& run);
+    // Pre-display: a private display prepared but never created is
+    // forgotten, its owned-display record cancelled while it was never armed;
+    // holds (MacError) when the preparation may have taken effect.
+    void forgetUncreatedOwnedDisplay();
+    // After the physical display is back: the pending return made under the
+    // current local authority (refreshed, or dropped when local input since
+    // permits it), or a hold. `displayTeardown` is the run's teardown
+    // journal when the fullscreen teardown calls it.
+    QCoro::Task<void> finishFullscreenReturn(int64_t generation, const NativeFullscreenTeardownJournal* displayTeardown);
     // The held-failure ending of a stop.
     QCoro::Task<void> endHeldStop();
     // Diagnostics.
@@ -847,6 +867,7 @@ private:
     std::optional<OwnedFullscreenAdaptation> ownedFullscreenAdaptation_;
     // The navigation of the fullscreen source after the latest adaptation; the stop returns the source from it.
     std::optional<NativeFullscreenNavigationToken> nativeFullscreenNavigationToken_;
+    std::optional<PendingFullscreenReturn> pendingFullscreenReturn_;
     uint32_t diagnosticDisplayID_ = 0;
     CaptureGeometry geometry_;
     bool sourceLeftFullScreen_ = false;

@@ -129,7 +129,7 @@ void CaptureController::endWithCapCutFailure(CaptureCleanupRun& run, std::except
 }
 
 bool CaptureController::capCutCleanupReleased() const {
-    return !virtual_ && !retainedStreamForStop_ && !stream() && !ownedDisplaySession_;
+    return !virtual_ && !retainedStreamForStop_ && !stream() && !ownedDisplaySession_ && !pendingFullscreenReturn_;
 }
 
 }  // namespace vantoro

@@ -71,11 +71,13 @@ QCoro::Task<void> CaptureController::cleanupAfterInputWatch(CaptureStopRequest r
         auto gestures = restoreGestureWindowsAtStop();
         co_await std::move(gestures);
     }
+    captureFullscreenReturnAtStop(run);
+    forgetUncreatedOwnedDisplay();
     // A native-fullscreen source on the private display needs the durable
     // display teardown, which this build does not have: hold rather than
     // close a display whose fullscreen Space would be lost.
     if (nativeFullscreenOriginal_ && virtual_) throw MacError::message(CaptureStopTexts::fullscreenTeardownUnavailable);
-    auto restoring = restoreNormalDisplay();
+    auto restoring = restoreNormalDisplay(run.stopGeneration);
     co_await std::move(restoring);
     auto restoringCapCut = restoreCapCutAfterDisplayRestore(run);
     co_await std::move(restoringCapCut);

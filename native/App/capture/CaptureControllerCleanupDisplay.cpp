@@ -37,15 +37,20 @@ QCoro::Task<void> CaptureController::restoreGestureWindowsAtStop() {
     co_await std::move(restoring);
 }
 
-QCoro::Task<void> CaptureController::restoreNormalDisplay() {
+QCoro::Task<void> CaptureController::restoreNormalDisplay(int64_t stopGeneration) {
     setCleanupStage(CaptureCleanupStage::normalDisplayRestore);
     bool displayClosed = !virtual_;
     auto restoring = windows_.restore([this, &displayClosed] { return closeVirtualDisplay(displayClosed); });
     co_await std::move(restoring);
     // The adapter stays for the next run or a local review.
     if (!displayClosed) throw MacError::message(CaptureStopTexts::physicalRestoreUnverified);
-    // No fullscreen return is ever pending in this build, so finishing it is
-    // nothing.
+    try {
+        auto returning = finishFullscreenReturn(stopGeneration, nullptr);
+        co_await std::move(returning);
+    } catch (...) {
+        nativeSpacesStatus_ = CaptureStopTexts::fullscreenReturnHeld;
+        throw;
+    }
     finishOwnedDisplay();
 }
 
@@ -88,8 +93,11 @@ void CaptureController::finishOwnedDisplay() {
         ownedDisplaySurface_ = 0;
         ownedDisplaySurfaceUUID_.reset();
     }
-    // No fullscreen return is ever pending in this build.
-    ownedFullscreenAdaptation_.reset();
+    // A return still pending needs the token or adaptation it came from.
+    if (!pendingFullscreenReturn_) {
+        nativeFullscreenNavigationToken_.reset();
+        ownedFullscreenAdaptation_.reset();
+    }
 }
 
 NativeOwnedDisplayRelease CaptureController::releaseProof(uint32_t physical) const {

@@ -15,6 +15,10 @@ inline constexpr const char* capCutHeld =
     "The Mac display is restored. CapCut window cleanup requires local review; no window action was replayed.";
 
 // Errors a cleanup run ends with.
+inline constexpr const char* displayPreparationArmed =
+    "Display preparation was armed; its outcome requires local review. No effect was replayed.";
+inline constexpr const char* fullscreenReturnNeedsReview =
+    "Fullscreen cleanup needs local review. No desktop selection was retried.";
 inline constexpr const char* physicalRestoreUnverified =
     "Physical display restoration is unverified. Access remains enabled; the owned display is retained and reconnect is "
     "blocked for local review.";

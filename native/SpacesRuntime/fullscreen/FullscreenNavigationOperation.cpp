@@ -16,9 +16,9 @@ namespace {
 using Phase = NativeFullscreenPreservationPhase;
 constexpr const char* kReturnSnapshotStage = "source-return-navigation-snapshot";
 
-// The arming step's reads, wrapped for the return's cleanup report.
+// The selection's reads, wrapped for the return's cleanup report.
 template <typename Step>
-auto armingRead(const FullscreenNavigationRequest& request, const Step& step) -> decltype(step()) {
+auto navigationRead(const FullscreenNavigationRequest& request, const Step& step) -> decltype(step()) {
     if (request.cleanupDiagnostics == FullscreenNavigationRequest::CleanupDiagnostics::off) return step();
     try {
         return step();
@@ -46,9 +46,9 @@ QCoro::Task<void> FullscreenNavigationOperation::run(FullscreenNavigationRequest
     selection.beforePress = [&request, &armed] {
         NativeSpaceFailure::require(!armed && request.valid() && !request.cancellation.isCancelled(), Case::identityChanged);
         report(request, Phase::prearmRead);
-        const RawSpaceObservation fresh = armingRead(request, request.read);
+        const RawSpaceObservation fresh = navigationRead(request, request.read);
         report(request, Phase::prearmSnapshot);
-        const Snapshot now = armingRead(request, [&] { return snapshot(fresh, request.source, request.display); });
+        const Snapshot now = navigationRead(request, [&] { return snapshot(fresh, request.source, request.display); });
         report(request, Phase::prearmEquality);
         NativeSpaceFailure::require(now == request.before, Case::identityChanged);
         report(request, Phase::journalArm);
@@ -68,9 +68,9 @@ QCoro::Task<void> FullscreenNavigationOperation::run(FullscreenNavigationRequest
                                     request.adapter->currentSpace(request.display) == request.source.space,
                                 Case::unknown);
     report(request, Phase::postselection);
-    const RawSpaceObservation readback = request.read();
+    const RawSpaceObservation readback = navigationRead(request, request.read);
     report(request, Phase::postselection);
-    const Snapshot after = snapshot(readback, request.source, request.display);
+    const Snapshot after = navigationRead(request, [&] { return snapshot(readback, request.source, request.display); });
     NativeSpaceFailure::require(DesktopSelectionIdentity::sameDescriptors(request.before.spaces, after.spaces) &&
                                     DesktopSelectionIdentity::noWindowMoved(request.before, after),
                                 Case::identityChanged);
@@ -90,6 +90,14 @@ Snapshot FullscreenNavigationOperation::snapshot(const RawSpaceObservation& obse
     NativeSpaceFailure::require(member != snapshot.membership.end() && member->second == std::set<uint64_t>{source.space},
                                 NativeSpaceFailure::Case::identityChanged);
     return snapshot;
+}
+
+std::set<Window> FullscreenNavigationOperation::windowsOnSpaces(const RawSpaceObservation& observation) {
+    std::set<Window> windows;
+    for (const auto& [window, spaces] : observation.validated()) {
+        if (!spaces.empty()) windows.insert(window);
+    }
+    return windows;
 }
 
 void FullscreenNavigationOperation::admitUnmirrored(const NativeMirrorRouteReadback& readback, uint32_t physical,

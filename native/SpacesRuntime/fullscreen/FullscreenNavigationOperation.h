@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 
 #include <QCoro/QCoroTask>
 
@@ -24,6 +25,9 @@ public:
     // two complete passes or does not validate;
     // NativeSpaceFailure::identityChanged when the source is not so placed.
     static Snapshot snapshot(const RawSpaceObservation& observation, const NativeFullscreenSource& source, uint32_t display);
+    // The windows `observation` places on any Space: the set a navigation's
+    // first read fixes for every later read of the same operation.
+    static std::set<Window> windowsOnSpaces(const RawSpaceObservation& observation);
 
     // The route of a return once the private virtual display is gone: two
     // equal readings in which `physical` is online, mirrors nothing and is
@@ -38,7 +42,9 @@ public:
     // arming refusal is NativeSpaceFailure::identityChanged with no record
     // and no press; after the press a doubt is NativeSpaceFailure::unknown
     // (or identityChanged for a changed read-back) with the record left
-    // "unknown". The selection's own errors pass on.
+    // "unknown". With cleanup diagnostics on, a failed read or snapshot before
+    // or after the press is a NativeFullscreenCleanupDiagnostic. The
+    // selection's own errors pass on.
     static QCoro::Task<void> run(FullscreenNavigationRequest request);
 
     static void admitUnmirrored(const NativeMirrorRouteReadback& readback, uint32_t physical, uint32_t oldVirtual,

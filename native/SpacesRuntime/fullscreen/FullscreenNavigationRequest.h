@@ -18,7 +18,7 @@ namespace vantoro {
 // One journaled selection of a fullscreen source's own Space on `display`:
 // what FullscreenNavigationOperation::run needs from its caller.
 struct FullscreenNavigationRequest {
-    // Whether the read and snapshot failures of the arming step are reported
+    // Whether the read and snapshot failures around the press are reported
     // as a cleanup diagnostic (the source's return at stop) or pass unchanged.
     enum class CleanupDiagnostics { off, on };
 

@@ -19,6 +19,7 @@
 #include "native/SpacesRuntime/adapter/NativeSpacePolicy.h"
 #include "native/SpacesRuntime/operations/ExistingDesktopPreview.h"
 #include "native/SpacesRuntime/operations/LocalReviewedDesktopAdmission.h"
+#include "native/SpacesRuntime/fullscreen/NativeFullscreenAdaptationPreparation.h"
 #include "native/SpacesRuntime/fullscreen/NativeFullscreenNavigationToken.h"
 #include "native/SpacesRuntime/fullscreen/NativeFullscreenReturnPlan.h"
 #include "native/SpacesRuntime/model/LocalSpaceAuthority.h"
@@ -31,6 +32,8 @@
 #include "platform/encoding/Uuid.h"
 
 namespace vantoro {
+
+class NativeFullscreenTeardownJournal;
 
 // The controller of one Spaces run: one object per run directory, owning the
 // run's adapter (the only path to the window server) and its journal. Every
@@ -56,8 +59,9 @@ namespace vantoro {
 // NativeAllDesktopTiling and NativeCurrentSpaceTiling) and the local
 // arrangement in allocation/NativeSpacesSessionLocalArrangement.cpp; the
 // restore in NativeSpacesSessionRestore.cpp (over SessionRestore); the
-// fullscreen source's preservation and its return plan in
-// NativeSpacesSessionFullscreen.cpp.
+// fullscreen source's preservation and the refresh of its return plan in
+// NativeSpacesSessionFullscreen.cpp, the return's capture and restore in
+// NativeSpacesSessionFullscreenReturn.cpp.
 class NativeSpacesSession {
 public:
     // Supplies the evidence recorded with a planned desktop creation.
@@ -279,6 +283,34 @@ public:
     // run, the journals or the local input no longer allow it.
     std::optional<NativeFullscreenReturnPlan> refreshFullscreenReturn(const NativeFullscreenReturnPlan& plan,
                                                                       const AuthorityRead& authority) const;
+    // The way back for the source preserved as `token`, taken at stop while
+    // the displays still mirror: nothing (never an error, nothing written)
+    // unless the token's confirmed record, the route, the source on the
+    // private display, the captured display's bounds and an unchanged
+    // authority all still hold.
+    std::optional<NativeFullscreenReturnPlan> captureFullscreenReturn(const NativeFullscreenNavigationToken& token,
+                                                                      const AuthorityRead& authority) const;
+    // The way back for a capture stopped after `preparation` but before its
+    // navigation was confirmed; nothing once local input moved the epoch
+    // past the preparation's. NativeSpaceFailure::cancelled while the session
+    // runs or when the authority changes during the reads; identityChanged
+    // for displays or a route other than the preparation's;
+    // JournalError::recoveryOnly (the session awaiting review) while the
+    // navigation journals hold.
+    std::optional<NativeFullscreenReturnPlan> captureInterruptedFullscreenReturn(
+        const NativeFullscreenAdaptationPreparation& preparation, uint32_t physical, uint32_t virtualDisplay, uint32_t captured,
+        const AuthorityRead& authority);
+    // Makes the plan's source Space current on `physical` once the private
+    // display is gone, as one journaled selection in the run's
+    // "fullscreen-source-return.json", made at most once per run (a second
+    // is JournalError::recoveryOnly). Under `underDisplayTeardown`'s writer
+    // lock after its admission, else under its own; with a 10-second
+    // deadline of its own. Failures of the admissions and reads are
+    // NativeFullscreenCleanupDiagnostic naming their stage; a record left
+    // "unknown" puts the session into awaiting review.
+    QCoro::Task<void> restoreFullscreenSource(NativeFullscreenReturnPlan plan, uint32_t physical, AuthorityRead authority,
+                                              const NativeFullscreenTeardownJournal* underDisplayTeardown,
+                                              platform::CancellationToken cancellation = {});
 
 private:
     // The one procedure behind every allocation: a full one without
@@ -293,6 +325,9 @@ private:
     // After a recorded create review or abandonment: the session is free and
     // forgets the windows it had bound.
     void settleCreateReview();
+    // Whether either navigation journal of the run holds a record "unknown"
+    // or cannot be read: both hold the run for review.
+    bool fullscreenNavigationHeld() const;
 
     bool complete_ = false;
     bool awaitingReview_ = false;

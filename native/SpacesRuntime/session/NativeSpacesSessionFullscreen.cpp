@@ -25,14 +25,6 @@ using Nav = FullscreenNavigationJournal;
 // The whole operation, Mission Control included, finishes within this.
 constexpr double kPreservationSeconds = 10;
 
-bool holdsOrUnreadable(const std::filesystem::path& run) {
-    try {
-        return Nav::requiresHold(run);
-    } catch (const std::exception&) {
-        return true;
-    }
-}
-
 bool anyUnknown(const std::vector<FullscreenNavigationRecord>& records) {
     return std::any_of(records.begin(), records.end(), [](const auto& record) { return record.phase == RecordPhase::unknown; });
 }
@@ -63,11 +55,7 @@ struct Preservation {
     // A two-pass observation; the first one fixes the windows every later read keeps.
     RawSpaceObservation read() {
         RawSpaceObservation observation = adapter.rawObservation(retained);
-        if (retained.empty()) {
-            for (const auto& [window, spaces] : observation.validated()) {
-                if (!spaces.empty()) retained.insert(window);
-            }
-        }
+        if (retained.empty()) retained = FullscreenNavigationOperation::windowsOnSpaces(observation);
         return observation;
     }
     bool showsSource() const { return adapter.currentSpace(virtualDisplay) == source.space; }
@@ -78,6 +66,14 @@ struct Preservation {
 };
 
 }  // namespace
+
+bool NativeSpacesSession::fullscreenNavigationHeld() const {
+    try {
+        return Nav::requiresHold(directory_);
+    } catch (const std::exception&) {
+        return true;
+    }
+}
 
 QCoro::Task<NativeFullscreenNavigationToken> NativeSpacesSession::preserveFullscreenSource(
     NativeFullscreenSource source, uint32_t physical, uint32_t virtualDisplay, uint32_t captured, uint8_t adaptationOrdinal,
@@ -98,7 +94,7 @@ QCoro::Task<NativeFullscreenNavigationToken> NativeSpacesSession::preserveFullsc
     requireLiveDisplayOwner();
     NativeSpaceFailure::require(!activity_.running && !awaitingReview_ && !journal_.recovered() && !journal_.reviewedTerminal(),
                                 Failure::unknown);
-    if (holdsOrUnreadable(directory_)) {
+    if (fullscreenNavigationHeld()) {
         awaitingReview_ = true;
         throw JournalError(JournalError::Case::recoveryOnly);
     }
@@ -194,13 +190,13 @@ QCoro::Task<NativeFullscreenNavigationToken> NativeSpacesSession::preserveFullsc
     // The closing step: running cleared and the lock released, then any
     // record left unknown holds the session for review.
     operation.reset();
-    if (!awaitingReview_) awaitingReview_ = holdsOrUnreadable(directory_);
+    if (!awaitingReview_) awaitingReview_ = fullscreenNavigationHeld();
     if (failed) std::rethrow_exception(failed);
     co_return *token;
 }
 
 bool NativeSpacesSession::canDiscardFullscreenReturn(const NativeFullscreenReturnPlan& plan) const {
-    if (activity_.running || holdsOrUnreadable(directory_)) return false;
+    if (activity_.running || fullscreenNavigationHeld()) return false;
     try {
         const Nav navigation(directory_, Nav::kNavigationFile);
         const Nav returned(directory_, Nav::kReturnFile);
@@ -222,7 +218,7 @@ std::optional<NativeFullscreenReturnPlan> NativeSpacesSession::refreshFullscreen
     try {
         requireLiveDisplayOwner();
         const Authority first = authority();
-        if (activity_.running || holdsOrUnreadable(directory_)) return std::nullopt;
+        if (activity_.running || fullscreenNavigationHeld()) return std::nullopt;
         const Nav navigation(directory_, Nav::kNavigationFile);
         const Nav returned(directory_, Nav::kReturnFile);
         const Authority second = authority();

@@ -7,7 +7,8 @@
 
 #include "native/App/canvas/SourcePreservingCanvasPlan.h"
 #include "native/App/capture/CaptureController.h"
-#include "native/App/capture/UnarmedOwnedDisplayCleanup.h"
+#include "native/App/capture/CaptureStopTexts.h"
+#include "native/App/pairing/MacError.h"
 #include "native/SpacesRuntime/Journal.h"
 #include "native/SpacesRuntime/NativeOwnedDisplayPreparation.h"
 #include "native/SpacesRuntime/SpaceWriterLock.h"
@@ -120,8 +121,10 @@ TEST_F(CaptureOwnedDisplayTest, ADisplayThatWasArmedButNeverAppearedHoldsTheClea
     ASSERT_TRUE(failure);
     try {
         std::rethrow_exception(failure);
-    } catch (const UnarmedOwnedDisplayCleanup::Failure& error) {
-        EXPECT_STREQ(error.what(), UnarmedOwnedDisplayCleanup::Failure::armedOrUnknownText);
+    } catch (const MacError& error) {
+        // The display never appeared: the stop forgets it before the display
+        // stages, unless its preparation may have taken effect.
+        EXPECT_STREQ(error.what(), CaptureStopTexts::displayPreparationArmed);
     } catch (const std::exception& error) {
         ADD_FAILURE() << "held with another error: " << error.what();
     }

@@ -1,0 +1,120 @@
+// The native-fullscreen source's way back at stop: captured before the
+// display changes (from the navigation token, or from an adaptation
+// interrupted before its navigation), then carried out once the physical
+// display is back, under the local authority of that moment. A private
+// display that was prepared but never created is forgotten here too.
+#include <limits>
+
+#include "native/App/capture/CaptureCleanupRun.h"
+#include "native/App/capture/CaptureController.h"
+#include "native/App/capture/CaptureStopTexts.h"
+#include "native/App/pairing/MacError.h"
+#include "native/SpacesRuntime/runs/NativeSpaceStorage.h"
+#include "native/SpacesRuntime/session/NativeSpacesSession.h"
+#include "native/bridge/VTDesktopAdapter.h"
+#include "platform/tasks/CancellationToken.h"
+
+namespace vantoro {
+namespace {
+
+// The generation a return's authority carries once the capture moved on:
+// no plan was made under it, so nothing passes.
+constexpr uint64_t kSupersededGeneration = std::numeric_limits<uint64_t>::max();
+
+}  // namespace
+
+void CaptureController::captureFullscreenReturnAtStop(const CaptureCleanupRun& run) {
+    if (pendingFullscreenReturn_) return;
+    const auto stopGeneration = static_cast<uint64_t>(run.stopGeneration);
+    if (nativeFullscreenNavigationToken_ && run.cleanupSession && virtual_) {
+        const uint64_t interaction = windows_.interactionRevision();
+        const auto plan = run.cleanupSession->captureFullscreenReturn(*nativeFullscreenNavigationToken_, [this, stopGeneration] {
+            return Authority{stopGeneration, windows_.interactionRevision(), true};
+        });
+        if (plan) {
+            pendingFullscreenReturn_ =
+                PendingFullscreenReturn{run.cleanupSession, *plan, virtual_->physicalDisplayID(), {stopGeneration, interaction}};
+            return;
+        }
+    }
+    if (!ownedFullscreenAdaptation_) return;
+    // Local input since the adaptation was prepared: the owner has the Mac
+    // and no Space is selected on their behalf.
+    if (windows_.interactionRevision() != ownedFullscreenAdaptation_->preparation.inputEpoch) {
+        ownedFullscreenAdaptation_.reset();
+        return;
+    }
+    pendingFullscreenReturn_ = interruptedFullscreenReturn(run);
+}
+
+std::optional<PendingFullscreenReturn> CaptureController::interruptedFullscreenReturn(const CaptureCleanupRun& run) {
+    const OwnedFullscreenAdaptation& adaptation = *ownedFullscreenAdaptation_;
+    const uint64_t interaction = windows_.interactionRevision();
+    if (!virtual_ || virtual_->displayID() == 0 || virtual_ != adaptation.adapter ||
+        interaction != adaptation.preparation.inputEpoch) {
+        return std::nullopt;
+    }
+    // Without a session of the capture the return journals in a run of its own.
+    const auto session = run.cleanupSession ? run.cleanupSession
+                                            : std::make_shared<NativeSpacesSession>(NativeSpaceStorage::newRun(),
+                                                                                    NativeSpacePolicy::ownerQualification);
+    const auto stopGeneration = static_cast<uint64_t>(run.stopGeneration);
+    const uint32_t physical = virtual_->physicalDisplayID();
+    const uint32_t display = virtual_->displayID();
+    const auto plan =
+        session->captureInterruptedFullscreenReturn(adaptation.preparation, physical, display, display, [this, stopGeneration] {
+            return Authority{stopGeneration, windows_.interactionRevision(), true};
+        });
+    if (!plan) return std::nullopt;
+    return PendingFullscreenReturn{session, *plan, physical, {stopGeneration, interaction}};
+}
+
+void CaptureController::forgetUncreatedOwnedDisplay() {
+    if (!virtual_ || virtual_->displayID() != 0) return;
+    // A protected ownership that cannot be dropped keeps the adapter for the
+    // display stages.
+    if (virtual_->physicalDisplayID() != 0 && !virtual_->discardUncreatedNativeFullscreenOwnership()) return;
+    if (ownedDisplaySession_) {
+        const bool cancelled = ownedDisplaySurface_ == 0 && ownedDisplaySession_->cancelPreparedOwnedDisplayIfUnarmed();
+        if (!cancelled) throw MacError::message(CaptureStopTexts::displayPreparationArmed);
+        setOwnedDisplaySession(nullptr, std::nullopt);
+        ownedDisplaySurfaceUUID_.reset();
+    }
+    virtual_.reset();
+    nativeFullscreenOriginal_.reset();
+}
+
+QCoro::Task<void> CaptureController::finishFullscreenReturn(int64_t generation,
+                                                            const NativeFullscreenTeardownJournal* displayTeardown) {
+    if (!pendingFullscreenReturn_) co_return;
+    if (generation_ != generation) throw platform::CancellationError();
+    // Read afresh each time the session asks: local input counts the moment it happens.
+    const auto authority = [this, generation] {
+        const uint64_t current = generation_ == generation ? static_cast<uint64_t>(generation) : kSupersededGeneration;
+        return Authority{current, windows_.interactionRevision(), true};
+    };
+    PendingFullscreenReturn pending = *pendingFullscreenReturn_;
+    const Authority now = authority();
+    const LocalSpaceAuthority local{now.generation, now.inputEpoch};
+    if (local != pending.local) {
+        auto refreshed = pending.session->refreshFullscreenReturn(pending.plan, authority);
+        if (!refreshed) {
+            if (local.inputEpoch != pending.local.inputEpoch && pending.session->canDiscardFullscreenReturn(pending.plan)) {
+                pendingFullscreenReturn_.reset();
+                nativeFullscreenNavigationToken_.reset();
+                ownedFullscreenAdaptation_.reset();
+                co_return;
+            }
+            throw MacError::message(CaptureStopTexts::fullscreenReturnNeedsReview);
+        }
+        pending = PendingFullscreenReturn{pending.session, std::move(*refreshed), pending.physical, local};
+        pendingFullscreenReturn_ = pending;
+    }
+    auto restoring = pending.session->restoreFullscreenSource(pending.plan, pending.physical, authority, displayTeardown);
+    co_await std::move(restoring);
+    pendingFullscreenReturn_.reset();
+    nativeFullscreenNavigationToken_.reset();
+    ownedFullscreenAdaptation_.reset();
+}
+
+}  // namespace vantoro

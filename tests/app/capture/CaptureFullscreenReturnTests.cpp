@@ -1,0 +1,215 @@
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "native/App/capture/CaptureController.h"
+#include "native/App/capture/CaptureStopTexts.h"
+#include "native/SpacesRuntime/fullscreen/FullscreenNavigationJournal.h"
+#include "native/SpacesRuntime/runs/NativeSpaceStorage.h"
+#include "native/SpacesRuntime/session/NativeSpacesSession.h"
+#include "native/SpacesRuntime/storage/RunPaths.h"
+#include "native/bridge/VTDesktopAdapter.h"
+#include "native/bridge/VTNativeSpaceBridge.h"
+#include "tests/app/capture/CaptureStartFixture.h"
+#include "tests/spaces/fullscreen/FullscreenSourceScenario.h"
+#include "tests/support/RunTask.h"
+
+namespace vantoro::testing {
+namespace {
+
+using json = nlohmann::json;
+using RecordPhase = FullscreenNavigationRecord::Phase;
+using Nav = FullscreenNavigationJournal;
+
+const json kPrivate = {{"width", 1280}, {"height", 720}, {"scale", 2}, {"virtual", true}};
+
+// The capture start on the private display with the app Player in full
+// screen on its own Space S of display 1, in front; then the stop, which
+// keeps the private display held for its fullscreen teardown (not part of
+// this build) unless a test takes the fullscreen original state away.
+class CaptureFullscreenReturnTest : public CaptureStartTest {
+protected:
+    void SetUp() override {
+        CaptureStartTest::SetUp();
+        s = simulatedMac().transact([](sim::SimState& state) { return FullscreenSourceScenario::build(state); });
+        expectHeldStop = true;
+    }
+    std::filesystem::path run() { return capture().ownedDisplaySession()->directory(); }
+    std::vector<FullscreenNavigationRecord> records() { return Nav(run(), Nav::kNavigationFile).ledger().records; }
+    std::vector<FullscreenNavigationRecord> returned(const std::filesystem::path& directory) {
+        return Nav(directory, Nav::kReturnFile).ledger().records;
+    }
+    static std::set<std::filesystem::path> runsOnDisk() {
+        std::set<std::filesystem::path> runs;
+        for (const auto& entry : std::filesystem::directory_iterator(RunPaths::root())) runs.insert(entry.path());
+        return runs;
+    }
+    uint64_t ordinaryDesktop() const {
+        const auto mac = simulatedMac().read();
+        for (const auto& space : mac.display(1)->spaces) {
+            if (space.type == sim::SpaceType::ordinary) return space.id;
+        }
+        return 0;
+    }
+    // The stop's held error text, empty when it completed.
+    std::string stop() {
+        runTask(capture().stop(CaptureStopRequest::full(false), CaptureStopCoordinator::Origin::external));
+        try {
+            if (const auto failure = capture().lastStopFailure()) std::rethrow_exception(failure);
+        } catch (const std::exception& error) {
+            return error.what();
+        }
+        return "";
+    }
+    // A start whose first navigation cannot read the display route: its
+    // adaptation is kept, no navigation was journaled. The start asks its
+    // validity right before that read, so the fault is laid then.
+    void startInterruptedAtNavigation() {
+        const auto laid = std::make_shared<bool>(false);
+        const auto routeFault = [this, laid] {
+            if (!*laid && capture().startFailureStage() == 6) {
+                *laid = true;
+                addFaults(json::array({{{"operation", "onlineDisplayList"}}}));
+            }
+            return true;
+        };
+        EXPECT_THROW(runTask(capture().start(kPrivate, routeFault)), std::exception);
+        ASSERT_TRUE(*laid);
+        ASSERT_EQ(capture().startFailureStage(), 6);
+        ASSERT_TRUE(records().empty());
+        ASSERT_FALSE(capture().nativeFullscreenNavigationToken());
+        ASSERT_TRUE(capture().ownedFullscreenAdaptation());
+    }
+    // What the fullscreen display teardown (not part of this build) leaves:
+    // the private display gone with its adapter, its owned-display record
+    // settled by the teardown, and display 1 no longer mirroring. The next
+    // stop then takes its normal path.
+    void privateDisplayTornDown() {
+        const uint32_t surface = capture().virtualAdapter()->displayID();
+        capture().setVirtualAdapter(nullptr);
+        capture().setNativeFullscreenOriginal(std::nullopt);
+        capture().setOwnedDisplaySession(nullptr, std::nullopt);
+        simulatedMac().transact([&](sim::SimState& state) { state.removeDisplay(surface); });
+    }
+
+    FullscreenSourceScenario s;
+};
+
+TEST_F(CaptureFullscreenReturnTest, TheStopOfAPreservedCaptureKeepsThePlanOfItsTokenOnce) {
+    ASSERT_EQ(startError(kPrivate), "") << "at stage " << capture().startFailureStage();
+    const auto token = *capture().nativeFullscreenNavigationToken();
+    const auto physical = capture().virtualAdapter()->physicalDisplayID();
+    EXPECT_EQ(stop(), CaptureStopTexts::fullscreenTeardownUnavailable);
+    const auto pending = capture().pendingFullscreenReturn();
+    ASSERT_TRUE(pending);
+    EXPECT_EQ(pending->session, capture().ownedDisplaySession());
+    ASSERT_TRUE(pending->plan.token());
+    EXPECT_EQ(*pending->plan.token(), token);
+    EXPECT_EQ(pending->physical, physical);
+    EXPECT_EQ(pending->local.generation, static_cast<uint64_t>(capture().generation()));
+    EXPECT_TRUE(capture().nativeFullscreenNavigationToken()) << "kept until the return is done";
+
+    EXPECT_EQ(stop(), CaptureStopTexts::fullscreenTeardownUnavailable);
+    ASSERT_TRUE(capture().pendingFullscreenReturn());
+    EXPECT_EQ(capture().pendingFullscreenReturn()->local, pending->local) << "a held return is not captured again";
+}
+
+TEST_F(CaptureFullscreenReturnTest, AnAdaptationInterruptedBeforeItsNavigationIsReturnedUnderTheStopsAuthority) {
+    startInterruptedAtNavigation();
+    const auto preparation = capture().ownedFullscreenAdaptation()->preparation;
+    EXPECT_EQ(stop(), CaptureStopTexts::fullscreenTeardownUnavailable);
+    const auto pending = capture().pendingFullscreenReturn();
+    ASSERT_TRUE(pending);
+    ASSERT_TRUE(pending->plan.interrupted());
+    EXPECT_EQ(*pending->plan.interrupted(), preparation);
+    EXPECT_EQ(pending->session, capture().ownedDisplaySession());
+
+    // Once the private display is gone the next stop brings S back with the plan as it is.
+    const auto directory = run();
+    privateDisplayTornDown();
+    simulatedMac().transact([&](sim::SimState& state) { state.setCurrentSpace(1, ordinaryDesktop()); });
+    expectHeldStop = false;
+    EXPECT_EQ(stop(), "");
+    EXPECT_EQ(VTNativeSpaceBridge::currentSpace(1), s.space);
+    const auto written = returned(directory);
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0].phase, RecordPhase::confirmed);
+    EXPECT_EQ(written[0].adaptationOrigin, preparation.origin());
+    EXPECT_FALSE(capture().pendingFullscreenReturn());
+    EXPECT_FALSE(capture().ownedFullscreenAdaptation());
+}
+
+TEST_F(CaptureFullscreenReturnTest, LocalInputAfterTheAdaptationDropsItWithoutAnyReturn) {
+    startInterruptedAtNavigation();
+    capture().noteUserInteraction();
+    // With no session of the capture a Spaces call would open a run of its own.
+    capture().setOwnedDisplaySession(nullptr, std::nullopt);
+    capture().setNativeSpacesSession(nullptr);
+    const auto before = runsOnDisk();
+    EXPECT_EQ(stop(), CaptureStopTexts::fullscreenTeardownUnavailable);
+    EXPECT_FALSE(capture().ownedFullscreenAdaptation());
+    EXPECT_FALSE(capture().pendingFullscreenReturn());
+    EXPECT_EQ(runsOnDisk(), before);
+}
+
+TEST_F(CaptureFullscreenReturnTest, WithoutASessionTheInterruptedReturnTakesARunOfItsOwn) {
+    startInterruptedAtNavigation();
+    const auto owned = run();
+    capture().setOwnedDisplaySession(nullptr, std::nullopt);
+    capture().setNativeSpacesSession(nullptr);
+    EXPECT_EQ(stop(), CaptureStopTexts::fullscreenTeardownUnavailable);
+    const auto pending = capture().pendingFullscreenReturn();
+    ASSERT_TRUE(pending);
+    ASSERT_TRUE(pending->plan.interrupted());
+    EXPECT_NE(pending->session->directory(), owned);
+    EXPECT_TRUE(std::filesystem::is_directory(pending->session->directory()));
+}
+
+TEST_F(CaptureFullscreenReturnTest, ARefreshWithoutAPlanHoldsUntilLocalInputPermitsTheDiscard) {
+    startInterruptedAtNavigation();
+    EXPECT_EQ(stop(), CaptureStopTexts::fullscreenTeardownUnavailable);
+    const auto pending = *capture().pendingFullscreenReturn();
+    privateDisplayTornDown();
+
+    // A return already journaled in the run leaves no plan to refresh and none to drop.
+    FullscreenNavigationRecord earlier;
+    earlier.id = platform::Uuid::random();
+    earlier.window = s.source().window;
+    earlier.space = s.space;
+    earlier.display = pending.physical;
+    earlier.generation = pending.local.generation;
+    earlier.inputEpoch = pending.local.inputEpoch;
+    earlier.physical = pending.physical;
+    earlier.virtualDisplay = pending.plan.virtualDisplay;
+    earlier.captured = pending.plan.virtualDisplay;
+    earlier.before = pending.plan.interrupted()->before;
+    earlier.phase = RecordPhase::confirmed;
+    const auto returnFile = pending.session->directory() / Nav::kReturnFile;
+    {
+        Nav journal(pending.session->directory(), Nav::kReturnFile);
+        journal.insert(earlier);
+    }
+    EXPECT_EQ(stop(), CaptureStopTexts::fullscreenReturnNeedsReview);
+    EXPECT_EQ(capture().nativeSpacesStatus(), CaptureStopTexts::fullscreenReturnHeld);
+    ASSERT_TRUE(capture().pendingFullscreenReturn());
+    EXPECT_EQ(capture().pendingFullscreenReturn()->local, pending.local);
+    EXPECT_TRUE(capture().ownedFullscreenAdaptation());
+    EXPECT_EQ(returned(pending.session->directory()).size(), 1u) << "no selection was made";
+
+    // Once the owner used the Mac a return the session may drop is dropped.
+    std::filesystem::remove(returnFile);
+    capture().noteUserInteraction();
+    expectHeldStop = false;
+    EXPECT_EQ(stop(), "");
+    EXPECT_FALSE(capture().pendingFullscreenReturn());
+    EXPECT_FALSE(capture().ownedFullscreenAdaptation());
+    EXPECT_FALSE(capture().nativeFullscreenNavigationToken());
+    EXPECT_FALSE(std::filesystem::exists(returnFile));
+}
+
+}  // namespace
+}  // namespace vantoro::testing
