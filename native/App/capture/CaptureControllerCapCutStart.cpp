@@ -3,29 +3,15 @@
 // private display is planned so that CapCut stays readable; and at the
 // hand-over to readiness CapCut goes back into full screen (or its main page
 // fills the captured display).
-#include <chrono>
-
 #include "native/App/canvas/SourceCanvasPlanFailure.h"
 #include "native/App/canvas/SourcePreservingCanvasPlan.h"
 #include "native/App/capcut/CapCutFullscreenRefresh.h"
+#include "native/App/capture/CapCutClockPause.h"
 #include "native/App/capture/CaptureController.h"
 #include "native/SpacesRuntime/capcut/CapCutRefreshJournal.h"
 #include "platform/mac/DisplayServices.h"
-#include "platform/tasks/Clock.h"
 
 namespace vantoro {
-namespace {
-
-constexpr std::chrono::milliseconds kCapCutPause{100};
-
-CapCutFullscreenRefresh::Pause capCutPause() {
-    return []() -> QCoro::Task<void> {
-        auto pausing = platform::Clock::current().pause(kCapCutPause);
-        co_await std::move(pausing);
-    };
-}
-
-}  // namespace
 
 QCoro::Task<void> CaptureController::prepareCapCutRefresh(CaptureStartRun& run) {
     const uint32_t main = platform::DisplayServices::mainDisplayID();
@@ -56,7 +42,7 @@ QCoro::Task<void> CaptureController::prepareCapCutRefresh(CaptureStartRun& run) 
     const auto bounds = platform::DisplayServices::bounds(main).value_or(platform::Rect{});
     SourcePreservingCanvasPlan::makeCapCutRefresh({bounds.width, bounds.height}, run.canvas.width, run.canvas.height,
                                                   run.canvas.scale);
-    auto preparing = refresh->prepare([this, &run] { return fullscreenStartValid(run); }, capCutPause());
+    auto preparing = refresh->prepare([this, &run] { return fullscreenStartValid(run); }, capCutClockPause());
     co_await std::move(preparing);
     capCutPreDisplayExitEpoch_.reset();
     capCutPreDisplayExitDeadline_.reset();
@@ -75,7 +61,7 @@ QCoro::Task<void> CaptureController::reenterCapCut(const CaptureStartRun& run) {
     if (!capCutRefresh_) co_return;
     const auto refresh = capCutRefresh_;
     auto entering = refresh->enterAdapted(
-        windows_.fillArea(run.captured), [this, &run] { return fullscreenStartValid(run); }, capCutPause());
+        windows_.fillArea(run.captured), [this, &run] { return fullscreenStartValid(run); }, capCutClockPause());
     co_await std::move(entering);
 }
 

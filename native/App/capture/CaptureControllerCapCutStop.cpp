@@ -5,10 +5,9 @@
 // CapCut failure takes. A CapCut failure never keeps the Mac's display from
 // coming back: the leave's error is carried past the display stages and
 // weighed last.
-#include <chrono>
-
 #include "native/App/capcut/CapCutFullscreenRefresh.h"
 #include "native/App/capcut/CapCutPreDisplayExitRecovery.h"
+#include "native/App/capture/CapCutClockPause.h"
 #include "native/App/capture/CaptureCleanupRun.h"
 #include "native/App/capture/CaptureController.h"
 #include "native/App/capture/CaptureStopTexts.h"
@@ -19,18 +18,6 @@
 #include "platform/tasks/Clock.h"
 
 namespace vantoro {
-namespace {
-
-constexpr std::chrono::milliseconds kCapCutPause{100};
-
-CapCutFullscreenRefresh::Pause capCutPause() {
-    return []() -> QCoro::Task<void> {
-        auto pausing = platform::Clock::current().pause(kCapCutPause);
-        co_await std::move(pausing);
-    };
-}
-
-}  // namespace
 
 void CaptureController::decideCapCutExitObservation(CaptureCleanupRun& run) {
     const bool restricted = capCutPreDisplayRecoveryRestricted_;
@@ -83,7 +70,7 @@ QCoro::Task<void> CaptureController::leaveCapCutBeforeDisplayRestore(CaptureClea
     setCleanupStage(CaptureCleanupStage::capcutLeaveFullscreen);
     const auto refresh = capCutRefresh_;
     try {
-        auto leaving = refresh->leaveBeforeDisplayRestore([this, &run] { return capCutCleanupValid(run); }, capCutPause());
+        auto leaving = refresh->leaveBeforeDisplayRestore([this, &run] { return capCutCleanupValid(run); }, capCutClockPause());
         co_await std::move(leaving);
     } catch (...) {
         run.capCutLeaveFailure = std::current_exception();
@@ -96,7 +83,8 @@ QCoro::Task<void> CaptureController::restoreCapCutAfterDisplayRestore(CaptureCle
         setCleanupStage(CaptureCleanupStage::capcutRestoreFullscreen);
         const auto refresh = capCutRefresh_;
         try {
-            auto restoring = refresh->finishAfterDisplayRestore([this, &run] { return capCutCleanupValid(run); }, capCutPause());
+            auto restoring =
+                refresh->finishAfterDisplayRestore([this, &run] { return capCutCleanupValid(run); }, capCutClockPause());
             co_await std::move(restoring);
             // CapCut is back: a failed leave is forgiven.
             failure = nullptr;

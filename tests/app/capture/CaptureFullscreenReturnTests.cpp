@@ -14,8 +14,7 @@
 #include "native/SpacesRuntime/storage/RunPaths.h"
 #include "native/bridge/VTDesktopAdapter.h"
 #include "native/bridge/VTNativeSpaceBridge.h"
-#include "tests/app/capture/CaptureStartFixture.h"
-#include "tests/spaces/fullscreen/FullscreenSourceScenario.h"
+#include "tests/app/capture/FullscreenSourceCapture.h"
 #include "tests/support/RunTask.h"
 
 namespace vantoro::testing {
@@ -25,21 +24,9 @@ using json = nlohmann::json;
 using RecordPhase = FullscreenNavigationRecord::Phase;
 using Nav = FullscreenNavigationJournal;
 
-const json kPrivate = {{"width", 1280}, {"height", 720}, {"scale", 2}, {"virtual", true}};
-
-// The capture start on the private display with the app Player in full
-// screen on its own Space S of display 1, in front; then the stop, which
-// keeps the private display held for its fullscreen teardown (not part of
-// this build) unless a test takes the fullscreen original state away.
-class CaptureFullscreenReturnTest : public CaptureStartTest {
+// The fullscreen source's capture, then its stop and the return.
+class CaptureFullscreenReturnTest : public FullscreenSourceCapture {
 protected:
-    void SetUp() override {
-        CaptureStartTest::SetUp();
-        s = simulatedMac().transact([](sim::SimState& state) { return FullscreenSourceScenario::build(state); });
-        expectHeldStop = true;
-    }
-    std::filesystem::path run() { return capture().ownedDisplaySession()->directory(); }
-    std::vector<FullscreenNavigationRecord> records() { return Nav(run(), Nav::kNavigationFile).ledger().records; }
     std::vector<FullscreenNavigationRecord> returned(const std::filesystem::path& directory) {
         return Nav(directory, Nav::kReturnFile).ledger().records;
     }
@@ -95,8 +82,6 @@ protected:
         capture().setOwnedDisplaySession(nullptr, std::nullopt);
         simulatedMac().transact([&](sim::SimState& state) { state.removeDisplay(surface); });
     }
-
-    FullscreenSourceScenario s;
 };
 
 TEST_F(CaptureFullscreenReturnTest, TheStopOfAPreservedCaptureKeepsThePlanOfItsTokenOnce) {

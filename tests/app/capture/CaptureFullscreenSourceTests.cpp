@@ -12,8 +12,7 @@
 #include "native/SpacesRuntime/session/NativeSpacesSession.h"
 #include "native/bridge/VTDesktopAdapter.h"
 #include "platform/tasks/Clock.h"
-#include "tests/app/capture/CaptureStartFixture.h"
-#include "tests/spaces/fullscreen/FullscreenSourceScenario.h"
+#include "tests/app/capture/FullscreenSourceCapture.h"
 #include "tests/support/RunTask.h"
 
 namespace vantoro::testing {
@@ -23,23 +22,9 @@ using json = nlohmann::json;
 using RecordPhase = FullscreenNavigationRecord::Phase;
 using Nav = FullscreenNavigationJournal;
 
-const json kPrivate = {{"width", 1280}, {"height", 720}, {"scale", 2}, {"virtual", true}};
-
-// The capture start on the private display with the app Player in full
-// screen on its own Space S of display 1, in front.
-class CaptureFullscreenSourceTest : public CaptureStartTest {
+class CaptureFullscreenSourceTest : public FullscreenSourceCapture {
 protected:
-    void SetUp() override {
-        CaptureStartTest::SetUp();
-        s = simulatedMac().transact([](sim::SimState& state) { return FullscreenSourceScenario::build(state); });
-        // A fullscreen source keeps the private display for its own teardown.
-        expectHeldStop = true;
-    }
-    std::filesystem::path run() { return capture().ownedDisplaySession()->directory(); }
-    std::vector<FullscreenNavigationRecord> records() { return Nav(run(), Nav::kNavigationFile).ledger().records; }
     void pauseRealTime(std::chrono::milliseconds duration) { runTask(platform::Clock::current().pause(duration)); }
-
-    FullscreenSourceScenario s;
 };
 
 TEST_F(CaptureFullscreenSourceTest, TheSourceIsPreservedOnThePrivateDisplayAndStreamed) {

@@ -29,6 +29,7 @@
 #include "tests/app/shell/SilentAudio.h"
 #include "tests/app/transport/HelperDouble.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/JsonLines.h"
 #include "tests/support/KeyringSession.h"
 #include "tests/support/WaitUntil.h"
 
@@ -140,15 +141,7 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return updateFinished(); }, std::chrono::seconds(60)));
     }
 
-    std::vector<json> helperLog() const {
-        std::vector<json> lines;
-        std::ifstream in(home() / "update-helper.log");
-        for (std::string line; std::getline(in, line);) {
-            auto value = json::parse(line, nullptr, false);
-            if (!value.is_discarded()) lines.push_back(std::move(value));
-        }
-        return lines;
-    }
+    std::vector<json> helperLog() const { return jsonLines(home() / "update-helper.log"); }
     std::optional<json> helperStart(const std::string& role) const {
         for (const auto& line : helperLog()) {
             if (line.value("role", "") == role && line.contains("arguments")) return line;

@@ -23,6 +23,7 @@
 #include "tests/app/transport/HelperDouble.h"
 #include "tests/support/BuildPaths.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/JsonLines.h"
 #include "tests/support/KeyringSession.h"
 #include "tests/support/WaitUntil.h"
 
@@ -115,15 +116,7 @@ protected:
         }
     }
 
-    std::vector<json> updateHelperLog() const {
-        std::vector<json> lines;
-        std::ifstream in(home() / "update-helper.log");
-        for (std::string line; std::getline(in, line);) {
-            auto value = json::parse(line, nullptr, false);
-            if (!value.is_discarded()) lines.push_back(std::move(value));
-        }
-        return lines;
-    }
+    std::vector<json> updateHelperLog() const { return jsonLines(home() / "update-helper.log"); }
     std::optional<pid_t> startedProgram() const {
         for (const auto& line : updateHelperLog()) {
             if (line.contains("started")) return line.at("started").get<pid_t>();

@@ -1,5 +1,6 @@
 #include "tests/app/transport/HelperDouble.h"
 #include "tests/support/BuildPaths.h"
+#include "tests/support/JsonLines.h"
 
 #include <fstream>
 #include <iterator>
@@ -46,15 +47,7 @@ void HelperDouble::touch(const std::string& name) const { writeFile(marker(name)
 std::vector<nlohmann::json> HelperDouble::log() const {
     auto path = helper();
     path += ".log";
-    std::ifstream in(path);
-    std::vector<nlohmann::json> lines;
-    std::string line;
-    // A line the double is still writing has no line feed yet and does not parse.
-    while (std::getline(in, line)) {
-        auto value = nlohmann::json::parse(line, nullptr, false);
-        if (!value.is_discarded()) lines.push_back(std::move(value));
-    }
-    return lines;
+    return jsonLines(path);
 }
 
 std::vector<nlohmann::json> HelperDouble::entries(int launch, const std::string& key) const {
