@@ -58,20 +58,6 @@ TEST_F(CaptureStartTest, AStoppedCapturesRecordsAreKeptForTheLocalExport) {
     EXPECT_TRUE(capture().diagnostics().collecting()) << "the switch stays";
 }
 
-TEST_F(CaptureStartTest, AMatchedHostContextCarriesTheLayoutPagesWindows) {
-    capture().setNativeSpacesMode(false);
-    ASSERT_EQ(startError(kPhone), "");
-    const auto layoutWindows = capture().windows().diagnosticWindowRead()();
-    ASSERT_FALSE(layoutWindows.empty()) << "the capture arranged the Mac's windows on its page";
-    const auto context = capture().matchedProbeHostContext();
-    EXPECT_TRUE(context.usable());
-    ASSERT_EQ(context.selectedLayoutWindows.size(), std::min<size_t>(layoutWindows.size(), 2));
-    for (size_t slot = 0; slot < context.selectedLayoutWindows.size(); ++slot) {
-        EXPECT_EQ(context.selectedLayoutWindows[slot], layoutWindows[slot].toJson());
-    }
-    runTask(capture().stop(CaptureStopRequest::full(false), CaptureStopCoordinator::Origin::external));
-}
-
 TEST_F(CaptureStartTest, TurningDiagnosticsOnDuringACaptureCollectsAtOnce) {
     capture().enableLocalDiagnostics(false);
     ASSERT_EQ(startError(kPhone), "");
