@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@ extern "C" {
 #include "platform/sim/SimulatedMac.h"
 #include "tests/app/shell/ProgramRun.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/PinnedCapCutScene.h"
 #include "tests/support/VantoroTest.h"
 
 namespace vantoro::testing {
@@ -191,6 +193,101 @@ TEST_F(CaptureProbeModeTest, TheCompositionDiagnosticIsRefusedBeforeAnyCaptureUn
     }
     EXPECT_FALSE(std::filesystem::exists(capturePath())) << "nothing was made";
     EXPECT_FALSE(std::filesystem::exists(evidence()));
+}
+
+// The pinned CapCut in native fullscreen on the main display with its
+// auxiliary window over it, and the probe's composition request for it.
+class CompositionProbeModeTest : public CaptureProbeModeTest {
+protected:
+    void SetUp() override {
+        CaptureProbeModeTest::SetUp();
+        auxiliary = simulatedMac()
+                        .transact([](sim::SimState& state) {
+                            return PinnedCapCutScene::build(state, 1, {0, 0, 1512, 982}, kAuxiliary);
+                        })
+                        .auxiliary;
+    }
+    // Everything the probe printed until its capture was held, which is how
+    // a probe of a fullscreen source ends while the capture stop cannot tear
+    // the fullscreen source's display down.
+    std::string runHeld() {
+        const auto& pins = NativeFullscreenCompositionProbe::pinnedSource();
+        QProcess process;
+        if (!startProgram(process,
+                          {"--probe-capture", "--native-spaces", "--retina-phone", "--probe-owned-fullscreen-only",
+                           QString::number(pins.pid), QString::number(pins.window), QString::number(pins.birth), "--capture-file",
+                           path(capturePath()), "--matched-frames-dir", path(evidence()), "--probe-capcut-composition"})) {
+            return "not started";
+        }
+        std::string out = readOutputUntil(process, "Native fullscreen cleanup is held.");
+        process.kill();
+        process.waitForFinished();
+        return out + process.readAllStandardError().toStdString();
+    }
+    std::vector<std::string> compositionFiles() const {
+        std::vector<std::pair<std::filesystem::file_time_type, std::string>> found;
+        for (const auto& entry : std::filesystem::directory_iterator(evidence())) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind("composition-", 0) == 0) found.emplace_back(entry.last_write_time(), name);
+        }
+        std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<std::string> names;
+        for (const auto& [time, name] : found) names.push_back(name);
+        return names;
+    }
+
+    static constexpr platform::Rect kAuxiliary{200, 200, 400, 300};
+    uint32_t auxiliary = 0;
+};
+
+// Both wait for the capture start to fit CapCut's fullscreen window on the
+// private display (it ends at stage 7 with "The fullscreen app does not fit
+// this display" for now).
+TEST_F(CompositionProbeModeTest, DISABLED_TheCompositionDiagnosticWritesItsEvidenceInsideTheNativeCapture) {
+    const std::string out = runHeld();
+    const auto printed = lines(out);
+    ASSERT_GE(printed.size(), 2u) << out;
+    EXPECT_EQ(printed[1], "LOCAL_CAPTURE_READY") << out;
+    EXPECT_EQ(compositionFiles(),
+              (std::vector<std::string>{"composition-before.json", "composition-after-B.json", "composition-B-full.png",
+                                        "composition-after-C.json", "composition-C-excluded.png", "composition-comparison.json"}))
+        << out;
+    const auto report = json::parse(fileBytes(evidence() / "composition-comparison.json"));
+    EXPECT_EQ(report["auxiliaryWindow"], auxiliary);
+    EXPECT_EQ(report["configuredWidth"], json::parse(printed[0])["pixelWidth"]) << "screenshots of the production settings";
+    EXPECT_TRUE(std::filesystem::exists(evidence() / "matched-frames.json")) << "the recorder finished after the stop";
+}
+
+TEST_F(CompositionProbeModeTest, DISABLED_AWindowMovedDuringTheSecondScreenshotHoldsTheDiagnosticAtItsAfterCensus) {
+    auto moved = kAuxiliary;
+    moved.x += 10;
+    simulatedMac().transact([&](sim::SimState& state) {
+        state.addFault(
+            json{{"operation", "screenCaptureScreenshot"},
+                 {"effect", "mutate"},
+                 {"skip", 1},
+                 {"value",
+                  json::array({{{"command", "moveWindow"},
+                                {"window", auxiliary},
+                                {"frame", {{"x", moved.x}, {"y", moved.y}, {"width", moved.width}, {"height", moved.height}}}}})}}
+                .get<sim::FaultRule>());
+    });
+    const std::string out = runHeld();
+    const auto printed = lines(out);
+    EXPECT_EQ(std::count(printed.begin(), printed.end(), "LOCAL_CAPTURE_READY"), 0) << out;
+    EXPECT_NE(std::find(printed.begin(), printed.end(),
+                        "Composition diagnostic held at C-excluded-after-census: Multiple validation errors occurred."),
+              printed.end())
+        << out;
+    const auto names = compositionFiles();
+    ASSERT_GE(names.size(), 4u) << out;
+    EXPECT_EQ(names.back(), "composition-failure.json");
+    EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 3),
+              (std::vector<std::string>{"composition-before.json", "composition-after-B.json", "composition-B-full.png"}));
+    const auto failure = json::parse(fileBytes(evidence() / "composition-failure.json"));
+    EXPECT_EQ(failure["completed"], false);
+    EXPECT_EQ(failure["stage"], "C-excluded-after-census");
+    EXPECT_TRUE(std::filesystem::exists(evidence() / "matched-frames.json")) << "the failure path finished the recorder";
 }
 
 TEST_F(CaptureProbeModeTest, TheRouteProbeReadsThePrivateDisplaysMirrorRouteBackWithoutAStream) {
