@@ -283,6 +283,8 @@ public:
     QDialog* attachedSheet() const;
     // The last capture start or stop; the next one waits for it.
     const std::optional<ShellTask>& captureTask() const { return captureTask_; }
+    // The canvas monitor of the running capture, if one was started.
+    const std::optional<platform::MainTask>& canvasMonitor() const { return canvasMonitor_; }
     // The running quit, while one waits.
     const std::optional<ShellTask>& quitTask() const { return quitTask_; }
     const std::optional<ShellTask>& disabledNotice() const { return disabledNotice_; }

@@ -195,6 +195,7 @@ TEST_F(SessionCaptureTest, AStartStreamsTheMainDisplayAndAResizeIsAnsweredByItsO
     EXPECT_EQ(ready.size(), 22u);
     EXPECT_GT(ready.at("pixelWidth").get<int64_t>(), 0);
     EXPECT_EQ(appMessages("mac-screen-state").size(), 1u) << "a started session learns the screen's state";
+    EXPECT_FALSE(delegate.canvasMonitor()) << "the physical display has no canvas to watch";
 
     sendInput(0);
     ASSERT_TRUE(waitUntil([&] { return messages(3).size() == 2; }));
@@ -347,6 +348,16 @@ TEST_F(SessionCaptureTest, AFreshPrivateDisplaySessionRestoresItsFitAfterTheFirs
     EXPECT_EQ(delegate.state().displayRequest.at("virtual"), true);
     EXPECT_FALSE(delegate.state().physicalFitRestore.pending);
     EXPECT_EQ(status(), "Remote control active from " + delegate.browserLabel() + ". STOP access ends screen, audio and input.");
+
+    // The private display runs the canvas monitor; an app in front whose
+    // canvas is the one in force changes nothing over several of its ticks.
+    ASSERT_TRUE(delegate.canvasMonitor());
+    const size_t preparing = appMessages("display-preparing").size();
+    const auto settled = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (std::chrono::steady_clock::now() < settled) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_FALSE(delegate.canvasMonitor()->isFinished());
+    EXPECT_EQ(appMessages("display-preparing").size(), preparing);
+    EXPECT_EQ(ready().size(), 2u);
 }
 
 // A session that starts on a locked Mac keeps its restore for the unlock.
