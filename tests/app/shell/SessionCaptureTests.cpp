@@ -411,7 +411,13 @@ TEST_F(SessionCaptureTest, AStepOntoAnEmptyCompatibilitySpaceIsSteppedOver) {
     sendInput(0);
     sendInput(1);
     ASSERT_TRUE(waitUntil([&] { return arrows(kArrowRight) == 1; }));
-    ASSERT_TRUE(waitUntil([&] { return arrows(kArrowLeft) == 2; })) << "one automatic press, down and up";
+    ASSERT_TRUE(waitUntil([&] { return arrows(kArrowLeft) == 2; })) << "an automatic press, down and up";
+    // The simulated Mac stays on the empty Space: two more steps follow, and no fourth.
+    ASSERT_TRUE(waitUntil([&] { return arrows(kArrowLeft) == 6; }));
+    const auto settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    while (std::chrono::steady_clock::now() < settled) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(arrows(kArrowLeft), 6u);
+    EXPECT_EQ(arrows(kArrowRight), 1u);
 }
 
 // A preview build whose session start cannot find its display: the start's
