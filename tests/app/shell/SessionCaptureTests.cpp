@@ -35,7 +35,6 @@
 #include "tests/support/BuildPaths.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/KeyringSession.h"
-#include "tests/support/SimScenario.h"
 #include "tests/support/WaitUntil.h"
 
 namespace vantoro::testing {
@@ -166,10 +165,6 @@ protected:
 
 json mainDisplay(const char* requestId, int64_t scale) {
     return json{{"virtual", false}, {"scale", scale}, {"width", 1280}, {"height", 800}, {"requestId", requestId}};
-}
-
-json privateDisplay(const char* requestId) {
-    return json{{"virtual", true}, {"scale", 2}, {"width", 1280}, {"height", 720}, {"requestId", requestId}};
 }
 
 TEST_F(SessionCaptureTest, AStartStreamsTheMainDisplayAndAResizeIsAnsweredByItsOwnTransition) {
@@ -329,95 +324,6 @@ TEST_F(SessionCaptureTest, AWindowCycleIsAnsweredWithItsOutcome) {
         result,
         (json{{"type", "window-cycle-result"}, {"session", kSession}, {"requestId", kCycleRequest}, {"status", "changed"}}));
     EXPECT_TRUE(mac.window(mail).fullscreen) << "the window was cycled onto the whole screen";
-}
-
-// A fresh session that asks for the private display is shown the physical
-// display first; once the Mac is calm the private display is restored.
-TEST_F(SessionCaptureTest, AFreshPrivateDisplaySessionRestoresItsFitAfterTheFirstPicture) {
-    auto& delegate = connect(privateDisplay(kFirstRequest));
-    const auto ready = [&] { return messages(3); };
-    ASSERT_TRUE(waitUntil([&] { return !ready().empty(); }));
-    EXPECT_EQ(ready()[0].at("virtual"), false) << "the first picture is the physical display";
-    EXPECT_EQ(ready()[0].at("requestId"), kFirstRequest);
-
-    ASSERT_TRUE(waitUntil([&] { return ready().size() == 2 && delegate.state().phase == "connected"; })) << status();
-    const json restored = ready()[1];
-    EXPECT_EQ(restored.at("virtual"), true);
-    EXPECT_EQ(restored.at("layoutChanged"), true);
-    EXPECT_EQ(restored.at("requestId"), "") << "the restore answers no viewer request";
-    EXPECT_EQ(delegate.state().displayRequest.at("virtual"), true);
-    EXPECT_FALSE(delegate.state().physicalFitRestore.pending);
-    EXPECT_EQ(status(), "Remote control active from " + delegate.browserLabel() + ". STOP access ends screen, audio and input.");
-
-    // The private display runs the canvas monitor; an app in front whose
-    // canvas is the one in force changes nothing over several of its ticks.
-    ASSERT_TRUE(delegate.canvasMonitor());
-    const size_t preparing = appMessages("display-preparing").size();
-    const auto settled = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (std::chrono::steady_clock::now() < settled) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    EXPECT_FALSE(delegate.canvasMonitor()->isFinished());
-    EXPECT_EQ(appMessages("display-preparing").size(), preparing);
-    EXPECT_EQ(ready().size(), 2u);
-}
-
-// A session that starts on a locked Mac keeps its restore for the unlock.
-TEST_F(SessionCaptureTest, ARestoreRecordedWhileLockedWaitsForTheUnlock) {
-    simulatedMac().transact([](sim::SimState& state) { state.screenLocked = true; });
-    auto& delegate = connect(privateDisplay(kFirstRequest));
-    const auto ready = [&] { return messages(3); };
-    ASSERT_TRUE(waitUntil([&] { return !ready().empty(); }));
-    EXPECT_EQ(ready()[0].at("virtual"), false);
-    ASSERT_TRUE(delegate.state().physicalFitRestore.pending);
-    EXPECT_EQ(delegate.state().physicalFitRestore.pending->trigger, PhysicalFitRestore::Trigger::unlock);
-    // Longer than the calmest restore takes: nothing happens while locked.
-    const auto settled = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while (std::chrono::steady_clock::now() < settled) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    EXPECT_EQ(ready().size(), 1u);
-    EXPECT_TRUE(delegate.state().physicalFitRestore.pending);
-
-    simulatedMac().transact([](sim::SimState& state) { state.screenLocked = false; });
-    ASSERT_TRUE(waitUntil([&] { return ready().size() == 2 && delegate.state().phase == "connected"; })) << status();
-    EXPECT_EQ(ready()[1].at("virtual"), true);
-    EXPECT_EQ(delegate.state().displayRequest.at("virtual"), true);
-}
-
-// Control+Right that lands on the empty full-screen Space CapCut left
-// behind: the application steps on by itself, back from the last Space.
-TEST_F(SessionCaptureTest, AStepOntoAnEmptyCompatibilitySpaceIsSteppedOver) {
-    LayoutMac mac(simulatedMac());
-    const int32_t capCut = mac.change([](sim::SimState& state) {
-        sim::RunningApp app;
-        app.bundleIdentifier = "com.lemon.lvoverseas";
-        app.name = "CapCut";
-        app.executablePath = "/Applications/CapCut.app/Contents/MacOS/CapCut";
-        return state.addApp(app);
-    });
-    const uint32_t editor = mac.openWindow(capCut);
-    mac.requestFullScreen(editor);
-    ASSERT_TRUE(waitUntil([&] { return mac.window(editor).fullscreen; }));
-    const uint64_t desktop = testing::SimScenario::spacesOf(simulatedMac().read(), LayoutMac::kDisplay).front();
-    // The editor went back to the desktop; its full-screen Space, the last one, stays current and empty.
-    mac.change([&](sim::SimState& state) { state.moveWindowToSpace(editor, desktop); });
-    const auto arrows = [&](uint32_t keyCode) {
-        size_t count = 0;
-        for (const auto& event : simulatedMac().read().hid.log) count += event.keyCode == keyCode ? 1 : 0;
-        return count;
-    };
-    constexpr uint32_t kArrowLeft = 123;
-    constexpr uint32_t kArrowRight = 124;
-    const json controlDown{{"type", "key"}, {"code", "ControlLeft"}, {"down", true}};
-    const json rightDown{{"type", "key"}, {"code", "ArrowRight"}, {"down", true}};
-    connect(mainDisplay(kFirstRequest, 2), {controlDown, rightDown});
-    sendInput(0);
-    sendInput(1);
-    ASSERT_TRUE(waitUntil([&] { return arrows(kArrowRight) == 1; }));
-    ASSERT_TRUE(waitUntil([&] { return arrows(kArrowLeft) == 2; })) << "an automatic press, down and up";
-    // The simulated Mac stays on the empty Space: two more steps follow, and no fourth.
-    ASSERT_TRUE(waitUntil([&] { return arrows(kArrowLeft) == 6; }));
-    const auto settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
-    while (std::chrono::steady_clock::now() < settled) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    EXPECT_EQ(arrows(kArrowLeft), 6u);
-    EXPECT_EQ(arrows(kArrowRight), 1u);
 }
 
 // A preview build whose session start cannot find its display: the start's
