@@ -75,7 +75,7 @@ void AppDelegate::endRepeatingTasks() {
     // Handles, not addresses: a task that ends clears its own member.
     std::vector<platform::MainTask> running;
     for (auto* task : {&identityRetry_, &permissionTimer_, &selfRepairTimer_, &updateTimer_, &recoveryTask_, &fitRestoreTask_,
-                       &remoteDiagnosticTimer_, &remoteDiagnosticTask_, &connectionPhaseDiagnosticTask_}) {
+                       &canvasMonitor_, &remoteDiagnosticTimer_, &remoteDiagnosticTask_, &connectionPhaseDiagnosticTask_}) {
         if (*task) running.push_back(**task);
     }
     for (const auto& task : running) task.cancel();

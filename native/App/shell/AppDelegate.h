@@ -28,6 +28,7 @@
 #include "native/App/access/RemoteDisplayWake.h"
 #include "native/App/access/ScreenLockEvidence.h"
 #include "native/App/access/ScreenLockMonitor.h"
+#include "native/App/canvas/CaptureCanvasIntent.h"
 #include "native/App/diagnostics/ConnectionPhaseDiagnosticGate.h"
 #include "native/App/diagnostics/RemoteDiagnosticIncident.h"
 #include "native/App/diagnostics/RemoteDiagnosticReporter.h"
@@ -37,6 +38,8 @@
 #include "native/App/repair/SelfRepairResult.h"
 #include "native/App/shell/AccessSwitch.h"
 #include "native/App/shell/ApplicationDelegate.h"
+#include "native/App/shell/CanvasLayoutSample.h"
+#include "native/App/shell/CanvasMonitorRun.h"
 #include "native/App/shell/CaptureDiagnostics.h"
 #include "native/App/shell/DelegateState.h"
 #include "native/App/shell/SessionFailure.h"
@@ -280,6 +283,8 @@ public:
     QDialog* attachedSheet() const;
     // The last capture start or stop; the next one waits for it.
     const std::optional<ShellTask>& captureTask() const { return captureTask_; }
+    // The canvas monitor of the running capture, if one was started.
+    const std::optional<platform::MainTask>& canvasMonitor() const { return canvasMonitor_; }
     // The running quit, while one waits.
     const std::optional<ShellTask>& quitTask() const { return quitTask_; }
     const std::optional<ShellTask>& disabledNotice() const { return disabledNotice_; }
@@ -373,9 +378,11 @@ private:
         nlohmann::json given;
         std::optional<platform::FrontmostApplication> frontApp;
         bool startedLocked = false;
+        // The canvas the canvas monitor asked for; none for every other caller.
+        std::optional<CaptureCanvasIntent> intent;
     };
     void startCapture(nlohmann::json display, PhysicalDisplayRecoveryPolicy::Session session,
-                      FitRestoring fitRestoring = FitRestoring::no);
+                      FitRestoring fitRestoring = FitRestoring::no, std::optional<CaptureCanvasIntent> intent = std::nullopt);
     bool operationValid(int64_t operation) const;
     QCoro::Task<void> runCaptureStart(CaptureStartTicket ticket);
     void captureStartFailed(int64_t operation, const std::exception_ptr& failure);
@@ -387,6 +394,28 @@ private:
     // The capture's callbacks to the session, set once at launch.
     void connectCaptureCallbacks();
 
+    // AppDelegateCanvasMonitor.cpp: while the capture streams the private
+    // display in native-Spaces mode, every 0.5 s the app in front is
+    // sampled and the capture restarted when it needs another canvas or a
+    // CapCut refresh; a pending source transition is finished once the
+    // layout settled. One monitor per capture start.
+    void startCanvasMonitor();
+    void cancelCanvasMonitor();
+    static QCoro::Task<void> runCanvasMonitor(QPointer<AppDelegate> self, CanvasMonitorRun run,
+                                              platform::CancellationToken token);
+    // How a step of the monitor's tick ends: the next tick, the end of the
+    // monitor, or (the foreground step) on to the layout sample.
+    enum class CanvasTick { next, end, proceed };
+    bool canvasMonitorMayGoOn(const CanvasMonitorRun& run) const;
+    CanvasTick canvasForegroundTick(CanvasMonitorRun& run, const nlohmann::json& request);
+    void noteCapCutLeftFront(CanvasMonitorRun& run);
+    std::optional<CanvasLayoutSample> sampleCanvasLayout(CanvasMonitorRun& run, const nlohmann::json& request);
+    CanvasTick decideCanvasLayout(CanvasMonitorRun& run, const nlohmann::json& request, const CanvasLayoutSample& sample);
+    CanvasTick offerCanvasIntent(const nlohmann::json& request, const CanvasLayoutSample& sample,
+                                 const SourceOverflowBaseline::Decision& decision);
+    // A pending source transition ends once the canvas gate wants nothing more.
+    void finishSettledTransition();
+    void restartCaptureForCanvas(const nlohmann::json& request, std::optional<CaptureCanvasIntent> intent);
     // AppDelegateFitRestore.cpp: the wait for a calm moment to bring the
     // private display back after a physical fallback.
     void scheduleFitRestore(PhysicalFitRestore::Trigger trigger, bool localInput);
@@ -561,6 +590,8 @@ private:
     VideoStatsLog videoStats_;
 
     std::optional<ShellTask> captureTask_;
+    // The running canvas monitor; each capture start replaces it.
+    std::optional<platform::MainTask> canvasMonitor_;
     // The running fit restore wait; it clears itself when it decides.
     std::optional<platform::MainTask> fitRestoreTask_;
     std::optional<platform::MainTask> recoveryTask_;

@@ -38,12 +38,14 @@ std::string describe(const std::exception_ptr& failure) { return platform::excep
 // The synchronous part: the session's per-start state is reset, the media
 // fence closed and the viewer told that the display is being prepared; the
 // start task waits for the one before it.
-void AppDelegate::startCapture(json display, PhysicalDisplayRecoveryPolicy::Session session, FitRestoring fitRestoring) {
+void AppDelegate::startCapture(json display, PhysicalDisplayRecoveryPolicy::Session session, FitRestoring fitRestoring,
+                               std::optional<CaptureCanvasIntent> intent) {
     cancelFitRestore();
     state_.physicalFitRestore.cancelPending();
     CaptureStartTicket ticket;
     ticket.session = session;
     ticket.fitRestoring = fitRestoring;
+    ticket.intent = intent;
     ticket.startedLocked = screenLock_.snapshot().locked;
     ticket.frontApp = platform::FrontmostApplication::current();
     uint64_t ownerSpace = VTCurrentSpace(input_.displayID);
@@ -51,6 +53,7 @@ void AppDelegate::startCapture(json display, PhysicalDisplayRecoveryPolicy::Sess
     state_.ownerSpace = ownerSpace;
     ticket.prepared = state_.displayRecovery.preparationDisplay(display, session);
     ticket.given = std::move(display);
+    cancelCanvasMonitor();
     state_.applicationsPreparationUntil = 0;
     state_.applicationsPreparedRequestId.clear();
     state_.displayRequest = ticket.prepared;
@@ -80,8 +83,11 @@ QCoro::Task<void> AppDelegate::runCaptureStart(CaptureStartTicket ticket) {
     start.prepared = ticket.prepared;
     start.occasion.freshSession = fresh;
     start.occasion.restoringFit = ticket.fitRestoring == FitRestoring::yes;
+    start.occasion.hasCanvasIntent = ticket.intent.has_value();
+    start.intent = ticket.intent;
     start.readinessRequestsVirtual = fresh ? std::optional<bool>(requestsVirtual(ticket.given)) : readinessDisplayRequest();
     if (fresh) state_.displayRecovery.originalOnly = false;
+    start.originalOnly = state_.displayRecovery.originalOnly;
     start.resolved = state_.displayRecovery.resolve(ticket.given);
     state_.displayRequest = start.resolved;
     start.frontApp = ticket.frontApp;
@@ -161,10 +167,14 @@ QCoro::Task<void> AppDelegate::captureStarted(CaptureStartTicket ticket, json re
     auto reapply = sessionCapture().reapplyGestureWindows();
     co_await std::move(reapply);
     const bool restoringFit = ticket.fitRestoring == FitRestoring::yes;
-    std::string answered = state_.viewportRequests.pendingRequest.value_or(Members::string(resolved, "requestId").value_or(""));
+    // A start the canvas monitor asked for answers no viewer request of its own.
+    const std::string own = ticket.intent ? "" : Members::string(resolved, "requestId").value_or("");
+    const std::string answered = state_.viewportRequests.pendingRequest.value_or(own);
     state_.viewportRequests.pendingRequest.reset();
-    sendDisplayStatus(answered, restoringFit ? LayoutChange::changed : LayoutChange::unchanged, Preparation::finish);
+    const bool layoutChanged = restoringFit || ticket.intent;
+    sendDisplayStatus(answered, layoutChanged ? LayoutChange::changed : LayoutChange::unchanged, Preparation::finish);
     startClipboard();
+    startCanvasMonitor();
     sendFocusHint(kFocusHintDelay);
     if (started.physical()) {
         const auto trigger = state_.physicalFitRestore.fallback(

@@ -111,6 +111,7 @@ void AppDelegate::stopAfterPark() {
 // The per-session requests and waits that no later session may inherit.
 void AppDelegate::dropSessionRequests() {
     cancelFitRestore();
+    cancelCanvasMonitor();
     state_.applicationsPreparationUntil = 0;
     state_.applicationsPreparedRequestId.clear();
     state_.viewportRequests = CaptureViewportRequests{};

@@ -2,13 +2,16 @@
 
 #include <utility>
 
+#include "native/App/activelayout/CanvasIntentProbe.h"
 #include "native/App/canvas/NativeCapCutCanvasPlan.h"
+#include "native/App/capcut/CapCutFullscreenRefresh.h"
 #include "native/App/capture/CaptureMediaOutputs.h"
 #include "native/App/capture/CaptureStartPhysicalFallback.h"
 #include "native/App/pairing/MacError.h"
 #include "native/App/transport/Transport.h"
 #include "native/SpacesRuntime/fullscreen/NativeFullscreenSourceFailure.h"
 #include "native/bridge/VTDesktopAdapter.h"
+#include "platform/mac/DisplayServices.h"
 #include "platform/tasks/CancellationToken.h"
 #include "platform/tasks/Clock.h"
 
@@ -115,7 +118,10 @@ QCoro::Task<SessionStarted> ControllerSessionCapture::startForSession(SessionSta
         requireValid(start);
         controller_->requireFreshConnectionReady(start.readinessRequestsVirtual);
         requireValid(start);
-        auto requested = startRequested(start, inPlace);
+        // A canvas intent's window must still show before its canvas is made.
+        auto probed = minimumLogicalSize(start);
+        const auto minimum = co_await std::move(probed);
+        auto requested = startRequested(start, minimum, inPlace);
         started = co_await std::move(requested);
     } catch (...) {
         failure = std::current_exception();
@@ -157,9 +163,16 @@ bool ControllerSessionCapture::physicalFirst(const SessionStart& start) const {
     return !(front && NativeCapCutCanvasPlan::isCompatibilityApp(front->bundleIdentifier, front->executablePath));
 }
 
-QCoro::Task<void> ControllerSessionCapture::startStream(const SessionStart& start, json request, bool yieldToLocalInput) {
+QCoro::Task<std::optional<platform::Size>> ControllerSessionCapture::minimumLogicalSize(const SessionStart& start) {
+    if (!start.intent || start.originalOnly) co_return std::nullopt;
+    auto probe = CanvasIntentProbe::minimumSize(*start.intent, platform::DisplayServices::mainDisplayID(), start.stillValid);
+    co_return co_await std::move(probe);
+}
+
+QCoro::Task<void> ControllerSessionCapture::startStream(const SessionStart& start, json request,
+                                                        std::optional<platform::Size> minimum, bool yieldToLocalInput) {
     setFence(true);
-    auto run = controller_->start(std::move(request), start.stillValid, start.onFailure, std::nullopt, yieldToLocalInput);
+    auto run = controller_->start(std::move(request), start.stillValid, start.onFailure, minimum, yieldToLocalInput);
     co_await std::move(run);
 }
 
@@ -169,11 +182,12 @@ QCoro::Task<void> ControllerSessionCapture::stopForRetry() {
     co_await std::move(stop);
 }
 
-QCoro::Task<SessionStarted> ControllerSessionCapture::startRequested(const SessionStart& start, bool& inPlace) {
+QCoro::Task<SessionStarted> ControllerSessionCapture::startRequested(const SessionStart& start,
+                                                                     std::optional<platform::Size> minimum, bool& inPlace) {
     if (physicalFirst(start)) {
         std::exception_ptr failure;
         try {
-            auto physical = startStream(start, withMember(start.resolved, "virtual", false), false);
+            auto physical = startStream(start, withMember(start.resolved, "virtual", false), std::nullopt, false);
             co_await std::move(physical);
         } catch (...) {
             failure = std::current_exception();
@@ -192,7 +206,7 @@ QCoro::Task<SessionStarted> ControllerSessionCapture::startRequested(const Sessi
     std::exception_ptr failure;
     json started;
     try {
-        auto retried = startWithRetries(start, inPlace);
+        auto retried = startWithRetries(start, minimum, inPlace);
         started = co_await std::move(retried);
     } catch (...) {
         failure = std::current_exception();
@@ -211,11 +225,12 @@ QCoro::Task<SessionStarted> ControllerSessionCapture::startRequested(const Sessi
     co_return co_await std::move(fallback);
 }
 
-QCoro::Task<json> ControllerSessionCapture::startWithRetries(const SessionStart& start, bool& inPlace) {
+QCoro::Task<json> ControllerSessionCapture::startWithRetries(const SessionStart& start, std::optional<platform::Size> minimum,
+                                                             bool& inPlace) {
     const json& request = start.resolved;
     std::exception_ptr failure;
     try {
-        auto first = startStream(start, request, true);
+        auto first = startStream(start, request, minimum, true);
         co_await std::move(first);
         co_return request;
     } catch (...) {
@@ -232,7 +247,7 @@ QCoro::Task<json> ControllerSessionCapture::startWithRetries(const SessionStart&
         co_await std::move(stop);
         try {
             controller_->requireFreshConnectionReady(true);
-            auto again = startStream(start, request, true);
+            auto again = startStream(start, request, minimum, true);
             co_await std::move(again);
             co_return request;
         } catch (...) {
@@ -247,7 +262,7 @@ QCoro::Task<json> ControllerSessionCapture::startWithRetries(const SessionStart&
     co_await std::move(stop);
     controller_->requireFreshConnectionReady(true);
     const json doubled = withMember(request, "scale", 2);
-    auto retry = startStream(start, doubled, true);
+    auto retry = startStream(start, doubled, minimum, true);
     co_await std::move(retry);
     controller_->noteDiagnosticEvent(kScaleRetryStage, 0, 7, 2);
     co_return doubled;
@@ -264,7 +279,7 @@ QCoro::Task<SessionStarted> ControllerSessionCapture::fallBackToPhysical(const S
     controller_->requireFreshConnectionReady(false);
     requireValid(start);
     const json physical = withMember(start.resolved, "virtual", false);
-    auto run = startStream(start, physical, false);
+    auto run = startStream(start, physical, std::nullopt, false);
     co_await std::move(run);
     requireValid(start);
     co_return SessionStarted{SessionStartSource::physicalFallback, physical, localInput};
@@ -318,6 +333,8 @@ SessionDisplayFacts ControllerSessionCapture::displayFacts() const {
     SessionDisplayFacts facts;
     facts.captureGeometry = capture.geometryMetadata();
     facts.virtualDisplay = capture.virtualAdapter() != nullptr;
+    facts.nativeSpaces = capture.nativeSpacesMode();
+    facts.display = capture.diagnosticDisplayID();
     facts.scale = geometry.desktopScale;
     facts.pixelWidth = geometry.pixelWidth;
     facts.pixelHeight = geometry.pixelHeight;
@@ -341,6 +358,20 @@ std::pair<int64_t, int64_t> ControllerSessionCapture::frameCounts() const {
     const auto counts = controller_->frameStatusCounter().counts();
     return {counts.complete, counts.other};
 }
+
+std::optional<CapCutRefreshWindow> ControllerSessionCapture::capCutRefreshTarget() const {
+    const auto& refresh = controller_->capCutRefresh();
+    if (!refresh) return std::nullopt;
+    return refresh->target();
+}
+
+SourceOverflowBaseline::Decision ControllerSessionCapture::judgeCanvasLayout(const ActiveCanvasLayout& layout, uint64_t epoch) {
+    const auto decision = controller_->canvasLayoutDecision(layout, epoch);
+    controller_->noteCanvasLayout(layout, decision);
+    return decision;
+}
+
+void ControllerSessionCapture::refillCapCutMainPage() { controller_->refillCapCutMainPage(); }
 
 bool ControllerSessionCapture::holdsStopFailure() const { return controller_->lastStopFailure() != nullptr; }
 

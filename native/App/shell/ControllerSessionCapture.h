@@ -39,6 +39,10 @@ public:
     void requireFreshConnectionReady(std::optional<bool> requestsVirtualDisplay) override;
     void retainSessionFailure(SessionFailureReason reason) override;
 
+    std::optional<CapCutRefreshWindow> capCutRefreshTarget() const override;
+    SourceOverflowBaseline::Decision judgeCanvasLayout(const ActiveCanvasLayout& layout, uint64_t epoch) override;
+    void refillCapCutMainPage() override;
+
     void keyframe() override;
     void resetFrameRates() override;
     void setViewerRefresh(int64_t fps) override;
@@ -53,10 +57,12 @@ public:
 
 private:
     QCoro::Task<void> stopBeforeStart(const SessionStart& start, bool inPlace);
-    QCoro::Task<SessionStarted> startRequested(const SessionStart& start, bool& inPlace);
-    QCoro::Task<nlohmann::json> startWithRetries(const SessionStart& start, bool& inPlace);
+    QCoro::Task<SessionStarted> startRequested(const SessionStart& start, std::optional<platform::Size> minimum, bool& inPlace);
+    QCoro::Task<nlohmann::json> startWithRetries(const SessionStart& start, std::optional<platform::Size> minimum, bool& inPlace);
+    QCoro::Task<std::optional<platform::Size>> minimumLogicalSize(const SessionStart& start);
     QCoro::Task<SessionStarted> fallBackToPhysical(const SessionStart& start, std::exception_ptr failure);
-    QCoro::Task<void> startStream(const SessionStart& start, nlohmann::json request, bool yieldToLocalInput);
+    QCoro::Task<void> startStream(const SessionStart& start, nlohmann::json request, std::optional<platform::Size> minimum,
+                                  bool yieldToLocalInput);
     QCoro::Task<void> stopForRetry();
     QCoro::Task<void> showWorkspacePage(int64_t page, StillValid stillValid, double deadline);
     bool physicalFirst(const SessionStart& start) const;

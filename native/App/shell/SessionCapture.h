@@ -11,6 +11,9 @@
 #include <nlohmann/json.hpp>
 
 #include "native/App/access/SessionFailureReason.h"
+#include "native/App/activelayout/ActiveCanvasLayout.h"
+#include "native/App/activelayout/SourceOverflowBaseline.h"
+#include "native/App/capcut/CapCutRefreshWindow.h"
 #include "native/App/shell/SessionDisplayFacts.h"
 #include "native/App/shell/SessionStart.h"
 
@@ -71,6 +74,16 @@ public:
     virtual void noteDiagnosticEvent(int64_t stage, int64_t duration, int64_t arg0, int64_t arg1) = 0;
     // The capture's complete and other frame counts, for the screen-lock journal.
     virtual std::pair<int64_t, int64_t> frameCounts() const = 0;
+
+    // The canvas monitor's reads of the running capture.
+    // The CapCut window the capture's refresh handles, with its operations; nothing without a refresh.
+    virtual std::optional<CapCutRefreshWindow> capCutRefreshTarget() const = 0;
+    // Judges a confirmed layout sample of the captured display, taken at the
+    // interaction `epoch`, against the source overflow baseline, and keeps
+    // both as the geometry report's evidence.
+    virtual SourceOverflowBaseline::Decision judgeCanvasLayout(const ActiveCanvasLayout& layout, uint64_t epoch) = 0;
+    // CapCut's main page back on its fill area when it drifted off it.
+    virtual void refillCapCutMainPage() = 0;
 
     // Held cleanup: a stop whose cleanup could not be proven.
     virtual bool holdsStopFailure() const = 0;

@@ -16,6 +16,10 @@ struct SessionDisplayFacts {
     nlohmann::ordered_json captureGeometry = nlohmann::ordered_json::object();
     // A private virtual display is held.
     bool virtualDisplay = false;
+    // The windows stay on the Mac's own Spaces (no window layout of our own).
+    bool nativeSpaces = false;
+    // The display the capture shows; 0 before the first start.
+    uint32_t display = 0;
     int64_t scale = 1;
     int64_t pixelWidth = 0;
     int64_t pixelHeight = 0;

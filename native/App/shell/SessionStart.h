@@ -7,6 +7,7 @@
 #include <QCoro/QCoroTask>
 #include <nlohmann/json.hpp>
 
+#include "native/App/canvas/CaptureCanvasIntent.h"
 #include "native/App/capture/CaptureInPlaceResize.h"
 #include "platform/mac/FrontmostApplication.h"
 
@@ -23,6 +24,12 @@ struct SessionStart {
     CaptureInPlaceResize::Occasion occasion;
     // What the readiness check before the start is asked for.
     std::optional<bool> readinessRequestsVirtual;
+    // The canvas the canvas monitor asked for: the start first makes sure
+    // its window still shows (and then keeps a compatible canvas at least
+    // its minimum size). Without one the start keeps no minimum size.
+    std::optional<CaptureCanvasIntent> intent;
+    // The physical display's recovery allows only the original display: no minimum size applies.
+    bool originalOnly = false;
     // The app in front when the start was called.
     std::optional<platform::FrontmostApplication> frontApp;
     // False once the session, access or the operation moved on.

@@ -6,11 +6,14 @@
 
 #include "native/App/activelayout/ActiveCanvasLayoutProbe.h"
 #include "native/App/activelayout/CanvasGeometryRequirement.h"
+#include "native/App/activelayout/CanvasIntentProbe.h"
 #include "native/App/activelayout/CanvasLayoutReadback.h"
 #include "native/App/activelayout/NativeCanvasProbeFailure.h"
 #include "native/App/activelayout/SourceOverflowBaseline.h"
 #include "native/SpacesRuntime/fullscreen/NativeCanonicalTransientForeground.h"
+#include "platform/tasks/CancellationToken.h"
 #include "tests/app/layout/LayoutMac.h"
+#include "tests/support/RunTask.h"
 #include "tests/support/SimScenario.h"
 #include "tests/support/VantoroTest.h"
 
@@ -315,6 +318,40 @@ TEST_F(ActiveCanvasLayoutTest, ANoticeInFrontWithoutAStartupSourceIsUnavailable)
                                  NativeCanonicalTransientForeground::kExecutable);
     });
     EXPECT_EQ(failure(), Probe::unavailable);
+}
+
+// The capture start's wait for the window a canvas intent was measured on.
+TEST_F(ActiveCanvasLayoutTest, ACanvasIntentHoldsItsMinimumOnlyWhileItsWindowStaysInFront) {
+    const auto layout = sample();
+    CaptureCanvasIntent intent;
+    intent.mode = CaptureCanvasIntent::Mode::compatible;
+    intent.pid = layout.pid;
+    intent.birth = layout.birth;
+    intent.window = layout.window;
+    intent.space = layout.space;
+    intent.minimumWidth = 1400;
+    intent.minimumHeight = 900;
+    const auto always = [] { return true; };
+    const auto probe = [&](const CaptureCanvasIntent& asked) {
+        return runTask(CanvasIntentProbe::minimumSize(asked, kDisplay, always));
+    };
+    EXPECT_EQ(probe(intent), (platform::Size{1400, 900}));
+    CaptureCanvasIntent readable = intent;
+    readable.mode = CaptureCanvasIntent::Mode::readable;
+    EXPECT_EQ(probe(readable), std::nullopt) << "a readable canvas keeps no minimum";
+    CaptureCanvasIntent moved = intent;
+    moved.window = palette;
+    EXPECT_EQ(probe(moved), std::nullopt) << "another window in front: the start goes on without the minimum";
+
+    EXPECT_THROW(runTask(CanvasIntentProbe::minimumSize(intent, kDisplay, [] { return false; })), platform::CancellationError);
+    // The login window in front is never sampled: twelve samples decide nothing.
+    mac().change([](sim::SimState& state) { state.screenLocked = true; });
+    try {
+        probe(intent);
+        ADD_FAILURE() << "the probe ended";
+    } catch (const NativeCanvasProbeFailure& failure) {
+        EXPECT_EQ(failure.value(), Probe::unavailable);
+    }
 }
 
 TEST(CanvasGeometryRequirementTest, RefusesAnUnusableRectangle) {

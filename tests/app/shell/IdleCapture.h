@@ -33,6 +33,9 @@ public:
     shell::SessionDisplayFacts displayFacts() const override { return {}; }
     void noteDiagnosticEvent(int64_t, int64_t, int64_t, int64_t) override {}
     std::pair<int64_t, int64_t> frameCounts() const override { return {0, 0}; }
+    std::optional<CapCutRefreshWindow> capCutRefreshTarget() const override { return std::nullopt; }
+    SourceOverflowBaseline::Decision judgeCanvasLayout(const ActiveCanvasLayout&, uint64_t) override { return {}; }
+    void refillCapCutMainPage() override {}
     bool holdsStopFailure() const override { return stopFailure; }
     bool canReconcileReleasedCapCutCleanup() override { return true; }
     QCoro::Task<void> reconcileRetiredNativeDisplay() override { co_return; }

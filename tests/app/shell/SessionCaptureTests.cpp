@@ -167,7 +167,6 @@ json mainDisplay(const char* requestId, int64_t scale) {
     return json{{"virtual", false}, {"scale", scale}, {"width", 1280}, {"height", 800}, {"requestId", requestId}};
 }
 
-
 TEST_F(SessionCaptureTest, AStartStreamsTheMainDisplayAndAResizeIsAnsweredByItsOwnTransition) {
     json resize = mainDisplay(kResizeRequest, 1);
     resize["type"] = "resize";
@@ -191,6 +190,7 @@ TEST_F(SessionCaptureTest, AStartStreamsTheMainDisplayAndAResizeIsAnsweredByItsO
     EXPECT_EQ(ready.size(), 22u);
     EXPECT_GT(ready.at("pixelWidth").get<int64_t>(), 0);
     EXPECT_EQ(appMessages("mac-screen-state").size(), 1u) << "a started session learns the screen's state";
+    EXPECT_FALSE(delegate.canvasMonitor()) << "the physical display has no canvas to watch";
 
     sendInput(0);
     ASSERT_TRUE(waitUntil([&] { return messages(3).size() == 2; }));
