@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "native/App/canvas/NativeFullscreenInitialCanvasPlan.h"
 #include "native/App/capture/CaptureController.h"
 #include "native/App/diagnostics/DiagnosticPreference.h"
+#include "native/SpacesRuntime/Journal.h"
 #include "native/SpacesRuntime/SpaceWriterLock.h"
 #include "native/SpacesRuntime/fullscreen/FullscreenNavigationJournal.h"
 #include "native/SpacesRuntime/fullscreen/LocalOwnedFullscreenProbe.h"
@@ -23,6 +25,7 @@
 #include "platform/files/UserDefaults.h"
 #include "platform/tasks/Clock.h"
 #include "tests/app/capture/FullscreenSourceCapture.h"
+#include "tests/spaces/SpacesFixtures.h"
 #include "tests/support/RunTask.h"
 
 namespace vantoro::testing {
@@ -56,6 +59,15 @@ protected:
             }
             return true;
         };
+    }
+    // The canvas the owned-display record was prepared with.
+    std::optional<NativeFullscreenCanvas> preparedCanvas() {
+        const auto& session = capture().ownedDisplaySession();
+        if (!session) return std::nullopt;
+        const auto ledger = Ledger::decode(readAll(session->directory() / DurableJournal::kFileName));
+        if (!ledger.ownedDisplay) return std::nullopt;
+        const auto& binding = ledger.ownedDisplay->binding;
+        return NativeFullscreenCanvas{binding.width, binding.height, binding.scale};
     }
     uint32_t privateDisplay() { return capture().virtualAdapter()->displayID(); }
     // The codes of the start's evidence rows (stage 11), oldest first.
@@ -108,13 +120,9 @@ std::optional<NativeFullscreenCanvas> CaptureFullscreenSourceTest::plannedForLat
     const std::string error = startWith({{"width", 1260}, {"height", 2268}, {"scale", scale}, {"virtual", true}}, {});
     const auto original = capture().nativeFullscreenOriginal();
     EXPECT_TRUE(original && original->source.window.pid == editor) << "the editor is the source: " << error;
-    const auto& session = capture().ownedDisplaySession();
-    const auto record = session ? session->ownedDisplayRecord() : std::nullopt;
-    if (!record) {
-        ADD_FAILURE() << "no private display was prepared: " << error;
-        return std::nullopt;
-    }
-    return NativeFullscreenCanvas{record->binding.width, record->binding.height, record->binding.scale};
+    const auto prepared = preparedCanvas();
+    if (!prepared) ADD_FAILURE() << "no private display was prepared: " << error;
+    return prepared;
 }
 
 TEST_F(CaptureFullscreenSourceTest, TheSourceIsPreservedOnThePrivateDisplayAndStreamed) {
@@ -238,11 +246,8 @@ TEST_F(CaptureFullscreenSourceTest, TheProbesInitialCanvasMakesThePrivateDisplay
                                    NativeFullscreenInitialCanvasPlan::option, "1440"});
     capture().localOwnedFullscreenProbe = LocalOwnedFullscreenProbe{source.window};
     ASSERT_EQ(startError(kPrivate), "") << "at stage " << capture().startFailureStage();
-    const auto record = capture().ownedDisplaySession()->ownedDisplayRecord();
-    ASSERT_TRUE(record);
     // 1440 points wide in the request's 16:9, at scale 1.
-    EXPECT_EQ((NativeFullscreenCanvas{record->binding.width, record->binding.height, record->binding.scale}),
-              (NativeFullscreenCanvas{1440, 810, 1}));
+    EXPECT_EQ(preparedCanvas(), (NativeFullscreenCanvas{1440, 810, 1}));
     EXPECT_EQ(capture().geometry().desktopScale, 1);
 }
 
