@@ -642,6 +642,8 @@ private:
     // The private display's road (CaptureControllerOwnedStart.cpp).
     QCoro::Task<void> startOnOwnedDisplay(CaptureStartRun& run);
     void prepareOwnedSource(CaptureStartRun& run);
+    // The canvas the private display is planned at, before the adapter is bound.
+    void planOwnedCanvas(CaptureStartRun& run) const;
     void bindOwnedAdapter(CaptureStartRun& run);
     void recordOriginalSource(uint32_t display);
     // The adapter neither shows a private display nor mirrors a physical one.

@@ -6,7 +6,10 @@
 // stream then captures.
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <string>
+#include <vector>
 
 #include "native/App/activelayout/ActiveCanvasLayoutProbe.h"
 #include "native/App/canvas/DesktopAdaptation.h"
@@ -44,16 +47,37 @@ constexpr std::chrono::milliseconds kSettlingPause{100};
 constexpr double kSettlingSeconds = 4.0;
 constexpr double kSettledSeconds = 1.2;
 
-// The private display's canvas: the adapted plan's when the start made one,
-// else the request's.
-CaptureCanvasRequest ownedCanvas(const CaptureStartRun& run, const std::optional<SourcePreservingCanvasPlan>& plan) {
+// The private display's canvas: the one the start planned, else the request's.
+CaptureCanvasRequest ownedCanvas(const CaptureStartRun& run) {
     CaptureCanvasRequest canvas = run.canvas;
-    if (plan && plan->mode == SourcePreservingCanvasPlan::Mode::adapted) {
-        canvas.width = plan->width;
-        canvas.height = plan->height;
-        canvas.scale = plan->scale;
+    if (run.plannedCanvas) {
+        canvas.width = run.plannedCanvas->width;
+        canvas.height = run.plannedCanvas->height;
+        canvas.scale = run.plannedCanvas->scale;
     }
     return canvas;
+}
+
+// A compatibility app draws its interface too small to read on the portrait
+// canvas of 1260 x 2268 at scale 2; at 1280 x 2304 and scale 1 it stays legible.
+bool asksReadableCanvas(const CaptureCanvasRequest& canvas) {
+    return canvas.width == 1260 && canvas.height == 2268 && canvas.scale == 2;
+}
+constexpr NativeFullscreenCanvas kReadableCanvas{1280, 2304, 1};
+
+bool probesInitialCanvas(const std::vector<std::string>& arguments) {
+    return std::find(arguments.begin(), arguments.end(), NativeFullscreenInitialCanvasPlan::option) != arguments.end();
+}
+
+// Where the fit starts: the adapted plan's canvas at the route's scale, else
+// the probe's initial canvas, else the display as the route shows it.
+NativeFullscreenCanvasPolicy::Applied fitStartCanvas(const std::optional<SourcePreservingCanvasPlan>& plan,
+                                                     const CaptureStartRun& run, int64_t routeScale) {
+    if (plan && plan->mode == SourcePreservingCanvasPlan::Mode::adapted) {
+        return NativeFullscreenCanvasPolicy::Planned{*plan, NativeFullscreenCanvas{plan->width, plan->height, routeScale}};
+    }
+    if (run.initialCanvas) return *run.initialCanvas;
+    return NativeFullscreenCanvasPolicy::DisplaySize{};
 }
 
 [[noreturn]] void changed() { throw NativeFullscreenSourceFailure(NativeFullscreenSourceFailure::Case::changed); }
@@ -104,35 +128,59 @@ void CaptureController::prepareOwnedSource(CaptureStartRun& run) {
     // CapCut under a refresh is no fullscreen source, and its own canvas
     // plan keeps it whole, so it needs no overflow baseline.
     if (capCutRefresh_) return;
+    run.layoutRequired = run.minimumLogicalSize.has_value();
+    // The initial-canvas probe names its source itself and reads it once the
+    // display is about to be prepared.
+    if (probesInitialCanvas(processArguments_)) return;
     // The route probe captures no source: it looks for none.
-    const auto firstSource = nativeRouteProbeOnly ? std::nullopt : firstFullscreenReading(run);
+    run.firstSource = nativeRouteProbeOnly ? std::nullopt : firstFullscreenReading(run);
     // The app layout needs the overflow baseline taken before any display
     // effect; a compatible layout or a compatibility app needs it too.
-    run.layoutRequired =
-        run.minimumLogicalSize.has_value() || (firstSource && compatibilitySourceApp(firstSource->window.pid));
+    run.layoutRequired = run.layoutRequired || (run.firstSource && compatibilitySourceApp(run.firstSource->window.pid));
     try {
         const auto layout = ActiveCanvasLayoutProbe::sample(run.captured, static_cast<double>(run.canvas.width),
-                                                            static_cast<double>(run.canvas.height), firstSource);
+                                                            static_cast<double>(run.canvas.height), run.firstSource);
         run.layoutRequired = run.layoutRequired || layout.compatible;
     } catch (const std::exception&) {
         // An unreadable layout is no layout.
     }
 }
 
-void CaptureController::bindOwnedAdapter(CaptureStartRun& run) {
-    // The probe's initial fullscreen canvas needs a fullscreen source, and none is taken here.
-    if (NativeFullscreenInitialCanvasPlan::parse(processArguments_, std::nullopt, run.canvas.width, run.canvas.height)) {
-        changed();
+void CaptureController::planOwnedCanvas(CaptureStartRun& run) const {
+    run.initialCanvas = NativeFullscreenInitialCanvasPlan::parse(processArguments_, localOwnedFullscreenProbe, run.canvas.width,
+                                                                 run.canvas.height);
+    const auto& plan = geometry_.sourceCanvasPlan;
+    if (run.initialCanvas) {
+        run.plannedCanvas = run.initialCanvas;
+    } else if (plan && plan->mode == SourcePreservingCanvasPlan::Mode::adapted) {
+        run.plannedCanvas = NativeFullscreenCanvas{plan->width, plan->height, plan->scale};
     }
+    // The route probe makes no display of its own to plan.
+    if (run.plannedCanvas && nativeRouteProbeOnly) changed();
+}
+
+void CaptureController::bindOwnedAdapter(CaptureStartRun& run) {
+    planOwnedCanvas(run);
     run.adapter = virtual_ ? virtual_ : std::make_shared<VTDesktopAdapter>();
     virtual_ = run.adapter;
     if (nativeRouteProbeOnly) return;
     const uint32_t examined = examinedDisplay(run);
     const auto source = NativeFullscreenCaptureSource::captureBeforeAdapt(examined);
-    if (!source) return;
     // CapCut left full screen before this reading: a fullscreen app now is another picture.
-    if (capCutRefresh_) throw CapCutRefreshFailure(CapCutRefreshFailure::Case::changed);
-    if (localOwnedFullscreenProbe) localOwnedFullscreenProbe->requireExact(source->window);
+    if (source && capCutRefresh_) throw CapCutRefreshFailure(CapCutRefreshFailure::Case::changed);
+    // The overflow baseline holds only for the source it was taken with.
+    if (run.layoutRequired && source != run.firstSource) changed();
+    if (localOwnedFullscreenProbe) {
+        localOwnedFullscreenProbe->requireExact(source ? std::optional<Window>(source->window) : std::nullopt);
+    }
+    const bool displayKept = run.adapter->displayID() != 0;
+    if (!run.plannedCanvas && !displayKept && source && asksReadableCanvas(run.canvas) &&
+        compatibilitySourceApp(source->window.pid)) {
+        run.plannedCanvas = kReadableCanvas;
+    }
+    // The probe's initial canvas belongs to its source on a display made now.
+    if (run.initialCanvas && (!source || displayKept)) changed();
+    if (!source) return;
     run.fullscreenSource = source;
     recordFullscreenSource(run, examined);
 }
@@ -184,7 +232,7 @@ void CaptureController::prepareOwnedDisplayRecord(const CaptureStartRun& run) {
     binding.bounds = Rect{original->bounds.x, original->bounds.y, original->bounds.width, original->bounds.height};
     binding.generation = static_cast<uint64_t>(run.generation);
     binding.inputEpoch = run.inputEpoch;
-    const auto canvas = ownedCanvas(run, geometry_.sourceCanvasPlan);
+    const auto canvas = ownedCanvas(run);
     binding.width = canvas.width;
     binding.height = canvas.height;
     binding.scale = canvas.scale;
@@ -204,7 +252,7 @@ QCoro::Task<void> CaptureController::adaptOwnedDisplay(CaptureStartRun& run) {
     const auto adapter = run.adapter;
     const auto ownership = run.fullscreenSource ? DesktopAdaptation::Ownership::protectedFullscreenSource
                                                 : DesktopAdaptation::Ownership::ordinary;
-    const auto canvas = ownedCanvas(run, geometry_.sourceCanvasPlan);
+    const auto canvas = ownedCanvas(run);
     auto adapting = DesktopAdaptation::adaptDesktop(*adapter, static_cast<uint64_t>(canvas.width),
                                                     static_cast<uint64_t>(canvas.height), static_cast<int>(canvas.scale),
                                                     ownedAdaptationHooks(run), ownership);
@@ -283,6 +331,7 @@ QCoro::Task<void> CaptureController::routeOwnedDisplay(CaptureStartRun& run) {
     if (!route) throw MacError::message(CaptureStartTexts::currentDesktopModeNotReady);
     run.captured = route->display;
     geometry_.desktopScale = route->scale;
+    run.fitStart = fitStartCanvas(geometry_.sourceCanvasPlan, run, route->scale);
     if (showsNoDisplay(run.adapter.get()) && virtual_ == run.adapter) virtual_.reset();
     const NativeSpaceAdapter reader(NativeSpacePolicy::disabled, std::nullopt);
     if (nativeRouteProbeOnly) {

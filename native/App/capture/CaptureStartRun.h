@@ -6,9 +6,10 @@
 
 #include <memory>
 
+#include "native/App/canvas/NativeFullscreenCanvas.h"
+#include "native/App/canvas/NativeFullscreenCanvasPolicy.h"
 #include "native/App/capture/CaptureCanvasRequest.h"
 #include "native/App/capture/CaptureStartupLayoutOwner.h"
-#include "native/App/canvas/NativeFullscreenCanvasPolicy.h"
 #include "native/SpacesRuntime/fullscreen/NativeFullscreenStartupPresentation.h"
 #include "native/SpacesRuntime/ledger/NativeFullscreenSource.h"
 #include "platform/tasks/MainTask.h"
@@ -44,9 +45,17 @@ struct CaptureStartRun {
     // baseline and names the layout's owner for the readiness stage.
     bool layoutRequired = false;
     std::optional<CaptureStartupLayoutOwner> layoutOwner;
+    // The canvas the private display is made at when the start planned one
+    // (the probe's initial canvas, an adapted source-preserving plan, a
+    // readable canvas for a compatibility app) in place of the request's,
+    // and the probe's initial canvas alone, where the fit then starts.
+    std::optional<NativeFullscreenCanvas> plannedCanvas;
+    std::optional<NativeFullscreenCanvas> initialCanvas;
     // The app in native full screen the start found in front before any
-    // display effect, its presentation then, the canvas the fit starts from
-    // and how many adaptations the fit has made.
+    // display effect (first before the layout was read, then once more just
+    // before the display is prepared), its presentation then, the canvas
+    // the fit starts from and how many adaptations the fit has made.
+    std::optional<NativeFullscreenSource> firstSource;
     std::optional<NativeFullscreenSource> fullscreenSource;
     std::optional<NativeFullscreenStartupPresentation> startupPresentation;
     NativeFullscreenCanvasPolicy::Applied fitStart = NativeFullscreenCanvasPolicy::DisplaySize{};

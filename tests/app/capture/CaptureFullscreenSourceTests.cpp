@@ -1,18 +1,31 @@
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "native/App/canvas/NativeFullscreenCanvas.h"
+#include "native/App/canvas/NativeFullscreenInitialCanvasPlan.h"
 #include "native/App/capture/CaptureController.h"
+#include "native/App/diagnostics/DiagnosticPreference.h"
+#include "native/SpacesRuntime/Journal.h"
 #include "native/SpacesRuntime/SpaceWriterLock.h"
 #include "native/SpacesRuntime/fullscreen/FullscreenNavigationJournal.h"
+#include "native/SpacesRuntime/fullscreen/LocalOwnedFullscreenProbe.h"
+#include "native/SpacesRuntime/fullscreen/NativeFullscreenSourceFailure.h"
+#include "native/SpacesRuntime/model/NativeSpaceFailure.h"
 #include "native/SpacesRuntime/runs/NativeSpaceStorage.h"
 #include "native/SpacesRuntime/session/NativeSpacesSession.h"
 #include "native/bridge/VTDesktopAdapter.h"
+#include "platform/files/UserDefaults.h"
 #include "platform/tasks/Clock.h"
 #include "tests/app/capture/FullscreenSourceCapture.h"
+#include "tests/spaces/SpacesFixtures.h"
 #include "tests/support/RunTask.h"
 
 namespace vantoro::testing {
@@ -25,7 +38,92 @@ using Nav = FullscreenNavigationJournal;
 class CaptureFullscreenSourceTest : public FullscreenSourceCapture {
 protected:
     void pauseRealTime(std::chrono::milliseconds duration) { runTask(platform::Clock::current().pause(duration)); }
+
+    // The start's error text under the caller's test `stillValid`, empty when it streamed.
+    std::string startWith(json request, std::function<bool()> stillValid) {
+        try {
+            runTask(capture().start(std::move(request), std::move(stillValid), {}, std::nullopt, false));
+        } catch (const std::exception& error) {
+            return error.what();
+        }
+        return "";
+    }
+    // A caller's test that always holds and changes the Mac once, the first
+    // time the start asks it during `stage`.
+    std::function<bool()> changingAtStage(int64_t stage, std::function<void(sim::SimState&)> change) {
+        auto done = std::make_shared<bool>(false);
+        return [this, stage, change = std::move(change), done] {
+            if (!*done && capture().startFailureStage() == stage) {
+                *done = true;
+                simulatedMac().transact(change);
+            }
+            return true;
+        };
+    }
+    // The canvas the owned-display record was prepared with.
+    std::optional<NativeFullscreenCanvas> preparedCanvas() {
+        const auto& session = capture().ownedDisplaySession();
+        if (!session) return std::nullopt;
+        const auto ledger = Ledger::decode(readAll(session->directory() / DurableJournal::kFileName));
+        if (!ledger.ownedDisplay) return std::nullopt;
+        const auto& binding = ledger.ownedDisplay->binding;
+        return NativeFullscreenCanvas{binding.width, binding.height, binding.scale};
+    }
+    uint32_t privateDisplay() { return capture().virtualAdapter()->displayID(); }
+    // The codes of the start's evidence rows (stage 11), oldest first.
+    std::vector<int64_t> evidenceCodes() {
+        std::vector<int64_t> codes;
+        for (const auto& row : capture().numericTrail().rows()) {
+            if (row[4] == 11) codes.push_back(row[7]);
+        }
+        return codes;
+    }
+    // The canvas the private display was prepared at when the editor, a
+    // compatibility app, comes to the front in full screen just after the
+    // layout reading, asked for at 1260 x 2268 at `scale`.
+    std::optional<NativeFullscreenCanvas> plannedForLateEditor(int64_t scale);
+    bool noted(int64_t code) {
+        const auto codes = evidenceCodes();
+        return std::find(codes.begin(), codes.end(), code) != codes.end();
+    }
 };
+
+// The video editor Resolve, a compatibility app, not in front, with one window on `space`.
+int32_t addEditor(sim::SimState& state, uint64_t space, bool fullscreen) {
+    sim::RunningApp app;
+    app.bundleIdentifier = "com.blackmagic-design.DaVinciResolve";
+    app.name = "DaVinci Resolve";
+    app.executablePath = "/Applications/DaVinci Resolve.app/Contents/MacOS/Resolve";
+    const int32_t pid = state.addApp(app);
+    const uint32_t window = SimScenario::addWindow(state, pid, {space}, FullscreenSourceScenario::kFrame);
+    for (auto& w : state.windows) {
+        if (w.number == window) w.fullscreen = fullscreen;
+    }
+    return pid;
+}
+
+std::optional<NativeFullscreenCanvas> CaptureFullscreenSourceTest::plannedForLateEditor(int64_t scale) {
+    int32_t editor = 0;
+    simulatedMac().transact([&](sim::SimState& state) {
+        // Display 1 shows its desktop: the first reading finds no fullscreen
+        // app, and the layout reading finds no window of the app in front.
+        state.setCurrentSpace(1, s.desktop);
+        const uint64_t editorSpace = state.addSpace(1, sim::SpaceType::fullscreen);
+        editor = addEditor(state, editorSpace, true);
+        // Once the layout reading has begun, the editor comes to the front on its fullscreen Space.
+        const json show = json::array({{{"command", "activateApp"}, {"pid", editor}},
+                                       {{"command", "setCurrentSpace"}, {"display", 1}, {"space", editorSpace}}});
+        const json arm = json::array(
+            {{{"command", "addFault"}, {"operation", "managedDisplaySpaces"}, {"effect", "mutate"}, {"value", show}}});
+        SimScenario::addFault(state, "axIsProcessTrusted", sim::FaultEffect::mutate, arm);
+    });
+    const std::string error = startWith({{"width", 1260}, {"height", 2268}, {"scale", scale}, {"virtual", true}}, {});
+    const auto original = capture().nativeFullscreenOriginal();
+    EXPECT_TRUE(original && original->source.window.pid == editor) << "the editor is the source: " << error;
+    const auto prepared = preparedCanvas();
+    if (!prepared) ADD_FAILURE() << "no private display was prepared: " << error;
+    return prepared;
+}
 
 TEST_F(CaptureFullscreenSourceTest, TheSourceIsPreservedOnThePrivateDisplayAndStreamed) {
     ASSERT_EQ(startError(kPrivate), "") << "at stage " << capture().startFailureStage();
@@ -65,6 +163,105 @@ TEST_F(CaptureFullscreenSourceTest, ASourceThatSpillsPastTheCanvasGrowsItOnceUnd
     EXPECT_EQ(capture().nativeFullscreenNavigationToken()->id, written[1].id) << "the newer token replaced the first";
     EXPECT_EQ(capture().nativeFullscreenNavigationToken()->adaptationOrdinal, 1);
     EXPECT_EQ(capture().startFailureStage(), 9);
+}
+
+TEST_F(CaptureFullscreenSourceTest, ThePairShowingAnotherDesktopWhenTheSourceIsNavigatedToHoldsTheRunForReview) {
+    // At stage 6 the pair shows the ordinary desktop D, and the Dock's press lands there again.
+    const auto stillValid = changingAtStage(6, [this](sim::SimState& state) {
+        state.setCurrentSpace(privateDisplay(), s.desktop);
+        state.missionControl.pressLandsOn = s.desktop;
+    });
+    EXPECT_NE(startWith(kPrivate, stillValid), "");
+    EXPECT_EQ(capture().startFailureStage(), 6);
+    EXPECT_FALSE(simulatedMac().read().missionControl.presses.empty()) << "the source's Space was pressed";
+
+    const auto written = records();
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0].phase, RecordPhase::unknown);
+    EXPECT_FALSE(capture().nativeFullscreenNavigationToken());
+    ASSERT_TRUE(capture().ownedDisplaySession());
+    EXPECT_TRUE(capture().ownedDisplaySession()->awaitingReview());
+    SpaceWriterLock other;
+    try {
+        other.acquire(NativeSpaceStorage::newRun(), false);
+        ADD_FAILURE() << "another run took the writer lock";
+    } catch (const NativeSpaceFailure& failure) {
+        EXPECT_EQ(failure.value(), NativeSpaceFailure::Case::unknown);
+    }
+}
+
+TEST_F(CaptureFullscreenSourceTest, ACompatibilityAppKeptInFrontOnItsOwnDesktopEndsTheFitAfterTenRetries) {
+    platform::UserDefaults::standard().setBool(DiagnosticPreference::key, true);
+    constexpr uint32_t kActivations = 30;
+    // At stage 7 the editor comes to the front and shows its ordinary
+    // desktop on the pair; every activation of the source then answers
+    // without effect, so the editor stays in front.
+    const auto stillValid = changingAtStage(7, [this](sim::SimState& state) {
+        const int32_t editor = addEditor(state, s.desktop, false);
+        state.activateApp(editor);
+        state.setCurrentSpace(privateDisplay(), s.desktop);
+        SimScenario::addFault(state, "activateApplication", sim::FaultEffect::returnValue, true, 0, kActivations);
+    });
+    ::testing::internal::CaptureStderr();
+    const std::string error = startWith(kPrivate, stillValid);
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(error, NativeFullscreenSourceFailure(NativeFullscreenSourceFailure::Case::changed).what());
+    EXPECT_EQ(capture().startFailureStage(), 7);
+    const auto mac = simulatedMac().read();
+    const auto activations = std::find_if(mac.faults.begin(), mac.faults.end(),
+                                          [](const sim::FaultRule& rule) { return rule.operation == "activateApplication"; });
+    ASSERT_NE(activations, mac.faults.end());
+    EXPECT_EQ(kActivations - activations->count, 10u) << "one reclaim of the source per retry";
+    EXPECT_TRUE(noted(7001));
+    EXPECT_TRUE(noted(7009));
+    const std::string line = "Fullscreen start failed at canvas-source-readiness; source=" + std::to_string(s.window) +
+                             ", pid=" + std::to_string(s.player) + ", space=" + std::to_string(s.space) + ", physical=";
+    EXPECT_NE(errors.find(line), std::string::npos) << errors;
+
+    // What the stop needs to return the source stays.
+    const auto written = records();
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0].phase, RecordPhase::confirmed);
+    ASSERT_TRUE(capture().nativeFullscreenNavigationToken());
+    EXPECT_EQ(capture().nativeFullscreenNavigationToken()->id, written[0].id);
+}
+
+// A compatibility app in full screen that only the reading just before the
+// private display is prepared finds: the portrait request of 1260 x 2268 at
+// scale 2 makes a display of 1280 x 2304 at scale 1; at scale 1 it stands.
+TEST_F(CaptureFullscreenSourceTest, ALateCompatibilitySourceOnTheRetinaPortraitRequestGetsTheReadableDisplay) {
+    EXPECT_EQ(plannedForLateEditor(2), (NativeFullscreenCanvas{1280, 2304, 1}));
+}
+
+TEST_F(CaptureFullscreenSourceTest, ALateCompatibilitySourceOnThePortraitRequestAtScaleOneKeepsIt) {
+    EXPECT_EQ(plannedForLateEditor(1), (NativeFullscreenCanvas{1260, 2268, 1}));
+}
+
+TEST_F(CaptureFullscreenSourceTest, TheProbesInitialCanvasMakesThePrivateDisplayTheFitStartsFrom) {
+    const auto source = s.source();
+    capture().setProcessArguments({"VantoroMac", "--probe-capture", LocalOwnedFullscreenProbe::option,
+                                   std::to_string(source.window.pid), std::to_string(source.window.id),
+                                   std::to_string(source.window.processEpoch), "--native-spaces", "--retina-phone",
+                                   NativeFullscreenInitialCanvasPlan::option, "1440"});
+    capture().localOwnedFullscreenProbe = LocalOwnedFullscreenProbe{source.window};
+    ASSERT_EQ(startError(kPrivate), "") << "at stage " << capture().startFailureStage();
+    // 1440 points wide in the request's 16:9, at scale 1.
+    EXPECT_EQ(preparedCanvas(), (NativeFullscreenCanvas{1440, 810, 1}));
+    EXPECT_EQ(capture().geometry().desktopScale, 1);
+}
+
+TEST_F(CaptureFullscreenSourceTest, TheProbesInitialCanvasWithoutAFullscreenSourceChangesNoDisplay) {
+    simulatedMac().transact([&](sim::SimState& state) { state.setCurrentSpace(1, s.desktop); });
+    const auto source = s.source();
+    capture().setProcessArguments({"VantoroMac", "--probe-capture", LocalOwnedFullscreenProbe::option,
+                                   std::to_string(source.window.pid), std::to_string(source.window.id),
+                                   std::to_string(source.window.processEpoch), "--native-spaces", "--retina-phone",
+                                   NativeFullscreenInitialCanvasPlan::option, "1440"});
+    capture().localOwnedFullscreenProbe = LocalOwnedFullscreenProbe{source.window};
+    EXPECT_EQ(startError(kPrivate), NativeFullscreenSourceFailure(NativeFullscreenSourceFailure::Case::changed).what());
+    EXPECT_FALSE(capture().ownedDisplaySession());
+    EXPECT_FALSE(capture().nativeFullscreenOriginal());
 }
 
 }  // namespace
