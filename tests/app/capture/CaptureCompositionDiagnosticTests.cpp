@@ -60,16 +60,12 @@ protected:
     std::shared_ptr<MatchedCaptureProbe> recorder;
 };
 
-// Both wait for the capture start to fit CapCut's fullscreen window on the
-// private display: with CapCut as its native fullscreen source the start now
-// gets past the source's reads, and its canvas fit (stage 7) refuses the
-// compatibility app's 1760 by 990 canvas at scale 1 with "The fullscreen app
-// does not fit this display".
-TEST_F(CaptureCompositionDiagnosticTest, DISABLED_TheBoundSourceIsScreenshotWithAndWithoutItsAuxiliaryWindow) {
+TEST_F(CaptureCompositionDiagnosticTest, TheBoundSourceIsScreenshotWithAndWithoutItsAuxiliaryWindow) {
     capture().setMatchedProbe(recorder);
     ASSERT_EQ(startError(kPrivate), "") << "at stage " << capture().startFailureStage();
     ASSERT_EQ(diagnosticError(), "");
-    std::filesystem::file_time_type previous{};
+    // The file clock's epoch lies in the future, so today's times are negative.
+    auto previous = std::filesystem::file_time_type::min();
     for (const char* name : {"composition-before.json", "composition-after-B.json", "composition-B-full.png",
                              "composition-after-C.json", "composition-C-excluded.png", "composition-comparison.json"}) {
         ASSERT_TRUE(std::filesystem::exists(evidence() / name)) << name;
@@ -87,7 +83,7 @@ TEST_F(CaptureCompositionDiagnosticTest, DISABLED_TheBoundSourceIsScreenshotWith
     EXPECT_TRUE(capture().stream()) << "the production stream kept running";
 }
 
-TEST_F(CaptureCompositionDiagnosticTest, DISABLED_WithoutItsRecorderOrOnAnotherSpaceTheDiagnosticLooksAtNothing) {
+TEST_F(CaptureCompositionDiagnosticTest, WithoutItsRecorderOrOnAnotherSpaceTheDiagnosticLooksAtNothing) {
     ASSERT_EQ(startError(kPrivate), "") << "at stage " << capture().startFailureStage();
     EXPECT_EQ(diagnosticError(), NativeFullscreenSourceFailure::sentence(NativeFullscreenSourceFailure::Case::unavailable));
     capture().setMatchedProbe(recorder);

@@ -240,10 +240,7 @@ protected:
     uint32_t auxiliary = 0;
 };
 
-// Both wait for the capture start to fit CapCut's fullscreen window on the
-// private display (it ends at stage 7 with "The fullscreen app does not fit
-// this display" for now).
-TEST_F(CompositionProbeModeTest, DISABLED_TheCompositionDiagnosticWritesItsEvidenceInsideTheNativeCapture) {
+TEST_F(CompositionProbeModeTest, TheCompositionDiagnosticWritesItsEvidenceInsideTheNativeCapture) {
     const std::string out = runHeld();
     const auto printed = lines(out);
     ASSERT_GE(printed.size(), 2u) << out;
@@ -258,7 +255,7 @@ TEST_F(CompositionProbeModeTest, DISABLED_TheCompositionDiagnosticWritesItsEvide
     EXPECT_TRUE(std::filesystem::exists(evidence() / "matched-frames.json")) << "the recorder finished after the stop";
 }
 
-TEST_F(CompositionProbeModeTest, DISABLED_AWindowMovedDuringTheSecondScreenshotHoldsTheDiagnosticAtItsAfterCensus) {
+TEST_F(CompositionProbeModeTest, AWindowMovedDuringTheSecondScreenshotHoldsTheDiagnosticAtItsAfterCensus) {
     auto moved = kAuxiliary;
     moved.x += 10;
     simulatedMac().transact([&](sim::SimState& state) {
