@@ -78,7 +78,7 @@ protected:
     // frontmost application answers `pid`; for `lasting` when given.
     void answerFrontmostDuringObservation(int32_t pid, std::optional<std::chrono::milliseconds> lasting) {
         watch_ = std::make_unique<QTimer>();
-        watch_->setInterval(0);
+        watch_->setInterval(5);
         QObject::connect(watch_.get(), &QTimer::timeout, [this, pid, lasting] {
             const auto stage = capture().cleanupDiagnosticStage();
             if (!armedAt_ && stage == "fullscreen-current-owner-navigation") return;
@@ -209,7 +209,10 @@ TEST_F(CaptureFullscreenTeardownTest, AnotherAppAnsweringInFrontForGoodHoldsTheS
     const std::string changed = NativeFullscreenSourceFailure::sentence(NativeFullscreenSourceFailure::Case::changed);
     EXPECT_EQ(stop(), changed);
     EXPECT_GE(std::chrono::steady_clock::now() - began, std::chrono::seconds(5));
-    EXPECT_EQ(events().back(), std::make_pair(int64_t{7}, static_cast<int64_t>(Event::observationFailed)));
+    std::vector<int64_t> failedWith;
+    for (const auto& [arg0, arg1] : events())
+        if (arg1 == static_cast<int64_t>(Event::observationFailed)) failedWith.push_back(arg0);
+    EXPECT_EQ(failedWith, std::vector<int64_t>{7}) << "a source failure, no restore phase, the same generation";
     EXPECT_GT(count(Event::observationRetried), 0u);
     EXPECT_FALSE(std::filesystem::exists(directory / Teardown::kFileName));
     EXPECT_EQ(capture().cleanupDiagnosticStage(), "fullscreen-prejournal-source-or-owner-observation");
