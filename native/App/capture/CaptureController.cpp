@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include "native/App/fullscreen/NativeFullscreenTeardown.h"
 #include "platform/tasks/MainQueue.h"
 
 namespace vantoro {

@@ -79,6 +79,7 @@
 namespace vantoro {
 
 class CapCutFullscreenRefresh;
+class NativeFullscreenTeardown;
 class NativeFullscreenTeardownJournal;
 class NativeSpaceAdapter;
 class NativeSpacesSession;
@@ -748,6 +749,8 @@ private:
         return onQueue(videoQueue_, read);
     }
 
+    // The fullscreen path of the cleanup works on the capture's fullscreen state.
+    friend class CaptureFullscreenCleanup;
     // The cleanup run (CaptureControllerCleanup.cpp and the files it names).
     QCoro::Task<void> performCaptureStop(CaptureStopRequest request);
     QCoro::Task<void> cleanupAfterInputWatch(CaptureStopRequest request, CaptureCleanupRun& run);
@@ -870,6 +873,9 @@ private:
     // The navigation of the fullscreen source after the latest adaptation; the stop returns the source from it.
     std::optional<NativeFullscreenNavigationToken> nativeFullscreenNavigationToken_;
     std::optional<PendingFullscreenReturn> pendingFullscreenReturn_;
+    // The display teardown of the fullscreen source; kept with its phase
+    // while the stop is held.
+    std::unique_ptr<NativeFullscreenTeardown> nativeFullscreenTeardown_;
     uint32_t diagnosticDisplayID_ = 0;
     CaptureGeometry geometry_;
     bool sourceLeftFullScreen_ = false;

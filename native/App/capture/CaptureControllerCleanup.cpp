@@ -2,8 +2,8 @@
 // them, the holds they share and the completion.
 #include "native/App/capture/CaptureCleanupRun.h"
 #include "native/App/capture/CaptureController.h"
+#include "native/App/capture/CaptureFullscreenCleanup.h"
 #include "native/App/capture/CaptureStopTexts.h"
-#include "native/App/pairing/MacError.h"
 #include "native/SpacesRuntime/session/NativeSpacesSession.h"
 
 namespace vantoro {
@@ -73,12 +73,17 @@ QCoro::Task<void> CaptureController::cleanupAfterInputWatch(CaptureStopRequest r
     }
     captureFullscreenReturnAtStop(run);
     forgetUncreatedOwnedDisplay();
-    // A native-fullscreen source on the private display needs the durable
-    // display teardown, which this build does not have: hold rather than
-    // close a display whose fullscreen Space would be lost.
-    if (nativeFullscreenOriginal_ && virtual_) throw MacError::message(CaptureStopTexts::fullscreenTeardownUnavailable);
-    auto restoring = restoreNormalDisplay(run.stopGeneration);
-    co_await std::move(restoring);
+    if (nativeFullscreenOriginal_ && virtual_) {
+        // A native-fullscreen source's display goes back by the journaled
+        // teardown; closing it plainly would lose the source's Space.
+        CaptureFullscreenCleanup fullscreen(*this, run.stopGeneration);
+        auto tearing = fullscreen.run(run.cleanupSession);
+        co_await std::move(tearing);
+        finishOwnedDisplay();
+    } else {
+        auto restoring = restoreNormalDisplay(run.stopGeneration);
+        co_await std::move(restoring);
+    }
     auto restoringCapCut = restoreCapCutAfterDisplayRestore(run);
     co_await std::move(restoringCapCut);
     completeCleanup();

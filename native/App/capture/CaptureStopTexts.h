@@ -22,12 +22,6 @@ inline constexpr const char* fullscreenReturnNeedsReview =
 inline constexpr const char* physicalRestoreUnverified =
     "Physical display restoration is unverified. Access remains enabled; the owned display is retained and reconnect is "
     "blocked for local review.";
-// The teardown of a native-fullscreen source's display is not part of this
-// build: a cleanup that needs it holds rather than report a restore it did
-// not make.
-inline constexpr const char* fullscreenTeardownUnavailable =
-    "Fullscreen display cleanup is not available in this build. The owned display was kept for local review.";
-
 // The one notice the owner gets when a stop leaves its cleanup held.
 inline constexpr const char* noticeDisplayReview =
     "Remote video delivery is stopped. Display cleanup requires explicit local review; no display effect will be "

@@ -147,7 +147,10 @@ struct NativeFullscreenTeardown::Run {
             }
             previous = observation;
             previousAccepted = acceptedNow;
-            if (count < kObservationReads) co_await steps.pause();
+            if (count < kObservationReads) {
+                auto wait = steps.pause();
+                co_await wait;
+            }
         }
         if (reading == Reading::final) throw MacError::message(kUnsettled + detail);
         holdCleanup();
@@ -158,7 +161,8 @@ struct NativeFullscreenTeardown::Run {
         arm(Stage::normalize);
         teardown.phase_ = Phase::normalizing;
         steps.normalize();
-        co_await stable(steps.normalized, Reading::stage);
+        auto settled = stable(steps.normalized, Reading::stage);
+        co_await settled;
         check();
         steps.normalizedConfirmed();
         confirm(Stage::normalize);
@@ -171,7 +175,8 @@ struct NativeFullscreenTeardown::Run {
         arm(Stage::split);
         teardown.phase_ = Phase::splitting;
         steps.split();
-        co_await stable(steps.splitReady, Reading::stage);
+        auto settled = stable(steps.splitReady, Reading::stage);
+        co_await settled;
         check();
         steps.splitConfirmed();
         confirm(Stage::split);
@@ -191,7 +196,8 @@ struct NativeFullscreenTeardown::Run {
         check();
         bool proven = false;
         for (int attempt = 1; attempt < kReleaseReads && !proven; ++attempt) {
-            co_await steps.pause();
+            auto wait = steps.pause();
+            co_await wait;
             check();
             const bool ready = steps.releasedReady();
             check();
@@ -205,13 +211,17 @@ struct NativeFullscreenTeardown::Run {
     QCoro::Task<void> sourceReturnStage() {
         stage = "source-return";
         check();
-        if (selection) co_await steps.restoreSource();
+        if (selection) {
+            auto restoring = steps.restoreSource();
+            co_await restoring;
+        }
         check();
     }
 
     QCoro::Task<void> finalStage() {
         stage = "final-observation";
-        co_await stable(steps.final, Reading::final);
+        auto settled = stable(steps.final, Reading::final);
+        co_await settled;
     }
 
     void finish() {
@@ -229,11 +239,16 @@ QCoro::Task<void> NativeFullscreenTeardown::run(NativeFullscreenOriginalState or
     state.returns = request.returnsOriginalSource;
     state.selection = selection;
     try {
-        co_await state.normalizeStage();
-        co_await state.splitStage();
-        co_await state.releaseStage();
-        co_await state.sourceReturnStage();
-        co_await state.finalStage();
+        auto normalizing = state.normalizeStage();
+        co_await normalizing;
+        auto splitting = state.splitStage();
+        co_await splitting;
+        auto releasing = state.releaseStage();
+        co_await releasing;
+        auto returning = state.sourceReturnStage();
+        co_await returning;
+        auto observing = state.finalStage();
+        co_await observing;
         state.finish();
     } catch (...) {
         phase_ = Phase::held;

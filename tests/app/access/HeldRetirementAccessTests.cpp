@@ -1,6 +1,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -13,6 +14,8 @@
 #include "native/App/shell/AppDelegate.h"
 #include "native/App/shell/ShellServices.h"
 #include "native/SpacesRuntime/NativeFullscreenAutomaticRetirement.h"
+#include "native/SpacesRuntime/NativeFullscreenTeardownJournal.h"
+#include "native/SpacesRuntime/storage/RunPaths.h"
 #include "platform/files/UserDefaults.h"
 #include "platform/tasks/SystemClock.h"
 #include "tests/app/pairing/WebsitePairing.h"
@@ -20,6 +23,8 @@
 #include "tests/app/transport/HelperDouble.h"
 #include "tests/doubles/WebsiteDouble.h"
 #include "tests/spaces/PinnedRunFixture.h"
+#include "tests/spaces/StoppedChild.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/KeyringSession.h"
 #include "tests/support/WaitUntil.h"
 
@@ -124,6 +129,31 @@ TEST_F(HeldRetirementAccessTest, TurningAccessOnRetiresTheRunAndFailsOnceItsFile
     // The session failure adds what access does meanwhile to the held message.
     ASSERT_TRUE(waitUntil([&] { return status().rfind(kHeldText, 0) == 0; })) << status();
     EXPECT_EQ(helper_->launches(), 1) << "the helper is not started while the run is held";
+}
+
+TEST_F(HeldRetirementAccessTest, AnApplicationKilledDuringTheSplitHoldsTheNextLaunch) {
+    // The application captures Player's fullscreen Space and is killed while
+    // its display teardown's split is unsettled; it runs as the built
+    // application, whose bundle its audio guard starts again.
+    setEnvironment("VANTORO_MAIN_BUNDLE", testBundle());
+    killWhenStopped(testBinaryDir() + "/tests/doubles/fullscreen-stop-child", {});
+    setEnvironment("VANTORO_MAIN_BUNDLE", helper_->bundle().string());
+
+    std::optional<NativeFullscreenTeardownLedger> ledger;
+    for (const auto& entry : std::filesystem::directory_iterator(RunPaths::root())) {
+        if (const auto bytes = NativeFullscreenTeardownJournal::read(entry.path() / NativeFullscreenTeardownJournal::kFileName))
+            ledger = NativeFullscreenTeardownJournal::decode(*bytes);
+    }
+    ASSERT_TRUE(ledger);
+    using Stage = NativeFullscreenTeardownLedger::Stage;
+    using Outcome = NativeFullscreenTeardownLedger::Outcome;
+    EXPECT_TRUE(ledger->hasEntries({{Stage::normalize, Outcome::confirmed}, {Stage::split, Outcome::unknown}}));
+    EXPECT_FALSE(ledger->held);
+
+    auto& delegate = launch();
+    delegate.enable();
+    ASSERT_TRUE(waitUntil([&] { return status().rfind(kHeldText, 0) == 0; })) << status();
+    EXPECT_EQ(helper_->launches(), 0) << "the helper is not started while the run is held";
 }
 
 }  // namespace

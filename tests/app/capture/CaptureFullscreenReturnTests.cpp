@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "native/App/capture/CaptureController.h"
+#include "native/App/capture/CaptureFullscreenCleanup.h"
 #include "native/App/capture/CaptureStopTexts.h"
 #include "native/SpacesRuntime/fullscreen/FullscreenNavigationJournal.h"
 #include "native/SpacesRuntime/runs/NativeSpaceStorage.h"
@@ -42,15 +43,12 @@ protected:
         }
         return 0;
     }
-    // The stop's held error text, empty when it completed.
-    std::string stop() {
-        runTask(capture().stop(CaptureStopRequest::full(false), CaptureStopCoordinator::Origin::external));
-        try {
-            if (const auto failure = capture().lastStopFailure()) std::rethrow_exception(failure);
-        } catch (const std::exception& error) {
-            return error.what();
-        }
-        return "";
+    // A stop held once the return was captured and before any display
+    // effect: the host identity the teardown is bound to cannot be read.
+    void stopHeldAtNavigation() {
+        addFaults(json::array({{{"operation", "osBuild"}}}));
+        EXPECT_NE(stop(), "");
+        EXPECT_EQ(capture().cleanupDiagnosticStage(), "fullscreen-current-owner-navigation");
     }
     // A start whose first navigation cannot read the display route: its
     // adaptation is kept, no navigation was journaled. The start asks its
@@ -71,10 +69,9 @@ protected:
         ASSERT_FALSE(capture().nativeFullscreenNavigationToken());
         ASSERT_TRUE(capture().ownedFullscreenAdaptation());
     }
-    // What the fullscreen display teardown (not part of this build) leaves:
-    // the private display gone with its adapter, its owned-display record
-    // settled by the teardown, and display 1 no longer mirroring. The next
-    // stop then takes its normal path.
+    // What a fullscreen display teardown leaves: the private display gone
+    // with its adapter, its owned-display record settled, and display 1 no
+    // longer mirroring. The next stop then takes its normal path.
     void privateDisplayTornDown() {
         const uint32_t surface = capture().virtualAdapter()->displayID();
         capture().setVirtualAdapter(nullptr);
@@ -88,7 +85,7 @@ TEST_F(CaptureFullscreenReturnTest, TheStopOfAPreservedCaptureKeepsThePlanOfItsT
     ASSERT_EQ(startError(kPrivate), "") << "at stage " << capture().startFailureStage();
     const auto token = *capture().nativeFullscreenNavigationToken();
     const auto physical = capture().virtualAdapter()->physicalDisplayID();
-    EXPECT_EQ(stop(), CaptureStopTexts::fullscreenTeardownUnavailable);
+    stopHeldAtNavigation();
     const auto pending = capture().pendingFullscreenReturn();
     ASSERT_TRUE(pending);
     EXPECT_EQ(pending->session, capture().ownedDisplaySession());
@@ -98,15 +95,22 @@ TEST_F(CaptureFullscreenReturnTest, TheStopOfAPreservedCaptureKeepsThePlanOfItsT
     EXPECT_EQ(pending->local.generation, static_cast<uint64_t>(capture().generation()));
     EXPECT_TRUE(capture().nativeFullscreenNavigationToken()) << "kept until the return is done";
 
-    EXPECT_EQ(stop(), CaptureStopTexts::fullscreenTeardownUnavailable);
+    stopHeldAtNavigation();
     ASSERT_TRUE(capture().pendingFullscreenReturn());
     EXPECT_EQ(capture().pendingFullscreenReturn()->local, pending->local) << "a held return is not captured again";
+
+    // The next stop returns the source through the display teardown.
+    expectHeldStop = false;
+    EXPECT_EQ(stop(), "");
+    EXPECT_FALSE(capture().pendingFullscreenReturn());
+    EXPECT_FALSE(capture().nativeFullscreenNavigationToken());
+    EXPECT_EQ(VTNativeSpaceBridge::currentSpace(1), s.space);
 }
 
 TEST_F(CaptureFullscreenReturnTest, AnAdaptationInterruptedBeforeItsNavigationIsReturnedUnderTheStopsAuthority) {
     startInterruptedAtNavigation();
     const auto preparation = capture().ownedFullscreenAdaptation()->preparation;
-    EXPECT_EQ(stop(), CaptureStopTexts::fullscreenTeardownUnavailable);
+    stopHeldAtNavigation();
     const auto pending = capture().pendingFullscreenReturn();
     ASSERT_TRUE(pending);
     ASSERT_TRUE(pending->plan.interrupted());
@@ -135,7 +139,7 @@ TEST_F(CaptureFullscreenReturnTest, LocalInputAfterTheAdaptationDropsItWithoutAn
     capture().setOwnedDisplaySession(nullptr, std::nullopt);
     capture().setNativeSpacesSession(nullptr);
     const auto before = runsOnDisk();
-    EXPECT_EQ(stop(), CaptureStopTexts::fullscreenTeardownUnavailable);
+    EXPECT_EQ(stop(), CaptureFullscreenCleanup::kNoProvenance);
     EXPECT_FALSE(capture().ownedFullscreenAdaptation());
     EXPECT_FALSE(capture().pendingFullscreenReturn());
     EXPECT_EQ(runsOnDisk(), before);
@@ -146,7 +150,7 @@ TEST_F(CaptureFullscreenReturnTest, WithoutASessionTheInterruptedReturnTakesARun
     const auto owned = run();
     capture().setOwnedDisplaySession(nullptr, std::nullopt);
     capture().setNativeSpacesSession(nullptr);
-    EXPECT_EQ(stop(), CaptureStopTexts::fullscreenTeardownUnavailable);
+    stopHeldAtNavigation();
     const auto pending = capture().pendingFullscreenReturn();
     ASSERT_TRUE(pending);
     ASSERT_TRUE(pending->plan.interrupted());
@@ -156,7 +160,7 @@ TEST_F(CaptureFullscreenReturnTest, WithoutASessionTheInterruptedReturnTakesARun
 
 TEST_F(CaptureFullscreenReturnTest, ARefreshWithoutAPlanHoldsUntilLocalInputPermitsTheDiscard) {
     startInterruptedAtNavigation();
-    EXPECT_EQ(stop(), CaptureStopTexts::fullscreenTeardownUnavailable);
+    stopHeldAtNavigation();
     const auto pending = *capture().pendingFullscreenReturn();
     privateDisplayTornDown();
 

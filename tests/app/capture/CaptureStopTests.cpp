@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "native/App/capture/CaptureFullscreenCleanup.h"
 #include "native/App/capture/CaptureStopTexts.h"
 #include "native/App/pairing/MacError.h"
 #include "native/bridge/VTDesktopAdapter.h"
@@ -246,14 +247,17 @@ TEST_F(CaptureStopTest, APrivateDisplayThatDoesNotCloseInTimeIsKeptAndHeld) {
     EXPECT_EQ(startRefusal(), CaptureStopTexts::startRefusedPending);
 }
 
-TEST_F(CaptureStopTest, AFullscreenSourceOnThePrivateDisplayHoldsForItsTeardown) {
+TEST_F(CaptureStopTest, AFullscreenSourceOnADisplayItDidNotAdaptHoldsBeforeAnyDisplayEffect) {
     startStream();
     const auto adapter = mirrorOntoPrivateDisplay();
+    // A source state the private display was never adapted for: no owned
+    // preimage, no original mode.
     capture().setNativeFullscreenOriginal(NativeFullscreenOriginalState{});
     stop();
-    EXPECT_EQ(messageOf(capture().lastStopFailure()), CaptureStopTexts::fullscreenTeardownUnavailable);
+    EXPECT_EQ(messageOf(capture().lastStopFailure()), CaptureFullscreenCleanup::kOwnedDisplayChanged);
+    EXPECT_EQ(capture().cleanupDiagnosticStage(), "fullscreen-owned-display-proof");
     EXPECT_EQ(capture().virtualAdapter(), adapter);
-    EXPECT_FALSE(builtInAsItWas()) << "no display effect without its teardown";
+    EXPECT_FALSE(builtInAsItWas()) << "no display effect without the proof";
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(notices[0].rfind(CaptureStopTexts::noticeDisplayReview, 0), 0u);
     EXPECT_EQ(startRefusal(), CaptureStopTexts::startRefusedDisplayReview);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <exception>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -10,13 +12,13 @@
 #include "native/SpacesRuntime/session/NativeSpacesSession.h"
 #include "tests/app/capture/CaptureStartFixture.h"
 #include "tests/spaces/fullscreen/FullscreenSourceScenario.h"
+#include "tests/support/RunTask.h"
 
 namespace vantoro::testing {
 
 // The capture start on the private display with the app Player in full
-// screen on its own Space S of display 1, in front. Its stop keeps the
-// private display held for the fullscreen teardown, which this build does
-// not have, unless a test takes the fullscreen original state away.
+// screen on its own Space S of display 1, in front. A test whose stop is to
+// end clean says so (expectHeldStop).
 class FullscreenSourceCapture : public CaptureStartTest {
 protected:
     inline static const nlohmann::json kPrivate = {{"width", 1280}, {"height", 720}, {"scale", 2}, {"virtual", true}};
@@ -27,6 +29,16 @@ protected:
         expectHeldStop = true;
     }
     std::filesystem::path run() { return capture().ownedDisplaySession()->directory(); }
+    // The stop's held error text, empty when it completed.
+    std::string stop() {
+        runTask(capture().stop(CaptureStopRequest::full(false), CaptureStopCoordinator::Origin::external));
+        try {
+            if (const auto failure = capture().lastStopFailure()) std::rethrow_exception(failure);
+        } catch (const std::exception& error) {
+            return error.what();
+        }
+        return "";
+    }
     std::vector<FullscreenNavigationRecord> records() {
         return FullscreenNavigationJournal(run(), FullscreenNavigationJournal::kNavigationFile).ledger().records;
     }
