@@ -141,6 +141,7 @@ TEST_F(HeldRetirementAccessTest, AnApplicationKilledDuringTheSplitHoldsTheNextLa
 
     std::optional<NativeFullscreenTeardownLedger> ledger;
     for (const auto& entry : std::filesystem::directory_iterator(RunPaths::root())) {
+        if (!entry.is_directory()) continue;  // the root also holds its lock file
         if (const auto bytes = NativeFullscreenTeardownJournal::read(entry.path() / NativeFullscreenTeardownJournal::kFileName))
             ledger = NativeFullscreenTeardownJournal::decode(*bytes);
     }
