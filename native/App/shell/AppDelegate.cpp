@@ -9,6 +9,7 @@
 
 #include "native/App/access/GeneralPasteboard.h"
 #include "native/App/pairing/IdentityStore.h"
+#include "native/App/pairing/MacPairingRequest.h"
 #include "native/App/shell/CaptureNativeDesktops.h"
 #include "native/App/shell/ControllerSessionCapture.h"
 
@@ -38,7 +39,7 @@ AppDelegate::AppDelegate(SharedApplication& application, ShellServices services)
       pairFeedback_(label("Copy the setup link on your phone, then paste it here. Your current approval is kept until "
                           "you approve the new device.",
                           true)),
-      endpoint_(std::make_unique<QLineEdit>(websiteAddress)),
+      endpoint_(std::make_unique<QLineEdit>(MacPairingRequest::defaultWebsite)),
       updateStatus_(label("Checking for verified updates…", true)),
       menuStatus_(std::make_unique<QAction>("Access off")),
       menuAccess_(std::make_unique<QAction>("Start remote access")),
@@ -55,7 +56,7 @@ AppDelegate::AppDelegate(SharedApplication& application, ShellServices services)
         state_.heldCleanupNotice = text;
         setStatus(text);
     });
-    controls_.pairingWebsite->setText(websiteAddress);
+    controls_.pairingWebsite->setText(MacPairingRequest::defaultWebsite);
     connect(menuAccess_.get(), &QAction::triggered, this, [this] { accessSwitch().toggleAccess(); });
 }
 

@@ -66,7 +66,6 @@ namespace vantoro::shell {
 class AppDelegate : public QObject, public ApplicationDelegate, public AccessSwitch {
     Q_OBJECT
 public:
-    static constexpr const char* websiteAddress = "https://brasko.vantoro.com";
     static constexpr const char* refusedQuitText = "Remote access is stopped. Audio restoration requires local review.";
     static constexpr const char* pairingSavedText = "Pairing is saved. Choose Start so your approved browser can connect.";
     static constexpr const char* loginItemRefusedText = "Could not change login item. Install the app in Applications first.";

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "native/App/diagnostics/DiagnosticPreference.h"
+#include "native/App/pairing/MacPairingRequest.h"
 #include "native/App/shell/AppDelegate.h"
 #include "native/App/shell/LoginItem.h"
 #include "native/App/shell/VantoroDesign.h"
@@ -175,7 +176,7 @@ QWidget* AppDelegate::makePairingCard() {
     controls_.code->setFont(Design::font(13, Weight::Medium, Design::Typeface::monospaced));
     controls_.pairButton = Design::actionButton(ButtonStyle::primary, "Review pairing", "link", [this] { pair(); });
     Design::style(*pairFeedback_, Design::font(12), Design::muted());
-    const QString host = QUrl(websiteAddress).host();
+    const QString host = QUrl(MacPairingRequest::defaultWebsite).host();
     return Design::card(
         "Connect a new device", "qrcode",
         {muted("Step 3 of 3 · On your phone, open " + host +
@@ -218,7 +219,7 @@ QWidget* AppDelegate::makeApprovedCard() {
 
 // The advanced cards and the footer row below them; returns the footer.
 QWidget* AppDelegate::makeAdvancedCards(QVBoxLayout& column) {
-    endpoint_->setPlaceholderText(websiteAddress);
+    endpoint_->setPlaceholderText(MacPairingRequest::defaultWebsite);
     endpoint_->setFont(Design::font(12));
     endpoint_->setReadOnly(true);
     auto* login = static_cast<QCheckBox*>(
