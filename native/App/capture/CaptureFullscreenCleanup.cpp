@@ -31,8 +31,6 @@ using SourceFailure = NativeFullscreenSourceFailure;
 constexpr std::chrono::milliseconds kObservationRetryPause{200};
 constexpr std::chrono::milliseconds kReadinessPause{100};
 
-[[noreturn]] void sourceChanged() { throw SourceFailure(SourceFailure::Case::changed); }
-
 template <typename Error>
 const Error* errorOf(const std::exception_ptr& failure) {
     try {
@@ -42,11 +40,6 @@ const Error* errorOf(const std::exception_ptr& failure) {
     } catch (...) {
         return nullptr;
     }
-}
-
-bool isChanged(const std::exception_ptr& failure) {
-    const auto* error = errorOf<SourceFailure>(failure);
-    return error && *error == SourceFailure::Case::changed;
 }
 
 double uptime() { return platform::Clock::current().uptimeSeconds(); }
@@ -121,7 +114,7 @@ QCoro::Task<void> CaptureFullscreenCleanup::observeBeforeJournal() {
         if (!failure) break;
         const bool restoreNotBegun = adapter_->nativeRestorePhase() == 0;
         const bool sameGeneration = capture_.generation_ == stopGeneration_;
-        const bool retryable = isChanged(failure) || errorOf<FullscreenPrejournalReadiness::Failure>(failure);
+        const bool retryable = SourceFailure::isChanged(failure) || errorOf<FullscreenPrejournalReadiness::Failure>(failure);
         if (retryable && restoreNotBegun && sameGeneration && uptime() - observationStart_ < kObservationWindowSeconds) {
             note(Event::observationRetried, 0);
             auto pausing = platform::Clock::current().pause(kObservationRetryPause);
@@ -154,7 +147,7 @@ QCoro::Task<void> CaptureFullscreenCleanup::observeOnce() {
     operations.observe = [this] {
         return Source::observeMirroredCleanup(original_.source, physical_, surface_, navigation_, Source::SourceReturn::none);
     };
-    operations.retryable = [](const std::exception_ptr& failure) { return isChanged(failure); };
+    operations.retryable = SourceFailure::isChanged;
     operations.pause = [] { return platform::Clock::current().pause(kReadinessPause); };
     auto reading = FullscreenPrejournalReadiness::read(std::move(operations));
     co_await std::move(reading);
@@ -163,38 +156,40 @@ QCoro::Task<void> CaptureFullscreenCleanup::observeOnce() {
 // The state the decisive binding stands on; re-checked once the window
 // server was read.
 void CaptureFullscreenCleanup::requireDecisiveState() {
-    if (capture_.generation_ != stopGeneration_) sourceChanged();
-    if (!displayOnly_ && capture_.windows_.interactionRevision() != inputEpoch_) sourceChanged();
+    if (capture_.generation_ != stopGeneration_) FullscreenReadValues::changed();
+    if (!displayOnly_ && capture_.windows_.interactionRevision() != inputEpoch_) FullscreenReadValues::changed();
     if (capture_.virtual_ != adapter_ || adapter_->nativeRestorePhase() != 0 || !adapter_->nativeFullscreenOwnedPreimageMatches())
-        sourceChanged();
+        FullscreenReadValues::changed();
     const auto preimage = adapter_->nativeFullscreenOwnedPreimageData();
-    if (!preimage || *preimage != binding_.ownedPreimage) sourceChanged();
+    if (!preimage || *preimage != binding_.ownedPreimage) FullscreenReadValues::changed();
     if (NativeSpacesSession::diagnosticProcessEpoch(original_.source.window.pid) != original_.source.window.processEpoch)
-        sourceChanged();
+        FullscreenReadValues::changed();
 }
 
 FullscreenPrejournalReadiness::Binding CaptureFullscreenCleanup::decisiveBinding() {
     requireDecisiveState();
     const auto physicalUUID = platform::DisplayServices::uuid(physical_);
     const auto virtualUUID = platform::DisplayServices::uuid(surface_);
-    if (!physicalUUID || !virtualUUID) sourceChanged();
+    if (!physicalUUID || !virtualUUID) FullscreenReadValues::changed();
     const auto route = FullscreenCleanupRules::readback(physical_, surface_);
     const uint32_t display =
         NativeMirrorDisplayRoute::resolve(physical_, surface_, surface_, route.first, route.second, std::nullopt);
-    if (!(Source::captureCleanupNavigation(original_.source, physical_, surface_) == navigation_)) sourceChanged();
+    if (!(Source::captureCleanupNavigation(original_.source, physical_, surface_) == navigation_))
+        FullscreenReadValues::changed();
     const NativeSpaceAdapter spaces(NativeSpacePolicy::disabled, std::nullopt);
     const auto raw = spaces.rawObservation({});
     const auto snapshot = FullscreenReadValues::snapshotOf(raw);
-    if (!raw.twoCompletePasses) sourceChanged();
+    if (!raw.twoCompletePasses) FullscreenReadValues::changed();
     const auto count = [&](uint64_t space, bool fullscreenOnly) {
         return std::count_if(raw.spaces.begin(), raw.spaces.end(), [&](const Space& candidate) {
             return candidate.id == space && candidate.display == display && !(fullscreenOnly && candidate.ordinary);
         });
     };
-    if (count(original_.source.space, true) != 1 || count(navigation_.space, false) != 1) sourceChanged();
-    if (!NativeDisplayOnlyCleanupIdentity::membersMatch(original_.source, snapshot)) sourceChanged();
+    if (count(original_.source.space, true) != 1 || count(navigation_.space, false) != 1) FullscreenReadValues::changed();
+    if (!NativeDisplayOnlyCleanupIdentity::membersMatch(original_.source, snapshot)) FullscreenReadValues::changed();
     requireDecisiveState();
-    if (!(Source::captureCleanupNavigation(original_.source, physical_, surface_) == navigation_)) sourceChanged();
+    if (!(Source::captureCleanupNavigation(original_.source, physical_, surface_) == navigation_))
+        FullscreenReadValues::changed();
     return {display, *physicalUUID, *virtualUUID, binding_.ownedPreimage};
 }
 
@@ -225,7 +220,7 @@ QCoro::Task<void> CaptureFullscreenCleanup::runDisplayTeardown() {
     capture_.cleanupObservationNumeric_.erase("cleanupAuthorityFailure");
     const auto physicalUUID = platform::DisplayServices::uuid(physical_);
     const auto virtualUUID = platform::DisplayServices::uuid(surface_);
-    if (!physicalUUID || !virtualUUID) sourceChanged();
+    if (!physicalUUID || !virtualUUID) FullscreenReadValues::changed();
     physicalUUID_ = *physicalUUID;
     virtualUUID_ = *virtualUUID;
     authority_ = NativeFullscreenPreimageAuthority{0, binding_.ownedPreimage, std::nullopt, false};

@@ -7,6 +7,7 @@
 #include "native/App/diagnostics/DiagnosticErrorCode.h"
 #include "native/App/pairing/MacError.h"
 #include "native/SpacesRuntime/NativeFullscreenTeardownJournal.h"
+#include "native/SpacesRuntime/fullscreen/FullscreenReadValues.h"
 #include "native/SpacesRuntime/fullscreen/NativeFullscreenCaptureSource.h"
 #include "native/SpacesRuntime/fullscreen/NativeFullscreenPendingAXReadiness.h"
 #include "native/SpacesRuntime/fullscreen/NativeFullscreenResolverDiagnostic.h"
@@ -23,18 +24,6 @@ using SourceFailure = NativeFullscreenSourceFailure;
 
 constexpr std::chrono::milliseconds kTeardownPause{100};
 constexpr std::chrono::milliseconds kUnoccupiedPause{100};
-
-[[noreturn]] void sourceChanged() { throw SourceFailure(SourceFailure::Case::changed); }
-
-bool isChanged(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const SourceFailure& error) {
-        return error == SourceFailure::Case::changed;
-    } catch (...) {
-        return false;
-    }
-}
 
 Source::SourceReturn sourceReturn(bool pending) { return pending ? Source::SourceReturn::pending : Source::SourceReturn::none; }
 
@@ -198,7 +187,7 @@ std::optional<NativeFullscreenObservation> CaptureFullscreenCleanup::cleanupObse
         if (!capture_.sourceLeftFullScreen_ || navigation_.returnsOriginalSource) {
             // A source still in full screen may be taken off its Space for a
             // moment by a compatibility app; the teardown reads again.
-            if (restoringPhase() && isChanged(failure) &&
+            if (restoringPhase() && SourceFailure::isChanged(failure) &&
                 (pendingSourceReturn_ || capture_.reclaimFromCompatibilityApp(navigation_.pid))) {
                 return std::nullopt;
             }
@@ -218,7 +207,7 @@ NativeFullscreenObservation CaptureFullscreenCleanup::tolerantRead(const std::fu
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!pendingSourceReturn_ || !restoringPhase() || !isChanged(failure)) std::rethrow_exception(failure);
+    if (!pendingSourceReturn_ || !restoringPhase() || !SourceFailure::isChanged(failure)) std::rethrow_exception(failure);
     // The owner may have moved on while the source's Space is still to come back.
     const auto navigation = rereadNavigation();
     if (!navigation) std::rethrow_exception(failure);
@@ -251,15 +240,15 @@ bool CaptureFullscreenCleanup::absorbUnavailable(int64_t phase) {
 }
 
 void CaptureFullscreenCleanup::confirmPhase(int64_t phase, bool adapterConfirmed) {
-    if (!adapterConfirmed || !adapter_->nativeFullscreenOwnedPreimageMatches()) sourceChanged();
+    if (!adapterConfirmed || !adapter_->nativeFullscreenOwnedPreimageMatches()) FullscreenReadValues::changed();
     const auto bytes = adapter_->nativeFullscreenOwnedPreimageData();
-    if (!bytes) sourceChanged();
+    if (!bytes) FullscreenReadValues::changed();
     authority_.confirmed(phase, *bytes, true);
 }
 
 std::string CaptureFullscreenCleanup::ownedPreimage() const {
     const auto bytes = adapter_->nativeFullscreenOwnedPreimageData();
-    if (!bytes) sourceChanged();
+    if (!bytes) FullscreenReadValues::changed();
     return *bytes;
 }
 

@@ -10,4 +10,14 @@ const char* NativeFullscreenSourceFailure::sentence(Case value) {
     return "";
 }
 
+bool NativeFullscreenSourceFailure::isChanged(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const NativeFullscreenSourceFailure& error) {
+        return error == Case::changed;
+    } catch (...) {
+        return false;
+    }
+}
+
 }  // namespace vantoro

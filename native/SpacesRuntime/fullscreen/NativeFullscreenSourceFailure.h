@@ -18,6 +18,9 @@ public:
     bool operator==(Case other) const { return value_ == other; }
 
     static const char* sentence(Case value);
+    // The stored failure is this one with the case `changed`: the only case
+    // a later read of the same source may clear.
+    static bool isChanged(const std::exception_ptr& failure);
 
 private:
     Case value_;

@@ -18,6 +18,7 @@
 #include "native/SpacesRuntime/runs/RunHolds.h"
 #include "native/bridge/VTNativeSpaceBridge.h"
 #include "platform/mac/DisplayServices.h"
+#include "platform/tasks/Clock.h"
 #include "tests/app/capture/FullscreenSourceCapture.h"
 #include "tests/spaces/SpacesFixtures.h"
 #include "tests/support/RunTask.h"
@@ -35,6 +36,9 @@ using Event = CaptureFullscreenCleanup::Event;
 // The fullscreen source's capture, then its stop through the display teardown.
 class CaptureFullscreenTeardownTest : public FullscreenSourceCapture {
 protected:
+    // A browser asking for the main display: no private display to adapt.
+    inline static const json kMain = {{"width", 1280}, {"height", 720}, {"scale", 2}, {"virtual", false}};
+
     void SetUp() override {
         FullscreenSourceCapture::SetUp();
         originalMode = platform::DisplayServices::currentMode(1);
@@ -62,37 +66,35 @@ protected:
         for (const auto& [arg0, arg1] : events()) n += arg1 == static_cast<int64_t>(event);
         return n;
     }
-    // The display the private display's Spaces belong to once the capture runs.
-    uint32_t spacesDisplay() const {
-        const auto mac = simulatedMac().read();
-        for (const auto& display : mac.displays) {
-            for (const auto& space : display.spaces)
-                if (space.id == s.space) return display.id;
-        }
-        return 0;
+    // Viewer's window on a new desktop beside S, selected where S is shown,
+    // with Viewer in front. Decided in one transaction: whether the physical
+    // display or the private one holds S's Space while it mirrors is the
+    // machine's own business, and the desktop must be shown where S is.
+    void bringViewerDesktopToFront() {
+        simulatedMac().transact([&](sim::SimState& state) {
+            const auto holder = std::find_if(state.displays.begin(), state.displays.end(),
+                                             [&](const sim::Display& display) { return display.space(s.space) != nullptr; });
+            ASSERT_NE(holder, state.displays.end());
+            const uint64_t desktop = state.addSpace(holder->id, sim::SpaceType::ordinary);
+            const int32_t viewer = SimScenario::addApp(state, "Viewer");
+            SimScenario::addWindow(state, viewer, {desktop});
+            state.setCurrentSpace(state.displayOfSpace(desktop)->id, desktop);
+            state.activateApp(viewer);
+        });
     }
     bool displayOneAsItWas() const {
         return platform::DisplayServices::currentMode(1) == originalMode && platform::DisplayServices::mirrorsDisplay(1) == 0;
     }
     // From the moment the cleanup reaches its pre-journal observation, the
-    // frontmost application answers `pid`; for `lasting` when given.
+    // frontmost application answers `pid`; for `lasting` of the clock's time
+    // after the stage was seen, when given.
     void answerFrontmostDuringObservation(int32_t pid, std::optional<std::chrono::milliseconds> lasting) {
         watch_ = std::make_unique<QTimer>();
-        watch_->setInterval(5);
-        QObject::connect(watch_.get(), &QTimer::timeout, [this, pid, lasting] {
-            const auto stage = capture().cleanupDiagnosticStage();
-            if (!armedAt_ && stage == "fullscreen-current-owner-navigation") return;
-            if (!armedAt_ && stage == "fullscreen-prejournal-source-or-owner-observation") {
-                armedAt_ = std::chrono::steady_clock::now();
-                return;
-            }
-            if (armedAt_ && lasting && std::chrono::steady_clock::now() - *armedAt_ >= *lasting) {
-                simulatedMac().transact([](sim::SimState& state) {
-                    std::erase_if(state.faults,
-                                  [](const sim::FaultRule& rule) { return rule.operation == "frontmostApplication"; });
-                });
-                watch_->stop();
-            }
+        watch_->setInterval(1);
+        QObject::connect(watch_.get(), &QTimer::timeout, [this, lasting] {
+            if (capture().cleanupDiagnosticStage() != "fullscreen-prejournal-source-or-owner-observation") return;
+            watch_->stop();
+            if (lasting) ending_.emplace(endFrontmostAnswerAfter(*lasting));
         });
         watch_->start();
         // The first observation follows the navigation without a pause: the
@@ -105,16 +107,34 @@ protected:
                               {"value", {{"pid", pid}}}};
         addFaults(json::array({{{"operation", "osBuild"}, {"effect", "mutate"}, {"value", json::array({command})}}}));
     }
-    int32_t addViewer() {
-        return simulatedMac().transact([](sim::SimState& state) { return SimScenario::addApp(state, "Viewer"); });
+    // The observation's retries pause on the test's clock, so the answer ends
+    // on that clock too, between the same pauses every run.
+    QCoro::Task<void> endFrontmostAnswerAfter(std::chrono::milliseconds lasting) {
+        auto pausing = platform::Clock::current().pause(lasting);
+        co_await std::move(pausing);
+        stageWhenAnswerEnded = capture().cleanupDiagnosticStage();
+        simulatedMac().transact([](sim::SimState& state) {
+            std::erase_if(state.faults, [](const sim::FaultRule& rule) { return rule.operation == "frontmostApplication"; });
+        });
+    }
+    // An app whose process has ended since: answered in front, it can be
+    // neither followed as the new owner (no process to prove) nor taken for
+    // the source, so each observation finds the source no longer in front.
+    int32_t endedViewer() {
+        return simulatedMac().transact([](sim::SimState& state) {
+            const int32_t viewer = SimScenario::addApp(state, "Viewer");
+            state.endProcess(viewer);
+            return viewer;
+        });
     }
 
     std::optional<platform::DisplayMode> originalMode;
     std::vector<std::string> notices;
+    std::string stageWhenAnswerEnded;
 
 private:
     std::unique_ptr<QTimer> watch_;
-    std::optional<std::chrono::steady_clock::time_point> armedAt_;
+    std::optional<QCoro::Task<void>> ending_;
 };
 
 TEST_F(CaptureFullscreenTeardownTest, TheStopTearsTheDisplayDownAndReturnsTheSourceToItsSpace) {
@@ -157,22 +177,12 @@ TEST_F(CaptureFullscreenTeardownTest, TheStopTearsTheDisplayDownAndReturnsTheSou
     EXPECT_TRUE(notices.empty());
 }
 
-// Disabled until the display-only cleanup's pre-journal readiness read is
-// understood against the simulated Mac: the stop is held with "held
-// (readiness not proven)" or ends in an exception; whether the read or the
-// scene is wrong is not settled yet.
-TEST_F(CaptureFullscreenTeardownTest, DISABLED_AnotherAppInFrontOnAnotherSpaceMakesADisplayOnlyCleanup) {
+// The owner went to another desktop and another app is in front there: only
+// the display is restored, and S stays where the owner left it.
+TEST_F(CaptureFullscreenTeardownTest, AnotherAppInFrontOnAnotherSpaceMakesADisplayOnlyCleanup) {
     ASSERT_EQ(startError(kPrivate), "") << "at stage " << capture().startFailureStage();
     const auto directory = run();
-    const uint32_t display = spacesDisplay();
-    ASSERT_NE(display, 0u);
-    simulatedMac().transact([&](sim::SimState& state) {
-        const uint64_t desktop = state.addSpace(display, sim::SpaceType::ordinary);
-        const int32_t viewer = SimScenario::addApp(state, "Viewer");
-        SimScenario::addWindow(state, viewer, {desktop});
-        state.setCurrentSpace(display, desktop);
-        state.activateApp(viewer);
-    });
+    bringViewerDesktopToFront();
     expectHeldStop = false;
     ASSERT_EQ(stop(), "") << "at stage " << capture().cleanupDiagnosticStage();
 
@@ -190,16 +200,18 @@ TEST_F(CaptureFullscreenTeardownTest, DISABLED_AnotherAppInFrontOnAnotherSpaceMa
     EXPECT_FALSE(capture().pendingFullscreenReturn());
 }
 
-// Disabled until the frontmost-application fault reaches the pre-journal
-// observation: laid by a "mutate" rule on "osBuild" during the navigation,
-// it was never seen there (no observation was retried).
-TEST_F(CaptureFullscreenTeardownTest, DISABLED_AnotherAppAnsweringInFrontForASecondIsObservedAgainUntilTheSourceIsBack) {
+// Another app answers in front for the first second of the observation:
+// each failed observation is taken again after its pause, and once the
+// source answers again the teardown runs.
+TEST_F(CaptureFullscreenTeardownTest, AnotherAppAnsweringInFrontForASecondIsObservedAgainUntilTheSourceIsBack) {
     ASSERT_EQ(startError(kPrivate), "") << "at stage " << capture().startFailureStage();
     const auto directory = run();
-    answerFrontmostDuringObservation(addViewer(), std::chrono::milliseconds(1000));
+    answerFrontmostDuringObservation(endedViewer(), std::chrono::milliseconds(1000));
     expectHeldStop = false;
     ASSERT_EQ(stop(), "") << "at stage " << capture().cleanupDiagnosticStage();
-    EXPECT_GE(count(Event::observationRetried), 3u);
+    EXPECT_EQ(stageWhenAnswerEnded, "fullscreen-prejournal-source-or-owner-observation")
+        << "the observation was still being taken again when the source answered in front again";
+    EXPECT_EQ(count(Event::observationRetried), 1u) << "a repeated event is noted once";
     EXPECT_EQ(count(Event::observationFailed), 0u);
     const auto ledger = teardownLedger(directory);
     ASSERT_TRUE(ledger);
@@ -207,17 +219,18 @@ TEST_F(CaptureFullscreenTeardownTest, DISABLED_AnotherAppAnsweringInFrontForASec
     EXPECT_TRUE(displayOneAsItWas());
 }
 
-// Disabled for the same fault injection as the test above: the stop completed
-// as though no other application answered in front.
-TEST_F(CaptureFullscreenTeardownTest, DISABLED_AnotherAppAnsweringInFrontForGoodHoldsTheStopBeforeAnythingIsJournaled) {
+// Another app answers in front for good: after the observation's five
+// seconds the stop is held before its journal exists, and both a direct start
+// and a browser session's fresh connection are refused.
+TEST_F(CaptureFullscreenTeardownTest, AnotherAppAnsweringInFrontForGoodHoldsTheStopBeforeAnythingIsJournaled) {
     ASSERT_EQ(startError(kPrivate), "") << "at stage " << capture().startFailureStage();
     const auto directory = run();
     const auto adapter = capture().virtualAdapter();
-    answerFrontmostDuringObservation(addViewer(), std::nullopt);
-    const auto began = std::chrono::steady_clock::now();
+    answerFrontmostDuringObservation(endedViewer(), std::nullopt);
+    const double began = platform::Clock::current().uptimeSeconds();
     const std::string changed = NativeFullscreenSourceFailure::sentence(NativeFullscreenSourceFailure::Case::changed);
     EXPECT_EQ(stop(), changed);
-    EXPECT_GE(std::chrono::steady_clock::now() - began, std::chrono::seconds(5));
+    EXPECT_GE(platform::Clock::current().uptimeSeconds() - began, CaptureFullscreenCleanup::kObservationWindowSeconds);
     std::vector<int64_t> failedWith;
     for (const auto& [arg0, arg1] : events())
         if (arg1 == static_cast<int64_t>(Event::observationFailed)) failedWith.push_back(arg0);
@@ -229,7 +242,13 @@ TEST_F(CaptureFullscreenTeardownTest, DISABLED_AnotherAppAnsweringInFrontForGood
     EXPECT_TRUE(capture().nativeFullscreenOriginal());
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(notices[0], std::string(CaptureStopTexts::noticeDisplayReview) + CaptureStopTexts::noticeDetails + changed);
-    EXPECT_EQ(startError(kPrivate), CaptureStopTexts::startRefusedDisplayReview);
+    EXPECT_EQ(startError(kMain), CaptureStopTexts::startRefusedDisplayReview);
+    try {
+        capture().requireFreshConnectionReady(false);
+        ADD_FAILURE() << "a fresh connection was admitted";
+    } catch (const std::exception& refusal) {
+        EXPECT_STREQ(refusal.what(), CaptureController::cleanupHeldText);
+    }
 }
 
 }  // namespace

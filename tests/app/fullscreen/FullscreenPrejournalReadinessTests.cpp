@@ -50,15 +50,7 @@ struct Script {
             observation.frame.width = *answer;
             return observation;
         };
-        ops.retryable = [](const std::exception_ptr& failure) {
-            try {
-                std::rethrow_exception(failure);
-            } catch (const SourceFailure& error) {
-                return error == SourceFailure::Case::changed;
-            } catch (...) {
-                return false;
-            }
-        };
+        ops.retryable = SourceFailure::isChanged;
         ops.pause = [this]() -> QCoro::Task<void> {
             ++pauses;
             clock += 0.1;
