@@ -11,7 +11,9 @@
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <utility>
 
+#include "native/App/canvas/DesktopAdaptation.h"
 #include "native/App/canvas/NativeFullscreenCanvasPolicy.h"
 #include "native/App/capture/CaptureController.h"
 #include "native/App/capture/NativeFullscreenReadiness.h"
@@ -241,8 +243,14 @@ QCoro::Task<int64_t> CaptureController::adaptForFullscreenStartSource(CaptureSta
             static_cast<uint8_t>(run.adaptationOrdinal + 1), run.inputEpoch, [this, &run] { return fullscreenStartValid(run); });
         ownedFullscreenAdaptation_ = OwnedFullscreenAdaptation(std::move(preparation), run.adapter);
         code = 7007;
+        // The first adaptation gives way to any local input with the route in
+        // effect. A growth of the canvas runs under the start's own test:
+        // input seen before a check cancels it, and only input arriving while
+        // the display is read takes the route and still navigates.
+        auto hooks = ownedAdaptationHooks(run);
+        hooks.stillValid = [this, &run] { return fullscreenStartValid(run); };
         auto adapting = DesktopAdaptation::adaptDesktop(*run.adapter, static_cast<uint64_t>(width), static_cast<uint64_t>(height),
-                                                        static_cast<int>(scale), ownedAdaptationHooks(run),
+                                                        static_cast<int>(scale), std::move(hooks),
                                                         DesktopAdaptation::Ownership::protectedFullscreenSource);
         const int used = co_await std::move(adapting);
         run.adaptationOrdinal += 1;

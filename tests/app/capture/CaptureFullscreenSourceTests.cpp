@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "native/App/canvas/DesktopAdaptation.h"
 #include "native/App/canvas/NativeFullscreenCanvas.h"
 #include "native/App/canvas/NativeFullscreenInitialCanvasPlan.h"
 #include "native/App/capture/CaptureController.h"
@@ -23,7 +24,9 @@
 #include "native/SpacesRuntime/session/NativeSpacesSession.h"
 #include "native/bridge/VTDesktopAdapter.h"
 #include "platform/files/UserDefaults.h"
+#include "platform/tasks/CancellationToken.h"
 #include "platform/tasks/Clock.h"
+#include "platform/types/Size.h"
 #include "tests/app/capture/FullscreenSourceCapture.h"
 #include "tests/spaces/SpacesFixtures.h"
 #include "tests/support/RunTask.h"
@@ -40,9 +43,10 @@ protected:
     void pauseRealTime(std::chrono::milliseconds duration) { runTask(platform::Clock::current().pause(duration)); }
 
     // The start's error text under the caller's test `stillValid`, empty when it streamed.
-    std::string startWith(json request, std::function<bool()> stillValid) {
+    std::string startWith(json request, std::function<bool()> stillValid,
+                          std::optional<platform::Size> minimumAppSize = std::nullopt) {
         try {
-            runTask(capture().start(std::move(request), std::move(stillValid), {}, std::nullopt, false));
+            runTask(capture().start(std::move(request), std::move(stillValid), {}, minimumAppSize, false));
         } catch (const std::exception& error) {
             return error.what();
         }
@@ -85,6 +89,35 @@ protected:
     bool noted(int64_t code) {
         const auto codes = evidenceCodes();
         return std::find(codes.begin(), codes.end(), code) != codes.end();
+    }
+    // The start's error text as the owned-fullscreen probe bound to the
+    // player's window, asking for an initial canvas 1440 points wide.
+    std::string startAsInitialCanvasProbe() {
+        const auto source = s.source();
+        capture().setProcessArguments({"VantoroMac", "--probe-capture", LocalOwnedFullscreenProbe::option,
+                                       std::to_string(source.window.pid), std::to_string(source.window.id),
+                                       std::to_string(source.window.processEpoch), "--native-spaces", "--retina-phone",
+                                       NativeFullscreenInitialCanvasPlan::option, "1440"});
+        capture().localOwnedFullscreenProbe = LocalOwnedFullscreenProbe{source.window};
+        return startError(kPrivate);
+    }
+    // The start's error text when the app layout must stay whole (a minimum
+    // app size), so the source is read once before the overflow baseline
+    // and once more before the private display is prepared.
+    std::string startKeepingTheLayout() { return startWith(kPrivate, {}, platform::Size{800, 600}); }
+    // Once the fit has begun, the first growth of the private display runs
+    // `script` on the Mac as it resizes the display.
+    std::function<bool()> duringTheGrowth(json script) {
+        return changingAtStage(7, [script = std::move(script)](sim::SimState& state) {
+            SimScenario::addFault(state, "applyVirtualDisplaySettings", sim::FaultEffect::mutate, script);
+        });
+    }
+    // Makes the player's window spill past the display after its first change,
+    // so that the fit grows the canvas once.
+    void spillOnce() {
+        simulatedMac().transact([&](sim::SimState& state) {
+            state.setFullScreenSpill(sim::FullScreenSpill{s.player, 0, 0, 40, 0, 1});
+        });
     }
 };
 
@@ -150,10 +183,7 @@ TEST_F(CaptureFullscreenSourceTest, TheSourceIsPreservedOnThePrivateDisplayAndSt
 }
 
 TEST_F(CaptureFullscreenSourceTest, ASourceThatSpillsPastTheCanvasGrowsItOnceUnderASecondNavigation) {
-    // After the first display change the app keeps its window 40 points past the right edge.
-    simulatedMac().transact([&](sim::SimState& state) {
-        state.setFullScreenSpill(sim::FullScreenSpill{s.player, 0, 0, 40, 0, 1});
-    });
+    spillOnce();
     ASSERT_EQ(startError(kPrivate), "") << "at stage " << capture().startFailureStage();
     const auto written = records();
     ASSERT_EQ(written.size(), 2u);
@@ -163,6 +193,72 @@ TEST_F(CaptureFullscreenSourceTest, ASourceThatSpillsPastTheCanvasGrowsItOnceUnd
     EXPECT_EQ(capture().nativeFullscreenNavigationToken()->id, written[1].id) << "the newer token replaced the first";
     EXPECT_EQ(capture().nativeFullscreenNavigationToken()->adaptationOrdinal, 1);
     EXPECT_EQ(capture().startFailureStage(), 9);
+}
+
+// The fit grows the canvas at scale 1 only, so a growth has one scale to try.
+TEST_F(CaptureFullscreenSourceTest, AGrowthThePrivateDisplayRefusesFailsTheStartAndLeavesThePreparedGrowthForTheStop) {
+    spillOnce();
+    const auto stillValid = changingAtStage(7, [](sim::SimState& state) {
+        // Both refresh rates the display is offered at.
+        SimScenario::addFault(state, "applyVirtualDisplaySettings", sim::FaultEffect::fail, nullptr, 0, 2);
+    });
+    EXPECT_EQ(startWith(kPrivate, stillValid), DesktopAdaptation::kNotAdaptedText);
+    EXPECT_TRUE(simulatedMac().read().faults.empty());
+    EXPECT_EQ(capture().startFailureStage(), 7);
+    EXPECT_EQ(records().size(), 1u) << "no navigation followed the growth";
+    EXPECT_TRUE(capture().ownedFullscreenAdaptation()) << "the prepared growth stays for the stop";
+    ASSERT_TRUE(capture().nativeFullscreenNavigationToken());
+    EXPECT_EQ(capture().nativeFullscreenNavigationToken()->adaptationOrdinal, 0);
+    EXPECT_FALSE(noted(7007)) << "the adaptation's own message carries no event";
+}
+
+TEST_F(CaptureFullscreenSourceTest, LocalInputDuringAGrowthCancelsTheStartAndLeavesThePreparedGrowthForTheStop) {
+    spillOnce();
+    // A click reaches the player while the display is resized; the growth's
+    // next check sees it.
+    const json press = json::array({{{"command", "postInputEvent"}, {"type", 1}, {"pid", s.player}}});
+    EXPECT_EQ(startWith(kPrivate, duringTheGrowth(press)), platform::CancellationError().what());
+    EXPECT_EQ(capture().startFailureStage(), 7);
+    EXPECT_FALSE(capture().windows().arrangementYielded()) << "the growth did not take the route in effect";
+    EXPECT_EQ(records().size(), 1u) << "no navigation followed the growth";
+    EXPECT_TRUE(capture().ownedFullscreenAdaptation()) << "the prepared growth stays for the stop";
+    EXPECT_FALSE(noted(7007));
+}
+
+TEST_F(CaptureFullscreenSourceTest, AKeptLayoutWithTheSameSourceOnBothReadingsProceeds) {
+    ASSERT_EQ(startKeepingTheLayout(), "") << "at stage " << capture().startFailureStage();
+    EXPECT_TRUE(capture().sourceOverflowBaseline());
+    ASSERT_TRUE(capture().nativeFullscreenOriginal());
+    EXPECT_EQ(capture().nativeFullscreenOriginal()->source, s.source());
+    const auto written = records();
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0].phase, RecordPhase::confirmed);
+}
+
+TEST_F(CaptureFullscreenSourceTest, AKeptLayoutWhoseSourceMovedBetweenTheReadingsIsRefusedBeforeAnyDisplayEffect) {
+    // Just after the first reading the player's window goes to another
+    // fullscreen Space, which becomes current: the overflow baseline is taken
+    // of it there, but the second reading finds another source. The first
+    // reading reads the source twice (once more for its presentation), each
+    // time asking twice whether other apps' windows may be read; the next
+    // asking opens the layout sample that follows it.
+    constexpr uint32_t kFirstReadingTrustChecks = 4;
+    const uint64_t moved =
+        simulatedMac().transact([](sim::SimState& state) { return state.addSpace(1, sim::SpaceType::fullscreen); });
+    const json move = json::array({{{"command", "moveWindowToSpace"}, {"window", s.window}, {"space", moved}},
+                                   {{"command", "setCurrentSpace"}, {"display", 1}, {"space", moved}}});
+    simulatedMac().transact([&](sim::SimState& state) {
+        SimScenario::addFault(state, "axIsProcessTrusted", sim::FaultEffect::mutate, move, kFirstReadingTrustChecks);
+    });
+    EXPECT_EQ(startKeepingTheLayout(), NativeFullscreenSourceFailure(NativeFullscreenSourceFailure::Case::changed).what());
+    EXPECT_TRUE(simulatedMac().read().faults.empty());
+    ASSERT_TRUE(capture().sourceOverflowBaseline());
+    EXPECT_EQ(capture().sourceOverflowBaseline()->binding().space, moved) << "the baseline was taken of the moved window";
+    EXPECT_EQ(capture().startFailureStage(), 86);
+    EXPECT_FALSE(capture().nativeFullscreenOriginal());
+    EXPECT_FALSE(capture().ownedDisplaySession());
+    ASSERT_TRUE(capture().virtualAdapter());
+    EXPECT_EQ(capture().virtualAdapter()->displayID(), 0u) << "no private display was made";
 }
 
 TEST_F(CaptureFullscreenSourceTest, ThePairShowingAnotherDesktopWhenTheSourceIsNavigatedToHoldsTheRunForReview) {
@@ -239,13 +335,7 @@ TEST_F(CaptureFullscreenSourceTest, ALateCompatibilitySourceOnThePortraitRequest
 }
 
 TEST_F(CaptureFullscreenSourceTest, TheProbesInitialCanvasMakesThePrivateDisplayTheFitStartsFrom) {
-    const auto source = s.source();
-    capture().setProcessArguments({"VantoroMac", "--probe-capture", LocalOwnedFullscreenProbe::option,
-                                   std::to_string(source.window.pid), std::to_string(source.window.id),
-                                   std::to_string(source.window.processEpoch), "--native-spaces", "--retina-phone",
-                                   NativeFullscreenInitialCanvasPlan::option, "1440"});
-    capture().localOwnedFullscreenProbe = LocalOwnedFullscreenProbe{source.window};
-    ASSERT_EQ(startError(kPrivate), "") << "at stage " << capture().startFailureStage();
+    ASSERT_EQ(startAsInitialCanvasProbe(), "") << "at stage " << capture().startFailureStage();
     // 1440 points wide in the request's 16:9, at scale 1.
     EXPECT_EQ(preparedCanvas(), (NativeFullscreenCanvas{1440, 810, 1}));
     EXPECT_EQ(capture().geometry().desktopScale, 1);
@@ -253,13 +343,7 @@ TEST_F(CaptureFullscreenSourceTest, TheProbesInitialCanvasMakesThePrivateDisplay
 
 TEST_F(CaptureFullscreenSourceTest, TheProbesInitialCanvasWithoutAFullscreenSourceChangesNoDisplay) {
     simulatedMac().transact([&](sim::SimState& state) { state.setCurrentSpace(1, s.desktop); });
-    const auto source = s.source();
-    capture().setProcessArguments({"VantoroMac", "--probe-capture", LocalOwnedFullscreenProbe::option,
-                                   std::to_string(source.window.pid), std::to_string(source.window.id),
-                                   std::to_string(source.window.processEpoch), "--native-spaces", "--retina-phone",
-                                   NativeFullscreenInitialCanvasPlan::option, "1440"});
-    capture().localOwnedFullscreenProbe = LocalOwnedFullscreenProbe{source.window};
-    EXPECT_EQ(startError(kPrivate), NativeFullscreenSourceFailure(NativeFullscreenSourceFailure::Case::changed).what());
+    EXPECT_EQ(startAsInitialCanvasProbe(), NativeFullscreenSourceFailure(NativeFullscreenSourceFailure::Case::changed).what());
     EXPECT_FALSE(capture().ownedDisplaySession());
     EXPECT_FALSE(capture().nativeFullscreenOriginal());
 }
