@@ -118,6 +118,7 @@ QCoro::Task<SessionStarted> ControllerSessionCapture::startForSession(SessionSta
         requireValid(start);
         controller_->requireFreshConnectionReady(start.readinessRequestsVirtual);
         requireValid(start);
+        start.timing.note(*this, CaptureStartTiming::Point::admitted);
         // A canvas intent's window must still show before its canvas is made.
         auto probed = minimumLogicalSize(start);
         const auto minimum = co_await std::move(probed);
@@ -163,10 +164,12 @@ bool ControllerSessionCapture::physicalFirst(const SessionStart& start) const {
     return !(front && NativeCapCutCanvasPlan::isCompatibilityApp(front->bundleIdentifier, front->executablePath));
 }
 
-QCoro::Task<std::optional<platform::Size>> ControllerSessionCapture::minimumLogicalSize(const SessionStart& start) {
+QCoro::Task<std::optional<platform::Size>> ControllerSessionCapture::minimumLogicalSize(SessionStart& start) {
     if (!start.intent || start.originalOnly) co_return std::nullopt;
     auto probe = CanvasIntentProbe::minimumSize(*start.intent, platform::DisplayServices::mainDisplayID(), start.stillValid);
-    co_return co_await std::move(probe);
+    const auto minimum = co_await std::move(probe);
+    start.timing.note(*this, CaptureStartTiming::Point::canvasProbed);
+    co_return minimum;
 }
 
 QCoro::Task<void> ControllerSessionCapture::startStream(const SessionStart& start, json request,

@@ -59,7 +59,7 @@ private:
     QCoro::Task<void> stopBeforeStart(const SessionStart& start, bool inPlace);
     QCoro::Task<SessionStarted> startRequested(const SessionStart& start, std::optional<platform::Size> minimum, bool& inPlace);
     QCoro::Task<nlohmann::json> startWithRetries(const SessionStart& start, std::optional<platform::Size> minimum, bool& inPlace);
-    QCoro::Task<std::optional<platform::Size>> minimumLogicalSize(const SessionStart& start);
+    QCoro::Task<std::optional<platform::Size>> minimumLogicalSize(SessionStart& start);
     QCoro::Task<SessionStarted> fallBackToPhysical(const SessionStart& start, std::exception_ptr failure);
     QCoro::Task<void> startStream(const SessionStart& start, nlohmann::json request, std::optional<platform::Size> minimum,
                                   bool yieldToLocalInput);
