@@ -41,6 +41,7 @@
 #include "native/App/shell/CanvasLayoutSample.h"
 #include "native/App/shell/CanvasMonitorRun.h"
 #include "native/App/shell/CaptureDiagnostics.h"
+#include "native/App/shell/CaptureStartTiming.h"
 #include "native/App/shell/DelegateState.h"
 #include "native/App/shell/SessionFailure.h"
 #include "native/App/shell/SharedApplication.h"

@@ -82,7 +82,7 @@ QCoro::Task<void> AppDelegate::runCaptureStart(CaptureStartTicket ticket, Captur
     if (!operationValid(op)) co_return;
     const bool fresh = ticket.session == PhysicalDisplayRecoveryPolicy::Session::fresh;
     SessionStart start;
-    start.timing = timing;
+    start.timingMark = timing.mark();
     start.prepared = ticket.prepared;
     start.occasion.freshSession = fresh;
     start.occasion.restoringFit = ticket.fitRestoring == FitRestoring::yes;

@@ -24,8 +24,11 @@ public:
 
     // The first mark is now.
     CaptureStartTiming();
+    // Goes on from a mark taken earlier (system uptime).
+    explicit CaptureStartTiming(double mark) : mark_(mark) {}
 
     void note(SessionCapture& capture, Point point);
+    double mark() const { return mark_; }
 
 private:
     double mark_;
