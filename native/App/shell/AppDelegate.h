@@ -41,6 +41,7 @@
 #include "native/App/shell/CanvasLayoutSample.h"
 #include "native/App/shell/CanvasMonitorRun.h"
 #include "native/App/shell/CaptureDiagnostics.h"
+#include "native/App/shell/CaptureStartTiming.h"
 #include "native/App/shell/DelegateState.h"
 #include "native/App/shell/SessionFailure.h"
 #include "native/App/shell/SharedApplication.h"
@@ -383,7 +384,7 @@ private:
     void startCapture(nlohmann::json display, PhysicalDisplayRecoveryPolicy::Session session,
                       FitRestoring fitRestoring = FitRestoring::no, std::optional<CaptureCanvasIntent> intent = std::nullopt);
     bool operationValid(int64_t operation) const;
-    QCoro::Task<void> runCaptureStart(CaptureStartTicket ticket);
+    QCoro::Task<void> runCaptureStart(CaptureStartTicket ticket, CaptureStartTiming timing);
     void captureStartFailed(int64_t operation, const std::exception_ptr& failure);
     QCoro::Task<void> captureStarted(CaptureStartTicket ticket, nlohmann::json resolved, SessionStarted started);
     std::string startedStatus(const SessionStarted& started, const SessionDisplayFacts& facts) const;

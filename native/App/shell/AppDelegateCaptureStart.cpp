@@ -67,19 +67,22 @@ void AppDelegate::startCapture(json display, PhysicalDisplayRecoveryPolicy::Sess
     setStatus("Browser connected. Preparing your desktop…");
     refreshUI();
     captureTask_ = ShellTask::start([this, previous = captureTask_, ticket = std::move(ticket)]() -> QCoro::Task<void> {
+        CaptureStartTiming timing;
         if (previous) co_await previous->finished();
-        auto run = runCaptureStart(ticket);
+        timing.note(sessionCapture(), CaptureStartTiming::Point::previousStartEnded);
+        auto run = runCaptureStart(ticket, timing);
         co_await std::move(run);
     });
 }
 
 bool AppDelegate::operationValid(int64_t operation) const { return state_.enabled && state_.operation == operation; }
 
-QCoro::Task<void> AppDelegate::runCaptureStart(CaptureStartTicket ticket) {
+QCoro::Task<void> AppDelegate::runCaptureStart(CaptureStartTicket ticket, CaptureStartTiming timing) {
     const int64_t op = ticket.operation;
     if (!operationValid(op)) co_return;
     const bool fresh = ticket.session == PhysicalDisplayRecoveryPolicy::Session::fresh;
     SessionStart start;
+    start.timingMark = timing.mark();
     start.prepared = ticket.prepared;
     start.occasion.freshSession = fresh;
     start.occasion.restoringFit = ticket.fitRestoring == FitRestoring::yes;

@@ -118,8 +118,10 @@ QCoro::Task<SessionStarted> ControllerSessionCapture::startForSession(SessionSta
         requireValid(start);
         controller_->requireFreshConnectionReady(start.readinessRequestsVirtual);
         requireValid(start);
+        CaptureStartTiming timing(start.timingMark);
+        timing.note(*this, CaptureStartTiming::Point::admitted);
         // A canvas intent's window must still show before its canvas is made.
-        auto probed = minimumLogicalSize(start);
+        auto probed = minimumLogicalSize(start, timing);
         const auto minimum = co_await std::move(probed);
         auto requested = startRequested(start, minimum, inPlace);
         started = co_await std::move(requested);
@@ -163,10 +165,13 @@ bool ControllerSessionCapture::physicalFirst(const SessionStart& start) const {
     return !(front && NativeCapCutCanvasPlan::isCompatibilityApp(front->bundleIdentifier, front->executablePath));
 }
 
-QCoro::Task<std::optional<platform::Size>> ControllerSessionCapture::minimumLogicalSize(const SessionStart& start) {
+QCoro::Task<std::optional<platform::Size>> ControllerSessionCapture::minimumLogicalSize(const SessionStart& start,
+                                                                                        CaptureStartTiming& timing) {
     if (!start.intent || start.originalOnly) co_return std::nullopt;
     auto probe = CanvasIntentProbe::minimumSize(*start.intent, platform::DisplayServices::mainDisplayID(), start.stillValid);
-    co_return co_await std::move(probe);
+    const auto minimum = co_await std::move(probe);
+    timing.note(*this, CaptureStartTiming::Point::canvasProbed);
+    co_return minimum;
 }
 
 QCoro::Task<void> ControllerSessionCapture::startStream(const SessionStart& start, json request,

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "native/App/capture/CaptureController.h"
+#include "native/App/shell/CaptureStartTiming.h"
 #include "native/App/shell/SessionCapture.h"
 
 namespace vantoro::shell {
@@ -59,7 +60,7 @@ private:
     QCoro::Task<void> stopBeforeStart(const SessionStart& start, bool inPlace);
     QCoro::Task<SessionStarted> startRequested(const SessionStart& start, std::optional<platform::Size> minimum, bool& inPlace);
     QCoro::Task<nlohmann::json> startWithRetries(const SessionStart& start, std::optional<platform::Size> minimum, bool& inPlace);
-    QCoro::Task<std::optional<platform::Size>> minimumLogicalSize(const SessionStart& start);
+    QCoro::Task<std::optional<platform::Size>> minimumLogicalSize(const SessionStart& start, CaptureStartTiming& timing);
     QCoro::Task<SessionStarted> fallBackToPhysical(const SessionStart& start, std::exception_ptr failure);
     QCoro::Task<void> startStream(const SessionStart& start, nlohmann::json request, std::optional<platform::Size> minimum,
                                   bool yieldToLocalInput);

@@ -16,6 +16,9 @@ namespace vantoro::shell {
 // One capture start of a browser session as the delegate hands it to the
 // capture: the requests, the occasion and the session's validity.
 struct SessionStart {
+    // The start's last timing mark (system uptime): the capture notes its
+    // later timing points from it.
+    double timingMark = 0;
     // The request after the physical-display recovery prepared it: it
     // decides the in-place resize and what the stop before the start keeps.
     nlohmann::json prepared;

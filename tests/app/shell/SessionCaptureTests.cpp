@@ -18,8 +18,10 @@
 #include "native/App/capture/CaptureController.h"
 #include "native/App/diagnostics/DiagnosticFailureFile.h"
 #include "native/App/diagnostics/DiagnosticPreference.h"
+#include "native/App/diagnostics/NumericDiagnosticTrail.h"
 #include "native/App/pairing/IdentityStore.h"
 #include "native/App/shell/AppDelegate.h"
+#include "native/App/shell/CaptureStartTiming.h"
 #include "native/App/shell/ControllerCaptureStop.h"
 #include "native/App/shell/ControllerSessionCapture.h"
 #include "platform/files/Directories.h"
@@ -35,6 +37,7 @@
 #include "tests/support/BuildPaths.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/KeyringSession.h"
+#include "tests/support/SimScenario.h"
 #include "tests/support/WaitUntil.h"
 
 namespace vantoro::testing {
@@ -67,6 +70,11 @@ protected:
         std::filesystem::create_symlink(std::filesystem::path(testBundle()) / "Contents/MacOS/VantoroMac",
                                         helper_->bundle() / "Contents/MacOS/VantoroMac");
         setEnvironment("VANTORO_MAIN_BUNDLE", helper_->bundle().string());
+        // The private display's start qualifies this host by the bundle's
+        // source manifest, which must be a file of its own, as a release has.
+        std::filesystem::create_directories(helper_->bundle() / "Contents/Resources");
+        std::filesystem::copy_file(std::filesystem::path(testBundle()) / "Contents/Resources/release-source.json",
+                                   helper_->bundle() / "Contents/Resources/release-source.json");
         std::filesystem::create_directories(platform::Directories::applicationSupport());
         pairing_ = pairMacWithAccessOff(simulatedMac(), site());
         auto defaults = platform::UserDefaults::standard();
@@ -122,7 +130,7 @@ protected:
         helper_->script(lines, 1);
         auto& delegate = launch();
         delegate.enable();
-        EXPECT_TRUE(waitUntil([&] { return delegate.state().phase == "connected"; })) << status();
+        EXPECT_TRUE(waitUntil([&] { return delegate.state().phase == "connected"; })) << statusTrail();
         return delegate;
     }
 
@@ -150,24 +158,44 @@ protected:
         return found;
     }
 
-    static bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
-        return testing::waitUntil(done, limit);
+    // Keeps every status line seen while waiting: a session failure's
+    // sentence is soon replaced by the reconnect's.
+    bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+        return testing::waitUntil(
+            [&] {
+                if (delegate_ && (statuses_.empty() || statuses_.back() != status())) statuses_.push_back(status());
+                return done();
+            },
+            limit);
     }
 
     std::string status() const { return delegate_->status().text().toStdString(); }
+    // The status lines seen so far, one a line.
+    std::string statusTrail() const {
+        std::string trail;
+        for (const auto& line : statuses_) trail += line + "\n";
+        return trail;
+    }
 
     shell::SharedApplication application_{[] {}};
     std::shared_ptr<CaptureController> controller_ = std::make_shared<CaptureController>();
     std::unique_ptr<HelperDouble> helper_;
     std::unique_ptr<AppDelegate> delegate_;
     HostConfiguration pairing_;
+    std::vector<std::string> statuses_;
 };
 
 json mainDisplay(const char* requestId, int64_t scale) {
     return json{{"virtual", false}, {"scale", scale}, {"width", 1280}, {"height", 800}, {"requestId", requestId}};
 }
 
+json privateDisplay(const char* requestId) {
+    return json{{"virtual", true}, {"scale", 2}, {"width", 1280}, {"height", 720}, {"requestId", requestId}};
+}
+
 TEST_F(SessionCaptureTest, AStartStreamsTheMainDisplayAndAResizeIsAnsweredByItsOwnTransition) {
+    // The numeric trail records: the start's timing rows are read from it.
+    platform::UserDefaults::standard().setBool(DiagnosticPreference::key, true);
     json resize = mainDisplay(kResizeRequest, 1);
     resize["type"] = "resize";
     auto& delegate = connect(mainDisplay(kFirstRequest, 2), {resize});
@@ -192,8 +220,11 @@ TEST_F(SessionCaptureTest, AStartStreamsTheMainDisplayAndAResizeIsAnsweredByItsO
     EXPECT_EQ(appMessages("mac-screen-state").size(), 1u) << "a started session learns the screen's state";
     EXPECT_FALSE(delegate.canvasMonitor()) << "the physical display has no canvas to watch";
 
+    const auto resizedAt = std::chrono::steady_clock::now();
     sendInput(0);
     ASSERT_TRUE(waitUntil([&] { return messages(3).size() == 2; }));
+    const auto resizeTook =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - resizedAt).count();
     const auto transitions = appMessages("display-preparing");
     ASSERT_EQ(transitions.size(), 2u);
     EXPECT_NE(transitions[1].at("transitionId"), transitions[0].at("transitionId"));
@@ -202,6 +233,22 @@ TEST_F(SessionCaptureTest, AStartStreamsTheMainDisplayAndAResizeIsAnsweredByItsO
     EXPECT_EQ(resized.at("requestId"), kResizeRequest);
     EXPECT_EQ(delegate.state().displayRequest.at("scale"), 1);
     EXPECT_TRUE(waitUntil([&] { return delegate.state().phase == "connected"; }));
+
+    // The resize's start timed the wait for the start before it, then its
+    // stop and admission: each row the milliseconds since the mark before.
+    enum Column { ms = 1, stage = 4, duration = 5, arg0 = 6, arg1 = 7 };
+    std::vector<NumericDiagnosticTrail::Row> timing;
+    for (const auto& row : controller_->numericTrail().rows()) {
+        if (row[stage] == shell::CaptureStartTiming::stage && row[arg1] > 100) timing.push_back(row);
+    }
+    ASSERT_GE(timing.size(), 2u);
+    const auto& waited = timing[timing.size() - 2];
+    const auto& admitted = timing.back();
+    EXPECT_EQ(waited[arg1], 101);
+    EXPECT_EQ(admitted[arg1], 102);
+    EXPECT_EQ(admitted[arg0], 0);
+    EXPECT_NEAR(admitted[duration], admitted[ms] - waited[ms], 2) << "the admission's time runs from the previous mark";
+    EXPECT_LE(waited[duration] + admitted[duration], resizeTook);
 }
 
 TEST_F(SessionCaptureTest, AFocusRequestIsAnsweredEditableOnAFieldAndNotOnAButton) {
@@ -326,6 +373,98 @@ TEST_F(SessionCaptureTest, AWindowCycleIsAnsweredWithItsOutcome) {
     EXPECT_TRUE(mac.window(mail).fullscreen) << "the window was cycled onto the whole screen";
 }
 
+// A fresh session that asks for the private display is shown the physical
+// display first; once the Mac is calm the private display is restored.
+TEST_F(SessionCaptureTest, AFreshPrivateDisplaySessionRestoresItsFitAfterTheFirstPicture) {
+    auto& delegate = connect(privateDisplay(kFirstRequest));
+    const auto ready = [&] { return messages(3); };
+    ASSERT_TRUE(waitUntil([&] { return !ready().empty(); }));
+    EXPECT_EQ(ready()[0].at("virtual"), false) << "the first picture is the physical display";
+    EXPECT_EQ(ready()[0].at("requestId"), kFirstRequest);
+
+    ASSERT_TRUE(waitUntil([&] { return ready().size() == 2 && delegate.state().phase == "connected"; })) << statusTrail();
+    const json restored = ready()[1];
+    EXPECT_EQ(restored.at("virtual"), true);
+    EXPECT_EQ(restored.at("layoutChanged"), true);
+    EXPECT_EQ(restored.at("requestId"), "") << "the restore answers no viewer request";
+    EXPECT_EQ(delegate.state().displayRequest.at("virtual"), true);
+    EXPECT_FALSE(delegate.state().physicalFitRestore.pending);
+    EXPECT_EQ(status(), "Remote control active from " + delegate.browserLabel() + ". STOP access ends screen, audio and input.");
+
+    // The private display runs the canvas monitor; an app in front whose
+    // canvas is the one in force changes nothing over several of its ticks.
+    ASSERT_TRUE(delegate.canvasMonitor());
+    const size_t preparing = appMessages("display-preparing").size();
+    const auto settled = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (std::chrono::steady_clock::now() < settled) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_FALSE(delegate.canvasMonitor()->isFinished());
+    EXPECT_EQ(appMessages("display-preparing").size(), preparing);
+    EXPECT_EQ(ready().size(), 2u);
+}
+
+// A session that starts on a locked Mac keeps its restore for the unlock.
+TEST_F(SessionCaptureTest, ARestoreRecordedWhileLockedWaitsForTheUnlock) {
+    simulatedMac().transact([](sim::SimState& state) { state.screenLocked = true; });
+    auto& delegate = connect(privateDisplay(kFirstRequest));
+    const auto ready = [&] { return messages(3); };
+    ASSERT_TRUE(waitUntil([&] { return !ready().empty(); }));
+    EXPECT_EQ(ready()[0].at("virtual"), false);
+    ASSERT_TRUE(delegate.state().physicalFitRestore.pending);
+    EXPECT_EQ(delegate.state().physicalFitRestore.pending->trigger, PhysicalFitRestore::Trigger::unlock);
+    // Longer than the calmest restore takes: nothing happens while locked.
+    const auto settled = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (std::chrono::steady_clock::now() < settled) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(ready().size(), 1u);
+    EXPECT_TRUE(delegate.state().physicalFitRestore.pending);
+
+    simulatedMac().transact([](sim::SimState& state) { state.screenLocked = false; });
+    ASSERT_TRUE(waitUntil([&] { return ready().size() == 2 && delegate.state().phase == "connected"; })) << statusTrail();
+    EXPECT_EQ(ready()[1].at("virtual"), true);
+    EXPECT_EQ(delegate.state().displayRequest.at("virtual"), true);
+}
+
+// Control+Right that lands on the empty full-screen Space CapCut left
+// behind: the application steps on by itself, back from the last Space.
+TEST_F(SessionCaptureTest, AStepOntoAnEmptyCompatibilitySpaceIsSteppedOver) {
+    LayoutMac mac(simulatedMac());
+    const int32_t capCut = mac.change([](sim::SimState& state) {
+        sim::RunningApp app;
+        app.bundleIdentifier = "com.lemon.lvoverseas";
+        app.name = "CapCut";
+        app.executablePath = "/Applications/CapCut.app/Contents/MacOS/CapCut";
+        return state.addApp(app);
+    });
+    const uint32_t editor = mac.openWindow(capCut);
+    mac.requestFullScreen(editor);
+    ASSERT_TRUE(waitUntil([&] { return mac.window(editor).fullscreen; }));
+    const uint64_t desktop = testing::SimScenario::spacesOf(simulatedMac().read(), LayoutMac::kDisplay).front();
+    // The editor went back to the desktop; its full-screen Space, the last one, stays current and empty.
+    mac.change([&](sim::SimState& state) { state.moveWindowToSpace(editor, desktop); });
+    const auto arrows = [&](uint32_t keyCode) {
+        size_t count = 0;
+        for (const auto& event : simulatedMac().read().hid.log) count += event.keyCode == keyCode ? 1 : 0;
+        return count;
+    };
+    constexpr uint32_t kArrowLeft = 123;
+    constexpr uint32_t kArrowRight = 124;
+    const json controlDown{{"type", "key"}, {"code", "ControlLeft"}, {"down", true}};
+    const json rightDown{{"type", "key"}, {"code", "ArrowRight"}, {"down", true}};
+    connect(mainDisplay(kFirstRequest, 2), {controlDown, rightDown});
+    // The viewer's keys count once the display is ready: while the start
+    // still holds the owner's app in front, the source transition refuses them.
+    ASSERT_TRUE(waitUntil([&] { return !messages(3).empty() && !delegate_->state().sourceTransitionPending; }));
+    sendInput(0);
+    sendInput(1);
+    ASSERT_TRUE(waitUntil([&] { return arrows(kArrowRight) == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return arrows(kArrowLeft) == 2; })) << "an automatic press, down and up";
+    // The simulated Mac stays on the empty Space: two more steps follow, and no fourth.
+    ASSERT_TRUE(waitUntil([&] { return arrows(kArrowLeft) == 6; }));
+    const auto settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    while (std::chrono::steady_clock::now() < settled) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(arrows(kArrowLeft), 6u);
+    EXPECT_EQ(arrows(kArrowRight), 1u);
+}
+
 // A preview build whose session start cannot find its display: the start's
 // primary failure is kept as a private numeric file, with diagnostics off
 // leaving no trail behind.
@@ -358,7 +497,7 @@ TEST_F(SessionCaptureTest, APreviewStartFailingAtReadinessLeavesItsPrimaryFailur
         const auto generation = std::to_string(controller_->generation());
         return directory() / ("failure-" + std::to_string(::getpid()) + "-" + generation + "-primary.json");
     };
-    ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(primary()); })) << status();
+    ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(primary()); })) << statusTrail();
     const auto file = primary();
     const std::vector<std::pair<std::filesystem::path, unsigned>> modes{
         {file, 0600u}, {file.parent_path(), 0700u}, {root, 0700u}};
