@@ -402,6 +402,59 @@ TEST_F(SessionCaptureTest, AFreshPrivateDisplaySessionRestoresItsFitAfterTheFirs
     EXPECT_EQ(ready().size(), 2u);
 }
 
+// The private display was sized to keep a compatibility app's picture whole;
+// when the owner brings an ordinary app to the front, the canvas monitor
+// announces the change and, once the canvas gate releases it, restarts the
+// capture with the canvas the viewer asked for.
+TEST_F(SessionCaptureTest, AnOrdinaryAppReplacingACompatibilityAppInFrontGetsTheRequestedCanvas) {
+    LayoutMac mac(simulatedMac());
+    const int32_t blender = mac.change([](sim::SimState& state) {
+        sim::RunningApp app;
+        app.bundleIdentifier = "org.blenderfoundation.blender";
+        app.name = "Blender";
+        app.executablePath = "/Applications/Blender.app/Contents/MacOS/Blender";
+        return state.addApp(app);
+    });
+    // A floating panel is no window a CapCut refresh acts on: the start only
+    // plans a canvas that keeps the app's source size.
+    const uint32_t panel = mac.change([&](sim::SimState& state) {
+        return SimScenario::addWindow(state, blender, {state.display(LayoutMac::kDisplay)->currentSpace}, {200, 150, 900, 600},
+                                      "AXFloatingWindow");
+    });
+    mac.focus(panel);
+    auto& delegate = connect(privateDisplay(kFirstRequest));
+    const auto ready = [&] { return messages(3); };
+    ASSERT_TRUE(waitUntil([&] { return ready().size() == 1 && delegate.canvasMonitor(); })) << statusTrail();
+    EXPECT_EQ(ready()[0].at("virtual"), true) << "a compatibility app in front is streamed on the private display at once";
+    ASSERT_TRUE(controller_->geometry().sourceCanvasPlan);
+
+    const size_t preparing = appMessages("display-preparing").size();
+    const uint32_t mail = mac.change([](sim::SimState& state) {
+        const int32_t pid = SimScenario::addApp(state, "Mail");
+        return SimScenario::addWindow(state, pid, {state.mainDisplay()->currentSpace}, {240, 180, 800, 500});
+    });
+    mac.focus(mail);
+    ASSERT_TRUE(waitUntil([&] { return ready().size() == 2 && delegate.state().phase == "connected"; })) << statusTrail();
+    const auto transitions = appMessages("display-preparing");
+    ASSERT_EQ(transitions.size(), preparing + 2) << "the monitor's announcement, then the restart's preparation";
+    const json restarted = ready()[1];
+    EXPECT_EQ(restarted.at("transitionId"), transitions.back().at("transitionId"));
+    EXPECT_EQ(restarted.at("requestId"), "") << "the monitor's restart answers no viewer request";
+    EXPECT_EQ(restarted.at("layoutChanged"), true);
+    EXPECT_EQ(restarted.at("virtual"), true);
+    EXPECT_FALSE(controller_->geometry().sourceCanvasPlan) << "the ordinary app gets the canvas the viewer asked for";
+    EXPECT_EQ(delegate.state().canvasGate.attempts, 1);
+    EXPECT_FALSE(delegate.state().canvasGate.held);
+
+    // The new canvas is the one in force for the app in front: the new monitor leaves it be.
+    ASSERT_TRUE(delegate.canvasMonitor());
+    const auto settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    while (std::chrono::steady_clock::now() < settled) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_FALSE(delegate.canvasMonitor()->isFinished());
+    EXPECT_EQ(appMessages("display-preparing").size(), transitions.size());
+    EXPECT_EQ(ready().size(), 2u);
+}
+
 // A session that starts on a locked Mac keeps its restore for the unlock.
 TEST_F(SessionCaptureTest, ARestoreRecordedWhileLockedWaitsForTheUnlock) {
     simulatedMac().transact([](sim::SimState& state) { state.screenLocked = true; });
