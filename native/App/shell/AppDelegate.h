@@ -388,8 +388,6 @@ private:
     void captureStartFailed(int64_t operation, const std::exception_ptr& failure);
     QCoro::Task<void> captureStarted(CaptureStartTicket ticket, nlohmann::json resolved, SessionStarted started);
     std::string startedStatus(const SessionStarted& started, const SessionDisplayFacts& facts) const;
-    std::string startedCanvasKey(const nlohmann::json& resolved, const SessionStarted& started,
-                                 const SessionDisplayFacts& facts) const;
     void startDeferredOrientation(int64_t operation);
     // The capture's callbacks to the session, set once at launch.
     void connectCaptureCallbacks();

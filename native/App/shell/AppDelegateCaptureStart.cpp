@@ -4,6 +4,7 @@
 #include "native/App/input/NativeVideoContentMapping.h"
 #include "native/App/shell/AppDelegate.h"
 #include "native/App/shell/HelperEventMembers.h"
+#include "native/App/shell/StartedCanvasKey.h"
 #include "native/bridge/VTCurrentSpace.h"
 #include "platform/mac/DisplayServices.h"
 #include "platform/tasks/CancellationToken.h"
@@ -159,7 +160,7 @@ QCoro::Task<void> AppDelegate::captureStarted(CaptureStartTicket ticket, json re
     sendScreenState();
     setStatus(startedStatus(started, facts));
     refreshUI();
-    state_.canvasKey = startedCanvasKey(resolved, started, facts);
+    state_.canvasKey = StartedCanvasKey::of(resolved, started.started, facts, started.minimumLogicalSize);
     state_.canvasGate.candidate.reset();
     state_.canvasGate.count = 0;
     state_.canvasGate.inFlight = false;
@@ -221,27 +222,6 @@ std::string AppDelegate::startedStatus(const SessionStarted& started, const Sess
     }
     if (proportions) return std::string(kProportionsRetained) + kStopSentence;
     return "Remote control active from " + browserLabel() + ". " + kStopSentence;
-}
-
-std::string AppDelegate::startedCanvasKey(const json& resolved, const SessionStarted& started,
-                                          const SessionDisplayFacts& facts) const {
-    CaptureCanvasIntent intent;
-    intent.mode = facts.sourceCanvasPlan ? CaptureCanvasIntent::Mode::compatible : CaptureCanvasIntent::Mode::readable;
-    intent.width = Members::integer(resolved, "width").value_or(0);
-    intent.height = Members::integer(resolved, "height").value_or(0);
-    intent.scale = Members::integer(started.started, "scale").value_or(2);
-    if (facts.sourceCanvasPlan) {
-        platform::Size base{0, 0};
-        if (const auto* readability =
-                std::get_if<SourcePreservingCanvasPlan::CapCutReadability>(&facts.sourceCanvasPlan->basis)) {
-            base = readability->floor;
-        } else if (facts.originalSourceSize) {
-            base = *facts.originalSourceSize;
-        }
-        intent.minimumWidth = static_cast<int64_t>(std::max(0.0, base.width));
-        intent.minimumHeight = static_cast<int64_t>(std::max(0.0, base.height));
-    }
-    return intent.policyKey();
 }
 
 // An orientation flip the viewer asked for while connecting is applied once

@@ -125,6 +125,7 @@ QCoro::Task<SessionStarted> ControllerSessionCapture::startForSession(SessionSta
         const auto minimum = co_await std::move(probed);
         auto requested = startRequested(start, minimum, inPlace);
         started = co_await std::move(requested);
+        started.minimumLogicalSize = minimum;
     } catch (...) {
         failure = std::current_exception();
     }

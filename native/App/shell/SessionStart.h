@@ -10,6 +10,7 @@
 #include "native/App/canvas/CaptureCanvasIntent.h"
 #include "native/App/capture/CaptureInPlaceResize.h"
 #include "platform/mac/FrontmostApplication.h"
+#include "platform/types/Size.h"
 
 namespace vantoro::shell {
 
@@ -59,6 +60,8 @@ struct SessionStarted {
     nlohmann::json started;
     // The fallback gave way to the owner's local input.
     bool cancelledByLocalInput = false;
+    // The logical size a canvas intent's window needed, when the start had one.
+    std::optional<platform::Size> minimumLogicalSize;
 
     bool physical() const { return source != SessionStartSource::requested; }
 };
