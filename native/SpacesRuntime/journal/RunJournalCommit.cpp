@@ -4,6 +4,8 @@
 #include "native/SpacesRuntime/storage/RunWriterLock.h"
 #include "platform/encoding/Uuid.h"
 
+#include <utility>
+
 namespace vantoro::RunJournalCommit {
 
 void commit(const Target& target, State& state, const std::function<std::string()>& encode,
@@ -20,7 +22,7 @@ void commit(const Target& target, State& state, const std::function<std::string(
         state.poisoned = true;
         throw JournalError(JournalError::Case::unresolved);
     }
-    const std::string bytes = encode();
+    std::string bytes = encode();
     if (bytes.size() > target.limit) throw JournalError(JournalError::Case::bound);
     const std::string temporaryName = target.temporaryPrefix + platform::Uuid::random().string();
     try {
@@ -29,7 +31,7 @@ void commit(const Target& target, State& state, const std::function<std::string(
         state.poisoned = true;
         throw;
     }
-    state.persisted = bytes;
+    state.persisted = std::move(bytes);
 }
 
 }  // namespace vantoro::RunJournalCommit

@@ -114,18 +114,23 @@ std::optional<std::string> read(const std::filesystem::path& file, const ReadPol
     const auto opened = openPrivateFile(file, policy.limit);
     if (!opened) return std::nullopt;
     const int fd = opened->descriptor.get();
-    std::string bytes;
-    std::string chunk(policy.chunk, '\0');
+    // Each chunk is read straight onto the end of the result, which is sized
+    // from the file's status at the start: a journal is read back before
+    // every commit, and a copy or a regrowth per chunk cost more than the reads.
+    std::string bytes(static_cast<size_t>(opened->status.st_size) + policy.chunk, '\0');
+    size_t used = 0;
     while (true) {
-        const ssize_t count = ::read(fd, chunk.data(), chunk.size());
+        if (bytes.size() < used + policy.chunk) bytes.resize(used + policy.chunk);
+        const ssize_t count = ::read(fd, bytes.data() + used, policy.chunk);
         if (count < 0) {
             if (errno == EINTR) continue;
             fail(policy.readFailure);
         }
         if (count == 0) break;
-        if (bytes.size() + static_cast<size_t>(count) > policy.limit) fail(policy.overLimit);
-        bytes.append(chunk.data(), static_cast<size_t>(count));
+        if (used + static_cast<size_t>(count) > policy.limit) fail(policy.overLimit);
+        used += static_cast<size_t>(count);
     }
+    bytes.resize(used);
     if (policy.confirmStable) confirmStable(fd, file, opened->status, bytes.size());
     return bytes;
 }
