@@ -34,15 +34,28 @@ inline uint32_t addWindow(sim::SimState& state, int32_t pid, std::set<uint64_t> 
     return state.addWindow(window);
 }
 
+// An app under the identity of a real one (a compatibility app, a system
+// process of macOS), not yet started.
+inline sim::RunningApp knownApp(const std::string& bundleIdentifier, const std::string& name, const std::string& executablePath) {
+    sim::RunningApp app;
+    app.bundleIdentifier = bundleIdentifier;
+    app.name = name;
+    app.executablePath = executablePath;
+    return app;
+}
+
+// Starts that app and returns its pid.
+inline int32_t addKnownApp(sim::SimState& state, const std::string& bundleIdentifier, const std::string& name,
+                           const std::string& executablePath) {
+    return state.addApp(knownApp(bundleIdentifier, name, executablePath));
+}
+
 // Starts an app under the bundle identifier and executable a system process
 // of macOS has (the notification presenter, the login window), in front of
 // all others, and returns its pid.
 inline int32_t addFrontApp(sim::SimState& state, const std::string& bundleIdentifier, const std::string& name,
                            const std::string& executablePath) {
-    sim::RunningApp app;
-    app.bundleIdentifier = bundleIdentifier;
-    app.name = name;
-    app.executablePath = executablePath;
+    sim::RunningApp app = knownApp(bundleIdentifier, name, executablePath);
     app.frontmost = true;
     return state.addApp(app);
 }

@@ -18,10 +18,9 @@ platform::Size planBase(const SessionDisplayFacts& facts) {
     return facts.originalSourceSize.value_or(platform::Size{0, 0});
 }
 
-// A negative side counts as nothing; the key holds whole points.
-int64_t side(double base, std::optional<double> minimum) {
-    return static_cast<int64_t>(std::max(0.0, minimum ? std::max(base, *minimum) : base));
-}
+// The larger of the plan's side and the window's need; a negative side
+// counts as nothing, and the key holds whole points.
+int64_t side(double base, double need) { return static_cast<int64_t>(std::max({0.0, base, need})); }
 
 }  // namespace
 
@@ -34,8 +33,9 @@ std::string of(const nlohmann::json& resolved, const nlohmann::json& started, co
     intent.scale = Members::integer(started, "scale").value_or(2);
     if (facts.sourceCanvasPlan) {
         const platform::Size base = planBase(facts);
-        intent.minimumWidth = side(base.width, minimum ? std::optional(minimum->width) : std::nullopt);
-        intent.minimumHeight = side(base.height, minimum ? std::optional(minimum->height) : std::nullopt);
+        const platform::Size need = minimum.value_or(platform::Size{0, 0});
+        intent.minimumWidth = side(base.width, need.width);
+        intent.minimumHeight = side(base.height, need.height);
     }
     return intent.policyKey();
 }

@@ -13,11 +13,12 @@
 #include "native/App/layout/WindowLayoutPlan.h"
 #include "native/bridge/VTNativeSpaceBridge.h"
 #include "platform/files/UserDefaults.h"
-#include "platform/tasks/CancellationToken.h"
 #include "platform/mac/FrontmostApplication.h"
+#include "platform/tasks/CancellationToken.h"
 #include "tests/app/capture/CaptureFixture.h"
 #include "tests/app/layout/LayoutMac.h"
 #include "tests/support/RunTask.h"
+#include "tests/support/SimScenario.h"
 
 namespace vantoro {
 namespace {
@@ -43,11 +44,7 @@ protected:
 
     int32_t addCapCut() {
         return mac().change([](sim::SimState& state) {
-            sim::RunningApp app;
-            app.bundleIdentifier = kCapCutBundle;
-            app.name = "CapCut";
-            app.executablePath = kCapCutExecutable;
-            return state.addApp(app);
+            return testing::SimScenario::addKnownApp(state, kCapCutBundle, "CapCut", kCapCutExecutable);
         });
     }
     // The capture start's record of a native-fullscreen source window.

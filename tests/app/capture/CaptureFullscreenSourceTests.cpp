@@ -30,6 +30,7 @@
 #include "tests/app/capture/FullscreenSourceCapture.h"
 #include "tests/spaces/SpacesFixtures.h"
 #include "tests/support/RunTask.h"
+#include "tests/support/SimScenario.h"
 
 namespace vantoro::testing {
 namespace {
@@ -123,11 +124,8 @@ protected:
 
 // The video editor Resolve, a compatibility app, not in front, with one window on `space`.
 int32_t addEditor(sim::SimState& state, uint64_t space, bool fullscreen) {
-    sim::RunningApp app;
-    app.bundleIdentifier = "com.blackmagic-design.DaVinciResolve";
-    app.name = "DaVinci Resolve";
-    app.executablePath = "/Applications/DaVinci Resolve.app/Contents/MacOS/Resolve";
-    const int32_t pid = state.addApp(app);
+    const int32_t pid = SimScenario::addKnownApp(state, "com.blackmagic-design.DaVinciResolve", "DaVinci Resolve",
+                                                 "/Applications/DaVinci Resolve.app/Contents/MacOS/Resolve");
     const uint32_t window = SimScenario::addWindow(state, pid, {space}, FullscreenSourceScenario::kFrame);
     for (auto& w : state.windows) {
         if (w.number == window) w.fullscreen = fullscreen;

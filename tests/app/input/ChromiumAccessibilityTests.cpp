@@ -34,11 +34,7 @@ protected:
     // An app whose application element accepts the given Boolean attributes, all off.
     int32_t addApp(const std::string& bundle, const std::vector<std::string>& attributes, const std::string& executable = "") {
         return simulatedMac().transact([&](SimState& state) {
-            vantoro::sim::RunningApp app;
-            app.bundleIdentifier = bundle;
-            app.name = "App";
-            app.executablePath = executable;
-            const int32_t pid = state.addApp(app);
+            const int32_t pid = vantoro::testing::SimScenario::addKnownApp(state, bundle, "App", executable);
             auto& record = vantoro::sim::InterfaceTree::record(state, pid);
             for (const auto& attribute : attributes) record.appAttributes[attribute] = false;
             return pid;

@@ -409,11 +409,8 @@ TEST_F(SessionCaptureTest, AFreshPrivateDisplaySessionRestoresItsFitAfterTheFirs
 TEST_F(SessionCaptureTest, AnOrdinaryAppReplacingACompatibilityAppInFrontGetsTheRequestedCanvas) {
     LayoutMac mac(simulatedMac());
     const int32_t blender = mac.change([](sim::SimState& state) {
-        sim::RunningApp app;
-        app.bundleIdentifier = "org.blenderfoundation.blender";
-        app.name = "Blender";
-        app.executablePath = "/Applications/Blender.app/Contents/MacOS/Blender";
-        return state.addApp(app);
+        return SimScenario::addKnownApp(state, "org.blenderfoundation.blender", "Blender",
+                                        "/Applications/Blender.app/Contents/MacOS/Blender");
     });
     // A floating panel is no window a CapCut refresh acts on: the start only
     // plans a canvas that keeps the app's source size.
@@ -481,11 +478,8 @@ TEST_F(SessionCaptureTest, ARestoreRecordedWhileLockedWaitsForTheUnlock) {
 TEST_F(SessionCaptureTest, AStepOntoAnEmptyCompatibilitySpaceIsSteppedOver) {
     LayoutMac mac(simulatedMac());
     const int32_t capCut = mac.change([](sim::SimState& state) {
-        sim::RunningApp app;
-        app.bundleIdentifier = "com.lemon.lvoverseas";
-        app.name = "CapCut";
-        app.executablePath = "/Applications/CapCut.app/Contents/MacOS/CapCut";
-        return state.addApp(app);
+        return SimScenario::addKnownApp(state, "com.lemon.lvoverseas", "CapCut",
+                                        "/Applications/CapCut.app/Contents/MacOS/CapCut");
     });
     const uint32_t editor = mac.openWindow(capCut);
     mac.requestFullScreen(editor);
