@@ -6,6 +6,11 @@
 // byte comparison of the file on disk, and encoding the ledger. The ratio of
 // the two times is the journal's overhead over the floor.
 //
+// The read-back is a fixed step of every commit (the file must still hold the
+// bytes last written, read in the journal's 8,192-byte chunks), so a third
+// contender does the bare write after that same read: the commit's ratio to it
+// is what the rest of the commit costs.
+//
 // The ledger is a long run's: every intent but the last is a confirmed move
 // with its before and after snapshots, the last is a move in flight. Each
 // commit is one real journal operation on that last move (its compatibility
@@ -120,8 +125,16 @@ void bareReplace(const std::filesystem::path& directory, const std::string& byte
     ::close(dir);
 }
 
+// The floor with the read-back a commit makes first: the file read through
+// the journal's own secure reader and compared with the bytes last written.
+void readBackThenReplace(const std::filesystem::path& directory, const std::string& bytes) {
+    const auto stored = vantoro::DurableJournal::readSecure(directory / "intents.json");
+    check(stored == bytes, "read-back");
+    bareReplace(directory, bytes);
+}
+
 void compare(const std::filesystem::path& parent, int intents, int rounds) {
-    const ScratchDirectory journalHome(parent), bareHome(parent);
+    const ScratchDirectory journalHome(parent), bareHome(parent), readBackHome(parent);
     const vantoro::Ledger ledger = ledgerOf(intents);
     // The run as a long capture leaves it, built through the journal's own
     // operations: every move proven but the last, whose effect is unknown.
@@ -146,6 +159,7 @@ void compare(const std::filesystem::path& parent, int intents, int rounds) {
     };
     commit();
     const std::string bytes = *journal.persisted();
+    bareReplace(readBackHome.path, bytes);
     const vantoro::Ledger stored = journal.ledger();
     vantoro::EncodedLedger kept(stored);
     check(kept.encode() == bytes, "encoding with kept bytes");
@@ -165,11 +179,13 @@ void compare(const std::filesystem::path& parent, int intents, int rounds) {
     const auto measured = InterleavedRounds::run(
         {{"journal commit", [&] { return repeat(commit); }},
          {"bare write of the same bytes", [&] { return repeat([&] { bareReplace(bareHome.path, bytes); }); }},
+         {"bare write after the read-back", [&] { return repeat([&] { readBackThenReplace(readBackHome.path, bytes); }); }},
          {"commit's encoding, one intent changed", [&] { return repeat(encodeOneChange); }},
          {"whole ledger encoded afresh", [&] { return repeat([&] { check(!stored.encode().empty(), "encode"); }); }}},
         rounds);
     measured.printTable(kCommitsPerRun, "commit");
     measured.printRatio("journal commit", "bare write of the same bytes", RatioOf::time);
+    measured.printRatio("journal commit", "bare write after the read-back", RatioOf::time);
 }
 
 }  // namespace
