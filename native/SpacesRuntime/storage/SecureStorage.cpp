@@ -115,8 +115,8 @@ std::optional<std::string> read(const std::filesystem::path& file, const ReadPol
     if (!opened) return std::nullopt;
     const int fd = opened->descriptor.get();
     // Each chunk is read straight onto the end of the result, which is sized
-    // from the file's status at the start: a journal is read back before
-    // every commit, and a copy or a regrowth per chunk cost more than the reads.
+    // from the file's status at the start: a journal is read back whole before
+    // every commit, so no chunk is copied twice and the result rarely regrows.
     std::string bytes(static_cast<size_t>(opened->status.st_size) + policy.chunk, '\0');
     size_t used = 0;
     while (true) {
