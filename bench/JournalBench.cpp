@@ -119,7 +119,7 @@ void bareReplace(const std::filesystem::path& directory, const std::string& byte
     check(::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()), "write");
     check(::fsync(fd) == 0, "file sync");
     ::close(fd);
-    check(::rename(temporary.c_str(), (directory / "intents.json").c_str()) == 0, "rename");
+    check(::rename(temporary.c_str(), (directory / vantoro::DurableJournal::kFileName).c_str()) == 0, "rename");
     const int dir = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     check(dir >= 0 && ::fsync(dir) == 0, "directory sync");
     ::close(dir);
@@ -128,7 +128,7 @@ void bareReplace(const std::filesystem::path& directory, const std::string& byte
 // The floor with the read-back a commit makes first: the file read through
 // the journal's own secure reader and compared with the bytes last written.
 void readBackThenReplace(const std::filesystem::path& directory, const std::string& bytes) {
-    const auto stored = vantoro::DurableJournal::readSecure(directory / "intents.json");
+    const auto stored = vantoro::DurableJournal::readSecure(directory / vantoro::DurableJournal::kFileName);
     check(stored == bytes, "read-back");
     bareReplace(directory, bytes);
 }
