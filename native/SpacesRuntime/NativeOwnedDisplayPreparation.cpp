@@ -5,13 +5,10 @@
 #include <set>
 
 #include "native/SpacesRuntime/storage/JournalError.h"
+#include "native/SpacesRuntime/storage/JournalRequirements.h"
 
 namespace vantoro {
 namespace {
-
-void require(bool condition) {
-    if (!condition) throw JournalError(JournalError::Case::invalidProof);
-}
 
 void requireReachable(bool condition) {
     if (!condition) throw JournalError(JournalError::Case::corrupt);
@@ -23,34 +20,34 @@ constexpr std::array<const char*, 6> kPreimageSizes = {"width", "height", "modeW
 
 // One display state of the preimage: exactly the twelve keys, numbers, sizes positive.
 void requireDisplayState(const platform::JsonFields::Json& state) {
-    require(state.is_object() && state.size() == kPreimageKeys.size());
-    for (const char* key : kPreimageKeys) require(state.contains(key) && state.at(key).is_number());
-    for (const char* key : kPreimageSizes) require(state.at(key).get<double>() > 0);
+    requireProof(state.is_object() && state.size() == kPreimageKeys.size());
+    for (const char* key : kPreimageKeys) requireProof(state.contains(key) && state.at(key).is_number());
+    for (const char* key : kPreimageSizes) requireProof(state.at(key).get<double>() > 0);
 }
 
 uint64_t displayField(const platform::JsonFields::Json& state, const char* key) {
     const auto& value = state.at(key);
-    require(value.is_number_unsigned() || (value.is_number_integer() && value.get<int64_t>() >= 0));
+    requireProof(value.is_number_unsigned() || (value.is_number_integer() && value.get<int64_t>() >= 0));
     return value.get<uint64_t>();
 }
 
 // The preimage of the physical display mirroring the owned surface.
 void requireMirrorPreimage(const std::string& preimage, uint32_t physical, uint32_t surface) {
-    require(!preimage.empty() && preimage.size() <= NativeOwnedDisplayPreparation::kPreimageLimit);
+    requireProof(!preimage.empty() && preimage.size() <= NativeOwnedDisplayPreparation::kPreimageLimit);
     const auto json = platform::JsonFields::parse(preimage);
-    require(json.is_object() && json.size() == 1 && json.contains("states"));
+    requireProof(json.is_object() && json.size() == 1 && json.contains("states"));
     const auto& states = json.at("states");
-    require(states.is_array() && states.size() == 2);
+    requireProof(states.is_array() && states.size() == 2);
     std::set<uint64_t> ids;
     for (const auto& state : states) {
         requireDisplayState(state);
         const uint64_t id = displayField(state, "id");
         ids.insert(id);
         const uint64_t mirror = displayField(state, "mirror");
-        if (id == physical) require(mirror == surface);
-        if (id == surface) require(mirror == 0);
+        if (id == physical) requireProof(mirror == surface);
+        if (id == surface) requireProof(mirror == 0);
     }
-    require(ids == std::set<uint64_t>{physical, surface});
+    requireProof(ids == std::set<uint64_t>{physical, surface});
 }
 
 }  // namespace
@@ -77,10 +74,10 @@ void NativeOwnedDisplayPreparation::validate() const {
 }
 
 void NativeOwnedDisplayPreparation::observed(uint32_t newSurface, const std::string& uuid, const std::string& preimage) {
-    require(dispatchArmed && !cancelledBeforeDispatch && !released);
-    require(newSurface != 0 && newSurface != binding.physical && platform::Uuid::parse(uuid));
-    require(!surface || *surface == newSurface);
-    require(!surfaceUUID || *surfaceUUID == uuid);
+    requireProof(dispatchArmed && !cancelledBeforeDispatch && !released);
+    requireProof(newSurface != 0 && newSurface != binding.physical && platform::Uuid::parse(uuid));
+    requireProof(!surface || *surface == newSurface);
+    requireProof(!surfaceUUID || *surfaceUUID == uuid);
     requireMirrorPreimage(preimage, binding.physical, newSurface);
     surface = newSurface;
     surfaceUUID = uuid;
@@ -88,14 +85,14 @@ void NativeOwnedDisplayPreparation::observed(uint32_t newSurface, const std::str
 }
 
 void NativeOwnedDisplayPreparation::finish(const NativeOwnedDisplayRelease& release) {
-    require(dispatchArmed && !cancelledBeforeDispatch && !released);
-    require(release.physical == binding.physical && surface && *surface == release.retiredSurface);
-    require(surfaceUUID && *surfaceUUID == release.retiredUUID);
-    require(release.mode == binding.mode && release.bounds == binding.bounds);
-    require(release.physicalMain && release.physicalMirror == 0);
+    requireProof(dispatchArmed && !cancelledBeforeDispatch && !released);
+    requireProof(release.physical == binding.physical && surface && *surface == release.retiredSurface);
+    requireProof(surfaceUUID && *surfaceUUID == release.retiredUUID);
+    requireProof(release.mode == binding.mode && release.bounds == binding.bounds);
+    requireProof(release.physicalMain && release.physicalMirror == 0);
     const std::set<uint32_t> online(release.online.begin(), release.online.end());
-    require(release.online.size() <= 16 && online.size() == release.online.size());
-    require(online.count(binding.physical) != 0 && online.count(release.retiredSurface) == 0);
+    requireProof(release.online.size() <= 16 && online.size() == release.online.size());
+    requireProof(online.count(binding.physical) != 0 && online.count(release.retiredSurface) == 0);
     released = release;
 }
 

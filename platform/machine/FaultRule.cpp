@@ -4,7 +4,7 @@
 
 namespace vantoro::sim {
 namespace {
-constexpr EnumNames<FaultEffect, 3> kNames{
+constexpr EnumNames<FaultEffect, 3> kFaultEffectNames{
     {{FaultEffect::fail, "fail"}, {FaultEffect::returnValue, "return"}, {FaultEffect::mutate, "mutate"}}};
 
 bool isCommandList(const nlohmann::json& value) {
@@ -16,9 +16,11 @@ bool isCommandList(const nlohmann::json& value) {
 }
 }  // namespace
 
-void to_json(nlohmann::json& json, FaultEffect effect) { json = enumName(effect, kNames); }
+void to_json(nlohmann::json& json, FaultEffect effect) { json = enumName(effect, kFaultEffectNames); }
 
-void from_json(const nlohmann::json& json, FaultEffect& effect) { effect = enumFromName(json, kNames, "fault effect"); }
+void from_json(const nlohmann::json& json, FaultEffect& effect) {
+    effect = enumFromName(json, kFaultEffectNames, "fault effect");
+}
 
 void FaultRule::validate() const {
     if (operation.empty()) throw SimError(SimError::Case::invalid, "a fault rule needs an operation");

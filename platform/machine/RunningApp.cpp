@@ -5,15 +5,15 @@
 
 namespace vantoro::sim {
 namespace {
-constexpr EnumNames<ActivationPolicy, 3> kNames{{{ActivationPolicy::regular, "regular"},
-                                                 {ActivationPolicy::accessory, "accessory"},
-                                                 {ActivationPolicy::prohibited, "prohibited"}}};
+constexpr EnumNames<ActivationPolicy, 3> kActivationPolicyNames{{{ActivationPolicy::regular, "regular"},
+                                                                 {ActivationPolicy::accessory, "accessory"},
+                                                                 {ActivationPolicy::prohibited, "prohibited"}}};
 }
 
-void to_json(nlohmann::json& json, ActivationPolicy policy) { json = enumName(policy, kNames); }
+void to_json(nlohmann::json& json, ActivationPolicy policy) { json = enumName(policy, kActivationPolicyNames); }
 
 void from_json(const nlohmann::json& json, ActivationPolicy& policy) {
-    policy = enumFromName(json, kNames, "activation policy");
+    policy = enumFromName(json, kActivationPolicyNames, "activation policy");
 }
 
 platform::ActivationPolicy platformPolicy(ActivationPolicy policy) {

@@ -18,7 +18,7 @@ namespace {
 constexpr uint16_t kIntegerPCM = 1;
 constexpr uint16_t kFloatPCM = 3;
 
-SimError invalid(const std::filesystem::path& path, const std::string& why) {
+SimError notPlayable(const std::filesystem::path& path, const std::string& why) {
     return SimError(SimError::Case::invalid, path.string() + " is not a playable sound: " + why);
 }
 
@@ -74,7 +74,7 @@ SoundFile SoundFile::read(const std::filesystem::path& path) {
     if (!in) throw SimError(SimError::Case::notFound, path.string() + " cannot be opened");
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0) {
-        throw invalid(path, "no RIFF WAVE header");
+        throw notPlayable(path, "no RIFF WAVE header");
     }
     std::optional<Format> format;
     std::optional<std::string> data;
@@ -82,7 +82,7 @@ SoundFile SoundFile::read(const std::filesystem::path& path) {
         const std::string id = bytes.substr(at, 4);
         const size_t size = little32(bytes, at + 4);
         const size_t body = at + 8;
-        if (size > bytes.size() - body) throw invalid(path, "the " + id + " chunk runs past the end");
+        if (size > bytes.size() - body) throw notPlayable(path, "the " + id + " chunk runs past the end");
         if (id == "fmt " && size >= 16) {
             format =
                 Format{little16(bytes, body), little16(bytes, body + 2), little32(bytes, body + 4), little16(bytes, body + 14)};
@@ -92,11 +92,11 @@ SoundFile SoundFile::read(const std::filesystem::path& path) {
         // Chunks are padded to an even size.
         at = body + size + (size & 1);
     }
-    if (!format || !data) throw invalid(path, "no format or no data chunk");
+    if (!format || !data) throw notPlayable(path, "no format or no data chunk");
     const bool integer16 = format->encoding == kIntegerPCM && format->bits == 16;
     const bool float32 = format->encoding == kFloatPCM && format->bits == 32;
-    if (!integer16 && !float32) throw invalid(path, "only 16-bit integer and 32-bit float PCM are played");
-    if (format->channels < 1 || format->sampleRate < 1) throw invalid(path, "no channels or no sample rate");
+    if (!integer16 && !float32) throw notPlayable(path, "only 16-bit integer and 32-bit float PCM are played");
+    if (format->channels < 1 || format->sampleRate < 1) throw notPlayable(path, "no channels or no sample rate");
     SoundFile sound;
     sound.sampleRate = format->sampleRate;
     sound.channels = format->channels;

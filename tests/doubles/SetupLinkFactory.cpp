@@ -7,15 +7,9 @@
 #include "platform/encoding/P256SigningKey.h"
 #include "platform/encoding/RandomSource.h"
 #include "platform/encoding/Sha256.h"
+#include "tests/support/BytesOf.h"
 
 namespace vantoro::testing {
-namespace {
-
-std::span<const uint8_t> bytesOf(const std::string& text) {
-    return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
-}
-
-}  // namespace
 
 std::string SetupLinkFactory::randomToken(size_t length) {
     std::string token = platform::Base64::encodeURL(platform::SecureRandom::shared().bytes(length));

@@ -15,6 +15,7 @@
 #include "platform/encoding/RandomSource.h"
 #include "platform/encoding/Sha256.h"
 #include "platform/tasks/SystemClock.h"
+#include "tests/support/BytesOf.h"
 
 namespace vantoro::testing {
 namespace {
@@ -22,10 +23,6 @@ namespace {
 using nlohmann::ordered_json;
 
 constexpr int64_t kAllowedClockSkew = 5 * 60 * 1000;
-
-std::span<const uint8_t> bytesOf(const std::string& text) {
-    return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
-}
 
 // Strict base64url as the Mac writes it: no padding, one encoding per value.
 std::optional<std::vector<uint8_t>> decodeExact(const ordered_json& value) {

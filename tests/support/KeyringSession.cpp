@@ -25,6 +25,7 @@
 #include <openssl/rand.h>
 
 #include "platform/encoding/Sha256.h"
+#include "tests/support/SecretServiceName.h"
 
 extern char** environ;
 
@@ -59,7 +60,6 @@ Q_DECLARE_METATYPE(vantoro::testing::keyring::PlainSecret)
 namespace vantoro::testing {
 namespace {
 
-const QString kSecrets = QStringLiteral("org.freedesktop.secrets");
 const QString kServicePath = QStringLiteral("/org/freedesktop/secrets");
 const QString kServiceInterface = QStringLiteral("org.freedesktop.Secret.Service");
 const QString kLoginCollection = QStringLiteral("/org/freedesktop/secrets/collection/login");
@@ -122,7 +122,7 @@ std::string readFile(const std::filesystem::path& path) {
 
 QDBusMessage callSecrets(const QDBusConnection& bus, const QString& interface, const QString& method,
                          const QList<QVariant>& arguments) {
-    QDBusMessage call = QDBusMessage::createMethodCall(kSecrets, kServicePath, interface, method);
+    QDBusMessage call = QDBusMessage::createMethodCall(kSecretServiceName, kServicePath, interface, method);
     call.setArguments(arguments);
     return bus.call(call, QDBus::Block, 10'000);
 }
@@ -162,10 +162,9 @@ KeyringSession::KeyringSession() {
     setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
     // The process's own session-bus connection must be the private bus: one
     // made before this point would still talk to another Secret Service.
-    const QString owner = withBus(address_, [](const QDBusConnection& bus) {
-        return bus.interface()->serviceOwner(kSecrets).value();
-    });
-    if (QDBusConnection::sessionBus().interface()->serviceOwner(kSecrets).value() != owner) {
+    const QString owner =
+        withBus(address_, [](const QDBusConnection& bus) { return bus.interface()->serviceOwner(kSecretServiceName).value(); });
+    if (QDBusConnection::sessionBus().interface()->serviceOwner(kSecretServiceName).value() != owner) {
         throw std::runtime_error("the session bus was in use before the private keyring started");
     }
     std::atexit([] {
@@ -220,7 +219,7 @@ void KeyringSession::awaitLoginCollection() const {
         while (std::chrono::steady_clock::now() < deadline) {
             // Never ask before the daemon owns the name: the bus would start
             // a second, locked one.
-            if (bus.interface()->isServiceRegistered(kSecrets).value()) {
+            if (bus.interface()->isServiceRegistered(kSecretServiceName).value()) {
                 const QDBusMessage alias = callSecrets(bus, kServiceInterface, QStringLiteral("ReadAlias"),
                                                        {QStringLiteral("default")});
                 if (alias.type() == QDBusMessage::ReplyMessage &&

@@ -15,10 +15,11 @@
 #include <QProcess>
 #include <QThread>
 
+#include "tests/support/SecretServiceName.h"
+
 namespace vantoro::testing {
 namespace {
 
-const QString kSecrets = QStringLiteral("org.freedesktop.secrets");
 const QString kConnectionName = QStringLiteral("vantoro-secret-service-double");
 
 // A session bus that starts no service on demand: no <servicedir>.
@@ -79,7 +80,7 @@ SecretServiceDouble::SecretServiceDouble() : bus_(std::make_unique<QProcess>()),
     service_ = std::make_unique<Service>();
     QDBusConnection connection = QDBusConnection::connectToBus(QString::fromStdString(address_), kConnectionName);
     if (!connection.registerVirtualObject(QStringLiteral("/"), service_.get(), QDBusConnection::SubPath) ||
-        !connection.registerService(kSecrets)) {
+        !connection.registerService(kSecretServiceName)) {
         throw std::runtime_error("cannot own the Secret Service name on the private bus");
     }
     // Calls are answered on a thread of their own: the test's thread waits
@@ -89,7 +90,7 @@ SecretServiceDouble::SecretServiceDouble() : bus_(std::make_unique<QProcess>()),
 
     setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
     const QDBusConnection session = QDBusConnection::sessionBus();
-    if (!session.isConnected() || session.interface()->serviceOwner(kSecrets).value() != connection.baseService()) {
+    if (!session.isConnected() || session.interface()->serviceOwner(kSecretServiceName).value() != connection.baseService()) {
         throw std::runtime_error("the session bus was in use before the Secret Service double started");
     }
 }

@@ -24,8 +24,6 @@ namespace vantoro::ActiveCanvasLayoutProbe {
 
 namespace {
 
-using platform::Rect;
-
 // Processes of the system's own interface, never sampled in front.
 constexpr std::array<std::string_view, 5> kSystemInterface{"com.apple.dock", "com.apple.WindowManager",
                                                            "com.apple.systemuiserver", "com.apple.controlcenter",
@@ -56,8 +54,8 @@ struct Target {
 // The largest examined window so far.
 struct Largest {
     uint32_t window = 0;
-    Rect cg;
-    Rect ax;
+    platform::Rect cg;
+    platform::Rect ax;
 };
 
 // What the Accessibility pass gathers.
@@ -77,7 +75,7 @@ Front frontApp() {
     return Front{*front->pid, front->bundleIdentifier, front->executablePath, *started};
 }
 
-Rect viewportOf(uint32_t display) {
+platform::Rect viewportOf(uint32_t display) {
     const auto bounds = platform::DisplayServices::bounds(display);
     if (!bounds || !(bounds->width > 0) || !(bounds->height > 0)) unavailable();
     return *bounds;
@@ -111,7 +109,7 @@ uint64_t currentSpace(uint32_t display) { return VTNativeSpaceBridge::currentSpa
 
 // Every on-screen entry of the target must be whole; those that meet the
 // viewport are what the display shows of it.
-std::vector<CanvasVisibleGeometry> visibleGeometryOf(const nlohmann::json& entries, const Rect& viewport) {
+std::vector<CanvasVisibleGeometry> visibleGeometryOf(const nlohmann::json& entries, const platform::Rect& viewport) {
     std::vector<CanvasVisibleGeometry> visible;
     for (const auto& entry : entries) {
         const auto number = platform::WindowInfo::number(entry);
@@ -130,8 +128,8 @@ const nlohmann::json* entryOf(const nlohmann::json& entries, uint32_t number) {
     return nullptr;
 }
 
-ActiveCanvasObservedGeometry observed(const platform::AXUIElement& element, uint32_t number, int64_t layer, const Rect& cg,
-                                      const Rect& ax) {
+ActiveCanvasObservedGeometry observed(const platform::AXUIElement& element, uint32_t number, int64_t layer,
+                                      const platform::Rect& cg, const platform::Rect& ax) {
     using CanvasAccessibilityReads::boolean;
     ActiveCanvasObservedGeometry geometry{number, layer, cg, ax};
     geometry.subrole = ActiveCanvasObservedGeometry::subroleCode(CanvasAccessibilityReads::text(element, "AXSubrole"));
@@ -142,9 +140,9 @@ ActiveCanvasObservedGeometry observed(const platform::AXUIElement& element, uint
     return geometry;
 }
 
-void account(Pass& pass, const platform::AXUIElement& element, uint32_t number, int64_t layer, const Rect& cg, const Rect& ax,
-             const Rect& viewport) {
-    const auto area = [](const Rect& rect) { return rect.width * rect.height; };
+void account(Pass& pass, const platform::AXUIElement& element, uint32_t number, int64_t layer, const platform::Rect& cg,
+             const platform::Rect& ax, const platform::Rect& viewport) {
+    const auto area = [](const platform::Rect& rect) { return rect.width * rect.height; };
     if (!pass.largest || area(cg) > area(pass.largest->cg)) pass.largest = Largest{number, cg, ax};
     pass.examined.push_back(observed(element, number, layer, cg, ax));
     const auto required = CanvasGeometryRequirement::overflow(cg, ax, viewport);
@@ -156,14 +154,14 @@ void account(Pass& pass, const platform::AXUIElement& element, uint32_t number, 
 
 // One Accessibility window: skipped unless it is a window the display
 // shows with a readable frame.
-void examine(Pass& pass, const platform::AXUIElement& element, const nlohmann::json& entries, const Rect& viewport) {
+void examine(Pass& pass, const platform::AXUIElement& element, const nlohmann::json& entries, const platform::Rect& viewport) {
     const uint32_t number = VTNativeSpaceBridge::windowIdentifier(element);
     if (number == 0) return;
     const auto* entry = entryOf(entries, number);
     if (!entry) return;
     const auto bounds = platform::WindowInfo::bounds(*entry);
     if (!bounds) return;
-    const Rect cg = CanvasCoordinates::standardized(*bounds);
+    const platform::Rect cg = CanvasCoordinates::standardized(*bounds);
     if (!cg.intersects(viewport)) return;
     if (CanvasAccessibilityReads::text(element, "AXRole") != std::optional<std::string>("AXWindow")) return;
     const auto ax = CanvasAccessibilityReads::frame(element);
@@ -173,8 +171,8 @@ void examine(Pass& pass, const platform::AXUIElement& element, const nlohmann::j
     account(pass, element, number, *layer, cg, *ax, viewport);
 }
 
-Pass accessibilityPass(const std::vector<platform::AXUIElement>& windows, const nlohmann::json& entries, const Rect& viewport,
-                       double deadline) {
+Pass accessibilityPass(const std::vector<platform::AXUIElement>& windows, const nlohmann::json& entries,
+                       const platform::Rect& viewport, double deadline) {
     Pass pass;
     for (const auto& element : windows) {
         if (uptime() >= deadline) unavailable();
@@ -255,7 +253,7 @@ ActiveCanvasLayout sample(uint32_t display, double /*readableWidth*/, double /*r
     const Front front = frontApp();
     const auto rows = CanvasWindowList::read(CanvasWindowList::kOnScreenOptions);
     if (!rows) unavailable();
-    const Rect viewport = viewportOf(display);
+    const platform::Rect viewport = viewportOf(display);
     const Target target = targetOf(front, startupSource, display);
     requireSampledFront(front);
     const uint64_t space = currentSpace(display);

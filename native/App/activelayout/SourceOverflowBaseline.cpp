@@ -8,17 +8,15 @@ namespace vantoro {
 
 namespace {
 
-using Failure = SourceOverflowBaseline::Failure;
 using Decision = SourceOverflowBaseline::Decision;
 using Reason = SourceOverflowBaseline::Reason;
-using platform::Rect;
 
-platform::Size visibleSize(const Rect& rect, const Rect& viewport) {
+platform::Size visibleSize(const platform::Rect& rect, const platform::Rect& viewport) {
     const auto part = CanvasCoordinates::intersection(rect, viewport);
     return part ? platform::Size{part->width, part->height} : platform::Size{};
 }
 
-bool bothContained(const ActiveCanvasObservedGeometry& window, const Rect& viewport) {
+bool bothContained(const ActiveCanvasObservedGeometry& window, const platform::Rect& viewport) {
     return SourceOverflowBaseline::contained(window.cg, viewport) && SourceOverflowBaseline::contained(window.ax, viewport);
 }
 
@@ -50,7 +48,7 @@ bool sameIdentity(const ActiveCanvasLayout& layout, const SourceOverflowBaseline
 
 // The first on-screen window that meets the viewport without being examined
 // and does not lie inside it; 0 when there is none.
-uint32_t unexaminedOutside(const ActiveCanvasLayout& layout, const Rect& viewport) {
+uint32_t unexaminedOutside(const ActiveCanvasLayout& layout, const platform::Rect& viewport) {
     for (const auto& visible : layout.visibleGeometry) {
         if (!examined(layout, visible.window) && !SourceOverflowBaseline::contained(visible.cg, viewport)) return visible.window;
     }
@@ -60,14 +58,14 @@ uint32_t unexaminedOutside(const ActiveCanvasLayout& layout, const Rect& viewpor
 // A window outside the viewport that the baseline may allow: it is neither
 // main, focused, modal nor minimized (each read), says what kind it is,
 // belongs to the source's Space alone and shows part of itself.
-bool qualifiesAsAuxiliary(const ActiveCanvasObservedGeometry& window, uint64_t space, const Rect& viewport) {
+bool qualifiesAsAuxiliary(const ActiveCanvasObservedGeometry& window, uint64_t space, const platform::Rect& viewport) {
     const auto cg = visibleSize(window.cg, viewport);
     const auto ax = visibleSize(window.ax, viewport);
     return knownFalse(window.main) && knownFalse(window.focused) && knownFalse(window.modal) && knownFalse(window.minimized) &&
            window.subrole > 0 && onlyOn(window, space) && cg.width > 0 && cg.height > 0 && ax.width > 0 && ax.height > 0;
 }
 
-SourceOverflowBaseline::Allowance allowanceOf(const ActiveCanvasObservedGeometry& window, const Rect& viewport) {
+SourceOverflowBaseline::Allowance allowanceOf(const ActiveCanvasObservedGeometry& window, const platform::Rect& viewport) {
     return {window, CanvasOverflowEdges::of(window.cg, viewport), CanvasOverflowEdges::of(window.ax, viewport),
             visibleSize(window.cg, viewport), visibleSize(window.ax, viewport)};
 }
@@ -76,7 +74,7 @@ bool atLeast(const platform::Size& now, const platform::Size& recorded) {
     return now.width >= recorded.width && now.height >= recorded.height;
 }
 
-bool sameSize(const Rect& now, const Rect& recorded) {
+bool sameSize(const platform::Rect& now, const platform::Rect& recorded) {
     const auto a = CanvasCoordinates::standardized(now);
     const auto b = CanvasCoordinates::standardized(recorded);
     return a.width == b.width && a.height == b.height;
@@ -94,9 +92,9 @@ const char* SourceOverflowBaseline::Failure::message(Case value) {
     return "The original offscreen auxiliary could not be qualified. No additional display effect was issued.";
 }
 
-bool SourceOverflowBaseline::finite(const Rect& rect) { return CanvasCoordinates::usable(rect); }
+bool SourceOverflowBaseline::finite(const platform::Rect& rect) { return CanvasCoordinates::usable(rect); }
 
-bool SourceOverflowBaseline::contained(const Rect& inner, const Rect& outer) {
+bool SourceOverflowBaseline::contained(const platform::Rect& inner, const platform::Rect& outer) {
     return finite(inner) && finite(outer) && CanvasCoordinates::within(inner, outer);
 }
 
@@ -121,7 +119,7 @@ bool SourceOverflowBaseline::validFacts(const ActiveCanvasLayout& layout) {
                        [](const auto& visible) { return finite(visible.cg); });
 }
 
-SourceOverflowBaseline::SourceOverflowBaseline(Binding binding, const ActiveCanvasLayout& layout, const Rect& viewport)
+SourceOverflowBaseline::SourceOverflowBaseline(Binding binding, const ActiveCanvasLayout& layout, const platform::Rect& viewport)
     : binding_(std::move(binding)), originalViewport_(viewport) {
     const bool bound = finite(viewport) && binding_.physical != 0 && !binding_.physicalUUID.empty() && binding_.primary != 0;
     const auto* primary = examined(layout, binding_.primary);
@@ -152,7 +150,7 @@ bool SourceOverflowBaseline::sameKind(const ActiveCanvasObservedGeometry& window
 
 // The verdict on one examined window other than the primary; `accepted`
 // when it lies inside or keeps to its allowance.
-Decision SourceOverflowBaseline::judgeWindow(const ActiveCanvasObservedGeometry& window, const Rect& viewport,
+Decision SourceOverflowBaseline::judgeWindow(const ActiveCanvasObservedGeometry& window, const platform::Rect& viewport,
                                              Phase phase) const {
     const auto refuse = [&](Reason reason) { return Decision::refused(reason, window.window); };
     if (!bothFinite(window)) return refuse(Reason::invalidFrames);
@@ -173,7 +171,7 @@ Decision SourceOverflowBaseline::judgeWindow(const ActiveCanvasObservedGeometry&
     return Decision{true, 1};
 }
 
-Decision SourceOverflowBaseline::evaluate(const ActiveCanvasLayout& layout, const Rect& viewport, Phase phase) const {
+Decision SourceOverflowBaseline::evaluate(const ActiveCanvasLayout& layout, const platform::Rect& viewport, Phase phase) const {
     if (!sameIdentity(layout, binding_) || !finite(viewport) || !validFacts(layout)) {
         return Decision::refused(Reason::identity, binding_.primary);
     }
@@ -198,7 +196,7 @@ Decision SourceOverflowBaseline::evaluate(const ActiveCanvasLayout& layout, cons
     return Decision{true, retained, 0, Reason::accepted, layout.unboundRequiredWidth, layout.unboundRequiredHeight};
 }
 
-Decision SourceOverflowBaseline::strict(const ActiveCanvasLayout& layout, const Rect& viewport) {
+Decision SourceOverflowBaseline::strict(const ActiveCanvasLayout& layout, const platform::Rect& viewport) {
     if (!finite(viewport) || !validFacts(layout) || layout.examinedFrames.empty()) {
         return Decision::refused(Reason::invalidFrames, layout.window);
     }

@@ -6,6 +6,7 @@
 
 #include "native/App/audio/AudioMuteHistory.h"
 #include "native/App/audio/AudioMuteJournalFiles.h"
+#include "native/App/audio/AudioMuteJournalHeld.h"
 #include "native/App/audio/AudioMuteSnapshot.h"
 #include "native/App/audio/AudioMuteTerminal.h"
 #include "platform/encoding/Uuid.h"
@@ -14,9 +15,6 @@ namespace vantoro {
 namespace {
 
 namespace files = AudioMuteJournalFiles;
-using Case = AudioMuteJournalFailure::Case;
-
-void requireHeld(bool condition, const char* detail) { AudioMuteJournalFailure::require(condition, Case::held, detail); }
 
 // This process's parent, when it is still the process born at `birth`.
 bool parentIs(const AudioMuteSession& session) {

@@ -10,6 +10,7 @@
 #include "native/App/audio/AudioMuteCompletion.h"
 #include "native/App/audio/AudioMuteJournal.h"
 #include "native/App/audio/AudioMuteJournalFiles.h"
+#include "native/App/audio/AudioMuteJournalHeld.h"
 #include "platform/files/FileDescriptor.h"
 #include "platform/encoding/Uuid.h"
 
@@ -19,8 +20,6 @@ namespace {
 namespace files = AudioMuteJournalFiles;
 using Case = AudioMuteJournalFailure::Case;
 using State = AudioMuteJournal::EpisodeState;
-
-void requireHeld(bool condition, const char* detail) { AudioMuteJournalFailure::require(condition, Case::held, detail); }
 
 bool listed(const std::vector<std::string>& listing, const char* name) {
     return std::ranges::find(listing, name) != listing.end();

@@ -5,6 +5,7 @@
 #include "native/App/audio/AudioMuteHistory.h"
 #include "native/App/audio/AudioMuteJournal.h"
 #include "native/App/audio/AudioMuteJournalFiles.h"
+#include "native/App/audio/AudioMuteJournalHeld.h"
 #include "native/App/audio/AudioMuteSnapshot.h"
 #include "native/App/audio/AudioMuteTerminal.h"
 
@@ -12,9 +13,6 @@ namespace vantoro {
 namespace {
 
 namespace files = AudioMuteJournalFiles;
-using Case = AudioMuteJournalFailure::Case;
-
-void requireHeld(bool condition, const char* detail) { AudioMuteJournalFailure::require(condition, Case::held, detail); }
 
 std::vector<std::string> snapshotNames(const std::vector<std::string>& listing) {
     static const std::regex pattern("^[0-9]{3}\\.json$");

@@ -9,6 +9,7 @@
 #include "native/App/audio/AudioGuardReadiness.h"
 #include "native/App/audio/AudioMuteJournal.h"
 #include "native/App/audio/AudioMuteJournalFiles.h"
+#include "native/App/audio/AudioMuteJournalHeld.h"
 #include "platform/files/BundleInfo.h"
 #include "platform/tasks/Clock.h"
 #include "platform/files/Directories.h"
@@ -19,10 +20,6 @@ namespace {
 
 using Held = AudioMuteJournalFailure;
 constexpr auto pollInterval = std::chrono::milliseconds(10);
-
-void requireHeld(bool condition, const char* detail) {
-    AudioMuteJournalFailure::require(condition, AudioMuteJournalFailure::Case::held, detail);
-}
 
 double uptime() { return platform::Clock::current().uptimeSeconds(); }
 

@@ -3,20 +3,20 @@
 namespace vantoro {
 namespace {
 
-using Case = LocalAudioSilencerFailure::Case;
+using SilencerCase = LocalAudioSilencerFailure::Case;
 
 }  // namespace
 
 void LocalAudioRouteSilencer::silence() {
-    if (finished_) throw LocalAudioSilencerFailure(Case::held);
+    if (finished_) throw LocalAudioSilencerFailure(SilencerCase::held);
     const auto output = access_.defaultOutput();
-    if (!output) throw LocalAudioSilencerFailure(Case::unavailable);
+    if (!output) throw LocalAudioSilencerFailure(SilencerCase::unavailable);
     if (current_) {
         current_->silence();
         if (primary_ == output) return;
     }
     const auto targets = access_.targets();
-    if (targets.empty() || targets.front() != *output) throw LocalAudioSilencerFailure(Case::unavailable);
+    if (targets.empty() || targets.front() != *output) throw LocalAudioSilencerFailure(SilencerCase::unavailable);
     if (current_) leaveCurrentRoute();
     try {
         current_ = access_.acquire(targets);
@@ -30,7 +30,7 @@ void LocalAudioRouteSilencer::silence() {
 
 void LocalAudioRouteSilencer::leaveCurrentRoute() {
     current_->save("output-route-changed");
-    if (!current_->restore()) throw LocalAudioSilencerFailure(Case::held);
+    if (!current_->restore()) throw LocalAudioSilencerFailure(SilencerCase::held);
     access_.close(current_->records());
     current_.reset();
 }
@@ -39,13 +39,13 @@ void LocalAudioRouteSilencer::restore() {
     if (finished_) return;
     finished_ = true;
     if (current_) {
-        if (!current_->restore()) throw LocalAudioSilencerFailure(Case::held);
+        if (!current_->restore()) throw LocalAudioSilencerFailure(SilencerCase::held);
         access_.close(current_->records());
         current_.reset();
         return;
     }
     access_.close({});
-    if (acquisitionFailed_) throw LocalAudioSilencerFailure(Case::held);
+    if (acquisitionFailed_) throw LocalAudioSilencerFailure(SilencerCase::held);
 }
 
 std::vector<AudioMuteRecord> LocalAudioRouteSilencer::records() const {

@@ -8,7 +8,7 @@ namespace vantoro {
 namespace {
 
 using Phase = AudioMuteRecord::Phase;
-using Case = LocalAudioSilencerFailure::Case;
+using SilencerCase = LocalAudioSilencerFailure::Case;
 
 // At most 16 distinct targets with distinct ids and usable UIDs.
 bool acceptable(const std::vector<AudioMuteTarget>& targets) {
@@ -23,9 +23,9 @@ bool acceptable(const std::vector<AudioMuteTarget>& targets) {
 }  // namespace
 
 void LocalAudioSilencer::silence() {
-    if (finished_ || poisoned_) throw LocalAudioSilencerFailure(Case::held);
+    if (finished_ || poisoned_) throw LocalAudioSilencerFailure(SilencerCase::held);
     auto targets = access_.targets();
-    if (!acceptable(targets)) throw LocalAudioSilencerFailure(Case::unavailable);
+    if (!acceptable(targets)) throw LocalAudioSilencerFailure(SilencerCase::unavailable);
     std::ranges::sort(targets);
     if (!started_) {
         muteFirst(targets);
@@ -42,7 +42,7 @@ void LocalAudioSilencer::muteFirst(const std::vector<AudioMuteTarget>& targets) 
 
 void LocalAudioSilencer::mute(const AudioMuteTarget& target) {
     const auto original = readValue(target);
-    if (!original) throw LocalAudioSilencerFailure(Case::unavailable);
+    if (!original) throw LocalAudioSilencerFailure(SilencerCase::unavailable);
     owned_[target] = AudioMuteRecord{target, *original, Phase::observed, *original};
     save("original-mute-observed");
     if (*original == 1) {
@@ -57,31 +57,31 @@ void LocalAudioSilencer::mute(const AudioMuteTarget& target) {
         return;
     }
     change(target, Phase::held, readBack, "mute-write-unconfirmed");
-    throw LocalAudioSilencerFailure(Case::held);
+    throw LocalAudioSilencerFailure(SilencerCase::held);
 }
 
 void LocalAudioSilencer::recheck(const std::vector<AudioMuteTarget>& targets) {
     if (std::set<AudioMuteTarget>(targets.begin(), targets.end()) != initial_) {
         save("output-route-changed");
-        throw LocalAudioSilencerFailure(Case::ownerChanged);
+        throw LocalAudioSilencerFailure(SilencerCase::ownerChanged);
     }
     for (const auto& record : records()) {
-        if (record.phase != Phase::muted) throw LocalAudioSilencerFailure(Case::held);
+        if (record.phase != Phase::muted) throw LocalAudioSilencerFailure(SilencerCase::held);
         const auto value = readValue(record.target);
         if (!value) {
             change(record.target, Phase::held, std::nullopt, "mute-verification-unavailable");
-            throw LocalAudioSilencerFailure(Case::held);
+            throw LocalAudioSilencerFailure(SilencerCase::held);
         }
         if (*value == 0) {
             change(record.target, Phase::ownerChanged, 0, "owner-mute-change-preserved");
-            throw LocalAudioSilencerFailure(Case::ownerChanged);
+            throw LocalAudioSilencerFailure(SilencerCase::ownerChanged);
         }
     }
 }
 
 bool LocalAudioSilencer::restore() {
     finished_ = true;
-    if (poisoned_) throw LocalAudioSilencerFailure(Case::held);
+    if (poisoned_) throw LocalAudioSilencerFailure(SilencerCase::held);
     for (auto& [target, record] : owned_) {
         if (!record.settledCleanly()) restore(record);
     }

@@ -17,7 +17,7 @@ using platform::Size;
 constexpr double kReadableFloorWidth = 1280;
 constexpr double kReadableFloorHeight = 360;
 
-void require(bool condition) {
+void requireValidGeometry(bool condition) {
     if (!condition) throw SourceCanvasPlanFailure(SourceCanvasPlanFailure::Case::invalidGeometry);
 }
 
@@ -83,7 +83,7 @@ double refreshFloorWidth(Size original, double width, double height) {
 }  // namespace
 
 Plan Plan::make(Size original, int64_t width, int64_t height, int64_t scale) {
-    require(usable(original) && CanvasLimits::acceptsRequest(width, height, scale));
+    requireValidGeometry(usable(original) && CanvasLimits::acceptsRequest(width, height, scale));
     const Plan plan = recorded(PreserveOriginal{}, original, width, height, scale);
     const std::vector<int64_t> factors = scale == 2 ? std::vector<int64_t>{2, 1} : std::vector<int64_t>{1};
     for (const int64_t factor : factors) {
@@ -98,24 +98,25 @@ Plan Plan::make(Size original, int64_t width, int64_t height, int64_t scale) {
 }
 
 Plan Plan::makeCapCutReadability(Size original, Size floor, int64_t width, int64_t height, int64_t scale) {
-    require(usable(original) && std::isfinite(floor.width) && std::isfinite(floor.height) && floor.width >= kReadableFloorWidth &&
-            floor.height >= kReadableFloorHeight && CanvasLimits::acceptsRequest(width, height, scale));
+    requireValidGeometry(usable(original) && std::isfinite(floor.width) && std::isfinite(floor.height) &&
+                         floor.width >= kReadableFloorWidth && floor.height >= kReadableFloorHeight &&
+                         CanvasLimits::acceptsRequest(width, height, scale));
     const double minimumWidth = std::max(floor.width, double(width) * floor.height / double(height));
     const auto canvas = canvasOfWidth(minimumWidth, double(width), double(height));
-    require(canvas.has_value());
+    requireValidGeometry(canvas.has_value());
     return adapted(recorded(CapCutReadability{floor}, original, width, height, scale), *canvas, 1);
 }
 
 Plan Plan::makeCapCutRefresh(Size original, int64_t width, int64_t height, int64_t scale) {
     // Checked before the floor is searched so that the search is bounded; the
     // readability rule checks the same again.
-    require(usable(original) && CanvasLimits::acceptsRequest(width, height, scale));
+    requireValidGeometry(usable(original) && CanvasLimits::acceptsRequest(width, height, scale));
     const double floorWidth = refreshFloorWidth(original, double(width), double(height));
     return makeCapCutReadability(original, Size{floorWidth, kReadableFloorHeight}, width, height, scale);
 }
 
 Plan::PixelSize Plan::encodedSize(Size source, int64_t width, int64_t height, SourceDetail detail) {
-    require(usable(source) && width >= 1 && height >= 1);
+    requireValidGeometry(usable(source) && width >= 1 && height >= 1);
     double boxWidth = double(width);
     double boxHeight = double(height);
     if (detail == SourceDetail::preserve) {
@@ -127,7 +128,7 @@ Plan::PixelSize Plan::encodedSize(Size source, int64_t width, int64_t height, So
     const double shrink = std::min(std::sqrt(CanvasLimits::maxArea / (fittedWidth * fittedHeight)), 1.0);
     const double encodedWidth = std::floor(fittedWidth * shrink / 2) * 2;
     const double encodedHeight = std::floor(fittedHeight * shrink / 2) * 2;
-    require(encodedWidth >= 2 && encodedHeight >= 2 && CanvasLimits::withinUpperBounds(encodedWidth, encodedHeight));
+    requireValidGeometry(encodedWidth >= 2 && encodedHeight >= 2 && CanvasLimits::withinUpperBounds(encodedWidth, encodedHeight));
     return PixelSize{static_cast<int64_t>(encodedWidth), static_cast<int64_t>(encodedHeight)};
 }
 

@@ -9,6 +9,7 @@
 #include "native/App/canvas/NativeCapCutCanvasPlan.h"
 #include "native/App/capcut/CapCutFullscreenRefresh.h"
 #include "native/App/capture/CaptureController.h"
+#include "native/App/diagnostics/EvidenceTrailStage.h"
 #include "native/App/layout/LayoutWindow.h"
 #include "native/bridge/VTDesktopAdapter.h"
 #include "platform/mac/Accessibility.h"
@@ -19,7 +20,6 @@ namespace {
 
 constexpr double kForegroundTimeout = 0.2;
 // Trail rows of these steps: the evidence stage with the code of what happened.
-constexpr int64_t kEvidenceStage = 11;
 constexpr int64_t kSourceCycledOutCode = 7035;
 constexpr int64_t kForegroundReclaimedCode = 7042;
 constexpr int64_t kOwnerSpaceReturnedCode = 7043;

@@ -6,6 +6,7 @@
 #include "native/App/diagnostics/MatchedCaptureProbe.h"
 #include "native/App/diagnostics/NativeFullscreenCompositionProbe.h"
 #include "native/App/pairing/MacError.h"
+#include "native/SpacesRuntime/fullscreen/FullscreenReadValues.h"
 #include "native/SpacesRuntime/fullscreen/NativeFullscreenCaptureSource.h"
 #include "native/SpacesRuntime/fullscreen/NativeFullscreenSourceFailure.h"
 #include "native/bridge/VTDesktopAdapter.h"
@@ -17,7 +18,6 @@ namespace {
 using Failure = NativeFullscreenSourceFailure;
 
 [[noreturn]] void unavailable() { throw Failure(Failure::Case::unavailable); }
-[[noreturn]] void changed() { throw Failure(Failure::Case::changed); }
 
 // What the diagnostic was admitted for; anything else later is another capture.
 struct AdmittedCapture {
@@ -46,7 +46,9 @@ QCoro::Task<void> CaptureController::captureLocalCapcutCompositionDiagnostic(pla
     const Window bound = localOwnedFullscreenProbe->window;
     NativeFullscreenCompositionProbe::admitted(processArguments_, bound.pid, bound.id, bound.processEpoch);
     const NativeFullscreenSource& original = nativeFullscreenOriginal_->source;
-    if (!(original.window == bound) || original.space != NativeFullscreenCompositionProbe::pinnedSource().space) changed();
+    if (!(original.window == bound) || original.space != NativeFullscreenCompositionProbe::pinnedSource().space) {
+        FullscreenReadValues::changed();
+    }
     const AdmittedCapture admitted{
         generation_,
         windows_.interactionRevision(),
@@ -60,10 +62,10 @@ QCoro::Task<void> CaptureController::captureLocalCapcutCompositionDiagnostic(pla
         if (token.isCancelled() || generation_ != admitted.generation || stream() != admitted.stream ||
             virtual_ != admitted.adapter || windows_.interactionRevision() != admitted.interaction ||
             matchedProbe() != admitted.recorder) {
-            changed();
+            FullscreenReadValues::changed();
         }
         const auto observation = NativeFullscreenCaptureSource::observe(admitted.source, admitted.displays);
-        if (!NativeFullscreenCanvasPolicy::fullyVisible(observation)) changed();
+        if (!NativeFullscreenCanvasPolicy::fullyVisible(observation)) FullscreenReadValues::changed();
         return observation;
     };
     auto validate = [stillAdmitted]() {

@@ -15,6 +15,7 @@
 #include "native/App/diagnostics/DiagnosticErrorCode.h"
 #include "native/App/diagnostics/DiagnosticFailureFile.h"
 #include "native/App/diagnostics/DiagnosticPreference.h"
+#include "native/App/diagnostics/EvidenceTrailStage.h"
 #include "native/App/diagnostics/HeldCleanupReason.h"
 #include "native/App/diagnostics/SessionFailureError.h"
 #include "native/App/fullscreen/NativeFullscreenTeardownFailure.h"
@@ -37,7 +38,6 @@ namespace {
 using Json = nlohmann::json;
 
 // Trail codes of the failure evidence (stage 11, the code in arg1).
-constexpr int64_t kEvidenceStage = 11;
 constexpr int64_t kStartStageCode = 7100;
 constexpr int64_t kLocalInputCountCode = 7010;
 constexpr int64_t kLocalInputTypeCode = 7011;

@@ -18,6 +18,7 @@
 #include "native/App/capture/CaptureController.h"
 #include "native/App/capture/NativeFullscreenReadiness.h"
 #include "native/App/pairing/MacError.h"
+#include "native/SpacesRuntime/fullscreen/FullscreenReadValues.h"
 #include "native/SpacesRuntime/fullscreen/NativeFullscreenAdaptationPreparation.h"
 #include "native/SpacesRuntime/fullscreen/NativeFullscreenCaptureSource.h"
 #include "native/SpacesRuntime/fullscreen/NativeFullscreenSourceFailure.h"
@@ -54,8 +55,6 @@ struct StartProof {
     NativeFullscreenReadinessProof proof;
     bool operator==(const StartProof& other) const { return NativeFullscreenReadinessProof::sameReadiness(proof, other.proof); }
 };
-
-[[noreturn]] void changed() { throw Failure(Failure::Case::changed); }
 
 template <typename Probe>
 bool succeeds(const Probe& probe) {
@@ -165,7 +164,7 @@ NativeFullscreenReadinessProof CaptureController::fullscreenStartProof(
     if (!run.adapter->nativeFullscreenOwnedPreimageMatches()) {
         noteDiagnosticEvent(kEventStage, 0, 0, 7002);
         reportFullscreenStartFailure(run, "readiness-owned-display-proof", false);
-        changed();
+        FullscreenReadValues::changed();
     }
     return NativeFullscreenCaptureSource::startupReadinessProof(
         *run.fullscreenSource, {run.adapter->physicalDisplayID(), run.adapter->displayID(), run.captured, run.managed},
@@ -233,7 +232,7 @@ QCoro::Task<int64_t> CaptureController::adaptForFullscreenStartSource(CaptureSta
                                                                       int64_t scale) {
     if (run.adaptationOrdinal > kLastAdaptationOrdinal) {
         noteDiagnosticEvent(kEventStage, 0, 0, 7003);
-        changed();
+        FullscreenReadValues::changed();
     }
     // A fullscreen-source failure of each step is noted with its code and thrown again.
     int64_t code = 7004;
@@ -281,7 +280,7 @@ QCoro::Task<void> CaptureController::fitFullscreenStartSource(CaptureStartRun& r
     geometry_.desktopScale = canvas.scale;
     if (!run.adapter->nativeFullscreenOwnedPreimageMatches()) {
         noteDiagnosticEvent(kEventStage, 0, 0, 7005);
-        changed();
+        FullscreenReadValues::changed();
     }
     if (localOwnedFullscreenProbe) {
         localOwnedFullscreenProbe->requireExact(source.window);

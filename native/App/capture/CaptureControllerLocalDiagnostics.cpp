@@ -9,6 +9,7 @@
 #include "native/App/capture/CaptureController.h"
 #include "native/App/diagnostics/CleanupDiagnosticExport.h"
 #include "native/App/diagnostics/DiagnosticFailureFile.h"
+#include "native/App/diagnostics/EvidenceTrailStage.h"
 #include "native/App/diagnostics/NativeFrameDiagnostics.h"
 #include "native/SpacesRuntime/session/NativeSpacesSession.h"
 #include "native/bridge/VTCurrentSpace.h"
@@ -22,11 +23,7 @@ namespace vantoro {
 namespace {
 
 constexpr auto kMonitorInterval = std::chrono::seconds(1);
-// The trail stage of noted evidence; a context read is noted with no code.
-constexpr int64_t kEvidenceStage = 11;
 constexpr double kLongestReadMilliseconds = 1'000'000;
-
-double now() { return platform::Clock::current().uptimeSeconds(); }
 
 // Whole milliseconds, capped, in steps of ten: the trail keeps no finer timing.
 int64_t readDurationMilliseconds(double seconds) {
@@ -92,8 +89,8 @@ void CaptureController::startDiagnosticMonitoring(uint32_t display, const std::s
     if (!diagnostics_.collecting()) return;
     const auto token = diagnosticSampler().bind(stream.get(), generation);
     if (auto read = diagnosticContextRead(display, stream)) {
-        diagnosticSampler().sampleAsync(token, stream.get(), generation, now(), std::move(*read),
-                                        diagnosticReadReport(generation, stream));
+        diagnosticSampler().sampleAsync(token, stream.get(), generation, platform::Clock::current().uptimeSeconds(),
+                                        std::move(*read), diagnosticReadReport(generation, stream));
     }
     std::weak_ptr<CaptureController*> alive = alive_;
     std::weak_ptr<Stream> watched = stream;
@@ -121,8 +118,8 @@ QCoro::Task<void> CaptureController::monitorDiagnostics(std::weak_ptr<CaptureCon
         auto read = self->diagnosticContextRead(display, stream);
         if (!read) co_return;
         // A refusal (a read in flight, too soon) waits for the next turn.
-        self->diagnosticSampler().sampleAsync(token, stream.get(), generation, now(), std::move(*read),
-                                              self->diagnosticReadReport(generation, stream));
+        self->diagnosticSampler().sampleAsync(token, stream.get(), generation, platform::Clock::current().uptimeSeconds(),
+                                              std::move(*read), self->diagnosticReadReport(generation, stream));
     }
 }
 
@@ -150,7 +147,7 @@ std::optional<CaptureContextSampler::Read> CaptureController::diagnosticContextR
     DiagnosticContext& context = inputs.context;
     context.physicalDisplay = virtual_ ? virtual_->physicalDisplayID() : display;
     context.physicalSpace = VTCurrentSpace(context.physicalDisplay);
-    context.sampledAt = now();
+    context.sampledAt = platform::Clock::current().uptimeSeconds();
     inputs.managedSpace = nativeManagedDisplay_ != 0 ? VTCurrentSpace(nativeManagedDisplay_) : 0;
     inputs.nativeSpaces = nativeSpacesMode_;
     if (nativeSpacesMode_ && nativeSpacesSession_)

@@ -25,7 +25,7 @@
 namespace vantoro {
 namespace {
 
-using Case = NativeSpaceFailure::Case;
+using SpaceCase = NativeSpaceFailure::Case;
 
 // Mouse buttons down, mouse dragged, key down and scroll wheel: what the
 // owner does at the Mac when taking it back.
@@ -263,7 +263,7 @@ void CaptureController::beginLocalDesktopInspectionMonitoring() {
     const bool checkpoint = hasArgument("--probe-native-desktop-fit") && hasArgument("--desktop-qualified-checkpoint");
     const bool idle = !streamRunning() && !virtual_ && !nativeSpacesTask_;
     const bool free = !localDesktopInspectionMonitorOwned_ && !localInputMonitor_ && !globalInputMonitor_;
-    NativeSpaceFailure::require(checkpoint && idle && free, Case::cancelled);
+    NativeSpaceFailure::require(checkpoint && idle && free, SpaceCase::cancelled);
     const bool owned = observeLocalArrangementInput();
     if (owned && localInputMonitor_ && globalInputMonitor_) {
         localDesktopInspectionMonitorOwned_ = true;
@@ -288,11 +288,11 @@ nlohmann::ordered_json CaptureController::localDesktopInspectionInputEvidence() 
 
 QCoro::Task<std::shared_ptr<NativeSpaceAdapter>> CaptureController::discoverNativeDesktopCensus(std::filesystem::path directory) {
     const bool idle = !streamRunning() && !virtual_ && !nativeSpacesTask_;
-    NativeSpaceFailure::require(hasArgument("--desktop-census-preview") && idle, Case::cancelled);
+    NativeSpaceFailure::require(hasArgument("--desktop-census-preview") && idle, SpaceCase::cancelled);
     const bool owned = observeLocalArrangementInput();
     if (!owned || !localInputMonitor_ || !globalInputMonitor_) {
         finishLocalArrangementInput(owned);
-        throw NativeSpaceFailure(Case::cancelled);
+        throw NativeSpaceFailure(SpaceCase::cancelled);
     }
     const int64_t generation = generation_;
     const uint64_t epoch = windows_.interactionRevision();

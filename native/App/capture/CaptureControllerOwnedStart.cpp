@@ -22,6 +22,7 @@
 #include "native/App/capture/CaptureStartTexts.h"
 #include "native/App/pairing/MacError.h"
 #include "native/SpacesRuntime/adapter/NativeSpaceAdapter.h"
+#include "native/SpacesRuntime/fullscreen/FullscreenReadValues.h"
 #include "native/SpacesRuntime/fullscreen/NativeFullscreenCaptureSource.h"
 #include "native/SpacesRuntime/fullscreen/NativeFullscreenSourceFailure.h"
 #include "native/SpacesRuntime/model/NativeQualifiedStickyProvider.h"
@@ -79,8 +80,6 @@ NativeFullscreenCanvasPolicy::Applied fitStartCanvas(const std::optional<SourceP
     if (run.initialCanvas) return *run.initialCanvas;
     return NativeFullscreenCanvasPolicy::DisplaySize{};
 }
-
-[[noreturn]] void changed() { throw NativeFullscreenSourceFailure(NativeFullscreenSourceFailure::Case::changed); }
 
 bool compatibilitySourceApp(int32_t pid) {
     const auto app = platform::RunningApplication::withPid(pid);
@@ -156,7 +155,7 @@ void CaptureController::planOwnedCanvas(CaptureStartRun& run) const {
         run.plannedCanvas = NativeFullscreenCanvas{plan->width, plan->height, plan->scale};
     }
     // The route probe makes no display of its own to plan.
-    if (run.plannedCanvas && nativeRouteProbeOnly) changed();
+    if (run.plannedCanvas && nativeRouteProbeOnly) FullscreenReadValues::changed();
 }
 
 void CaptureController::bindOwnedAdapter(CaptureStartRun& run) {
@@ -169,7 +168,7 @@ void CaptureController::bindOwnedAdapter(CaptureStartRun& run) {
     // CapCut left full screen before this reading: a fullscreen app now is another picture.
     if (source && capCutRefresh_) throw CapCutRefreshFailure(CapCutRefreshFailure::Case::changed);
     // The overflow baseline holds only for the source it was taken with.
-    if (run.layoutRequired && source != run.firstSource) changed();
+    if (run.layoutRequired && source != run.firstSource) FullscreenReadValues::changed();
     if (localOwnedFullscreenProbe) {
         localOwnedFullscreenProbe->requireExact(source ? std::optional<Window>(source->window) : std::nullopt);
     }
@@ -179,7 +178,7 @@ void CaptureController::bindOwnedAdapter(CaptureStartRun& run) {
         run.plannedCanvas = kReadableCanvas;
     }
     // The probe's initial canvas belongs to its source on a display made now.
-    if (run.initialCanvas && (!source || displayKept)) changed();
+    if (run.initialCanvas && (!source || displayKept)) FullscreenReadValues::changed();
     if (!source) return;
     run.fullscreenSource = source;
     recordFullscreenSource(run, examined);
@@ -218,7 +217,7 @@ void CaptureController::prepareOwnedDisplayRecord(const CaptureStartRun& run) {
     const auto& original = geometry_.originalSource;
     if (!original || original->display != physical || !mode || Displays::isInMirrorSet(physical) ||
         !originalSourceGeometryMatches()) {
-        changed();
+        FullscreenReadValues::changed();
     }
     const auto host = NativeQualifiedStickyProvider::currentHost();
     NativeOwnedDisplayBinding binding;

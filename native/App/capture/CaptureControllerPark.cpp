@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "native/App/capture/CaptureController.h"
+#include "native/App/diagnostics/EvidenceTrailStage.h"
 #include "native/bridge/VTDesktopAdapter.h"
 #include "platform/mac/EventMonitors.h"
 #include "platform/tasks/Clock.h"
@@ -15,7 +16,6 @@ namespace {
 
 // Mouse buttons down and dragged, key down and scroll wheel.
 constexpr uint64_t kParkInputMask = 0x0A4004CA;
-constexpr int64_t kEvidenceStage = 11;
 constexpr int64_t kParkedCode = 7200;
 constexpr int64_t kParkInputCode = 7202;
 

@@ -20,8 +20,6 @@ constexpr double kShortestMeasurement = 0.5;
 // With no network estimate in use, the network allows this.
 constexpr int64_t kDefaultNetworkCap = 60;
 
-double now() { return platform::Clock::current().uptimeSeconds(); }
-
 std::optional<int64_t> mappedRefresh(int64_t hertz) {
     if (hertz >= 100) return 120;
     if (hertz >= 40) return 60;
@@ -47,7 +45,7 @@ void CaptureController::setViewerRefresh(int64_t hertz) {
 }
 
 void CaptureController::noteViewerReport(int64_t lossPermille, int64_t queueMs, int64_t rttMs, int64_t decoded) {
-    const double at = now();
+    const double at = platform::Clock::current().uptimeSeconds();
     rates_.feedbackRate.report(lossPermille, queueMs, rttMs, decoded, at);
     videoStats_.value("feedbackKbps", rates_.feedbackRate.rate / 1000, at);
     if (rates_.lastEstimate > 0) setNetworkBitrate(rates_.lastEstimate);
@@ -62,7 +60,7 @@ void CaptureController::setViewerFrameRate(int64_t framesPerSecond) {
 void CaptureController::setNetworkBitrate(int64_t bitsPerSecond) {
     if (bitsPerSecond <= 0) return;
     rates_.lastEstimate = bitsPerSecond;
-    const double at = now();
+    const double at = platform::Clock::current().uptimeSeconds();
     if (!rates_.feedbackRate.local) {
         // A relayed or unknown path: the estimate is not used.
         const bool wasUsed = rates_.networkFrameBitrate.has_value();
@@ -128,7 +126,7 @@ void CaptureController::noteUserInteraction() { windows_.noteUserInteraction(); 
 void CaptureController::setDisplayFrameRate(int64_t framesPerSecond) { rates_.displayFrameRate = framesPerSecond; }
 
 int64_t CaptureController::chooseFrameRate() {
-    const double at = now();
+    const double at = platform::Clock::current().uptimeSeconds();
     const int64_t network = rates_.networkFrameBitrate ? rates_.networkControl.cap : kDefaultNetworkCap;
     if (rates_.highRateCap && at - rates_.highRateCappedAt >= kHighRateCapSeconds) {
         rates_.highRateCap.reset();

@@ -7,6 +7,7 @@
 #include "native/App/canvas/DesktopRoute.h"
 #include "native/App/canvas/NativeCapCutCanvasPlan.h"
 #include "native/App/capture/CaptureController.h"
+#include "native/SpacesRuntime/fullscreen/FullscreenReadValues.h"
 #include "native/SpacesRuntime/fullscreen/NativeFullscreenCaptureSource.h"
 #include "native/SpacesRuntime/fullscreen/NativeFullscreenSourceFailure.h"
 #include "native/SpacesRuntime/recovery/NativeCaptureConnectionPolicy.h"
@@ -23,8 +24,6 @@ namespace Displays = platform::DisplayServices;
 // The private display's vendor and model numbers.
 constexpr uint32_t kOwnedVendor = 0x5654;
 constexpr uint32_t kOwnedModel = 1;
-
-[[noreturn]] void changed() { throw NativeFullscreenSourceFailure(NativeFullscreenSourceFailure::Case::changed); }
 
 // Whether a native-fullscreen app takes part in the capture on `adapter`: a
 // recorded source, a route that cannot be read, or a fullscreen source on
@@ -50,14 +49,14 @@ bool frontmostIsCompatibilityApp() {
 void CaptureController::recordOwnedDisplay(const VTDesktopAdapter& adapter) {
     if (!ownedDisplaySession_ || !ownedDisplayBinding_) return;
     const uint32_t surface = adapter.displayID();
-    if (adapter.physicalDisplayID() != ownedDisplayBinding_->physical || surface == 0) changed();
+    if (adapter.physicalDisplayID() != ownedDisplayBinding_->physical || surface == 0) FullscreenReadValues::changed();
     if (Displays::vendorNumber(surface) != kOwnedVendor || Displays::modelNumber(surface) != kOwnedModel ||
         Displays::serialNumber(surface) != ownedDisplayBinding_->serial || !adapter.ownedDisplayPreimageMatches()) {
-        changed();
+        FullscreenReadValues::changed();
     }
     const auto uuid = Displays::uuid(surface);
     const auto preimage = adapter.nativeFullscreenOwnedPreimageData();
-    if (!uuid || !preimage) changed();
+    if (!uuid || !preimage) FullscreenReadValues::changed();
     ownedDisplaySession_->observeOwnedDisplay(surface, *uuid, *preimage);
     ownedDisplaySurface_ = surface;
     ownedDisplaySurfaceUUID_ = *uuid;

@@ -8,6 +8,7 @@
 #include "native/App/capture/CaptureStartTexts.h"
 #include "native/App/capture/CaptureStopTexts.h"
 #include "native/App/capture/LocalInputYield.h"
+#include "native/App/diagnostics/EvidenceTrailStage.h"
 #include "native/App/pairing/MacError.h"
 #include "native/SpacesRuntime/capcut/CapCutRefreshJournal.h"
 #include "native/SpacesRuntime/fullscreen/NativeFullscreenSourceFailure.h"
@@ -26,7 +27,6 @@ namespace {
 constexpr uint64_t kStartInputMask = 0x0A4004CA;
 // Trail rows of the start: the evidence stage with the park adoption's code,
 // the wanted display and mode, and the preconditions passed.
-constexpr int64_t kEvidenceStage = 11;
 constexpr int64_t kParkAdoptedCode = 7201;
 constexpr int64_t kChoiceStage = 3;
 constexpr int64_t kPreconditionsStage = 2;

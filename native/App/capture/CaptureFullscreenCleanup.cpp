@@ -29,7 +29,7 @@ using Source = NativeFullscreenCaptureSource;
 using SourceFailure = NativeFullscreenSourceFailure;
 
 constexpr std::chrono::milliseconds kObservationRetryPause{200};
-constexpr std::chrono::milliseconds kReadinessPause{100};
+constexpr std::chrono::milliseconds kPrejournalReadinessPause{100};
 
 template <typename Error>
 const Error* errorOf(const std::exception_ptr& failure) {
@@ -148,7 +148,7 @@ QCoro::Task<void> CaptureFullscreenCleanup::observeOnce() {
         return Source::observeMirroredCleanup(original_.source, physical_, surface_, navigation_, Source::SourceReturn::none);
     };
     operations.retryable = SourceFailure::isChanged;
-    operations.pause = [] { return platform::Clock::current().pause(kReadinessPause); };
+    operations.pause = [] { return platform::Clock::current().pause(kPrejournalReadinessPause); };
     auto reading = FullscreenPrejournalReadiness::read(std::move(operations));
     co_await std::move(reading);
 }

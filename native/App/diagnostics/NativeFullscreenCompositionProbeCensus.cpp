@@ -6,12 +6,11 @@
 #include <set>
 #include <tuple>
 
+#include "native/App/diagnostics/CompositionValidation.h"
 #include "native/App/diagnostics/NativeFullscreenCompositionProbe.h"
 #include "platform/mac/Accessibility.h"
 #include "platform/mac/DisplayServices.h"
 #include "platform/mac/WindowServer.h"
-#include "platform/tasks/Clock.h"
-#include "platform/types/CocoaError.h"
 
 namespace vantoro::NativeFullscreenCompositionProbe {
 namespace {
@@ -25,10 +24,6 @@ constexpr size_t kMaxListEntries = 8192;
 constexpr size_t kMaxAXWindows = 128;
 constexpr int32_t kAccessibilityUnavailable = -1;
 constexpr double kLargestWindowNumber = 4'294'967'295.0;
-
-[[noreturn]] void fail() { throw platform::CocoaError(platform::CocoaError::validationMultipleErrors); }
-
-double uptime() { return platform::Clock::current().uptimeSeconds(); }
 
 void requireBefore(double deadline) {
     if (uptime() >= deadline) fail();

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "native/App/diagnostics/CompositionOnce.h"
+#include "native/App/diagnostics/CompositionValidation.h"
 #include "native/App/diagnostics/MatchedCaptureProbe.h"
 #include "native/App/diagnostics/NativeFullscreenCompositionProbe.h"
 #include "platform/screencapture/CaptureStreamFailure.h"
@@ -26,11 +27,7 @@ constexpr double kRunBudgetSeconds = 9.0;
 constexpr const char* kComparison =
     "Original streamA retained; screenshotB versus screenshotC differs only auxiliary exclusion. No visual acceptance.";
 
-double uptime() { return platform::Clock::current().uptimeSeconds(); }
-
 std::exception_ptr cocoa(CocoaError::Code code) { return std::make_exception_ptr(CocoaError(code)); }
-
-[[noreturn]] void fail(CocoaError::Code code = CocoaError::validationMultipleErrors) { throw CocoaError(code); }
 
 std::exception_ptr frameworkError(const platform::CaptureStreamError& error) {
     return std::make_exception_ptr(platform::CaptureStreamFailure(error));

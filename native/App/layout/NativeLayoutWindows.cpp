@@ -23,7 +23,6 @@ namespace {
 
 namespace Accessibility = platform::Accessibility;
 using platform::AXUIElement;
-using platform::Rect;
 
 // On-screen windows only, without desktop elements.
 constexpr uint32_t kListOptions = platform::WindowServer::kListOnScreenOnly | platform::WindowServer::kListExcludeDesktopElements;
@@ -34,13 +33,13 @@ constexpr double kMinimumHeight = 120;
 struct Row {
     int32_t pid = 0;
     uint32_t number = 0;
-    Rect bounds;
+    platform::Rect bounds;
 };
 
 std::vector<Row> qualifyingRows(uint32_t display) {
     const auto list = platform::WindowServer::copyWindowInfo(kListOptions, 0);
     if (!list || !list->is_array()) return {};
-    const Rect area = platform::DisplayServices::bounds(display).value_or(Rect{});
+    const platform::Rect area = platform::DisplayServices::bounds(display).value_or(platform::Rect{});
     const int32_t self = static_cast<int32_t>(getpid());
     std::vector<Row> rows;
     for (const auto& item : *list) {
@@ -108,7 +107,7 @@ LayoutWindow bind(const Row& row, const AXUIElement& element) {
     LayoutWindow window;
     window.id = LayoutWindow::identifier(row.pid, row.number);
     window.frame = [element] { return frame(element); };
-    window.setFrame = [element](const Rect& target) { set(element, target); };
+    window.setFrame = [element](const platform::Rect& target) { set(element, target); };
     window.minimized = [element] { return booleanAttribute(element, "AXMinimized"); };
     window.setMinimized = [element](bool value) {
         return Accessibility::setAttributeValue(element, "AXMinimized", value) == platform::AXError::success;
@@ -182,16 +181,16 @@ std::optional<std::string> focusedIdentifier(uint32_t display) {
 }
 
 platform::Rect visibleBounds(uint32_t display) {
-    const Rect bounds = platform::DisplayServices::bounds(display).value_or(Rect{});
+    const platform::Rect bounds = platform::DisplayServices::bounds(display).value_or(platform::Rect{});
     for (const auto& screen : platform::Screens::screens()) {
         using platform::PropertyNumbers::field;
         if (field(screen.deviceDescription, "NSScreenNumber", platform::PropertyNumbers::uint32) != display) continue;
-        const Rect& full = screen.frame;
-        const Rect& usable = screen.visibleFrame;
+        const platform::Rect& full = screen.frame;
+        const platform::Rect& usable = screen.visibleFrame;
         const double top = (full.y + full.height) - (usable.y + usable.height);
         const double bottom = usable.y - full.y;
         const double left = usable.x - full.x;
-        return Rect{bounds.x + left, bounds.y + top, usable.width, bounds.height - (top + bottom)};
+        return platform::Rect{bounds.x + left, bounds.y + top, usable.width, bounds.height - (top + bottom)};
     }
     return bounds;
 }
@@ -216,7 +215,7 @@ LayoutWindow::DiagnosticRead diagnosticFrame(const AXUIElement& element) {
     const auto* origin = std::get_if<platform::Point>(&position.value);
     const auto* extent = std::get_if<platform::Size>(&size.value);
     if (!origin || !extent) return {std::nullopt, platform::AXError::illegalArgument};
-    return {Rect{origin->x, origin->y, extent->width, extent->height}, platform::AXError::success};
+    return {platform::Rect{origin->x, origin->y, extent->width, extent->height}, platform::AXError::success};
 }
 
 }  // namespace vantoro::NativeLayoutWindows

@@ -80,6 +80,8 @@ public:
     static constexpr int kWaitPolls = 12;
     // Polls of an origin correction.
     static constexpr int kOriginPolls = 8;
+    // Polls of a wait for a window to enter or leave full screen.
+    static constexpr int kFullScreenPolls = 50;
     // Agreeing reads in a row after the first that make a frame settled.
     static constexpr int kAgreement = 3;
     // Seconds after an arrangement during which drift is corrected.

@@ -9,9 +9,6 @@
 namespace vantoro {
 namespace {
 
-// Polls of a wait for a window to enter or leave full screen.
-constexpr int kFullScreenPolls = 50;
-
 RingPosition after(RingPosition position) {
     switch (position) {
         case RingPosition::rest: return RingPosition::fullScreen;

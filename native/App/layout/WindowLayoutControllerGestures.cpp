@@ -10,8 +10,6 @@
 namespace vantoro {
 namespace {
 
-// Polls of a wait for a window to enter or leave full screen.
-constexpr int kFullScreenPolls = 50;
 // Pauses after the source window left full screen, for its app to settle.
 constexpr int kSourceSettlePauses = 5;
 // Pauses after a half written a second time.

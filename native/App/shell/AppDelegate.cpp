@@ -12,15 +12,10 @@
 #include "native/App/pairing/MacPairingRequest.h"
 #include "native/App/shell/CaptureNativeDesktops.h"
 #include "native/App/shell/ControllerSessionCapture.h"
+#include "native/App/shell/PlainLabel.h"
 
 namespace vantoro::shell {
 namespace {
-
-std::unique_ptr<QLabel> label(const char* text, bool wraps) {
-    auto made = std::make_unique<QLabel>(QString::fromUtf8(text));
-    made->setWordWrap(wraps);
-    return made;
-}
 
 bool sameIgnoringCase(const std::string& first, const std::string& second) {
     return QString::fromStdString(first).compare(QString::fromStdString(second), Qt::CaseInsensitive) == 0;

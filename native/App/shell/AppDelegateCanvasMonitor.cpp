@@ -7,6 +7,7 @@
 #include "native/App/capcut/CapCutFullscreenRefresh.h"
 #include "native/App/shell/AppDelegate.h"
 #include "native/App/shell/HelperEventMembers.h"
+#include "native/App/shell/ShellClock.h"
 #include "native/SpacesRuntime/fullscreen/NativeCanonicalTransientForeground.h"
 #include "native/SpacesRuntime/fullscreen/NativeFullscreenCaptureSource.h"
 #include "platform/mac/DisplayServices.h"
@@ -32,8 +33,6 @@ constexpr double kFullscreenFloorHeight = 360;
 constexpr int64_t kCanvasStage = 9;
 constexpr int64_t kSettledCode = 5;
 constexpr int64_t kGateHeldCode = 6;
-
-double uptime() { return platform::Clock::current().uptimeSeconds(); }
 
 // What a restart asks the capture start for, rebuilt from the viewer's requests on every tick.
 json monitorRequest(const CaptureViewportRequests& viewport) {

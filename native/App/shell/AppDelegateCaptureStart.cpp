@@ -3,7 +3,9 @@
 #include "native/App/canvas/CaptureCanvasIntent.h"
 #include "native/App/input/NativeVideoContentMapping.h"
 #include "native/App/shell/AppDelegate.h"
+#include "native/App/shell/CanvasPlanShape.h"
 #include "native/App/shell/HelperEventMembers.h"
+#include "native/App/shell/ShellClock.h"
 #include "native/App/shell/StartedCanvasKey.h"
 #include "native/bridge/VTCurrentSpace.h"
 #include "platform/mac/DisplayServices.h"
@@ -26,13 +28,12 @@ constexpr double kHoldAfterStart = 0.3;
 constexpr double kHoldAfterVirtualStop = 1.5;
 // Delay of the focus hint after a start.
 constexpr double kFocusHintDelay = 0.6;
-constexpr double kAspectTolerance = 0.01;
 
 bool requestsVirtual(const json& request) { return Members::boolean(request, "virtual") == true; }
 
-double uptime() { return platform::Clock::current().uptimeSeconds(); }
-
-std::string describe(const std::exception_ptr& failure) { return platform::exceptionDescription(failure, "The capture failed."); }
+std::string describeCaptureFailure(const std::exception_ptr& failure) {
+    return platform::exceptionDescription(failure, "The capture failed.");
+}
 
 }  // namespace
 
@@ -133,8 +134,8 @@ void AppDelegate::captureStartFailed(int64_t operation, const std::exception_ptr
     transport_.closeMediaFence();
     state_.canvasGate.inFlight = false;
     state_.canvasGate.held = true;
-    failSession({"Desktop could not start: " + describe(failure), SessionFailureReason::captureStart, operation, std::nullopt,
-                 SessionFailure::Retry::yes});
+    failSession({"Desktop could not start: " + describeCaptureFailure(failure), SessionFailureReason::captureStart, operation,
+                 std::nullopt, SessionFailure::Retry::yes});
 }
 
 QCoro::Task<void> AppDelegate::captureStarted(CaptureStartTicket ticket, json resolved, SessionStarted started) {
@@ -213,13 +214,7 @@ void AppDelegate::connectCaptureCallbacks() {
 
 std::string AppDelegate::startedStatus(const SessionStarted& started, const SessionDisplayFacts& facts) const {
     bool proportions = started.physical();
-    if (!proportions && facts.sourceCanvasPlan) {
-        const auto& plan = *facts.sourceCanvasPlan;
-        proportions =
-            plan.mode == SourcePreservingCanvasPlan::Mode::originalDisplay ||
-            std::abs(static_cast<double>(plan.width) / static_cast<double>(plan.height) -
-                     static_cast<double>(plan.requestedWidth) / static_cast<double>(plan.requestedHeight)) > kAspectTolerance;
-    }
+    if (!proportions && facts.sourceCanvasPlan) proportions = planLimitsFit(*facts.sourceCanvasPlan);
     if (proportions) return std::string(kProportionsRetained) + kStopSentence;
     return "Remote control active from " + browserLabel() + ". " + kStopSentence;
 }

@@ -10,6 +10,8 @@
 #include "native/App/pairing/MacError.h"
 #include "native/App/pairing/WebsiteClient.h"
 #include "native/App/shell/AppDelegate.h"
+#include "native/App/shell/PairingText.h"
+#include "native/App/shell/ShellClock.h"
 #include "platform/encoding/Base64.h"
 #include "platform/tasks/Clock.h"
 
@@ -27,18 +29,6 @@ constexpr const char* kApprovalText = "Check the account and fingerprint in the 
 
 bool matches(const std::string& text, const char* pattern) { return std::regex_match(text, std::regex(pattern)); }
 
-std::optional<std::string> text(const ordered_json& object, const char* key) {
-    const auto found = object.find(key);
-    if (found == object.end() || !found->is_string()) return std::nullopt;
-    return found->get<std::string>();
-}
-
-std::string withoutOuterSlashes(const std::string& value) {
-    const auto first = value.find_first_not_of('/');
-    if (first == std::string::npos) return {};
-    return value.substr(first, value.find_last_not_of('/') - first + 1);
-}
-
 std::string countdown(double secondsLeft) {
     const auto remaining = std::max<int64_t>(0, static_cast<int64_t>(secondsLeft));
     char seconds[8];
@@ -51,8 +41,6 @@ platform::P256SigningKey linkSigningKey(const std::string& linkKey) {
     if (!key) throw MacError::message("Saved Mac connection key is invalid.");
     return *key;
 }
-
-double uptime() { return platform::Clock::current().uptimeSeconds(); }
 
 }  // namespace
 

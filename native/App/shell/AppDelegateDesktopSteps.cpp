@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "native/App/canvas/EmptyCompatibilitySpace.h"
+#include "native/App/diagnostics/EvidenceTrailStage.h"
 #include "native/App/shell/AppDelegate.h"
 #include "native/App/shell/HelperEventMembers.h"
 #include "native/SpacesRuntime/adapter/NativeSpaceAdapter.h"
@@ -18,7 +19,6 @@ using nlohmann::json;
 constexpr int kEmptySpaceDelayMs = 900;
 // Automatic steps after one viewer step.
 constexpr int64_t kEmptySpaceAttempts = 3;
-constexpr int64_t kEvidenceStage = 11;
 constexpr int64_t kEmptySpaceCode = 7120;
 // Seconds a slide back to the owner's Space is given: a base plus each Space travelled.
 constexpr double kSlideBase = 0.3;

@@ -10,6 +10,7 @@
 #include "native/App/pairing/DeviceEnvelope.h"
 #include "native/App/pairing/WebsiteClient.h"
 #include "native/App/shell/AppDelegate.h"
+#include "native/App/shell/ShellClock.h"
 #include "platform/encoding/Uuid.h"
 #include "platform/files/Directories.h"
 #include "platform/files/UserDefaults.h"
@@ -28,10 +29,6 @@ constexpr int64_t kOutageStage = 91;
 constexpr int64_t kOutageCode = 1;
 
 bool preferenceOn() { return DiagnosticPreference::enabled(platform::UserDefaults::standard()); }
-
-double uptime() { return platform::Clock::current().uptimeSeconds(); }
-
-int64_t nowMilliseconds() { return platform::Clock::current().wallMilliseconds(); }
 
 // Reports the earlier runs that ended unexpectedly, then begins this one.
 QCoro::Task<void> beginRun(std::shared_ptr<Reporter> reporter, std::string appVersion) {

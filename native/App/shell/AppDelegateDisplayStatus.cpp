@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "native/App/shell/AppDelegate.h"
+#include "native/App/shell/CanvasPlanShape.h"
 #include "native/App/transport/TransportRecord.h"
 #include "platform/encoding/JsonWriter.h"
 #include "platform/encoding/Uuid.h"
@@ -10,20 +11,6 @@ namespace vantoro::shell {
 namespace {
 
 using nlohmann::ordered_json;
-
-// Aspect ratios closer than this count as the same shape.
-constexpr double kAspectTolerance = 0.01;
-
-bool differentAspect(double width, double height, double otherWidth, double otherHeight) {
-    return std::abs(width / height - otherWidth / otherHeight) > kAspectTolerance;
-}
-
-// The plan's canvas shows the source without its requested shape.
-bool planLimitsFit(const SourcePreservingCanvasPlan& plan) {
-    if (plan.mode == SourcePreservingCanvasPlan::Mode::originalDisplay) return true;
-    return differentAspect(static_cast<double>(plan.width), static_cast<double>(plan.height),
-                           static_cast<double>(plan.requestedWidth), static_cast<double>(plan.requestedHeight));
-}
 
 }  // namespace
 

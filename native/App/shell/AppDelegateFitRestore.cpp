@@ -1,5 +1,7 @@
 #include "native/App/canvas/PhysicalFitRestoreWait.h"
+#include "native/App/diagnostics/EvidenceTrailStage.h"
 #include "native/App/shell/AppDelegate.h"
+#include "native/App/shell/ShellClock.h"
 #include "native/App/transport/TransportRecord.h"
 #include "platform/tasks/CancellationToken.h"
 #include "platform/tasks/Clock.h"
@@ -14,12 +16,9 @@ constexpr std::chrono::milliseconds kPollPeriod{250};
 // A wait for the owner's local input to stop tells the viewer after this long.
 constexpr double kFitWaitNotice = 3;
 constexpr const char* kLoginWindow = "com.apple.loginwindow";
-constexpr int64_t kEvidenceStage = 11;
 constexpr int64_t kScheduledCode = 7020;
 constexpr int64_t kRestoreCode = 7021;
 constexpr int64_t kGaveUpCode = 7022;
-
-double uptime() { return platform::Clock::current().uptimeSeconds(); }
 
 PhysicalFitRestoreWait::Front front() {
     const auto app = platform::FrontmostApplication::current();

@@ -2,9 +2,11 @@
 
 #include <array>
 
+#include "native/App/diagnostics/EvidenceTrailStage.h"
 #include "native/App/input/EditableFocus.h"
 #include "native/App/shell/AppDelegate.h"
 #include "native/App/shell/HelperEventMembers.h"
+#include "native/App/shell/RequestIdLength.h"
 #include "native/App/transport/TransportRecord.h"
 #include "platform/tasks/Clock.h"
 
@@ -16,8 +18,6 @@ using nlohmann::json;
 using nlohmann::ordered_json;
 namespace Focus = input::EditableFocus;
 
-constexpr size_t kShortestRequestId = 22;
-constexpr size_t kLongestRequestId = 80;
 // Accessibility time-outs of the focus questions, in seconds.
 constexpr float kHintTimeout = 0.3F;
 constexpr float kInspectTimeout = 0.15F;
@@ -30,7 +30,6 @@ constexpr int64_t kLastAttempt = 4;
 constexpr int kClickFollowUpMs = 80;
 constexpr int kClearBackspaceMs = 250;
 constexpr int64_t kFocusStage = 5;
-constexpr int64_t kEvidenceStage = 11;
 
 bool editable(const json& result) { return Members::boolean(result, "editable") == true; }
 

@@ -1,5 +1,6 @@
 #include "native/App/canvas/NativeCapCutCanvasPlan.h"
 #include "native/App/capture/CaptureController.h"
+#include "native/App/diagnostics/EvidenceTrailStage.h"
 #include "native/App/shell/AppDelegate.h"
 #include "platform/mac/Accessibility.h"
 #include "platform/mac/RunningApplication.h"
@@ -14,7 +15,6 @@ constexpr double kHoldGrace = 3;
 constexpr auto kHoldPass = std::chrono::milliseconds(100);
 // The Accessibility messaging time-out of the reclaim.
 constexpr double kReclaimTimeout = 0.2;
-constexpr int64_t kEvidenceStage = 11;
 constexpr int64_t kHeldInFrontCode = 7040;
 constexpr int64_t kHeldLostCode = 7041;
 

@@ -5,6 +5,8 @@
 #include "native/App/input/CommitResult.h"
 #include "native/App/shell/AppDelegate.h"
 #include "native/App/shell/HelperEventMembers.h"
+#include "native/App/shell/RequestIdLength.h"
+#include "native/App/shell/ShellClock.h"
 #include "native/App/transport/TransportRecord.h"
 #include "platform/encoding/JsonWriter.h"
 #include "platform/tasks/CancellationToken.h"
@@ -15,9 +17,6 @@ namespace {
 
 using Members = HelperEventMembers;
 using nlohmann::json;
-
-constexpr size_t kShortestRequestId = 22;
-constexpr size_t kLongestRequestId = 80;
 
 // Inputs that show the owner's remote presence: the capture counts them as interaction.
 bool interactive(std::string_view type) {
@@ -30,8 +29,6 @@ bool validRequestId(const json& input) {
     const auto id = Members::string(input, "requestId");
     return id && id->size() >= kShortestRequestId && id->size() <= kLongestRequestId;
 }
-
-double uptime() { return platform::Clock::current().uptimeSeconds(); }
 
 }  // namespace
 

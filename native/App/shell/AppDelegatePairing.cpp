@@ -11,6 +11,8 @@
 #include "native/App/pairing/SignedRequest.h"
 #include "native/App/pairing/WebsiteClient.h"
 #include "native/App/shell/AppDelegate.h"
+#include "native/App/shell/PairingText.h"
+#include "native/App/shell/ShellClock.h"
 #include "platform/encoding/Base64.h"
 #include "platform/encoding/P256PublicKey.h"
 #include "platform/tasks/Clock.h"
@@ -23,12 +25,6 @@ using nlohmann::ordered_json;
 constexpr const char* kPairingChangedText = "Pairing changed. Create a new code and try again.";
 constexpr const char* kConfirmationRetryText = "Pairing saved on this Mac. Enabling access will retry website confirmation.";
 
-std::string withoutOuterSlashes(const std::string& text) {
-    const auto first = text.find_first_not_of('/');
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of('/') - first + 1);
-}
-
 std::string absoluteText(const QUrl& url) { return url.toString(QUrl::FullyEncoded).toStdString(); }
 
 const ordered_json* member(const ordered_json& object, const char* key) {
@@ -36,19 +32,11 @@ const ordered_json* member(const ordered_json& object, const char* key) {
     return found == object.end() ? nullptr : &*found;
 }
 
-std::optional<std::string> text(const ordered_json& object, const char* key) {
-    const ordered_json* value = member(object, key);
-    if (!value || !value->is_string()) return std::nullopt;
-    return value->get<std::string>();
-}
-
 std::optional<double> number(const ordered_json& object, const char* key) {
     const ordered_json* value = member(object, key);
     if (!value || !value->is_number()) return std::nullopt;
     return value->get<double>();
 }
-
-int64_t nowMilliseconds() { return platform::Clock::current().wallMilliseconds(); }
 
 std::string computerName() {
     const QString name = QSysInfo::machineHostName();

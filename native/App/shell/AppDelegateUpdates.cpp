@@ -37,7 +37,7 @@ constexpr const char* kNotInApplicationsText = "Install Vantoro in Applications 
 // Uptime of the last check started by activation; the process's distant past at first.
 double lastActivationUpdateCheck = -std::numeric_limits<double>::infinity();
 
-std::string describe(const std::exception_ptr& failure) {
+std::string describeUpdateFailure(const std::exception_ptr& failure) {
     return platform::exceptionDescription(failure, "An unknown error occurred.");
 }
 
@@ -134,7 +134,7 @@ QCoro::Task<void> AppDelegate::refreshUpdates(bool userInitiated) {
     }
     if (!alive) co_return;
     if (failure) {
-        updateStatus_->setText(QString::fromStdString(updateCheckFailedPrefix + describe(failure)));
+        updateStatus_->setText(QString::fromStdString(updateCheckFailedPrefix + describeUpdateFailure(failure)));
         state_.checkingUpdates = false;
         co_return;
     }
@@ -165,7 +165,9 @@ QCoro::Task<void> AppDelegate::promptForUpdate(QUrl website, MacUpdatePolicy pol
     const QPointer<AppDelegate> alive(this);
     auto attempt = attemptInstall(*state_.config, std::move(policy));
     const std::exception_ptr failure = (co_await attempt).failure;
-    if (alive && failure) updateStatus_->setText(QString::fromStdString(updateCheckFailedPrefix + describe(failure)));
+    if (alive && failure) {
+        updateStatus_->setText(QString::fromStdString(updateCheckFailedPrefix + describeUpdateFailure(failure)));
+    }
 }
 
 void AppDelegate::openDownloadPage(const QUrl& website) { services_.browser->open(websiteRequestURL(website, "download")); }
@@ -243,7 +245,7 @@ QCoro::Task<void> AppDelegate::runUpdateNow() {
         }
     }
     if (!failure) co_return;
-    controls_.updateBannerText->setText(QString::fromStdString("Update did not finish: " + describe(failure) +
+    controls_.updateBannerText->setText(QString::fromStdString("Update did not finish: " + describeUpdateFailure(failure) +
                                                                " Try Update now again, or download Vantoro at " +
                                                                BuiltInWebsite::address() + "/download."));
     updateStatus_->setText(updateNotFinishedText);

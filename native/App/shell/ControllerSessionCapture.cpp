@@ -7,6 +7,7 @@
 #include "native/App/capcut/CapCutFullscreenRefresh.h"
 #include "native/App/capture/CaptureMediaOutputs.h"
 #include "native/App/capture/CaptureStartPhysicalFallback.h"
+#include "native/App/diagnostics/EvidenceTrailStage.h"
 #include "native/App/pairing/MacError.h"
 #include "native/App/transport/Transport.h"
 #include "native/SpacesRuntime/fullscreen/NativeFullscreenSourceFailure.h"
@@ -21,7 +22,6 @@ namespace {
 using nlohmann::json;
 
 // Numeric trail rows of a session's start (stage 11 unless named).
-constexpr int64_t kEvidenceStage = 11;
 constexpr int64_t kInPlaceCode = 7070;
 constexpr int64_t kParkedAdoptionCode = 7203;
 constexpr int64_t kInPlaceFailedCode = 7071;

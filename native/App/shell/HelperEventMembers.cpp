@@ -7,7 +7,7 @@
 namespace vantoro::shell {
 namespace {
 
-const nlohmann::json* member(const nlohmann::json& event, const char* key) {
+const nlohmann::json* eventMember(const nlohmann::json& event, const char* key) {
     if (!event.is_object()) return nullptr;
     const auto found = event.find(key);
     return found == event.end() ? nullptr : &*found;
@@ -16,13 +16,13 @@ const nlohmann::json* member(const nlohmann::json& event, const char* key) {
 }  // namespace
 
 std::optional<std::string> HelperEventMembers::string(const nlohmann::json& event, const char* key) {
-    const auto* value = member(event, key);
+    const auto* value = eventMember(event, key);
     if (!value || !value->is_string()) return std::nullopt;
     return value->get<std::string>();
 }
 
 std::optional<int64_t> HelperEventMembers::integer(const nlohmann::json& event, const char* key) {
-    const auto* value = member(event, key);
+    const auto* value = eventMember(event, key);
     if (!value) return std::nullopt;
     if (value->is_number_unsigned()) {
         const auto unsignedValue = value->get<uint64_t>();
@@ -34,24 +34,24 @@ std::optional<int64_t> HelperEventMembers::integer(const nlohmann::json& event, 
 }
 
 std::optional<int64_t> HelperEventMembers::number(const nlohmann::json& event, const char* key) {
-    if (!member(event, key)) return std::nullopt;
+    if (!eventMember(event, key)) return std::nullopt;
     return TransportEvents::integerMember(event, key);
 }
 
 std::optional<double> HelperEventMembers::real(const nlohmann::json& event, const char* key) {
-    const auto* value = member(event, key);
+    const auto* value = eventMember(event, key);
     if (!value || !value->is_number()) return std::nullopt;
     return value->get<double>();
 }
 
 std::optional<bool> HelperEventMembers::boolean(const nlohmann::json& event, const char* key) {
-    const auto* value = member(event, key);
+    const auto* value = eventMember(event, key);
     if (!value || !value->is_boolean()) return std::nullopt;
     return value->get<bool>();
 }
 
 const nlohmann::json* HelperEventMembers::object(const nlohmann::json& event, const char* key) {
-    const auto* value = member(event, key);
+    const auto* value = eventMember(event, key);
     return value && value->is_object() ? value : nullptr;
 }
 

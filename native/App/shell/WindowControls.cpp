@@ -1,15 +1,8 @@
 #include "native/App/shell/WindowControls.h"
 
+#include "native/App/shell/PlainLabel.h"
+
 namespace vantoro::shell {
-namespace {
-
-std::unique_ptr<QLabel> label(const char* text, bool wraps) {
-    auto made = std::make_unique<QLabel>(QString::fromUtf8(text));
-    made->setWordWrap(wraps);
-    return made;
-}
-
-}  // namespace
 
 WindowControls::WindowControls()
     : permissionStatus(label("", true)),

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "native/SpacesRuntime/adapter/AdapterReadValues.h"
 #include "native/SpacesRuntime/adapter/NativeFrameWriteSequence.h"
 #include "native/SpacesRuntime/adapter/NativeSpaceAdapter.h"
 #include "native/SpacesRuntime/model/NativeSpaceFailure.h"
@@ -16,9 +17,9 @@ namespace vantoro {
 namespace {
 
 using Case = NativeSpaceFailure::Case;
+using AdapterReadValues::kMaximumListRows;
 
 constexpr double kFrameLimit = 1'000'000;
-constexpr size_t kMaximumListRows = 8192;
 
 bool bounded(double value) { return std::isfinite(value) && std::fabs(value) < kFrameLimit; }
 

@@ -1,5 +1,6 @@
 #include <set>
 
+#include "native/SpacesRuntime/adapter/AdapterReadValues.h"
 #include "native/SpacesRuntime/adapter/NativeSpaceAdapter.h"
 #include "native/SpacesRuntime/model/NativeSpaceFailure.h"
 #include "platform/mac/DisplayServices.h"
@@ -7,7 +8,7 @@
 namespace vantoro {
 namespace {
 
-constexpr uint32_t kMaximumDisplays = 16;
+using AdapterReadValues::kMaximumDisplays;
 
 [[noreturn]] void unsupported() { throw NativeSpaceFailure(NativeSpaceFailure::Case::unsupported); }
 

@@ -2,6 +2,7 @@
 
 #include "native/SpacesRuntime/adapter/LocalRecoveryMoveProof.h"
 #include "native/SpacesRuntime/adapter/LocalRecoveryOwnerProof.h"
+#include "native/SpacesRuntime/adapter/AdapterReadValues.h"
 #include "native/SpacesRuntime/adapter/AdapterValidity.h"
 #include "native/SpacesRuntime/adapter/NativeSpaceAdapter.h"
 #include "native/SpacesRuntime/model/NativeSpaceFailure.h"
@@ -19,11 +20,11 @@ namespace vantoro {
 namespace {
 
 using Case = NativeSpaceFailure::Case;
+using AdapterReadValues::textOf;
 using platform::AXValue;
 
 constexpr auto kDispatchPause = std::chrono::milliseconds(1);
 
-const std::string* textOf(const AXValue& value) { return std::get_if<std::string>(&value); }
 const bool* booleanOf(const AXValue& value) { return std::get_if<bool>(&value); }
 
 // The bridge reports "attempted" and "clean" as the numbers 1 and 0; a

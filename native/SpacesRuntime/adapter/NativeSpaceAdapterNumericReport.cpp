@@ -19,9 +19,13 @@ constexpr int64_t kMaxDepth = 4;
 constexpr size_t kMaxNodes = 128;
 constexpr size_t kMaxChildren = 128;
 
-enum DisplayType : int64_t { none = 0, number = 1, boolean = 2, text = 3, other = 4 };
+// The report's numbers for the kind of value a display id was read as; scoped
+// so that these common words stay out of the files compiled together with this one.
+namespace DisplayType {
+enum : int64_t { none = 0, number = 1, boolean = 2, text = 3, other = 4 };
+}
 
-int64_t codeOf(const AXAnswer& answer, int64_t (*table)(std::string_view)) {
+int64_t textAnswerCode(const AXAnswer& answer, int64_t (*table)(std::string_view)) {
     if (answer.status != platform::AXError::success) return 0;
     const auto* value = std::get_if<std::string>(&answer.value);
     return value ? table(*value) : 0;
@@ -79,9 +83,9 @@ private:
         node.depth = depth;
         const auto identifier = read(element, "AXIdentifier");
         const auto role = read(element, "AXRole");
-        node.identifier = codeOf(identifier, MissionControlNumericReport::identifierCode);
+        node.identifier = textAnswerCode(identifier, MissionControlNumericReport::identifierCode);
         node.identifierError = identifier.status;
-        node.role = codeOf(role, MissionControlNumericReport::roleCode);
+        node.role = textAnswerCode(role, MissionControlNumericReport::roleCode);
         node.roleError = role.status;
         node.displayError = platform::AXError::noValue;
         if (node.identifier == MissionControlNumericReport::kDisplayGroup) readDisplay(element, node);
@@ -92,16 +96,16 @@ private:
     void readDisplay(const AXUIElement& element, MissionControlNumericNode& node) {
         const auto answer = read(element, "AXDisplayID");
         node.displayError = answer.status;
-        node.displayType = none;
+        node.displayType = DisplayType::none;
         if (const auto* value = std::get_if<double>(&answer.value)) {
-            node.displayType = number;
+            node.displayType = DisplayType::number;
             node.displayID = displayIDOf(*value);
         } else if (std::holds_alternative<bool>(answer.value)) {
-            node.displayType = boolean;
+            node.displayType = DisplayType::boolean;
         } else if (std::holds_alternative<std::string>(answer.value)) {
-            node.displayType = text;
+            node.displayType = DisplayType::text;
         } else if (!std::holds_alternative<std::monostate>(answer.value)) {
-            node.displayType = other;
+            node.displayType = DisplayType::other;
         }
     }
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 
+#include "native/SpacesRuntime/adapter/AdapterReadValues.h"
 #include "native/SpacesRuntime/adapter/NativeFullscreenCleanupDiagnostic.h"
 #include "native/SpacesRuntime/adapter/NativeSpaceAdapter.h"
 #include "native/SpacesRuntime/model/NativeSpaceFailure.h"
@@ -22,15 +23,14 @@ namespace {
 
 using nlohmann::json;
 using Case = NativeSpaceFailure::Case;
+using AdapterReadValues::fail;
+using AdapterReadValues::kMaximumDisplays;
+using AdapterReadValues::kMaximumListRows;
+using AdapterReadValues::kMaximumWindowSpaces;
 
-constexpr size_t kMaximumDisplays = 16;
 constexpr size_t kMaximumSpaces = 128;
-constexpr size_t kMaximumListRows = 8192;
 constexpr size_t kMaximumWindows = 512;
-constexpr size_t kMaximumWindowSpaces = 128;
 constexpr double kObservationSeconds = 3.0;
-
-[[noreturn]] void fail(Case value) { throw NativeSpaceFailure(value); }
 
 double uptime() { return platform::Clock::current().uptimeSeconds(); }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "native/SpacesRuntime/adapter/AdapterReadValues.h"
 #include "native/SpacesRuntime/adapter/NativeSpaceAdapter.h"
 #include "native/SpacesRuntime/adapter/NativeSpaceCensusAX.h"
 #include "native/SpacesRuntime/adapter/NativeSpaceCensusFailure.h"
@@ -20,21 +21,21 @@ namespace {
 
 using nlohmann::json;
 using Case = NativeSpaceFailure::Case;
+using AdapterReadValues::fail;
+using AdapterReadValues::kMaximumWindowSpaces;
+using AdapterReadValues::textOf;
 using platform::AXUIElement;
 using platform::AXValue;
 
 constexpr double kSnapshotSeconds = 3.0;
 constexpr double kMessagingTimeout = 0.15;
 constexpr size_t kMaximumListed = 512;
-constexpr size_t kMaximumWindowSpaces = 128;
 constexpr size_t kMaximumAXWindows = 64;
 constexpr size_t kMaximumAXElements = 128;
 constexpr size_t kMaximumMembership = 512;
 constexpr size_t kHeldEvidenceWindows = 8;
 constexpr size_t kMinimumWidth = 160;
 constexpr size_t kMinimumHeight = 120;
-
-[[noreturn]] void fail(Case value) { throw NativeSpaceFailure(value); }
 
 // A row of the window list that the census lists: layer 0, another process,
 // larger than 160 x 120 points.
@@ -54,8 +55,6 @@ std::optional<ListedRow> listedRow(const json& row, int32_t ownPid) {
     if (!bounds || !(bounds->width > kMinimumWidth) || !(bounds->height > kMinimumHeight)) return std::nullopt;
     return ListedRow{*number, *pid};
 }
-
-const std::string* textOf(const AXValue& value) { return std::get_if<std::string>(&value); }
 
 std::string idList(const std::vector<uint64_t>& ids) {
     std::string text = "[";

@@ -11,8 +11,6 @@ namespace {
 
 using Case = NativeSpaceFailure::Case;
 
-constexpr auto require = NativeSpaceFailure::require;
-
 // The window's one Space is an ordinary desktop of `display` in `snapshot`.
 bool aloneOnDesktopOf(const Snapshot& snapshot, const Window& window, uint32_t display) {
     const auto found = snapshot.membership.find(window);
@@ -29,7 +27,7 @@ NativeAllDesktopTiling::NativeAllDesktopTiling(Session session, uint32_t display
     : session_(std::move(session)), display_(display), authority_(std::move(authority)), cancellation_(std::move(cancellation)) {}
 
 QCoro::Task<void> NativeAllDesktopTiling::run() {
-    require(!session_.activity.running && session_.complete && !session_.awaitingReview, Case::unknown);
+    NativeSpaceFailure::require(!session_.activity.running && session_.complete && !session_.awaitingReview, Case::unknown);
     // The fit runs under its own phase budget: the session's deadline is left as it is.
     std::optional<SessionOperation> operation;
     operation.emplace(session_.activity, session_.directory, SessionOperation::WriterLock::notTaken, std::nullopt);
@@ -61,7 +59,7 @@ std::shared_ptr<AllDesktopVisit> NativeAllDesktopTiling::newFit() {
     NativeSpaceAdapter& adapter = *session_.adapter;
     adapter.requireEffects();
     initial_ = authority_();
-    require(initial_.leaseValid, Case::cancelled);
+    NativeSpaceFailure::require(initial_.leaseValid, Case::cancelled);
     const Snapshot snapshot = adapter.snapshot();
     requireAllocatedWindowsInPlace(snapshot);
     const std::set<Window>& allocated = *session_.state.allocatedWindows;
@@ -75,8 +73,9 @@ std::shared_ptr<AllDesktopVisit> NativeAllDesktopTiling::newFit() {
 // nothing about them.
 void NativeAllDesktopTiling::requireAllocatedWindowsInPlace(const Snapshot& snapshot) const {
     const auto& allocated = session_.state.allocatedWindows;
-    require(allocated.has_value() && !snapshot.membership.empty(), Case::identityChanged);
-    for (const Window& window : *allocated) require(aloneOnDesktopOf(snapshot, window, display_), Case::identityChanged);
+    NativeSpaceFailure::require(allocated.has_value() && !snapshot.membership.empty(), Case::identityChanged);
+    for (const Window& window : *allocated)
+        NativeSpaceFailure::require(aloneOnDesktopOf(snapshot, window, display_), Case::identityChanged);
 }
 
 QCoro::Task<void> NativeAllDesktopTiling::giveSingletonsDesktops(AllDesktopVisit& fit, DesktopSingletonRequirement requirement,

@@ -13,8 +13,6 @@ namespace {
 using Case = NativeSpaceFailure::Case;
 using namespace std::chrono_literals;
 
-constexpr auto require = NativeSpaceFailure::require;
-
 }  // namespace
 
 NativeCurrentSpaceTiling::NativeCurrentSpaceTiling(Session session, uint32_t display, AuthorityRead authority,
@@ -27,15 +25,15 @@ QCoro::Task<void> NativeCurrentSpaceTiling::run() {
     adapter.requireEffects();
     space_ = adapter.currentSpace(display_);
     bounds_ = adapter.bounds(display_);
-    require(space_ != 0 && bounds_.width > 0 && bounds_.height > 0, Case::unsupported);
+    NativeSpaceFailure::require(space_ != 0 && bounds_.width > 0 && bounds_.height > 0, Case::unsupported);
     SessionOperation operation(session_.activity, session_.directory, SessionOperation::WriterLock::siblingsSettled,
                                kBudgetSeconds);
     initial_ = authority_();
     const Snapshot snapshot = adapter.snapshot();
-    require(valid(), Case::cancelled);
+    NativeSpaceFailure::require(valid(), Case::cancelled);
     if (!snapshot.hasOrdinarySpace(space_)) co_return;
     const std::vector<Window> windows = NativeSpaceTilePlan::windows(snapshot, adapter.visibleActionableWindows(), space_);
-    require(windows.size() <= 2, Case::capacity);
+    NativeSpaceFailure::require(windows.size() <= 2, Case::capacity);
     const CurrentSpaceTile tiling{space_, bounds_, {windows.begin(), windows.end()}};
     if (tiling == session_.last) co_return;
     const auto count = static_cast<int64_t>(windows.size());
@@ -55,7 +53,7 @@ bool NativeCurrentSpaceTiling::valid() const { return session_.activity.allows(i
 void NativeCurrentSpaceTiling::requireStillThere(const Window& window) const {
     const bool there =
         valid() && session_.adapter.currentSpace(display_) == space_ && session_.adapter.hasNormalMembership(window, space_);
-    require(there, Case::cancelled);
+    NativeSpaceFailure::require(there, Case::cancelled);
 }
 
 QCoro::Task<void> NativeCurrentSpaceTiling::tile(Window window, int64_t slot, int64_t count) {
@@ -72,9 +70,9 @@ QCoro::Task<void> NativeCurrentSpaceTiling::tile(Window window, int64_t slot, in
     co_await write;
     auto settling = settledFrame(window);
     const Rect actual = co_await settling;
-    require(valid() && adapter.hasNormalMembership(window, space_), Case::cancelled);
+    NativeSpaceFailure::require(valid() && adapter.hasNormalMembership(window, space_), Case::cancelled);
     journal.appliedFrame(id, actual);
-    require(FrameBox::from(actual).matches(target), Case::capacity);
+    NativeSpaceFailure::require(FrameBox::from(actual).matches(target), Case::capacity);
 }
 
 QCoro::Task<Rect> NativeCurrentSpaceTiling::settledFrame(Window window) {

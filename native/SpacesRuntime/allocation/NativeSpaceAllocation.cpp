@@ -17,8 +17,6 @@ namespace {
 using Case = NativeSpaceFailure::Case;
 using namespace std::chrono_literals;
 
-constexpr auto require = NativeSpaceFailure::require;
-
 bool sameContents(const Snapshot& a, const Snapshot& b) { return a.spaces == b.spaces && a.membership == b.membership; }
 
 // Whether the census left its visit journal holding the run; a rule that
@@ -50,7 +48,7 @@ QCoro::Task<void> NativeSpaceAllocation::run() {
                                kAdmissionBudgetSeconds);
     session_.complete = false;
     initial_ = authority_();
-    require(initial_.leaseValid, Case::cancelled);
+    NativeSpaceFailure::require(initial_.leaseValid, Case::cancelled);
     co_await calibrate();
     origin_ = adapter_.currentSpace(display_);
     const Snapshot snapshot = co_await census();
@@ -82,7 +80,7 @@ void NativeSpaceAllocation::refuseUnlessAdmissible() const {
     const bool refused = session_.journal.hasOwnedDisplayRecord() || session_.activity.running ||
                          (session_.state.allDesktopFit && !singletons_) || session_.journal.recovered() ||
                          session_.journal.reviewedTerminal() || session_.awaitingReview;
-    require(!refused, Case::unknown);
+    NativeSpaceFailure::require(!refused, Case::unknown);
 }
 
 QCoro::Task<void> NativeSpaceAllocation::calibrate() {
@@ -113,11 +111,11 @@ NativeSpaceAllocation::Admitted NativeSpaceAllocation::admitSnapshot(const Snaps
     for (const Space& space : snapshot.spaces) {
         if (space.display == display_ && space.ordinary) desktops_.insert(space.id);
     }
-    require(!desktops_.empty(), Case::unsupported);
+    NativeSpaceFailure::require(!desktops_.empty(), Case::unsupported);
     adapter_.requireCompleteDesktopCensus(display_);
-    if (singletons_) require(sameContents(singletons_->expectedBefore, snapshot), Case::identityChanged);
+    if (singletons_) NativeSpaceFailure::require(sameContents(singletons_->expectedBefore, snapshot), Case::identityChanged);
     const auto& admission = adapter_.admissionRaw();
-    require(admission.has_value(), Case::unsupported);
+    NativeSpaceFailure::require(admission.has_value(), Case::unsupported);
     admission_ = *admission;
     session_.excludedWindows = adapter_.excludedWindows();
 
@@ -135,8 +133,9 @@ NativeSpaceAllocation::Admitted NativeSpaceAllocation::admitSnapshot(const Snaps
 std::map<uint64_t, std::vector<Window>> NativeSpaceAllocation::admitFullWindows(const Snapshot& snapshot) {
     const std::set<Window>& actionable = adapter_.actionableWindows();
     if (const auto& reviewed = session_.state.localReviewedDesktopAdmission) {
-        require(DesktopSelectionIdentity::unchangedContents(snapshot, reviewed->snapshot) && actionable == reviewed->windows,
-                Case::identityChanged);
+        NativeSpaceFailure::require(
+            DesktopSelectionIdentity::unchangedContents(snapshot, reviewed->snapshot) && actionable == reviewed->windows,
+            Case::identityChanged);
         requireReviewedFrames(actionable);
     }
     auto groups = NativeSpaceAllocationPreflight::windows(snapshot, actionable, display_);
@@ -149,11 +148,12 @@ std::map<uint64_t, std::vector<Window>> NativeSpaceAllocation::admitFullWindows(
 // Each window the full allocation admitted must still be alone on one of the display's desktops.
 std::map<uint64_t, std::vector<Window>> NativeSpaceAllocation::admitSingletonWindows(const Snapshot& snapshot) const {
     const auto& allocated = session_.state.allocatedWindows;
-    require(allocated.has_value(), Case::identityChanged);
+    NativeSpaceFailure::require(allocated.has_value(), Case::identityChanged);
     for (const Window& window : *allocated) {
         const auto found = snapshot.membership.find(window);
-        require(found != snapshot.membership.end() && found->second.size() == 1 && desktops_.contains(*found->second.begin()),
-                Case::identityChanged);
+        NativeSpaceFailure::require(
+            found != snapshot.membership.end() && found->second.size() == 1 && desktops_.contains(*found->second.begin()),
+            Case::identityChanged);
     }
     return NativeSpaceAllocationPreflight::windows(snapshot, *allocated, display_);
 }
@@ -164,7 +164,8 @@ void NativeSpaceAllocation::requireReviewedFrames(const std::set<Window>& action
     std::set<Window> reviewed;
     for (const auto& [window, frame] : *frames) reviewed.insert(window);
     JournalError::require(reviewed == actionable, JournalError::Case::invalidProof);
-    for (const auto& [window, frame] : *frames) require(frame.matches(adapter_.frame(window)), Case::identityChanged);
+    for (const auto& [window, frame] : *frames)
+        NativeSpaceFailure::require(frame.matches(adapter_.frame(window)), Case::identityChanged);
 }
 
 // Full: on each desktop the two lowest-numbered windows stay and the rest move.
@@ -176,11 +177,12 @@ std::vector<Window> NativeSpaceAllocation::localWindows(const Snapshot& snapshot
     if (singletons_) {
         const auto& listed = singletons_->windows;
         const auto& allocated = *session_.state.allocatedWindows;
-        require(!listed.empty() && listed.size() <= kMaxSingletons, Case::identityChanged);
+        NativeSpaceFailure::require(!listed.empty() && listed.size() <= kMaxSingletons, Case::identityChanged);
         for (const Window& window : listed) {
             const auto found = snapshot.membership.find(window);
-            require(allocated.contains(window) && found != snapshot.membership.end() && found->second.size() == 1,
-                    Case::identityChanged);
+            NativeSpaceFailure::require(
+                allocated.contains(window) && found != snapshot.membership.end() && found->second.size() == 1,
+                Case::identityChanged);
         }
         local.assign(listed.begin(), listed.end());
         std::sort(local.begin(), local.end(), byNumber);
@@ -197,9 +199,9 @@ std::vector<Window> NativeSpaceAllocation::localWindows(const Snapshot& snapshot
 void NativeSpaceAllocation::plan(const Admitted& admitted) {
     planner_.emplace(admitted.snapshot, admitted.local, display_, initial_, admitted.actionable, singletons_ ? 1 : 2);
     const auto& reviewed = session_.state.localReviewedDesktopAdmission;
-    require(!(reviewed && planner_->requiresCreateAtAdmission() &&
-              session_.state.localReviewedCreateArmed >= reviewed->authorisedCreates),
-            Case::capacity);
+    NativeSpaceFailure::require(!(reviewed && planner_->requiresCreateAtAdmission() &&
+                                  session_.state.localReviewedCreateArmed >= reviewed->authorisedCreates),
+                                Case::capacity);
     std::set<Window> controlled;
     for (const auto& [window, spaces] : admitted.snapshot.membership) {
         if (session_.state.allocatedWindows->contains(window)) controlled.insert(window);
@@ -277,7 +279,7 @@ std::function<bool()> NativeSpaceAllocation::gate() const {
     return [this] { return valid(); };
 }
 
-void NativeSpaceAllocation::requireValid(Case refusal) const { require(valid(), refusal); }
+void NativeSpaceAllocation::requireValid(Case refusal) const { NativeSpaceFailure::require(valid(), refusal); }
 
 bool NativeSpaceAllocation::anyEffectUnknown() const {
     const auto intents = session_.journal.intents();

@@ -9,8 +9,6 @@ namespace {
 using Case = NativeSpaceFailure::Case;
 using namespace std::chrono_literals;
 
-constexpr auto require = NativeSpaceFailure::require;
-
 }  // namespace
 
 // One desktop added through Mission Control's add button: journaled before
@@ -20,7 +18,7 @@ constexpr auto require = NativeSpaceFailure::require;
 QCoro::Task<void> NativeSpaceAllocation::create(Command command, Snapshot before) {
     if (const auto& reviewed = session_.state.localReviewedDesktopAdmission) {
         // Counted before anything is journaled: a create that fails later still used its authorisation.
-        require(session_.state.localReviewedCreateArmed < reviewed->authorisedCreates, Case::capacity);
+        NativeSpaceFailure::require(session_.state.localReviewedCreateArmed < reviewed->authorisedCreates, Case::capacity);
         ++session_.state.localReviewedCreateArmed;
     }
     const std::optional<ProspectiveCreateEvidence> evidence = createEvidence(before);
@@ -28,7 +26,8 @@ QCoro::Task<void> NativeSpaceAllocation::create(Command command, Snapshot before
         // Other work ran during the pause: the evidence must still describe this desktop.
         co_await pause(1ms);
         const bool stillBefore = evidence->before.spaces == before.spaces && evidence->before.membership == before.membership;
-        require(stillBefore && evidence->controlled == createControlled(before) && valid(), Case::identityChanged);
+        NativeSpaceFailure::require(stillBefore && evidence->controlled == createControlled(before) && valid(),
+                                    Case::identityChanged);
     }
     const platform::Uuid id = session_.journal.prepare(command, before, initial_, std::nullopt, evidence);
     const NativeSpaceAddSelection selection = co_await prepareAddButton(id);

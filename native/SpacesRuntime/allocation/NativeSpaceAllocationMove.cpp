@@ -13,8 +13,6 @@ namespace {
 
 using Case = NativeSpaceFailure::Case;
 
-constexpr auto require = NativeSpaceFailure::require;
-
 }  // namespace
 
 // One window onto the desktop of its group: its source desktop is selected
@@ -57,7 +55,7 @@ QCoro::Task<Snapshot> NativeSpaceAllocation::selectSource(const Command& command
         visitPhaseBegun_ = true;
     }
     const Snapshot source = co_await visits->select(command.from, false, gate(), cancellation_);
-    require(valid() && DesktopSelectionIdentity::unchangedContents(before, source), Case::identityChanged);
+    NativeSpaceFailure::require(valid() && DesktopSelectionIdentity::unchangedContents(before, source), Case::identityChanged);
     co_return source;
 }
 
@@ -78,7 +76,7 @@ platform::Uuid NativeSpaceAllocation::journalMove(const Command& command, const 
 // the journal before the dispatch so the tag read back can only be this move's.
 int32_t NativeSpaceAllocation::leaseToken(const Command& command, const Snapshot& before, const platform::Uuid& id) {
     requireValid(Case::cancelled);
-    require(requireSpaceCompatibility(command.to) == 0, Case::cancelled);
+    NativeSpaceFailure::require(requireSpaceCompatibility(command.to) == 0, Case::cancelled);
     adapter_.verify(command.window);
     std::set<int32_t> inUse;
     for (const Space& space : before.spaces) inUse.insert(requireSpaceCompatibility(space.id));

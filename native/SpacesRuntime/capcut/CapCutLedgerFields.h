@@ -16,6 +16,11 @@ namespace CapCutLedgerFields {
 
 using Json = nlohmann::json;
 
+// The Spaces run's files the readers take: its ledger and the receipt of its
+// observed retirement.
+inline constexpr const char* kLedgerName = "intents.json";
+inline constexpr const char* kRetirementName = "owned-display-observed-retirement.json";
+
 // The bytes parsed (a parse error passes through); `held` unless an object.
 Json parseObject(std::string_view bytes);
 const Json& object(const Json& parent, const char* key);

@@ -38,9 +38,8 @@ using Journal = CapCutRefreshJournal;
 namespace Fields = CapCutLedgerFields;
 namespace Look = CapCutWindowObservation;
 using InputGuardScope = NativeDesktopVisitReview::InputGuardScope;
-
-constexpr std::chrono::milliseconds kObservationSpacing{100};
-constexpr const char* kLedgerName = "intents.json";
+using Fields::kLedgerName;
+using Look::kObservationSpacing;
 
 void requireHeld(bool condition) { CapCutRefreshFailure::require(condition, Case::held); }
 

@@ -26,10 +26,9 @@ using Code = CapCutObservedRecoveryError::Code;
 using Journal = CapCutRefreshJournal;
 namespace Fields = CapCutLedgerFields;
 namespace Look = CapCutWindowObservation;
-
-constexpr std::chrono::milliseconds kObservationSpacing{100};
-constexpr const char* kLedgerName = "intents.json";
-constexpr const char* kRetirementName = "owned-display-observed-retirement.json";
+using Fields::kLedgerName;
+using Fields::kRetirementName;
+using Look::kObservationSpacing;
 
 // The owned display the run's ledger names, checked against the refresh.
 struct RetiredDisplay {

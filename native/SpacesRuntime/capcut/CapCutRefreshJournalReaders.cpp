@@ -22,9 +22,8 @@ namespace {
 using Case = CapCutRefreshFailure::Case;
 namespace Fields = CapCutLedgerFields;
 using Journal = CapCutRefreshJournal;
-
-constexpr const char* kLedgerName = "intents.json";
-constexpr const char* kRetirementName = "owned-display-observed-retirement.json";
+using Fields::kLedgerName;
+using Fields::kRetirementName;
 
 // Whether `path` exists, without following a final link; `storage` when it cannot be examined.
 bool present(const std::filesystem::path& path) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -16,6 +17,9 @@ namespace vantoro {
 // answering nothing (or false) where it cannot prove what it reads; each
 // review turns that into its own error.
 namespace CapCutWindowObservation {
+
+// The pause between two looks that must agree.
+inline constexpr std::chrono::milliseconds kObservationSpacing{100};
 
 // The process table answered for this process: a full entry naming its pid.
 bool tableAnswers();

@@ -21,6 +21,10 @@ int32_t selfPid() { return static_cast<int32_t>(::getpid()); }
 
 void changed() { throw NativeFullscreenSourceFailure(NativeFullscreenSourceFailure::Case::changed); }
 
+void requireUnchanged(bool condition) {
+    if (!condition) changed();
+}
+
 void unavailable() { throw NativeFullscreenSourceFailure(NativeFullscreenSourceFailure::Case::unavailable); }
 
 void unavailable(NativeFullscreenResolverDiagnostic::Site site) {

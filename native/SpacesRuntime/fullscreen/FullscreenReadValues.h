@@ -23,6 +23,8 @@ double uptime();
 int32_t selfPid();
 
 [[noreturn]] void changed();
+// changed() unless `condition` holds.
+void requireUnchanged(bool condition);
 [[noreturn]] void unavailable();
 [[noreturn]] void unavailable(NativeFullscreenResolverDiagnostic::Site site);
 

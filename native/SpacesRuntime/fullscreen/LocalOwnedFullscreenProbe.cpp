@@ -6,16 +6,13 @@
 #include <string_view>
 #include <type_traits>
 
-#include "native/SpacesRuntime/fullscreen/NativeFullscreenSourceFailure.h"
+#include "native/SpacesRuntime/fullscreen/FullscreenReadValues.h"
 
 namespace vantoro {
 namespace {
 
 using Arguments = std::vector<std::string>;
-
-void require(bool condition) {
-    if (!condition) throw NativeFullscreenSourceFailure(NativeFullscreenSourceFailure::Case::changed);
-}
+using FullscreenReadValues::requireUnchanged;
 
 size_t occurrences(const Arguments& arguments, std::string_view option) {
     return size_t(std::count(arguments.begin(), arguments.end(), option));
@@ -49,7 +46,7 @@ std::optional<Integer> decimal(std::string_view text) {
 template <typename Integer>
 Integer positive(const std::string& text) {
     const auto value = decimal<Integer>(text);
-    require(value && *value > 0);
+    requireUnchanged(value && *value > 0);
     return *value;
 }
 
@@ -57,14 +54,14 @@ Integer positive(const std::string& text) {
 
 std::optional<LocalOwnedFullscreenProbe> LocalOwnedFullscreenProbe::parse(const Arguments& arguments) {
     if (occurrences(arguments, option) == 0) return std::nullopt;
-    require(occurrences(arguments, option) == 1);
-    require(occurrences(arguments, "--probe-capture") == 1);
-    require(occurrences(arguments, "--native-spaces") > 0);
-    require(occurrences(arguments, "--retina-phone") > 0);
-    require(occurrences(arguments, "--probe-native-display-route") == 0);
-    require(occurrences(arguments, "--physical") == 0);
+    requireUnchanged(occurrences(arguments, option) == 1);
+    requireUnchanged(occurrences(arguments, "--probe-capture") == 1);
+    requireUnchanged(occurrences(arguments, "--native-spaces") > 0);
+    requireUnchanged(occurrences(arguments, "--retina-phone") > 0);
+    requireUnchanged(occurrences(arguments, "--probe-native-display-route") == 0);
+    requireUnchanged(occurrences(arguments, "--physical") == 0);
     const size_t k = size_t(std::find(arguments.begin(), arguments.end(), option) - arguments.begin());
-    require(k + 3 < arguments.size());
+    requireUnchanged(k + 3 < arguments.size());
     const auto pid = positive<int32_t>(arguments[k + 1]);
     const auto number = positive<uint32_t>(arguments[k + 2]);
     const auto epoch = positive<uint64_t>(arguments[k + 3]);
@@ -72,7 +69,7 @@ std::optional<LocalOwnedFullscreenProbe> LocalOwnedFullscreenProbe::parse(const 
 }
 
 void LocalOwnedFullscreenProbe::requireExact(const std::optional<Window>& resolved) const {
-    require(resolved.has_value() && *resolved == window);
+    requireUnchanged(resolved.has_value() && *resolved == window);
 }
 
 }  // namespace vantoro

@@ -9,11 +9,8 @@ namespace vantoro {
 namespace {
 
 using FullscreenReadValues::changed;
+using FullscreenReadValues::requireUnchanged;
 using Navigation = NativeFullscreenCleanupNavigation;
-
-void require(bool condition) {
-    if (!condition) changed();
-}
 
 std::vector<const Space*> spacesWithID(const Snapshot& snapshot, uint64_t id) {
     std::vector<const Space*> found;
@@ -56,48 +53,48 @@ void NativeDisplayOnlyCleanupIdentity::requireUnoccupiedSurface(const RawSpaceOb
     const Membership membership = observation.validated();
     const std::set<uint64_t> surfaceSpaces = idsOn(observation, surface);
     const std::set<uint64_t> physicalSpaces = idsOn(observation, physical);
-    require(physical != surface && physical != 0 && surface != 0 && observation.twoCompletePasses &&
-            !surfaceSpaces.empty() && !physicalSpaces.empty());
-    require(std::all_of(observation.spaces.begin(), observation.spaces.end(),
-                        [&](const Space& space) { return space.display != surface || space.ordinary; }));
-    require(std::none_of(membership.begin(), membership.end(), [&](const auto& entry) {
+    requireUnchanged(physical != surface && physical != 0 && surface != 0 && observation.twoCompletePasses &&
+                     !surfaceSpaces.empty() && !physicalSpaces.empty());
+    requireUnchanged(std::all_of(observation.spaces.begin(), observation.spaces.end(),
+                                 [&](const Space& space) { return space.display != surface || space.ordinary; }));
+    requireUnchanged(std::none_of(membership.begin(), membership.end(), [&](const auto& entry) {
         return std::any_of(entry.second.begin(), entry.second.end(), [&](uint64_t id) { return surfaceSpaces.count(id) == 1; });
     }));
-    require(usableFrame(bounds));
+    requireUnchanged(usableFrame(bounds));
     std::set<uint32_t> numbers;
-    for (const auto& visible : visibleWindows) require(numbers.insert(visible.window.id).second);
+    for (const auto& visible : visibleWindows) requireUnchanged(numbers.insert(visible.window.id).second);
     for (const auto& visible : visibleWindows) {
-        require(usableFrame(visible.frame));
+        requireUnchanged(usableFrame(visible.frame));
         if (!FullscreenReadValues::intersects(visible.frame, bounds)) continue;
         const auto member = membership.find(visible.window);
-        require(member != membership.end() && !member->second.empty());
-        require(std::all_of(member->second.begin(), member->second.end(),
-                            [&](uint64_t id) { return physicalSpaces.count(id) == 1; }));
+        requireUnchanged(member != membership.end() && !member->second.empty());
+        requireUnchanged(std::all_of(member->second.begin(), member->second.end(),
+                                     [&](uint64_t id) { return physicalSpaces.count(id) == 1; }));
     }
 }
 
 void NativeDisplayOnlyCleanupIdentity::admit(const NativeFullscreenSource& source, const Navigation& navigation,
                                              const Snapshot& before, const Snapshot& after) {
-    require(displayOnly(navigation) && navigation.space != source.space && before == after);
-    require(sourceSpaceStands(source, before) && onlySpace(before, navigation.space) && membersMatch(source, before));
+    requireUnchanged(displayOnly(navigation) && navigation.space != source.space && before == after);
+    requireUnchanged(sourceSpaceStands(source, before) && onlySpace(before, navigation.space) && membersMatch(source, before));
 }
 
 void NativeDisplayOnlyCleanupIdentity::admitSameSpaceForeground(const NativeFullscreenSource& source,
                                                                 const Navigation& navigation, const Snapshot& before,
                                                                 const Snapshot& after) {
-    require(displayOnly(navigation) && navigation.space == source.space && navigation.pid != source.window.pid &&
-            before == after);
-    require(sourceSpaceStands(source, before) && onlySpace(before, navigation.space) && membersMatch(source, before));
+    requireUnchanged(displayOnly(navigation) && navigation.space == source.space && navigation.pid != source.window.pid &&
+                     before == after);
+    requireUnchanged(sourceSpaceStands(source, before) && onlySpace(before, navigation.space) && membersMatch(source, before));
 }
 
 void NativeDisplayOnlyCleanupIdentity::admitVanishedSourceSpace(const NativeFullscreenSource& source,
                                                                 const Navigation& navigation, const Snapshot& before,
                                                                 const Snapshot& after) {
-    require(displayOnly(navigation) && navigation.space != source.space);
-    require(DesktopSelectionIdentity::sameDescriptors(before.spaces, after.spaces) &&
-            DesktopSelectionIdentity::noWindowMoved(before, after));
-    require(spacesWithID(before, source.space).empty() && onlySpace(before, navigation.space));
-    require(std::none_of(before.membership.begin(), before.membership.end(), [&](const auto& entry) {
+    requireUnchanged(displayOnly(navigation) && navigation.space != source.space);
+    requireUnchanged(DesktopSelectionIdentity::sameDescriptors(before.spaces, after.spaces) &&
+                     DesktopSelectionIdentity::noWindowMoved(before, after));
+    requireUnchanged(spacesWithID(before, source.space).empty() && onlySpace(before, navigation.space));
+    requireUnchanged(std::none_of(before.membership.begin(), before.membership.end(), [&](const auto& entry) {
         const Window& window = entry.first;
         const bool impostor = window.id == source.window.id && !(window == source.window);
         return entry.second.count(source.space) == 1 || impostor;
@@ -108,11 +105,11 @@ void NativeDisplayOnlyCleanupIdentity::admitNormalizedSourceLoss(const NativeFul
                                                                  const Navigation& navigation, const Snapshot& before,
                                                                  const Snapshot& after) {
     admitVanishedSourceSpace(source, navigation, before, after);
-    require(before == after);
+    requireUnchanged(before == after);
     const Space* landing = onlySpace(before, navigation.space);
-    require(landing && landing->ordinary);
+    requireUnchanged(landing && landing->ordinary);
     const auto member = before.membership.find(source.window);
-    require(member != before.membership.end() && member->second == std::set<uint64_t>{navigation.space});
+    requireUnchanged(member != before.membership.end() && member->second == std::set<uint64_t>{navigation.space});
 }
 
 bool NativeDisplayOnlyCleanupIdentity::membersMatch(const NativeFullscreenSource& source, const Snapshot& snapshot) {

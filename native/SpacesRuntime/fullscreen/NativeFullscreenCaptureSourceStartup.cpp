@@ -31,7 +31,7 @@ RouteRead routeRead() {
 }
 
 // The mirror route stands and carries the Spaces on `managed`.
-void requireRoute(const RouteRead& read, const Displays& displays) {
+void requireRouteToManaged(const RouteRead& read, const Displays& displays) {
     const uint32_t resolved = NativeMirrorDisplayRoute::resolve(displays.physical, displays.virtualDisplay, displays.captured,
                                                                 read.first, read.second, displays.managed);
     if (resolved != displays.managed) changed();
@@ -69,7 +69,7 @@ Rect startupFrame(const NativeFullscreenSource& source, uint32_t display) {
 NativeFullscreenReadinessProof readiness(const NativeFullscreenSource& source, const Displays& displays,
                                          const std::function<bool()>& stillShown, Source::SpaceSharing sharing) {
     const RouteRead before = routeRead();
-    requireRoute(before, displays);
+    requireRouteToManaged(before, displays);
     if (!currentIsSource(before.first, displays.managed, source)) changed();
     if (!stillShown() || !sameProcess(source)) changed();
 
@@ -78,7 +78,7 @@ NativeFullscreenReadinessProof readiness(const NativeFullscreenSource& source, c
 
     const RouteRead after = routeRead();
     if (!(before == after)) changed();
-    requireRoute(after, displays);
+    requireRouteToManaged(after, displays);
     if (!stillShown() || !sameProcess(source)) changed();
     return NativeFullscreenReadinessProof(std::move(snapshot), before.first, fresh);
 }
@@ -146,7 +146,7 @@ NativeFullscreenObservation NativeFullscreenCaptureSource::observeBeforeAdapt(co
 NativeFullscreenObservation NativeFullscreenCaptureSource::observeStartup(const NativeFullscreenSource& source,
                                                                           const AdaptedDisplays& displays) {
     const RouteRead before = routeRead();
-    requireRoute(before, displays);
+    requireRouteToManaged(before, displays);
     if (!sourceSpacePresent(before.first, displays.managed, source)) changed();
     const Rect frame = startupFrame(source, displays.managed);
     const auto viewport = displayBounds(displays.captured);
@@ -157,7 +157,7 @@ NativeFullscreenObservation NativeFullscreenCaptureSource::observeStartup(const 
 NativeFullscreenObservation NativeFullscreenCaptureSource::observe(const NativeFullscreenSource& source,
                                                                    const AdaptedDisplays& displays) {
     const RouteRead read = routeRead();
-    requireRoute(read, displays);
+    requireRouteToManaged(read, displays);
     if (!sourceSpacePresent(read.first, displays.managed, source)) changed();
     const Rect frame = exactRead(source);
     const auto viewport = usableDisplayBounds(displays.captured);

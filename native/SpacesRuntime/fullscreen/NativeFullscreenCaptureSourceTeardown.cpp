@@ -36,7 +36,7 @@ Rect navigatedFrame(const NativeFullscreenSource& source, const Navigation& navi
     return Source::displayOnlyCleanupFrame(source, navigation);
 }
 
-bool keyedByOnline(const NativeMirrorRouteObservation& route) {
+bool routeKeyedByOnline(const NativeMirrorRouteObservation& route) {
     const auto keys = [](const auto& map) {
         std::set<uint32_t> keys;
         for (const auto& entry : map) keys.insert(entry.first);
@@ -81,7 +81,7 @@ NativeFullscreenObservation NativeFullscreenCaptureSource::observeTeardown(const
     const auto before = Rules::readback(physical, virtualDisplay);
     const auto& route = before.first;
     if (!(before.first == before.second)) changed();
-    if (physical == 0 || route.online.count(physical) == 0 || !keyedByOnline(route)) changed();
+    if (physical == 0 || route.online.count(physical) == 0 || !routeKeyedByOnline(route)) changed();
     Rules::requireSplit(route, admitted);
 
     const Space* sourceSpace = firstSpace(route, source.space);

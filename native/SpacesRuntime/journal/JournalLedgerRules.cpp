@@ -9,6 +9,7 @@
 #include "native/SpacesRuntime/journal/LocalCreateReviewProof.h"
 #include "native/SpacesRuntime/journal/LocalRecoveryChildRetirementInspection.h"
 #include "native/SpacesRuntime/storage/PendingRetirementFiles.h"
+#include "native/SpacesRuntime/storage/JournalRequirements.h"
 #include "native/SpacesRuntime/model/ProspectiveStickyClassification.h"
 #include "native/SpacesRuntime/journal/SetupNoDispatchInspection.h"
 #include "native/SpacesRuntime/journal/LocalUnknownReverseInspection.h"
@@ -37,7 +38,6 @@ constexpr std::array<std::string_view, 12> kOwnedDisplayFiles = {
 };
 
 void requireIntact(bool condition) { JournalError::require(condition, JournalError::Case::corrupt); }
-void requireProof(bool condition) { JournalError::require(condition, JournalError::Case::invalidProof); }
 
 const Intent* firstWithID(const std::vector<Intent>& intents, const platform::Uuid& id, size_t end) {
     for (size_t index = 0; index < end && index < intents.size(); ++index) {

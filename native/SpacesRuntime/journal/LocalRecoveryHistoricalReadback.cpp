@@ -3,33 +3,25 @@
 #include <algorithm>
 #include <set>
 
-#include "native/SpacesRuntime/storage/JournalError.h"
+#include "native/SpacesRuntime/storage/JournalRequirements.h"
 
 namespace vantoro::LocalRecoveryChildProof {
-namespace {
-
-void require(bool condition) {
-    if (!condition) throw JournalError(JournalError::Case::invalidProof);
-}
-
-}  // namespace
-
 Snapshot historicalReadback(const Snapshot& before, const RawSpaceObservation& observation) {
-    require(observation.twoCompletePasses);
+    requireProof(observation.twoCompletePasses);
     const Membership observed = observation.validated();
-    require(before.spaces.size() == observation.spaces.size());
+    requireProof(before.spaces.size() == observation.spaces.size());
     std::set<uint64_t> ids;
     for (const auto& space : before.spaces) {
-        require(ids.insert(space.id).second);
-        require(std::find(observation.spaces.begin(), observation.spaces.end(), space) != observation.spaces.end());
+        requireProof(ids.insert(space.id).second);
+        requireProof(std::find(observation.spaces.begin(), observation.spaces.end(), space) != observation.spaces.end());
     }
-    require(before.membership.size() <= 512);
+    requireProof(before.membership.size() <= 512);
     std::set<uint32_t> numbers;
     Membership readback;
     for (const auto& [window, spaces] : before.membership) {
-        require(numbers.insert(window.id).second);
+        requireProof(numbers.insert(window.id).second);
         const auto found = observed.find(window);
-        require(found != observed.end());
+        requireProof(found != observed.end());
         readback[window] = found->second;
     }
     return Snapshot{before.spaces, std::move(readback)};

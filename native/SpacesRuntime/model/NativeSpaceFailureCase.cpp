@@ -8,7 +8,7 @@ namespace vantoro {
 namespace {
 
 template <typename Number>
-std::string describe(const std::optional<Number>& value) {
+std::string numberOrNil(const std::optional<Number>& value) {
     return value ? std::to_string(*value) : "nil";
 }
 
@@ -25,8 +25,8 @@ std::string caseDescription(const NativeSpaceFailure& failure) {
         case Case::censusEvidence: return head + "(\"" + p.text + "\")";
         case Case::censusIdentity:
         case Case::windowIdentity:
-            return head + "(stage: " + std::to_string(p.stage) + ", window: " + describe(p.window) + ", pid: " + describe(p.pid) +
-                   ")";
+            return head + "(stage: " + std::to_string(p.stage) + ", window: " + numberOrNil(p.window) +
+                   ", pid: " + numberOrNil(p.pid) + ")";
         case Case::frameInitialChanged:
         case Case::frameDispatchChanged:
             return head + "(expected: " + rectText(p.expected.rect()) + ", observed: " + rectText(p.observed.rect()) + ")";

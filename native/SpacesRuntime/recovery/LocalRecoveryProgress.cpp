@@ -9,6 +9,7 @@
 #include "native/SpacesRuntime/journal/LocalRecoveryChildProof.h"
 #include "native/SpacesRuntime/journal/RunRetirementCheck.h"
 #include "native/SpacesRuntime/storage/JournalError.h"
+#include "native/SpacesRuntime/storage/JournalRequirements.h"
 #include "native/SpacesRuntime/storage/RunPaths.h"
 #include "platform/encoding/Sha256.h"
 
@@ -16,8 +17,6 @@ namespace vantoro {
 namespace {
 
 using Case = JournalError::Case;
-
-void requireProof(bool condition) { JournalError::require(condition, Case::invalidProof); }
 
 bool isDigest(const std::optional<std::string>& text) { return text && platform::Sha256::isDigest(*text); }
 

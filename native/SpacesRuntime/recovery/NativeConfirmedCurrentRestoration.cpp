@@ -17,6 +17,7 @@
 #include "native/SpacesRuntime/runs/RunHolds.h"
 #include "native/SpacesRuntime/session/NativeSpacesSession.h"
 #include "native/SpacesRuntime/storage/JournalError.h"
+#include "native/SpacesRuntime/storage/JournalRequirements.h"
 #include "native/SpacesRuntime/storage/ReceiptFiles.h"
 #include "native/SpacesRuntime/storage/SecureStorage.h"
 #include "native/bridge/VTNativeSpaceBridge.h"
@@ -32,8 +33,6 @@ using Guard = NativeDesktopVisitReview::InputGuardScope;
 
 constexpr const char* kPreflight = "no-frame-write-navigation-required";
 constexpr size_t kMaxReceiptSet = 130;
-
-void require(bool condition) { JournalError::require(condition, Case::invalidProof); }
 
 std::string readLedger(const std::filesystem::path& directory) {
     return ReceiptFiles::read(directory / DurableJournal::kFileName);
@@ -119,13 +118,13 @@ QCoro::Task<void> restore(std::filesystem::path directory, std::string ledgerSHA
     JournalError::require(!NativeOwnerArrangementRetirement::completed(directory), Case::recoveryOnly);
     const auto host = NativeQualifiedStickyProvider::currentHost();
     const std::string ledger = readLedger(directory);
-    require(reviewerSHA == host.nativeSourceSHA256 && ReceiptFiles::hash(ledger) == ledgerSHA);
+    requireProof(reviewerSHA == host.nativeSourceSHA256 && ReceiptFiles::hash(ledger) == ledgerSHA);
     const std::vector<Receipt> rows = receipts(directory, ledger);
     const auto closures = Closure::receipts(directory, ledger);
-    require(std::all_of(rows.begin(), rows.end(), [&](const Receipt& row) { return row.osBuild == host.osBuild; }));
-    require(std::all_of(closures.begin(), closures.end(),
-                        [&](const Closure::Receipt& closure) { return closure.osBuild == host.osBuild; }));
-    require(receiptSetHash(directory) == receiptSetSHA);
+    requireProof(std::all_of(rows.begin(), rows.end(), [&](const Receipt& row) { return row.osBuild == host.osBuild; }));
+    requireProof(std::all_of(closures.begin(), closures.end(),
+                             [&](const Closure::Receipt& closure) { return closure.osBuild == host.osBuild; }));
+    requireProof(receiptSetHash(directory) == receiptSetSHA);
 
     const auto guard = std::make_shared<const Guard>();
     NativeSpacesSession session(directory, NativeSpacePolicy::ownerQualification);

@@ -6,15 +6,13 @@
 #include "native/SpacesRuntime/adapter/NativeSpaceAdapter.h"
 #include "native/SpacesRuntime/reviews/NativeClosedFrameReview.h"
 #include "native/SpacesRuntime/reviews/NativeOriginalFrameReview.h"
-#include "native/SpacesRuntime/storage/JournalError.h"
+#include "native/SpacesRuntime/storage/JournalRequirements.h"
 
 namespace vantoro::NativeConfirmedFrameReview {
 namespace {
 
 namespace Closure = NativeCurrentClosureReview;
 namespace Original = NativeOriginalFrameReview;
-
-void require(bool condition) { JournalError::require(condition, JournalError::Case::invalidProof); }
 
 // Each reviewed window's one Space in a fresh reading of the Spaces.
 Membership liveMembership() {
@@ -32,7 +30,7 @@ void retained(const std::filesystem::path& /*directory*/, const std::vector<Rece
     for (const Receipt& row : rows) {
         const FrameIntent frame = selected(Original::source(row.sourceLedger), row.frameID);
         const auto member = membership.find(frame.window);
-        require(member != membership.end() && member->second == std::set<uint64_t>{frame.space});
+        requireProof(member != membership.end() && member->second == std::set<uint64_t>{frame.space});
         requireListedExactly(list, frame.window, row.observedFrame);
     }
 }
@@ -44,10 +42,10 @@ void retainedCurrentState(const std::filesystem::path& directory, const std::vec
     std::vector<Receipt> kept;
     for (const Receipt& row : rows) {
         const Ledger source = Original::source(row.sourceLedger);
-        require(source.frames.has_value());
+        requireProof(source.frames.has_value());
         const auto frame = std::find_if(source.frames->begin(), source.frames->end(),
                                         [&](const FrameIntent& intent) { return intent.id == row.frameID; });
-        require(frame != source.frames->end());
+        requireProof(frame != source.frames->end());
         if (!closed.count(frame->window)) kept.push_back(row);
     }
     retained(directory, kept);

@@ -6,15 +6,13 @@
 #include "native/SpacesRuntime/model/BaselinePin.h"
 #include "native/SpacesRuntime/reviews/CensusRetirementRun.h"
 #include "native/SpacesRuntime/model/DesktopSelectionIdentity.h"
-#include "native/SpacesRuntime/storage/JournalError.h"
+#include "native/SpacesRuntime/storage/JournalRequirements.h"
 #include "native/SpacesRuntime/reviews/NativeDesktopVisitReview.h"
 #include "native/SpacesRuntime/storage/ReceiptFiles.h"
 #include "native/SpacesRuntime/storage/RunPaths.h"
 
 namespace vantoro::NativeCensusReturnRetirement {
 namespace {
-
-void require(bool condition) { JournalError::require(condition, JournalError::Case::invalidProof); }
 
 using Phase = DesktopVisitRecord::Phase;
 
@@ -123,10 +121,10 @@ Context context(const std::filesystem::path& directory) {
     CensusRetirementRun::Journals journals = CensusRetirementRun::readJournals(directory);
     const DesktopVisitLedger& ledger = journals.ledger;
     const std::set<uint64_t> desktops = censusDesktops(ledger);
-    require(CensusRetirementRun::namedByUuid(directory));
-    require(ledger.format == 1 && ledger.frameRestores.empty() && (!ledger.continuations || ledger.continuations->empty()));
-    require(journals.intentsEmpty);
-    require(isUnreturnedCensus(ledger, desktops));
+    requireProof(CensusRetirementRun::namedByUuid(directory));
+    requireProof(ledger.format == 1 && ledger.frameRestores.empty() && (!ledger.continuations || ledger.continuations->empty()));
+    requireProof(journals.intentsEmpty);
+    requireProof(isUnreturnedCensus(ledger, desktops));
     auto extras = CensusRetirementRun::baselineExtras(directory, kReceiptName);
     return Context{std::move(journals.ledger), std::move(journals.visitSHA256), std::move(journals.intentsSHA256), std::move(extras)};
 }
@@ -152,21 +150,22 @@ bool admits(const DesktopVisitLedger& ledger, const Snapshot& observed, uint64_t
 
 void validate(const Receipt& receipt, const std::filesystem::path& directory) {
     const Context run = context(directory);
-    require(receipt.format == kFormat);
-    require(receipt.parentRun.string() == RunPaths::standardized(directory).filename().string());
-    require(receipt.visitSHA256 == run.visitSHA256 && receipt.intentsSHA256 == run.intentsSHA256);
-    require(receipt.extrasSHA256 == run.extras);
-    require(receipt.baselineSHA256 == BaselinePin::hash(run.ledger.baseline));
-    require(receipt.originalSourceSHA256 == ReceiptFiles::hash(receipt.originalSourceManifest));
-    require(receipt.reviewerSourceSHA256.size() == 64);
-    require(!receipt.osBuild.empty());
-    require(receipt.historicalOutcome == kHistoricalOutcome && receipt.remainingOldAuthority == kRemainingOldAuthority);
-    require(receipt.removedProcessBundle == kRemovedProcessBundle && receipt.removedProcessExecutable == kRemovedProcessExecutable);
-    require(admits(run.ledger, receipt.observation, receipt.current, receipt.source, receipt.removed,
-                   receipt.added.value_or(std::vector<Window>{})));
-    require(receipt.observationSHA256 == BaselinePin::hash(receipt.observation));
-    require(receipt.local.generation != 0 && receipt.local.inputEpoch == 0);
-    require(CensusRetirementRun::originalManifestAdmitted(receipt.originalSourceManifest));
+    requireProof(receipt.format == kFormat);
+    requireProof(receipt.parentRun.string() == RunPaths::standardized(directory).filename().string());
+    requireProof(receipt.visitSHA256 == run.visitSHA256 && receipt.intentsSHA256 == run.intentsSHA256);
+    requireProof(receipt.extrasSHA256 == run.extras);
+    requireProof(receipt.baselineSHA256 == BaselinePin::hash(run.ledger.baseline));
+    requireProof(receipt.originalSourceSHA256 == ReceiptFiles::hash(receipt.originalSourceManifest));
+    requireProof(receipt.reviewerSourceSHA256.size() == 64);
+    requireProof(!receipt.osBuild.empty());
+    requireProof(receipt.historicalOutcome == kHistoricalOutcome && receipt.remainingOldAuthority == kRemainingOldAuthority);
+    requireProof(receipt.removedProcessBundle == kRemovedProcessBundle &&
+                 receipt.removedProcessExecutable == kRemovedProcessExecutable);
+    requireProof(admits(run.ledger, receipt.observation, receipt.current, receipt.source, receipt.removed,
+                        receipt.added.value_or(std::vector<Window>{})));
+    requireProof(receipt.observationSHA256 == BaselinePin::hash(receipt.observation));
+    requireProof(receipt.local.generation != 0 && receipt.local.inputEpoch == 0);
+    requireProof(CensusRetirementRun::originalManifestAdmitted(receipt.originalSourceManifest));
 }
 
 bool completed(const std::filesystem::path& directory) {

@@ -3,7 +3,7 @@
 #include "native/SpacesRuntime/adapter/NativeSpaceAdapter.h"
 #include "native/SpacesRuntime/model/BaselinePin.h"
 #include "native/SpacesRuntime/retirements/NativeCensusReturnRetirement.h"
-#include "native/SpacesRuntime/storage/JournalError.h"
+#include "native/SpacesRuntime/storage/JournalRequirements.h"
 #include "native/SpacesRuntime/storage/ReceiptFiles.h"
 #include "native/bridge/VTNativeSpaceBridge.h"
 #include "platform/mac/DisplayServices.h"
@@ -11,8 +11,6 @@
 
 namespace vantoro::NativeCensusReturnRetirement {
 namespace {
-
-void require(bool condition) { JournalError::require(condition, JournalError::Case::invalidProof); }
 
 // Room for one display more than the one allowed, so a second shows in the count.
 constexpr uint32_t kDisplayRoom = 2;
@@ -27,12 +25,12 @@ Window sourceWindow(const DesktopVisitLedger& ledger) {
         found = &window;
         ++count;
     }
-    require(count == 1);
+    requireProof(count == 1);
     return *found;
 }
 
 // The windows of `from` that `other` lacks, by window number (stable).
-std::vector<Window> missingFrom(const Membership& from, const Membership& other) {
+std::vector<Window> missingByWindowNumber(const Membership& from, const Membership& other) {
     std::vector<Window> missing;
     for (const auto& [window, spaces] : from) {
         if (!other.count(window)) missing.push_back(window);
@@ -47,15 +45,16 @@ void requireOutsideProcessUnchanged(const std::vector<Window>& removed) {
     if (removed.empty()) return;
     const Window& first = removed.front();
     const auto app = platform::RunningApplication::withPid(first.pid);
-    require(app.has_value() && app->bundleIdentifier == kRemovedProcessBundle &&
-            app->executablePath == kRemovedProcessExecutable);
-    require(VTNativeSpaceBridge::processEpoch(first.pid) == first.processEpoch);
+    requireProof(app.has_value() && app->bundleIdentifier == kRemovedProcessBundle &&
+                 app->executablePath == kRemovedProcessExecutable);
+    requireProof(VTNativeSpaceBridge::processEpoch(first.pid) == first.processEpoch);
 }
 
 void requireSoleUnmirroredDisplay(uint32_t display) {
     const auto online = platform::DisplayServices::onlineDisplayList(kDisplayRoom);
-    require(online.error == platform::DisplayError::success && online.count == 1 && online.ids == std::vector<uint32_t>{display});
-    require(platform::DisplayServices::mirrorsDisplay(display) == 0);
+    requireProof(online.error == platform::DisplayError::success && online.count == 1 &&
+                 online.ids == std::vector<uint32_t>{display});
+    requireProof(platform::DisplayServices::mirrorsDisplay(display) == 0);
 }
 
 std::vector<uint32_t> numbersOf(const std::vector<Window>& windows) {
@@ -77,9 +76,9 @@ Observation observe(const std::filesystem::path& directory) {
     }
     observed.current = VTNativeSpaceBridge::currentSpace(ledger.display);
     observed.source = NativeFullscreenSource{sourceWindow(ledger), ledger.original};
-    observed.removed = missingFrom(ledger.baseline.membership, observed.snapshot.membership);
-    observed.added = missingFrom(observed.snapshot.membership, ledger.baseline.membership);
-    require(admits(ledger, observed.snapshot, observed.current, observed.source, observed.removed, observed.added));
+    observed.removed = missingByWindowNumber(ledger.baseline.membership, observed.snapshot.membership);
+    observed.added = missingByWindowNumber(observed.snapshot.membership, ledger.baseline.membership);
+    requireProof(admits(ledger, observed.snapshot, observed.current, observed.source, observed.removed, observed.added));
     requireOutsideProcessUnchanged(observed.removed);
     requireSoleUnmirroredDisplay(ledger.display);
     return observed;
@@ -97,7 +96,7 @@ std::string inspect(const std::filesystem::path& directory) {
     pins["current"] = observed.current;
     pins["historicalOutcome"] = kHistoricalOutcome;
     pins["removedWindowIDs"] = numbersOf(observed.removed);
-    pins["addedWindowIDs"] = numbersOf(missingFrom(observed.snapshot.membership, run.ledger.baseline.membership));
+    pins["addedWindowIDs"] = numbersOf(missingByWindowNumber(observed.snapshot.membership, run.ledger.baseline.membership));
     return ReceiptFiles::encode(pins);
 }
 

@@ -6,6 +6,7 @@
 #include "native/SpacesRuntime/reviews/CensusRetirementRun.h"
 #include "native/SpacesRuntime/model/DesktopSelectionIdentity.h"
 #include "native/SpacesRuntime/storage/JournalError.h"
+#include "native/SpacesRuntime/storage/JournalRequirements.h"
 #include "native/SpacesRuntime/reviews/NativeDesktopVisitReview.h"
 #include "native/SpacesRuntime/storage/ReceiptFiles.h"
 #include "native/SpacesRuntime/storage/RunPaths.h"
@@ -13,8 +14,6 @@
 
 namespace vantoro::NativeEmptyCensusRetirement {
 namespace {
-
-void require(bool condition) { JournalError::require(condition, JournalError::Case::invalidProof); }
 
 // Named by a UUID, reached without a link, and private to this user.
 void requireRealRunDirectory(const std::filesystem::path& directory) {
@@ -55,7 +54,7 @@ bool missionControlClosed(const MissionControlNumericReport& report) {
 
 std::filesystem::path directoryForRun(std::string_view run) {
     const auto id = platform::Uuid::parse(run);
-    require(id && id->string() == run);
+    requireProof(id && id->string() == run);
     return RunPaths::root() / std::string(run);
 }
 
@@ -63,9 +62,9 @@ Context context(const std::filesystem::path& directory) {
     requireRealRunDirectory(directory);
     CensusRetirementRun::Journals journals = CensusRetirementRun::readJournals(directory);
     const DesktopVisitLedger& ledger = journals.ledger;
-    require(isUnarmedCensus(ledger) && journals.intentsEmpty);
-    require(hasSpace(ledger.baseline, ledger.original, ledger.display));
-    require(ledger.baseline.spaces.size() <= kMaxBaselineSpaces && ledger.baseline.membership.size() <= kMaxBaselineWindows);
+    requireProof(isUnarmedCensus(ledger) && journals.intentsEmpty);
+    requireProof(hasSpace(ledger.baseline, ledger.original, ledger.display));
+    requireProof(ledger.baseline.spaces.size() <= kMaxBaselineSpaces && ledger.baseline.membership.size() <= kMaxBaselineWindows);
     auto extras = CensusRetirementRun::baselineExtras(directory, kReceiptName);
     return Context{std::move(journals.ledger), std::move(journals.visitSHA256), std::move(journals.intentsSHA256), std::move(extras)};
 }
@@ -73,26 +72,26 @@ Context context(const std::filesystem::path& directory) {
 void validate(const Receipt& receipt, const std::filesystem::path& directory) {
     const Context run = context(directory);
     const bool manifestAdmitted = CensusRetirementRun::originalManifestAdmitted(receipt.originalSourceManifest);
-    require(receipt.format == 1 || receipt.format == 2);
-    require(receipt.parentRun.string() == RunPaths::standardized(directory).filename().string());
-    require(receipt.ledgerSHA256 == run.ledgerSHA256 && receipt.intentsSHA256 == run.intentsSHA256);
-    require(receipt.baselineSHA256 == BaselinePin::hash(run.ledger.baseline));
-    require(receipt.extrasSHA256 == run.extras);
-    require(receipt.originalSourceSHA256 == ReceiptFiles::hash(receipt.originalSourceManifest));
-    require(manifestAdmitted);
-    require(receipt.reviewerSourceSHA256.size() == 64);
-    require(!receipt.osBuild.empty());
-    require(receipt.historicalOutcome == kHistoricalOutcome && receipt.remainingAuthority == kRemainingAuthority);
-    require(receipt.preparationOutcome == preparationOutcome(receipt.format));
-    require(receipt.missionControlClosed);
-    require(DesktopSelectionIdentity::unchangedContents(receipt.observation, receipt.observation));
-    require(hasSpace(receipt.observation, receipt.current, run.ledger.display));
+    requireProof(receipt.format == 1 || receipt.format == 2);
+    requireProof(receipt.parentRun.string() == RunPaths::standardized(directory).filename().string());
+    requireProof(receipt.ledgerSHA256 == run.ledgerSHA256 && receipt.intentsSHA256 == run.intentsSHA256);
+    requireProof(receipt.baselineSHA256 == BaselinePin::hash(run.ledger.baseline));
+    requireProof(receipt.extrasSHA256 == run.extras);
+    requireProof(receipt.originalSourceSHA256 == ReceiptFiles::hash(receipt.originalSourceManifest));
+    requireProof(manifestAdmitted);
+    requireProof(receipt.reviewerSourceSHA256.size() == 64);
+    requireProof(!receipt.osBuild.empty());
+    requireProof(receipt.historicalOutcome == kHistoricalOutcome && receipt.remainingAuthority == kRemainingAuthority);
+    requireProof(receipt.preparationOutcome == preparationOutcome(receipt.format));
+    requireProof(receipt.missionControlClosed);
+    requireProof(DesktopSelectionIdentity::unchangedContents(receipt.observation, receipt.observation));
+    requireProof(hasSpace(receipt.observation, receipt.current, run.ledger.display));
     if (receipt.format == 1) {
-        require(receipt.current == run.ledger.original);
-        require(DesktopSelectionIdentity::unchangedContents(run.ledger.baseline, receipt.observation));
+        requireProof(receipt.current == run.ledger.original);
+        requireProof(DesktopSelectionIdentity::unchangedContents(run.ledger.baseline, receipt.observation));
     }
-    require(receipt.observationSHA256 == BaselinePin::hash(receipt.observation));
-    require(receipt.local.generation != 0 && receipt.local.inputEpoch == 0);
+    requireProof(receipt.observationSHA256 == BaselinePin::hash(receipt.observation));
+    requireProof(receipt.local.generation != 0 && receipt.local.inputEpoch == 0);
 }
 
 bool completed(const std::filesystem::path& directory) {

@@ -4,14 +4,12 @@
 #include "native/SpacesRuntime/model/BaselinePin.h"
 #include "native/SpacesRuntime/model/DesktopSelectionIdentity.h"
 #include "native/SpacesRuntime/retirements/NativeEmptyCensusRetirement.h"
-#include "native/SpacesRuntime/storage/JournalError.h"
+#include "native/SpacesRuntime/storage/JournalRequirements.h"
 #include "native/SpacesRuntime/storage/ReceiptFiles.h"
 #include "native/bridge/VTNativeSpaceBridge.h"
 
 namespace vantoro::NativeEmptyCensusRetirement {
 namespace {
-
-void require(bool condition) { JournalError::require(condition, JournalError::Case::invalidProof); }
 
 bool onDisplay(const Snapshot& snapshot, uint64_t space, uint32_t display) {
     return std::any_of(snapshot.spaces.begin(), snapshot.spaces.end(),
@@ -31,10 +29,10 @@ Observation observation(const std::filesystem::path& directory) {
     Observation observed;
     observed.snapshot = adapter.snapshot();
     observed.current = VTNativeSpaceBridge::currentSpace(ledger.display);
-    require(missionControlClosed(adapter.missionControlNumericReport()));
-    require(onDisplay(observed.snapshot, observed.current, ledger.display));
-    require(DesktopSelectionIdentity::unchangedContents(observed.snapshot, observed.snapshot));
-    require(onSomeSpace(adapter.rawObservation({}).validated()) == observed.snapshot.membership);
+    requireProof(missionControlClosed(adapter.missionControlNumericReport()));
+    requireProof(onDisplay(observed.snapshot, observed.current, ledger.display));
+    requireProof(DesktopSelectionIdentity::unchangedContents(observed.snapshot, observed.snapshot));
+    requireProof(onSomeSpace(adapter.rawObservation({}).validated()) == observed.snapshot.membership);
     return observed;
 }
 

@@ -13,6 +13,7 @@
 #include "native/SpacesRuntime/reviews/NativeDesktopVisitReview.h"
 #include "native/SpacesRuntime/reviews/NativeOriginalFrameReview.h"
 #include "native/SpacesRuntime/storage/JournalError.h"
+#include "native/SpacesRuntime/storage/JournalRequirements.h"
 #include "native/SpacesRuntime/storage/ReceiptFiles.h"
 #include "native/SpacesRuntime/storage/RunPaths.h"
 #include "native/SpacesRuntime/storage/RunWriterLock.h"
@@ -28,7 +29,6 @@ const Pins* standIn = nullptr;
 using Phase = IntentPhase;
 
 void require(bool condition, JournalError::Case failure = JournalError::Case::invalidProof) { JournalError::require(condition, failure); }
-void requireResolved(bool condition) { require(condition, JournalError::Case::unresolved); }
 
 // The journals checked for a finished history, in this order.
 constexpr const char* kVisitJournals[] = {DesktopVisitJournal::kVisits, DesktopVisitJournal::kCensusVisits,

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "native/SpacesRuntime/retirements/NativeOwnerArrangementRetirement.h"
-#include "native/SpacesRuntime/storage/JournalError.h"
+#include "native/SpacesRuntime/storage/JournalRequirements.h"
 #include "platform/files/FileDescriptor.h"
 
 extern char** environ;
@@ -29,8 +29,6 @@ struct Search {
 };
 
 constexpr Search kSearches[] = {{"VantoroMac", Listing::thisProcessOnly}, {"mac-transport", Listing::nothing}};
-
-void requireResolved(bool condition) { JournalError::require(condition, JournalError::Case::unresolved); }
 
 struct Finished {
     std::string output;

@@ -2,7 +2,7 @@
 
 #include "native/SpacesRuntime/adapter/NativeSpaceAdapter.h"
 #include "native/SpacesRuntime/retirements/NativeOwnerArrangementRetirement.h"
-#include "native/SpacesRuntime/storage/JournalError.h"
+#include "native/SpacesRuntime/storage/JournalRequirements.h"
 #include "native/bridge/VTNativeSpaceBridge.h"
 #include "platform/mac/DisplayServices.h"
 #include "platform/mac/FrontmostApplication.h"
@@ -12,20 +12,18 @@
 namespace vantoro::NativeOwnerArrangementRetirement {
 namespace {
 
-void require(bool condition) { JournalError::require(condition, JournalError::Case::invalidProof); }
-
 // The pid of the app in front; none, or the login window, refuses.
 int32_t frontmostPID() {
     const auto front = platform::FrontmostApplication::current();
-    require(front.has_value() && front->pid.has_value());
-    require(front->bundleIdentifier != platform::FrontmostApplication::kLoginWindow);
+    requireProof(front.has_value() && front->pid.has_value());
+    requireProof(front->bundleIdentifier != platform::FrontmostApplication::kLoginWindow);
     return *front->pid;
 }
 
 nlohmann::json allWindowRows() {
     const auto rows = platform::WindowServer::copyWindowInfo(platform::WindowServer::kListAll, 0);
-    require(rows.has_value() && rows->is_array());
-    for (const auto& row : *rows) require(row.is_object());
+    requireProof(rows.has_value() && rows->is_array());
+    for (const auto& row : *rows) requireProof(row.is_object());
     return *rows;
 }
 
@@ -34,7 +32,7 @@ const nlohmann::json* rowOf(const nlohmann::json& rows, uint32_t id) {
     const nlohmann::json* found = nullptr;
     for (const auto& row : rows) {
         if (platform::WindowInfo::number(row) != id) continue;
-        require(found == nullptr);
+        requireProof(found == nullptr);
         found = &row;
     }
     return found;
@@ -43,7 +41,7 @@ const nlohmann::json* rowOf(const nlohmann::json& rows, uint32_t id) {
 CurrentWindow currentWindow(uint32_t id, const nlohmann::json& row) {
     const auto pid = platform::WindowInfo::ownerPid(row);
     const auto bounds = platform::WindowInfo::bounds(row);
-    require(pid.has_value() && bounds.has_value());
+    requireProof(pid.has_value() && bounds.has_value());
     const Window window{id, *pid, VTNativeSpaceBridge::processEpoch(*pid)};
     return CurrentWindow{window, FrameBox::from(Rect{bounds->x, bounds->y, bounds->width, bounds->height})};
 }

@@ -9,6 +9,7 @@
 #include "native/SpacesRuntime/reviews/NativeDesktopVisitReviewInputGuardScope.h"
 #include "native/SpacesRuntime/reviews/NativeOriginalFrameReview.h"
 #include "native/SpacesRuntime/storage/JournalError.h"
+#include "native/SpacesRuntime/storage/JournalRequirements.h"
 #include "native/SpacesRuntime/storage/ReceiptFiles.h"
 #include "native/bridge/VTNativeSpaceBridge.h"
 #include "platform/mac/FrontmostApplication.h"
@@ -25,7 +26,6 @@ constexpr int kWatchedObservations = 3;
 // What the inspection tells the owner about the authority until the decision.
 constexpr const char* kHeldAuthority = "still-held-until-explicit-owner-decision";
 
-void requireProof(bool condition) { JournalError::require(condition, JournalError::Case::invalidProof); }
 void requireNoLateInput(const Guard& guard) { guard.requireNoInput<NativeSpaceFailure>(NativeSpaceFailure::Case::cancelled); }
 
 std::string fingerprintsHash(const std::map<std::string, std::string>& digests) {

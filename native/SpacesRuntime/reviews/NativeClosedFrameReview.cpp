@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "native/SpacesRuntime/Journal.h"
-#include "native/SpacesRuntime/storage/JournalError.h"
+#include "native/SpacesRuntime/storage/JournalRequirements.h"
 #include "native/SpacesRuntime/reviews/NativeDesktopVisitReview.h"
 #include "native/SpacesRuntime/reviews/NativeOriginalFrameReview.h"
 #include "native/SpacesRuntime/storage/SecureStorage.h"
@@ -11,8 +11,6 @@
 
 namespace vantoro::NativeClosedFrameReview {
 namespace {
-
-void require(bool condition) { JournalError::require(condition, JournalError::Case::invalidProof); }
 
 Receipt decode(const std::string& bytes) { return Receipt::fromJson(platform::JsonFields::parse(bytes)); }
 
@@ -48,19 +46,19 @@ void validate(const Receipt& receipt, const std::filesystem::path& directory, co
     const Ledger stored = Original::source(receipt.sourceLedger);
     const FrameIntent storedFrame = frame(stored, receipt.frameID);
     const Original::Receipt owner = Original::Receipt::fromJson(platform::JsonFields::parse(receipt.ownerReceipt));
-    require(receipt.format == 1);
-    require(receipt.parentRun == Original::directoryID(directory));
-    require(receipt.journalRun == stored.run);
-    require(ReceiptFiles::hash(receipt.sourceLedger) == receipt.sourceLedgerSHA256);
-    require(ReceiptFiles::hash(receipt.ownerReceipt) == receipt.ownerReceiptSHA256);
-    require(receipt.reviewerSourceSHA256.size() == 64 && !receipt.osBuild.empty());
-    require(receipt.disposition == kDisposition && receipt.historicalReverseOutcome == kHistoricalReverseOutcome);
-    require(receipt.local.generation != 0 && receipt.local.inputEpoch == 0);
-    require(receipt.observation.window == storedFrame.window && receipt.observation.current == storedFrame.space);
-    require(observationHash(receipt.observation) == receipt.observationSHA256);
+    requireProof(receipt.format == 1);
+    requireProof(receipt.parentRun == Original::directoryID(directory));
+    requireProof(receipt.journalRun == stored.run);
+    requireProof(ReceiptFiles::hash(receipt.sourceLedger) == receipt.sourceLedgerSHA256);
+    requireProof(ReceiptFiles::hash(receipt.ownerReceipt) == receipt.ownerReceiptSHA256);
+    requireProof(receipt.reviewerSourceSHA256.size() == 64 && !receipt.osBuild.empty());
+    requireProof(receipt.disposition == kDisposition && receipt.historicalReverseOutcome == kHistoricalReverseOutcome);
+    requireProof(receipt.local.generation != 0 && receipt.local.inputEpoch == 0);
+    requireProof(receipt.observation.window == storedFrame.window && receipt.observation.current == storedFrame.space);
+    requireProof(observationHash(receipt.observation) == receipt.observationSHA256);
     const FrameIntent currentFrame = frame(current, receipt.frameID);
-    require(Original::same(currentFrame.toJson(), storedFrame.toJson()));
-    require(ReceiptFiles::hash(ReceiptFiles::read(directory / Original::kReceiptName)) == receipt.ownerReceiptSHA256);
+    requireProof(Original::same(currentFrame.toJson(), storedFrame.toJson()));
+    requireProof(ReceiptFiles::hash(ReceiptFiles::read(directory / Original::kReceiptName)) == receipt.ownerReceiptSHA256);
     Original::validate(owner, directory, current);
     Original::lineage(stored, current, owner.frameID);
     admissible(receipt.observation);
@@ -73,7 +71,7 @@ void requireContinuedAbsence(const std::filesystem::path& directory) {
     const Ledger current = currentLedger(directory);
     validate(receipt, directory, current);
     observe(frame(current, receipt.frameID), FrameSpaceRequirement::anyCurrentSpace);
-    require(ReceiptFiles::read(directory / kReceiptName) == *bytes);
+    requireProof(ReceiptFiles::read(directory / kReceiptName) == *bytes);
 }
 
 std::vector<FrameIntent> overlay(const std::filesystem::path& directory, const Ledger& current, std::vector<FrameIntent> frames) {
@@ -82,7 +80,7 @@ std::vector<FrameIntent> overlay(const std::filesystem::path& directory, const L
     const Receipt receipt = decode(*bytes);
     validate(receipt, directory, current);
     const auto named = [&](const FrameIntent& intent) { return intent.id == receipt.frameID; };
-    require(std::count_if(frames.begin(), frames.end(), named) == 1);
+    requireProof(std::count_if(frames.begin(), frames.end(), named) == 1);
     frames.erase(std::remove_if(frames.begin(), frames.end(), named), frames.end());
     return frames;
 }

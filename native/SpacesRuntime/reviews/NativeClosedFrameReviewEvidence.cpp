@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <set>
 
-#include "native/SpacesRuntime/storage/JournalError.h"
+#include "native/SpacesRuntime/storage/JournalRequirements.h"
 #include "native/SpacesRuntime/journal/JournalLedgerRules.h"
 #include "native/SpacesRuntime/reviews/NativeClosedFrameReview.h"
 #include "native/SpacesRuntime/reviews/NativeDesktopVisitReview.h"
@@ -14,8 +14,6 @@ namespace {
 
 constexpr int32_t kIllegalArgument = -25201;
 constexpr int32_t kNoValue = -25212;
-
-void require(bool condition) { JournalError::require(condition, JournalError::Case::invalidProof); }
 
 bool completeIdentity(const Window& window) { return window.id != 0 && window.pid >= 1 && window.processEpoch != 0; }
 
@@ -43,10 +41,10 @@ void requireRows(const Observation& observation) {
     bool desktopSeen = false;
     for (const auto& row : observation.ax) {
         if (row.idStatus == 0 && row.id != 0) {
-            require(isLiveWindowRow(row, observation, windowRows));
+            requireProof(isLiveWindowRow(row, observation, windowRows));
             windowRows.insert(row.id);
         } else {
-            require(!desktopSeen && isDesktopRow(row));
+            requireProof(!desktopSeen && isDesktopRow(row));
             desktopSeen = true;
         }
     }
@@ -56,22 +54,24 @@ void requireRows(const Observation& observation) {
 
 FrameIntent frame(const Ledger& source, const platform::Uuid& id) {
     const auto& frames = source.frameIntents();
-    require(JournalLedgerRules::uniqueIDs(frames));
+    requireProof(JournalLedgerRules::uniqueIDs(frames));
     const auto found = std::find_if(frames.begin(), frames.end(), [&](const FrameIntent& intent) { return intent.id == id; });
-    require(found != frames.end());
-    require(found->phase == IntentPhase::confirmed && !found->restored && !found->moveRestoreOf && completeIdentity(found->window));
+    requireProof(found != frames.end());
+    requireProof(found->phase == IntentPhase::confirmed && !found->restored && !found->moveRestoreOf &&
+                 completeIdentity(found->window));
     return *found;
 }
 
 void admissible(const Observation& observation) {
     const auto& raw = observation.raw;
-    require(observation.bundle == kFinderBundle);
-    require(completeIdentity(observation.window));
-    require(observation.current != 0 && observation.frontPID >= 1);
-    require(std::any_of(raw.spaces.begin(), raw.spaces.end(), [&](const Space& space) { return space.id == observation.current && space.ordinary; }));
-    require(raw.twoCompletePasses);
-    require(!raw.allWindowIDs.contains(observation.window.id) && !raw.firstWindowIDs.contains(observation.window.id));
-    require(!observation.ax.empty() && observation.ax.size() <= kMaximumRows);
+    requireProof(observation.bundle == kFinderBundle);
+    requireProof(completeIdentity(observation.window));
+    requireProof(observation.current != 0 && observation.frontPID >= 1);
+    requireProof(std::any_of(raw.spaces.begin(), raw.spaces.end(),
+                             [&](const Space& space) { return space.id == observation.current && space.ordinary; }));
+    requireProof(raw.twoCompletePasses);
+    requireProof(!raw.allWindowIDs.contains(observation.window.id) && !raw.firstWindowIDs.contains(observation.window.id));
+    requireProof(!observation.ax.empty() && observation.ax.size() <= kMaximumRows);
     raw.validated();
     requireRows(observation);
 }

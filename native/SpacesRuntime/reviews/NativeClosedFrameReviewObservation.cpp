@@ -5,7 +5,7 @@
 
 #include "native/SpacesRuntime/adapter/NativeSpaceAdapter.h"
 #include "native/SpacesRuntime/reviews/NativeClosedFrameReview.h"
-#include "native/SpacesRuntime/storage/JournalError.h"
+#include "native/SpacesRuntime/storage/JournalRequirements.h"
 #include "native/bridge/VTNativeSpaceBridge.h"
 #include "platform/types/AXError.h"
 #include "platform/mac/Accessibility.h"
@@ -22,8 +22,6 @@ namespace AXError = platform::AXError;
 constexpr double kMessagingTimeout = 0.15;
 constexpr const char* kWindowNumberFunction = "_AXUIElementGetWindow";
 
-void require(bool condition) { JournalError::require(condition, JournalError::Case::invalidProof); }
-
 std::optional<std::string> bundleOf(int32_t pid) {
     const auto application = platform::RunningApplication::withPid(pid);
     return application ? application->bundleIdentifier : std::nullopt;
@@ -39,7 +37,7 @@ bool loginWindowInFront(const std::optional<platform::FrontmostApplication>& fro
 uint32_t displayOf(const RawSpaceObservation& raw, uint64_t space) {
     const auto found =
         std::find_if(raw.spaces.begin(), raw.spaces.end(), [&](const Space& s) { return s.id == space && s.ordinary; });
-    require(found != raw.spaces.end());
+    requireProof(found != raw.spaces.end());
     return found->display;
 }
 
@@ -61,7 +59,7 @@ std::string parentRoleOf(const platform::AXAnswer& parent) {
     const auto* element = parent.status == AXError::success ? std::get_if<AXUIElement>(&parent.value) : nullptr;
     if (!element) return {};
     const TextRead role = readText(*element, "AXRole");
-    require(role.status == AXError::success);
+    requireProof(role.status == AXError::success);
     return role.text;
 }
 
@@ -86,18 +84,18 @@ AXRow readRow(const AXUIElement& element, int32_t owner) {
     row.parentStatus = parent.status;
     row.parentRole = parentRoleOf(parent);
     int32_t pid = 0;
-    require(platform::Accessibility::getPid(element, pid) == AXError::success && pid == owner);
+    requireProof(platform::Accessibility::getPid(element, pid) == AXError::success && pid == owner);
     return row;
 }
 
 // The owner's accessibility window list, one row per element in list order.
 std::vector<AXRow> readRows(int32_t owner) {
-    require(platform::WindowServer::resolves(kWindowNumberFunction));
+    requireProof(platform::WindowServer::resolves(kWindowNumberFunction));
     const AXUIElement application = platform::Accessibility::createApplication(owner);
     platform::Accessibility::setMessagingTimeout(application, kMessagingTimeout);
     const auto windows = platform::Accessibility::copyAttributeValue(application, "AXWindows");
     const auto* elements = windows.status == AXError::success ? std::get_if<std::vector<AXUIElement>>(&windows.value) : nullptr;
-    require(elements && elements->size() <= kMaximumRows);
+    requireProof(elements && elements->size() <= kMaximumRows);
     std::vector<AXRow> rows;
     for (const auto& element : *elements) rows.push_back(readRow(element, owner));
     return rows;
@@ -107,11 +105,11 @@ std::vector<AXRow> readRows(int32_t owner) {
 
 Observation observe(const FrameIntent& frame, FrameSpaceRequirement requirement) {
     const Window& window = frame.window;
-    require(VTNativeSpaceBridge::processEpoch(window.pid) == window.processEpoch);
-    require(bundleOf(window.pid) == std::optional<std::string>(kFinderBundle));
+    requireProof(VTNativeSpaceBridge::processEpoch(window.pid) == window.processEpoch);
+    requireProof(bundleOf(window.pid) == std::optional<std::string>(kFinderBundle));
     const auto front = platform::FrontmostApplication::current();
-    require(front.has_value() && !loginWindowInFront(front));
-    require(platform::Accessibility::isProcessTrusted());
+    requireProof(front.has_value() && !loginWindowInFront(front));
+    requireProof(platform::Accessibility::isProcessTrusted());
 
     const NativeSpaceAdapter adapter(NativeSpacePolicy::disabled, std::nullopt);
     Observation observation;
@@ -119,20 +117,20 @@ Observation observe(const FrameIntent& frame, FrameSpaceRequirement requirement)
     observation.raw = adapter.rawObservation({});
     const uint32_t display = displayOf(observation.raw, frame.space);
     observation.current = VTNativeSpaceBridge::currentSpace(display);
-    require(requirement == FrameSpaceRequirement::anyCurrentSpace || observation.current == frame.space);
+    requireProof(requirement == FrameSpaceRequirement::anyCurrentSpace || observation.current == frame.space);
     observation.ax = readRows(window.pid);
     // The Finder may have quit during the pass: a bundle that no longer reads
     // cannot be recorded.
     const auto bundle = bundleOf(window.pid);
-    require(bundle.has_value());
+    requireProof(bundle.has_value());
     observation.bundle = *bundle;
     observation.frontPID = front->pid.value_or(0);
     admissible(observation);
 
-    require(adapter.rawObservation({}) == observation.raw);
-    require(VTNativeSpaceBridge::processEpoch(window.pid) == window.processEpoch);
-    require(VTNativeSpaceBridge::currentSpace(display) == observation.current);
-    require(!loginWindowInFront(platform::FrontmostApplication::current()));
+    requireProof(adapter.rawObservation({}) == observation.raw);
+    requireProof(VTNativeSpaceBridge::processEpoch(window.pid) == window.processEpoch);
+    requireProof(VTNativeSpaceBridge::currentSpace(display) == observation.current);
+    requireProof(!loginWindowInFront(platform::FrontmostApplication::current()));
     return observation;
 }
 

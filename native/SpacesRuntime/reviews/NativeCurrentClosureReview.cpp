@@ -4,6 +4,7 @@
 
 #include "native/SpacesRuntime/reviews/NativeOriginalFrameReview.h"
 #include "native/SpacesRuntime/storage/JournalError.h"
+#include "native/SpacesRuntime/storage/JournalRequirements.h"
 #include "native/SpacesRuntime/storage/ReceiptFiles.h"
 #include "native/SpacesRuntime/storage/SourceManifest.h"
 
@@ -16,8 +17,6 @@ using Case = JournalError::Case;
 constexpr size_t kMaxFrameIntents = 128;
 constexpr size_t kMaxIntents = 256;
 
-void require(bool condition) { JournalError::require(condition, Case::invalidProof); }
-
 bool startsWith(std::string_view name, std::string_view prefix) { return name.substr(0, prefix.size()) == prefix; }
 
 bool movesWindow(const Intent& intent, const Window& window) {
@@ -28,16 +27,16 @@ bool movesWindow(const Intent& intent, const Window& window) {
 // bounds, distinct ids, everything confirmed, no lease, no open move restore.
 void requireSettled(const Ledger& source) {
     const auto& frames = source.frameIntents();
-    require(source.format == 1 || source.format == 2);
-    require(frames.size() <= kMaxFrameIntents && source.intents.size() <= kMaxIntents);
+    requireProof(source.format == 1 || source.format == 2);
+    requireProof(frames.size() <= kMaxFrameIntents && source.intents.size() <= kMaxIntents);
     std::set<platform::Uuid> ids;
     for (const auto& frame : frames) ids.insert(frame.id);
     for (const auto& intent : source.intents) ids.insert(intent.id);
-    require(ids.size() == frames.size() + source.intents.size());
+    requireProof(ids.size() == frames.size() + source.intents.size());
     for (const auto& frame : frames) {
-        require(frame.phase == IntentPhase::confirmed && (!frame.moveRestoreOf || frame.restored));
+        requireProof(frame.phase == IntentPhase::confirmed && (!frame.moveRestoreOf || frame.restored));
     }
-    for (const auto& intent : source.intents) require(intent.phase == IntentPhase::confirmed && !intent.compatLease);
+    for (const auto& intent : source.intents) requireProof(intent.phase == IntentPhase::confirmed && !intent.compatLease);
 }
 
 // The moves still owed a return, in ledger order.
@@ -63,22 +62,22 @@ void requireUnchangedWindow(const Ledger& pinned, const Ledger& current, const O
     for (const auto& id : covered.frames) {
         const auto& frames = pinned.frameIntents();
         const auto stored = std::find_if(frames.begin(), frames.end(), [&](const FrameIntent& f) { return f.id == id; });
-        require(stored != frames.end() && current.frames.has_value());
+        requireProof(stored != frames.end() && current.frames.has_value());
         const auto now =
             std::find_if(current.frames->begin(), current.frames->end(), [&](const FrameIntent& f) { return f.id == id; });
-        require(now != current.frames->end() && Original::same(stored->toJson(), now->toJson()));
+        requireProof(now != current.frames->end() && Original::same(stored->toJson(), now->toJson()));
     }
     for (const auto& intent : pinned.intents) {
         if (!movesWindow(intent, covered.window)) continue;
         const Intent* now = current.findIntent(intent.id);
-        require(now != nullptr && *now == intent);
+        requireProof(now != nullptr && *now == intent);
     }
     for (size_t index = pinned.intents.size(); index < current.intents.size(); ++index) {
-        require(!movesWindow(current.intents[index], covered.window));
+        requireProof(!movesWindow(current.intents[index], covered.window));
     }
     const auto& currentFrames = current.frameIntents();
     for (size_t index = pinned.frameIntents().size(); index < currentFrames.size(); ++index) {
-        require(currentFrames[index].window != covered.window);
+        requireProof(currentFrames[index].window != covered.window);
     }
 }
 
@@ -100,37 +99,37 @@ Obligations obligations(const Ledger& source, const platform::Uuid& anchor) {
     if (move != moves.end()) {
         covered.window = (*move)->command.window;
     } else {
-        require(frame != frames.end());
+        requireProof(frame != frames.end());
         covered.window = frame->window;
     }
     const Window& window = covered.window;
-    require(window.pid >= 1 && window.id != 0 && window.processEpoch != 0);
+    requireProof(window.pid >= 1 && window.id != 0 && window.processEpoch != 0);
     for (const auto& intent : frames) {
         if (intent.window == window && !intent.restored) covered.frames.insert(intent.id);
     }
     for (const Intent* intent : moves) {
         if (intent->command.window == window) covered.moves.insert(intent->id);
     }
-    require(!covered.frames.empty() || !covered.moves.empty());
+    requireProof(!covered.frames.empty() || !covered.moves.empty());
     return covered;
 }
 
 void validate(const Receipt& receipt, const std::filesystem::path& directory, const Ledger& current) {
     const Ledger pinned = Original::source(receipt.sourceLedger);
     const Obligations covered = obligations(pinned, receipt.anchorID);
-    require(receipt.format == 1);
-    require(receipt.parentRun == Original::directoryID(directory));
-    require(receipt.journalRun == pinned.run);
-    require(receipt.window == covered.window);
-    require(ReceiptFiles::hash(receipt.sourceLedger) == receipt.sourceLedgerSHA256);
-    require(ReceiptFiles::hash(receipt.originalSourceManifest) == receipt.originalSourceSHA256);
-    require(receipt.reviewerSourceSHA256.size() == 64);
-    require(!receipt.osBuild.empty());
-    require(receipt.local.generation != 0 && receipt.local.inputEpoch == 0);
-    require(receipt.disposition == kDisposition && receipt.historicalOutcome == kHistoricalOutcome);
-    require(receipt.observation.window == covered.window);
-    require(observationHash(receipt.observation) == receipt.observationSHA256);
-    require(SourceManifest::hasRealmAndStringFiles(platform::JsonFields::parse(receipt.originalSourceManifest)));
+    requireProof(receipt.format == 1);
+    requireProof(receipt.parentRun == Original::directoryID(directory));
+    requireProof(receipt.journalRun == pinned.run);
+    requireProof(receipt.window == covered.window);
+    requireProof(ReceiptFiles::hash(receipt.sourceLedger) == receipt.sourceLedgerSHA256);
+    requireProof(ReceiptFiles::hash(receipt.originalSourceManifest) == receipt.originalSourceSHA256);
+    requireProof(receipt.reviewerSourceSHA256.size() == 64);
+    requireProof(!receipt.osBuild.empty());
+    requireProof(receipt.local.generation != 0 && receipt.local.inputEpoch == 0);
+    requireProof(receipt.disposition == kDisposition && receipt.historicalOutcome == kHistoricalOutcome);
+    requireProof(receipt.observation.window == covered.window);
+    requireProof(observationHash(receipt.observation) == receipt.observationSHA256);
+    requireProof(SourceManifest::hasRealmAndStringFiles(platform::JsonFields::parse(receipt.originalSourceManifest)));
     Original::lineage(pinned, current, receipt.anchorID);
     requireUnchangedWindow(pinned, current, covered);
     admissible(receipt.observation);
@@ -159,10 +158,10 @@ std::vector<Receipt> receipts(const std::filesystem::path& directory, std::strin
     for (const auto& [name, bytes] : receiptFiles(directory)) {
         if (!startsWith(name, kReceiptPrefix)) continue;
         Receipt receipt = decode(bytes);
-        require(name == receiptPath({}, receipt.anchorID).filename().string());
+        requireProof(name == receiptPath({}, receipt.anchorID).filename().string());
         const bool repeated = std::any_of(accepted.begin(), accepted.end(),
                                           [&](const Receipt& earlier) { return earlier.window == receipt.window; });
-        require(!repeated);
+        requireProof(!repeated);
         validate(receipt, directory, current);
         accepted.push_back(std::move(receipt));
     }
@@ -179,7 +178,7 @@ std::vector<FrameIntent> overlayFrames(const std::filesystem::path& directory, s
     std::set<platform::Uuid> present;
     const Ledger current = Original::source(currentLedger);
     for (const auto& frame : current.frameIntents()) present.insert(frame.id);
-    require(std::includes(present.begin(), present.end(), covered.begin(), covered.end()));
+    requireProof(std::includes(present.begin(), present.end(), covered.begin(), covered.end()));
     std::erase_if(frames, [&](const FrameIntent& frame) { return covered.count(frame.id) != 0; });
     return frames;
 }

@@ -8,7 +8,7 @@
 #include "native/SpacesRuntime/adapter/NativeSpaceAdapter.h"
 #include "native/SpacesRuntime/reviews/NativeClosedFrameReview.h"
 #include "native/SpacesRuntime/reviews/NativeCurrentClosureReview.h"
-#include "native/SpacesRuntime/storage/JournalError.h"
+#include "native/SpacesRuntime/storage/JournalRequirements.h"
 #include "native/SpacesRuntime/storage/ReceiptFiles.h"
 #include "native/bridge/VTNativeSpaceBridge.h"
 #include "platform/mac/Accessibility.h"
@@ -30,8 +30,6 @@ constexpr double kMessagingTimeout = 0.15;
 constexpr const char* kWindowNumberFunction = "_AXUIElementGetWindow";
 constexpr size_t kMaximumListRows = 8192;
 constexpr int32_t kNoSuchProcess = ESRCH;
-
-void require(bool condition) { JournalError::require(condition, JournalError::Case::invalidProof); }
 
 bool loginWindowInFront(const std::optional<platform::FrontmostApplication>& front) {
     return front && front->bundleIdentifier == platform::FrontmostApplication::kLoginWindow;
@@ -65,8 +63,8 @@ bool distinctIDs(const std::vector<Row>& rows) {
 void requireEndedLifetime(const Observation& observation) {
     const ProcessSample& before = observation.before;
     const bool reused = alive(before) && before.epoch != observation.window.processEpoch;
-    require(reused || gone(before));
-    require(observation.ax.empty() && observation.cgOwners.empty() && !observation.axComplete);
+    requireProof(reused || gone(before));
+    requireProof(observation.ax.empty() && observation.cgOwners.empty() && !observation.axComplete);
 }
 
 // Every accessibility window of the live owner is another window the window
@@ -74,18 +72,18 @@ void requireEndedLifetime(const Observation& observation) {
 void requireOtherWindowsOnly(const Observation& observation) {
     const Window& window = observation.window;
     const ProcessSample& before = observation.before;
-    require(before.result == 0 && before.error == 0 && before.epoch == window.processEpoch && observation.axComplete);
-    require(distinctIDs(observation.ax) && distinctIDs(observation.cgOwners) &&
-            observation.ax.size() == observation.cgOwners.size());
+    requireProof(before.result == 0 && before.error == 0 && before.epoch == window.processEpoch && observation.axComplete);
+    requireProof(distinctIDs(observation.ax) && distinctIDs(observation.cgOwners) &&
+                 observation.ax.size() == observation.cgOwners.size());
     const RawSpaceObservation& raw = observation.raw;
     for (const AXRow& row : observation.ax) {
-        require(row.id != 0 && row.id != window.id && row.idStatus == AXError::success && row.pid == window.pid);
-        require(row.roleStatus == AXError::success && row.role == "AXWindow");
-        require(raw.allWindowIDs.count(row.id) != 0 && raw.firstWindowIDs.count(row.id) != 0);
+        requireProof(row.id != 0 && row.id != window.id && row.idStatus == AXError::success && row.pid == window.pid);
+        requireProof(row.roleStatus == AXError::success && row.role == "AXWindow");
+        requireProof(raw.allWindowIDs.count(row.id) != 0 && raw.firstWindowIDs.count(row.id) != 0);
         const bool owned = std::any_of(observation.cgOwners.begin(), observation.cgOwners.end(), [&](const CGOwner& owner) {
             return owner.id == row.id && owner.pid == window.pid && owner.epoch == window.processEpoch;
         });
-        require(owned);
+        requireProof(owned);
     }
 }
 
@@ -93,17 +91,17 @@ void requireOtherWindowsOnly(const Observation& observation) {
 
 platform::FrontmostApplication frontmost() {
     auto front = platform::FrontmostApplication::current();
-    require(front.has_value() && !loginWindowInFront(front));
+    requireProof(front.has_value() && !loginWindowInFront(front));
     return std::move(*front);
 }
 
 // The kind `before` shows, refusing every inconsistent or failed sample.
 Kind kindOf(const ProcessSample& before, const Window& window) {
     if (before.result != 0) {
-        require(gone(before));
+        requireProof(gone(before));
         return Kind::processLifetimeEnded;
     }
-    require(before.error == 0);
+    requireProof(before.error == 0);
     return before.epoch == window.processEpoch ? Kind::windowClosed : Kind::processLifetimeEnded;
 }
 
@@ -111,8 +109,8 @@ Kind kindOf(const ProcessSample& before, const Window& window) {
 AXRow readRow(const AXUIElement& element, int32_t owner) {
     platform::Accessibility::setMessagingTimeout(element, kMessagingTimeout);
     AXRow row;
-    require(platform::Accessibility::getPid(element, row.pid) == AXError::success && row.pid == owner);
-    require(platform::WindowServer::resolves(kWindowNumberFunction));
+    requireProof(platform::Accessibility::getPid(element, row.pid) == AXError::success && row.pid == owner);
+    requireProof(platform::WindowServer::resolves(kWindowNumberFunction));
     row.idStatus = platform::WindowServer::axUIElementGetWindow(element, row.id);
     if (row.idStatus != AXError::success) row.id = 0;
     const auto role = platform::Accessibility::copyAttributeValue(element, "AXRole");
@@ -127,7 +125,7 @@ std::vector<AXRow> readRows(int32_t owner) {
     platform::Accessibility::setMessagingTimeout(application, kMessagingTimeout);
     const auto windows = platform::Accessibility::copyAttributeValue(application, "AXWindows");
     const auto* elements = windows.status == AXError::success ? std::get_if<std::vector<AXUIElement>>(&windows.value) : nullptr;
-    require(elements && elements->size() <= kMaximumRows);
+    requireProof(elements && elements->size() <= kMaximumRows);
     std::vector<AXRow> rows;
     for (const auto& element : *elements) rows.push_back(readRow(element, owner));
     return rows;
@@ -137,24 +135,24 @@ std::vector<AXRow> readRows(int32_t owner) {
 // list, whose numbers must be exactly those the raw reading numbered.
 std::vector<CGOwner> ownersOf(const std::vector<AXRow>& rows, const RawSpaceObservation& raw) {
     const auto list = platform::WindowServer::copyWindowInfo(platform::WindowServer::kListAll, 0);
-    require(list && list->is_array() && list->size() <= kMaximumListRows);
-    require(std::all_of(list->begin(), list->end(), [](const nlohmann::json& row) { return row.is_object(); }));
+    requireProof(list && list->is_array() && list->size() <= kMaximumListRows);
+    requireProof(std::all_of(list->begin(), list->end(), [](const nlohmann::json& row) { return row.is_object(); }));
     std::set<uint32_t> numbers;
     for (const auto& entry : *list) {
         if (const auto number = platform::WindowInfo::number(entry)) numbers.insert(*number);
     }
-    require(numbers == raw.allWindowIDs);
+    requireProof(numbers == raw.allWindowIDs);
     std::vector<CGOwner> owners;
     for (const AXRow& row : rows) {
         const auto listed = std::count_if(list->begin(), list->end(), [&](const nlohmann::json& entry) {
             return platform::WindowInfo::number(entry) == row.id;
         });
-        require(listed == 1);
+        requireProof(listed == 1);
         const auto entry = std::find_if(list->begin(), list->end(), [&](const nlohmann::json& candidate) {
             return platform::WindowInfo::number(candidate) == row.id;
         });
         const auto pid = platform::WindowInfo::ownerPid(*entry);
-        require(pid.has_value());
+        requireProof(pid.has_value());
         owners.push_back(CGOwner{row.id, *pid, VTNativeSpaceBridge::processEpoch(*pid)});
     }
     return owners;
@@ -170,7 +168,7 @@ bool sameReading(const RawSpaceObservation& a, const RawSpaceObservation& b) {
 ProcessSample process(int32_t pid) {
     const platform::SignalZeroSample signal = platform::SignalZeroSample::of(pid);
     const ProcessSample sample{signal.result, signal.result == 0 ? 0 : signal.error, VTNativeSpaceBridge::processEpoch(pid)};
-    require(alive(sample) || gone(sample));
+    requireProof(alive(sample) || gone(sample));
     return sample;
 }
 
@@ -193,17 +191,17 @@ std::string observationHash(const Observation& observation) {
 void admissible(const Observation& observation) {
     const Window& window = observation.window;
     const RawSpaceObservation& raw = observation.raw;
-    require(identified(window));
-    require(observation.before == observation.after);
-    require(observation.current != 0 && observation.frontPID >= 1);
-    require(raw.twoCompletePasses);
-    require(raw.allWindowIDs.count(window.id) == 0 && raw.firstWindowIDs.count(window.id) == 0);
-    require(std::any_of(raw.spaces.begin(), raw.spaces.end(), [&](const Space& space) {
+    requireProof(identified(window));
+    requireProof(observation.before == observation.after);
+    requireProof(observation.current != 0 && observation.frontPID >= 1);
+    requireProof(raw.twoCompletePasses);
+    requireProof(raw.allWindowIDs.count(window.id) == 0 && raw.firstWindowIDs.count(window.id) == 0);
+    requireProof(std::any_of(raw.spaces.begin(), raw.spaces.end(), [&](const Space& space) {
         return space.id == observation.current && space.display == observation.display && space.ordinary;
     }));
-    require(std::none_of(raw.windows.begin(), raw.windows.end(),
-                         [&](const RawSpaceWindow& entry) { return entry.window == window; }));
-    require(observation.ax.size() <= kMaximumRows && observation.cgOwners.size() <= kMaximumRows);
+    requireProof(std::none_of(raw.windows.begin(), raw.windows.end(),
+                              [&](const RawSpaceWindow& entry) { return entry.window == window; }));
+    requireProof(observation.ax.size() <= kMaximumRows && observation.cgOwners.size() <= kMaximumRows);
     raw.validated();
     if (observation.kind == Kind::processLifetimeEnded) {
         requireEndedLifetime(observation);
@@ -214,7 +212,7 @@ void admissible(const Observation& observation) {
 
 Observation observe(const Window& window) {
     const platform::FrontmostApplication front = frontmost();
-    require(platform::Accessibility::isProcessTrusted());
+    requireProof(platform::Accessibility::isProcessTrusted());
     Observation observation;
     observation.window = window;
     observation.before = process(window.pid);
@@ -232,10 +230,10 @@ Observation observe(const Window& window) {
     observation.frontPID = front.pid.value_or(0);
     admissible(observation);
 
-    require(sameReading(adapter.rawObservation({}), observation.raw));
-    require(process(window.pid) == observation.after);
-    require(VTNativeSpaceBridge::currentSpace(observation.display) == observation.current);
-    require(!loginWindowInFront(platform::FrontmostApplication::current()));
+    requireProof(sameReading(adapter.rawObservation({}), observation.raw));
+    requireProof(process(window.pid) == observation.after);
+    requireProof(VTNativeSpaceBridge::currentSpace(observation.display) == observation.current);
+    requireProof(!loginWindowInFront(platform::FrontmostApplication::current()));
     return observation;
 }
 
@@ -243,11 +241,11 @@ void postDrainProof(const std::vector<Observation>& observations) {
     if (observations.empty()) return;
     const NativeSpaceAdapter adapter(NativeSpacePolicy::disabled, std::nullopt);
     for (const Observation& recorded : observations) {
-        require(sameReading(adapter.rawObservation({}), recorded.raw));
-        require(process(recorded.window.pid) == recorded.after);
-        require(VTNativeSpaceBridge::currentSpace(recorded.display) == recorded.current);
-        require(platform::FrontmostApplication::current().has_value());
-        require(!loginWindowInFront(platform::FrontmostApplication::current()));
+        requireProof(sameReading(adapter.rawObservation({}), recorded.raw));
+        requireProof(process(recorded.window.pid) == recorded.after);
+        requireProof(VTNativeSpaceBridge::currentSpace(recorded.display) == recorded.current);
+        requireProof(platform::FrontmostApplication::current().has_value());
+        requireProof(!loginWindowInFront(platform::FrontmostApplication::current()));
     }
 }
 

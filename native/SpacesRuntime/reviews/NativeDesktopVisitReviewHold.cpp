@@ -6,6 +6,7 @@
 #include "native/SpacesRuntime/reviews/NativeDesktopVisitReview.h"
 #include "native/SpacesRuntime/reviews/NativeDesktopVisitUnarmedRetirement.h"
 #include "native/SpacesRuntime/storage/JournalError.h"
+#include "native/SpacesRuntime/storage/JournalRequirements.h"
 #include "native/SpacesRuntime/storage/ReceiptFiles.h"
 #include "native/SpacesRuntime/storage/RunPaths.h"
 #include "native/SpacesRuntime/storage/RunWriterLock.h"
@@ -14,8 +15,6 @@
 
 namespace vantoro::NativeDesktopVisitReview {
 namespace {
-
-void require(bool condition) { JournalError::require(condition, JournalError::Case::invalidProof); }
 
 // The only files a child run that completed a fresh return may hold.
 const std::set<std::string>& childNames() {
@@ -49,26 +48,29 @@ void requireFreshReturn(const ChildRun& child, const Review& review, const std::
     const ReturnRequest& request = child.request;
     const ReturnComplete& completion = child.completion;
     const DesktopVisitLedger& restore = child.restore;
-    for (const auto& name : child.names) require(childNames().contains(name));
-    require(request.format == 1 && request.parentRun == review.parentRun);
-    require(request.reviewSHA256 == reviewSHA256);
-    require(request.from == review.current && request.to == parent.original);
-    require(DesktopSelectionIdentity::unchangedContents(review.observation, request.before));
-    require(request.local.generation != 0 && request.local.generation != review.local.generation && request.local.inputEpoch == 0);
-    require(request.reviewerSourceSHA256.size() == 64 && request.reviewerSourceSHA256 == review.reviewerSourceSHA256);
-    require(completion.format == 1 && completion.requestSHA256 == ReceiptFiles::hash(child.requestBytes) && completion.reviewSHA256 == reviewSHA256);
-    require(completion.observedCurrent == request.to && DesktopSelectionIdentity::unchangedContents(request.before, completion.after));
-    require(completion.reviewerSourceSHA256 == request.reviewerSourceSHA256);
-    require(restore.format == 1);
-    require(completion.navigationFrame.finite());
-    require(restore.visits.size() == 1);
+    for (const auto& name : child.names) requireProof(childNames().contains(name));
+    requireProof(request.format == 1 && request.parentRun == review.parentRun);
+    requireProof(request.reviewSHA256 == reviewSHA256);
+    requireProof(request.from == review.current && request.to == parent.original);
+    requireProof(DesktopSelectionIdentity::unchangedContents(review.observation, request.before));
+    requireProof(request.local.generation != 0 && request.local.generation != review.local.generation &&
+                 request.local.inputEpoch == 0);
+    requireProof(request.reviewerSourceSHA256.size() == 64 && request.reviewerSourceSHA256 == review.reviewerSourceSHA256);
+    requireProof(completion.format == 1 && completion.requestSHA256 == ReceiptFiles::hash(child.requestBytes) &&
+                 completion.reviewSHA256 == reviewSHA256);
+    requireProof(completion.observedCurrent == request.to &&
+                 DesktopSelectionIdentity::unchangedContents(request.before, completion.after));
+    requireProof(completion.reviewerSourceSHA256 == request.reviewerSourceSHA256);
+    requireProof(restore.format == 1);
+    requireProof(completion.navigationFrame.finite());
+    requireProof(restore.visits.size() == 1);
     const DesktopVisitRecord& visit = restore.visits.front();
-    require(visit.phase == DesktopVisitRecord::Phase::confirmed && visit.from == request.from && visit.to == request.to);
-    require(visit.observedSpaces && DesktopSelectionIdentity::sameDescriptors(*visit.observedSpaces, request.before.spaces));
-    require(restore.original == request.from && restore.display == parent.display);
-    require(restore.frameRestores.empty() && (!restore.continuations || restore.continuations->empty()));
-    require(DesktopSelectionIdentity::unchangedContents(restore.baseline, request.before));
-    require(child.journal.intents.empty() && child.journal.frameIntents().empty());
+    requireProof(visit.phase == DesktopVisitRecord::Phase::confirmed && visit.from == request.from && visit.to == request.to);
+    requireProof(visit.observedSpaces && DesktopSelectionIdentity::sameDescriptors(*visit.observedSpaces, request.before.spaces));
+    requireProof(restore.original == request.from && restore.display == parent.display);
+    requireProof(restore.frameRestores.empty() && (!restore.continuations || restore.continuations->empty()));
+    requireProof(DesktopSelectionIdentity::unchangedContents(restore.baseline, request.before));
+    requireProof(child.journal.intents.empty() && child.journal.frameIntents().empty());
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include "native/SpacesRuntime/model/DesktopSelectionIdentity.h"
 #include "native/SpacesRuntime/visits/DesktopVisitJournal.h"
 #include "native/SpacesRuntime/Journal.h"
-#include "native/SpacesRuntime/storage/JournalError.h"
+#include "native/SpacesRuntime/storage/JournalRequirements.h"
 #include "native/SpacesRuntime/reviews/NativeDesktopVisitReview.h"
 #include "native/SpacesRuntime/storage/ReceiptFiles.h"
 #include "native/SpacesRuntime/storage/RunPaths.h"
@@ -22,8 +22,6 @@ namespace {
 constexpr size_t kMaxSpaces = 128;
 constexpr size_t kMaxWindows = 512;
 constexpr size_t kMaxMembership = 128;
-
-void require(bool condition) { JournalError::require(condition, JournalError::Case::invalidProof); }
 
 // Characters, not bytes, of UTF-8 text.
 size_t characters(const std::string& text) {
@@ -41,17 +39,17 @@ std::set<std::string> extraNames(const std::filesystem::path& directory, const s
 }
 
 void requireParentVisit(const DesktopVisitLedger& ledger) {
-    require(ledger.format == 1 && ledger.visits.size() == 1);
+    requireProof(ledger.format == 1 && ledger.visits.size() == 1);
     const auto& visit = ledger.visits.front();
-    require(visit.phase == DesktopVisitRecord::Phase::unknown && visit.from == ledger.original && visit.to != visit.from);
-    require(ledger.frameRestores.empty() && (!ledger.continuations || ledger.continuations->empty()));
+    requireProof(visit.phase == DesktopVisitRecord::Phase::unknown && visit.from == ledger.original && visit.to != visit.from);
+    requireProof(ledger.frameRestores.empty() && (!ledger.continuations || ledger.continuations->empty()));
     const auto& spaces = ledger.baseline.spaces;
     const auto on = [&](uint64_t id, bool ordinary) {
         return std::any_of(spaces.begin(), spaces.end(), [&](const Space& space) {
             return space.id == id && space.display == ledger.display && space.ordinary == ordinary;
         });
     };
-    require(on(visit.from, false) && on(visit.to, true));
+    requireProof(on(visit.from, false) && on(visit.to, true));
 }
 
 // The windows of `snapshot` that belong to `space`.
@@ -82,9 +80,9 @@ std::string runName(const std::filesystem::path& directory) {
 }
 
 ParentRun parent(const std::filesystem::path& directory, const std::string& filename) {
-    require(filename == DesktopVisitJournal::kSingletonVisits);
-    require(platform::Uuid::parse(runName(directory)).has_value());
-    require(ReceiptFiles::reachedWithoutLinks(directory));
+    requireProof(filename == DesktopVisitJournal::kSingletonVisits);
+    requireProof(platform::Uuid::parse(runName(directory)).has_value());
+    requireProof(ReceiptFiles::reachedWithoutLinks(directory));
     ParentRun run;
     run.visitBytes = ReceiptFiles::read(directory / filename);
     run.ledger = DesktopVisitLedger::fromJson(platform::JsonFields::parse(run.visitBytes));
@@ -93,10 +91,10 @@ ParentRun parent(const std::filesystem::path& directory, const std::string& file
 
     requireParentVisit(run.ledger);
     const Ledger ledger = journal.ledger();
-    require(ledger.intents.empty() && ledger.frameIntents().empty());
+    requireProof(ledger.intents.empty() && ledger.frameIntents().empty());
 
     const auto names = extraNames(directory, filename);
-    require(names.empty() || (names.size() == 1 && CensusRetirementRun::isBaselineName(*names.begin())));
+    requireProof(names.empty() || (names.size() == 1 && CensusRetirementRun::isBaselineName(*names.begin())));
     return run;
 }
 
@@ -152,7 +150,7 @@ NativeFullscreenSource sourceOf(const DesktopVisitLedger& ledger) {
     for (const auto& [window, spaces] : ledger.baseline.membership) {
         if (spaces == std::set<uint64_t>{ledger.original}) alone.push_back(window);
     }
-    require(alone.size() == 1);
+    requireProof(alone.size() == 1);
     return NativeFullscreenSource{alone.front(), ledger.original};
 }
 
@@ -164,42 +162,42 @@ DesktopVisitLedger validate(const Review& review, const std::filesystem::path& d
     bool observationHolds = false;
     switch (review.format) {
     case 3:
-        require(review.historicalTarget == visit.to);
-        require(admitsOwnerObservation(ledger.baseline, review.observation, review.source, ledger.display, review.current));
+        requireProof(review.historicalTarget == visit.to);
+        requireProof(admitsOwnerObservation(ledger.baseline, review.observation, review.source, ledger.display, review.current));
         observationHolds = review.observationSHA256 == BaselinePin::hash(review.observation);
         break;
     case 2:
-        require(review.historicalTarget == visit.to);
-        require(admitsObservedCurrent(ledger.baseline, ledger.display, review.current));
+        requireProof(review.historicalTarget == visit.to);
+        requireProof(admitsObservedCurrent(ledger.baseline, ledger.display, review.current));
         observationHolds = DesktopSelectionIdentity::unchangedContents(ledger.baseline, review.observation);
         break;
     case 1:
-        require(!review.historicalTarget && review.current == visit.to);
+        requireProof(!review.historicalTarget && review.current == visit.to);
         observationHolds = DesktopSelectionIdentity::unchangedContents(ledger.baseline, review.observation);
         break;
-    default:
-        require(false);
+    default: requireProof(false);
     }
 
-    require(review.parentRun.string() == runName(directory));
-    require(review.filename == filename);
-    require(review.parentExtraSHA256 == extras(directory));
-    require(review.historicalOutcome == "unknown" && review.remainingOldAuthority == "relinquished");
-    require(review.visitSHA256 == ReceiptFiles::hash(run.visitBytes) && review.intentsSHA256 == ReceiptFiles::hash(run.intentsBytes));
-    require(review.baselineSHA256 == BaselinePin::hash(ledger.baseline));
-    require(review.originalSourceSHA256 == ReceiptFiles::hash(review.originalSourceManifest));
-    require(review.originalSourceSHA256.size() == 64 && review.reviewerSourceSHA256.size() == 64);
+    requireProof(review.parentRun.string() == runName(directory));
+    requireProof(review.filename == filename);
+    requireProof(review.parentExtraSHA256 == extras(directory));
+    requireProof(review.historicalOutcome == "unknown" && review.remainingOldAuthority == "relinquished");
+    requireProof(review.visitSHA256 == ReceiptFiles::hash(run.visitBytes) &&
+                 review.intentsSHA256 == ReceiptFiles::hash(run.intentsBytes));
+    requireProof(review.baselineSHA256 == BaselinePin::hash(ledger.baseline));
+    requireProof(review.originalSourceSHA256 == ReceiptFiles::hash(review.originalSourceManifest));
+    requireProof(review.originalSourceSHA256.size() == 64 && review.reviewerSourceSHA256.size() == 64);
 
-    require(review.source.space == ledger.original && review.source.window.processEpoch != 0);
-    require(review.navigationFrame.finite());
+    requireProof(review.source.space == ledger.original && review.source.window.processEpoch != 0);
+    requireProof(review.navigationFrame.finite());
     const size_t buildLength = characters(review.osBuild);
-    require(buildLength >= 1 && buildLength <= 128);
+    requireProof(buildLength >= 1 && buildLength <= 128);
 
-    require(windowsOn(ledger.baseline, ledger.original) == std::set<Window>{review.source.window});
-    require(onlyOn(ledger.baseline, review.source.window, ledger.original));
-    require(observationHolds);
+    requireProof(windowsOn(ledger.baseline, ledger.original) == std::set<Window>{review.source.window});
+    requireProof(onlyOn(ledger.baseline, review.source.window, ledger.original));
+    requireProof(observationHolds);
 
-    require(SourceManifest::hasRealmAndStringFiles(platform::JsonFields::parse(review.originalSourceManifest)));
+    requireProof(SourceManifest::hasRealmAndStringFiles(platform::JsonFields::parse(review.originalSourceManifest)));
     return ledger;
 }
 

@@ -4,7 +4,7 @@
 #include <set>
 
 #include "native/SpacesRuntime/Journal.h"
-#include "native/SpacesRuntime/storage/JournalError.h"
+#include "native/SpacesRuntime/storage/JournalRequirements.h"
 #include "native/SpacesRuntime/journal/JournalLedgerRules.h"
 #include "native/SpacesRuntime/reviews/NativeDesktopVisitReview.h"
 #include "native/SpacesRuntime/reviews/NativeOriginalFrameReview.h"
@@ -12,8 +12,6 @@
 
 namespace vantoro::NativeOriginalFrameReview {
 namespace {
-
-void require(bool condition) { JournalError::require(condition, JournalError::Case::invalidProof); }
 
 template <typename Record, typename Iterator>
 const Record* firstWithID(Iterator begin, Iterator end, const platform::Uuid& id) {
@@ -31,9 +29,9 @@ void requirePinnedIntentsKept(const Ledger& pinned, const Ledger& current) {
     for (size_t index = 0; index < pinned.intents.size(); ++index) {
         const Intent& before = pinned.intents[index];
         Intent now = current.intents[index];
-        require(relinquishedContinues(before.relinquished, now.relinquished));
+        requireProof(relinquishedContinues(before.relinquished, now.relinquished));
         now.relinquished = before.relinquished;
-        require(now == before);
+        requireProof(now == before);
     }
 }
 
@@ -41,11 +39,11 @@ void requirePinnedIntentsKept(const Ledger& pinned, const Ledger& current) {
 void requireAppendedReversals(const Ledger& pinned, const Ledger& current) {
     for (size_t index = pinned.intents.size(); index < current.intents.size(); ++index) {
         const Intent& reversal = current.intents[index];
-        require(reversal.reverseOf.has_value());
+        requireProof(reversal.reverseOf.has_value());
         const Intent* forward = firstWithID<Intent>(pinned.intents.begin(), pinned.intents.end(), *reversal.reverseOf);
-        require(forward && forward->command.isMove() && reversal.command.isMove());
-        require(reversal.command.window == forward->command.window && reversal.command.from == forward->command.to &&
-                reversal.command.to == forward->command.from);
+        requireProof(forward && forward->command.isMove() && reversal.command.isMove());
+        requireProof(reversal.command.window == forward->command.window && reversal.command.from == forward->command.to &&
+                     reversal.command.to == forward->command.from);
     }
 }
 
@@ -54,11 +52,11 @@ void requirePinnedFramesKept(const std::vector<FrameIntent>& pinned, const std::
     for (size_t index = 0; index < pinned.size(); ++index) {
         const FrameIntent& before = pinned[index];
         FrameIntent now = current[index];
-        require(now.id == before.id);
-        require(!before.restored || now.restored);
-        require(!now.restored || now.id != selected);
+        requireProof(now.id == before.id);
+        requireProof(!before.restored || now.restored);
+        requireProof(!now.restored || now.id != selected);
         now.restored = before.restored;
-        require(same(before.toJson(), now.toJson()));
+        requireProof(same(before.toJson(), now.toJson()));
     }
 }
 
@@ -69,15 +67,16 @@ void requireAppendedRestorations(const Ledger& pinned, const Ledger& current, si
     const auto appended = current.intents.begin() + static_cast<std::ptrdiff_t>(pinned.intents.size());
     for (size_t index = pinnedFrames; index < frames.size(); ++index) {
         const FrameIntent& frame = frames[index];
-        require(frame.moveRestoreOf.has_value());
+        requireProof(frame.moveRestoreOf.has_value());
         const Intent* reversal = firstWithID<Intent>(appended, current.intents.end(), *frame.moveRestoreOf);
-        require(reversal && reversal->reverseOf.has_value());
+        requireProof(reversal && reversal->reverseOf.has_value());
         const Intent* forward = firstWithID<Intent>(pinned.intents.begin(), pinned.intents.end(), *reversal->reverseOf);
-        require(forward != nullptr);
-        require(reversal->command.isMove() && reversal->command.window == frame.window && reversal->command.to == frame.space);
-        require(forward->moveQualification.has_value());
+        requireProof(forward != nullptr);
+        requireProof(reversal->command.isMove() && reversal->command.window == frame.window &&
+                     reversal->command.to == frame.space);
+        requireProof(forward->moveQualification.has_value());
         const auto original = forward->moveQualification->originalFrame.toJson();
-        require(same(frame.original.toJson(), original) && same(frame.requested.toJson(), original));
+        requireProof(same(frame.original.toJson(), original) && same(frame.requested.toJson(), original));
     }
 }
 
@@ -88,14 +87,15 @@ bool same(const platform::JsonFields::OrderedJson& a, const platform::JsonFields
 }
 
 void lineage(const Ledger& pinned, const Ledger& current, const platform::Uuid& selected) {
-    require(current.run == pinned.run);
-    require(current.format == pinned.format || current.format == 2);
-    require(current.intents.size() <= DurableJournal::kMaxIntents && current.intents.size() >= pinned.intents.size());
-    require(JournalLedgerRules::uniqueIDs(current.intents));
-    require(current.frameIntents().size() <= DurableJournal::kMaxFrameIntents && JournalLedgerRules::uniqueIDs(current.frameIntents()));
+    requireProof(current.run == pinned.run);
+    requireProof(current.format == pinned.format || current.format == 2);
+    requireProof(current.intents.size() <= DurableJournal::kMaxIntents && current.intents.size() >= pinned.intents.size());
+    requireProof(JournalLedgerRules::uniqueIDs(current.intents));
+    requireProof(current.frameIntents().size() <= DurableJournal::kMaxFrameIntents &&
+                 JournalLedgerRules::uniqueIDs(current.frameIntents()));
     requirePinnedIntentsKept(pinned, current);
     requireAppendedReversals(pinned, current);
-    require(current.frameIntents().size() >= pinned.frameIntents().size());
+    requireProof(current.frameIntents().size() >= pinned.frameIntents().size());
     requirePinnedFramesKept(pinned.frameIntents(), current.frameIntents(), selected);
     requireAppendedRestorations(pinned, current, pinned.frameIntents().size());
 }

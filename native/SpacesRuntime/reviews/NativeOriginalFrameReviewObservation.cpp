@@ -6,7 +6,7 @@
 
 #include "native/SpacesRuntime/adapter/NativeSpaceAdapter.h"
 #include "native/SpacesRuntime/reviews/NativeOriginalFrameReview.h"
-#include "native/SpacesRuntime/storage/JournalError.h"
+#include "native/SpacesRuntime/storage/JournalRequirements.h"
 #include "native/SpacesRuntime/storage/ReceiptFiles.h"
 #include "native/bridge/VTNativeSpaceBridge.h"
 #include "platform/mac/Accessibility.h"
@@ -24,8 +24,6 @@ constexpr double kMessagingTimeout = 0.15;
 constexpr size_t kMaximumAXWindows = 64;
 constexpr size_t kMaximumListRows = 8192;
 
-void require(bool condition) { JournalError::require(condition, JournalError::Case::invalidProof); }
-
 // The Spaces and the windows that belong to at least one of them.
 Snapshot desktop(const NativeSpaceAdapter& adapter) {
     const RawSpaceObservation raw = adapter.rawObservation({});
@@ -38,14 +36,14 @@ Snapshot desktop(const NativeSpaceAdapter& adapter) {
 uint32_t displayOf(const Snapshot& snapshot, uint64_t space) {
     const auto found =
         std::find_if(snapshot.spaces.begin(), snapshot.spaces.end(), [&](const Space& s) { return s.id == space && s.ordinary; });
-    require(found != snapshot.spaces.end());
+    requireProof(found != snapshot.spaces.end());
     return found->display;
 }
 
 // A successful read with a value; anything else refuses.
 platform::AXValue present(const AXUIElement& element, const char* attribute) {
     platform::AXAnswer answer = platform::Accessibility::copyAttributeValue(element, attribute);
-    require(answer.status == AXError::success && !std::holds_alternative<std::monostate>(answer.value));
+    requireProof(answer.status == AXError::success && !std::holds_alternative<std::monostate>(answer.value));
     return std::move(answer.value);
 }
 
@@ -53,7 +51,7 @@ template <typename Value>
 Value presentAs(const AXUIElement& element, const char* attribute) {
     const platform::AXValue value = present(element, attribute);
     const auto* typed = std::get_if<Value>(&value);
-    require(typed != nullptr);
+    requireProof(typed != nullptr);
     return *typed;
 }
 
@@ -62,33 +60,33 @@ AXUIElement windowElement(const Window& window) {
     const AXUIElement application = platform::Accessibility::createApplication(window.pid);
     platform::Accessibility::setMessagingTimeout(application, kMessagingTimeout);
     const auto elements = presentAs<std::vector<AXUIElement>>(application, "AXWindows");
-    require(elements.size() <= kMaximumAXWindows);
+    requireProof(elements.size() <= kMaximumAXWindows);
     std::vector<AXUIElement> matching;
     std::copy_if(elements.begin(), elements.end(), std::back_inserter(matching),
                  [&](const AXUIElement& element) { return VTNativeSpaceBridge::windowIdentifier(element) == window.id; });
-    require(matching.size() == 1);
+    requireProof(matching.size() == 1);
     const AXUIElement element = matching.front();
     platform::Accessibility::setMessagingTimeout(element, kMessagingTimeout);
     int32_t pid = 0;
-    require(platform::Accessibility::getPid(element, pid) == AXError::success && pid == window.pid);
+    requireProof(platform::Accessibility::getPid(element, pid) == AXError::success && pid == window.pid);
     return element;
 }
 
 // An ordinary standard window, not in full screen and not minimised, and its
 // frame as its position and size give it.
 FrameBox standardWindowFrame(const AXUIElement& element) {
-    require(presentAs<std::string>(element, "AXRole") == "AXWindow");
-    require(presentAs<std::string>(element, "AXSubrole") == "AXStandardWindow");
-    require(!presentAs<bool>(element, "AXFullScreen"));
+    requireProof(presentAs<std::string>(element, "AXRole") == "AXWindow");
+    requireProof(presentAs<std::string>(element, "AXSubrole") == "AXStandardWindow");
+    requireProof(!presentAs<bool>(element, "AXFullScreen"));
     // Every read is made before any value is judged, in the order the proof names.
     const platform::AXAnswer position = platform::Accessibility::copyAttributeValue(element, "AXPosition");
     const platform::AXAnswer size = platform::Accessibility::copyAttributeValue(element, "AXSize");
     const platform::AXAnswer minimized = platform::Accessibility::copyAttributeValue(element, "AXMinimized");
-    require(position.status == AXError::success && size.status == AXError::success && minimized.status == AXError::success);
+    requireProof(position.status == AXError::success && size.status == AXError::success && minimized.status == AXError::success);
     const auto* point = std::get_if<platform::Point>(&position.value);
     const auto* extent = std::get_if<platform::Size>(&size.value);
     const auto* minimised = std::get_if<bool>(&minimized.value);
-    require(point && extent && minimised && !*minimised);
+    requireProof(point && extent && minimised && !*minimised);
     return FrameBox::from(Rect{point->x, point->y, extent->width, extent->height});
 }
 
@@ -96,19 +94,19 @@ FrameBox standardWindowFrame(const AXUIElement& element) {
 // and exactly the frame accessibility read.
 void requireServerFrame(const Window& window, const FrameBox& observed) {
     const auto rows = platform::WindowServer::copyWindowInfo(platform::WindowServer::kListAll, 0);
-    require(rows && rows->is_array() && rows->size() <= kMaximumListRows);
-    require(std::all_of(rows->begin(), rows->end(), [](const nlohmann::json& row) { return row.is_object(); }));
+    requireProof(rows && rows->is_array() && rows->size() <= kMaximumListRows);
+    requireProof(std::all_of(rows->begin(), rows->end(), [](const nlohmann::json& row) { return row.is_object(); }));
     std::vector<const nlohmann::json*> listed;
     for (const auto& row : *rows) {
         if (platform::WindowInfo::number(row) == window.id) listed.push_back(&row);
     }
-    require(listed.size() == 1);
+    requireProof(listed.size() == 1);
     const nlohmann::json& row = *listed.front();
-    require(platform::WindowInfo::ownerPid(row) == window.pid && platform::WindowInfo::layer(row) == 0);
+    requireProof(platform::WindowInfo::ownerPid(row) == window.pid && platform::WindowInfo::layer(row) == 0);
     const auto bounds = platform::WindowInfo::bounds(row);
-    require(bounds.has_value());
+    requireProof(bounds.has_value());
     const FrameBox server = FrameBox::from(Rect{bounds->x, bounds->y, bounds->width, bounds->height});
-    require(ReceiptFiles::encode(server.toJson()) == ReceiptFiles::encode(observed.toJson()));
+    requireProof(ReceiptFiles::encode(server.toJson()) == ReceiptFiles::encode(observed.toJson()));
 }
 
 }  // namespace
@@ -118,21 +116,21 @@ FrameObservation observeFrame(const std::string& ledger, const FrameIntent& fram
     const NativeSpaceAdapter adapter(NativeSpacePolicy::disabled, std::nullopt);
     const Snapshot first = desktop(adapter);
     const auto member = first.membership.find(window);
-    require(member != first.membership.end() && member->second == std::set<uint64_t>{frame.space});
+    requireProof(member != first.membership.end() && member->second == std::set<uint64_t>{frame.space});
     const uint32_t display = displayOf(first, frame.space);
-    require(VTNativeSpaceBridge::currentSpace(display) == frame.space);
-    require(VTNativeSpaceBridge::processEpoch(window.pid) == window.processEpoch);
-    require(platform::Accessibility::isProcessTrusted());
+    requireProof(VTNativeSpaceBridge::currentSpace(display) == frame.space);
+    requireProof(VTNativeSpaceBridge::processEpoch(window.pid) == window.processEpoch);
+    requireProof(platform::Accessibility::isProcessTrusted());
 
     const AXUIElement element = windowElement(window);
     const FrameBox observed = standardWindowFrame(element);
-    require(admissibleFrame(observed, frame.original, kind));
+    requireProof(admissibleFrame(observed, frame.original, kind));
     requireServerFrame(window, observed);
-    require(VTNativeSpaceBridge::membership(window.id) == std::vector<uint64_t>{frame.space});
-    require(VTNativeSpaceBridge::processEpoch(window.pid) == window.processEpoch);
+    requireProof(VTNativeSpaceBridge::membership(window.id) == std::vector<uint64_t>{frame.space});
+    requireProof(VTNativeSpaceBridge::processEpoch(window.pid) == window.processEpoch);
 
-    require(desktop(adapter) == first);
-    require(VTNativeSpaceBridge::currentSpace(display) == frame.space);
+    requireProof(desktop(adapter) == first);
+    requireProof(VTNativeSpaceBridge::currentSpace(display) == frame.space);
     return FrameObservation{ledger, first, frame.space, observed};
 }
 

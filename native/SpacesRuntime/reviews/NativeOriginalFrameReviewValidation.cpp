@@ -5,7 +5,7 @@
 
 #include "native/SpacesRuntime/model/BaselinePin.h"
 #include "native/SpacesRuntime/Journal.h"
-#include "native/SpacesRuntime/storage/JournalError.h"
+#include "native/SpacesRuntime/storage/JournalRequirements.h"
 #include "native/SpacesRuntime/journal/JournalLedgerRules.h"
 #include "native/SpacesRuntime/reviews/NativeDesktopVisitReview.h"
 #include "native/SpacesRuntime/reviews/NativeOriginalFrameReview.h"
@@ -15,14 +15,12 @@
 namespace vantoro::NativeOriginalFrameReview {
 namespace {
 
-void require(bool condition) { JournalError::require(condition, JournalError::Case::invalidProof); }
-
 bool completeIdentity(const Window& window) { return window.id != 0 && window.pid > 0 && window.processEpoch != 0; }
 
 // The kind a receipt's format and `reviewKind` name together.
 ReviewKind kindOf(const Receipt& receipt) {
     if (receipt.format == 1 && !receipt.reviewKind) return ReviewKind::currentOriginal;
-    require(receipt.format == 2 && receipt.reviewKind == ReviewKind::currentOwnerFrame);
+    requireProof(receipt.format == 2 && receipt.reviewKind == ReviewKind::currentOwnerFrame);
     return ReviewKind::currentOwnerFrame;
 }
 
@@ -38,17 +36,18 @@ FrameIntent selected(const Ledger& source, const platform::Uuid& id) {
     for (const auto& frame : frames) {
         if (frame.phase == IntentPhase::effectUnknown && !frame.restored) candidates.push_back(&frame);
     }
-    require(source.format == 1 || source.format == 2);
-    require(frames.size() <= DurableJournal::kMaxFrameIntents && JournalLedgerRules::uniqueIDs(frames));
-    require(source.intents.size() <= DurableJournal::kMaxIntents && JournalLedgerRules::uniqueIDs(source.intents));
-    require(candidates.size() == 1 && candidates.front()->id == id);
+    requireProof(source.format == 1 || source.format == 2);
+    requireProof(frames.size() <= DurableJournal::kMaxFrameIntents && JournalLedgerRules::uniqueIDs(frames));
+    requireProof(source.intents.size() <= DurableJournal::kMaxIntents && JournalLedgerRules::uniqueIDs(source.intents));
+    requireProof(candidates.size() == 1 && candidates.front()->id == id);
     const FrameIntent& candidate = *candidates.front();
-    require(!candidate.moveRestoreOf && !candidate.applied);
-    require(candidate.original.finite() && candidate.requested.finite());
-    require(completeIdentity(candidate.window));
-    require(std::all_of(frames.begin(), frames.end(), [&](const FrameIntent& f) { return f.id == id || f.phase == IntentPhase::confirmed; }));
-    require(std::all_of(source.intents.begin(), source.intents.end(),
-                        [](const Intent& intent) { return intent.phase == IntentPhase::confirmed && !intent.compatLease; }));
+    requireProof(!candidate.moveRestoreOf && !candidate.applied);
+    requireProof(candidate.original.finite() && candidate.requested.finite());
+    requireProof(completeIdentity(candidate.window));
+    requireProof(std::all_of(frames.begin(), frames.end(),
+                             [&](const FrameIntent& f) { return f.id == id || f.phase == IntentPhase::confirmed; }));
+    requireProof(std::all_of(source.intents.begin(), source.intents.end(),
+                             [](const Intent& intent) { return intent.phase == IntentPhase::confirmed && !intent.compatLease; }));
     return candidate;
 }
 
@@ -63,19 +62,19 @@ void validate(const Receipt& receipt, const std::filesystem::path& directory, co
     const Ledger stored = source(receipt.sourceLedger);
     const FrameIntent frame = selected(stored, receipt.frameID);
     const ReviewKind kind = kindOf(receipt);
-    require(receipt.parentRun == run && stored.run == receipt.journalRun);
-    require(ReceiptFiles::hash(receipt.sourceLedger) == receipt.sourceLedgerSHA256);
-    require(ReceiptFiles::hash(receipt.originalSourceManifest) == receipt.originalSourceSHA256);
-    require(receipt.reviewerSourceSHA256.size() == 64 && !receipt.osBuild.empty());
-    require(receipt.historicalOutcome == "unknown" && receipt.remainingFrameAuthority == remainingAuthority(kind));
-    require(receipt.current == frame.space);
+    requireProof(receipt.parentRun == run && stored.run == receipt.journalRun);
+    requireProof(ReceiptFiles::hash(receipt.sourceLedger) == receipt.sourceLedgerSHA256);
+    requireProof(ReceiptFiles::hash(receipt.originalSourceManifest) == receipt.originalSourceSHA256);
+    requireProof(receipt.reviewerSourceSHA256.size() == 64 && !receipt.osBuild.empty());
+    requireProof(receipt.historicalOutcome == "unknown" && receipt.remainingFrameAuthority == remainingAuthority(kind));
+    requireProof(receipt.current == frame.space);
     const auto membership = receipt.observation.membership.find(frame.window);
-    require(membership != receipt.observation.membership.end() && membership->second == std::set<uint64_t>{receipt.current});
-    require(receipt.observation.hasOrdinarySpace(receipt.current));
-    require(admissibleFrame(receipt.observedFrame, frame.original, kind));
-    require(BaselinePin::hash(receipt.observation) == receipt.observationSHA256);
-    require(receipt.local.generation != 0 && receipt.local.inputEpoch == 0);
-    require(SourceManifest::hasRealmAndStringFiles(platform::JsonFields::parse(receipt.originalSourceManifest)));
+    requireProof(membership != receipt.observation.membership.end() && membership->second == std::set<uint64_t>{receipt.current});
+    requireProof(receipt.observation.hasOrdinarySpace(receipt.current));
+    requireProof(admissibleFrame(receipt.observedFrame, frame.original, kind));
+    requireProof(BaselinePin::hash(receipt.observation) == receipt.observationSHA256);
+    requireProof(receipt.local.generation != 0 && receipt.local.inputEpoch == 0);
+    requireProof(SourceManifest::hasRealmAndStringFiles(platform::JsonFields::parse(receipt.originalSourceManifest)));
     lineage(stored, current, receipt.frameID);
 }
 

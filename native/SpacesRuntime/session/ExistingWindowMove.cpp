@@ -11,12 +11,8 @@
 namespace vantoro {
 namespace {
 
-using Case = NativeSpaceFailure::Case;
+using Failure = NativeSpaceFailure::Case;
 using namespace std::chrono_literals;
-
-constexpr auto require = NativeSpaceFailure::require;
-
-bool sameContents(const Snapshot& a, const Snapshot& b) { return a.spaces == b.spaces && a.membership == b.membership; }
 
 // The bridge refused the move before sending anything.
 bool refusedBeforeSending(const std::optional<NativeSpaceAdapter::MoveResult>& result) {
@@ -69,7 +65,7 @@ bool ExistingWindowMove::idleFreshRun(const SessionActivity& activity, const Dur
 // A fresh run with nothing journaled, under a local authority.
 void ExistingWindowMove::admit() {
     const auto local = idleFreshRun(session_.activity, journal_) ? localAuthority_() : std::nullopt;
-    require(local.has_value(), Case::cancelled);
+    NativeSpaceFailure::require(local.has_value(), Failure::cancelled);
     initial_ = LocalSpaceAuthority::authorityOf(local);
 }
 
@@ -77,22 +73,23 @@ QCoro::Task<ExistingWindowMove::Reservation> ExistingWindowMove::reserve() {
     Reservation reservation;
     const Snapshot census = adapter_.snapshot();
     const auto& admission = adapter_.admissionRaw();
-    require(sameContents(census, preview_.snapshot) && adapter_.actionableWindows() == preview_.actionable && admission &&
-                admission->spaces == preview_.raw.spaces && admission->windows == preview_.raw.windows && valid(),
-            Case::identityChanged);
+    NativeSpaceFailure::require(census == preview_.snapshot && adapter_.actionableWindows() == preview_.actionable && admission &&
+                                    admission->spaces == preview_.raw.spaces && admission->windows == preview_.raw.windows &&
+                                    valid(),
+                                Failure::identityChanged);
     reservation.admission = *admission;
     reservation.command = preview_.command(window_, target_);
-    require(reservation.command.isMove(), Case::unsupported);
+    NativeSpaceFailure::require(reservation.command.isMove(), Failure::unsupported);
     adapter_.verify(window_);
-    require(requireSpaceCompatibility(target_) == 0, Case::unsupported);
+    NativeSpaceFailure::require(requireSpaceCompatibility(target_) == 0, Failure::unsupported);
     std::set<int32_t> tagsInUse;
     for (const Space& space : census.spaces) tagsInUse.insert(requireSpaceCompatibility(space.id));
     reservation.token = DispatchToken::draw(tagsInUse);
     co_await pause(1ms);
-    requireValid(Case::cancelled);
+    requireValid(Failure::cancelled);
     const RawSpaceObservation raw = adapter_.rawObservation({});
     reservation.before = raw.snapshot(reservation.admission);
-    require(sameContents(reservation.before, census), Case::identityChanged);
+    NativeSpaceFailure::require(reservation.before == census, Failure::identityChanged);
     reservation.originalFrame = adapter_.frame(window_);
     co_return reservation;
 }
@@ -102,7 +99,7 @@ platform::Uuid ExistingWindowMove::journalIntent(const Reservation& reservation)
     journal_.recordMoveQualification(id, reservation.originalFrame, std::nullopt, std::nullopt, std::nullopt);
     if (!valid()) {
         journal_.cancelPrepared(id);
-        throw NativeSpaceFailure(Case::cancelled);
+        throw NativeSpaceFailure(Failure::cancelled);
     }
     journal_.markUnknown(id);
     journal_.recordCompatLease(id, CompatLease{target_, reservation.token});
@@ -118,7 +115,7 @@ QCoro::Task<void> ExistingWindowMove::dispatchAndProve(const Reservation& reserv
     journal_.recordMoveQualification(id, std::nullopt, adapter_.lastMoveResult(), std::nullopt, std::nullopt);
     const Snapshot after = co_await prove(reservation, id);
     const Rect accepted = adapter_.frame(window_);
-    require(valid() && adapter_.hasNormalMembership(window_, target_), Case::cancelled);
+    NativeSpaceFailure::require(valid() && adapter_.hasNormalMembership(window_, target_), Failure::cancelled);
     journal_.reconcile(id, after, currentAuthority());
     journal_.recordMoveQualification(id, std::nullopt, std::nullopt, std::nullopt, accepted);
     session_.complete = true;
@@ -127,7 +124,7 @@ QCoro::Task<void> ExistingWindowMove::dispatchAndProve(const Reservation& reserv
 // Only a failed proof is tried again; nothing is ever sent again.
 QCoro::Task<Snapshot> ExistingWindowMove::prove(const Reservation& reservation, const platform::Uuid& id) {
     for (int attempt = 0; attempt < kProofAttempts; ++attempt) {
-        requireValid(Case::cancelled);
+        requireValid(Failure::cancelled);
         const RawSpaceObservation raw = adapter_.rawObservation({});
         const Snapshot after = raw.snapshot(reservation.admission);
         journal_.recordMoveQualification(id, std::nullopt, std::nullopt, raw, std::nullopt);
@@ -138,7 +135,7 @@ QCoro::Task<Snapshot> ExistingWindowMove::prove(const Reservation& reservation, 
         }
         co_await pause(100ms);
     }
-    throw NativeSpaceFailure(Case::unknown);
+    throw NativeSpaceFailure(Failure::unknown);
 }
 
 QCoro::Task<void> ExistingWindowMove::handleUnknownOutcome(const Reservation& reservation, platform::Uuid id,
@@ -163,13 +160,13 @@ QCoro::Task<void> ExistingWindowMove::handleUnknownOutcome(const Reservation& re
                 const Rect sourceFrame = adapter_.frame(window_);
                 const int32_t targetCompatibility = requireSpaceCompatibility(target_);
                 co_await pause(1ms);
-                requireValid(Case::cancelled);
+                requireValid(Failure::cancelled);
                 journal_.finishSetupNotDispatched(id, *raw, sourceFrame, targetCompatibility, currentAuthority(), std::nullopt,
                                                   [this] { return valid(); });
                 session_.awaitingReview = false;
                 session_.complete = false;
                 adapter_.retireBindings();
-                throw NativeSpaceFailure(Case::setupNotDispatched);
+                throw NativeSpaceFailure(Failure::setupNotDispatched);
             }
         }
     }
@@ -184,7 +181,7 @@ bool ExistingWindowMove::valid() const {
         initial_, [this] { return currentAuthority(); }, cancellation_);
 }
 
-void ExistingWindowMove::requireValid(Case refusal) const { require(valid(), refusal); }
+void ExistingWindowMove::requireValid(Failure refusal) const { NativeSpaceFailure::require(valid(), refusal); }
 
 Authority ExistingWindowMove::currentAuthority() const { return LocalSpaceAuthority::authorityOf(localAuthority_()); }
 

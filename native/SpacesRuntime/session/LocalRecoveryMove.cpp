@@ -13,11 +13,9 @@
 namespace vantoro {
 namespace {
 
-using Case = NativeSpaceFailure::Case;
+using Failure = NativeSpaceFailure::Case;
 using Stage = MoveDispatchTelemetry::Stage;
 using namespace std::chrono_literals;
-
-constexpr auto require = NativeSpaceFailure::require;
 
 }  // namespace
 
@@ -52,7 +50,7 @@ QCoro::Task<void> LocalRecoveryMove::run() {
 // The child's journal must be the one its session has just created.
 void LocalRecoveryMove::admitFreshChild() {
     const auto local = ExistingWindowMove::idleFreshRun(session_.activity, journal_) ? localAuthority_() : std::nullopt;
-    require(local.has_value(), Case::cancelled);
+    NativeSpaceFailure::require(local.has_value(), Failure::cancelled);
     initial_ = LocalSpaceAuthority::authorityOf(local);
 }
 
@@ -61,8 +59,8 @@ QCoro::Task<LocalRecoveryMove::Reservation> LocalRecoveryMove::reserve() {
     reservation.raw = adapter_.rawObservation({});
     reservation.before = LocalRecoveryMoveProof::admit(move_, reservation.raw, reviewedSpaces_);
     co_await pause(1ms);
-    requireGate(Case::cancelled);
-    require(requireSpaceCompatibility(move_.to) == 0, Case::cancelled);
+    requireGate(Failure::cancelled);
+    NativeSpaceFailure::require(requireSpaceCompatibility(move_.to) == 0, Failure::cancelled);
     reservation.token = drawToken(reservation.before);
     co_return reservation;
 }
@@ -77,7 +75,7 @@ platform::Uuid LocalRecoveryMove::journalIntent(const Reservation& reservation) 
     const platform::Uuid id = journal_.prepare(command(), reservation.before, initial_);
     if (!gate()) {
         journal_.cancelPrepared(id);
-        throw NativeSpaceFailure(Case::cancelled);
+        throw NativeSpaceFailure(Failure::cancelled);
     }
     journal_.markUnknown(id);
     journal_.recordMoveDispatch(id, Stage::notEntered, std::nullopt);
@@ -90,7 +88,7 @@ platform::Uuid LocalRecoveryMove::journalIntent(const Reservation& reservation) 
 // record, and has the bridge check them again right before the native move.
 QCoro::Task<void> LocalRecoveryMove::dispatch(const Reservation& reservation, const platform::Uuid& id) {
     adapter_.requireEffects();
-    requireGate(Case::cancelled);
+    requireGate(Failure::cancelled);
     NativeSpaceAdapter::MoveHooks hooks{
         [this, id] { journal_.recordMoveDispatch(id, Stage::armed, std::nullopt); },
         [this, id](const NativeSpaceAdapter::MoveResult& result) { journal_.recordMoveDispatch(id, Stage::returned, result); }};
@@ -101,13 +99,13 @@ QCoro::Task<void> LocalRecoveryMove::dispatch(const Reservation& reservation, co
 // Only the read-back and its proof are repeated; nothing is sent again.
 QCoro::Task<void> LocalRecoveryMove::proveAndSettle(const Reservation& reservation, const platform::Uuid& id) {
     journal_.clearCompatLease(id, CompatLease{move_.to, reservation.token}, requireSpaceCompatibility(move_.to));
-    requireGate(Case::cancelled);
+    requireGate(Failure::cancelled);
     for (int attempt = 1;; ++attempt) {
         const RawSpaceObservation read = adapter_.rawObservation({});
         JournalError::require(read.twoCompletePasses, JournalError::Case::invalidProof);
         const Snapshot after{read.spaces, read.validated()};
         co_await pause(1ms);
-        requireGate(Case::cancelled);
+        requireGate(Failure::cancelled);
         if (proves(reservation, after)) {
             journal_.reconcile(id, after, authority());
             journal_.relinquishMove(id);
@@ -115,8 +113,8 @@ QCoro::Task<void> LocalRecoveryMove::proveAndSettle(const Reservation& reservati
             co_return;
         }
         co_await pause(100ms);
-        require(attempt < kProofAttempts, Case::unknown);
-        requireGate(Case::cancelled);
+        NativeSpaceFailure::require(attempt < kProofAttempts, Failure::unknown);
+        requireGate(Failure::cancelled);
     }
 }
 
@@ -147,7 +145,7 @@ bool LocalRecoveryMove::gate() const {
         initial_, [this] { return authority(); }, cancellation_);
 }
 
-void LocalRecoveryMove::requireGate(Case refusal) const { require(gate(), refusal); }
+void LocalRecoveryMove::requireGate(Failure refusal) const { NativeSpaceFailure::require(gate(), refusal); }
 
 Authority LocalRecoveryMove::authority() const { return LocalSpaceAuthority::authorityOf(localAuthority_()); }
 

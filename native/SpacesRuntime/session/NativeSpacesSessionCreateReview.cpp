@@ -6,7 +6,7 @@
 namespace vantoro {
 namespace {
 
-using Case = NativeSpaceFailure::Case;
+using Failure = NativeSpaceFailure::Case;
 
 constexpr auto refuseUnless = NativeSpaceFailure::require;
 
@@ -18,7 +18,7 @@ public:
                    platform::CancellationToken cancellation)
         : authority_(std::move(authority)), cancellation_(std::move(cancellation)) {
         const auto initial = action == NativeSpacesSession::LocalAction::authorized ? authority_() : std::nullopt;
-        refuseUnless(initial.has_value(), Case::cancelled);
+        refuseUnless(initial.has_value(), Failure::cancelled);
         initial_ = *initial;
     }
 
@@ -27,7 +27,7 @@ public:
     // The pause before the record is written, after which nothing may have changed.
     QCoro::Task<void> settle() const {
         co_await platform::Clock::current().pause(std::chrono::milliseconds(1), cancellation_);
-        refuseUnless(stillValid(), Case::cancelled);
+        refuseUnless(stillValid(), Failure::cancelled);
     }
     std::function<bool()> stillValidCheck() const {
         return [this] { return stillValid(); };
@@ -59,13 +59,13 @@ bool sameState(const RawSpaceObservation& observed, const LocalCreateReview& fre
 Intent NativeSpacesSession::eligibleLocalCreateReview() const { return journal_.eligibleUnknownCreate(); }
 
 LocalCreateAbandonment NativeSpacesSession::previewLocalCreateAbandonment(const LocalSpaceAuthority& local) {
-    refuseUnless(!activity_.running, Case::cancelled);
+    refuseUnless(!activity_.running, Failure::cancelled);
     const Intent intent = journal_.eligibleUnknownCreate();
     return LocalCreateAbandonment::inspect(intent.before, observationIfAny(*adapter_), local);
 }
 
 LocalCreateReview NativeSpacesSession::previewLocalCreateReview(const LocalSpaceAuthority& local) {
-    refuseUnless(!activity_.running, Case::cancelled);
+    refuseUnless(!activity_.running, Failure::cancelled);
     const Intent intent = journal_.eligibleUnknownCreate();
     return LocalCreateReviewProof::inspect(intent.command, intent.before, adapter_->rawObservation({}), local);
 }
@@ -73,12 +73,12 @@ LocalCreateReview NativeSpacesSession::previewLocalCreateReview(const LocalSpace
 QCoro::Task<LocalCreateAbandonment> NativeSpacesSession::abandonLocalCreate(platform::Uuid expectedIntent, LocalAction action,
                                                                             LocalAuthority localAuthority,
                                                                             platform::CancellationToken cancellation) {
-    refuseUnless(!activity_.running, Case::cancelled);
+    refuseUnless(!activity_.running, Failure::cancelled);
     const LocalRecording local(action, std::move(localAuthority), cancellation);
     const SessionOperation operation(activity_, directory_, SessionOperation::WriterLock::siblingsMayOweRestorations,
                                      std::nullopt);
     const Intent intent = journal_.eligibleUnknownCreate();
-    refuseUnless(intent.id == expectedIntent, Case::identityChanged);
+    refuseUnless(intent.id == expectedIntent, Failure::identityChanged);
     const auto observation = observationIfAny(*adapter_);
     co_await local.settle();
     LocalCreateAbandonment record =
@@ -90,14 +90,14 @@ QCoro::Task<LocalCreateAbandonment> NativeSpacesSession::abandonLocalCreate(plat
 QCoro::Task<LocalCreateReview> NativeSpacesSession::acknowledgeLocalCreateReview(LocalCreateReview expected, LocalAction action,
                                                                                  LocalAuthority localAuthority,
                                                                                  platform::CancellationToken cancellation) {
-    refuseUnless(!activity_.running, Case::cancelled);
+    refuseUnless(!activity_.running, Failure::cancelled);
     const LocalRecording local(action, std::move(localAuthority), cancellation);
     const SessionOperation operation(activity_, directory_, SessionOperation::WriterLock::siblingsMayOweRestorations,
                                      std::nullopt);
     const Intent intent = journal_.eligibleUnknownCreate();
     const RawSpaceObservation observation = adapter_->rawObservation({});
     const LocalCreateReview fresh = LocalCreateReviewProof::inspect(intent.command, intent.before, observation, local.initial());
-    refuseUnless(sameState(observation, fresh, expected), Case::identityChanged);
+    refuseUnless(sameState(observation, fresh, expected), Failure::identityChanged);
     co_await local.settle();
     LocalCreateReview record = journal_.reviewUnknownCreate(intent.id, observation, local.initial(), local.stillValidCheck());
     settleCreateReview();

@@ -12,7 +12,6 @@ namespace vantoro {
 namespace {
 
 using Case = JournalError::Case;
-constexpr auto require = JournalError::require;
 
 bool ownedByThisProcess(const NativeOwnedDisplayBinding& binding) {
     const int32_t pid = ::getpid();
@@ -31,18 +30,18 @@ std::unique_ptr<SpaceWriterLock> lockRuns(const std::filesystem::path& run) {
 // must be made on that host for that display (exact text, case included).
 void requireRecoveryIdentityOfThisHost(const NativeOwnedDisplayBinding& binding) {
     if (!binding.recoveryIdentity) return;
-    require(binding.recoveryIdentity->hostUUID == ReceiptFiles::hostUUID(), Case::invalidProof);
+    JournalError::require(binding.recoveryIdentity->hostUUID == ReceiptFiles::hostUUID(), Case::invalidProof);
     const auto physicalUUID = platform::DisplayServices::uuid(binding.physical);
-    require(physicalUUID.has_value(), Case::unqualified);
-    require(*physicalUUID == binding.recoveryIdentity->physicalUUID, Case::invalidProof);
+    JournalError::require(physicalUUID.has_value(), Case::unqualified);
+    JournalError::require(*physicalUUID == binding.recoveryIdentity->physicalUUID, Case::invalidProof);
 }
 
 }  // namespace
 
 void NativeSpacesSession::prepareOwnedDisplay(const NativeOwnedDisplayBinding& binding) {
-    require(!liveOwnedDisplayID_, Case::recoveryOnly);
-    require(!journal_.recovered(), Case::recoveryOnly);
-    require(ownedByThisProcess(binding), Case::recoveryOnly);
+    JournalError::require(!liveOwnedDisplayID_, Case::recoveryOnly);
+    JournalError::require(!journal_.recovered(), Case::recoveryOnly);
+    JournalError::require(ownedByThisProcess(binding), Case::recoveryOnly);
     const auto lock = lockRuns(directory_);
     requireRecoveryIdentityOfThisHost(binding);
     journal_.beginOwnedDisplay(binding);
@@ -50,7 +49,7 @@ void NativeSpacesSession::prepareOwnedDisplay(const NativeOwnedDisplayBinding& b
 }
 
 void NativeSpacesSession::armOwnedDisplay() {
-    require(liveOwnedDisplayID_.has_value(), Case::recoveryOnly);
+    JournalError::require(liveOwnedDisplayID_.has_value(), Case::recoveryOnly);
     const auto lock = lockRuns(directory_);
     const auto record = ownedDisplayRecord();
     if (!record || !record->dispatchArmed) journal_.armOwnedDisplay(*liveOwnedDisplayID_);
@@ -59,18 +58,18 @@ void NativeSpacesSession::armOwnedDisplay() {
 }
 
 void NativeSpacesSession::observeOwnedDisplay(uint32_t surface, const std::string& uuid, const std::string& preimage) {
-    require(liveOwnedDisplayID_.has_value(), Case::recoveryOnly);
+    JournalError::require(liveOwnedDisplayID_.has_value(), Case::recoveryOnly);
     journal_.observeOwnedDisplay(*liveOwnedDisplayID_, surface, uuid, preimage);
 }
 
 void NativeSpacesSession::finishOwnedDisplay(const NativeOwnedDisplayRelease& release) {
-    require(liveOwnedDisplayID_.has_value(), Case::recoveryOnly);
+    JournalError::require(liveOwnedDisplayID_.has_value(), Case::recoveryOnly);
     journal_.finishOwnedDisplay(*liveOwnedDisplayID_, release);
     liveOwnedDisplayID_.reset();
 }
 
 void NativeSpacesSession::cancelUnarmedOwnedDisplay() {
-    require(liveOwnedDisplayID_.has_value(), Case::recoveryOnly);
+    JournalError::require(liveOwnedDisplayID_.has_value(), Case::recoveryOnly);
     journal_.cancelUnarmedOwnedDisplay(*liveOwnedDisplayID_);
     liveOwnedDisplayID_.reset();
 }
@@ -86,11 +85,11 @@ bool NativeSpacesSession::cancelPreparedOwnedDisplayIfUnarmed() {
 void NativeSpacesSession::requireLiveDisplayOwner() const {
     const auto record = ownedDisplayRecord();
     if (!record) return;
-    require(RunHolds::ownedDisplayHolds(journal_), Case::recoveryOnly);
-    require(!journal_.recovered(), Case::recoveryOnly);
-    require(liveOwnedDisplayID_ == record->binding.id, Case::recoveryOnly);
-    require(ownedByThisProcess(record->binding), Case::recoveryOnly);
-    require(!record->released, Case::recoveryOnly);
+    JournalError::require(RunHolds::ownedDisplayHolds(journal_), Case::recoveryOnly);
+    JournalError::require(!journal_.recovered(), Case::recoveryOnly);
+    JournalError::require(liveOwnedDisplayID_ == record->binding.id, Case::recoveryOnly);
+    JournalError::require(ownedByThisProcess(record->binding), Case::recoveryOnly);
+    JournalError::require(!record->released, Case::recoveryOnly);
 }
 
 std::optional<NativeOwnedDisplayPreparation> NativeSpacesSession::ownedDisplayRecord() const {

@@ -9,17 +9,14 @@
 
 namespace vantoro {
 
-namespace {
-
-double uptime() { return platform::Clock::current().uptimeSeconds(); }
-
-}  // namespace
-
 RestoreAuthority::RestoreAuthority(SessionActivity& activity, LocalAuthority local, platform::CancellationToken cancellation)
-    : activity_(activity), local_(std::move(local)), cancellation_(std::move(cancellation)), expiry_(uptime() + kWindowSeconds) {}
+    : activity_(activity),
+      local_(std::move(local)),
+      cancellation_(std::move(cancellation)),
+      expiry_(platform::Clock::current().uptimeSeconds() + kWindowSeconds) {}
 
 std::optional<LocalSpaceAuthority> RestoreAuthority::bounded() const {
-    if (uptime() >= expiry_) return std::nullopt;
+    if (platform::Clock::current().uptimeSeconds() >= expiry_) return std::nullopt;
     return local_();
 }
 
@@ -48,6 +45,8 @@ void RestoreAuthority::startPhaseBudget(size_t ordinarySpaces, size_t items) {
     startBudget(PhaseBudget::seconds(ordinarySpaces, items));
 }
 
-void RestoreAuthority::startBudget(double seconds) { activity_.deadline = std::min(uptime() + seconds, expiry_); }
+void RestoreAuthority::startBudget(double seconds) {
+    activity_.deadline = std::min(platform::Clock::current().uptimeSeconds() + seconds, expiry_);
+}
 
 }  // namespace vantoro

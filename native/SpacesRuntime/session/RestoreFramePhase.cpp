@@ -4,6 +4,7 @@
 #include <chrono>
 #include <set>
 
+#include "native/SpacesRuntime/model/OrdinarySpaces.h"
 #include "native/SpacesRuntime/model/StableFrameReadings.h"
 #include "native/SpacesRuntime/retirements/RunRetirementReceipts.h"
 #include "native/SpacesRuntime/runs/RunHolds.h"
@@ -19,19 +20,6 @@ namespace {
 using Case = JournalError::Case;
 using Failure = NativeSpaceFailure::Case;
 using namespace std::chrono_literals;
-
-size_t ordinarySpacesOf(const std::vector<Space>& spaces, uint32_t display) {
-    size_t count = 0;
-    for (const Space& space : spaces) count += space.display == display && space.ordinary ? 1 : 0;
-    return count;
-}
-
-const Space* ordinarySpace(const std::vector<Space>& spaces, uint64_t id) {
-    for (const Space& space : spaces) {
-        if (space.id == id && space.ordinary) return &space;
-    }
-    return nullptr;
-}
 
 std::vector<FrameIntent> unrestored(std::vector<FrameIntent> frames) {
     std::erase_if(frames, [](const FrameIntent& frame) { return frame.restored; });

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "native/SpacesRuntime/model/DesktopSelectionIdentity.h"
+#include "native/SpacesRuntime/model/OrdinarySpaces.h"
 #include "native/SpacesRuntime/operations/DispatchToken.h"
 #include "native/SpacesRuntime/runs/RunHolds.h"
 #include "native/SpacesRuntime/session/NativeMoveGeometryRestore.h"
@@ -21,19 +22,6 @@ using Case = JournalError::Case;
 using Failure = NativeSpaceFailure::Case;
 using Stage = MoveDispatchTelemetry::Stage;
 using namespace std::chrono_literals;
-
-const Space* ordinarySpace(const Snapshot& snapshot, uint64_t id) {
-    for (const Space& space : snapshot.spaces) {
-        if (space.id == id && space.ordinary) return &space;
-    }
-    return nullptr;
-}
-
-size_t ordinarySpacesOf(const Snapshot& snapshot, uint32_t display) {
-    return static_cast<size_t>(std::count_if(snapshot.spaces.begin(), snapshot.spaces.end(), [display](const Space& space) {
-        return space.display == display && space.ordinary;
-    }));
-}
 
 // A forward move still owed its return, as far as the ledger alone says.
 bool forwardMove(const Intent& intent) {
@@ -79,13 +67,13 @@ QCoro::Task<void> RestoreMovePhase::reverse(Intent original) {
     const Snapshot before = adapter.snapshot();
     const auto membership = before.membership.find(window);
     NativeSpaceFailure::require(
-        membership != before.membership.end() && ordinarySpace(before, home) && ordinarySpace(before, away),
+        membership != before.membership.end() && ordinarySpace(before.spaces, home) && ordinarySpace(before.spaces, away),
         Failure::identityChanged);
     if (membership->second != std::set<uint64_t>{away}) {
         journal.relinquishMove(original.id);  // the owner has moved it since
         co_return;
     }
-    const uint32_t display = ordinarySpace(before, away)->display;
+    const uint32_t display = ordinarySpace(before.spaces, away)->display;
     RestoreDesktopVisit& navigator = context_.navigatorFor(display, false);
     beginNavigation(navigator, before);
     co_await context_.revalidate(authority.plainValidity());
@@ -153,7 +141,7 @@ void RestoreMovePhase::beginNavigation(RestoreDesktopVisit& navigator, const Sna
                          authority.cancellation());
     const auto intents = context_.journal.intents();
     const auto owed = static_cast<size_t>(std::count_if(intents.begin(), intents.end(), forwardMove));
-    authority.startPhaseBudget(ordinarySpacesOf(before, navigator.display()), owed);
+    authority.startPhaseBudget(ordinarySpacesOf(before.spaces, navigator.display()), owed);
     context_.navigationBegun = true;
 }
 
@@ -187,7 +175,7 @@ QCoro::Task<void> RestoreMovePhase::restoreGeometry(Intent original, platform::U
     const auto reverse =
         std::find_if(intents.begin(), intents.end(), [&](const Intent& intent) { return intent.id == reverseID; });
     JournalError::require(reverse != intents.end(), Case::invalidProof);
-    const Space* space = ordinarySpace(after, home);
+    const Space* space = ordinarySpace(after.spaces, home);
     JournalError::require(space != nullptr, Case::invalidProof);
     NativeDesktopVisitAdapter visitAdapter(context_.adapter);
     co_await NativeMoveGeometryRestore::restore(

@@ -21,10 +21,6 @@ using Case = JournalError::Case;
 using Failure = NativeSpaceFailure::Case;
 using namespace std::chrono_literals;
 
-double uptime() { return platform::Clock::current().uptimeSeconds(); }
-
-bool sameContents(const Snapshot& a, const Snapshot& b) { return a.spaces == b.spaces && a.membership == b.membership; }
-
 bool aloneOn(const Snapshot& snapshot, const Window& window, uint64_t space) {
     const auto found = snapshot.membership.find(window);
     return found != snapshot.membership.end() && found->second == std::set<uint64_t>{space};
@@ -57,7 +53,7 @@ QCoro::Task<void> ReviewedPositionCorrection::run() {
     SpaceWriterLock lock;
     lock.acquire(session_.directory, true);
     SessionOperation running(session_.activity, session_.directory, SessionOperation::WriterLock::notTaken, std::nullopt);
-    deadline_ = uptime() + kBudgetSeconds;
+    deadline_ = platform::Clock::current().uptimeSeconds() + kBudgetSeconds;
     JournalError::require(gate(), Case::invalidProof);
     const std::string ledger = ReceiptFiles::read(session_.directory / DurableJournal::kFileName);
     JournalError::require(ReceiptFiles::hash(ledger) == reviewed_.ledgerSHA256, Case::invalidProof);
@@ -81,7 +77,7 @@ QCoro::Task<void> ReviewedPositionCorrection::run() {
 }
 
 bool ReviewedPositionCorrection::gate() const {
-    if (cancellation_.isCancelled() || uptime() >= deadline_) return false;
+    if (cancellation_.isCancelled() || platform::Clock::current().uptimeSeconds() >= deadline_) return false;
     const auto local = localAuthority_();
     return local && local->generation == initial_.generation && local->inputEpoch == initial_.inputEpoch && pinnedMainDisplay();
 }
@@ -128,7 +124,7 @@ void ReviewedPositionCorrection::requireReviewedDesktop() {
             break;
         }
     }
-    JournalError::require(sameContents(before_, reviewed_.snapshot) && aloneOn(before_, frame_.window, frame_.space) &&
+    JournalError::require(before_ == reviewed_.snapshot && aloneOn(before_, frame_.window, frame_.space) &&
                               current == reviewed_.current && space != nullptr,
                           Case::invalidProof);
     display_ = space->display;
@@ -157,7 +153,7 @@ QCoro::Task<void> ReviewedPositionCorrection::requireFinalProof() {
     const Rect bounds = adapter.bounds(display_);
     co_await pause(1ms);
     const Rect frame = adapter.frame(frame_.window);
-    const bool proven = sameContents(after, before_) && frame == frame_.original.rect() &&
+    const bool proven = after == before_ && frame == frame_.original.rect() &&
                         VTNativeSpaceBridge::currentSpace(display_) == kSpace && alone && bounds == bounds_ && stillThere();
     NativeSpaceFailure::require(proven, Failure::cancelled);
 }

@@ -9,6 +9,7 @@
 #include "native/SpacesRuntime/fullscreen/FullscreenNavigationJournal.h"
 #include "native/SpacesRuntime/retirements/NativeCensusReturnRetirement.h"
 #include "native/SpacesRuntime/retirements/NativeOwnerArrangementRetirement.h"
+#include "native/SpacesRuntime/model/OrdinarySpaces.h"
 #include "native/SpacesRuntime/reviews/NativePartialFrameRestoreReview.h"
 #include "native/SpacesRuntime/runs/RecoveredRestoreGate.h"
 #include "native/SpacesRuntime/runs/RunHolds.h"
@@ -44,7 +45,7 @@ bool fullscreenNavigationHolds(const std::filesystem::path& directory) {
     }
 }
 
-bool anyUnknown(const std::vector<Intent>& intents) {
+bool anyUnknownIntent(const std::vector<Intent>& intents) {
     return std::any_of(intents.begin(), intents.end(),
                        [](const Intent& intent) { return intent.phase == IntentPhase::effectUnknown; });
 }
@@ -52,11 +53,6 @@ bool anyUnknown(const std::vector<Intent>& intents) {
 bool anyUnknownUnrestored(const std::vector<FrameIntent>& frames) {
     return std::any_of(frames.begin(), frames.end(),
                        [](const FrameIntent& frame) { return !frame.restored && frame.phase == IntentPhase::effectUnknown; });
-}
-
-size_t ordinarySpacesOf(const std::vector<Space>& spaces, uint32_t display) {
-    return static_cast<size_t>(std::count_if(
-        spaces.begin(), spaces.end(), [display](const Space& space) { return space.display == display && space.ordinary; }));
 }
 
 }  // namespace
@@ -215,7 +211,7 @@ void SessionRestore::raiseHold(NavigatorHold navigator) {
         frames = journal.frameIntents();
     }
     session_.awaitingReview =
-        fullscreenNavigationHolds(session_.directory) || anyUnknown(journal.intents()) || anyUnknownUnrestored(frames) ||
+        fullscreenNavigationHolds(session_.directory) || anyUnknownIntent(journal.intents()) || anyUnknownUnrestored(frames) ||
         (navigator == NavigatorHold::counted && session_.restoreVisits && session_.restoreVisits->unknown());
 }
 

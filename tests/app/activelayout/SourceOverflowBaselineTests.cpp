@@ -18,10 +18,10 @@ using platform::Rect;
 
 namespace {
 
-constexpr Rect kViewport{0, 0, 1000, 800};
+constexpr Rect kBaselineViewport{0, 0, 1000, 800};
 constexpr uint64_t kSpace = 7;
 constexpr uint32_t kPrimary = 1;
-constexpr uint32_t kPalette = 2;
+constexpr uint32_t kPaletteNumber = 2;
 
 ActiveCanvasObservedGeometry window(uint32_t number, Rect frame, int64_t subrole = 1) {
     ActiveCanvasObservedGeometry geometry{number, 0, frame, frame, subrole, false, false, false, false, {kSpace}};
@@ -37,7 +37,7 @@ ActiveCanvasLayout reading() {
     layout.window = kPrimary;
     layout.space = kSpace;
     layout.requiredWidth = 0;
-    layout.examinedFrames = {window(kPrimary, {100, 100, 400, 300}), window(kPalette, {900, 100, 200, 200}, 5)};
+    layout.examinedFrames = {window(kPrimary, {100, 100, 400, 300}), window(kPaletteNumber, {900, 100, 200, 200}, 5)};
     return layout;
 }
 
@@ -56,7 +56,7 @@ Baseline::Binding binding() {
     return {1, "37D8832A-2D66-02CA-B9F7-8F30A301B230", kPrimary, 501, 1'700'000'000'000'000, kSpace, 4, 0};
 }
 
-Baseline baseline() { return Baseline(binding(), consistent(reading()), kViewport); }
+Baseline baseline() { return Baseline(binding(), consistent(reading()), kBaselineViewport); }
 
 ActiveCanvasObservedGeometry& framed(ActiveCanvasLayout& layout, uint32_t number) {
     for (auto& frame : layout.examinedFrames) {
@@ -74,11 +74,11 @@ void place(ActiveCanvasLayout& layout, uint32_t number, Rect frame) {
 
 TEST(SourceOverflowBaselineTest, RecordsTheOverflowingAuxiliary) {
     const auto made = baseline();
-    EXPECT_EQ(made.originalOverflowWindows(), std::set<uint32_t>{kPalette});
-    const auto& allowance = made.allowances().at(kPalette);
+    EXPECT_EQ(made.originalOverflowWindows(), std::set<uint32_t>{kPaletteNumber});
+    const auto& allowance = made.allowances().at(kPaletteNumber);
     EXPECT_EQ(allowance.cgEdges, (CanvasOverflowEdges{0, 0, 100, 0}));
     EXPECT_EQ(allowance.axVisible, (platform::Size{100, 200}));
-    EXPECT_EQ(made.originalViewport(), kViewport);
+    EXPECT_EQ(made.originalViewport(), kBaselineViewport);
 }
 
 TEST(SourceOverflowBaselineTest, RefusesALayoutItCannotStandFor) {
@@ -98,15 +98,15 @@ TEST(SourceOverflowBaselineTest, RefusesALayoutItCannotStandFor) {
              place(layout, kPrimary, {-0.5, 100, 400, 300});
          },
          Case::primaryOutside},
-        {"auxiliary focus unread", [](auto& layout, auto&) { framed(layout, kPalette).focused.reset(); },
+        {"auxiliary focus unread", [](auto& layout, auto&) { framed(layout, kPaletteNumber).focused.reset(); },
          Case::unqualifiedAuxiliary},
-        {"auxiliary is the main window", [](auto& layout, auto&) { framed(layout, kPalette).main = true; },
+        {"auxiliary is the main window", [](auto& layout, auto&) { framed(layout, kPaletteNumber).main = true; },
          Case::unqualifiedAuxiliary},
-        {"auxiliary of no known kind", [](auto& layout, auto&) { framed(layout, kPalette).subrole = 0; },
+        {"auxiliary of no known kind", [](auto& layout, auto&) { framed(layout, kPaletteNumber).subrole = 0; },
          Case::unqualifiedAuxiliary},
         {"auxiliary shows nothing",
          [](auto& layout, auto&) {
-             place(layout, kPalette, {1000, 100, 200, 200});
+             place(layout, kPaletteNumber, {1000, 100, 200, 200});
          },
          Case::unqualifiedAuxiliary},
     };
@@ -116,7 +116,7 @@ TEST(SourceOverflowBaselineTest, RefusesALayoutItCannotStandFor) {
         auto bound = binding();
         row.change(layout, bound);
         try {
-            Baseline(bound, consistent(layout), kViewport);
+            Baseline(bound, consistent(layout), kBaselineViewport);
             ADD_FAILURE() << "a baseline was made";
         } catch (const Baseline::Failure& failure) {
             EXPECT_EQ(failure.value(), row.expected);
@@ -125,7 +125,7 @@ TEST(SourceOverflowBaselineTest, RefusesALayoutItCannotStandFor) {
 
     auto unexamined = consistent(reading());
     unexamined.visibleGeometry.push_back({5, 0, {-10, 0, 50, 50}});
-    EXPECT_THROW(Baseline(binding(), unexamined, kViewport), Baseline::Failure);
+    EXPECT_THROW(Baseline(binding(), unexamined, kBaselineViewport), Baseline::Failure);
     EXPECT_STREQ(Baseline::Failure(Case::primaryOutside).what(),
                  "The original primary app window is not fully contained. No additional display effect was issued.");
 }
@@ -154,34 +154,37 @@ TEST(SourceOverflowBaselineTest, JudgesEachReadingByItsFirstFault) {
              layout.examinedFrames.push_back(window(3, {-50, 0, 100, 100}));
          },
          Reason::unallowedOverflow, 3},
-        {"the palette changed layer", [](auto& layout) { framed(layout, kPalette).layer = 3; }, Reason::changedKind, kPalette},
-        {"the palette became modal", [](auto& layout) { framed(layout, kPalette).modal = true; }, Reason::changedKind, kPalette},
-        {"the palette focused at startup", [](auto& layout) { framed(layout, kPalette).focused = true; }, Reason::changedKind,
-         kPalette, Phase::startup},
-        {"the palette focused while running", [](auto& layout) { framed(layout, kPalette).focused = true; }, Reason::accepted, 0},
+        {"the palette changed layer", [](auto& layout) { framed(layout, kPaletteNumber).layer = 3; }, Reason::changedKind,
+         kPaletteNumber},
+        {"the palette became modal", [](auto& layout) { framed(layout, kPaletteNumber).modal = true; }, Reason::changedKind,
+         kPaletteNumber},
+        {"the palette focused at startup", [](auto& layout) { framed(layout, kPaletteNumber).focused = true; },
+         Reason::changedKind, kPaletteNumber, Phase::startup},
+        {"the palette focused while running", [](auto& layout) { framed(layout, kPaletteNumber).focused = true; },
+         Reason::accepted, 0},
         {"the palette grew",
          [](auto& layout) {
-             place(layout, kPalette, {900, 100, 201, 200});
+             place(layout, kPaletteNumber, {900, 100, 201, 200});
          },
-         Reason::resized, kPalette},
+         Reason::resized, kPaletteNumber},
         {"the palette one point further",
          [](auto& layout) {
-             place(layout, kPalette, {901, 100, 200, 200});
+             place(layout, kPaletteNumber, {901, 100, 200, 200});
          },
-         Reason::reachesFurther, kPalette},
+         Reason::reachesFurther, kPaletteNumber},
         {"the palette's Accessibility frame further",
          [](auto& layout) {
-             framed(layout, kPalette).ax = {900, -1, 200, 200};
+             framed(layout, kPaletteNumber).ax = {900, -1, 200, 200};
          },
-         Reason::reachesFurther, kPalette},
+         Reason::reachesFurther, kPaletteNumber},
         {"the palette partly back",
          [](auto& layout) {
-             place(layout, kPalette, {850, 100, 200, 200});
+             place(layout, kPaletteNumber, {850, 100, 200, 200});
          },
          Reason::accepted, 0},
         {"the palette inside",
          [](auto& layout) {
-             place(layout, kPalette, {700, 100, 200, 200});
+             place(layout, kPaletteNumber, {700, 100, 200, 200});
          },
          Reason::accepted, 0},
     };
@@ -190,7 +193,7 @@ TEST(SourceOverflowBaselineTest, JudgesEachReadingByItsFirstFault) {
         SCOPED_TRACE(row.name);
         auto layout = reading();
         row.change(layout);
-        const auto decision = made.evaluate(consistent(layout), kViewport, row.phase);
+        const auto decision = made.evaluate(consistent(layout), kBaselineViewport, row.phase);
         EXPECT_EQ(decision.reason, row.reason);
         EXPECT_EQ(decision.window, row.window);
         EXPECT_EQ(decision.visibilityPreserved, row.reason == Reason::accepted);
@@ -201,35 +204,39 @@ TEST(SourceOverflowBaselineTest, ARecordedWindowClosedIsAcceptedButOneUnexamined
     const auto made = baseline();
     auto closed = reading();
     closed.examinedFrames.pop_back();
-    EXPECT_EQ(made.evaluate(consistent(closed), kViewport, Phase::monitoring), (Decision{true, 0, 0, Reason::accepted, 0, 0}));
+    EXPECT_EQ(made.evaluate(consistent(closed), kBaselineViewport, Phase::monitoring),
+              (Decision{true, 0, 0, Reason::accepted, 0, 0}));
 
     auto unexamined = consistent(closed);
-    unexamined.knownWindowIDs.push_back(kPalette);
-    EXPECT_EQ(made.evaluate(unexamined, kViewport, Phase::monitoring), Decision::refused(Reason::invalidFrames, kPalette));
+    unexamined.knownWindowIDs.push_back(kPaletteNumber);
+    EXPECT_EQ(made.evaluate(unexamined, kBaselineViewport, Phase::monitoring),
+              Decision::refused(Reason::invalidFrames, kPaletteNumber));
 
     auto unexaminedOutside = consistent(reading());
     unexaminedOutside.visibleGeometry.push_back({6, 0, {990, 700, 50, 50}});
-    EXPECT_EQ(made.evaluate(unexaminedOutside, kViewport, Phase::monitoring), Decision::refused(Reason::unallowedOverflow, 6));
+    EXPECT_EQ(made.evaluate(unexaminedOutside, kBaselineViewport, Phase::monitoring),
+              Decision::refused(Reason::unallowedOverflow, 6));
 }
 
 TEST(SourceOverflowBaselineTest, AnAcceptedDecisionCarriesOnlyTheUnboundSizes) {
     auto wide = reading();
     wide.requiredWidth = 1200;
-    EXPECT_EQ(baseline().evaluate(consistent(wide), kViewport, Phase::monitoring),
+    EXPECT_EQ(baseline().evaluate(consistent(wide), kBaselineViewport, Phase::monitoring),
               (Decision{true, 1, 0, Reason::accepted, 0, 0}));
 }
 
 TEST(SourceOverflowBaselineTest, StrictNeedsEveryWindowInside) {
     auto inside = reading();
-    place(inside, kPalette, {700, 100, 200, 200});
+    place(inside, kPaletteNumber, {700, 100, 200, 200});
     inside.requiredHeight = 900;
-    EXPECT_EQ(Baseline::strict(consistent(inside), kViewport), (Decision{true, 0, 0, Reason::accepted, 0, 900}));
-    EXPECT_EQ(Baseline::strict(consistent(reading()), kViewport), Decision::refused(Reason::unallowedOverflow, kPalette));
+    EXPECT_EQ(Baseline::strict(consistent(inside), kBaselineViewport), (Decision{true, 0, 0, Reason::accepted, 0, 900}));
+    EXPECT_EQ(Baseline::strict(consistent(reading()), kBaselineViewport),
+              Decision::refused(Reason::unallowedOverflow, kPaletteNumber));
     EXPECT_EQ(Baseline::strict(consistent(inside), {0, 0, 0, 800}), Decision::refused(Reason::invalidFrames, kPrimary));
     auto empty = consistent(inside);
     empty.examinedFrames.clear();
-    EXPECT_EQ(Baseline::strict(empty, kViewport), Decision::refused(Reason::invalidFrames, kPrimary));
-    EXPECT_FALSE(Baseline::contained({0, 0, 1000.25, 800}, kViewport)) << "no slack";
+    EXPECT_EQ(Baseline::strict(empty, kBaselineViewport), Decision::refused(Reason::invalidFrames, kPrimary));
+    EXPECT_FALSE(Baseline::contained({0, 0, 1000.25, 800}, kBaselineViewport)) << "no slack";
 }
 
 TEST(CanvasLayoutDecisionTest, RefusesWhenTheRunningCaptureIsNotTheBaselines) {
@@ -246,7 +253,7 @@ TEST(CanvasLayoutDecisionTest, RefusesWhenTheRunningCaptureIsNotTheBaselines) {
     running.interaction = 3;
     running.preimage = CanvasCaptureScope::Preimage::matches;
     const auto layout = consistent(reading());
-    EXPECT_EQ(CanvasLayoutDecision::decide(layout, kViewport, made, running, 3).reason, Reason::accepted);
+    EXPECT_EQ(CanvasLayoutDecision::decide(layout, kBaselineViewport, made, running, 3).reason, Reason::accepted);
 
     struct Row {
         std::string name;
@@ -263,17 +270,18 @@ TEST(CanvasLayoutDecisionTest, RefusesWhenTheRunningCaptureIsNotTheBaselines) {
         SCOPED_TRACE(row.name);
         auto scope = running;
         row.change(scope);
-        EXPECT_EQ(CanvasLayoutDecision::decide(layout, kViewport, made, scope, 3), Decision::refused(Reason::scope, kPrimary));
+        EXPECT_EQ(CanvasLayoutDecision::decide(layout, kBaselineViewport, made, scope, 3),
+                  Decision::refused(Reason::scope, kPrimary));
     }
 
     auto other = reading();
     other.pid = 777;
-    EXPECT_EQ(made->evaluate(consistent(other), kViewport, Phase::monitoring).reason, Reason::identity);
-    EXPECT_EQ(CanvasLayoutDecision::decide(consistent(other), kViewport, made, running, 3),
-              Decision::refused(Reason::unallowedOverflow, kPalette))
+    EXPECT_EQ(made->evaluate(consistent(other), kBaselineViewport, Phase::monitoring).reason, Reason::identity);
+    EXPECT_EQ(CanvasLayoutDecision::decide(consistent(other), kBaselineViewport, made, running, 3),
+              Decision::refused(Reason::unallowedOverflow, kPaletteNumber))
         << "another process's reading is judged strictly";
-    EXPECT_EQ(CanvasLayoutDecision::decide(layout, kViewport, std::nullopt, CanvasCaptureScope{}, 0),
-              Baseline::strict(layout, kViewport));
+    EXPECT_EQ(CanvasLayoutDecision::decide(layout, kBaselineViewport, std::nullopt, CanvasCaptureScope{}, 0),
+              Baseline::strict(layout, kBaselineViewport));
 }
 
 TEST(CanvasLayoutDecisionTest, EvidenceNamesTheReadingAndTheVerdict) {

@@ -13,8 +13,9 @@
 #include "native/App/audio/AudioMuteJournalFiles.h"
 #include "native/App/audio/AudioMuteSnapshot.h"
 #include "native/App/audio/AudioMuteTerminal.h"
-#include "platform/files/FileDescriptor.h"
 #include "platform/encoding/Uuid.h"
+#include "platform/files/FileDescriptor.h"
+#include "tests/app/audio/AudioOutputTargets.h"
 #include "tests/app/audio/JournalFailureOf.h"
 #include "tests/support/VantoroTest.h"
 
@@ -26,16 +27,16 @@ using Phase = AudioMuteRecord::Phase;
 using State = AudioMuteJournal::EpisodeState;
 using Case = AudioMuteJournalFailure::Case;
 
-const AudioMuteTarget speakers{62, "Speakers"};
-const AudioMuteRecord muted{speakers, 0, Phase::muted, 1u};
-const AudioMuteRecord restored{speakers, 0, Phase::restored, 0u};
+using testing::kSpeakers;
+const AudioMuteRecord muted{kSpeakers, 0, Phase::muted, 1u};
+const AudioMuteRecord restored{kSpeakers, 0, Phase::restored, 0u};
 const AudioMuteIdentity guardIdentity{4242, 1'700'000'000'000'000};
 
 std::vector<std::vector<AudioMuteRecord>> muteAndRestore() {
-    return {{{speakers, 0, Phase::observed, 0u}},
-            {{speakers, 0, Phase::muteArmed, 0u}},
+    return {{{kSpeakers, 0, Phase::observed, 0u}},
+            {{kSpeakers, 0, Phase::muteArmed, 0u}},
             {muted},
-            {{speakers, 0, Phase::restoreArmed, 1u}},
+            {{kSpeakers, 0, Phase::restoreArmed, 1u}},
             {restored}};
 }
 
@@ -120,7 +121,7 @@ TEST_F(AudioMuteJournalTest, TheGuardsWriterTakesAnEpisodeOnceAndClosesItOnlyWhe
     EXPECT_EQ(testing::journalFailureOf([&] { (void)journal.nextEpisode(root()); }), Case::held) << "not closed yet";
     EXPECT_EQ(journal.sequence(), 3);
 
-    journal.append("step", {{speakers, 0, Phase::restoreArmed, 1u}});
+    journal.append("step", {{kSpeakers, 0, Phase::restoreArmed, 1u}});
     journal.append("step", {restored});
     journal.finish({restored});
     EXPECT_TRUE(journal.terminalConfirmed());
@@ -156,7 +157,7 @@ TEST_F(AudioMuteJournalTest, ValidateAcceptsEachStateOnlyWithExactlyItsFiles) {
               Case::held);
 
     const auto active =
-        episode({{{speakers, 0, Phase::observed, 0u}}, {{speakers, 0, Phase::muteArmed, 0u}}}, State::active, childSession());
+        episode({{{kSpeakers, 0, Phase::observed, 0u}}, {{kSpeakers, 0, Phase::muteArmed, 0u}}}, State::active, childSession());
     EXPECT_EQ(testing::journalFailureOf([&] { AudioMuteJournal::validate(active, std::nullopt, std::nullopt, State::active); }), Case::held)
         << "the last snapshot is not all muted";
     const auto empty = episode({{}}, State::active, childSession());

@@ -3,21 +3,22 @@
 #include "native/App/audio/AudioMuteHistory.h"
 #include "native/App/audio/AudioMuteRecord.h"
 #include "native/App/audio/AudioMuteTargetCensus.h"
+#include "tests/app/audio/AudioOutputTargets.h"
 
 namespace vantoro {
 namespace {
 
 using Phase = AudioMuteRecord::Phase;
 
-const AudioMuteTarget speakers{62, "BuiltInSpeakerDevice"};
-const AudioMuteTarget headphones{70, "Headphones"};
+const AudioMuteTarget builtInSpeakers{62, "BuiltInSpeakerDevice"};
+using testing::kHeadphones;
 
 AudioMuteRecord record(const AudioMuteTarget& target, uint32_t original, Phase phase, std::optional<uint32_t> observed) {
     return {target, original, phase, observed};
 }
 
 TEST(AudioMuteRecord, JsonLeavesAbsentObservedOutAndRefusesUnknownPhases) {
-    const auto held = record(speakers, 0, Phase::held, std::nullopt);
+    const auto held = record(builtInSpeakers, 0, Phase::held, std::nullopt);
     EXPECT_EQ(nlohmann::json(held).dump(), R"({"original":0,"phase":"held","target":{"id":62,"uid":"BuiltInSpeakerDevice"}})");
     EXPECT_EQ(nlohmann::json(held).get<AudioMuteRecord>(), held);
     auto json = nlohmann::json(held);
@@ -31,15 +32,15 @@ TEST(AudioMuteRecord, OnlyTheFourSettledStatesAreClean) {
         bool clean;
     };
     const Case cases[] = {
-        {record(speakers, 0, Phase::restored, 0), true},
-        {record(speakers, 1, Phase::restored, 0), false},
-        {record(speakers, 1, Phase::unchanged, 1), true},
-        {record(speakers, 1, Phase::ownerChanged, 0), true},
-        {record(speakers, 0, Phase::notIssued, 0), true},
-        {record(speakers, 0, Phase::notIssued, 1), false},
-        {record(speakers, 0, Phase::muted, 1), false},
-        {record(speakers, 0, Phase::held, 0), false},
-        {record(speakers, 0, Phase::restored, std::nullopt), false},
+        {record(builtInSpeakers, 0, Phase::restored, 0), true},
+        {record(builtInSpeakers, 1, Phase::restored, 0), false},
+        {record(builtInSpeakers, 1, Phase::unchanged, 1), true},
+        {record(builtInSpeakers, 1, Phase::ownerChanged, 0), true},
+        {record(builtInSpeakers, 0, Phase::notIssued, 0), true},
+        {record(builtInSpeakers, 0, Phase::notIssued, 1), false},
+        {record(builtInSpeakers, 0, Phase::muted, 1), false},
+        {record(builtInSpeakers, 0, Phase::held, 0), false},
+        {record(builtInSpeakers, 0, Phase::restored, std::nullopt), false},
     };
     for (const auto& [candidate, clean] : cases) {
         EXPECT_EQ(candidate.settledCleanly(), clean) << nlohmann::json(candidate).dump();
@@ -48,8 +49,8 @@ TEST(AudioMuteRecord, OnlyTheFourSettledStatesAreClean) {
 
 TEST(AudioMuteHistory, AcceptsOnlyAllowedStepsWithTheirEntryConditions) {
     using History = std::vector<std::vector<AudioMuteRecord>>;
-    const auto observed0 = record(speakers, 0, Phase::observed, 0);
-    const auto observed1 = record(speakers, 1, Phase::observed, 1);
+    const auto observed0 = record(builtInSpeakers, 0, Phase::observed, 0);
+    const auto observed1 = record(builtInSpeakers, 1, Phase::observed, 1);
     struct Case {
         const char* name;
         History history;
@@ -59,29 +60,31 @@ TEST(AudioMuteHistory, AcceptsOnlyAllowedStepsWithTheirEntryConditions) {
         {"empty", {}, false},
         {"mute and restore",
          {{observed0},
-          {record(speakers, 0, Phase::muteArmed, 0)},
-          {record(speakers, 0, Phase::muted, 1)},
-          {record(speakers, 0, Phase::restoreArmed, 1)},
-          {record(speakers, 0, Phase::restored, 0)}},
+          {record(builtInSpeakers, 0, Phase::muteArmed, 0)},
+          {record(builtInSpeakers, 0, Phase::muted, 1)},
+          {record(builtInSpeakers, 0, Phase::restoreArmed, 1)},
+          {record(builtInSpeakers, 0, Phase::restored, 0)}},
          true},
-        {"muted without arming", {{observed0}, {record(speakers, 0, Phase::muted, 1)}}, false},
-        {"armed though already muted", {{observed1}, {record(speakers, 1, Phase::muteArmed, 1)}}, false},
+        {"muted without arming", {{observed0}, {record(builtInSpeakers, 0, Phase::muted, 1)}}, false},
+        {"armed though already muted", {{observed1}, {record(builtInSpeakers, 1, Phase::muteArmed, 1)}}, false},
         {"already muted",
-         {{observed1}, {record(speakers, 1, Phase::muted, 1)}, {record(speakers, 1, Phase::unchanged, 1)}},
+         {{observed1}, {record(builtInSpeakers, 1, Phase::muted, 1)}, {record(builtInSpeakers, 1, Phase::unchanged, 1)}},
          true},
         {"held without a value",
-         {{observed0}, {record(speakers, 0, Phase::muteArmed, 0)}, {record(speakers, 0, Phase::held, std::nullopt)}},
+         {{observed0},
+          {record(builtInSpeakers, 0, Phase::muteArmed, 0)},
+          {record(builtInSpeakers, 0, Phase::held, std::nullopt)}},
          true},
         {"out of a final phase",
-         {{observed0}, {record(speakers, 0, Phase::notIssued, 0)}, {record(speakers, 0, Phase::muteArmed, 0)}},
+         {{observed0}, {record(builtInSpeakers, 0, Phase::notIssued, 0)}, {record(builtInSpeakers, 0, Phase::muteArmed, 0)}},
          false},
         {"restored with original 1",
-         {{observed1}, {record(speakers, 1, Phase::muted, 1)}, {record(speakers, 1, Phase::restored, 0)}},
+         {{observed1}, {record(builtInSpeakers, 1, Phase::muted, 1)}, {record(builtInSpeakers, 1, Phase::restored, 0)}},
          false},
-        {"observed value changes in place", {{observed0}, {record(speakers, 0, Phase::observed, 1)}}, false},
+        {"observed value changes in place", {{observed0}, {record(builtInSpeakers, 0, Phase::observed, 1)}}, false},
         {"a record disappears", {{observed0}, {}}, false},
-        {"a late target starts observed", {{observed0}, {observed0, record(headphones, 1, Phase::observed, 1)}}, true},
-        {"a late target starts muted", {{observed0}, {observed0, record(headphones, 1, Phase::muted, 1)}}, false},
+        {"a late target starts observed", {{observed0}, {observed0, record(kHeadphones, 1, Phase::observed, 1)}}, true},
+        {"a late target starts muted", {{observed0}, {observed0, record(kHeadphones, 1, Phase::muted, 1)}}, false},
         {"one id, two uids", {{observed0, record({62, "Other"}, 0, Phase::observed, 0)}}, false},
         {"empty snapshots", {{}, {}}, true},
     };
@@ -97,8 +100,8 @@ TEST(AudioMuteHistory, AcceptsOnlyAllowedStepsWithTheirEntryConditions) {
 TEST(AudioMuteTargetCensus, TurnsTheTwoDefaultReadsIntoDistinctTargets) {
     const AudioOutputSelectorObservation a{true, 4, 62, "BuiltInSpeakerDevice"};
     const AudioOutputSelectorObservation b{true, 4, 70, "Headphones"};
-    EXPECT_EQ(AudioMuteTargetCensus::complete({a, a}), (std::vector<AudioMuteTarget>{speakers}));
-    EXPECT_EQ(AudioMuteTargetCensus::complete({b, a}), (std::vector<AudioMuteTarget>{headphones, speakers}));
+    EXPECT_EQ(AudioMuteTargetCensus::complete({a, a}), (std::vector<AudioMuteTarget>{builtInSpeakers}));
+    EXPECT_EQ(AudioMuteTargetCensus::complete({b, a}), (std::vector<AudioMuteTarget>{kHeadphones, builtInSpeakers}));
     const AudioOutputSelectorObservation unusable[] = {
         {false, 4, 62, "BuiltInSpeakerDevice"},
         {true, 8, 62, "BuiltInSpeakerDevice"},

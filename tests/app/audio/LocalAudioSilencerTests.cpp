@@ -7,15 +7,16 @@
 #include "native/App/audio/AudioMuteHistory.h"
 #include "native/App/audio/LocalAudioRouteSilencer.h"
 #include "native/App/audio/LocalAudioSilencer.h"
+#include "tests/app/audio/AudioOutputTargets.h"
 
 namespace vantoro {
 namespace {
 
 using Phase = AudioMuteRecord::Phase;
-using Case = LocalAudioSilencerFailure::Case;
+using SilencerCase = LocalAudioSilencerFailure::Case;
 
-const AudioMuteTarget speakers{62, "Speakers"};
-const AudioMuteTarget headphones{70, "Headphones"};
+using testing::kHeadphones;
+using testing::kSpeakers;
 
 // Devices in memory: a device may ignore writes; every journal snapshot is kept.
 struct Bench {
@@ -48,78 +49,78 @@ struct Bench {
     }
 };
 
-Case failureOf(const std::function<void()>& call) {
+SilencerCase failureOf(const std::function<void()>& call) {
     try {
         call();
     } catch (const LocalAudioSilencerFailure& failure) {
         return failure.value();
     }
     ADD_FAILURE() << "no failure";
-    return Case::held;
+    return SilencerCase::held;
 }
 
 TEST(LocalAudioSilencer, MutesOnlyWhatWasUnmutedAndGivesEachDeviceBackItsOwnState) {
-    Bench bench{{{speakers, 1u}, {headphones, 0u}}, {}, {headphones, speakers}};
+    Bench bench{{{kSpeakers, 1u}, {kHeadphones, 0u}}, {}, {kHeadphones, kSpeakers}};
     LocalAudioSilencer silencer(bench.access());
     silencer.silence();
     EXPECT_EQ(bench.events(), (std::vector<std::string>{"original-mute-observed", "already-muted-no-write",
                                                         "original-mute-observed", "mute-write-armed", "mute-write-confirmed"}));
     EXPECT_EQ(bench.journal[2].second.size(), 2u) << "each snapshot holds every record so far";
-    EXPECT_EQ(bench.devices[headphones], 1u);
+    EXPECT_EQ(bench.devices[kHeadphones], 1u);
     silencer.silence();
     EXPECT_EQ(bench.journal.size(), 5u) << "a passing re-check writes nothing";
     EXPECT_TRUE(silencer.restore());
-    EXPECT_EQ(bench.devices[speakers], 1u);
-    EXPECT_EQ(bench.devices[headphones], 0u);
+    EXPECT_EQ(bench.devices[kSpeakers], 1u);
+    EXPECT_EQ(bench.devices[kHeadphones], 0u);
     EXPECT_EQ(silencer.records()[0].phase, Phase::unchanged);
     EXPECT_EQ(silencer.records()[1].phase, Phase::restored);
     EXPECT_TRUE(AudioMuteHistory::valid(bench.history()));
-    EXPECT_EQ(failureOf([&] { silencer.silence(); }), Case::held);
+    EXPECT_EQ(failureOf([&] { silencer.silence(); }), SilencerCase::held);
 }
 
 TEST(LocalAudioSilencer, KeepsTheOwnersUnmuteAndHoldsAWriteItCannotProve) {
-    Bench owner{{{speakers, 1u}}, {}, {speakers}};
+    Bench owner{{{kSpeakers, 1u}}, {}, {kSpeakers}};
     LocalAudioSilencer unmuted(owner.access());
     unmuted.silence();
-    owner.devices[speakers] = 0u;
-    EXPECT_EQ(failureOf([&] { unmuted.silence(); }), Case::ownerChanged);
+    owner.devices[kSpeakers] = 0u;
+    EXPECT_EQ(failureOf([&] { unmuted.silence(); }), SilencerCase::ownerChanged);
     EXPECT_EQ(owner.events().back(), "owner-mute-change-preserved");
     EXPECT_TRUE(unmuted.restore());
-    EXPECT_EQ(owner.devices[speakers], 0u) << "the owner's change is kept";
+    EXPECT_EQ(owner.devices[kSpeakers], 0u) << "the owner's change is kept";
 
-    Bench ignored{{{speakers, 0u}}, {speakers}, {speakers}};
+    Bench ignored{{{kSpeakers, 0u}}, {kSpeakers}, {kSpeakers}};
     LocalAudioSilencer held(ignored.access());
-    EXPECT_EQ(failureOf([&] { held.silence(); }), Case::held);
+    EXPECT_EQ(failureOf([&] { held.silence(); }), SilencerCase::held);
     EXPECT_EQ(ignored.events().back(), "mute-write-unconfirmed");
-    EXPECT_EQ(held.records()[0], (AudioMuteRecord{speakers, 0, Phase::held, 0u}));
+    EXPECT_EQ(held.records()[0], (AudioMuteRecord{kSpeakers, 0, Phase::held, 0u}));
     EXPECT_FALSE(held.restore());
     EXPECT_EQ(ignored.events().back(), "mute-write-unconfirmed") << "a held record is never written again";
 }
 
 TEST(LocalAudioSilencer, AnUnreadableSecondDeviceLeavesTheFirstRestorable) {
-    Bench bench{{{speakers, 0u}, {headphones, std::nullopt}}, {}, {speakers, headphones}};
+    Bench bench{{{kSpeakers, 0u}, {kHeadphones, std::nullopt}}, {}, {kSpeakers, kHeadphones}};
     LocalAudioSilencer silencer(bench.access());
-    EXPECT_EQ(failureOf([&] { silencer.silence(); }), Case::unavailable);
+    EXPECT_EQ(failureOf([&] { silencer.silence(); }), SilencerCase::unavailable);
     EXPECT_EQ(silencer.records().size(), 1u);
     EXPECT_TRUE(silencer.restore());
-    EXPECT_EQ(bench.devices[speakers], 0u);
+    EXPECT_EQ(bench.devices[kSpeakers], 0u);
 }
 
 TEST(LocalAudioSilencer, AFailedJournalWritePoisonsIt) {
-    Bench bench{{{speakers, 0u}}, {}, {speakers}};
+    Bench bench{{{kSpeakers, 0u}}, {}, {kSpeakers}};
     LocalAudioSilencer silencer(bench.access());
     silencer.silence();
     bench.journalFails = true;
-    bench.devices[speakers] = 0u;
+    bench.devices[kSpeakers] = 0u;
     EXPECT_THROW(silencer.silence(), std::runtime_error);
     bench.journalFails = false;
-    EXPECT_EQ(failureOf([&] { silencer.restore(); }), Case::held);
+    EXPECT_EQ(failureOf([&] { silencer.restore(); }), SilencerCase::held);
     EXPECT_FALSE(silencer.clean());
 }
 
 TEST(LocalAudioRouteSilencer, FollowsTheDefaultOutputIntoANewEpisode) {
-    Bench bench{{{speakers, 0u}, {headphones, 0u}}, {}, {}};
-    std::optional<AudioMuteTarget> output = speakers;
+    Bench bench{{{kSpeakers, 0u}, {kHeadphones, 0u}}, {}, {}};
+    std::optional<AudioMuteTarget> output = kSpeakers;
     std::vector<std::vector<AudioMuteRecord>> closed;
     int acquired = 0;
     LocalAudioRouteSilencer route({[&] { return output; }, [&] { return std::vector{*output}; },
@@ -130,42 +131,42 @@ TEST(LocalAudioRouteSilencer, FollowsTheDefaultOutputIntoANewEpisode) {
                                    },
                                    [&](const std::vector<AudioMuteRecord>& records) { closed.push_back(records); }});
     route.silence();
-    EXPECT_EQ(bench.devices[speakers], 1u);
-    output = headphones;
+    EXPECT_EQ(bench.devices[kSpeakers], 1u);
+    output = kHeadphones;
     route.silence();
     EXPECT_EQ(acquired, 2);
     ASSERT_EQ(closed.size(), 1u);
     EXPECT_EQ(closed[0][0].phase, Phase::restored);
-    EXPECT_EQ(bench.devices[speakers], 0u);
-    EXPECT_EQ(bench.devices[headphones], 1u);
+    EXPECT_EQ(bench.devices[kSpeakers], 0u);
+    EXPECT_EQ(bench.devices[kHeadphones], 1u);
     route.restore();
     route.restore();
     EXPECT_EQ(closed.size(), 2u) << "a second restore does nothing";
-    EXPECT_EQ(bench.devices[headphones], 0u);
+    EXPECT_EQ(bench.devices[kHeadphones], 0u);
 }
 
 TEST(LocalAudioRouteSilencer, RefusesACensusThatDoesNotStartWithTheDefaultOutput) {
-    Bench bench{{{speakers, 0u}}, {}, {}};
+    Bench bench{{{kSpeakers, 0u}}, {}, {}};
     bool closedEmpty = false;
-    LocalAudioRouteSilencer route({[] { return speakers; },
+    LocalAudioRouteSilencer route({[] { return kSpeakers; },
                                    [] {
-                                       return std::vector{headphones, speakers};
+                                       return std::vector{kHeadphones, kSpeakers};
                                    },
                                    [&](const std::vector<AudioMuteTarget>&) -> std::unique_ptr<LocalAudioSilencer> {
                                        throw std::runtime_error("unreachable");
                                    },
                                    [&](const std::vector<AudioMuteRecord>& records) { closedEmpty = records.empty(); }});
-    EXPECT_EQ(failureOf([&] { route.silence(); }), Case::unavailable);
+    EXPECT_EQ(failureOf([&] { route.silence(); }), SilencerCase::unavailable);
     route.restore();
     EXPECT_TRUE(closedEmpty);
 
-    LocalAudioRouteSilencer failing({[] { return speakers; }, [] { return std::vector{speakers}; },
+    LocalAudioRouteSilencer failing({[] { return kSpeakers; }, [] { return std::vector{kSpeakers}; },
                                      [](const std::vector<AudioMuteTarget>&) -> std::unique_ptr<LocalAudioSilencer> {
                                          throw std::runtime_error("journal refused");
                                      },
                                      [](const std::vector<AudioMuteRecord>&) {}});
     EXPECT_THROW(failing.silence(), std::runtime_error);
-    EXPECT_EQ(failureOf([&] { failing.restore(); }), Case::held) << "an acquisition that failed holds";
+    EXPECT_EQ(failureOf([&] { failing.restore(); }), SilencerCase::held) << "an acquisition that failed holds";
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ Json request(int64_t width, int64_t height, const std::string& id, int64_t scale
     return Json{{"virtual", onVirtual}, {"scale", scale}, {"width", width}, {"height", height}, {"requestId", id}};
 }
 
-Json with(Json base, const char* key, Json value) {
+Json withMember(Json base, const char* key, Json value) {
     base[key] = std::move(value);
     return base;
 }
@@ -41,18 +41,18 @@ TEST(CaptureViewportRequestsTest, ValidResizeNeedsEveryMemberWithItsType) {
     };
     const Case cases[] = {
         {"phone portrait", valid, true},
-        {"id of 22", with(valid, "requestId", std::string(22, 'a')), true},
-        {"id of 80", with(valid, "requestId", std::string(80, 'a')), true},
-        {"id of 21", with(valid, "requestId", std::string(21, 'a')), false},
-        {"id of 81", with(valid, "requestId", std::string(81, 'a')), false},
-        {"id a number", with(valid, "requestId", 1234567890123456789), false},
-        {"scale 2 as a double", with(valid, "scale", 2.0), false},
-        {"scale 3", with(valid, "scale", 3), false},
-        {"virtual a string", with(valid, "virtual", "true"), false},
+        {"id of 22", withMember(valid, "requestId", std::string(22, 'a')), true},
+        {"id of 80", withMember(valid, "requestId", std::string(80, 'a')), true},
+        {"id of 21", withMember(valid, "requestId", std::string(21, 'a')), false},
+        {"id of 81", withMember(valid, "requestId", std::string(81, 'a')), false},
+        {"id a number", withMember(valid, "requestId", 1234567890123456789), false},
+        {"scale 2 as a double", withMember(valid, "scale", 2.0), false},
+        {"scale 3", withMember(valid, "scale", 3), false},
+        {"virtual a string", withMember(valid, "virtual", "true"), false},
         {"virtual absent", Json{{"scale", 2}, {"width", 1170}, {"height", 2532}, {"requestId", kPortraitId}}, false},
-        {"width a string", with(valid, "width", "1170"), false},
-        {"width 639", with(valid, "width", 639), false},
-        {"height 359", with(request(1170, 359, kPortraitId), "scale", 1), false},
+        {"width a string", withMember(valid, "width", "1170"), false},
+        {"width 639", withMember(valid, "width", 639), false},
+        {"height 359", withMember(request(1170, 359, kPortraitId), "scale", 1), false},
         {"longer side 3841", request(1170, 3841, kPortraitId), false},
         {"shorter side 2161", request(2200, 2161, kPortraitId), false},
         {"longest acceptable", request(3840, 2160, kPortraitId), true},
@@ -90,7 +90,7 @@ TEST(CaptureViewportRequestsTest, OrientationTransitionsFlipTheViewportByATenth)
         {"still portrait", request(1179, 2556, kFlipId), false},
         {"another scale", request(2532, 1170, kFlipId, 1), false},
         {"another display", request(2532, 1170, kFlipId, 2, false), false},
-        {"invalid resize", with(request(2532, 1170, kFlipId), "requestId", "short"), false},
+        {"invalid resize", withMember(request(2532, 1170, kFlipId), "requestId", "short"), false},
     };
     for (const auto& c : cases) EXPECT_EQ(requests.orientationTransition(c.input), c.transition) << c.name;
 
@@ -136,7 +136,7 @@ TEST(CaptureViewportRequestsTest, FlipWhileConnectingIsHeldAndRepeatsAreAbsorbed
     EXPECT_EQ(requests.deferredOrientation->deadline, now + 0.5) << "a repeat keeps the held flip as it was";
     EXPECT_TRUE(requests.deferOrientationIfNeeded(flip, Phase::other, now + 0.9, now + 0.1))
         << "a repeat is absorbed once connected too";
-    EXPECT_FALSE(requests.deferOrientationIfNeeded(with(flip, "requestId", "short"), Phase::connecting, now + 1, now));
+    EXPECT_FALSE(requests.deferOrientationIfNeeded(withMember(flip, "requestId", "short"), Phase::connecting, now + 1, now));
     EXPECT_TRUE(requests.deferredOrientation) << "an invalid request leaves the held flip";
     EXPECT_FALSE(
         requests.deferOrientationIfNeeded(request(2532, 1170, "another-mode-request-03", 1), Phase::connecting, now + 1, now));

@@ -19,6 +19,7 @@
 #include "platform/sim/Commands.h"
 #include "platform/tasks/Clock.h"
 #include "tests/app/capture/CaptureStartFixture.h"
+#include "tests/app/capture/CaptureStartRequests.h"
 #include "tests/support/RunTask.h"
 #include "tests/support/SimScenario.h"
 
@@ -30,7 +31,6 @@ using json = nlohmann::json;
 using Case = CapCutRefreshFailure::Case;
 using Files = std::vector<std::string>;
 
-const json kPrivate = {{"width", 1280}, {"height", 720}, {"scale", 2}, {"virtual", true}};
 constexpr const char* kCapCutSentence =
     "The Mac display is restored. CapCut window cleanup requires local review; no window action was replayed.";
 constexpr const char* kCapCutChanged = "CapCut changed during its fullscreen refresh. No further window action was issued.";
@@ -120,7 +120,7 @@ protected:
     // screen on the restored display.
     void holdOnIgnoredRestore() {
         enterFullScreenBefore();
-        ASSERT_EQ(startError(kPrivate), "") << "at stage " << capture().startFailureStage();
+        ASSERT_EQ(startError(kPrivateDisplayRequest), "") << "at stage " << capture().startFailureStage();
         // The leave is followed; the restore after it is not.
         ignoreFullScreenWriteAfter(1);
         stop();
@@ -131,7 +131,7 @@ protected:
         ASSERT_TRUE(capture().capCutRefresh());
         EXPECT_TRUE(capture().capCutRefresh()->canObserveFinalRestoration());
         EXPECT_FALSE(startAdmitted());
-        EXPECT_NE(startError(kPrivate), "");
+        EXPECT_NE(startError(kPrivateDisplayRequest), "");
         expectHeldStop = true;
     }
 
@@ -141,7 +141,7 @@ protected:
 
 TEST_F(CaptureCapCutTest, AFullScreenCapCutIsStreamedInFullScreenOnThePrivateDisplayAndGivenBackAtStop) {
     enterFullScreenBefore();
-    ASSERT_EQ(startError(kPrivate), "") << "at stage " << capture().startFailureStage();
+    ASSERT_EQ(startError(kPrivateDisplayRequest), "") << "at stage " << capture().startFailureStage();
     const auto adapter = capture().virtualAdapter();
     ASSERT_TRUE(adapter);
     ASSERT_TRUE(capture().stream());
@@ -170,7 +170,7 @@ TEST_F(CaptureCapCutTest, AFullScreenCapCutIsStreamedInFullScreenOnThePrivateDis
 
 TEST_F(CaptureCapCutTest, AWindowedCapCutGetsARefreshWithoutAnExitRecordAndGetsItsFrameBack) {
     ASSERT_FALSE(window().fullscreen);
-    ASSERT_EQ(startError(kPrivate), "") << "at stage " << capture().startFailureStage();
+    ASSERT_EQ(startError(kPrivateDisplayRequest), "") << "at stage " << capture().startFailureStage();
     EXPECT_EQ(journal(), (Files{"01-prepared.json", "02-enter-armed.json", "03-enter-observed.json"}));
     EXPECT_TRUE(window().fullscreen) << "not its main page: full screen on the private display";
     EXPECT_FALSE(capture().capCutPreDisplayExitEpoch());
@@ -187,7 +187,7 @@ TEST_F(CaptureCapCutTest, AWindowedCapCutGetsARefreshWithoutAnExitRecordAndGetsI
 
 TEST_F(CaptureCapCutTest, AFailedLeaveIsForgivenWhenTheRestoreAfterTheDisplaySucceeds) {
     enterFullScreenBefore();
-    ASSERT_EQ(startError(kPrivate), "") << "at stage " << capture().startFailureStage();
+    ASSERT_EQ(startError(kPrivateDisplayRequest), "") << "at stage " << capture().startFailureStage();
     // The leave cannot tell who is in front; the restore tries again and succeeds.
     loseFrontmostOnce();
     stop();
@@ -202,7 +202,7 @@ TEST_F(CaptureCapCutTest, AFailedLeaveIsForgivenWhenTheRestoreAfterTheDisplaySuc
 TEST_F(CaptureCapCutTest, ARestoreCapCutIgnoresHoldsWithItsOwnErrorUntilTheOwnersFullScreenIsObserved) {
     // The leave fails too (changed), but the restore's error is the one kept.
     enterFullScreenBefore();
-    ASSERT_EQ(startError(kPrivate), "") << "at stage " << capture().startFailureStage();
+    ASSERT_EQ(startError(kPrivateDisplayRequest), "") << "at stage " << capture().startFailureStage();
     loseFrontmostOnce();
     ignoreFullScreenWriteAfter(1);
     stop();
@@ -219,7 +219,7 @@ TEST_F(CaptureCapCutTest, ARestoreCapCutIgnoresHoldsWithItsOwnErrorUntilTheOwner
     EXPECT_FALSE(capture().capCutRefresh());
     EXPECT_TRUE(journalHas("complete.json"));
     EXPECT_TRUE(startAdmitted());
-    EXPECT_EQ(startError(kPrivate), "") << "at stage " << capture().startFailureStage();
+    EXPECT_EQ(startError(kPrivateDisplayRequest), "") << "at stage " << capture().startFailureStage();
 }
 
 TEST_F(CaptureCapCutTest, AKeyPressedWhileAReleasedCapCutIsObservedKeepsTheHold) {
@@ -239,7 +239,7 @@ TEST_F(CaptureCapCutTest, AFullScreenCapCutWithoutTheStartsInputWatchIsNeverTouc
     // The start's stop of the capture before it asks first, then the start.
     addFaults(json::array({{{"operation", "addGlobalMonitorForEvents"}, {"effect", "fail"}, {"count", 2}}}));
     const uint64_t requests = simulatedMac().read().fullScreenRequests;
-    EXPECT_EQ(startError(kPrivate), kCapCutChanged);
+    EXPECT_EQ(startError(kPrivateDisplayRequest), kCapCutChanged);
     EXPECT_EQ(simulatedMac().read().fullScreenRequests, requests);
     EXPECT_TRUE(window().fullscreen);
     EXPECT_FALSE(fs::exists(CapCutRefreshJournal::root())) << "no journal before the refusal";
@@ -251,7 +251,7 @@ TEST_F(CaptureCapCutTest, AnExitCapCutIgnoresIsObservedAgainWithItsInputWatchAnd
     capture().remoteDiagnosticIncident = [&reports](const RemoteDiagnosticIncident& report) { reports.push_back(report.type); };
     enterFullScreenBefore();
     ignoreFullScreenWriteAfter(0);
-    EXPECT_EQ(startError(kPrivate), CapCutRefreshFailure(Case::held).what());
+    EXPECT_EQ(startError(kPrivateDisplayRequest), CapCutRefreshFailure(Case::held).what());
     ASSERT_TRUE(capture().capCutPreDisplayExitEpoch()) << "the exit stays to be observed";
     ASSERT_TRUE(capture().capCutPreDisplayBinding());
     EXPECT_FALSE(capture().virtualAdapter()) << "no display was touched";

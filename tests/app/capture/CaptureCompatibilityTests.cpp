@@ -23,10 +23,9 @@
 namespace vantoro {
 namespace {
 
-using platform::Rect;
 using testing::LayoutMac;
 using testing::runTask;
-using Outcome = WindowCycleOutcome;
+using CycleOutcome = WindowCycleOutcome;
 
 constexpr const char* kCapCutBundle = "com.lemon.lvoverseas";
 constexpr const char* kCapCutExecutable = "/Applications/CapCut.app/Contents/MacOS/CapCut";
@@ -57,10 +56,10 @@ protected:
         original.viewport = {0, 0, 1512, 982};
         capture().setNativeFullscreenOriginal(original);
     }
-    Outcome cycle(WindowLayoutController::StillValid stillValid = [] { return true; }) {
+    CycleOutcome cycle(WindowLayoutController::StillValid stillValid = [] { return true; }) {
         return runTask(capture().cycleWindow(LayoutMac::kDisplay, std::move(stillValid)));
     }
-    bool same(uint32_t window, const Rect& frame) { return WindowLayoutPlan::same(mac().window(window).frame, frame); }
+    bool same(uint32_t window, const platform::Rect& frame) { return WindowLayoutPlan::same(mac().window(window).frame, frame); }
     // The codes of the evidence rows (stage 11) in the trail, oldest first.
     std::vector<int64_t> evidenceCodes() {
         std::vector<int64_t> codes;
@@ -88,7 +87,7 @@ TEST_F(CaptureCompatibilityTest, CyclingTheFullscreenSourceTakesItOutOntoTheFirs
     recordFullscreenSource(player);
     ASSERT_EQ(capture().captureSourceWindowID(), mac().id(player));
 
-    EXPECT_EQ(cycle(), Outcome::changed);
+    EXPECT_EQ(cycle(), CycleOutcome::changed);
     EXPECT_FALSE(mac().window(player).fullscreen);
     EXPECT_TRUE(same(player, LayoutMac::kLeft));
     EXPECT_TRUE(capture().sourceLeftFullScreen());
@@ -100,7 +99,7 @@ TEST_F(CaptureCompatibilityTest, AnotherWindowCyclesAsTheLayoutControllerAnswers
     const uint32_t mail = mac().openWindow(mac().addApp("Mail"));
     mac().focus(mail);
     EXPECT_EQ(capture().captureSourceWindowID(), std::nullopt);
-    EXPECT_EQ(cycle(), Outcome::changed);
+    EXPECT_EQ(cycle(), CycleOutcome::changed);
     EXPECT_TRUE(mac().window(mail).fullscreen);
     EXPECT_FALSE(capture().sourceLeftFullScreen());
     EXPECT_TRUE(evidenceCodes().empty());
@@ -109,8 +108,8 @@ TEST_F(CaptureCompatibilityTest, AnotherWindowCyclesAsTheLayoutControllerAnswers
 TEST_F(CaptureCompatibilityTest, ACompatibilityAppsWindowIsNeverCycled) {
     const uint32_t editor = mac().openWindow(addCapCut());
     mac().focus(editor);
-    const Rect before = mac().window(editor).frame;
-    EXPECT_EQ(cycle(), Outcome::fullscreen);
+    const platform::Rect before = mac().window(editor).frame;
+    EXPECT_EQ(cycle(), CycleOutcome::fullscreen);
     EXPECT_EQ(mac().window(editor).frame, before);
     EXPECT_FALSE(mac().window(editor).fullscreen);
 }
@@ -118,9 +117,9 @@ TEST_F(CaptureCompatibilityTest, ACompatibilityAppsWindowIsNeverCycled) {
 TEST_F(CaptureCompatibilityTest, ACycleAskedForWhileAnotherLayoutStepRunsAnswersBusyAndChangesNothing) {
     const uint32_t mail = mac().openWindow(mac().addApp("Mail"));
     mac().focus(mail);
-    std::optional<Outcome> nested;
-    std::optional<Rect> frameDuringNested;
-    const Outcome outer = cycle([&] {
+    std::optional<CycleOutcome> nested;
+    std::optional<platform::Rect> frameDuringNested;
+    const CycleOutcome outer = cycle([&] {
         if (!nested) {
             EXPECT_TRUE(capture().layoutBusy());
             frameDuringNested = mac().window(mail).frame;
@@ -129,8 +128,8 @@ TEST_F(CaptureCompatibilityTest, ACycleAskedForWhileAnotherLayoutStepRunsAnswers
         }
         return true;
     });
-    EXPECT_EQ(nested, Outcome::busy);
-    EXPECT_EQ(outer, Outcome::changed);
+    EXPECT_EQ(nested, CycleOutcome::busy);
+    EXPECT_EQ(outer, CycleOutcome::changed);
     EXPECT_FALSE(capture().layoutBusy());
 }
 
@@ -184,7 +183,7 @@ TEST_F(CaptureCompatibilityTest, TheLayoutRefreshReportsAChangeOnlyForItsOwnStre
 
     // A capture that moved on, or another stream: the refresh touches nothing.
     const uint32_t notes = mac().openWindow(mac().addApp("Notes"));
-    const Rect opened = mac().window(notes).frame;
+    const platform::Rect opened = mac().window(notes).frame;
     runTask(capture().refreshLayout(LayoutMac::kDisplay, capture().generation() - 1, stream));
     const auto replacement = openStream({}, false);
     runTask(capture().refreshLayout(LayoutMac::kDisplay, capture().generation(), stream));

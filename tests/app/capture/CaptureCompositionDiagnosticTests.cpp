@@ -11,6 +11,7 @@
 #include "native/SpacesRuntime/fullscreen/NativeFullscreenSourceFailure.h"
 #include "native/bridge/VTDesktopAdapter.h"
 #include "tests/app/capture/CaptureStartFixture.h"
+#include "tests/app/capture/CaptureStartRequests.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/PinnedCapCutScene.h"
 
@@ -20,7 +21,6 @@ namespace {
 namespace Probe = NativeFullscreenCompositionProbe;
 using json = nlohmann::json;
 
-const json kPrivate = {{"width", 1280}, {"height", 720}, {"scale", 2}, {"virtual", true}};
 constexpr platform::Rect kFullscreen{0, 0, 1512, 982};
 constexpr platform::Rect kAuxiliary{200, 200, 400, 300};
 
@@ -62,7 +62,7 @@ protected:
 
 TEST_F(CaptureCompositionDiagnosticTest, TheBoundSourceIsScreenshotWithAndWithoutItsAuxiliaryWindow) {
     capture().setMatchedProbe(recorder);
-    ASSERT_EQ(startError(kPrivate), "") << "at stage " << capture().startFailureStage();
+    ASSERT_EQ(startError(kPrivateDisplayRequest), "") << "at stage " << capture().startFailureStage();
     ASSERT_EQ(diagnosticError(), "");
     // The file clock's epoch lies in the future, so today's times are negative.
     auto previous = std::filesystem::file_time_type::min();
@@ -84,7 +84,7 @@ TEST_F(CaptureCompositionDiagnosticTest, TheBoundSourceIsScreenshotWithAndWithou
 }
 
 TEST_F(CaptureCompositionDiagnosticTest, WithoutItsRecorderOrOnAnotherSpaceTheDiagnosticLooksAtNothing) {
-    ASSERT_EQ(startError(kPrivate), "") << "at stage " << capture().startFailureStage();
+    ASSERT_EQ(startError(kPrivateDisplayRequest), "") << "at stage " << capture().startFailureStage();
     EXPECT_EQ(diagnosticError(), NativeFullscreenSourceFailure::sentence(NativeFullscreenSourceFailure::Case::unavailable));
     capture().setMatchedProbe(recorder);
     capture().localOwnedFullscreenProbe->window.processEpoch += 1;

@@ -27,7 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
-using Origin = CaptureController::FailureOrigin;
+using FailureOrigin = CaptureController::FailureOrigin;
 
 constexpr const char* kMissingDisplay = "The captured display is missing.";
 
@@ -80,7 +80,7 @@ protected:
             capture().setStartFailureStage(stage);
             reached.push_back(stage);
         }
-        capture().retainPrimaryFailure(std::make_exception_ptr(MacError::message(kMissingDisplay)), Origin::start);
+        capture().retainPrimaryFailure(std::make_exception_ptr(MacError::message(kMissingDisplay)), FailureOrigin::start);
         return reached;
     }
     // A stop whose owned-desktop restore fails, so its cleanup stays held.
@@ -149,7 +149,7 @@ TEST_F(CaptureFailureReportTest, WithDiagnosticsOnOneReportPerCaptureIsHandedOve
     EXPECT_TRUE(fs::exists(failureFile("primary"))) << "the file leaves the trail out and so passes its validator";
 
     capture().setStartFailureStage(86);
-    capture().retainPrimaryFailure(std::make_exception_ptr(MacError::message("Another failure.")), Origin::streamStart);
+    capture().retainPrimaryFailure(std::make_exception_ptr(MacError::message("Another failure.")), FailureOrigin::streamStart);
     capture().retainSessionFailure(SessionFailureReason::captureStart);
     ASSERT_EQ(reports.size(), 3u);
     EXPECT_EQ(reports[1].reportId, report.reportId);

@@ -62,7 +62,7 @@ protected:
             }
             return true;
         };
-        EXPECT_THROW(runTask(capture().start(kPrivate, routeFault)), std::exception);
+        EXPECT_THROW(runTask(capture().start(kPrivateDisplayRequest, routeFault)), std::exception);
         ASSERT_TRUE(*laid);
         ASSERT_EQ(capture().startFailureStage(), 6);
         ASSERT_TRUE(records().empty());
@@ -82,7 +82,7 @@ protected:
 };
 
 TEST_F(CaptureFullscreenReturnTest, TheStopOfAPreservedCaptureKeepsThePlanOfItsTokenOnce) {
-    ASSERT_EQ(startError(kPrivate), "") << "at stage " << capture().startFailureStage();
+    ASSERT_EQ(startError(kPrivateDisplayRequest), "") << "at stage " << capture().startFailureStage();
     const auto token = *capture().nativeFullscreenNavigationToken();
     const auto physical = capture().virtualAdapter()->physicalDisplayID();
     stopHeldAtNavigation();

@@ -100,12 +100,12 @@ protected:
                                        std::to_string(source.window.processEpoch), "--native-spaces", "--retina-phone",
                                        NativeFullscreenInitialCanvasPlan::option, "1440"});
         capture().localOwnedFullscreenProbe = LocalOwnedFullscreenProbe{source.window};
-        return startError(kPrivate);
+        return startError(kPrivateDisplayRequest);
     }
     // The start's error text when the app layout must stay whole (a minimum
     // app size), so the source is read once before the overflow baseline
     // and once more before the private display is prepared.
-    std::string startKeepingTheLayout() { return startWith(kPrivate, {}, platform::Size{800, 600}); }
+    std::string startKeepingTheLayout() { return startWith(kPrivateDisplayRequest, {}, platform::Size{800, 600}); }
     // Once the fit has begun, the first growth of the private display runs
     // `script` on the Mac as it resizes the display.
     std::function<bool()> duringTheGrowth(json script) {
@@ -157,7 +157,7 @@ std::optional<NativeFullscreenCanvas> CaptureFullscreenSourceTest::plannedForLat
 }
 
 TEST_F(CaptureFullscreenSourceTest, TheSourceIsPreservedOnThePrivateDisplayAndStreamed) {
-    ASSERT_EQ(startError(kPrivate), "") << "at stage " << capture().startFailureStage();
+    ASSERT_EQ(startError(kPrivateDisplayRequest), "") << "at stage " << capture().startFailureStage();
     const auto adapter = capture().virtualAdapter();
     ASSERT_TRUE(adapter);
     const auto stream = capture().stream();
@@ -182,7 +182,7 @@ TEST_F(CaptureFullscreenSourceTest, TheSourceIsPreservedOnThePrivateDisplayAndSt
 
 TEST_F(CaptureFullscreenSourceTest, ASourceThatSpillsPastTheCanvasGrowsItOnceUnderASecondNavigation) {
     spillOnce();
-    ASSERT_EQ(startError(kPrivate), "") << "at stage " << capture().startFailureStage();
+    ASSERT_EQ(startError(kPrivateDisplayRequest), "") << "at stage " << capture().startFailureStage();
     const auto written = records();
     ASSERT_EQ(written.size(), 2u);
     EXPECT_EQ(written[1].adaptationOrdinal, 1);
@@ -200,7 +200,7 @@ TEST_F(CaptureFullscreenSourceTest, AGrowthThePrivateDisplayRefusesFailsTheStart
         // Both refresh rates the display is offered at.
         SimScenario::addFault(state, "applyVirtualDisplaySettings", sim::FaultEffect::fail, nullptr, 0, 2);
     });
-    EXPECT_EQ(startWith(kPrivate, stillValid), DesktopAdaptation::kNotAdaptedText);
+    EXPECT_EQ(startWith(kPrivateDisplayRequest, stillValid), DesktopAdaptation::kNotAdaptedText);
     EXPECT_TRUE(simulatedMac().read().faults.empty());
     EXPECT_EQ(capture().startFailureStage(), 7);
     EXPECT_EQ(records().size(), 1u) << "no navigation followed the growth";
@@ -215,7 +215,7 @@ TEST_F(CaptureFullscreenSourceTest, LocalInputDuringAGrowthCancelsTheStartAndLea
     // A click reaches the player while the display is resized; the growth's
     // next check sees it.
     const json press = json::array({{{"command", "postInputEvent"}, {"type", 1}, {"pid", s.player}}});
-    EXPECT_EQ(startWith(kPrivate, duringTheGrowth(press)), platform::CancellationError().what());
+    EXPECT_EQ(startWith(kPrivateDisplayRequest, duringTheGrowth(press)), platform::CancellationError().what());
     EXPECT_EQ(capture().startFailureStage(), 7);
     EXPECT_FALSE(capture().windows().arrangementYielded()) << "the growth did not take the route in effect";
     EXPECT_EQ(records().size(), 1u) << "no navigation followed the growth";
@@ -265,7 +265,7 @@ TEST_F(CaptureFullscreenSourceTest, ThePairShowingAnotherDesktopWhenTheSourceIsN
         state.setCurrentSpace(privateDisplay(), s.desktop);
         state.missionControl.pressLandsOn = s.desktop;
     });
-    EXPECT_NE(startWith(kPrivate, stillValid), "");
+    EXPECT_NE(startWith(kPrivateDisplayRequest, stillValid), "");
     EXPECT_EQ(capture().startFailureStage(), 6);
     EXPECT_FALSE(simulatedMac().read().missionControl.presses.empty()) << "the source's Space was pressed";
 
@@ -297,7 +297,7 @@ TEST_F(CaptureFullscreenSourceTest, ACompatibilityAppKeptInFrontOnItsOwnDesktopE
         SimScenario::addFault(state, "activateApplication", sim::FaultEffect::returnValue, true, 0, kActivations);
     });
     ::testing::internal::CaptureStderr();
-    const std::string error = startWith(kPrivate, stillValid);
+    const std::string error = startWith(kPrivateDisplayRequest, stillValid);
     const std::string errors = ::testing::internal::GetCapturedStderr();
 
     EXPECT_EQ(error, NativeFullscreenSourceFailure(NativeFullscreenSourceFailure::Case::changed).what());

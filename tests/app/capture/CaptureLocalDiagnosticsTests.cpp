@@ -4,14 +4,13 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/app/capture/CaptureStartFixture.h"
+#include "tests/app/capture/CaptureStartRequests.h"
 #include "tests/support/WaitUntil.h"
 
 namespace vantoro::testing {
 namespace {
 
 using json = nlohmann::json;
-
-const json kPhone = {{"width", 1170}, {"height", 2532}, {"scale", 2}};
 
 // Lets the capture stream for `duration` of real time with the event loop running.
 void streamFor(std::chrono::milliseconds duration) {
@@ -21,7 +20,7 @@ void streamFor(std::chrono::milliseconds duration) {
 TEST_F(CaptureStartTest, AStoppedCapturesRecordsAreKeptForTheLocalExport) {
     capture().setNativeSpacesMode(false);
     capture().enableLocalDiagnostics(true);
-    ASSERT_EQ(startError(kPhone), "");
+    ASSERT_EQ(startError(kPhoneRequest), "");
     const int64_t generation = capture().generation();
     const auto stream = capture().stream();
     streamFor(std::chrono::seconds(5));
@@ -60,7 +59,7 @@ TEST_F(CaptureStartTest, AStoppedCapturesRecordsAreKeptForTheLocalExport) {
 
 TEST_F(CaptureStartTest, TurningDiagnosticsOnDuringACaptureCollectsAtOnce) {
     capture().enableLocalDiagnostics(false);
-    ASSERT_EQ(startError(kPhone), "");
+    ASSERT_EQ(startError(kPhoneRequest), "");
     EXPECT_EQ(json::parse(capture().exportLocalDiagnostics())["lifecycle"], 1) << "tracked with the switch off";
     capture().enableLocalDiagnostics(true);
     ASSERT_TRUE(

@@ -18,6 +18,7 @@
 #include "platform/mac/DisplayServices.h"
 #include "platform/tasks/Clock.h"
 #include "tests/app/capture/CaptureStartFixture.h"
+#include "tests/app/capture/CaptureStartRequests.h"
 #include "tests/app/layout/LayoutMac.h"
 #include "tests/spaces/SpacesFixtures.h"
 #include "tests/support/RunTask.h"
@@ -27,7 +28,6 @@ namespace {
 
 using json = nlohmann::json;
 
-const json kPrivate = {{"width", 1280}, {"height", 720}, {"scale", 2}, {"virtual", true}};
 // The vendor number of the private display.
 constexpr uint32_t kOwnedVendor = 0x5654;
 // What the application stamps into the input it posts itself.
@@ -59,7 +59,7 @@ protected:
 };
 
 TEST_F(CaptureOwnedDisplayTest, AVirtualStartStreamsThePrivateDisplayAndItsStopReleasesTheRecord) {
-    ASSERT_EQ(startError(kPrivate), "") << "at stage " << capture().startFailureStage();
+    ASSERT_EQ(startError(kPrivateDisplayRequest), "") << "at stage " << capture().startFailureStage();
     const auto adapter = capture().virtualAdapter();
     ASSERT_TRUE(adapter);
     const uint32_t surface = adapter->displayID();
@@ -108,7 +108,7 @@ TEST_F(CaptureOwnedDisplayTest, AVirtualStartStreamsThePrivateDisplayAndItsStopR
 
 TEST_F(CaptureOwnedDisplayTest, ADisplayThatWasArmedButNeverAppearedHoldsTheCleanup) {
     addFaults(json::array({{{"operation", "createVirtualDisplay"}, {"effect", "fail"}, {"count", 1000}}}));
-    EXPECT_NE(startError(kPrivate), "");
+    EXPECT_NE(startError(kPrivateDisplayRequest), "");
     EXPECT_EQ(capture().startFailureStage(), 4);
     const auto session = capture().ownedDisplaySession();
     ASSERT_TRUE(session);
@@ -139,7 +139,7 @@ TEST_F(CaptureOwnedDisplayTest, AMinimumAppSizeSizesThePrivateDisplayFromTheOver
     const uint32_t window = mac.openWindow(pid, {200, 150, 800, 600});
     mac.focus(window);
     try {
-        runTask(capture().start(kPrivate, {}, {}, platform::Size{800, 600}, false));
+        runTask(capture().start(kPrivateDisplayRequest, {}, {}, platform::Size{800, 600}, false));
     } catch (const std::exception& error) {
         FAIL() << error.what() << " at stage " << capture().startFailureStage();
     }
@@ -160,11 +160,11 @@ TEST_F(CaptureOwnedDisplayTest, AMinimumAppSizeSizesThePrivateDisplayFromTheOver
 }
 
 TEST_F(CaptureOwnedDisplayTest, AMinimumAppSizeOnAKeptPrivateDisplayIsRefusedAtTheBaseline) {
-    ASSERT_EQ(startError(kPrivate), "");
+    ASSERT_EQ(startError(kPrivateDisplayRequest), "");
     const uint32_t surface = capture().virtualAdapter()->displayID();
     ASSERT_TRUE(runTask(capture().park(180)));
     try {
-        runTask(capture().start(kPrivate, {}, {}, platform::Size{800, 600}, false));
+        runTask(capture().start(kPrivateDisplayRequest, {}, {}, platform::Size{800, 600}, false));
         ADD_FAILURE() << "the original display is not in view";
     } catch (const SourceOverflowBaseline::Failure& error) {
         EXPECT_EQ(error.value(), SourceOverflowBaseline::Failure::Case::identity);
@@ -182,7 +182,7 @@ TEST_F(CaptureOwnedDisplayTest, AParkKeepsThePrivateDisplayUntilLocalInputButNot
     EXPECT_FALSE(capture().parkMonitorInstalled());
     EXPECT_FALSE(capture().parkedUntil());
 
-    ASSERT_EQ(startError(kPrivate), "");
+    ASSERT_EQ(startError(kPrivateDisplayRequest), "");
     const uint32_t surface = capture().virtualAdapter()->displayID();
     const auto run = capture().ownedDisplaySession()->directory();
     ASSERT_TRUE(capture().canPark());
@@ -215,14 +215,14 @@ TEST_F(CaptureOwnedDisplayTest, AParkKeepsThePrivateDisplayUntilLocalInputButNot
 TEST_F(CaptureOwnedDisplayTest, AStartWithinAParkAdoptsTheKeptDisplayAndTheTimeOutThenDoesNothing) {
     int ended = 0;
     capture().callbacks.parkEnded = [&ended] { ++ended; };
-    ASSERT_EQ(startError(kPrivate), "");
+    ASSERT_EQ(startError(kPrivateDisplayRequest), "");
     const uint32_t surface = capture().virtualAdapter()->displayID();
     const auto session = capture().ownedDisplaySession();
     ASSERT_TRUE(runTask(capture().park(0.5)));
     // Parking again replaces the first park.
     ASSERT_TRUE(runTask(capture().park(0.5)));
 
-    ASSERT_EQ(startError(kPrivate), "");
+    ASSERT_EQ(startError(kPrivateDisplayRequest), "");
     EXPECT_FALSE(capture().parkAdopting());
     EXPECT_FALSE(capture().parkedUntil()) << "the adoption ended the park";
     EXPECT_EQ(capture().virtualAdapter()->displayID(), surface);

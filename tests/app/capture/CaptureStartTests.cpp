@@ -16,6 +16,7 @@
 #include "platform/sim/SimulatedMac.h"
 #include "platform/tasks/Clock.h"
 #include "tests/app/capture/CaptureStartFixture.h"
+#include "tests/app/capture/CaptureStartRequests.h"
 #include "tests/app/layout/LayoutMac.h"
 #include "tests/support/RunTask.h"
 #include "tests/support/VantoroTest.h"
@@ -25,10 +26,8 @@ namespace {
 
 using json = nlohmann::json;
 
-const json kPhone = {{"width", 1170}, {"height", 2532}, {"scale", 2}};
-
 TEST_F(CaptureStartTest, APhoneRequestStreamsTheMainDisplayAtTheEncodedSizeAndKeepsTheMacAwake) {
-    ASSERT_EQ(startError(kPhone), "");
+    ASSERT_EQ(startError(kPhoneRequest), "");
     const auto stream = capture().stream();
     ASSERT_TRUE(stream);
     EXPECT_TRUE(stream->running());
@@ -68,7 +67,7 @@ TEST_F(CaptureStartTest, APhoneRequestStreamsTheMainDisplayAtTheEncodedSizeAndKe
 
 TEST_F(CaptureStartTest, WithoutScreenRecordingTheStartStopsBeforeMutingTheMac) {
     simulatedMac().transact([](sim::SimState& state) { state.permissions.screenRecording = false; });
-    EXPECT_EQ(startError(kPhone), CaptureStartTexts::screenRecordingDenied);
+    EXPECT_EQ(startError(kPhoneRequest), CaptureStartTexts::screenRecordingDenied);
     EXPECT_EQ(capture().startFailureStage(), 2);
     EXPECT_EQ(mute(), 0u);
     EXPECT_FALSE(capture().stream());
@@ -84,7 +83,7 @@ TEST_F(CaptureStartTest, ADisplayThatNeverSettlesOrCannotBeConfirmedStartsNothin
         sizes.push_back(rule);
     }
     addFaults(sizes);
-    EXPECT_EQ(startError(kPhone), NativeStartupUnstableGeometry::text);
+    EXPECT_EQ(startError(kPhoneRequest), NativeStartupUnstableGeometry::text);
     EXPECT_EQ(capture().startFailureStage(), 89);
     EXPECT_FALSE(capture().stream());
     simulatedMac().transact([](sim::SimState& state) { state.faults.clear(); });
@@ -97,7 +96,7 @@ TEST_F(CaptureStartTest, ADisplayThatNeverSettlesOrCannotBeConfirmedStartsNothin
     json windows = {{"operation", "onScreenWindowList"}, {"effect", "return"}, {"count", 6}};
     windows["value"] = json::array({window, 7});
     addFaults(json::array({windows}));
-    EXPECT_EQ(startError(kPhone), NativeStartupUnstableGeometry::text);
+    EXPECT_EQ(startError(kPhoneRequest), NativeStartupUnstableGeometry::text);
     EXPECT_EQ(capture().startFailureStage(), 89);
     EXPECT_FALSE(capture().stream());
     simulatedMac().transact([](sim::SimState& state) { state.faults.clear(); });
@@ -109,14 +108,14 @@ TEST_F(CaptureStartTest, ADisplayThatChangesOrIsNotShareableFailsAtItsOwnStage) 
                             {"skip", 1},
                             {"effect", "mutate"},
                             {"value", json::array({{{"command", "configureDisplay"}, {"display", 1}, {"modeID", 2}}})}}}));
-    EXPECT_EQ(startError(kPhone), NativeStartupIdentityChanged::text);
+    EXPECT_EQ(startError(kPhoneRequest), NativeStartupIdentityChanged::text);
     EXPECT_EQ(capture().startFailureStage(), 82);
 
     addFaults(json::array({{{"operation", "screenCaptureShareableContent"},
                             {"effect", "return"},
                             {"count", 1000},
                             {"value", {{"displays", json::array()}}}}}));
-    EXPECT_EQ(startError(kPhone), CaptureStartTexts::targetNotReady) << "it waited out the bound";
+    EXPECT_EQ(startError(kPhoneRequest), CaptureStartTexts::targetNotReady) << "it waited out the bound";
     EXPECT_EQ(capture().startFailureStage(), 85);
     EXPECT_EQ(capture().startupNumeric()["targetPresent"], 0);
 }
@@ -129,18 +128,18 @@ TEST_F(CaptureStartTest, EscapeDuringReadinessMakesAYieldingStartGiveWayButTypin
                                 {"value", json::array({{{"command", "postInputEvent"}, {"type", 10}, {"keyCode", keyCode}}})}}}));
     };
     keyDuringSecondSample(53);
-    EXPECT_EQ(startError(kPhone, true), "cancelled");
+    EXPECT_EQ(startError(kPhoneRequest, true), "cancelled");
     EXPECT_EQ(capture().lastLocalInputType(), 10);
     EXPECT_FALSE(capture().stream());
 
     keyDuringSecondSample(0);
-    EXPECT_EQ(startError(kPhone, true), "") << "a plain letter is no interaction";
+    EXPECT_EQ(startError(kPhoneRequest, true), "") << "a plain letter is no interaction";
     EXPECT_TRUE(capture().stream());
 }
 
 TEST_F(CaptureStartTest, AStreamThatFailsToStartIsLeftEndedForTheStop) {
     addFaults(json::array({{{"operation", "screenCaptureStreamStart"}, {"effect", "fail"}, {"value", -3802}}}));
-    EXPECT_EQ(startError(kPhone), "SCStreamErrorDomain error -3802");
+    EXPECT_EQ(startError(kPhoneRequest), "SCStreamErrorDomain error -3802");
     EXPECT_EQ(capture().startFailureStage(), 9);
     const auto stream = capture().stream();
     ASSERT_TRUE(stream) << "the stop takes the stream down, not the start";
@@ -166,7 +165,7 @@ protected:
     }
     std::string startWithMinimum(platform::Size minimum) {
         try {
-            runTask(capture().start(kPhone, {}, {}, minimum, false));
+            runTask(capture().start(kPhoneRequest, {}, {}, minimum, false));
         } catch (const std::exception& error) {
             return error.what();
         }

@@ -7,19 +7,14 @@
 #include "native/App/capture/CaptureCleanupStage.h"
 #include "native/App/capture/CaptureStopCoordinator.h"
 #include "platform/tasks/TaskCompletion.h"
+#include "tests/app/capture/MessageOf.h"
 
 namespace vantoro {
 namespace {
 
 using Origin = CaptureStopCoordinator::Origin;
 
-std::string messageOf(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& failure) {
-        return failure.what();
-    }
-}
+using testing::messageOf;
 
 TEST(CaptureStopRequest, MergeIsFieldwiseAndKeepsTheSessionOnlyWithTheDisplay) {
     struct Case {

@@ -11,6 +11,7 @@
 #include "platform/mac/PowerManagement.h"
 #include "platform/tasks/TaskCompletion.h"
 #include "tests/app/capture/CaptureFixture.h"
+#include "tests/app/capture/MessageOf.h"
 #include "tests/support/RunTask.h"
 #include "tests/support/SimScenario.h"
 
@@ -21,15 +22,6 @@ using Origin = CaptureStopCoordinator::Origin;
 using sim::FaultEffect;
 
 constexpr uint32_t kBuiltIn = 1;
-
-std::string messageOf(const std::exception_ptr& error) {
-    if (!error) return "";
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& failure) {
-        return failure.what();
-    }
-}
 
 // A capture controller with a running stream of the built-in display, the
 // stream's idle-sleep assertion and, where a test asks, the private display

@@ -11,6 +11,7 @@
 #include "native/SpacesRuntime/fullscreen/FullscreenNavigationJournal.h"
 #include "native/SpacesRuntime/session/NativeSpacesSession.h"
 #include "tests/app/capture/CaptureStartFixture.h"
+#include "tests/app/capture/CaptureStartRequests.h"
 #include "tests/spaces/fullscreen/FullscreenSourceScenario.h"
 #include "tests/support/RunTask.h"
 
@@ -21,8 +22,6 @@ namespace vantoro::testing {
 // end clean says so (expectHeldStop).
 class FullscreenSourceCapture : public CaptureStartTest {
 protected:
-    inline static const nlohmann::json kPrivate = {{"width", 1280}, {"height", 720}, {"scale", 2}, {"virtual", true}};
-
     void SetUp() override {
         CaptureStartTest::SetUp();
         s = simulatedMac().transact([](sim::SimState& state) { return FullscreenSourceScenario::build(state); });

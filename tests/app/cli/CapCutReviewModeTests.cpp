@@ -15,9 +15,10 @@ namespace vantoro::testing {
 namespace {
 
 constexpr const char* kExit = "--review-capcut-pre-display-exit";
-constexpr const char* kObserved = "--review-capcut-observed-recovery";
+constexpr const char* kObservedRecoveryMode = "--review-capcut-observed-recovery";
 constexpr const char* kPlain = "--review-capcut-preserving-current-window";
-constexpr const char* kHeld = "CapCut fullscreen refresh needs local review. Its recorded action will not be replayed.";
+constexpr const char* kCapCutReviewHeld =
+    "CapCut fullscreen refresh needs local review. Its recorded action will not be replayed.";
 
 // The CapCut review modes run as the real program over refreshes that a real,
 // ended capture process left, against the test's simulated Mac.
@@ -105,7 +106,7 @@ TEST_F(CapCutReviewModeTest, AnotherBuildOrShapeRefusesSilentlyAndALocalKeyHolds
     });
     const ProgramRun touched = mode({kExit, id, runID()});
     EXPECT_EQ(touched.exitCode, 1);
-    EXPECT_EQ(touched.err, std::string("CapCut pre-display review held: ") + kHeld + "\n");
+    EXPECT_EQ(touched.err, std::string("CapCut pre-display review held: ") + kCapCutReviewHeld + "\n");
     EXPECT_EQ(touched.out, "");
     EXPECT_FALSE(std::filesystem::exists(refreshDirectory(id) / "observed-recovery.json"));
 }
@@ -118,7 +119,7 @@ TEST_F(CapCutReviewModeTest, ThePlainReviewNeedsNoBuildOrInstance) {
     EXPECT_EQ(reviewed.out, "Current CapCut window preserved; retired refresh authority reconciled without window actions.\n");
     const ProgramRun wrongRun = mode({kPlain, id, "not-a-run"});
     EXPECT_EQ(wrongRun.exitCode, 1);
-    EXPECT_EQ(wrongRun.err, std::string("CapCut current-window review held: ") + kHeld + "\n");
+    EXPECT_EQ(wrongRun.err, std::string("CapCut current-window review held: ") + kCapCutReviewHeld + "\n");
 }
 
 TEST_F(CapCutReviewModeTest, TheObservedRecoveryAcceptsOnlyTheOriginalFrame) {
@@ -128,18 +129,18 @@ TEST_F(CapCutReviewModeTest, TheObservedRecoveryAcceptsOnlyTheOriginalFrame) {
     auto frame = capCut.frame;
     frame.y += 1;
     simulatedMac().transact([&](sim::SimState& state) { state.moveWindow(capCut.identity.window, frame); });
-    const ProgramRun off = mode({kObserved, id, runID()});
+    const ProgramRun off = mode({kObservedRecoveryMode, id, runID()});
     EXPECT_EQ(off.exitCode, 1);
     EXPECT_EQ(
         off.err,
         "CapCut observed recovery held: The operation could not be completed. (VantoroCapCutObservedRecovery error 103.)\n");
     // The option as the third entry: its own text is taken as the refresh id.
-    const ProgramRun shifted = mode({id, kObserved, runID()});
+    const ProgramRun shifted = mode({id, kObservedRecoveryMode, runID()});
     EXPECT_EQ(shifted.exitCode, 1);
-    EXPECT_EQ(shifted.err, std::string("CapCut observed recovery held: ") + kHeld + "\n");
+    EXPECT_EQ(shifted.err, std::string("CapCut observed recovery held: ") + kCapCutReviewHeld + "\n");
 
     simulatedMac().transact([&](sim::SimState& state) { state.moveWindow(capCut.identity.window, capCut.frame); });
-    const ProgramRun retained = mode({kObserved, id, runID()});
+    const ProgramRun retained = mode({kObservedRecoveryMode, id, runID()});
     EXPECT_EQ(retained.exitCode, 0) << retained.err;
     EXPECT_EQ(retained.out, "Observed CapCut recovery retained. Old unknown action is preserved; no OS action was replayed.\n");
     CapCutRefreshJournal::requireNoPending();

@@ -10,7 +10,7 @@ namespace {
 using nlohmann::json;
 
 constexpr const char* kEmptyHeld = "Empty census review held; preserve all journals. ";
-constexpr const char* kReturnHeld = "Census return review held; no effect was replayed. ";
+constexpr const char* kCensusReturnHeld = "Census return review held; no effect was replayed. ";
 // A refused operand, told apart from the missing manifest's error that follows it.
 constexpr const char* kInvalidProof = "The operation could not be completed. (JournalError error 6.)";
 
@@ -101,7 +101,7 @@ TEST_F(CensusReturnRetirementModeTest, TheOperatorRetiresTheUnknownReturnFromThe
     const std::string current = std::to_string(pins["current"].get<uint64_t>());
     expectHeldWith(program(retirementArguments("--retire-census-return-observed", id, pins, "visitSHA256", manifest, current,
                                                "retain-historical-unknown")),
-                   kReturnHeld);
+                   kCensusReturnHeld);
     EXPECT_FALSE(retired());
     expectPrinted(
         program(retirementArguments("--retire-census-return-observed", id, pins, "visitSHA256", manifest, current,
@@ -112,7 +112,7 @@ TEST_F(CensusReturnRetirementModeTest, TheOperatorRetiresTheUnknownReturnFromThe
     // The receipt is written once and never replaced: a second retirement holds.
     expectHeldWith(program(retirementArguments("--retire-census-return-observed", id, pins, "visitSHA256", manifest, current,
                                                "retain-historical-unknown-no-return")),
-                   kReturnHeld);
+                   kCensusReturnHeld);
     EXPECT_TRUE(NativeCensusReturnRetirement::completed(run));
 }
 

@@ -9,8 +9,8 @@
 namespace vantoro::testing {
 namespace {
 
-constexpr const char* kWord = "relinquish-closed-frame-retain-unknown-history";
-constexpr const char* kHeld = "Closed-frame review held; preserve every receipt. ";
+constexpr const char* kClosedFrameWord = "relinquish-closed-frame-retain-unknown-history";
+constexpr const char* kClosedFrameHeld = "Closed-frame review held; preserve every receipt. ";
 
 // The closed-frame review's two modes run as the real program against the
 // test's simulated Mac, the Finder window of the scenario closed.
@@ -42,18 +42,18 @@ TEST_F(ClosedFrameReviewModeTest, TheInspectionsPinsFeedTheReviewOnce) {
 
     const ProgramRun wrongWord = review(pins, "Relinquish-closed-frame-retain-unknown-history");
     EXPECT_EQ(wrongWord.exitCode, 1);
-    EXPECT_EQ(wrongWord.err, std::string(kHeld) + "The operation could not be completed. (JournalError error 6.)\n");
+    EXPECT_EQ(wrongWord.err, std::string(kClosedFrameHeld) + "The operation could not be completed. (JournalError error 6.)\n");
     EXPECT_FALSE(receiptExists());
 
-    const ProgramRun reviewed = review(pins, kWord);
+    const ProgramRun reviewed = review(pins, kClosedFrameWord);
     EXPECT_EQ(reviewed.exitCode, 0) << reviewed.err;
     EXPECT_EQ(reviewed.out,
               "Closed frame authority relinquished. Historical reverse remains unknown; no OS action was issued.\n");
     EXPECT_TRUE(receiptExists());
 
-    const ProgramRun again = review(pins, kWord);
+    const ProgramRun again = review(pins, kClosedFrameWord);
     EXPECT_EQ(again.exitCode, 1);
-    EXPECT_EQ(again.err, std::string(kHeld) + "The operation could not be completed. (JournalError error 4.)\n");
+    EXPECT_EQ(again.err, std::string(kClosedFrameHeld) + "The operation could not be completed. (JournalError error 4.)\n");
 }
 
 }  // namespace

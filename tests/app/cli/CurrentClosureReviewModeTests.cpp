@@ -10,8 +10,8 @@
 namespace vantoro::testing {
 namespace {
 
-constexpr const char* kWord = "relinquish-closed-current-authority-retain-confirmed-history";
-constexpr const char* kHeld = "Current closure review held; preserve all history. ";
+constexpr const char* kCurrentClosureWord = "relinquish-closed-current-authority-retain-confirmed-history";
+constexpr const char* kCurrentClosureHeld = "Current closure review held; preserve all history. ";
 constexpr const char* kConfirmedHeld = "Confirmed-current frame review/restoration held; preserve every receipt. ";
 
 // The current-closure modes, and the confirmed-current modes' own checks, run
@@ -47,17 +47,18 @@ TEST_F(CurrentClosureReviewModeTest, TheInspectionsPinsFeedTheReviewOnce) {
 
     const ProgramRun wrongWord = review(pins, "relinquish-closed-current-authority");
     EXPECT_EQ(wrongWord.exitCode, 1);
-    EXPECT_EQ(wrongWord.err, std::string(kHeld) + "The operation could not be completed. (JournalError error 6.)\n");
+    EXPECT_EQ(wrongWord.err,
+              std::string(kCurrentClosureHeld) + "The operation could not be completed. (JournalError error 6.)\n");
     EXPECT_FALSE(receiptExists());
 
-    const ProgramRun reviewed = review(pins, kWord);
+    const ProgramRun reviewed = review(pins, kCurrentClosureWord);
     EXPECT_EQ(reviewed.exitCode, 0) << reviewed.err;
     EXPECT_EQ(reviewed.out, "Closed current authority relinquished. Confirmed history is unchanged; no OS effect was issued.\n");
     EXPECT_TRUE(receiptExists());
 
-    const ProgramRun again = review(pins, kWord);
+    const ProgramRun again = review(pins, kCurrentClosureWord);
     EXPECT_EQ(again.exitCode, 1);
-    EXPECT_EQ(again.err, std::string(kHeld) + "The operation could not be completed. (JournalError error 6.)\n")
+    EXPECT_EQ(again.err, std::string(kCurrentClosureHeld) + "The operation could not be completed. (JournalError error 6.)\n")
         << "the window already has its receipt";
 }
 

@@ -17,7 +17,7 @@ namespace Review = NativeDesktopVisitReview;
 using nlohmann::json;
 
 constexpr const char* kVisitHeld = "Desktop visit review held; do not replay or rewrite the historical visit. ";
-constexpr const char* kReturnHeld = "Unarmed return retirement held; no selection was issued or replayed. ";
+constexpr const char* kUnarmedReturnHeld = "Unarmed return retirement held; no selection was issued or replayed. ";
 constexpr const char* kOriginalManifest = R"({"files":{"native/App/main.cpp":"ab"},"realm":"vantoro-mac-v1"})";
 
 // The inspection, the review, the fresh return and the retirement each run as
@@ -101,9 +101,9 @@ TEST_F(DesktopVisitReviewModeTest, AnUnarmedReturnIsRetiredOnceAndItsChildMustSt
     ASSERT_EQ(pins["unarmedChild"].size(), 4u) << pins.dump();
     json stale = pins;
     stale["observationSHA256"] = std::string(64, '0');
-    expectHeld(retired(stale), std::string(kReturnHeld) + "The operation could not be completed. (JournalError error 6.)");
+    expectHeld(retired(stale), std::string(kUnarmedReturnHeld) + "The operation could not be completed. (JournalError error 6.)");
     displayAddedAt("displayMirrorsDisplay");
-    expectHeld(retired(pins), std::string(kReturnHeld) + "The exact window or process identity changed.");
+    expectHeld(retired(pins), std::string(kUnarmedReturnHeld) + "The exact window or process identity changed.");
     change([](sim::SimState& state) { state.removeDisplay(state.displays.back().id); });
     EXPECT_FALSE(std::filesystem::exists(child() / Review::kUnarmedRetirement));
 
@@ -114,7 +114,7 @@ TEST_F(DesktopVisitReviewModeTest, AnUnarmedReturnIsRetiredOnceAndItsChildMustSt
     EXPECT_TRUE(newRunMayTakeWriterLock());
     const std::string receipt = readAll(child() / Review::kUnarmedRetirement);
 
-    expectHeld(retired(pins), std::string(kReturnHeld) + "The operation could not be completed. (JournalError error 4.)");
+    expectHeld(retired(pins), std::string(kUnarmedReturnHeld) + "The operation could not be completed. (JournalError error 4.)");
     EXPECT_EQ(readAll(child() / Review::kUnarmedRetirement), receipt);
     expectHeld(program(freshReturnArguments()),
                std::string(kVisitHeld) + "The operation could not be completed. (JournalError error 4.)");
@@ -166,7 +166,7 @@ TEST_F(DesktopVisitReviewModeTest, AReturnKilledAfterItsPressKeepsTheHoldAndCann
               }),
               JournalError::Case::invalidProof);
     // The armed child holds by itself, so the retirement is refused already by the writer lock.
-    expectHeld(retired(pins), std::string(kReturnHeld) +
+    expectHeld(retired(pins), std::string(kUnarmedReturnHeld) +
                                   spaceFailureOf([] { throw NativeSpaceFailure(NativeSpaceFailure::Case::unknown); }).second);
     EXPECT_FALSE(std::filesystem::exists(child() / Review::kUnarmedRetirement));
     EXPECT_TRUE(parentHeld());

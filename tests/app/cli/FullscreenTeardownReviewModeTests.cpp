@@ -15,9 +15,9 @@ constexpr const char* kRetired =
     "Released display ownership retired after source absence review. Historical release remains unknown; no display or window "
     "effect was replayed.\n";
 constexpr const char* kRetirementHeld = "Release retirement held; no display or window effect was replayed.\n";
-constexpr const char* kObserved =
+constexpr const char* kObservedWithoutSelection =
     "Current fullscreen final state observed without selection. Historical held run remains unverified.\n";
-constexpr const char* kReviewHeld = "Current-state review held; no display or window effect was replayed.\n";
+constexpr const char* kCurrentStateReviewHeld = "Current-state review held; no display or window effect was replayed.\n";
 constexpr const char* kReturnObserved =
     "Current fullscreen final state observed after an already-confirmed source return. Historical held run remains unverified; "
     "no selection was issued by this review.\n";
@@ -98,7 +98,7 @@ TEST_F(FullscreenTeardownReviewModeTest, TheAliveSourceIsReviewedUnlessTheScreen
     });
     const ProgramRun offFrame = reviewAlive(run);
     EXPECT_EQ(offFrame.exitCode, 1);
-    EXPECT_EQ(offFrame.err, kReviewHeld) << "the window one point off its frame";
+    EXPECT_EQ(offFrame.err, kCurrentStateReviewHeld) << "the window one point off its frame";
 
     change([&](sim::SimState& state) {
         state = original;
@@ -106,7 +106,7 @@ TEST_F(FullscreenTeardownReviewModeTest, TheAliveSourceIsReviewedUnlessTheScreen
     });
     const ProgramRun crowded = reviewAlive(run);
     EXPECT_EQ(crowded.exitCode, 1);
-    EXPECT_EQ(crowded.err, kReviewHeld) << "128 Spaces make a record over 16,384 bytes";
+    EXPECT_EQ(crowded.err, kCurrentStateReviewHeld) << "128 Spaces make a record over 16,384 bytes";
     EXPECT_FALSE(std::filesystem::exists(receipt));
 
     change([&](sim::SimState& state) { state = original; });
@@ -114,7 +114,7 @@ TEST_F(FullscreenTeardownReviewModeTest, TheAliveSourceIsReviewedUnlessTheScreen
     const std::string returnPin = Teardown::digest(readAll(run / FullscreenNavigationJournal::kReturnFile));
     const ProgramRun unpinned = reviewAlive(run);
     EXPECT_EQ(unpinned.exitCode, 1);
-    EXPECT_EQ(unpinned.err, kReviewHeld) << "a return journal the operator did not pin";
+    EXPECT_EQ(unpinned.err, kCurrentStateReviewHeld) << "a return journal the operator did not pin";
     EXPECT_FALSE(std::filesystem::exists(receipt));
 
     const ProgramRun returned = settle("--review-confirmed-return-source-alive", run, {QString::fromStdString(returnPin)});
@@ -128,7 +128,7 @@ TEST_F(FullscreenTeardownReviewModeTest, TheAliveSourceWithoutAReturnIsReviewed)
     const auto run = heldRun(Held::releaseConfirmed);
     const ProgramRun reviewed = reviewAlive(run);
     ASSERT_EQ(reviewed.exitCode, 0) << reviewed.err;
-    EXPECT_EQ(reviewed.out, kObserved);
+    EXPECT_EQ(reviewed.out, kObservedWithoutSelection);
     EXPECT_TRUE(std::filesystem::exists(run / Teardown::kAliveReviewName));
     EXPECT_FALSE(Teardown::requiresHold(run));
 }

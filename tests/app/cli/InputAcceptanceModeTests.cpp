@@ -26,7 +26,8 @@ namespace {
 
 constexpr const char* kOption = "--probe-owned-input-acceptance";
 constexpr const char* kNoTrust = "Existing Accessibility authority is required; no prompt was requested.\n";
-constexpr const char* kHeld = "Clipboard restoration held; process remains open with original RAM snapshot. Do not kill it.";
+constexpr const char* kClipboardHeld =
+    "Clipboard restoration held; process remains open with original RAM snapshot. Do not kill it.";
 constexpr const char* kKept = "Clipboard restoration was not accepted; current clipboard retained by explicit local choice.";
 constexpr const char* kRestored = "Test failed; original clipboard restored by explicit local choice.";
 constexpr const char* kForeign = "another app's private words";
@@ -284,7 +285,7 @@ TEST_F(InputAcceptanceModeTest, AForeignCopyBeforeThePasteHoldsTheClipboardAndKe
     const auto written = lines();
     ASSERT_EQ(written.size(), 2u) << contents(result());
     EXPECT_EQ(written[0]["success"], false);
-    EXPECT_EQ(written[0]["error"], kHeld);
+    EXPECT_EQ(written[0]["error"], kClipboardHeld);
     EXPECT_EQ(written[0]["clipboardRAMBackupRetained"], true);
     EXPECT_EQ(written[1]["error"], kKept);
     EXPECT_EQ(written[1]["clipboardRAMBackupRetained"], false);
@@ -314,7 +315,7 @@ TEST_F(InputAcceptanceModeTest, AFailedMarkerWriteHoldsTheClipboardUntilTheUserR
     EXPECT_EQ(runThroughHold(HoldChoice::restoreSaved), 1);
     const auto written = lines();
     ASSERT_EQ(written.size(), 2u) << contents(result());
-    EXPECT_EQ(written[0]["error"], kHeld);
+    EXPECT_EQ(written[0]["error"], kClipboardHeld);
     EXPECT_EQ(written[1]["error"], kRestored);
     EXPECT_EQ(written[1]["clipboardRestored"], true);
     EXPECT_EQ(written[1]["clipboardRAMBackupRetained"], false);

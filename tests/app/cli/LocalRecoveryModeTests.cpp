@@ -16,7 +16,7 @@ namespace {
 constexpr const char* kReview = "--review-and-restore-native-reverse";
 constexpr const char* kReconcile = "--reconcile-local-recovery-child";
 constexpr const char* kRetire = "--retire-local-recovery-child";
-constexpr const char* kHeld = "HELD: local recovery stopped without replay; preserve all journals. ";
+constexpr const char* kLocalRecoveryHeld = "HELD: local recovery stopped without replay; preserve all journals. ";
 
 // The recovery modes run as the real program against the test's simulated Mac.
 class LocalRecoveryModeTest : public HeldRunTest {
@@ -39,7 +39,7 @@ protected:
     }
     static void expectHeld(const ProgramRun& run, const std::string& error) {
         EXPECT_EQ(run.exitCode, 1);
-        EXPECT_EQ(run.err, kHeld + error + "\n");
+        EXPECT_EQ(run.err, kLocalRecoveryHeld + error + "\n");
         EXPECT_TRUE(run.out.empty()) << run.out;
     }
     std::string window() const { return std::to_string(scenario.first); }

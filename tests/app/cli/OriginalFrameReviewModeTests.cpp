@@ -9,7 +9,7 @@ namespace vantoro::testing {
 namespace {
 
 constexpr const char* kOwnerWord = "retain-historical-unknown-preserve-owner-frame";
-constexpr const char* kReviewHeld = "Original frame review held; no action was replayed. ";
+constexpr const char* kOriginalFrameHeld = "Original frame review held; no action was replayed. ";
 
 // The original-frame review's modes run as the real program against the
 // test's simulated Mac: the owner-frame inspection and review, then the
@@ -44,10 +44,10 @@ TEST_F(OriginalFrameReviewModeTest, TheOwnerFrameIsReviewedAndTheRestIsRestored)
 
     const ProgramRun zero = review(pins, "0", kOwnerWord);
     EXPECT_EQ(zero.exitCode, 1);
-    EXPECT_EQ(zero.err, std::string(kReviewHeld) + "The operation could not be completed. (JournalError error 6.)\n");
+    EXPECT_EQ(zero.err, std::string(kOriginalFrameHeld) + "The operation could not be completed. (JournalError error 6.)\n");
     const ProgramRun wrongWord = review(pins, current, "retain-historical-unknown-relinquish-frame");
     EXPECT_EQ(wrongWord.exitCode, 1);
-    EXPECT_EQ(wrongWord.err, std::string(kReviewHeld) + "The operation could not be completed. (JournalError error 6.)\n");
+    EXPECT_EQ(wrongWord.err, std::string(kOriginalFrameHeld) + "The operation could not be completed. (JournalError error 6.)\n");
     EXPECT_FALSE(receiptExists());
 
     const ProgramRun reviewed = review(pins, current, kOwnerWord);
@@ -56,7 +56,7 @@ TEST_F(OriginalFrameReviewModeTest, TheOwnerFrameIsReviewedAndTheRestIsRestored)
               "Current owner frame retained; only this frame authority relinquished. Historical effect remains unknown. No frame "
               "or desktop action was issued.\n");
     const ProgramRun again = review(pins, current, kOwnerWord);
-    EXPECT_EQ(again.err, std::string(kReviewHeld) + "The operation could not be completed. (JournalError error 4.)\n");
+    EXPECT_EQ(again.err, std::string(kOriginalFrameHeld) + "The operation could not be completed. (JournalError error 4.)\n");
 
     const std::string receiptSHA = ReceiptFiles::hash(readAll(run_ / NativeOriginalFrameReview::kReceiptName));
     const ProgramRun restored = runProgram({"--restore-after-original-frame-review", runName(), q(receiptSHA), q(reviewer())});

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "native/App/cli/PartialFrameCorrectionMode.h"
+#include "tests/app/cli/ModeRun.h"
 #include "tests/app/shell/ProgramRun.h"
 #include "tests/spaces/PartialFrameScenario.h"
 #include "tests/support/ForeignNativeProcess.h"
@@ -13,16 +14,9 @@ namespace {
 
 namespace Partial = NativePartialFrameRestoreReview;
 
-constexpr const char* kHeld = "Partial frame review/correction held; preserve all receipts and never retry. ";
+constexpr const char* kPartialFrameHeld = "Partial frame review/correction held; preserve all receipts and never retry. ";
 constexpr const char* kReviewWord = "retain-historical-unknown-authorize-one-position-correction";
 constexpr const char* kCorrectWord = "correct-position-once-no-replay";
-
-// What one run of a mode printed and answered.
-struct ModeRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
 
 // The partial-frame correction's modes over the generated incident: as the
 // real program, which serves no incident of its own, and as the runner
@@ -69,7 +63,8 @@ TEST_F(PartialFrameCorrectionModeTest, TheProgramServesNoIncidentAndTouchesNothi
         const ProgramRun refused = runProgram(arguments);
         EXPECT_EQ(refused.exitCode, 1) << arguments.first().toStdString();
         EXPECT_EQ(refused.out, "");
-        EXPECT_EQ(refused.err, std::string(kHeld) + "The operation could not be completed. (JournalError error 6.)\n");
+        EXPECT_EQ(refused.err,
+                  std::string(kPartialFrameHeld) + "The operation could not be completed. (JournalError error 6.)\n");
     }
     EXPECT_FALSE(receiptExists());
     EXPECT_EQ(frameOf(20), kPartial20);
@@ -84,17 +79,17 @@ TEST_F(PartialFrameCorrectionModeTest, TheRunnerReviewsAndCorrectsTheIncidentOnc
 
     const ModeRun wrongWord = reviewMode(pins, kCorrectWord);
     EXPECT_EQ(wrongWord.status, 1);
-    EXPECT_EQ(wrongWord.err, std::string(kHeld) + "The operation could not be completed. (JournalError error 6.)\n");
+    EXPECT_EQ(wrongWord.err, std::string(kPartialFrameHeld) + "The operation could not be completed. (JournalError error 6.)\n");
     EXPECT_FALSE(receiptExists());
     const ModeRun reviewed = reviewMode(pins, kReviewWord);
     ASSERT_EQ(reviewed.status, 0) << reviewed.err;
     EXPECT_EQ(reviewed.out,
               "Exact partial frame reviewed. Historical duviri69 reverse outcome remains unknown; no OS action was issued.\n");
     EXPECT_EQ(reviewMode(pins, kReviewWord).err,
-              std::string(kHeld) + "The operation could not be completed. (JournalError error 4.)\n");
+              std::string(kPartialFrameHeld) + "The operation could not be completed. (JournalError error 4.)\n");
 
     EXPECT_EQ(correctMode(kReviewWord).err,
-              std::string(kHeld) + "The operation could not be completed. (JournalError error 6.)\n");
+              std::string(kPartialFrameHeld) + "The operation could not be completed. (JournalError error 6.)\n");
     EXPECT_FALSE(correctionBegun());
     const ModeRun corrected = correctMode(kCorrectWord);
     ASSERT_EQ(corrected.status, 0) << corrected.err;
@@ -104,7 +99,7 @@ TEST_F(PartialFrameCorrectionModeTest, TheRunnerReviewsAndCorrectsTheIncidentOnc
     EXPECT_EQ(frameOf(20), toPlatform(kTarget20));
     const ModeRun again = correctMode(kCorrectWord);
     EXPECT_EQ(again.status, 1);
-    EXPECT_EQ(again.err, std::string(kHeld) + "The operation could not be completed. (JournalError error 6.)\n");
+    EXPECT_EQ(again.err, std::string(kPartialFrameHeld) + "The operation could not be completed. (JournalError error 6.)\n");
 }
 
 }  // namespace

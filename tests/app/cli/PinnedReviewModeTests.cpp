@@ -6,6 +6,7 @@
 #include "native/App/cli/PinnedReviewMode.h"
 #include "native/SpacesRuntime/NativeFullscreenNormalizationReview.h"
 #include "native/SpacesRuntime/storage/ReceiptFiles.h"
+#include "tests/app/cli/ModeRun.h"
 #include "tests/app/shell/ProgramRun.h"
 #include "tests/spaces/PinnedRunFixture.h"
 #include "tests/support/RunTask.h"
@@ -13,18 +14,12 @@
 namespace vantoro::testing {
 namespace {
 
-using Review = cli::PinnedReviewMode::Review;
+using PinnedReview = cli::PinnedReviewMode::Review;
 
-constexpr const char* kHeld = "Normalization review held; preserve original history. No display or window effect was issued.\n";
-constexpr const char* kObserved = "observed-physical-restored-source-present";
+constexpr const char* kNormalizationHeld =
+    "Normalization review held; preserve original history. No display or window effect was issued.\n";
+constexpr const char* kObservedRestoredWord = "observed-physical-restored-source-present";
 constexpr const char* kRetain = "retain-normalize-unknown-end-authority-reader106";
-
-// What one run of a mode printed and answered.
-struct ModeRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
 
 // The pinned review modes over a generated held run: as the real program,
 // which carries no incident and so admits none, and as the runner itself
@@ -43,7 +38,8 @@ protected:
         ::testing::internal::CaptureStdout();
         ::testing::internal::CaptureStderr();
         ModeRun result;
-        result.status = runTask(cli::PinnedReviewMode::run(Review::normalization, cli::ArgumentVector(std::move(arguments))));
+        result.status =
+            runTask(cli::PinnedReviewMode::run(PinnedReview::normalization, cli::ArgumentVector(std::move(arguments))));
         std::fflush(stdout);
         std::fflush(stderr);
         result.out = ::testing::internal::GetCapturedStdout();
@@ -81,30 +77,31 @@ TEST_F(PinnedReviewModeTest, TheRunnerPrintsThePinsAndHoldsEveryFailureWithOneTe
 
     const auto manifest = home() / "release-source.json";
     writeFile(manifest, useReaderBundle("<integer>107</integer>"));
-    const ModeRun otherReader = review(pins, manifest, kObserved, kRetain);
+    const ModeRun otherReader = review(pins, manifest, kObservedRestoredWord, kRetain);
     EXPECT_EQ(otherReader.status, 1);
-    EXPECT_EQ(otherReader.err, kHeld) << "the reader version is the runner's first check";
+    EXPECT_EQ(otherReader.err, kNormalizationHeld) << "the reader version is the runner's first check";
 
     useReaderBundle("<integer>106</integer>");
-    for (const auto& [observed, retain] : {std::pair{kRetain, kObserved}, std::pair{kObserved, "retain-normalize-unknown-end-authority"}}) {
+    for (const auto& [observed, retain] : {std::pair{kRetain, kObservedRestoredWord},
+                                           std::pair{kObservedRestoredWord, "retain-normalize-unknown-end-authority"}}) {
         const ModeRun wrongWord = review(pins, manifest, observed, retain);
         EXPECT_EQ(wrongWord.status, 1);
-        EXPECT_EQ(wrongWord.err, kHeld);
+        EXPECT_EQ(wrongWord.err, kNormalizationHeld);
     }
     ::chmod(manifest.c_str(), 0644);
-    EXPECT_EQ(review(pins, manifest, kObserved, kRetain).err, kHeld) << "a manifest others may write";
+    EXPECT_EQ(review(pins, manifest, kObservedRestoredWord, kRetain).err, kNormalizationHeld) << "a manifest others may write";
     ::chmod(manifest.c_str(), 0600);
     EXPECT_FALSE(receiptExists());
 
-    const ModeRun reviewed = review(pins, manifest, kObserved, kRetain);
+    const ModeRun reviewed = review(pins, manifest, kObservedRestoredWord, kRetain);
     EXPECT_EQ(reviewed.status, 0) << reviewed.err;
     EXPECT_EQ(reviewed.out,
               "Observed local restoration retained. Original normalize remains unknown, held and unverified; no physical effect was "
               "issued.\n");
     EXPECT_TRUE(receiptExists());
-    const ModeRun again = review(pins, manifest, kObserved, kRetain);
+    const ModeRun again = review(pins, manifest, kObservedRestoredWord, kRetain);
     EXPECT_EQ(again.status, 1);
-    EXPECT_EQ(again.err, kHeld);
+    EXPECT_EQ(again.err, kNormalizationHeld);
 }
 
 }  // namespace

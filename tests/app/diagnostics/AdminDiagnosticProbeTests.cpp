@@ -29,9 +29,9 @@ namespace vantoro::testing {
 namespace {
 
 namespace fs = std::filesystem;
-namespace Probe = AdminDiagnosticProbe;
+namespace AdminProbe = AdminDiagnosticProbe;
 using nlohmann::ordered_json;
-using Case = Probe::Failure::Case;
+using Case = AdminProbe::Failure::Case;
 
 constexpr const char* kId = "0F6E1C57-5A0B-4C1E-9A51-7D3C2B1A0E99";
 constexpr const char* kRefusal =
@@ -64,18 +64,18 @@ protected:
 
     // The probe with a website that answers `reply` and records what it was sent.
     bool perform(const ordered_json& reply) {
-        return Probe::perform(kId, "0.1.119", 1'700'000'000'123, pairing_, root(),
-                              [this, reply](const HostConfiguration& pairing, const ordered_json& body) {
-                                  EXPECT_EQ(pairing, pairing_);
-                                  sent_.push_back(body);
-                                  return reply;
-                              });
+        return AdminProbe::perform(kId, "0.1.119", 1'700'000'000'123, pairing_, root(),
+                                   [this, reply](const HostConfiguration& pairing, const ordered_json& body) {
+                                       EXPECT_EQ(pairing, pairing_);
+                                       sent_.push_back(body);
+                                       return reply;
+                                   });
     }
 
     Case failureOf(const ordered_json& reply) {
         try {
             perform(reply);
-        } catch (const Probe::Failure& failure) {
+        } catch (const AdminProbe::Failure& failure) {
             return failure.failureCase();
         }
         ADD_FAILURE() << "the probe did not fail for " << reply.dump();
@@ -87,19 +87,19 @@ protected:
 };
 
 TEST_F(AdminDiagnosticProbeTest, OnlyTheOptionAndOneCanonicalIdentifierAreAccepted) {
-    EXPECT_EQ(Probe::parse({"VantoroMac", Probe::option, kId}), kId);
+    EXPECT_EQ(AdminProbe::parse({"VantoroMac", AdminProbe::option, kId}), kId);
     const std::vector<std::vector<std::string>> refused{
-        {"VantoroMac", Probe::option},
-        {"VantoroMac", Probe::option, kId, "extra"},
-        {"VantoroMac", kId, Probe::option},
-        {"VantoroMac", Probe::option, "0f6e1c57-5a0b-4c1e-9a51-7d3c2b1a0e99"},
-        {"VantoroMac", Probe::option, "not-a-uuid"},
+        {"VantoroMac", AdminProbe::option},
+        {"VantoroMac", AdminProbe::option, kId, "extra"},
+        {"VantoroMac", kId, AdminProbe::option},
+        {"VantoroMac", AdminProbe::option, "0f6e1c57-5a0b-4c1e-9a51-7d3c2b1a0e99"},
+        {"VantoroMac", AdminProbe::option, "not-a-uuid"},
     };
     for (const auto& arguments : refused) {
         try {
-            Probe::parse(arguments);
+            AdminProbe::parse(arguments);
             ADD_FAILURE() << arguments.size() << " arguments were accepted";
-        } catch (const Probe::Failure& failure) {
+        } catch (const AdminProbe::Failure& failure) {
             EXPECT_EQ(failure.failureCase(), Case::refused);
         }
     }
@@ -136,10 +136,10 @@ TEST_F(AdminDiagnosticProbeTest, AReplyThatIsNoPlainAcceptanceLeavesOnlyTheInten
 }
 
 TEST_F(AdminDiagnosticProbeTest, AnIdentifierClaimedOnceIsNeverSentAgain) {
-    EXPECT_THROW(Probe::perform(kId, "0.1.119", 1, pairing_, root(),
-                                [](const HostConfiguration&, const ordered_json&) -> ordered_json {
-                                    throw std::runtime_error("no answer");
-                                }),
+    EXPECT_THROW(AdminProbe::perform(kId, "0.1.119", 1, pairing_, root(),
+                                     [](const HostConfiguration&, const ordered_json&) -> ordered_json {
+                                         throw std::runtime_error("no answer");
+                                     }),
                  std::runtime_error);
     const auto afterLostReply = contents(root());
     EXPECT_TRUE(afterLostReply.count(started()));
@@ -181,8 +181,8 @@ protected:
         WebsiteTest::TearDown();
     }
 
-    static fs::path root() { return platform::Directories::applicationSupport() / Probe::rootName; }
-    static ProgramRun probe() { return runProgram({Probe::option, kId}); }
+    static fs::path root() { return platform::Directories::applicationSupport() / AdminProbe::rootName; }
+    static ProgramRun probe() { return runProgram({AdminProbe::option, kId}); }
 };
 
 TEST_F(AdminDiagnosticProbeModeTest, TheWebsiteAcceptsOneReportPerIdentifier) {
@@ -204,11 +204,11 @@ TEST_F(AdminDiagnosticProbeModeTest, TheWebsiteAcceptsOneReportPerIdentifier) {
 }
 
 TEST_F(AdminDiagnosticProbeModeTest, AProbeKilledAwaitingTheReplyLeavesItsIntentAndBlocksTheIdentifier) {
-    site().script(Probe::diagnosticsPath, {.status = 200, .body = R"({"accepted":true,"duplicate":false})", .hold = true});
+    site().script(AdminProbe::diagnosticsPath, {.status = 200, .body = R"({"accepted":true,"duplicate":false})", .hold = true});
     QProcess child;
-    child.start(QString::fromStdString(testBundle() + "/Contents/MacOS/VantoroMac"), {Probe::option, kId});
+    child.start(QString::fromStdString(testBundle() + "/Contents/MacOS/VantoroMac"), {AdminProbe::option, kId});
     ASSERT_TRUE(child.waitForStarted(10'000));
-    ASSERT_TRUE(waitUntil([&] { return site().requestCount(Probe::diagnosticsPath) == 1; }, std::chrono::seconds(60)));
+    ASSERT_TRUE(waitUntil([&] { return site().requestCount(AdminProbe::diagnosticsPath) == 1; }, std::chrono::seconds(60)));
     ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
     ASSERT_TRUE(child.waitForFinished(10'000));
     site().releaseHeldReplies();
@@ -229,7 +229,7 @@ TEST_F(AdminDiagnosticProbeModeTest, WithoutASavedPairingNothingIsMade) {
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err, kRefusal);
     EXPECT_FALSE(fs::exists(root()));
-    EXPECT_EQ(site().requestCount(Probe::diagnosticsPath), 0u);
+    EXPECT_EQ(site().requestCount(AdminProbe::diagnosticsPath), 0u);
 }
 
 }  // namespace

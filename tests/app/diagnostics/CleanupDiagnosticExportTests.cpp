@@ -29,7 +29,7 @@ json validCleanup() {
             {"ownedAdapterRetained", false}};
 }
 
-std::optional<Failure::Case> refusal(std::string_view capture, const std::optional<json>& cleanup) {
+std::optional<Failure::Case> exportRefusal(std::string_view capture, const std::optional<json>& cleanup) {
     try {
         CleanupDiagnosticExport::combine(capture, cleanup);
     } catch (const Failure& failure) {
@@ -46,9 +46,9 @@ TEST(CleanupDiagnosticExportTest, TheCaptureBodyPassesSortedWithTheCleanupAdded)
     cleanup["cleanupFrameWidth"] = 1500;
     const json combined = json::parse(CleanupDiagnosticExport::combine(R"({"format":1})", cleanup));
     EXPECT_EQ(combined["cleanup"], cleanup) << "an errorCode beyond the magnitude limit is accepted";
-    EXPECT_EQ(refusal(R"({"format":1,"other":2})", std::nullopt), Failure::Case::invalid);
-    EXPECT_EQ(refusal("[]", std::nullopt), Failure::Case::invalid);
-    EXPECT_EQ(refusal(std::string(65'537, ' '), std::nullopt), Failure::Case::invalid);
+    EXPECT_EQ(exportRefusal(R"({"format":1,"other":2})", std::nullopt), Failure::Case::invalid);
+    EXPECT_EQ(exportRefusal("[]", std::nullopt), Failure::Case::invalid);
+    EXPECT_EQ(exportRefusal(std::string(65'537, ' '), std::nullopt), Failure::Case::invalid);
     EXPECT_THROW(CleanupDiagnosticExport::combine("{", std::nullopt), json::parse_error);
 }
 
@@ -72,7 +72,7 @@ TEST(CleanupDiagnosticExportTest, OnlyAValidCleanupDiagnosticIsAdded) {
     for (const auto& test : cases) {
         json cleanup = validCleanup();
         test.change(cleanup);
-        EXPECT_EQ(refusal("{}", cleanup), Failure::Case::invalid) << test.name;
+        EXPECT_EQ(exportRefusal("{}", cleanup), Failure::Case::invalid) << test.name;
     }
 }
 
@@ -80,7 +80,7 @@ TEST(CleanupDiagnosticExportTest, AResultOverTheBoundIsRefused) {
     // A body just within the bound alone, over it once the cleanup is added.
     const std::string capture = R"({"records":[")" + std::string(65'300, 'x') + R"("]})";
     ASSERT_LE(capture.size(), 65'536u);
-    EXPECT_EQ(refusal(capture, validCleanup()), Failure::Case::bound);
+    EXPECT_EQ(exportRefusal(capture, validCleanup()), Failure::Case::bound);
 }
 
 TEST(CleanupDiagnosticExportTest, EveryCleanupStageOfTheCaptureIsAKnownStage) {

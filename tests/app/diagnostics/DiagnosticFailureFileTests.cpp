@@ -17,7 +17,7 @@ namespace vantoro::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using Failure = DiagnosticFailureFile::Failure;
+using FileFailure = DiagnosticFailureFile::Failure;
 using Json = nlohmann::json;
 
 Json section() {
@@ -32,10 +32,10 @@ Json section() {
 std::string record(const Json& primary) { return platform::JsonWriter::canonical(Json{{"format", 1}, {"primary", primary}}); }
 
 // The case of the refusal, or nothing when accepted.
-std::optional<Failure::Case> refusal(const std::function<void()>& operation) {
+std::optional<FileFailure::Case> fileRefusal(const std::function<void()>& operation) {
     try {
         operation();
-    } catch (const Failure& failure) {
+    } catch (const FileFailure& failure) {
         return failure.value();
     }
     return std::nullopt;
@@ -89,12 +89,12 @@ TEST_F(DiagnosticFailureFileTest, TheValidatorAdmitsOnlyTheRecordsGroupsAndRules
     for (const auto& c : sectionCases) {
         Json primary = section();
         primary.update(c.value);
-        const auto refused = refusal([&] { DiagnosticFailureFile::numeric(record(primary)); });
-        EXPECT_EQ(refused, c.accepted ? std::nullopt : std::optional(Failure::Case::bound)) << c.name;
+        const auto refused = fileRefusal([&] { DiagnosticFailureFile::numeric(record(primary)); });
+        EXPECT_EQ(refused, c.accepted ? std::nullopt : std::optional(FileFailure::Case::bound)) << c.name;
     }
     Json withoutPhase = section();
     withoutPhase.erase("restorePhase");
-    EXPECT_EQ(refusal([&] { DiagnosticFailureFile::numeric(record(withoutPhase)); }), Failure::Case::bound);
+    EXPECT_EQ(fileRefusal([&] { DiagnosticFailureFile::numeric(record(withoutPhase)); }), FileFailure::Case::bound);
 
     for (const auto& [name, bytes, accepted] : std::vector<std::tuple<const char*, std::string, bool>>{
              {"format alone", R"({"format":1})", true},
@@ -103,12 +103,13 @@ TEST_F(DiagnosticFailureFileTest, TheValidatorAdmitsOnlyTheRecordsGroupsAndRules
              {"an extra member", R"({"format":1,"note":1})", false},
              {"an array", R"([1])", false},
              {"a cleanup that is not an object", R"({"format":1,"cleanup":3})", false}}) {
-        const auto refused = refusal([&] { DiagnosticFailureFile::numeric(bytes); });
+        const auto refused = fileRefusal([&] { DiagnosticFailureFile::numeric(bytes); });
         EXPECT_EQ(!refused, accepted) << name;
     }
     EXPECT_THROW(DiagnosticFailureFile::numeric("{\"format\":"), platform::DecodingError) << "the parser's own error";
     const std::string padded = R"({"format":1})" + std::string(65'537 - 12, ' ');
-    EXPECT_EQ(refusal([&] { DiagnosticFailureFile::numeric(padded); }), Failure::Case::bound) << "too long, before parsing";
+    EXPECT_EQ(fileRefusal([&] { DiagnosticFailureFile::numeric(padded); }), FileFailure::Case::bound)
+        << "too long, before parsing";
 }
 
 TEST_F(DiagnosticFailureFileTest, AFileIsWrittenOncePrivatelyAndNeverReplaced) {
@@ -122,29 +123,30 @@ TEST_F(DiagnosticFailureFileTest, AFileIsWrittenOncePrivatelyAndNeverReplaced) {
     EXPECT_EQ(modeOf(folder / "failure-12-4-primary.json"), 0600u);
 
     const std::string other = R"({"format":1})";
-    EXPECT_EQ(refusal([&] { DiagnosticFailureFile::publish(other, folder, "failure-12-4-primary.json"); }),
-              Failure::Case::unsafe);
+    EXPECT_EQ(fileRefusal([&] { DiagnosticFailureFile::publish(other, folder, "failure-12-4-primary.json"); }),
+              FileFailure::Case::unsafe);
     EXPECT_EQ(fileBytes(folder / "failure-12-4-primary.json"), bytes) << "the first file is unchanged";
-    EXPECT_EQ(refusal([&] { DiagnosticFailureFile::publish(other, folder, "../failure-12-4-primary.json"); }),
-              Failure::Case::unsafe);
-    EXPECT_EQ(refusal([&] { DiagnosticFailureFile::publish(other, folder, "failure-12-4-other.json"); }), Failure::Case::unsafe);
-    EXPECT_EQ(refusal([&] { DiagnosticFailureFile::publish(R"({"format":2})", folder, "failure-12-4-cleanup.json"); }),
-              Failure::Case::bound);
-    EXPECT_EQ(refusal([&] { directory(-1); }), Failure::Case::bound);
+    EXPECT_EQ(fileRefusal([&] { DiagnosticFailureFile::publish(other, folder, "../failure-12-4-primary.json"); }),
+              FileFailure::Case::unsafe);
+    EXPECT_EQ(fileRefusal([&] { DiagnosticFailureFile::publish(other, folder, "failure-12-4-other.json"); }),
+              FileFailure::Case::unsafe);
+    EXPECT_EQ(fileRefusal([&] { DiagnosticFailureFile::publish(R"({"format":2})", folder, "failure-12-4-cleanup.json"); }),
+              FileFailure::Case::bound);
+    EXPECT_EQ(fileRefusal([&] { directory(-1); }), FileFailure::Case::bound);
 }
 
 TEST_F(DiagnosticFailureFileTest, AFullDirectoryRefusesFurtherFiles) {
     const auto folder = directory();
     for (int index = 0; index < 32; ++index) std::ofstream(folder / ("other-" + std::to_string(index)));
-    EXPECT_EQ(refusal([&] { DiagnosticFailureFile::publish(R"({"format":1})", folder, "failure-1-4-primary.json"); }),
-              Failure::Case::bound);
+    EXPECT_EQ(fileRefusal([&] { DiagnosticFailureFile::publish(R"({"format":1})", folder, "failure-1-4-primary.json"); }),
+              FileFailure::Case::bound);
     EXPECT_FALSE(fs::exists(folder / "failure-1-4-primary.json"));
 }
 
 TEST_F(DiagnosticFailureFileTest, ALooseOrLinkedRootRefusesEveryWriteAndStaysAsItIs) {
     fs::permissions(root, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
                               fs::perms::others_exec);
-    EXPECT_EQ(refusal([&] { directory(); }), Failure::Case::unsafe);
+    EXPECT_EQ(fileRefusal([&] { directory(); }), FileFailure::Case::unsafe);
     EXPECT_TRUE(fs::is_empty(root));
     EXPECT_EQ(modeOf(root), 0755u);
 
@@ -153,19 +155,19 @@ TEST_F(DiagnosticFailureFileTest, ALooseOrLinkedRootRefusesEveryWriteAndStaysAsI
     fs::permissions(elsewhere, fs::perms::owner_all);
     const auto linked = home() / "linked";
     fs::create_directory_symlink(elsewhere, linked);
-    EXPECT_EQ(refusal([&] { DiagnosticFailureFile::generationDirectory(linked, run, 1); }), Failure::Case::unsafe);
+    EXPECT_EQ(fileRefusal([&] { DiagnosticFailureFile::generationDirectory(linked, run, 1); }), FileFailure::Case::unsafe);
     EXPECT_TRUE(fs::is_empty(elsewhere));
 
     // A generation directory replaced by a link is refused as well.
     fs::permissions(root, fs::perms::owner_all);
     fs::create_directory_symlink(elsewhere, root / "run-0F5E1A2B-3C4D-4E5F-8A6B-7C8D9E0F1A2B-generation-9");
-    EXPECT_EQ(refusal([&] { directory(9); }), Failure::Case::unsafe);
-    EXPECT_EQ(refusal([&] {
+    EXPECT_EQ(fileRefusal([&] { directory(9); }), FileFailure::Case::unsafe);
+    EXPECT_EQ(fileRefusal([&] {
                   DiagnosticFailureFile::publish(R"({"format":1})",
                                                  root / "run-0F5E1A2B-3C4D-4E5F-8A6B-7C8D9E0F1A2B-generation-9",
                                                  "failure-1-9-primary.json");
               }),
-              Failure::Case::unsafe);
+              FileFailure::Case::unsafe);
     EXPECT_TRUE(fs::is_empty(elsewhere));
 }
 
@@ -180,8 +182,8 @@ TEST_F(DiagnosticFailureFileTest, TheFileIsSyncedBeforeItCountsAndAFailedSyncIsA
 
     PowerLossFiles files;
     files.failNext(PowerLossFiles::Call::fileSync, EIO);
-    EXPECT_EQ(refusal([&] { DiagnosticFailureFile::publish(R"({"format":1})", folder, "failure-1-4-cleanup.json"); }),
-              Failure::Case::durability);
+    EXPECT_EQ(fileRefusal([&] { DiagnosticFailureFile::publish(R"({"format":1})", folder, "failure-1-4-cleanup.json"); }),
+              FileFailure::Case::durability);
     EXPECT_TRUE(fs::exists(folder / "failure-1-4-cleanup.json")) << "nothing is ever removed";
 }
 

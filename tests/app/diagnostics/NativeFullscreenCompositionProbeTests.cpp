@@ -109,7 +109,8 @@ std::optional<int64_t> cocoaCode(const std::function<void()>& body) {
     return std::nullopt;
 }
 
-Probe::Row row(uint32_t id, std::optional<std::string> role = "AXWindow", std::optional<std::string> subrole = "AXUnknown") {
+Probe::Row censusRow(uint32_t id, std::optional<std::string> role = "AXWindow",
+                     std::optional<std::string> subrole = "AXUnknown") {
     Probe::Row made;
     made.id = id;
     made.pid = Probe::pinnedSource().pid;
@@ -124,7 +125,7 @@ Probe::Row row(uint32_t id, std::optional<std::string> role = "AXWindow", std::o
 }
 
 TEST(CompositionRecordsTest, RowsDifferByEverythingButTheirStackingPosition) {
-    const Probe::Row base = row(7);
+    const Probe::Row base = censusRow(7);
     Probe::Row restacked = base;
     restacked.cgAllListIndex = 12;
     EXPECT_EQ(base, restacked);
@@ -147,7 +148,7 @@ TEST(CompositionRecordsTest, RowsDifferByEverythingButTheirStackingPosition) {
 
 TEST(CompositionRecordsTest, ACensusFileIsCompactWithPairedRectanglesAndNoAbsentRoles) {
     Probe::Snapshot census{{0, 0, 630, 1134}, {1512, 0, 630, 1134}, {{1, 0, {0, 0, 1512, 982}, 1512, 982, 3024, 1964, 4}}};
-    census.samePIDWindows = {row(9, std::nullopt, std::nullopt)};
+    census.samePIDWindows = {censusRow(9, std::nullopt, std::nullopt)};
     const std::string bytes = census.encoded();
     EXPECT_EQ(bytes.find_first_of(" \n"), std::string::npos);
     const auto parsed = json::parse(bytes);
@@ -162,22 +163,22 @@ TEST(CompositionRecordsTest, ACensusFileIsCompactWithPairedRectanglesAndNoAbsent
 
 TEST(CompositionRecordsTest, TheAuxiliaryWindowIsTheOneExactUnknownWindowAndDialogsStay) {
     const Rect viewport{0, 0, 500, 500};
-    Probe::Row dialog = row(21, "AXWindow", "AXDialog");
-    Probe::Row twice = row(22);
+    Probe::Row dialog = censusRow(21, "AXWindow", "AXDialog");
+    Probe::Row twice = censusRow(22);
     twice.axMatchCount = 2;
-    Probe::Row off = row(23);
+    Probe::Row off = censusRow(23);
     off.frame = {600, 0, 100, 100};
-    Probe::Row source = row(Probe::pinnedSource().window);
-    const std::vector<Probe::Row> rows{source, dialog, row(20), twice, off};
+    Probe::Row source = censusRow(Probe::pinnedSource().window);
+    const std::vector<Probe::Row> rows{source, dialog, censusRow(20), twice, off};
     EXPECT_EQ(Probe::overlay(rows, viewport).id, 20u);
-    const auto retained = Probe::retainedOverlapping(rows, row(20), viewport);
+    const auto retained = Probe::retainedOverlapping(rows, censusRow(20), viewport);
     std::vector<uint32_t> ids;
     for (const auto& kept : retained) ids.push_back(kept.id);
     EXPECT_EQ(ids, (std::vector<uint32_t>{21, 22})) << "neither the source, the auxiliary nor a window off the viewport";
     ASSERT_EQ(Probe::retainedDialogs(retained).size(), 1u);
     EXPECT_EQ(Probe::retainedDialogs(retained)[0].id, 21u);
-    for (const auto& [candidates, count] :
-         std::vector<std::pair<std::vector<Probe::Row>, std::string>>{{{row(20), row(24)}, "2"}, {{dialog, twice}, "0"}}) {
+    for (const auto& [candidates, count] : std::vector<std::pair<std::vector<Probe::Row>, std::string>>{
+             {{censusRow(20), censusRow(24)}, "2"}, {{dialog, twice}, "0"}}) {
         try {
             Probe::overlay(candidates, viewport);
             ADD_FAILURE() << "selected from " << count;

@@ -17,14 +17,14 @@ namespace {
 
 namespace fs = std::filesystem;
 using Outbox = RemoteDiagnosticOutbox;
-using Case = Outbox::Failure::Case;
+using OutboxCase = Outbox::Failure::Case;
 
 constexpr const char* kIdA = "00000000-0000-4000-8000-00000000000A";
 constexpr const char* kIdB = "00000000-0000-4000-8000-00000000000B";
 constexpr const char* kIdC = "00000000-0000-4000-8000-00000000000C";
 constexpr const char* kIdD = "00000000-0000-4000-8000-00000000000D";
 
-std::optional<Case> refusal(const std::function<void()>& operation) {
+std::optional<OutboxCase> outboxRefusal(const std::function<void()>& operation) {
     try {
         operation();
     } catch (const Outbox::Failure& failure) {
@@ -67,43 +67,43 @@ TEST_F(RemoteDiagnosticOutboxTest, WritesAreCreatedOnceUnderTheNameRule) {
         const char* label;
         std::string data;
         std::string name;
-        std::optional<Case> expected;
+        std::optional<OutboxCase> expected;
     } rows[] = {
-        {"lower-case identifier", "{}", "report-00000000-0000-4000-8000-00000000000a.json", Case::invalid},
-        {"unknown prefix", "{}", std::string("note-") + kIdA + ".json", Case::invalid},
-        {"empty data", "", name, Case::invalid},
-        {"one byte too many", std::string(Outbox::fileLimit + 1, 'x'), name, Case::invalid},
+        {"lower-case identifier", "{}", "report-00000000-0000-4000-8000-00000000000a.json", OutboxCase::invalid},
+        {"unknown prefix", "{}", std::string("note-") + kIdA + ".json", OutboxCase::invalid},
+        {"empty data", "", name, OutboxCase::invalid},
+        {"one byte too many", std::string(Outbox::fileLimit + 1, 'x'), name, OutboxCase::invalid},
         {"the largest file", std::string(Outbox::fileLimit, 'x'), name, std::nullopt},
         {"the same bytes again", std::string(Outbox::fileLimit, 'x'), name, std::nullopt},
-        {"other bytes under the name", "{}", name, Case::conflict},
+        {"other bytes under the name", "{}", name, OutboxCase::conflict},
     };
     for (const auto& row : rows) {
-        EXPECT_EQ(refusal([&] { outbox->write(row.data, row.name); }), row.expected) << row.label;
+        EXPECT_EQ(outboxRefusal([&] { outbox->write(row.data, row.name); }), row.expected) << row.label;
     }
     struct stat status {};
     ASSERT_EQ(lstat((directory / name).c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0600u);
     EXPECT_EQ(fileBytes(directory / name), std::string(Outbox::fileLimit, 'x'));
-    EXPECT_EQ(refusal([&] { outbox->read("report-00000000-0000-4000-8000-00000000000a.json"); }), Case::unsafe);
+    EXPECT_EQ(outboxRefusal([&] { outbox->read("report-00000000-0000-4000-8000-00000000000a.json"); }), OutboxCase::unsafe);
 }
 
 TEST_F(RemoteDiagnosticOutboxTest, AnUntrustedDirectoryIsRefusedAtOpeningAndAtEveryWrite) {
     const fs::path shared = home() / "shared";
     fs::create_directory(shared);
     fs::permissions(shared, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
-    EXPECT_EQ(refusal([&] { Outbox{shared}; }), Case::unsafe);
+    EXPECT_EQ(outboxRefusal([&] { Outbox{shared}; }), OutboxCase::unsafe);
 
     const fs::path link = home() / "link";
     fs::create_directory_symlink(directory, link);
-    EXPECT_EQ(refusal([&] { Outbox{link}; }), Case::unsafe);
+    EXPECT_EQ(outboxRefusal([&] { Outbox{link}; }), OutboxCase::unsafe);
 
     // Opened while sound, then widened or replaced by a link: the next write refuses.
     fs::permissions(directory, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
-    EXPECT_EQ(refusal([&] { outbox->write("{}", Outbox::reportName(kIdA)); }), Case::unsafe);
+    EXPECT_EQ(outboxRefusal([&] { outbox->write("{}", Outbox::reportName(kIdA)); }), OutboxCase::unsafe);
     fs::permissions(directory, fs::perms::owner_all);
     fs::rename(directory, home() / "moved");
     fs::create_directory_symlink(home() / "moved", directory);
-    EXPECT_EQ(refusal([&] { outbox->write("{}", Outbox::reportName(kIdA)); }), Case::unsafe);
+    EXPECT_EQ(outboxRefusal([&] { outbox->write("{}", Outbox::reportName(kIdA)); }), OutboxCase::unsafe);
     EXPECT_FALSE(fs::exists(home() / "moved" / Outbox::reportName(kIdA)));
 }
 
@@ -116,9 +116,9 @@ TEST_F(RemoteDiagnosticOutboxTest, PendingPutsSnapshotsAfterFailureReportsEachBy
     EXPECT_EQ(identifiers(outbox->pending(20)), (std::vector<std::string>{kIdC, kIdD, kIdB, kIdA}));
     EXPECT_EQ(identifiers(outbox->pending(2)), (std::vector<std::string>{kIdC, kIdD}));
     EXPECT_EQ(outbox->heldRecords(), 0);
-    EXPECT_EQ(refusal([&] { outbox->pending(0); }), Case::invalid);
-    EXPECT_EQ(refusal([&] { outbox->pending(101); }), Case::invalid);
-    EXPECT_EQ(refusal([&] { outbox->enqueue(report("not-an-id", "capture", 1)); }), Case::invalid);
+    EXPECT_EQ(outboxRefusal([&] { outbox->pending(0); }), OutboxCase::invalid);
+    EXPECT_EQ(outboxRefusal([&] { outbox->pending(101); }), OutboxCase::invalid);
+    EXPECT_EQ(outboxRefusal([&] { outbox->enqueue(report("not-an-id", "capture", 1)); }), OutboxCase::invalid);
 }
 
 TEST_F(RemoteDiagnosticOutboxTest, AnAcceptedReportIsNeverOfferedAgainAndKeepsBothFiles) {
@@ -130,13 +130,13 @@ TEST_F(RemoteDiagnosticOutboxTest, AnAcceptedReportIsNeverOfferedAgainAndKeepsBo
     EXPECT_EQ(outbox->heldRecords(), 0);
     EXPECT_EQ(fileBytes(directory / Outbox::receiptName(kIdA)), R"({"acceptedAt":1000,"reportId":")" + std::string(kIdA) + "\"}");
     EXPECT_TRUE(fs::exists(directory / Outbox::reportName(kIdA)));
-    EXPECT_EQ(refusal([&] { outbox->accept(first, 1'000); }), std::nullopt);
-    EXPECT_EQ(refusal([&] { outbox->accept(first, 2'000); }), Case::conflict);
-    EXPECT_EQ(refusal([&] { outbox->accept(first, -1); }), Case::invalid);
+    EXPECT_EQ(outboxRefusal([&] { outbox->accept(first, 1'000); }), std::nullopt);
+    EXPECT_EQ(outboxRefusal([&] { outbox->accept(first, 2'000); }), OutboxCase::conflict);
+    EXPECT_EQ(outboxRefusal([&] { outbox->accept(first, -1); }), OutboxCase::invalid);
     // A report that was never stored, or differs from the stored one, is not accepted.
     auto changed = first;
     changed.at = 6;
-    EXPECT_EQ(refusal([&] { outbox->accept(changed, 1'000); }), Case::invalid);
+    EXPECT_EQ(outboxRefusal([&] { outbox->accept(changed, 1'000); }), OutboxCase::invalid);
     EXPECT_THROW(outbox->accept(report(kIdB, "capture", 5), 1'000), Outbox::Failure);
 }
 
@@ -159,7 +159,7 @@ TEST_F(RemoteDiagnosticOutboxTest, UnsoundRecordsAreHeldAndLeftAlone) {
     fs::create_hard_link(directory / Outbox::reportName(kIdA), home() / "second-link");
     EXPECT_TRUE(outbox->pending(20).empty());
     EXPECT_EQ(outbox->heldRecords(), 4);
-    EXPECT_EQ(refusal([&] { outbox->accept(good, 1'000); }), Case::unsafe);
+    EXPECT_EQ(outboxRefusal([&] { outbox->accept(good, 1'000); }), OutboxCase::unsafe);
     EXPECT_TRUE(fs::exists(directory / Outbox::reportName(kIdC)));
 }
 
@@ -174,7 +174,7 @@ TEST_F(RemoteDiagnosticOutboxTest, AReportNotInCanonicalFormIsHeldAndDoesNotBloc
     outbox->enqueue(report(kIdB, "capture", 2));
     EXPECT_EQ(identifiers(outbox->pending(20)), (std::vector<std::string>{kIdB}));
     EXPECT_EQ(outbox->heldRecords(), 1);
-    EXPECT_EQ(refusal([&] { outbox->accept(spaced, 1'000); }), Case::invalid);
+    EXPECT_EQ(outboxRefusal([&] { outbox->accept(spaced, 1'000); }), OutboxCase::invalid);
     EXPECT_EQ(fileBytes(directory / Outbox::reportName(kIdA)), bytes);
 }
 

@@ -23,8 +23,8 @@ using namespace vantoro;
 
 namespace {
 
-constexpr int kWidth = 640;
-constexpr int kHeight = 360;
+constexpr int kRecordedWidth = 640;
+constexpr int kRecordedHeight = 360;
 
 // --- Pictures -------------------------------------------------------------
 
@@ -303,7 +303,7 @@ TEST(VideoEncoder, StreamOfMovingThenStillScreenDecodesAsConstrainedBaseline) {
     RecordingEncoder recording;
     VideoEncoder& encoder = recording.encoder;
     uint64_t random = 7;
-    const NV12Frame still = stillFrame(kWidth, kHeight);
+    const NV12Frame still = stillFrame(kRecordedWidth, kRecordedHeight);
     constexpr int kFrames = 300;
     constexpr int kStillFrom = 150;
     constexpr int kForcedAt = 250;
@@ -324,7 +324,8 @@ TEST(VideoEncoder, StreamOfMovingThenStillScreenDecodesAsConstrainedBaseline) {
             expectedKeyFrames.push_back(index);
         }
         const bool sharpBefore = encoder.sharp();
-        ASSERT_TRUE(recording.submit(moving ? movingFrame(kWidth, kHeight, index, random) : still, MediaTime{index, 60}));
+        ASSERT_TRUE(
+            recording.submit(moving ? movingFrame(kRecordedWidth, kRecordedHeight, index, random) : still, MediaTime{index, 60}));
         if (encoder.sharp() != sharpBefore) {
             expectedKeyFrames.push_back(index);  // a quality switch rebuilds the session
             (encoder.sharp() ? restoredSeen : relaxedSeen) = true;
@@ -380,8 +381,8 @@ TEST(VideoEncoder, StreamOfMovingThenStillScreenDecodesAsConstrainedBaseline) {
     for (auto& picture : decoder.decode(nullptr)) pictures.push_back(std::move(picture));
     EXPECT_EQ(decoder.errors(), 0);
     ASSERT_EQ(pictures.size(), size_t(kFrames));
-    EXPECT_EQ(decoder.width(), kWidth);
-    EXPECT_EQ(decoder.height(), kHeight);
+    EXPECT_EQ(decoder.width(), kRecordedWidth);
+    EXPECT_EQ(decoder.height(), kRecordedHeight);
     ASSERT_GT(sharpAgainAt, kStillFrom);
     EXPECT_GT(lumaPsnr(pictures[size_t(sharpAgainAt)], still), 38.0) << "the still screen is sent sharp at once";
     EXPECT_GT(lumaPsnr(pictures.back(), still), 45.0);
@@ -510,10 +511,10 @@ TEST(VideoEncoder, ScreenStillRestoresSharpModeOnlyOnceAfterTheDelays) {
     double now = 10.0;
     for (int index = 0; index < 4 && encoder.sharp(); ++index, now += 0.125) {
         encoder.noteContentChange(now);
-        ASSERT_TRUE(recording.submit(movingFrame(kWidth, kHeight, index, random), MediaTime{index, 8}));
+        ASSERT_TRUE(recording.submit(movingFrame(kRecordedWidth, kRecordedHeight, index, random), MediaTime{index, 8}));
     }
     if (encoder.sharp()) {  // the relax request is applied with the next frame
-        ASSERT_TRUE(recording.submit(movingFrame(kWidth, kHeight, 9, random), MediaTime{9, 8}));
+        ASSERT_TRUE(recording.submit(movingFrame(kRecordedWidth, kRecordedHeight, 9, random), MediaTime{9, 8}));
     }
     ASSERT_FALSE(encoder.sharp());
     const double lastChange = encoder.motion().lastChange;
@@ -524,7 +525,7 @@ TEST(VideoEncoder, ScreenStillRestoresSharpModeOnlyOnceAfterTheDelays) {
     EXPECT_FALSE(encoder.screenStill(lastChange + 2));
     encoder.setMotionAdaptive(false);
     for (int index = 10; index < 13; ++index) {
-        ASSERT_TRUE(recording.submit(movingFrame(kWidth, kHeight, index, random), MediaTime{index, 8}));
+        ASSERT_TRUE(recording.submit(movingFrame(kRecordedWidth, kRecordedHeight, index, random), MediaTime{index, 8}));
     }
     EXPECT_TRUE(encoder.sharp());
     EXPECT_FALSE(encoder.motion().relaxed);

@@ -5,9 +5,10 @@
 #include "native/App/pairing/DeviceEnvelope.h"
 #include "native/App/pairing/MacError.h"
 #include "platform/encoding/Base64.h"
-#include "platform/files/BundleInfo.h"
 #include "platform/encoding/CryptoError.h"
 #include "platform/encoding/RandomSource.h"
+#include "platform/files/BundleInfo.h"
+#include "tests/support/BytesOf.h"
 #include "tests/support/VantoroTest.h"
 
 using nlohmann::ordered_json;
@@ -38,9 +39,7 @@ std::string bundleVersion() {
     return bundle ? bundle->shortVersion : "";
 }
 
-std::span<const uint8_t> bytesOf(const std::string& text) {
-    return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
-}
+using vantoro::testing::bytesOf;
 
 class DeviceEnvelopeTest : public vantoro::testing::VantoroTest {
 protected:

@@ -6,21 +6,19 @@
 #include "platform/encoding/DecodingError.h"
 #include "platform/encoding/P256PublicKey.h"
 #include "platform/encoding/Sha256.h"
-#include "tests/doubles/SetupLinkFactory.h"
-#include "tests/support/VantoroTest.h"
 #include "tests/app/pairing/ErrorOutcome.h"
+#include "tests/doubles/SetupLinkFactory.h"
+#include "tests/support/BytesOf.h"
+#include "tests/support/VantoroTest.h"
 
 using nlohmann::ordered_json;
 using namespace vantoro;
 using namespace vantoro::platform;
+using vantoro::testing::bytesOf;
 using vantoro::testing::outcomeOf;
 using vantoro::testing::SetupLinkFactory;
 
 namespace {
-
-std::span<const uint8_t> bytesOf(const std::string& text) {
-    return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
-}
 
 // The MAC a website recomputes from the approval's texts and the link secret.
 std::vector<uint8_t> macOf(const std::array<uint8_t, 32>& secret, const std::string& payload, const std::string& signature) {

@@ -25,7 +25,7 @@ HostConfiguration pairing() {
     return configuration;
 }
 
-AccountBinding binding() {
+AccountBinding storedBinding() {
     return {"https://brasko.example", "123456789",
             platform::Base64::encodeURL(platform::P256SigningKey::generate().rawRepresentation()), "owner@example.com",
             "account-1", 1'780'000'000'456.0};
@@ -61,7 +61,7 @@ TEST_F(IdentityStoreTest, SavedPairingLoadsBackAndSavingAgainReplacesTheOneItem)
 
 TEST_F(IdentityStoreTest, ADeletionTheKeychainRefusesIsReportedAndKeepsTheItem) {
     IdentityStore::save(pairing());
-    AccountStore::save(binding());
+    AccountStore::save(storedBinding());
     Keychain::injectFaultForTesting(Keychain::Operation::remove, Keychain::Status::interactionNotAllowed);
     EXPECT_EQ(IdentityStore::remove(), KeychainRemoval::failed);
     EXPECT_EQ(AccountStore::remove(), KeychainRemoval::failed);
@@ -107,7 +107,7 @@ TEST_F(IdentityStoreTest, RecordThatCannotBeWrittenLeavesTheSavedOneAlone) {
 TEST_F(IdentityStoreTest, LockedKeyringIsReadWithoutPromptAsSavedButUnreadable) {
     const HostConfiguration configuration = pairing();
     IdentityStore::save(configuration);
-    AccountStore::save(binding());
+    AccountStore::save(storedBinding());
     keyring().lockLogin();
     struct Unlock {
         vantoro::testing::KeyringSession& keyring;
@@ -126,7 +126,7 @@ TEST_F(IdentityStoreTest, LockedKeyringIsReadWithoutPromptAsSavedButUnreadable) 
 }
 
 TEST_F(IdentityStoreTest, AccountBindingHasItsOwnItem) {
-    AccountBinding saved = binding();
+    AccountBinding saved = storedBinding();
     AccountStore::save(saved);
     EXPECT_EQ(AccountStore::load(true), saved);
     EXPECT_FALSE(IdentityStore::load(true));  // not the pairing's item

@@ -18,6 +18,10 @@ namespace vantoro::testing {
 // Held records written as a crash leaves them under this test's Application Support.
 class RepairFixture : public VantoroTest {
 protected:
+    // The names the tests give a held run and a stuck audio-guard session.
+    static constexpr const char* kHeldRun = "0B2C4E6A-1D3F-4A5B-8C7D-9E0F1A2B3C4D";
+    static constexpr const char* kStuckSession = "2D4E6A8C-3F51-4C7D-AE9F-1A2B3C4D5E6F";
+
     std::filesystem::path support() const { return platform::Directories::applicationSupport(); }
 
     static void write(const std::filesystem::path& file, const std::string& bytes) {

@@ -15,9 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 using SelfRepair::OriginalDisplay;
 
-constexpr const char* kRun = "0B2C4E6A-1D3F-4A5B-8C7D-9E0F1A2B3C4D";
 constexpr const char* kOlderRun = "1C3D5F7B-2E40-4B6C-9D8E-0F1A2B3C4D5E";
-constexpr const char* kSession = "2D4E6A8C-3F51-4C7D-AE9F-1A2B3C4D5E6F";
 constexpr const char* kDisplayUUID = "4F6C1E9A-2B3D-4C5E-8F70-91A2B3C4D5E6";
 const platform::DisplayMode kNative{1512, 982, 3024, 1964, 1};
 const platform::DisplayMode kSmaller{1352, 878, 2704, 1756, 2};
@@ -62,8 +60,8 @@ protected:
 TEST_F(SelfRepairLaunchTest, TheLaunchRestoresTheModeAndTheMuteThenArchivesBothRecords) {
     mirrorDisplayOne(kSmaller);
     const uint32_t speaker = mutedSpeaker();
-    heldRun(kRun);
-    stuckSession(kSession, speaker, "BuiltInSpeakerDevice", 0);
+    heldRun(kHeldRun);
+    stuckSession(kStuckSession, speaker, "BuiltInSpeakerDevice", 0);
 
     EXPECT_EQ(SelfRepair::runAtLaunch(), (SelfRepair::Result{2, true}));
     const auto mac = machine();
@@ -72,14 +70,14 @@ TEST_F(SelfRepairLaunchTest, TheLaunchRestoresTheModeAndTheMuteThenArchivesBothR
     EXPECT_TRUE(mac.displayReverts.empty()) << "configured permanently, not for this process's life";
     EXPECT_EQ(mac.audio.device(speaker)->mute, 0u);
     const auto archive = onlyArchive();
-    EXPECT_TRUE(fs::exists(archive / SelfRepair::runRootName / kRun / "intents.json"));
-    EXPECT_TRUE(fs::exists(archive / SelfRepair::audioGuardName / kSession / "000.json"));
+    EXPECT_TRUE(fs::exists(archive / SelfRepair::runRootName / kHeldRun / "intents.json"));
+    EXPECT_TRUE(fs::exists(archive / SelfRepair::audioGuardName / kStuckSession / "000.json"));
     EXPECT_FALSE(defaults().doubleForKey(SelfRepair::relaunchKey));
 }
 
 TEST_F(SelfRepairLaunchTest, AnotherInstanceKeepsEverythingAsItWas) {
     mirrorDisplayOne(kSmaller);
-    heldRun(kRun);
+    heldRun(kHeldRun);
     simulatedMac().transact([](sim::SimState& state) {
         sim::RunningApp other;
         other.bundleIdentifier = "com.vantoro.mac";
@@ -87,7 +85,7 @@ TEST_F(SelfRepairLaunchTest, AnotherInstanceKeepsEverythingAsItWas) {
         state.addApp(other);
     });
     EXPECT_TRUE(std::holds_alternative<SelfRepair::AnotherInstance>(SelfRepair::repairAtLaunch()));
-    EXPECT_TRUE(fs::exists(support() / SelfRepair::runRootName / kRun));
+    EXPECT_TRUE(fs::exists(support() / SelfRepair::runRootName / kHeldRun));
     EXPECT_FALSE(fs::exists(support() / SelfRepair::archiveName));
     EXPECT_EQ(machine().display(1)->mode, kSmaller);
     EXPECT_EQ(defaults().doubleForKey(SelfRepair::relaunchKey), 1.7e9);
@@ -100,27 +98,27 @@ TEST_F(SelfRepairLaunchTest, NothingHeldOnlyRemovesTheRelaunchKey) {
 }
 
 TEST_F(SelfRepairLaunchTest, AModeTheDisplayLacksCostsTenTriesAndTheRecordsAreStillArchived) {
-    heldRun(kRun, {{"width", 1000}, {"height", 700}, {"pixelWidth", 2000}, {"pixelHeight", 1400}});
+    heldRun(kHeldRun, {{"width", 1000}, {"height", 700}, {"pixelWidth", 2000}, {"pixelHeight", 1400}});
     const double before = clock().uptimeSeconds();
     EXPECT_EQ(SelfRepair::runAtLaunch(), (SelfRepair::Result{1, false}));
     EXPECT_NEAR(clock().uptimeSeconds() - before, 3.0, 0.01);
     // Without any display record nothing is tried and nothing waits.
-    stuckSession(kSession, 60, "BuiltInSpeakerDevice", 0);
+    stuckSession(kStuckSession, 60, "BuiltInSpeakerDevice", 0);
     const double second = clock().uptimeSeconds();
     EXPECT_EQ(SelfRepair::runAtLaunch(), (SelfRepair::Result{1, false}));
     EXPECT_EQ(clock().uptimeSeconds(), second);
 }
 
 TEST_F(SelfRepairLaunchTest, AFailedArchiveReportsNoneArchivedAndLeavesTheRecords) {
-    heldRun(kRun);
+    heldRun(kHeldRun);
     write(support() / SelfRepair::archiveName, "a file where the archive belongs");
     EXPECT_EQ(SelfRepair::runAtLaunch(), (SelfRepair::Result{0, true}));
-    EXPECT_TRUE(fs::exists(support() / SelfRepair::runRootName / kRun / "intents.json"));
+    EXPECT_TRUE(fs::exists(support() / SelfRepair::runRootName / kHeldRun / "intents.json"));
 }
 
 TEST_F(SelfRepairLaunchTest, TheNewestRunWithADisplayRecordGivesTheMode) {
     const auto older = heldRun(kOlderRun, {{"width", 1352}, {"height", 878}, {"pixelWidth", 2704}, {"pixelHeight", 1756}});
-    const auto newer = heldRun(kRun);
+    const auto newer = heldRun(kHeldRun);
     fs::last_write_time(older, fs::file_time_type::clock::now() - std::chrono::hours(1));
     const auto broken =
         heldRun("3E5F7A9B-4A62-4D8E-BF0A-2B3C4D5E6F70", {{"width", 0}, {"height", 982}, {"pixelWidth", 1}, {"pixelHeight", 1}});
@@ -158,7 +156,7 @@ TEST_F(SelfRepairLaunchTest, TheDisplayIsFoundByUUIDThenByIdAndLeftAloneWhenAlre
 }
 
 TEST_F(SelfRepairLaunchTest, MutePairsComeFromTheNewestSnapshotAndTheDefaultWithTheUidIsWritten) {
-    const auto session = stuckSession(kSession, 60, "BuiltInSpeakerDevice", 0);
+    const auto session = stuckSession(kStuckSession, 60, "BuiltInSpeakerDevice", 0);
     write(session / "001.json",
           R"({"records":[{"target":{"id":61,"uid":"Headphones"},"original":1},{"target":{"id":62,"uid":"X"},"original":2},)"
           R"({"target":{"id":63},"original":0},{"target":{"id":64,"uid":"USB"},"original":0}]})");
@@ -178,7 +176,7 @@ TEST_F(SelfRepairLaunchTest, MutePairsComeFromTheNewestSnapshotAndTheDefaultWith
         return std::pair(other, speaker);
     });
     fs::remove_all(session);
-    stuckSession(kSession, moved.first, "BuiltInSpeakerDevice", 0);
+    stuckSession(kStuckSession, moved.first, "BuiltInSpeakerDevice", 0);
     ASSERT_EQ(SelfRepair::runAtLaunch(), (SelfRepair::Result{1, false}));
     const auto mac = machine();
     EXPECT_EQ(mac.audio.device(moved.second)->mute, 0u);

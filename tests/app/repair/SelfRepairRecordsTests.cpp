@@ -20,7 +20,6 @@ using Paths = std::vector<fs::path>;
 
 constexpr const char* kRunA = "0B2C4E6A-1D3F-4A5B-8C7D-9E0F1A2B3C4D";
 constexpr const char* kRunB = "1C3D5F7B-2E40-4B6C-9D8E-0F1A2B3C4D5E";
-constexpr const char* kSession = "2D4E6A8C-3F51-4C7D-AE9F-1A2B3C4D5E6F";
 
 class SelfRepairRecordsTest : public RepairFixture {
 protected:
@@ -44,7 +43,7 @@ TEST_F(SelfRepairRecordsTest, TheScanFindsHeldRunsStuckSessionsAndPendingCapCutE
     const auto runA = heldRun(kRunA);
     const auto runB = heldRun(kRunB);
     write(runA.parent_path() / ".effect-lock", "");
-    const auto session = stuckSession(kSession, 60, "BuiltInSpeakerDevice", 0);
+    const auto session = stuckSession(kStuckSession, 60, "BuiltInSpeakerDevice", 0);
     const auto refresh = capCut("3E5F7A9B-4A62-4D8E-BF0A-2B3C4D5E6F70");
     write(refresh.parent_path() / ".lock", "");
 
@@ -97,7 +96,7 @@ TEST_F(SelfRepairRecordsTest, ASessionIsStuckUnlessCompletedOrItsGuardStillRuns)
 TEST_F(SelfRepairRecordsTest, OneArchiveHoldsEveryRecordWholeUnderItsSource) {
     const auto runA = heldRun(kRunA);
     const auto runB = heldRun(kRunB);
-    const auto session = stuckSession(kSession, 60, "BuiltInSpeakerDevice", 0);
+    const auto session = stuckSession(kStuckSession, 60, "BuiltInSpeakerDevice", 0);
     const std::string intents = fileBytes(runA / "intents.json");
 
     const auto archive = SelfRepair::archive({runA, runB, session}, support(), december11());
@@ -107,7 +106,7 @@ TEST_F(SelfRepairRecordsTest, OneArchiveHoldsEveryRecordWholeUnderItsSource) {
         << archive->filename();
     EXPECT_EQ(fileBytes(*archive / SelfRepair::runRootName / kRunA / "intents.json"), intents);
     EXPECT_TRUE(fs::is_directory(*archive / SelfRepair::runRootName / kRunB));
-    EXPECT_TRUE(fs::exists(*archive / SelfRepair::audioGuardName / kSession / "000.json"));
+    EXPECT_TRUE(fs::exists(*archive / SelfRepair::audioGuardName / kStuckSession / "000.json"));
     EXPECT_FALSE(fs::exists(runA));
     EXPECT_FALSE(fs::exists(session));
     for (const auto& made : {archive->parent_path(), *archive, *archive / SelfRepair::runRootName}) {
@@ -119,7 +118,7 @@ TEST_F(SelfRepairRecordsTest, OneArchiveHoldsEveryRecordWholeUnderItsSource) {
 TEST_F(SelfRepairRecordsTest, AFailedMoveKeepsWhatMovedAndLeavesTheRestInPlace) {
     const auto runA = heldRun(kRunA);
     const auto gone = support() / SelfRepair::runRootName / kRunB;
-    const auto session = stuckSession(kSession, 60, "BuiltInSpeakerDevice", 0);
+    const auto session = stuckSession(kStuckSession, 60, "BuiltInSpeakerDevice", 0);
     EXPECT_THROW(SelfRepair::archive({runA, gone, session}, support(), december11()), fs::filesystem_error);
     EXPECT_FALSE(fs::exists(runA));
     EXPECT_TRUE(fs::exists(session));

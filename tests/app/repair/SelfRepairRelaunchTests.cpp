@@ -25,8 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* kRun = "0B2C4E6A-1D3F-4A5B-8C7D-9E0F1A2B3C4D";
-
 std::string fileText(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -94,7 +92,7 @@ protected:
 // held checks; the instance it starts cannot archive it either and keeps it
 // held instead of relaunching again.
 TEST_F(SelfRepairRelaunchTest, AnIdleInstanceRelaunchesOnceAndItsSuccessorNeverAgain) {
-    heldRun(kRun);
+    heldRun(kHeldRun);
     write(support() / SelfRepair::archiveName, "a file where the archive belongs");
     first_.start(QString::fromStdString(testBundle() + "/Contents/MacOS/VantoroMac"), {});
     ASSERT_TRUE(first_.waitForStarted());
@@ -127,7 +125,7 @@ TEST_F(SelfRepairRelaunchTest, AnIdleInstanceRelaunchesOnceAndItsSuccessorNeverA
     std::this_thread::sleep_for(std::chrono::seconds(36));
     EXPECT_EQ(ours(true), successors);
     EXPECT_FALSE(platform::UserDefaults::standard().doubleForKey(SelfRepair::relaunchKey));
-    EXPECT_TRUE(fs::exists(support() / SelfRepair::runRootName / kRun / "intents.json"));
+    EXPECT_TRUE(fs::exists(support() / SelfRepair::runRootName / kHeldRun / "intents.json"));
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -24,11 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Archive = WebsiteDouble::UpdateArchive;
-
-void writeFile(const fs::path& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-}
 
 std::string errorText(const std::function<void()>& body) {
     try {
@@ -71,7 +65,7 @@ TEST(BoundedMacDownloadTest, EachWholePercentIsShownOnceAndAnythingPastTheLimitC
 TEST(UpdateArchiveTest, OnlyTheExactSizeAndHashPass) {
     const fs::path archive = fs::temp_directory_path() / ("update-archive-" + std::to_string(::getpid()));
     const std::string bytes(UpdateArchive::chunkBytes + 17, 'z');  // more than one chunk
-    writeFile(archive, bytes);
+    writeFileBytes(archive, bytes);
     const std::string digest = platform::Sha256::hex(bytes);
     const auto size = static_cast<int64_t>(bytes.size());
     struct Case {

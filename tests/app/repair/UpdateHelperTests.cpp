@@ -12,17 +12,13 @@
 #include "native/App/transport/Transport.h"
 #include "platform/encoding/Sha256.h"
 #include "tests/app/transport/HelperDouble.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/VantoroTest.h"
 
 namespace vantoro::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-void writeFile(const fs::path& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-}
 
 // The bundle's helper (the helper double) staged into a work directory beside an archive and its plan.
 class UpdateHelperTest : public VantoroTest {
@@ -31,7 +27,7 @@ protected:
         VantoroTest::SetUp();
         bundle_ = std::make_unique<HelperDouble>(home() / "Applications" / "Vantoro.app", "0.1.119");
         attempt_ = UpdateStaging::createAttempt();
-        writeFile(attempt_ / "update.zip", archive_);
+        writeFileBytes(attempt_ / "update.zip", archive_);
         plan_ = UpdateInstallPlan{1, "0.1.119", "0.1.120", platform::Sha256::hex(archive_), static_cast<int64_t>(archive_.size())}
                     .write(attempt_);
     }
@@ -60,7 +56,7 @@ TEST_F(UpdateHelperTest, TheVerifyStepSeesOnlyThreeVariablesAndItsStatusDecides)
     EXPECT_EQ(start.at("stdout"), "/dev/null");
     EXPECT_EQ(start.at("plan"), "ok");
 
-    writeFile(home() / "update-helper.verify-status", "1");
+    writeFileBytes(home() / "update-helper.verify-status", "1");
     EXPECT_FALSE(UpdateHelper::verify(helper, plan_));
 }
 

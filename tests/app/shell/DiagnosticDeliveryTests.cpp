@@ -25,6 +25,7 @@
 #include "tests/app/shell/PairedMac.h"
 #include "tests/app/shell/SilentAudio.h"
 #include "tests/app/shell/SteppedClock.h"
+#include "tests/app/shell/ViewerSession.h"
 #include "tests/app/transport/HelperDouble.h"
 #include "tests/support/BuildPaths.h"
 #include "tests/support/FileBytes.h"
@@ -39,8 +40,6 @@ using nlohmann::json;
 using nlohmann::ordered_json;
 using shell::AppDelegate;
 using Reply = WebsiteDouble::DiagnosticReply;
-
-constexpr const char* kSession = "session-ABCDEFGHIJKLMNOPQRSTUV";
 
 RemoteDiagnosticIncident captureReport(int64_t stage, int64_t code) {
     return {platform::Uuid::random().string(),
@@ -251,7 +250,7 @@ TEST_F(DiagnosticDeliveryTest, ANonCanonicalReportIsHeldAndLaterOnesAreDelivered
 TEST_F(DiagnosticDeliveryTest, AnOutageOfTwelveSecondsIsReportedOnce) {
     auto& delegate = startReady();
     const int64_t until = platform::Clock::current().wallMilliseconds() + 60'000;
-    delegate.handle(json{{"event", "start"}, {"session", kSession}, {"offerUntil", until}, {"display", json::object()}});
+    delegate.handle(json{{"event", "start"}, {"session", kViewerSessionID}, {"offerUntil", until}, {"display", json::object()}});
     ASSERT_TRUE(waitUntil([&] { return delegate.state().phase == "connected"; }));
     settle();
     delegate.handle(json{{"event", "transport-security-failure"}});

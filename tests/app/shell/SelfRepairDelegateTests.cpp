@@ -27,8 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kRun = "0B2C4E6A-1D3F-4A5B-8C7D-9E0F1A2B3C4D";
-
 // An idle capture whose stop failure the test holds or clears.
 class NoAccess final : public shell::AccessSwitch {
 public:
@@ -106,7 +104,7 @@ TEST_F(SelfRepairDelegateTest, AStopFailureHeldOnTwoIdleTicksShowsTheRepairAndRe
 // The same held records on every check: a first launch relaunches at tick
 // 15; a relaunched one whose own repair could not archive them never does.
 TEST_F(SelfRepairDelegateTest, RecordsARelaunchCouldNotArchiveStayHeldWithoutAnotherRelaunch) {
-    heldRun(kRun);
+    heldRun(kHeldRun);
     write(support() / SelfRepair::archiveName, "a file where the archive belongs");
     for (const bool relaunched : {false, true}) {
         SCOPED_TRACE(relaunched);
@@ -122,13 +120,13 @@ TEST_F(SelfRepairDelegateTest, RecordsARelaunchCouldNotArchiveStayHeldWithoutAno
             ASSERT_EQ(repair_->relaunches.size(), 1u);
             EXPECT_EQ(repair_->relaunches[0].tick, 15);
         }
-        EXPECT_TRUE(fs::exists(support() / SelfRepair::runRootName / kRun));
+        EXPECT_TRUE(fs::exists(support() / SelfRepair::runRootName / kHeldRun));
         delegate_.reset();
     }
 }
 
 TEST_F(SelfRepairDelegateTest, TheLaunchReportsItsRepairAsStage95) {
-    heldRun(kRun);
+    heldRun(kHeldRun);
     std::vector<RemoteDiagnosticIncident> reports;
     // The delivery stores reports only for a paired Mac; the hook sees them all.
     shell::ShellServices services{capture_, std::make_shared<SilentAudio>(), std::make_shared<NoAccess>(), nullptr, capture_};

@@ -33,6 +33,7 @@
 #include "tests/app/shell/DelegateTasks.h"
 #include "tests/app/shell/PairedMac.h"
 #include "tests/app/shell/SilentAudio.h"
+#include "tests/app/shell/ViewerSession.h"
 #include "tests/app/transport/HelperDouble.h"
 #include "tests/support/BuildPaths.h"
 #include "tests/support/FileBytes.h"
@@ -46,7 +47,6 @@ namespace {
 using nlohmann::json;
 using shell::AppDelegate;
 
-constexpr const char* kSession = "session-ABCDEFGHIJKLMNOPQRSTUV";
 constexpr const char* kFirstRequest = "request-first-0123456789";
 constexpr const char* kResizeRequest = "request-resize-0123456789";
 constexpr const char* kFieldRequest = "request-field-0123456789";
@@ -113,7 +113,7 @@ protected:
         std::vector<json> events;
         for (const auto& input : inputs) {
             events.push_back(
-                json{{"event", "input"}, {"session", kSession}, {"inputDeadlineUptime", kFarDeadline}, {"input", input}});
+                json{{"event", "input"}, {"session", kViewerSessionID}, {"inputDeadlineUptime", kFarDeadline}, {"input", input}});
         }
         return connectWithEvents(display, events);
     }
@@ -122,7 +122,8 @@ protected:
         const int64_t until = platform::Clock::current().wallMilliseconds() + 600'000;
         std::vector<std::string> lines{
             "emit " + json{{"event", "coordinator-ready"}}.dump(),
-            "emit " + json{{"event", "start"}, {"session", kSession}, {"offerUntil", until}, {"display", display}}.dump()};
+            "emit " +
+                json{{"event", "start"}, {"session", kViewerSessionID}, {"offerUntil", until}, {"display", display}}.dump()};
         for (size_t index = 0; index < events.size(); ++index) {
             lines.push_back("await-file " + helper_->marker("input-" + std::to_string(index)).string());
             lines.push_back("emit " + events[index].dump());
@@ -210,7 +211,7 @@ TEST_F(SessionCaptureTest, AStartStreamsTheMainDisplayAndAResizeIsAnsweredByItsO
     const auto preparing = appMessages("display-preparing");
     ASSERT_EQ(preparing.size(), 1u);
     const json ready = messages(3)[0];
-    EXPECT_EQ(ready.at("session"), kSession);
+    EXPECT_EQ(ready.at("session"), kViewerSessionID);
     EXPECT_EQ(ready.at("requestId"), kFirstRequest);
     EXPECT_EQ(ready.at("transitionId"), preparing[0].at("transitionId"));
     EXPECT_EQ(ready.at("virtual"), false);
@@ -268,7 +269,7 @@ TEST_F(SessionCaptureTest, AFocusRequestIsAnsweredEditableOnAFieldAndNotOnAButto
     };
     ASSERT_TRUE(waitUntil([&] { return answers().size() == 2; }));
     for (const auto& answer : answers()) {
-        EXPECT_EQ(answer.at("session"), kSession);
+        EXPECT_EQ(answer.at("session"), kViewerSessionID);
         EXPECT_EQ(answer.at("afterClick"), false);
         EXPECT_EQ(answer.at("editable"), answer.at("requestId") == kFieldRequest) << answer.dump();
     }
@@ -315,7 +316,7 @@ TEST_F(SessionCaptureTest, ALockIsJournalledPrivatelyAndARemoteKeyMakesTheUnlock
 }
 
 TEST_F(SessionCaptureTest, SleepingDisplaysAreJournalledAndToldAndAResumeRepeatsTheScreenState) {
-    const json resumed{{"event", "resumed"}, {"session", kSession}};
+    const json resumed{{"event", "resumed"}, {"session", kViewerSessionID}};
     connectWithEvents(mainDisplay(kFirstRequest, 2), {resumed});
     const auto activity = [&] {
         size_t count = 0;
@@ -367,9 +368,10 @@ TEST_F(SessionCaptureTest, AWindowCycleIsAnsweredWithItsOutcome) {
     sendInput(0);
     ASSERT_TRUE(waitUntil([&] { return !appMessages("window-cycle-result").empty(); }));
     const json result = appMessages("window-cycle-result")[0];
-    EXPECT_EQ(
-        result,
-        (json{{"type", "window-cycle-result"}, {"session", kSession}, {"requestId", kCycleRequest}, {"status", "changed"}}));
+    EXPECT_EQ(result, (json{{"type", "window-cycle-result"},
+                            {"session", kViewerSessionID},
+                            {"requestId", kCycleRequest},
+                            {"status", "changed"}}));
     EXPECT_TRUE(mac.window(mail).fullscreen) << "the window was cycled onto the whole screen";
 }
 
@@ -529,10 +531,11 @@ TEST_F(SessionCaptureTest, APreviewStartFailingAtReadinessLeavesItsPrimaryFailur
     });
     const int64_t until = platform::Clock::current().wallMilliseconds() + 600'000;
     helper_->script(
-        {"emit " + json{{"event", "coordinator-ready"}}.dump(),
-         "emit " +
-             json{{"event", "start"}, {"session", kSession}, {"offerUntil", until}, {"display", mainDisplay(kFirstRequest, 2)}}
-                 .dump()},
+        {"emit " + json{{"event", "coordinator-ready"}}.dump(), "emit " + json{{"event", "start"},
+                                                                               {"session", kViewerSessionID},
+                                                                               {"offerUntil", until},
+                                                                               {"display", mainDisplay(kFirstRequest, 2)}}
+                                                                              .dump()},
         1);
     launch().enable();
     const auto root = platform::Directories::applicationSupport() / DiagnosticFailureFile::rootName;

@@ -3,7 +3,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -27,6 +26,7 @@
 #include "tests/app/shell/IdleCapture.h"
 #include "tests/app/shell/PairedMac.h"
 #include "tests/app/shell/SilentAudio.h"
+#include "tests/app/shell/UpdateVersions.h"
 #include "tests/app/transport/HelperDouble.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/JsonLines.h"
@@ -39,9 +39,6 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 using shell::AppDelegate;
-
-constexpr const char* kInstalled = "0.1.119";
-constexpr const char* kOffered = "0.1.120";
 
 // Answers every alert with its first button unless told otherwise, and keeps what it was shown.
 class AnsweringAlerts final : public shell::AlertPresenter {
@@ -60,11 +57,6 @@ public:
     std::vector<std::string> opened;
 };
 
-void writeFile(const fs::path& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-}
-
 // A Mac paired with the website double and installed in the test home's
 // Applications, whose bundle's helper is the helper double: the update
 // helper is a real copy of it, run as a real child.
@@ -74,7 +66,7 @@ protected:
         WebsiteTest::SetUp();
         KeyringSession::shared();
         IdentityStore::remove();
-        helper_ = std::make_unique<HelperDouble>(home() / "Applications" / "Vantoro.app", kInstalled);
+        helper_ = std::make_unique<HelperDouble>(home() / "Applications" / "Vantoro.app", kInstalledVersion);
         setEnvironment("VANTORO_MAIN_BUNDLE", helper_->bundle().string());
         pairing_ = pairMacWithAccessOff(simulatedMac(), site());
         auto defaults = platform::UserDefaults::standard();
@@ -121,7 +113,7 @@ protected:
         const json policy{{"product", "vantoro-mac"},
                           {"origin", site().origin()},
                           {"minimumVersion", minimum},
-                          {"latestVersion", kOffered},
+                          {"latestVersion", kOfferedVersion},
                           {"available", true},
                           {"bytes", archive.size()},
                           {"sha256", digest.value_or(platform::Sha256::hex(archive))}};
@@ -224,8 +216,8 @@ TEST_F(UpdateFlowTest, UpdateNowWithAccessOnVerifiesHandsOverAndQuits) {
     EXPECT_EQ(install.at("arguments"), json::array({"--install-update", (work[0] / "plan.json").string()}));
     const json plan = json::parse(fileBytes(work[0] / "plan.json"));
     EXPECT_EQ(plan, (json{{"parentPID", ::getpid()},
-                          {"oldVersion", kInstalled},
-                          {"newVersion", kOffered},
+                          {"oldVersion", kInstalledVersion},
+                          {"newVersion", kOfferedVersion},
                           {"sha256", platform::Sha256::hex(archive)},
                           {"bytes", fs::file_size(work[0] / "update.zip")}}));
     EXPECT_EQ(fs::status(work[0] / "plan.json").permissions(), fs::perms::owner_read | fs::perms::owner_write);
@@ -241,7 +233,7 @@ TEST_F(UpdateFlowTest, UpdateNowWithAccessOnVerifiesHandsOverAndQuits) {
 }
 
 TEST_F(UpdateFlowTest, ABundleOutsideApplicationsIsRefusedBeforeAnythingChanges) {
-    HelperDouble elsewhere(home() / "Downloads" / "Vantoro.app", kInstalled);
+    HelperDouble elsewhere(home() / "Downloads" / "Vantoro.app", kInstalledVersion);
     setEnvironment("VANTORO_MAIN_BUNDLE", elsewhere.bundle().string());
     const std::string archive(1000, 'a');
     offer(archive);
@@ -265,7 +257,7 @@ TEST_F(UpdateFlowTest, ARejectedVerificationWritesNothingAndKeepsAccessOn) {
     const std::string archive(5000, 'r');
     offer(archive);
     site().offerUpdateArchive({archive});
-    writeFile(home() / "update-helper.verify-status", "1");
+    writeFileBytes(home() / "update-helper.verify-status", "1");
     auto& delegate = launchWithAccessOn();
     runTask(delegate.refreshUpdates(false));
     runUpdateNow();
@@ -336,7 +328,7 @@ TEST_F(UpdateFlowTest, TheCheckSetsTheTextsAndOnlyTheOwnersCheckPrompts) {
     EXPECT_EQ(site().updateDownloadsBegun(), 0);
 
     // A required update says so, in the prompt and in the window.
-    offer(archive, std::nullopt, kOffered);
+    offer(archive, std::nullopt, kOfferedVersion);
     runTask(delegate.refreshUpdates(true));
     ASSERT_EQ(alerts_->shown.size(), 2u);
     EXPECT_EQ(alerts_->shown[1].message, "Update Vantoro to continue");
@@ -370,7 +362,7 @@ TEST_F(UpdateFlowTest, ThePolicyDecidesTheStatusLineTheButtonAndTheBanner) {
     };
     const Case cases[] = {
         {"nothing offered", false, std::nullopt, "No verified update is available yet.", "Check for updates", false},
-        {"the installed version", true, kInstalled, "Vantoro is up to date.", "Check for updates", false},
+        {"the installed version", true, kInstalledVersion, "Vantoro is up to date.", "Check for updates", false},
         {"an older version", true, "0.1.9", "Vantoro is up to date.", "Check for updates", false},
         {"a newer version", true, "0.10.0", "Update available · 0.10.0. Your pairing is kept.", "Update Vantoro…", true},
     };
@@ -388,7 +380,7 @@ TEST_F(UpdateFlowTest, ThePolicyDecidesTheStatusLineTheButtonAndTheBanner) {
 TEST_F(UpdateFlowTest, UpdateNowWithoutAPairingOpensTheTypedWebsitesDownloadPage) {
     IdentityStore::remove();
     auto& delegate = launch();
-    MacUpdatePolicy policy{"vantoro-mac", site().origin(), "0.0.0", kOffered, true, 10, std::string(64, 'a')};
+    MacUpdatePolicy policy{"vantoro-mac", site().origin(), "0.0.0", kOfferedVersion, true, 10, std::string(64, 'a')};
     delegate.applyUpdatePolicy(policy);
     const_cast<QLineEdit&>(delegate.endpoint()).setText("https://example.test");
     runUpdateNow();

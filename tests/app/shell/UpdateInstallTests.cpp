@@ -20,6 +20,7 @@
 #include "platform/files/UserDefaults.h"
 #include "tests/app/pairing/WebsiteTest.h"
 #include "tests/app/shell/PairedMac.h"
+#include "tests/app/shell/UpdateVersions.h"
 #include "tests/app/transport/HelperDouble.h"
 #include "tests/support/BuildPaths.h"
 #include "tests/support/FileBytes.h"
@@ -35,8 +36,6 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-constexpr const char* kInstalled = "0.1.119";
-constexpr const char* kOffered = "0.1.120";
 const std::vector<std::string> kReadyHelper{"emit " + std::string(R"({"event":"coordinator-ready"})")};
 
 ino_t inodeOf(const fs::path& path) {
@@ -54,7 +53,7 @@ protected:
         WebsiteTest::SetUp();
         KeyringSession::shared();
         IdentityStore::remove();
-        installed_ = std::make_unique<HelperDouble>(home() / "Applications" / "Vantoro.app", kInstalled);
+        installed_ = std::make_unique<HelperDouble>(home() / "Applications" / "Vantoro.app", kInstalledVersion);
         installed_->script(kReadyHelper);
         pairing_ = pairMacWithAccessOff(simulatedMac(), site());
         auto defaults = platform::UserDefaults::standard();
@@ -80,7 +79,7 @@ protected:
     // double, and a VantoroMac that is the program this build made.
     std::string releaseArchive() {
         const fs::path release = home() / "release";
-        HelperDouble next(release / "Vantoro.app", kOffered);
+        HelperDouble next(release / "Vantoro.app", kOfferedVersion);
         next.script(kReadyHelper);
         const fs::path program = next.bundle() / "Contents/MacOS/VantoroMac";
         fs::create_directories(program.parent_path());
@@ -94,9 +93,12 @@ protected:
     }
 
     void offer(const std::string& archive) {
-        const json policy{{"product", "vantoro-mac"},       {"origin", site().origin()},
-                          {"minimumVersion", "0.0.0"},      {"latestVersion", kOffered},
-                          {"available", true},              {"bytes", archive.size()},
+        const json policy{{"product", "vantoro-mac"},
+                          {"origin", site().origin()},
+                          {"minimumVersion", "0.0.0"},
+                          {"latestVersion", kOfferedVersion},
+                          {"available", true},
+                          {"bytes", archive.size()},
                           {"sha256", platform::Sha256::hex(archive)}};
         site().script("/api/update-policy", {200, policy.dump()});
         site().offerUpdateArchive({archive});
@@ -153,7 +155,7 @@ TEST_F(UpdateInstallTest, TheInstalledReleaseStartsInPlaceOfTheOldOneAndResumesA
         << updateHelperLog().size();
     const fs::path bundle = installed_->bundle();
     EXPECT_NE(inodeOf(bundle), oldBundle) << "the release is a new directory, not the old one rewritten";
-    EXPECT_NE(fileBytes(bundle / "Contents/Info.plist").find(kOffered), std::string::npos);
+    EXPECT_NE(fileBytes(bundle / "Contents/Info.plist").find(kOfferedVersion), std::string::npos);
 
     // The new program is the one that finds the handover: it turns access
     // back on by itself, which starts the new bundle's helper (the old

@@ -17,6 +17,7 @@
 #include "tests/app/shell/IdleCapture.h"
 #include "tests/app/shell/PairedMac.h"
 #include "tests/app/shell/SilentAudio.h"
+#include "tests/app/shell/ViewerSession.h"
 #include "tests/app/transport/HelperDouble.h"
 #include "tests/support/KeyringSession.h"
 #include "tests/support/WaitUntil.h"
@@ -26,8 +27,6 @@ namespace {
 
 using nlohmann::json;
 namespace Design = shell::VantoroDesign;
-
-constexpr const char* kSession = "session-ABCDEFGHIJKLMNOPQRSTUV";
 
 // A capture whose every step succeeds at once, so a session reaches "connected".
 // The window of a Mac paired with the website double, whose helper is the
@@ -142,7 +141,8 @@ TEST_F(WindowPhaseTest, TheWindowAndStatusItemFollowEachPhase) {
          [&] {
              delegate.handle(json{{"event", "coordinator-ready"}});
              const int64_t until = platform::Clock::current().wallMilliseconds() + 60'000;
-             delegate.handle(json{{"event", "start"}, {"session", kSession}, {"offerUntil", until}, {"display", json::object()}});
+             delegate.handle(
+                 json{{"event", "start"}, {"session", kViewerSessionID}, {"offerUntil", until}, {"display", json::object()}});
              ASSERT_TRUE(waitUntil([&] { return delegate.state().phase == "connected"; }));
          },
          {"Connected · Remote control active", green, "Access enabled", false, true, on + "Connected · Remote control active",
@@ -192,7 +192,7 @@ TEST_F(WindowPhaseTest, ASavedRouteRestartsTheListenerOnceWithItAndAConnectedPho
 
     // With a phone connected the sheet says so, Done is disabled and nothing is stored.
     const int64_t until = platform::Clock::current().wallMilliseconds() + 60'000;
-    delegate.handle(json{{"event", "start"}, {"session", kSession}, {"offerUntil", until}, {"display", json::object()}});
+    delegate.handle(json{{"event", "start"}, {"session", kViewerSessionID}, {"offerUntil", until}, {"display", json::object()}});
     ASSERT_TRUE(waitUntil([&] { return delegate.state().phase == "connected"; }));
     auto& blocked = openSheet();
     auto* note = blocked.findChild<QLabel*>("sessionNote");

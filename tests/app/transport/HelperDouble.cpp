@@ -1,5 +1,6 @@
 #include "tests/app/transport/HelperDouble.h"
 #include "tests/support/BuildPaths.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/JsonLines.h"
 
 #include <fstream>
@@ -9,11 +10,6 @@ namespace vantoro::testing {
 namespace {
 
 const std::filesystem::path kDouble = std::filesystem::path(testBinaryDir()) / "tests/doubles/mac-transport-double";
-
-void writeFile(const std::filesystem::path& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-}
 
 }  // namespace
 
@@ -25,7 +21,7 @@ HelperDouble::HelperDouble(std::filesystem::path bundle, std::optional<std::stri
         "<key>CFBundleIdentifier</key><string>com.vantoro.mac</string>\n";
     if (shortVersion) plist += "<key>CFBundleShortVersionString</key><string>" + *shortVersion + "</string>\n";
     plist += "</dict>\n</plist>\n";
-    writeFile(bundle_ / "Contents/Info.plist", plist);
+    writeFileBytes(bundle_ / "Contents/Info.plist", plist);
     // A link: the double finds its files by the path it was started with.
     std::filesystem::create_symlink(kDouble, helper());
 }
@@ -37,12 +33,12 @@ void HelperDouble::script(const std::vector<std::string>& lines, int launch) con
     for (const auto& line : lines) text += line + "\n";
     auto path = helper();
     path += launch > 0 ? ".script." + std::to_string(launch) : std::string(".script");
-    writeFile(path, text);
+    writeFileBytes(path, text);
 }
 
 std::filesystem::path HelperDouble::marker(const std::string& name) const { return bundle_ / ("marker-" + name); }
 
-void HelperDouble::touch(const std::string& name) const { writeFile(marker(name), ""); }
+void HelperDouble::touch(const std::string& name) const { writeFileBytes(marker(name), ""); }
 
 std::vector<nlohmann::json> HelperDouble::log() const {
     auto path = helper();

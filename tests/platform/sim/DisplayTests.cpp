@@ -12,6 +12,7 @@
 #include "platform/sim/MissionControlTree.h"
 #include "platform/machine/SimError.h"
 #include "platform/sim/SimulatedMac.h"
+#include "tests/platform/sim/BuiltInDisplay.h"
 #include "tests/support/SimTool.h"
 #include "tests/support/VantoroTest.h"
 
@@ -23,11 +24,10 @@ using vantoro::platform::DisplayError;
 using vantoro::platform::DisplayMode;
 using vantoro::platform::Rect;
 namespace Displays = vantoro::platform::DisplayServices;
+using vantoro::testing::kBuiltIn;
 using vantoro::testing::runSimTool;
 
 namespace {
-
-constexpr uint32_t kBuiltIn = 1;
 
 class DisplayTest : public vantoro::testing::VantoroTest {
 protected:

@@ -6,15 +6,15 @@
 #include "platform/mac/OwnWindow.h"
 #include "platform/mac/WindowServer.h"
 #include "platform/sim/SimulatedMac.h"
+#include "tests/platform/sim/BuiltInDisplay.h"
 #include "tests/support/VantoroTest.h"
 
 using namespace vantoro::sim;
 namespace OwnWindow = vantoro::platform::OwnWindow;
 using vantoro::platform::Rect;
+using vantoro::testing::kBuiltIn;
 
 namespace {
-
-constexpr uint32_t kBuiltIn = 1;
 
 class ProcessWindowTest : public vantoro::testing::VantoroTest {
 protected:

@@ -22,7 +22,7 @@ using Case = NativeSpaceFailure::Case;
 
 namespace {
 
-NativeSpaceCensusEntry entry(uint32_t id, std::vector<uint64_t> spaces, std::optional<bool> onscreen, int32_t pid = 7) {
+NativeSpaceCensusEntry censusEntry(uint32_t id, std::vector<uint64_t> spaces, std::optional<bool> onscreen, int32_t pid = 7) {
     return NativeSpaceCensusEntry{id, pid, std::move(spaces), onscreen};
 }
 
@@ -50,19 +50,24 @@ TEST(NativeSpaceCensusTest, CachedHiddenRequiresEveryCandidateRemembered) {
     const std::set<uint64_t> ordinary{1, 2};
     const uint64_t epoch = 99;
     const NativeSpaceHiddenWindows cache{{Window{10, 7, epoch}, {1}}, {Window{11, 7, epoch}, {2}}};
-    EXPECT_EQ(NativeSpaceCensus::cachedHiddenRequired({entry(10, {1}, false), entry(11, {2}, false)}, epoch, ordinary, cache),
+    EXPECT_EQ(NativeSpaceCensus::cachedHiddenRequired({censusEntry(10, {1}, false), censusEntry(11, {2}, false)}, epoch, ordinary,
+                                                      cache),
               (std::set<Window>{{10, 7, epoch}, {11, 7, epoch}}));
-    EXPECT_FALSE(NativeSpaceCensus::cachedHiddenRequired({entry(10, {1}, false), entry(11, {2}, true)}, epoch, ordinary, cache))
+    EXPECT_FALSE(NativeSpaceCensus::cachedHiddenRequired({censusEntry(10, {1}, false), censusEntry(11, {2}, true)}, epoch,
+                                                         ordinary, cache))
         << "one candidate on screen";
-    EXPECT_FALSE(NativeSpaceCensus::cachedHiddenRequired({entry(10, {2}, false)}, epoch, ordinary, cache)) << "another Space";
-    EXPECT_FALSE(NativeSpaceCensus::cachedHiddenRequired({entry(10, {1}, false)}, epoch + 1, ordinary, cache)) << "another process";
-    EXPECT_FALSE(NativeSpaceCensus::cachedHiddenRequired({entry(10, {1}, false)}, 0, ordinary, cache));
+    EXPECT_FALSE(NativeSpaceCensus::cachedHiddenRequired({censusEntry(10, {2}, false)}, epoch, ordinary, cache))
+        << "another Space";
+    EXPECT_FALSE(NativeSpaceCensus::cachedHiddenRequired({censusEntry(10, {1}, false)}, epoch + 1, ordinary, cache))
+        << "another process";
+    EXPECT_FALSE(NativeSpaceCensus::cachedHiddenRequired({censusEntry(10, {1}, false)}, 0, ordinary, cache));
     EXPECT_FALSE(NativeSpaceCensus::cachedHiddenRequired({}, epoch, ordinary, cache));
-    EXPECT_FALSE(NativeSpaceCensus::cachedHiddenRequired({entry(10, {1}, false), entry(10, {1}, false)}, epoch, ordinary, cache));
+    EXPECT_FALSE(NativeSpaceCensus::cachedHiddenRequired({censusEntry(10, {1}, false), censusEntry(10, {1}, false)}, epoch,
+                                                         ordinary, cache));
     std::vector<NativeSpaceCensusEntry> many;
     NativeSpaceHiddenWindows large;
     for (uint32_t id = 1; id <= 49; ++id) {
-        many.push_back(entry(id, {1}, false));
+        many.push_back(censusEntry(id, {1}, false));
         large[Window{id, 7, epoch}] = {1};
     }
     EXPECT_FALSE(NativeSpaceCensus::cachedHiddenRequired(many, epoch, ordinary, large)) << "49 candidates";
@@ -79,10 +84,10 @@ TEST(NativeSpaceCensusTest, ActionableWindowsAreBoundAndOnOneDesktop) {
 }
 
 TEST(NativeSpaceCensusTest, ReceiptRecordsKeepTheirFieldOrderAndLeaveOutWhatIsAbsent) {
-    EXPECT_EQ(platform::JsonWriter::write(entry(5, {}, std::nullopt).toJson()), R"({"id":5,"pid":7,"spaces":[]})");
+    EXPECT_EQ(platform::JsonWriter::write(censusEntry(5, {}, std::nullopt).toJson()), R"({"id":5,"pid":7,"spaces":[]})");
     EXPECT_EQ(platform::JsonWriter::write(NativeSpaceIdentityReport{1, 5, std::nullopt, std::nullopt, {{1}}, {{2}}, 1}.toJson()),
               R"({"format":1,"stage":5,"expected":[1],"observed":[2],"observedCount":1})");
-    const NativeSpaceCensusFailure failure{1, 7, {entry(5, {3}, true)}, {{5, -2}}};
+    const NativeSpaceCensusFailure failure{1, 7, {censusEntry(5, {3}, true)}, {{5, -2}}};
     EXPECT_EQ(NativeSpaceCensusFailure::fromJson(json::parse(platform::JsonWriter::write(failure.toJson()))), failure);
     const auto decoded = NativeSpaceIdentityReport::fromJson(json{{"stage", 2}, {"format", 1}, {"pid", 4}, {"extra", true}});
     EXPECT_EQ(decoded, (NativeSpaceIdentityReport{1, 2, std::nullopt, 4, std::nullopt, std::nullopt, std::nullopt}));

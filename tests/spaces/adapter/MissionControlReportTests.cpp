@@ -33,7 +33,7 @@ protected:
     NativeSpaceAdapter adapter{NativeSpacePolicy::disabled, std::nullopt};
 };
 
-Node node(int64_t depth, int64_t identifier, int64_t role, int32_t identifierError = 0) {
+Node numericNode(int64_t depth, int64_t identifier, int64_t role, int32_t identifierError = 0) {
     Node n;
     n.depth = depth;
     n.identifier = identifier;
@@ -49,13 +49,21 @@ TEST_F(MissionControlReportTest, TheShownOverviewAsNumbersDownToTheSpaceButtons)
     nodeAnswer("mc.spaces.add/1", "AXChildren", 0, json::array({json{{"node", "mc.display/1"}}}));
     nodeAnswer(space(0), "AXChildren", 0, json::array({json{{"node", "mc"}}}));
 
-    Node display = node(1, 2, 1);
+    Node display = numericNode(1, 2, 1);
     display.displayType = 1;
     display.displayError = 0;
     display.displayID = 1;
-    const Node spaceButton = node(4, 0, 2, kNoValue);
-    const std::vector<Node> expected{node(0, 0, 3, kNoValue), node(0, 1, 1), display, node(2, 3, 1), node(3, 5, 3),
-                                     spaceButton, spaceButton, spaceButton, spaceButton, node(3, 4, 2)};
+    const Node spaceButton = numericNode(4, 0, 2, kNoValue);
+    const std::vector<Node> expected{numericNode(0, 0, 3, kNoValue),
+                                     numericNode(0, 1, 1),
+                                     display,
+                                     numericNode(2, 3, 1),
+                                     numericNode(3, 5, 3),
+                                     spaceButton,
+                                     spaceButton,
+                                     spaceButton,
+                                     spaceButton,
+                                     numericNode(3, 4, 2)};
     MissionControlNumericReport shown;
     shown.dockCount = 1;
     shown.nodes = expected;
@@ -68,7 +76,7 @@ TEST_F(MissionControlReportTest, TheShownOverviewAsNumbersDownToTheSpaceButtons)
     overview([](sim::MissionControl& mc) { mc.shown = false; });
     MissionControlNumericReport closed;
     closed.dockCount = 1;
-    closed.nodes = {node(0, 0, 3, kNoValue)};
+    closed.nodes = {numericNode(0, 0, 3, kNoValue)};
     EXPECT_EQ(report(), closed);
 }
 

@@ -14,8 +14,6 @@ using Navigation = NativeFullscreenCleanupNavigation;
 
 namespace {
 
-constexpr uint64_t kVanished = 987654;
-
 class CleanupNavigationTest : public MirroredFullscreenTest {
 protected:
     Navigation navigation() { return Source::captureCleanupNavigation(s.source(), kPhysical, surface); }

@@ -13,8 +13,6 @@ constexpr auto kNone = Source::SourceReturn::none;
 
 namespace {
 
-constexpr uint64_t kVanished = 987654;
-
 class CleanupObservationTest : public MirroredFullscreenTest {
 protected:
     Navigation returning() const { return Navigation{s.space, s.player, s.birth, true}; }

@@ -19,7 +19,7 @@ using namespace vantoro::testing;
 
 namespace {
 
-using Phase = NativeFullscreenPreservationPhase;
+using PreservationPhase = NativeFullscreenPreservationPhase;
 using RecordPhase = FullscreenNavigationRecord::Phase;
 using Nav = FullscreenNavigationJournal;
 
@@ -41,7 +41,7 @@ protected:
             [generation] {
                 return Authority{generation, 7, true};
             },
-            [this](Phase phase) { phases.push_back(phase); });
+            [this](PreservationPhase phase) { phases.push_back(phase); });
         return runTask(std::move(preserving));
     }
     std::vector<FullscreenNavigationRecord> records() const { return Nav(run, Nav::kNavigationFile).ledger().records; }
@@ -49,7 +49,7 @@ protected:
 
     std::filesystem::path run;
     std::unique_ptr<NativeSpacesSession> session;
-    std::vector<Phase> phases;
+    std::vector<PreservationPhase> phases;
 };
 
 TEST_F(FullscreenPreservationTest, ASourceAlreadyCurrentIsRecordedConfirmedWithoutAPressAndARepeatWritesNothing) {
@@ -61,14 +61,16 @@ TEST_F(FullscreenPreservationTest, ASourceAlreadyCurrentIsRecordedConfirmedWitho
     EXPECT_EQ(written[0].display, surface);
     EXPECT_EQ(token, (NativeFullscreenNavigationToken{s.source(), written[0].id, 7, 0, kPhysical, surface, surface, 1}));
     EXPECT_TRUE(presses().empty());
-    EXPECT_EQ(phases, (std::vector{Phase::entry, Phase::routeRead, Phase::routeAdmission, Phase::journalOpen, Phase::sourceRead,
-                                   Phase::sourceSnapshot, Phase::journalArm, Phase::completed}));
+    EXPECT_EQ(phases,
+              (std::vector{PreservationPhase::entry, PreservationPhase::routeRead, PreservationPhase::routeAdmission,
+                           PreservationPhase::journalOpen, PreservationPhase::sourceRead, PreservationPhase::sourceSnapshot,
+                           PreservationPhase::journalArm, PreservationPhase::completed}));
     EXPECT_FALSE(session->awaitingReview());
 
     const std::string bytes = readAll(run / Nav::kNavigationFile);
     EXPECT_EQ(preserve(), token) << "the same generation and ordinal give the same record";
     EXPECT_EQ(readAll(run / Nav::kNavigationFile), bytes);
-    EXPECT_EQ(phases.back(), Phase::sourceSnapshot) << "a repeat reports no completion";
+    EXPECT_EQ(phases.back(), PreservationPhase::sourceSnapshot) << "a repeat reports no completion";
 }
 
 TEST_F(FullscreenPreservationTest, AnotherDesktopOnThePairIsLeftByAJournaledPressAndProven) {
@@ -82,8 +84,8 @@ TEST_F(FullscreenPreservationTest, AnotherDesktopOnThePairIsLeftByAJournaledPres
     EXPECT_EQ(written[1].phase, RecordPhase::confirmed);
     EXPECT_EQ(written[1].adaptationOrdinal, 1);
     EXPECT_EQ(token.id, written[1].id);
-    EXPECT_EQ(phases.back(), Phase::completed);
-    EXPECT_NE(std::find(phases.begin(), phases.end(), Phase::journalArm), phases.end());
+    EXPECT_EQ(phases.back(), PreservationPhase::completed);
+    EXPECT_NE(std::find(phases.begin(), phases.end(), PreservationPhase::journalArm), phases.end());
 }
 
 TEST_F(FullscreenPreservationTest, APressThatLandsElsewhereLeavesTheRecordUnknownAndHoldsTheRun) {

@@ -12,11 +12,13 @@
 #include "native/SpacesRuntime/fullscreen/NativeFullscreenSourceFailure.h"
 #include "native/SpacesRuntime/fullscreen/NativeTransientFullscreenOwner.h"
 #include "native/SpacesRuntime/fullscreen/RetainedNavigationIdentity.h"
+#include "tests/spaces/fullscreen/FullscreenSourceFailureOf.h"
 
 using namespace vantoro;
 using Failure = NativeFullscreenSourceFailure;
 using Owner = NativeTransientFullscreenOwner;
 using CGRow = RetainedNavigationIdentity::CGRow;
+using vantoro::testing::failureOf;
 
 namespace {
 
@@ -24,15 +26,6 @@ constexpr uint64_t kSpace = 50;
 constexpr uint64_t kDesktop = 3;
 const Window kSource{7, 400, 9000};
 const NativeFullscreenSource kFullscreen{kSource, kSpace};
-
-std::optional<Failure::Case> failureOf(const std::function<void()>& body) {
-    try {
-        body();
-    } catch (const Failure& failure) {
-        return failure.value();
-    }
-    return std::nullopt;
-}
 
 TEST(FullscreenSourceRecordsTest, ObservationsCompareEveryFieldExactly) {
     const NativeFullscreenObservation base{kFullscreen, Rect{0, 0, 1512, 982}, Rect{0, 0, 1512, 982}, true, false};

@@ -10,6 +10,7 @@
 #include "native/SpacesRuntime/fullscreen/NativeFullscreenCaptureSource.h"
 #include "native/SpacesRuntime/fullscreen/NativeFullscreenResolverDiagnostic.h"
 #include "native/SpacesRuntime/fullscreen/NativeFullscreenSourceFailure.h"
+#include "tests/spaces/fullscreen/FullscreenSourceFailureOf.h"
 #include "tests/support/SimScenario.h"
 #include "tests/support/VantoroTest.h"
 
@@ -110,16 +111,6 @@ protected:
 
     FullscreenSourceScenario s;
 };
-
-// The failure `body` throws; a test fails when it throws nothing.
-inline std::optional<NativeFullscreenSourceFailure::Case> failureOf(const std::function<void()>& body) {
-    try {
-        body();
-    } catch (const NativeFullscreenSourceFailure& failure) {
-        return failure.value();
-    }
-    return std::nullopt;
-}
 
 inline constexpr auto unavailable = NativeFullscreenSourceFailure::Case::unavailable;
 inline constexpr auto changed = NativeFullscreenSourceFailure::Case::changed;

@@ -14,6 +14,8 @@ namespace vantoro::testing {
 class MirroredFullscreenTest : public FullscreenSourceTest {
 protected:
     static constexpr uint32_t kPhysical = 1;
+    // A Space the machine does not have: the source's once it has gone.
+    static constexpr uint64_t kVanished = 987654;
 
     void SetUp() override {
         FullscreenSourceTest::SetUp();

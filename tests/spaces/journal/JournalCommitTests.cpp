@@ -10,6 +10,7 @@
 #include "platform/encoding/JsonWriter.h"
 #include "tests/spaces/ChildJournalError.h"
 #include "tests/spaces/SpacesFixtures.h"
+#include "tests/spaces/journal/JournalFixtures.h"
 
 using namespace vantoro;
 using namespace vantoro::testing;
@@ -18,9 +19,6 @@ namespace {
 
 using JournalCommitTest = RunDirectoryTest;
 
-const Authority kAuthority{7, 3, true};
-const Rect kOriginal{100, 100, 800, 600};
-const Rect kTile{0, 0, 960, 1080};
 constexpr const char* kStoredIntent = "0D6A1B60-AB20-4C8D-8E31-2A8C74B5D7E9";
 
 // A new create intent: the plainest commit of a fresh journal.

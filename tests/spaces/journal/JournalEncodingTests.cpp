@@ -6,6 +6,7 @@
 #include "native/SpacesRuntime/retirements/RunRetirementReceipts.h"
 #include "platform/encoding/JsonWriter.h"
 #include "tests/spaces/SpacesFixtures.h"
+#include "tests/spaces/journal/JournalFixtures.h"
 
 using namespace vantoro;
 using namespace vantoro::testing;
@@ -14,10 +15,6 @@ namespace {
 
 using Case = JournalError::Case;
 using JournalEncodingTest = RunDirectoryTest;
-
-const Authority kAuthority{7, 3, true};
-const Rect kOriginal{100, 100, 800, 600};
-const Rect kTile{0, 0, 960, 1080};
 
 // A run of real operations, refusals among them (one that fails after it
 // began changing its intent): after each, the file holds the whole ledger as

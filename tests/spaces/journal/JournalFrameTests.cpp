@@ -7,6 +7,7 @@
 #include "native/SpacesRuntime/retirements/RunRetirementReceipts.h"
 #include "native/SpacesRuntime/reviews/RunReviewReceipts.h"
 #include "tests/spaces/SpacesFixtures.h"
+#include "tests/spaces/journal/JournalFixtures.h"
 #include "native/SpacesRuntime/runs/RunHolds.h"
 
 using namespace vantoro;
@@ -16,9 +17,6 @@ namespace {
 
 using Case = JournalError::Case;
 
-const Authority kAuthority{7, 3, true};
-const Rect kOriginal{100, 100, 800, 600};
-const Rect kTile{0, 0, 960, 1080};
 const Rect kAccepted{40, 30, 800, 600};
 
 // Confirms a move of window 41 from desktop 10 to 11 with its frames

@@ -5,6 +5,7 @@
 #include "native/SpacesRuntime/retirements/RunRetirementReceipts.h"
 #include "native/SpacesRuntime/reviews/RunReviewReceipts.h"
 #include "tests/spaces/SpacesFixtures.h"
+#include "tests/spaces/journal/JournalFixtures.h"
 #include "native/SpacesRuntime/runs/RunHolds.h"
 
 using namespace vantoro;
@@ -15,7 +16,6 @@ namespace {
 using Case = JournalError::Case;
 using Stage = MoveDispatchTelemetry::Stage;
 
-const Authority kAuthority{7, 3, true};
 const Rect kFrame{100, 100, 800, 600};
 
 BridgeMoveResult returnedResult() {

@@ -6,6 +6,7 @@
 
 #include "native/SpacesRuntime/Journal.h"
 #include "tests/spaces/SpacesFixtures.h"
+#include "tests/spaces/journal/JournalFixtures.h"
 #include "native/SpacesRuntime/retirements/RunRetirementReceipts.h"
 
 using namespace vantoro;
@@ -97,7 +98,6 @@ private:
 };
 
 const Window kMoved = window(41);
-const Authority kAuthority{7, 3, true};
 Snapshot movedHome() { return movedTo(twoDisplays(), kMoved, 11); }
 
 Ids prepared(DurableJournal& journal) {
@@ -152,9 +152,6 @@ TEST_F(JournalPhaseTableTest, MoveIntents) {
     check(states, rows);
 }
 
-const Rect kOriginal{100, 100, 800, 600};
-const Rect kTile{0, 0, 960, 1080};
-
 Ids framePrepared(DurableJournal& journal) { return Ids{{}, journal.prepareFrame(window(42), 11, kOriginal, kTile), {}}; }
 const StateSetup frameUnknown = then(framePrepared,
                                     [](auto& journal, auto& ids) { journal.markFrameUnknown(ids.frame); });
@@ -190,11 +187,11 @@ Ids begun(DurableJournal& journal) {
     return Ids{{}, {}, ownedBinding().id};
 }
 const StateSetup armed = then(begun, [](auto& journal, auto& ids) { journal.armOwnedDisplay(ids.display); });
-const StateSetup observed = then(armed,
+const StateSetup displayObserved = then(armed,
                                     [](auto& journal, auto& ids) { journal.observeOwnedDisplay(ids.display, 9, kSurfaceUUID, preimage(1, 9)); });
 const StateSetup displayCancelled = then(begun,
                                     [](auto& journal, auto& ids) { journal.cancelUnarmedOwnedDisplay(ids.display); });
-const StateSetup released = then(observed,
+const StateSetup released = then(displayObserved,
                                     [](auto& journal, auto& ids) { journal.finishOwnedDisplay(ids.display, releaseOf(*journal.ledger().ownedDisplay)); });
 
 TEST_F(JournalPhaseTableTest, OwnedDisplayRecord) {
@@ -207,8 +204,11 @@ TEST_F(JournalPhaseTableTest, OwnedDisplayRecord) {
         record.surfaceUUID = kSurfaceUUID;
         return releaseOf(record);
     };
-    const std::vector<std::pair<const char*, StateSetup>> states = {
-        {"begun", begun}, {"armed", armed}, {"observed", observed}, {"cancelled", displayCancelled}, {"released", released}};
+    const std::vector<std::pair<const char*, StateSetup>> states = {{"begun", begun},
+                                                                    {"armed", armed},
+                                                                    {"observed", displayObserved},
+                                                                    {"cancelled", displayCancelled},
+                                                                    {"released", released}};
     const std::vector<Row> rows = {
         {"beginOwnedDisplay", [](auto& j, auto&) { j.beginOwnedDisplay(ownedBinding()); }, {R, R, R, R, R}},
         {"armOwnedDisplay", [](auto& j, auto& ids) { j.armOwnedDisplay(ids.display); }, {ok, U, U, U, U}},

@@ -5,6 +5,7 @@
 #include "native/SpacesRuntime/Journal.h"
 #include "platform/encoding/Sha256.h"
 #include "tests/spaces/SpacesFixtures.h"
+#include "tests/spaces/journal/JournalFixtures.h"
 #include "native/SpacesRuntime/retirements/RunRetirementReceipts.h"
 
 using namespace vantoro;
@@ -14,18 +15,9 @@ namespace {
 
 using Case = JournalError::Case;
 
-const Authority kAuthority{7, 3, true};
 const LocalSpaceAuthority kLocal{7, 3};
 const DurableJournal::StillValid kValid = [] { return true; };
 const DurableJournal::StillValid kInvalid = [] { return false; };
-
-// Desktops 10 and 11 of display 1; windows 41 and 43 on 10, 42 on 11.
-Snapshot desk() { return Snapshot{{Space{10, 1, true}, Space{11, 1, true}}, {{window(41), {10}}, {window(42), {11}}, {window(43), {10}}}}; }
-
-// What the bridge answers when it refuses a move before dispatching it.
-BridgeMoveResult refusedResult() {
-    return {{"attempted", 0}, {"clean", 1}, {"tagError", 0}, {"moveError", 1000}, {"tagObserved", 0}, {"cleanupObserved", 0}, {"token", 5}, {"bridgeVersion", 2}};
-}
 
 // A single move of window 41 marked unknown, whose dispatch the bridge refused.
 platform::Uuid refusedMove(DurableJournal& journal) {
@@ -54,9 +46,6 @@ void expectRefused(DurableJournal& journal, const std::function<void()>& act, Ca
 }
 
 using JournalReviewTest = RunDirectoryTest;
-
-// Window 43 has gone since the move was prepared; everything else is where it was.
-RawSpaceObservation afterRefusal() { return rawObservation(desk().spaces, {{window(41), {10}}, {window(42), {11}}}); }
 
 TEST_F(JournalReviewTest, AMoveProvenNeverDispatchedSettlesItsRun) {
     DurableJournal journal(run(), JournalOpening::createIfMissing, RunRetirementReceipts::check());

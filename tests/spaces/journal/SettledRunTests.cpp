@@ -7,6 +7,7 @@
 #include "platform/encoding/Sha256.h"
 #include "platform/encoding/JsonWriter.h"
 #include "tests/spaces/SpacesFixtures.h"
+#include "tests/spaces/journal/JournalFixtures.h"
 #include "native/SpacesRuntime/retirements/RunRetirementReceipts.h"
 
 using namespace vantoro;
@@ -14,18 +15,10 @@ using namespace vantoro::testing;
 
 namespace {
 
-const char* kMoveID = "11111111-2222-4333-8444-555555555555";
-const char* kBackID = "66666666-7777-4888-9999-AAAAAAAAAAAA";
 const char* kCancelledID = "BBBBBBBB-CCCC-4DDD-8EEE-FFFFFFFFFFFF";
-
-Snapshot desk() { return Snapshot{{Space{10, 1, true}, Space{11, 1, true}}, {{window(41), {10}}, {window(42), {11}}, {window(43), {10}}}}; }
 
 RawSpaceObservation observed(Membership membership, std::vector<Space> spaces = desk().spaces, std::set<uint32_t> extraIDs = {}) {
     return rawObservation(std::move(spaces), membership, std::move(extraIDs));
-}
-
-BridgeMoveResult refusedResult() {
-    return {{"attempted", 0}, {"clean", 1}, {"tagError", 0}, {"moveError", 1000}, {"tagObserved", 0}, {"cleanupObserved", 0}, {"token", 5}, {"bridgeVersion", 2}};
 }
 
 Intent unknownMove(BridgeMoveResult result = refusedResult()) {
@@ -34,9 +27,6 @@ Intent unknownMove(BridgeMoveResult result = refusedResult()) {
     intent.moveQualification = MoveQualificationEvidence{FrameBox{100, 100, 800, 600}, std::nullopt, result, std::nullopt};
     return intent;
 }
-
-// Window 43 has gone since the move was prepared.
-RawSpaceObservation afterRefusal() { return observed({{window(41), {10}}, {window(42), {11}}}); }
 
 struct SetupInputs {
     Intent intent = unknownMove();

@@ -9,16 +9,16 @@ using namespace vantoro::testing;
 
 namespace {
 
-using Case = NativeSpaceFailure::Case;
+using NativeCase = NativeSpaceFailure::Case;
 
-NativeSpaceFailure failureOf(const std::function<void()>& action) {
+NativeSpaceFailure nativeFailureOf(const std::function<void()>& action) {
     try {
         action();
     } catch (const NativeSpaceFailure& failure) {
         return failure;
     }
     ADD_FAILURE() << "no failure";
-    return NativeSpaceFailure(Case::unknown);
+    return NativeSpaceFailure(NativeCase::unknown);
 }
 
 struct Cell {
@@ -41,8 +41,8 @@ TEST(NativeSpaceTilePlanTest, CellsOfOneAndTwoWindows) {
     for (const auto& [slot, count, bounds] : std::vector<std::tuple<int64_t, int64_t, Rect>>{
              {2, 3, {0, 0, 100, 100}}, {2, 2, {0, 0, 100, 100}}, {-1, 2, {0, 0, 100, 100}}, {0, 1, {0, 0, 0, 100}},
              {0, 0, {0, 0, 100, 100}}, {0, 1, {0, 0, 1e6, 100}}}) {
-        const auto failure = failureOf([&] { NativeSpaceTilePlan::target(slot, count, bounds); });
-        EXPECT_EQ(failure, Case::capacity);
+        const auto failure = nativeFailureOf([&] { NativeSpaceTilePlan::target(slot, count, bounds); });
+        EXPECT_EQ(failure, NativeCase::capacity);
         EXPECT_STREQ(failure.what(), "The two-window layout could not fit or exceeded its finite operation bound.");
     }
 }
@@ -67,12 +67,12 @@ TEST(NativeSpaceTilePlanTest, PlacesAWindowAsFarAsItCanChange) {
     for (const auto& p : placements) {
         EXPECT_EQ(NativeSpaceTilePlan::constrainedTarget(p.original, cell, p.capabilities), p.placed) << p.name;
     }
-    EXPECT_EQ(failureOf([&] { NativeSpaceTilePlan::constrainedTarget({600, 100, 300, 200}, cell, {false, true}); }),
-              Case::unsupported);
-    EXPECT_EQ(failureOf([&] { NativeSpaceTilePlan::constrainedTarget({600, 100, 0, 200}, cell, {true, true}); }),
-              Case::unsupported);
-    EXPECT_EQ(failureOf([&] { NativeSpaceTilePlan::constrainedTarget({600, 100, 10, 20}, {0, 0, -5, 10}, {true, true}); }),
-              Case::unsupported);
+    EXPECT_EQ(nativeFailureOf([&] { NativeSpaceTilePlan::constrainedTarget({600, 100, 300, 200}, cell, {false, true}); }),
+              NativeCase::unsupported);
+    EXPECT_EQ(nativeFailureOf([&] { NativeSpaceTilePlan::constrainedTarget({600, 100, 0, 200}, cell, {true, true}); }),
+              NativeCase::unsupported);
+    EXPECT_EQ(nativeFailureOf([&] { NativeSpaceTilePlan::constrainedTarget({600, 100, 10, 20}, {0, 0, -5, 10}, {true, true}); }),
+              NativeCase::unsupported);
 }
 
 TEST(NativeSpaceTilePlanTest, TilesOnlyVisibleWindowsAloneOnTheSpaceInNumberOrder) {

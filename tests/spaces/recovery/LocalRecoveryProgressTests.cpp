@@ -20,8 +20,8 @@ namespace {
 using Case = JournalError::Case;
 using Stage = MoveDispatchTelemetry::Stage;
 
-const BridgeMoveResult kClean{{"attempted", 1}, {"clean", 1}, {"tagError", 0},
-                              {"moveError", 0}, {"token", 3}, {"bridgeVersion", 2}};
+const BridgeMoveResult kCleanReturnNoErrors{{"attempted", 1}, {"clean", 1}, {"tagError", 0},
+                                            {"moveError", 0}, {"token", 3}, {"bridgeVersion", 2}};
 
 class LocalRecoveryProgressTest : public ReviewedRunTest {
 protected:
@@ -38,7 +38,7 @@ protected:
         RecoveryChild made = child({Stage::notEntered, Stage::armed});
         placeInSim(scenario.first, scenario.d1);
         DurableJournal journal(made.directory, JournalOpening::existingOnly, RunRetirementReceipts::check());
-        journal.recordMoveDispatch(made.intent, Stage::returned, kClean);
+        journal.recordMoveDispatch(made.intent, Stage::returned, kCleanReturnNoErrors);
         journal.reconcile(made.intent, snapshot(), kAuthority);
         journal.relinquishMove(made.intent);
         return {made, digestOf(made.directory / DurableJournal::kFileName)};

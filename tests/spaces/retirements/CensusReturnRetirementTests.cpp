@@ -41,7 +41,7 @@ Snapshot baseline() {
                      {outsideWindow(62), {kForeignSpecial}}}};
 }
 
-DesktopVisitRecord visit(uint64_t from, uint64_t to, Phase phase) { return DesktopVisitRecord{platform::Uuid::random(), from, to, phase, std::nullopt}; }
+DesktopVisitRecord visitFrom(uint64_t from, uint64_t to, Phase phase) { return DesktopVisitRecord{platform::Uuid::random(), from, to, phase, std::nullopt}; }
 
 // From the fullscreen Space through both desktops of display 1 and back, the return unknown.
 DesktopVisitLedger unreturnedCensus() {
@@ -50,7 +50,7 @@ DesktopVisitLedger unreturnedCensus() {
     ledger.display = kCensusDisplay;
     ledger.original = kOriginal;
     ledger.baseline = baseline();
-    ledger.visits = {visit(kOriginal, 10, Phase::confirmed), visit(10, 11, Phase::confirmed), visit(11, kOriginal, Phase::unknown)};
+    ledger.visits = {visitFrom(kOriginal, 10, Phase::confirmed), visitFrom(10, 11, Phase::confirmed), visitFrom(11, kOriginal, Phase::unknown)};
     return ledger;
 }
 
@@ -139,10 +139,10 @@ TEST_F(CensusReturnRetirementTest, OnlyAnUnreturnedCensusOfAnEmptyRunHasAContext
     } cases[] = {
         {"last visit confirmed", [](DesktopVisitLedger& l, auto&) { l.visits.back().phase = Phase::confirmed; }},
         {"last visit to another Space", [](DesktopVisitLedger& l, auto&) { l.visits.back().to = 10; }},
-        {"a desktop missed", [](DesktopVisitLedger& l, auto&) { l.visits = {visit(kOriginal, 10, Phase::confirmed), visit(10, kOriginal, Phase::unknown)}; }},
+        {"a desktop missed", [](DesktopVisitLedger& l, auto&) { l.visits = {visitFrom(kOriginal, 10, Phase::confirmed), visitFrom(10, kOriginal, Phase::unknown)}; }},
         {"a desktop visited twice",
          [](DesktopVisitLedger& l, auto&) {
-             l.visits = {visit(kOriginal, 10, Phase::confirmed), visit(10, 10, Phase::confirmed), visit(10, kOriginal, Phase::unknown)};
+             l.visits = {visitFrom(kOriginal, 10, Phase::confirmed), visitFrom(10, 10, Phase::confirmed), visitFrom(10, kOriginal, Phase::unknown)};
          }},
         {"a visit not starting where the last ended", [](DesktopVisitLedger& l, auto&) { l.visits[1].from = 20; }},
         {"the first visit not from the original", [](DesktopVisitLedger& l, auto&) { l.visits[0].from = 11; }},
@@ -187,10 +187,10 @@ TEST_F(CensusReturnRetirementTest, ACensusOfOneToSixteenDesktopsHasAContext) {
         uint64_t from = kOriginal;
         for (uint64_t id = 100; id < 100 + desktops; ++id) {
             ledger.baseline.spaces.push_back(Space{id, 1, true});
-            ledger.visits.push_back(visit(from, id, Phase::confirmed));
+            ledger.visits.push_back(visitFrom(from, id, Phase::confirmed));
             from = id;
         }
-        ledger.visits.push_back(visit(from, kOriginal, Phase::unknown));
+        ledger.visits.push_back(visitFrom(from, kOriginal, Phase::unknown));
         const auto run = makeRun();
         writeCensus(run, ledger);
         if (desktops <= 16) {

@@ -46,7 +46,7 @@ Observed::Observation observation(const NativeOwnedDisplayBinding& binding, doub
     return read;
 }
 
-std::string manifest(std::vector<std::string> sources, const char* version = "0.1.119") {
+std::string manifestListing(std::vector<std::string> sources, const char* version = "0.1.119") {
     platform::JsonFields::OrderedJson files = platform::JsonFields::OrderedJson::object();
     for (const auto& source : sources) files[source + ".cpp"] = std::string(64, 'f');
     return platform::JsonWriter::write(platform::JsonFields::OrderedJson{{"realm", "vantoro-mac-v1"}, {"version", version}, {"files", files}});
@@ -90,7 +90,7 @@ protected:
         receipt.preparation = record;
         receipt.physicalUUID = kPhysicalUUID;
         receipt.reads = {observation(record.binding, 10.0), observation(record.binding, 10.5)};
-        receipt.reviewerManifest = manifest({"native/SpacesRuntime/NativeOwnedDisplayObservedRetirement"}, "0.1.114");
+        receipt.reviewerManifest = manifestListing({"native/SpacesRuntime/NativeOwnedDisplayObservedRetirement"}, "0.1.114");
         receipt.reviewerSHA256 = platform::Sha256::hex(receipt.reviewerManifest);
         receipt.osBuild = record.binding.osBuild;
         receipt.hostUUID = ReceiptFiles::hostUUID();
@@ -143,7 +143,7 @@ TEST_F(ObservedRetirementTest, AReceiptThatNoLongerValidatesIsAnError) {
          JournalError::Case::invalidProof},
         {"a read by another process", [](auto& r) { r.reviewerPID = 4243; }, JournalError::Case::invalidProof},
         {"an armed record's manifest version", [](auto& r) {
-             r.reviewerManifest = manifest({"native/SpacesRuntime/NativeOwnedDisplayObservedRetirement"}, "0.1.102");
+             r.reviewerManifest = manifestListing({"native/SpacesRuntime/NativeOwnedDisplayObservedRetirement"}, "0.1.102");
              r.reviewerSHA256 = platform::Sha256::hex(r.reviewerManifest);
          },
          JournalError::Case::invalidProof},
@@ -220,7 +220,7 @@ protected:
         }
         receipt.physicalUUID = kPhysicalUUID;
         receipt.reads = {observation(record_.binding, 20.0), observation(record_.binding, 21.0)};
-        receipt.reviewerManifest = manifest({"native/SpacesRuntime/NativeFullscreenAutomaticRetirement", "native/SpacesRuntime/NativeOwnedDisplayPreparation",
+        receipt.reviewerManifest = manifestListing({"native/SpacesRuntime/NativeFullscreenAutomaticRetirement", "native/SpacesRuntime/NativeOwnedDisplayPreparation",
                                              "native/SpacesRuntime/NativeOwnedDisplayOwnerAbsence", "native/SpacesRuntime/Journal",
                                              "native/SpacesRuntime/SpaceWriterLock", "native/App/main",
                                              "native/SpacesRuntime/NativeFullscreenTeardownJournal"});
@@ -281,7 +281,7 @@ TEST_F(AutomaticRetirementTest, EveryReceiptRuleIsChecked) {
         {"the private display still online", [](auto& r) { r.reads[1].online.push_back({kVirtual, kSurfaceUUID}); }},
         {"a foreground on another Space", [](auto& r) { r.foreground->space = 11; }},
         {"a manifest without the writer lock's source", [](auto& r) {
-             r.reviewerManifest = manifest({"native/SpacesRuntime/NativeFullscreenAutomaticRetirement"});
+             r.reviewerManifest = manifestListing({"native/SpacesRuntime/NativeFullscreenAutomaticRetirement"});
              r.reviewerSHA256 = platform::Sha256::hex(r.reviewerManifest);
          }},
         {"reader 107", [](auto& r) { r.minimumReader = 107; }},

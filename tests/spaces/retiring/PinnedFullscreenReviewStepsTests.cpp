@@ -24,18 +24,18 @@ using namespace vantoro::testing;
 
 namespace {
 
-namespace Steps = PinnedFullscreenReviewSteps;
+namespace Pinned = PinnedFullscreenReviewSteps;
 using Case = JournalError::Case;
-using Review = PinnedIncidents::Review;
+using PinnedReview = PinnedIncidents::Review;
 
 class PinnedFullscreenReviewStepsTest : public PinnedRunTest {
 protected:
-    Steps::Inspection inspect(const PinnedFullscreenReview& pinned, const std::filesystem::path& run) {
-        return Steps::Inspection::fromJson(nlohmann::json::parse(runTask(Steps::inspect(pinned, run, physicalUUID()))));
+    Pinned::Inspection inspect(const PinnedFullscreenReview& pinned, const std::filesystem::path& run) {
+        return Pinned::Inspection::fromJson(nlohmann::json::parse(runTask(Pinned::inspect(pinned, run, physicalUUID()))));
     }
-    void review(const PinnedFullscreenReview& pinned, const std::filesystem::path& run, const Steps::Inspection& pins,
+    void review(const PinnedFullscreenReview& pinned, const std::filesystem::path& run, const Pinned::Inspection& pins,
                 const std::string& manifest) {
-        runTask(Steps::review(pinned, run, physicalUUID(), pins.pinsSHA256, pins.observationSHA256, ReceiptFiles::hash(manifest),
+        runTask(Pinned::review(pinned, run, physicalUUID(), pins.pinsSHA256, pins.observationSHA256, ReceiptFiles::hash(manifest),
                               manifest));
     }
     // The error of `action`, which must leave no receipt of `pinned` behind.
@@ -64,7 +64,7 @@ TEST_F(PinnedFullscreenReviewStepsTest, TheNormalizationReviewRetiresTheHeldTear
     const auto run = generate(Held::normalizeUnknown, true);
     EXPECT_FALSE(pinned.admitsRun(run.filename().string())) << "this build admits no run";
     EXPECT_EQ(refusalOf(pinned, run, [&] { inspect(pinned, run); }), Case::invalidProof);
-    admit(run, Review::normalization);
+    admit(run, PinnedReview::normalization);
     EXPECT_TRUE(pinned.admitsRun(run.filename().string()));
     EXPECT_TRUE(TeardownHold::holds(run));
 
@@ -100,7 +100,7 @@ TEST_F(PinnedFullscreenReviewStepsTest, TheNormalizationReviewRetiresTheHeldTear
 TEST_F(PinnedFullscreenReviewStepsTest, TheSourceEndedReviewWantsTheSourceOnADesktopAndOneAppInFront) {
     const auto& pinned = NativeFullscreenSourceEndedRetirementReview::review();
     const auto run = generate(Held::normalizeUnknown, true);
-    admit(run, Review::sourceEnded);
+    admit(run, PinnedReview::sourceEnded);
     const std::string manifest = useReaderBundle("<integer>108</integer>");
     EXPECT_EQ(refusalOf(pinned, run, [&] { inspect(pinned, run); }), Case::invalidProof) << "the source's Space is still there";
 
@@ -128,7 +128,7 @@ TEST_F(PinnedFullscreenReviewStepsTest, TheSourceEndedReviewWantsTheSourceOnADes
 TEST_F(PinnedFullscreenReviewStepsTest, TheSplitReviewHoldsOnlyWhileTheRunStaysAsPinned) {
     const auto& pinned = NativeFullscreenSplitRetirementReview::review();
     const auto run = generate(Held::splitUnknown, false);
-    admit(run, Review::split);
+    admit(run, PinnedReview::split);
     const std::string manifest = useReaderBundle("<integer>107</integer>");
     const auto pins = inspect(pinned, run);
     EXPECT_EQ(pins.minimumReader, 107);
@@ -168,7 +168,7 @@ TEST_F(PinnedFullscreenReviewStepsTest, TheSplitReviewHoldsOnlyWhileTheRunStaysA
 TEST_F(PinnedFullscreenReviewStepsTest, ARefusedReviewWritesNothingAndCanBeRunAgain) {
     const auto& pinned = NativeFullscreenSplitRetirementReview::review();
     const auto run = generate(Held::splitUnknown, false);
-    admit(run, Review::split);
+    admit(run, PinnedReview::split);
     const auto pins = inspect(pinned, run);
     const std::string manifest = useReaderBundle("<string>107</string>");
     EXPECT_EQ(refusalOf(pinned, run, [&] { review(pinned, run, pins, manifest); }), Case::invalidProof)
@@ -198,7 +198,7 @@ TEST_F(PinnedFullscreenReviewStepsTest, TheWriterLockAdmitsOnlyAPinnedRunByItsOw
          {DurableJournal::kFileName, FullscreenNavigationJournal::kNavigationFile, NativeFullscreenTeardownJournal::kFileName}) {
         std::filesystem::copy_file(run / name, outside / name);
     }
-    admit(run, Review::split);
+    admit(run, PinnedReview::split);
     const std::string teardownPin = ReceiptFiles::hash(readAll(run / NativeFullscreenTeardownJournal::kFileName));
     EXPECT_NO_THROW(split.requireOriginal(run, teardownPin));
 
@@ -222,7 +222,7 @@ TEST_F(PinnedFullscreenReviewStepsTest, TheWriterLockAdmitsOnlyAPinnedRunByItsOw
         EXPECT_TRUE(lock.held()) << "the held run is admitted by its review's pinned check";
     }
     EXPECT_FALSE(newRunMayTakeWriterLock()) << "and holds every other writer";
-    admit(run, Review::sourceEnded);
+    admit(run, PinnedReview::sourceEnded);
     EXPECT_EQ(journalErrorOf([&] {
                   SpaceWriterLock lock;
                   lock.acquire(run, true, splitPin);
@@ -230,10 +230,10 @@ TEST_F(PinnedFullscreenReviewStepsTest, TheWriterLockAdmitsOnlyAPinnedRunByItsOw
               Case::invalidProof)
         << "the writer lock for a run outside the split review's table";
 
-    admit(run, Review::normalization);
+    admit(run, PinnedReview::normalization);
     EXPECT_EQ(journalErrorOf([&] { NativeFullscreenNormalizationReview::review().context(run); }), Case::invalidProof)
         << "a split left unknown is not the normalization review's state";
-    admit(run, Review::split);
+    admit(run, PinnedReview::split);
     writeFile(run / "desktop-restore-visits.json", "{}");
     EXPECT_EQ(journalErrorOf([&] { split.requireOriginal(run, teardownPin); }), Case::unresolved) << "a stray file";
 }

@@ -19,7 +19,7 @@ using namespace vantoro::testing;
 
 namespace {
 
-namespace Steps = NativeFullscreenReleaseRetirementSteps;
+namespace Release = NativeFullscreenReleaseRetirementSteps;
 using Case = JournalError::Case;
 
 // The release retirement of a held teardown whose source has ended, run in
@@ -34,7 +34,7 @@ protected:
 
     void retire(const std::string& journalPin, const std::string& sourcePin, const std::string& reviewerPin,
                 platform::CancellationToken cancellation = {}) {
-        runTask(Steps::retireReleasedAbsentSource(run_, journalPin, sourcePin, reviewerPin, cancellation));
+        runTask(Release::retireReleasedAbsentSource(run_, journalPin, sourcePin, reviewerPin, cancellation));
     }
     void retire() { retire(journalPin(run_), sourcePin(), reviewerPin()); }
     // The refusal of a retirement, which must leave no receipt behind.
@@ -169,7 +169,7 @@ TEST_F(ReleaseRetirementStepsTest, OnlyAUuidRunDirectlyInTheRootIsRetired) {
     std::filesystem::create_directory(misnamed, run_);
     for (const auto& directory : {link, misnamed, home() / run_.filename()}) {
         EXPECT_EQ(journalErrorOf([&] {
-                      runTask(Steps::retireReleasedAbsentSource(directory, journalPin(run_), sourcePin(), reviewerPin()));
+                      runTask(Release::retireReleasedAbsentSource(directory, journalPin(run_), sourcePin(), reviewerPin()));
                   }),
                   Case::unsafeStorage)
             << directory;

@@ -7,6 +7,7 @@
 #include "native/SpacesRuntime/visits/DesktopVisitJournal.h"
 #include "native/SpacesRuntime/reviews/NativeClosedFrameReview.h"
 #include "tests/spaces/FrameReceiptFixtures.h"
+#include "tests/spaces/reviews/ReviewFixtures.h"
 #include "native/SpacesRuntime/storage/ReceiptFiles.h"
 #include "native/SpacesRuntime/runs/RunHolds.h"
 #include "native/SpacesRuntime/retirements/RunRetirementReceipts.h"
@@ -18,7 +19,6 @@ namespace Original = NativeOriginalFrameReview;
 
 namespace {
 
-constexpr const char* kOwnerFrame = "3A1F6C2E-8B4D-4E7A-9C15-0D2B6E8F4A71";
 constexpr const char* kClosedFrame = "6B2E9D41-7C3A-4F58-8E16-2A4C6E8B0D93";
 constexpr const char* kFinderBundle = "com.apple.finder";
 constexpr int32_t kFinder = 900;

@@ -15,7 +15,7 @@ using Case = JournalError::Case;
 namespace {
 
 constexpr const char* kReviewed = "5A0C6ED4-7F81-4395-8EB6-D14253E6F708";
-constexpr const char* kOther = "6B1D7FE5-8092-44A6-9FC7-E25364F70819";
+constexpr const char* kUnreviewed = "6B1D7FE5-8092-44A6-9FC7-E25364F70819";
 
 // Two confirmed frame writes on desktop 10; the first window's owner then
 // resized it to (120, 90, 700, 500).
@@ -25,7 +25,7 @@ protected:
         SpacesRootTest::SetUp();
         ledger_ = ledgerOf({});
         ledger_.frames = std::vector<FrameIntent>{frameIntent(kReviewed, window(41), IntentPhase::confirmed),
-                                                  frameIntent(kOther, window(42), IntentPhase::confirmed)};
+                                                  frameIntent(kUnreviewed, window(42), IntentPhase::confirmed)};
         bytes_ = ledger_.encode();
         run_ = runWith(ledger_);
     }
@@ -68,13 +68,13 @@ TEST_F(ConfirmedFrameReceiptTest, OnlyAConfirmedPlainFrameWriteOfASettledLedgerI
         {"format 3", [](Ledger& l) { l.format = 3; }},
         {"an unknown move",
          [](Ledger& l) {
-             l.intents.push_back(confirmedMove(kOther, window(43), 10, 11));
+             l.intents.push_back(confirmedMove(kUnreviewed, window(43), 10, 11));
              l.intents.back().id = platform::Uuid::random();
              l.intents.back().phase = IntentPhase::effectUnknown;
          }},
         {"another frame write unknown", [](Ledger& l) { (*l.frames)[1].phase = IntentPhase::effectUnknown; }},
         {"restored", [](Ledger& l) { (*l.frames)[0].restored = true; }},
-        {"a move restore", [](Ledger& l) { (*l.frames)[0].moveRestoreOf = uuid(kOther); }},
+        {"a move restore", [](Ledger& l) { (*l.frames)[0].moveRestoreOf = uuid(kUnreviewed); }},
         {"no applied frame", [](Ledger& l) { (*l.frames)[0].applied.reset(); }},
         {"a window without its epoch", [](Ledger& l) { (*l.frames)[0].window.processEpoch = 0; }},
         {"duplicate ids", [](Ledger& l) { (*l.frames)[1].id = uuid(kReviewed); }},
@@ -94,7 +94,7 @@ TEST_F(ConfirmedFrameReceiptTest, AValidReceiptTakesItsFrameOutOfTheActiveList) 
     write(halfPoint);
     const auto active = RunReviewReceipts::activeFrames(run_, bytes_);
     ASSERT_EQ(active.size(), 1u);
-    EXPECT_EQ(active.front().id, uuid(kOther));
+    EXPECT_EQ(active.front().id, uuid(kUnreviewed));
     EXPECT_EQ(journalErrorOf([&] { Confirmed::overlay(run_, bytes_, {ledger_.frames->back()}); }), Case::invalidProof)
         << "a receipt for a frame intent outside the list";
 }

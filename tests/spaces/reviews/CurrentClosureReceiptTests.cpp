@@ -14,17 +14,17 @@ using Case = JournalError::Case;
 
 namespace {
 
-constexpr const char* kMove = "1C6E2A90-3B4D-4F51-8A72-9D0E1F2A3B4C";
+constexpr const char* kClosedMove = "1C6E2A90-3B4D-4F51-8A72-9D0E1F2A3B4C";
 constexpr const char* kFrame = "2D7F3BA1-4C5E-4062-9B83-AE1F203B4C5D";
-constexpr const char* kOther = "3E8A4CB2-5D6F-4173-AC94-BF20314C5D6E";
+constexpr const char* kStayingFrame = "3E8A4CB2-5D6F-4173-AC94-BF20314C5D6E";
 
 // The ended process's window 41 was moved from desktop 10 to 11 and resized;
 // window 42 was resized and stays.
 Ledger closedWindowLedger() {
-    Ledger ledger = ledgerOf({confirmedMove(kMove, window(41), 10, 11)});
+    Ledger ledger = ledgerOf({confirmedMove(kClosedMove, window(41), 10, 11)});
     FrameIntent frame = frameIntent(kFrame, window(41), IntentPhase::confirmed);
     frame.space = 11;
-    ledger.frames = std::vector<FrameIntent>{frame, frameIntent(kOther, window(42), IntentPhase::confirmed)};
+    ledger.frames = std::vector<FrameIntent>{frame, frameIntent(kStayingFrame, window(42), IntentPhase::confirmed)};
     return ledger;
 }
 
@@ -85,15 +85,15 @@ protected:
 };
 
 TEST_F(CurrentClosureReceiptTest, AnAnchorCoversEveryOwedEffectOfItsExactWindow) {
-    for (const char* anchor : {kMove, kFrame}) {
+    for (const char* anchor : {kClosedMove, kFrame}) {
         const auto covered = Closure::obligations(ledger_, uuid(anchor));
         EXPECT_EQ(covered.window, window(41)) << anchor;
         EXPECT_EQ(covered.frames, std::set<platform::Uuid>{uuid(kFrame)}) << anchor;
-        EXPECT_EQ(covered.moves, std::set<platform::Uuid>{uuid(kMove)}) << anchor;
+        EXPECT_EQ(covered.moves, std::set<platform::Uuid>{uuid(kClosedMove)}) << anchor;
     }
     Ledger otherProcess = ledger_;
     (*otherProcess.frames)[0].window = window(41, 701);
-    EXPECT_TRUE(Closure::obligations(otherProcess, uuid(kMove)).frames.empty()) << "same number, another pid";
+    EXPECT_TRUE(Closure::obligations(otherProcess, uuid(kClosedMove)).frames.empty()) << "same number, another pid";
 }
 
 TEST_F(CurrentClosureReceiptTest, ObligationsRefuseLedgersAndAnchorsThatOweNothing) {
@@ -102,8 +102,8 @@ TEST_F(CurrentClosureReceiptTest, ObligationsRefuseLedgersAndAnchorsThatOweNothi
         const char* anchor;
         std::function<void(Ledger&)> change;
     } cases[] = {
-        {"format 3", kMove, [](Ledger& l) { l.format = 3; }},
-        {"129 frame intents", kMove,
+        {"format 3", kClosedMove, [](Ledger& l) { l.format = 3; }},
+        {"129 frame intents", kClosedMove,
          [](Ledger& l) {
              while (l.frames->size() < 129) {
                  FrameIntent extra = l.frames->back();
@@ -114,33 +114,33 @@ TEST_F(CurrentClosureReceiptTest, ObligationsRefuseLedgersAndAnchorsThatOweNothi
         {"257 intents", kFrame,
          [](Ledger& l) {
              while (l.intents.size() < 257) {
-                 Intent extra = confirmedMove(kMove, window(43), 10, 11);
+                 Intent extra = confirmedMove(kClosedMove, window(43), 10, 11);
                  extra.id = platform::Uuid::random();
                  l.intents.push_back(extra);
              }
          }},
-        {"an intent id repeated as a frame id", kMove, [](Ledger& l) { (*l.frames)[1].id = uuid(kMove); }},
-        {"an unknown frame write", kMove, [](Ledger& l) { (*l.frames)[1].phase = IntentPhase::effectUnknown; }},
+        {"an intent id repeated as a frame id", kClosedMove, [](Ledger& l) { (*l.frames)[1].id = uuid(kClosedMove); }},
+        {"an unknown frame write", kClosedMove, [](Ledger& l) { (*l.frames)[1].phase = IntentPhase::effectUnknown; }},
         {"a leased move", kFrame,
          [](Ledger& l) {
              l.intents[0].compatLease = CompatLease{11, 3};
          }},
-        {"a relinquished move", kMove,
+        {"a relinquished move", kClosedMove,
          [](Ledger& l) {
              l.intents[0].relinquished = true;
              l.frames->erase(l.frames->begin());
          }},
-        {"a reversed move", kMove,
+        {"a reversed move", kClosedMove,
          [](Ledger& l) {
-             Intent reverse = confirmedMove(kOther, window(41), 11, 10);
+             Intent reverse = confirmedMove(kStayingFrame, window(41), 11, 10);
              reverse.id = platform::Uuid::random();
-             reverse.reverseOf = uuid(kMove);
+             reverse.reverseOf = uuid(kClosedMove);
              l.intents.push_back(reverse);
              (*l.frames)[0].restored = true;
          }},
-        {"a create", kMove,
+        {"a create", kClosedMove,
          [](Ledger& l) {
-             Intent create = preparedIntent(kMove, Command::create(1));
+             Intent create = preparedIntent(kClosedMove, Command::create(1));
              create.phase = IntentPhase::confirmed;
              l.intents = {create};
          }},
@@ -164,19 +164,19 @@ TEST_F(CurrentClosureReceiptTest, WithoutReceiptsEveryReaderAnswersItsInput) {
 }
 
 TEST_F(CurrentClosureReceiptTest, AValidReceiptSettlesTheClosedWindowOnly) {
-    write(receiptFor(kMove));
+    write(receiptFor(kClosedMove));
     ASSERT_EQ(Closure::receipts(run_, bytes_).size(), 1u);
     const auto frames = RunReviewReceipts::activeFrames(run_, bytes_);
     ASSERT_EQ(frames.size(), 1u);
-    EXPECT_EQ(frames.front().id, uuid(kOther));
+    EXPECT_EQ(frames.front().id, uuid(kStayingFrame));
     EXPECT_TRUE(RunReviewReceipts::activeMoves(run_, bytes_).empty());
 }
 
 TEST_F(CurrentClosureReceiptTest, AReversedMoveOfAClosedWindowLeavesTheMoveListButItsReverseStays) {
     Ledger reversed = ledger_;
-    Intent reverse = confirmedMove(kOther, window(41), 11, 10);
+    Intent reverse = confirmedMove(kStayingFrame, window(41), 11, 10);
     reverse.id = uuid("4F9B5DC3-6E70-4284-BDA5-C031425D6E7F");
-    reverse.reverseOf = uuid(kMove);
+    reverse.reverseOf = uuid(kClosedMove);
     reversed.intents.push_back(reverse);
     replaceLedger(reversed);
     bytes_ = current();
@@ -213,7 +213,7 @@ TEST_F(CurrentClosureReceiptTest, AReceiptThatNoLongerProvesItsClosureHoldsEvery
          }},
     };
     for (const auto& c : cases) {
-        Closure::Receipt receipt = receiptFor(kMove);
+        Closure::Receipt receipt = receiptFor(kClosedMove);
         c.change(receipt);
         write(receipt);
         readersRefuse(c.what);
@@ -221,7 +221,7 @@ TEST_F(CurrentClosureReceiptTest, AReceiptThatNoLongerProvesItsClosureHoldsEvery
     }
 
     // A file named in lower case, or a second receipt for the same window.
-    const Closure::Receipt valid = receiptFor(kMove);
+    const Closure::Receipt valid = receiptFor(kClosedMove);
     std::string lower = Closure::receiptPath(run_, valid.anchorID).filename().string();
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
     lower.replace(0, std::string(Closure::kReceiptPrefix).size(), Closure::kReceiptPrefix);
@@ -235,7 +235,7 @@ TEST_F(CurrentClosureReceiptTest, AReceiptThatNoLongerProvesItsClosureHoldsEvery
 
     // A frame appended for the window after the review.
     Ledger appended = ledger_;
-    FrameIntent later = frameIntent(kOther, window(41), IntentPhase::confirmed);
+    FrameIntent later = frameIntent(kStayingFrame, window(41), IntentPhase::confirmed);
     later.id = platform::Uuid::random();
     appended.frames->push_back(later);
     replaceLedger(appended);

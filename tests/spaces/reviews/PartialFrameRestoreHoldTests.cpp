@@ -9,6 +9,7 @@
 #include "native/SpacesRuntime/reviews/NativePartialFrameRestoreReview.h"
 #include "native/SpacesRuntime/reviews/RunReviewReceipts.h"
 #include "tests/spaces/FrameReceiptFixtures.h"
+#include "tests/spaces/reviews/ReviewFixtures.h"
 #include "native/SpacesRuntime/storage/ReceiptFiles.h"
 #include "native/SpacesRuntime/runs/RunHolds.h"
 
@@ -19,7 +20,6 @@ namespace Original = NativeOriginalFrameReview;
 
 namespace {
 
-constexpr const char* kOwnerFrame = "3A1F6C2E-8B4D-4E7A-9C15-0D2B6E8F4A71";
 constexpr const char* kPartialFrame = "9D4C2B1A-0E8F-4A7B-8C6D-5E4F3A2B1C0D";
 const FrameBox kTarget{100, 100, 800, 600};
 const FrameBox kPartial{140, 100, 800, 600};

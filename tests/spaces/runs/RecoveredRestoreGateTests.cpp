@@ -18,14 +18,14 @@ namespace {
 
 constexpr const char* kSettledFrame = "3A1F6C2E-8B4D-4E7A-9C15-0D2B6E8F4A71";
 
-using Phase = DesktopVisitRecord::Phase;
+using VisitPhase = DesktopVisitRecord::Phase;
 
 // One run directory: its journal, its fit journal and, when asked, the
 // original-frame receipt that settles its one unproven frame write.
 struct GateRun {
     const char* name;
     std::function<void(Ledger&)> journal;
-    std::vector<Phase> visits{Phase::confirmed};
+    std::vector<VisitPhase> visits{VisitPhase::confirmed};
     std::function<void(DesktopVisitLedger&)> fit;
     bool frameReceipt = false;
     bool allowConfirmedOnly = true;
@@ -45,7 +45,7 @@ protected:
         const std::string bytes = ledger.encode();
         const auto run = runWith(ledger);
         std::vector<DesktopVisitRecord> records;
-        for (const Phase phase : gate.visits) records.push_back(visit(phase));
+        for (const VisitPhase phase : gate.visits) records.push_back(visit(phase));
         DesktopVisitLedger fit = visitLedger(records);
         if (gate.fit) gate.fit(fit);
         writeJson(run / DesktopVisitJournal::kVisits, fit.toJson());
@@ -70,26 +70,26 @@ TEST_F(RecoveredRestoreGateTest, TheGateLicensesOnlySettledRunsAndRefusesUnprove
             std::vector<FrameIntent>{frameIntent("6B2E9D41-7C3A-4F58-8E16-2A4C6E8B0D93", window(43), IntentPhase::effectUnknown)};
     };
     const std::vector<GateRun> table{
-        {"no licence without a receipt", {}, {Phase::confirmed}, {}, false, false, false},
-        {"every intent and visit confirmed", {}, {Phase::confirmed}, {}, false, true, true},
-        {"licensed by an original-frame receipt", {}, {Phase::confirmed}, {}, true, false, true},
-        {"a leased intent", leased, {Phase::confirmed}, {}, false, true, std::nullopt},
-        {"an unknown move", unknownMove, {Phase::confirmed}, {}, false, true, std::nullopt},
-        {"an active frame not confirmed", unconfirmedFrame, {Phase::confirmed}, {}, false, true, std::nullopt},
+        {"no licence without a receipt", {}, {VisitPhase::confirmed}, {}, false, false, false},
+        {"every intent and visit confirmed", {}, {VisitPhase::confirmed}, {}, false, true, true},
+        {"licensed by an original-frame receipt", {}, {VisitPhase::confirmed}, {}, true, false, true},
+        {"a leased intent", leased, {VisitPhase::confirmed}, {}, false, true, std::nullopt},
+        {"an unknown move", unknownMove, {VisitPhase::confirmed}, {}, false, true, std::nullopt},
+        {"an active frame not confirmed", unconfirmedFrame, {VisitPhase::confirmed}, {}, false, true, std::nullopt},
         {"no visits", {}, {}, {}, false, true, std::nullopt},
-        {"129 visits", {}, std::vector<Phase>(129, Phase::confirmed), {}, false, true, std::nullopt},
-        {"128 visits", {}, std::vector<Phase>(128, Phase::confirmed), {}, false, true, true},
-        {"an unknown visit", {}, {Phase::confirmed, Phase::unknown}, {}, false, true, std::nullopt},
+        {"129 visits", {}, std::vector<VisitPhase>(129, VisitPhase::confirmed), {}, false, true, std::nullopt},
+        {"128 visits", {}, std::vector<VisitPhase>(128, VisitPhase::confirmed), {}, false, true, true},
+        {"an unknown visit", {}, {VisitPhase::confirmed, VisitPhase::unknown}, {}, false, true, std::nullopt},
         {"a frame restore in the fit journal",
          {},
-         {Phase::confirmed},
+         {VisitPhase::confirmed},
          [](DesktopVisitLedger& f) { f.frameRestores[platform::Uuid::random()] = true; },
          false,
          true,
          std::nullopt},
         {"a fit journal of format 2",
          {},
-         {Phase::confirmed},
+         {VisitPhase::confirmed},
          [](DesktopVisitLedger& f) { f.format = 2; },
          false,
          true,

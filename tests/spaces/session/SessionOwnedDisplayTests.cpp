@@ -20,9 +20,9 @@ using namespace vantoro::testing;
 
 namespace {
 
-using Case = JournalError::Case;
+using JournalCase = JournalError::Case;
 
-const std::string kChild = testBinaryDir() + "/tests/doubles/session-child";
+const std::string kSessionChild = testBinaryDir() + "/tests/doubles/session-child";
 
 // The private display's hold as a capture drives it, over a real run under
 // Application Support and the simulated Mac's live main display.
@@ -39,9 +39,9 @@ protected:
     nlohmann::json record() const { return nlohmann::json::parse(journalBytes()).at("ownedDisplay"); }
 
     // Every refusal writes nothing.
-    Case refusalOf(const std::function<void()>& action) const {
+    JournalCase refusalOf(const std::function<void()>& action) const {
         const std::string before = journalBytes();
-        const Case refusal = journalErrorOf(action);
+        const JournalCase refusal = journalErrorOf(action);
         EXPECT_EQ(journalBytes(), before);
         return refusal;
     }
@@ -57,7 +57,7 @@ protected:
 
     // The lines a second process prints when it tries to drive the run.
     std::vector<std::string> secondProcessDrives() const {
-        const std::string command = kChild + " " + run_.string() + " drive";
+        const std::string command = kSessionChild + " " + run_.string() + " drive";
         FILE* pipe = ::popen(command.c_str(), "r");
         EXPECT_NE(pipe, nullptr);
         std::vector<std::string> lines;
@@ -110,9 +110,9 @@ TEST_F(SessionOwnedDisplayTest, ACaptureHoldsItsDisplayFromPreparationToRelease)
     EXPECT_TRUE(newRunMayTakeWriterLock());
 
     // Finished, the record stays but is no longer this session's to drive.
-    EXPECT_EQ(refusalOf([&] { session.cancelPreparedOwnedDisplayIfUnarmed(); }), Case::recoveryOnly);
-    EXPECT_EQ(refusalOf([&] { session.armOwnedDisplay(); }), Case::recoveryOnly);
-    EXPECT_EQ(refusalOf([&] { session.prepareOwnedDisplay(binding_); }), Case::recoveryOnly);
+    EXPECT_EQ(refusalOf([&] { session.cancelPreparedOwnedDisplayIfUnarmed(); }), JournalCase::recoveryOnly);
+    EXPECT_EQ(refusalOf([&] { session.armOwnedDisplay(); }), JournalCase::recoveryOnly);
+    EXPECT_EQ(refusalOf([&] { session.prepareOwnedDisplay(binding_); }), JournalCase::recoveryOnly);
 }
 
 TEST_F(SessionOwnedDisplayTest, AFinishThatDoesNotMatchTheDisplayMayBeCorrected) {
@@ -123,7 +123,7 @@ TEST_F(SessionOwnedDisplayTest, AFinishThatDoesNotMatchTheDisplayMayBeCorrected)
     ASSERT_TRUE(desktop_.closeChecked());
     NativeOwnedDisplayRelease wrong = liveRelease();
     wrong.retiredSurface += 1;
-    EXPECT_EQ(refusalOf([&] { session.finishOwnedDisplay(wrong); }), Case::invalidProof);
+    EXPECT_EQ(refusalOf([&] { session.finishOwnedDisplay(wrong); }), JournalCase::invalidProof);
     session.finishOwnedDisplay(liveRelease());
     EXPECT_FALSE(record().at("released").is_null());
 }
@@ -136,9 +136,9 @@ TEST_F(SessionOwnedDisplayTest, AnUnarmedHoldIsCancelledAndEndsThere) {
     EXPECT_EQ(record().at("cancelledBeforeDispatch"), true);
     EXPECT_EQ(record().at("dispatchArmed"), false);
     EXPECT_TRUE(newRunMayTakeWriterLock());
-    EXPECT_EQ(refusalOf([&] { session.armOwnedDisplay(); }), Case::recoveryOnly);
-    EXPECT_EQ(refusalOf([&] { session.cancelUnarmedOwnedDisplay(); }), Case::recoveryOnly);
-    EXPECT_EQ(refusalOf([&] { session.cancelPreparedOwnedDisplayIfUnarmed(); }), Case::recoveryOnly);
+    EXPECT_EQ(refusalOf([&] { session.armOwnedDisplay(); }), JournalCase::recoveryOnly);
+    EXPECT_EQ(refusalOf([&] { session.cancelUnarmedOwnedDisplay(); }), JournalCase::recoveryOnly);
+    EXPECT_EQ(refusalOf([&] { session.cancelPreparedOwnedDisplayIfUnarmed(); }), JournalCase::recoveryOnly);
 
     NativeSpacesSession other(NativeSpaceStorage::newRun(), NativeSpacePolicy::ownerQualification);
     other.prepareOwnedDisplay(bindingForMainDisplay(desktop_));
@@ -150,26 +150,26 @@ TEST_F(SessionOwnedDisplayTest, APreparationNotOfThisProcessOrHostWritesNothing)
     struct Refusal {
         const char* name;
         std::function<void(NativeOwnedDisplayBinding&)> change;
-        Case refusal;
+        JournalCase refusal;
     };
     const Refusal refusals[] = {
-        {"another owner", [](auto& binding) { binding.ownerPID += 1; }, Case::recoveryOnly},
-        {"a birth one microsecond off", [](auto& binding) { binding.ownerBirth += 1; }, Case::recoveryOnly},
+        {"another owner", [](auto& binding) { binding.ownerPID += 1; }, JournalCase::recoveryOnly},
+        {"a birth one microsecond off", [](auto& binding) { binding.ownerBirth += 1; }, JournalCase::recoveryOnly},
         {"the host in lower case",
          [](auto& binding) {
              auto& host = binding.recoveryIdentity->hostUUID;
              std::transform(host.begin(), host.end(), host.begin(), [](unsigned char c) { return std::tolower(c); });
          },
-         Case::invalidProof},
+         JournalCase::invalidProof},
         {"another physical display's UUID", [](auto& binding) { binding.recoveryIdentity->physicalUUID = kSurfaceUUID; },
-         Case::invalidProof},
+         JournalCase::invalidProof},
         {"a physical display without a UUID",
          [](auto& binding) {
              binding.physical = 77;
              binding.recoveryIdentity->physicalUUID = kSurfaceUUID;
          },
-         Case::unqualified},
-        {"a binding out of its limits", [](auto& binding) { binding.width = 0; }, Case::invalidProof},
+         JournalCase::unqualified},
+        {"a binding out of its limits", [](auto& binding) { binding.width = 0; }, JournalCase::invalidProof},
     };
     for (const auto& refusal : refusals) {
         const auto directory = NativeSpaceStorage::newRun();
@@ -197,7 +197,7 @@ TEST_F(SessionOwnedDisplayTest, PreparingTwiceIsRefusedBeforeTheLockIsAsked) {
     // NativeSpaceFailure; the refusal comes first.
     SpaceWriterLock other;
     other.acquire(run(), false);
-    EXPECT_EQ(refusalOf([&] { session.prepareOwnedDisplay(binding_); }), Case::recoveryOnly);
+    EXPECT_EQ(refusalOf([&] { session.prepareOwnedDisplay(binding_); }), JournalCase::recoveryOnly);
     EXPECT_THROW(session.armOwnedDisplay(), NativeSpaceFailure);
     EXPECT_EQ(record().at("dispatchArmed"), false);
 }
@@ -216,15 +216,15 @@ TEST_F(SessionOwnedDisplayTest, ASecondProcessOverTheArmedRunStartsHeldAndCannot
 }
 
 TEST_F(SessionOwnedDisplayTest, AnOwnerKilledAfterArmingLeavesTheRunHeldForEveryLaterSession) {
-    killWhenStopped(kChild, {run().string(), "arm-and-stop"});
+    killWhenStopped(kSessionChild, {run().string(), "arm-and-stop"});
     const std::string armed = journalBytes();
     EXPECT_EQ(record().at("dispatchArmed"), true);
 
     NativeSpacesSession later(run(), NativeSpacePolicy::ownerQualification);
     EXPECT_TRUE(later.awaitingReview());
-    EXPECT_EQ(refusalOf([&] { later.prepareOwnedDisplay(binding_); }), Case::recoveryOnly);
-    EXPECT_EQ(refusalOf([&] { later.armOwnedDisplay(); }), Case::recoveryOnly);
-    EXPECT_EQ(refusalOf([&] { later.cancelPreparedOwnedDisplayIfUnarmed(); }), Case::recoveryOnly);
+    EXPECT_EQ(refusalOf([&] { later.prepareOwnedDisplay(binding_); }), JournalCase::recoveryOnly);
+    EXPECT_EQ(refusalOf([&] { later.armOwnedDisplay(); }), JournalCase::recoveryOnly);
+    EXPECT_EQ(refusalOf([&] { later.cancelPreparedOwnedDisplayIfUnarmed(); }), JournalCase::recoveryOnly);
     EXPECT_EQ(secondProcessDrives(), (std::vector<std::string>{"awaitingReview true", "prepare recoveryOnly", "arm recoveryOnly",
                                                                "finish recoveryOnly", "ownerCheck recoveryOnly"}));
     // A sibling run may not take the writer lock while this one holds.
