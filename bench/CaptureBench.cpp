@@ -12,7 +12,7 @@
 // and the transport take another frame, as the raw encoder's loop waits for
 // the encoder, so both do the same work.
 //
-// Usage: CaptureBench [rounds]   (default 9)
+// Usage: CaptureBench [rounds | smoke]   (default 9 rounds)
 
 #include <chrono>
 #include <cstdio>
@@ -25,6 +25,7 @@
 
 #include "bench/support/HelperDoubleBundle.h"
 #include "bench/support/InterleavedRounds.h"
+#include "bench/support/RunArguments.h"
 #include "native/App/capture/CaptureController.h"
 #include "native/App/capture/CaptureMediaOutputs.h"
 #include "native/App/capture/CaptureSampleReading.h"
@@ -46,10 +47,11 @@ namespace {
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 constexpr int kFramesPerRun = 120;
+constexpr int kSmokeFrames = 10;
 constexpr int64_t kFrameNanoseconds = 1'000'000'000 / 60;
 
 // The default Mac with a window that moves 8 points a frame, so every picture is new.
-std::vector<sim::SimState> machines() {
+std::vector<sim::SimState> machines(int frames) {
     sim::SimState state = sim::defaultMac();
     sim::RunningApp app;
     app.bundleIdentifier = "com.example.Mover";
@@ -61,7 +63,7 @@ std::vector<sim::SimState> machines() {
     window.frame = {0, 200, 500, 400};
     const uint32_t number = state.addWindow(window);
     std::vector<sim::SimState> states;
-    for (int index = 0; index < kFramesPerRun; ++index) {
+    for (int index = 0; index < frames; ++index) {
         state.moveWindow(number, {8.0 * index, 200, 500, 400});
         states.push_back(state);
     }
@@ -85,7 +87,7 @@ std::vector<std::vector<uint8_t>> encodeAlone(const std::vector<platform::PixelB
         std::lock_guard guard(lock);
         if (keep) units.push_back(std::move(unit));
     });
-    for (int64_t index = 0; index < kFramesPerRun; ++index) {
+    for (int64_t index = 0; index < int64_t(pictures.size()); ++index) {
         platform::CaptureSample sample;
         sample.imageBuffer = pictures[size_t(index)];
         const auto frame = *CaptureSampleReading::frame(sample);
@@ -120,7 +122,7 @@ bench::Sample throughCapture(const std::vector<platform::PixelBuffer>& pictures,
     transport.start(bench::samplePairing());
     transport.openMediaFence();
     CaptureController capture;
-    capture.pipelineEvidence().setEnabled(true);
+    capture.pipelineEvidence().reset(true);
     CaptureMediaOutputs::connect(capture, transport);
     capture.resetFrameRates();
     capture.videoPath();
@@ -128,9 +130,11 @@ bench::Sample throughCapture(const std::vector<platform::PixelBuffer>& pictures,
     auto stream = platform::ScreenCaptureStream::create(1, {}, {});
     capture.setStream(stream);
     const auto sample = bench::measure([&] { deliverAll(capture, *stream, transport, pictures, clock); });
-    if (capture.pipelineEvidence().count("submitted") != kFramesPerRun) {
+    const auto counters = capture.pipelineEvidence().values();
+    const auto submitted = counters.find(CapturePipelineEvidence::counterName(CapturePipelineEvidence::Event::submitted));
+    if (submitted == counters.end() || submitted->second != int64_t(pictures.size())) {
         ++shortRuns;
-        for (const auto& [name, count] : capture.pipelineEvidence().counters())
+        for (const auto& [name, count] : counters)
             std::printf("    %s %lld", name.c_str(), (long long)count);
         std::printf("\n");
     }
@@ -159,24 +163,25 @@ void deliverAll(CaptureController& capture, platform::ScreenCaptureStream& strea
 
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
+    const auto run = bench::RunArguments::parse(argc, argv, 9);
+    const int frames = run.workload(kFramesPerRun, kSmokeFrames);
     bench::application("CaptureBench");
     bench::helperDoubleBundle(VANTORO_HELPER_DOUBLE);
     platform::VirtualClock clock;
     platform::Clock::setCurrent(&clock);
 
-    const auto states = machines();
+    const auto states = machines(frames);
     const auto pictures = render(states);
     const auto units = encodeAlone(pictures, true);
-    std::printf("== %d pictures of %dx%d per run, %d rounds ==\n", kFramesPerRun, kWidth, kHeight, rounds);
+    std::printf("== %d pictures of %dx%d per run, %s ==\n", frames, kWidth, kHeight, run.roundsText().c_str());
     int64_t shortRuns = 0;
     const auto measured =
         InterleavedRounds::run({{"render (simulated Mac)", [&] { return bench::measure([&] { render(states); }); }},
                                 {"raw encoder", [&] { return bench::measure([&] { encodeAlone(pictures, false); }); }},
                                 {"framing (transport)", [&] { return frameAlone(units); }},
                                 {"capture path", [&] { return throughCapture(pictures, clock, shortRuns); }}},
-                               rounds);
-    measured.printTable(kFramesPerRun, "frame");
+                               run.rounds());
+    measured.printTable(frames, "frame");
     const double ratio = measured.printRatio("capture path", "raw encoder", RatioOf::speed);
     std::printf("  the capture path at %.2fx of the raw encoder's frame rate (goal 0.8x or better)%s\n", ratio,
                 shortRuns ? "; some runs submitted fewer frames than they were given" : "");

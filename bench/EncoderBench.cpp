@@ -5,7 +5,7 @@
 // a fresh encoder, encodes the same scrolling-desktop frames and closes it.
 // Also Opus encoding time as a fraction of the audio's duration.
 //
-// Usage: EncoderBench [rounds]   (default 9)
+// Usage: EncoderBench [rounds | smoke]   (default 9 rounds)
 
 #include <algorithm>
 #include <chrono>
@@ -23,6 +23,7 @@
 #include "native/App/media/NV12Frame.h"
 #include "native/App/media/VideoEncoder.h"
 #include "bench/support/InterleavedRounds.h"
+#include "bench/support/RunArguments.h"
 #include "native/App/media/EncoderThreads.h"
 #include "native/App/media/MotionQuality.h"
 
@@ -33,12 +34,31 @@ using bench::RatioOf;
 
 namespace {
 
-constexpr int kFramesPerRun = 120;
-constexpr int kDistinctFrames = 30;
-
 struct Picture {
     int width;
     int height;
+};
+
+// What the comparisons run: the picture sizes, the frames of one run and how
+// many of them differ, the thread counts swept, and the Opus batches.
+struct Workload {
+    std::vector<Picture> sizes;
+    int framesPerRun;
+    int distinctFrames;
+    std::vector<int> threadCounts;
+    int opusBatches;
+};
+
+const Workload kMeasuredWork{{{1920, 1080}, {2880, 1800}}, 120, 30, {1, 2, 3, 4, 5, 6, 8}, 2'000};
+const Workload kSmokeWork{{{1920, 1080}}, 8, 4, {1, 2}, 50};
+
+// The frames one run encodes: `length` of them, cycling through the distinct ones.
+struct Clip {
+    std::vector<NV12Frame> distinct;
+    int length;
+
+    Picture size() const { return {distinct[0].width, distinct[0].height}; }
+    const NV12Frame& frame(int64_t index) const { return distinct[size_t(index) % distinct.size()]; }
 };
 
 // A desktop with a document window whose text scrolls `offset` rows.
@@ -62,10 +82,10 @@ NV12Frame desktopFrame(Picture size, int offset) {
     return NV12Frame::packed(width, height, std::move(luma), std::move(chroma));
 }
 
-std::vector<NV12Frame> scrollingFrames(Picture size) {
-    std::vector<NV12Frame> frames;
-    for (int n = 0; n < kDistinctFrames; ++n) frames.push_back(desktopFrame(size, n * 6));
-    return frames;
+Clip scrollingClip(Picture size, const Workload& work) {
+    Clip clip{{}, work.framesPerRun};
+    for (int n = 0; n < work.distinctFrames; ++n) clip.distinct.push_back(desktopFrame(size, n * 6));
+    return clip;
 }
 
 // The NAL units of a stream, without start codes or length fields, and
@@ -95,15 +115,14 @@ void appendAnnexB(const std::vector<uint8_t>& unit, NalUnits& into) {
 // flight). Motion-adaptive quality is off so the settings stay those the
 // session was opened with for the whole run, as raw x264's do.
 struct ProjectEncoder {
-    static void run(const std::vector<NV12Frame>& frames, NalUnits* units) {
+    static void run(const Clip& clip, NalUnits* units) {
         VideoEncoder encoder;
         encoder.setMotionAdaptive(false);
         encoder.setOutput([units](std::vector<uint8_t> unit, int64_t) {
             if (units) appendAnnexB(unit, *units);
         });
-        for (int64_t index = 0; index < kFramesPerRun; ++index) {
-            const auto& frame = frames[size_t(index) % frames.size()];
-            while (!encoder.encode(frame, MediaTime{index, 60})) pause();
+        for (int64_t index = 0; index < clip.length; ++index) {
+            while (!encoder.encode(clip.frame(index), MediaTime{index, 60})) pause();
         }
         while (encoder.inFlight() > 0) pause();
     }
@@ -151,15 +170,15 @@ struct RawX264 {
         return param;
     }
 
-    static void run(const std::vector<NV12Frame>& frames, int threads, NalUnits* units) {
-        x264_param_t param = parameters(Picture{frames[0].width, frames[0].height}, threads);
+    static void run(const Clip& clip, int threads, NalUnits* units) {
+        x264_param_t param = parameters(clip.size(), threads);
         x264_t* encoder = x264_encoder_open(&param);
         if (!encoder) throw std::runtime_error("x264_encoder_open failed");
         x264_nal_t* nals = nullptr;
         int count = 0;
         x264_encoder_headers(encoder, &nals, &count);
-        for (int index = 0; index < kFramesPerRun; ++index) {
-            const auto& frame = frames[size_t(index) % frames.size()];
+        for (int index = 0; index < clip.length; ++index) {
+            const auto& frame = clip.frame(index);
             x264_picture_t input;
             x264_picture_init(&input);
             input.img.i_csp = X264_CSP_NV12;
@@ -212,74 +231,72 @@ std::string likeness(const NalUnits& one, const NalUnits& other) {
 // except that x264's sliced threads under a VBV buffer are not deterministic
 // after the first slice: raw x264 run twice shows how far that goes, and the
 // project's stream should differ from raw x264's no more than that.
-void checkSameSettings(const std::vector<NV12Frame>& frames, int threads) {
+void checkSameSettings(const Clip& clip, int threads) {
     NalUnits project, raw, rawAgain;
-    ProjectEncoder::run(frames, &project);
-    RawX264::run(frames, threads, &raw);
-    RawX264::run(frames, threads, &rawAgain);
+    ProjectEncoder::run(clip, &project);
+    RawX264::run(clip, threads, &raw);
+    RawX264::run(clip, threads, &rawAgain);
     std::printf("  same settings, %d threads: raw libx264 against itself: %s\n", threads, likeness(rawAgain, raw).c_str());
     std::printf("  same settings, %d threads: the project's stream against raw libx264's: %s\n", threads,
                 likeness(project, raw).c_str());
 }
 
-void compareWithRaw(const std::vector<NV12Frame>& frames, int rounds) {
-    const Picture size{frames[0].width, frames[0].height};
+void compareWithRaw(const Clip& clip, const bench::RunArguments& run) {
+    const Picture size = clip.size();
     const int chosen = EncoderThreads::forPicture(size.width, size.height, std::thread::hardware_concurrency());
     const std::string project = "VideoEncoder (" + std::to_string(chosen) + " threads)";
-    std::printf("\n== %dx%d: the project's encoder against raw libx264, %d frames per run, %d rounds ==\n", size.width,
-                size.height, kFramesPerRun, rounds);
-    checkSameSettings(frames, chosen);
+    std::printf("\n== %dx%d: the project's encoder against raw libx264, %d frames per run, %s ==\n", size.width, size.height,
+                clip.length, run.roundsText().c_str());
+    checkSameSettings(clip, chosen);
     const auto measured = InterleavedRounds::run(
-        {{project, [&] { return bench::measure([&] { ProjectEncoder::run(frames, nullptr); }); }},
-         {rawName(chosen), [&] { return bench::measure([&] { RawX264::run(frames, chosen, nullptr); }); }},
-         {rawName(X264_THREADS_AUTO),
-          [&] { return bench::measure([&] { RawX264::run(frames, X264_THREADS_AUTO, nullptr); }); }}},
-        rounds);
-    measured.printTable(kFramesPerRun, "frame");
+        {{project, [&] { return bench::measure([&] { ProjectEncoder::run(clip, nullptr); }); }},
+         {rawName(chosen), [&] { return bench::measure([&] { RawX264::run(clip, chosen, nullptr); }); }},
+         {rawName(X264_THREADS_AUTO), [&] { return bench::measure([&] { RawX264::run(clip, X264_THREADS_AUTO, nullptr); }); }}},
+        run.rounds());
+    measured.printTable(clip.length, "frame");
     measured.printRatio(project, rawName(chosen), RatioOf::speed);
     measured.printRatio(rawName(chosen), rawName(X264_THREADS_AUTO), RatioOf::speed);
 }
 
 // Raw libx264 at a range of thread counts: the measurement behind EncoderThreads.
-void sweepThreads(const std::vector<NV12Frame>& frames, int rounds) {
+void sweepThreads(const Clip& clip, std::vector<int> counts, const bench::RunArguments& run) {
     const unsigned cores = std::thread::hardware_concurrency();
-    std::printf("\n== %dx%d: raw libx264 by thread count on %u cores, %d rounds ==\n", frames[0].width,
-                frames[0].height, cores, rounds);
-    std::vector<int> counts{1, 2, 3, 4, 5, 6, 8};
+    const Picture size = clip.size();
+    std::printf("\n== %dx%d: raw libx264 by thread count on %u cores, %s ==\n", size.width, size.height, cores,
+                run.roundsText().c_str());
     if (std::find(counts.begin(), counts.end(), int(cores)) == counts.end()) counts.push_back(int(cores));
     std::vector<Contender> contenders;
     for (const int threads : counts) {
         contenders.push_back(
-            {rawName(threads), [&frames, threads] { return bench::measure([&] { RawX264::run(frames, threads, nullptr); }); }});
+            {rawName(threads), [&clip, threads] { return bench::measure([&] { RawX264::run(clip, threads, nullptr); }); }});
     }
-    const auto measured = InterleavedRounds::run(contenders, rounds);
-    measured.printTable(kFramesPerRun, "frame");
+    const auto measured = InterleavedRounds::run(contenders, run.rounds());
+    measured.printTable(clip.length, "frame");
     std::string fastest = rawName(counts[0]);
     for (const int threads : counts) {
         if (measured.wall(rawName(threads)).median < measured.wall(fastest).median) fastest = rawName(threads);
     }
     std::printf("  fastest at the median: %s; the project's rule picks %d\n", fastest.c_str(),
-                EncoderThreads::forPicture(frames[0].width, frames[0].height, cores));
+                EncoderThreads::forPicture(size.width, size.height, cores));
 }
 
-void encodeOpus(int rounds) {
+void encodeOpus(int batches, const bench::RunArguments& run) {
     constexpr size_t kBatch = 1'024;
-    constexpr int kBatches = 2'000;
     std::vector<float> batch(kBatch * 2);
     for (size_t n = 0; n < kBatch; ++n) {
         batch[2 * n] = float(0.4 * std::sin(double(n) * 0.0576));
         batch[2 * n + 1] = float(0.4 * std::sin(double(n) * 0.0864));
     }
-    std::printf("\n== Opus: %d batches of %zu stereo samples per run, %d rounds ==\n", kBatches, kBatch, rounds);
+    std::printf("\n== Opus: %d batches of %zu stereo samples per run, %s ==\n", batches, kBatch, run.roundsText().c_str());
     const auto measured = InterleavedRounds::run({{"AudioEncoder", [&] {
                                                        return bench::measure([&] {
                                                            AudioEncoder encoder;
                                                            encoder.setOutput([](std::vector<uint8_t>) {});
-                                                           for (int n = 0; n < kBatches; ++n) encoder.samples(batch);
+                                                           for (int n = 0; n < batches; ++n) encoder.samples(batch);
                                                        });
                                                    }}},
-                                                 rounds);
-    const double audioSeconds = double(kBatch) * kBatches / AudioEncoder::sampleRate;
+                                                 run.rounds());
+    const double audioSeconds = double(kBatch) * batches / AudioEncoder::sampleRate;
     std::printf("  encoding takes %.4f of the audio's duration (median)\n", measured.wall("AudioEncoder").median / audioSeconds);
 }
 
@@ -287,12 +304,13 @@ void encodeOpus(int rounds) {
 
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each line as it is measured
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
-    for (const Picture size : {Picture{1920, 1080}, Picture{2880, 1800}}) {
-        const auto frames = scrollingFrames(size);
-        compareWithRaw(frames, rounds);
-        sweepThreads(frames, rounds);
+    const auto run = bench::RunArguments::parse(argc, argv, 9);
+    const Workload work = run.workload(kMeasuredWork, kSmokeWork);
+    for (const Picture size : work.sizes) {
+        const Clip clip = scrollingClip(size, work);
+        compareWithRaw(clip, run);
+        sweepThreads(clip, work.threadCounts, run);
     }
-    encodeOpus(rounds);
+    encodeOpus(work.opusBatches, run);
     return 0;
 }

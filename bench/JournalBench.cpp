@@ -22,8 +22,8 @@
 // ledger with one intent changed, the others' bytes kept from the last
 // encoding) and the whole ledger's encoded afresh.
 //
-// Usage: JournalBench [rounds] [disk directory] [RAM directory]
-//        (default 15, $TMPDIR or /tmp, /dev/shm)
+// Usage: JournalBench [rounds | smoke] [disk directory] [RAM directory]
+//        (default 15 rounds, $TMPDIR or /tmp, /dev/shm)
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -38,8 +38,10 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "bench/support/InterleavedRounds.h"
+#include "bench/support/RunArguments.h"
 #include "native/SpacesRuntime/Journal.h"
 #include "native/SpacesRuntime/ledger/EncodedLedger.h"
 #include "native/SpacesRuntime/retirements/RunRetirementReceipts.h"
@@ -49,7 +51,14 @@ using vantoro::bench::RatioOf;
 
 namespace {
 
-constexpr int kCommitsPerRun = 16;
+// The ledger sizes compared, and the commits of one run.
+struct Workload {
+    std::vector<int> intentCounts;
+    int commitsPerRun;
+};
+
+const Workload kMeasuredWork{{1, 16, 64, 256}, 16};
+const Workload kSmokeWork{{1, 8}, 2};
 
 // A private directory under `parent`, removed when the measurement ends.
 struct ScratchDirectory {
@@ -133,7 +142,7 @@ void readBackThenReplace(const std::filesystem::path& directory, const std::stri
     bareReplace(directory, bytes);
 }
 
-void compare(const std::filesystem::path& parent, int intents, int rounds) {
+void compare(const std::filesystem::path& parent, int intents, int commitsPerRun, const vantoro::bench::RunArguments& run) {
     const ScratchDirectory journalHome(parent), bareHome(parent), readBackHome(parent);
     const vantoro::Ledger ledger = ledgerOf(intents);
     // The run as a long capture leaves it, built through the journal's own
@@ -169,11 +178,11 @@ void compare(const std::filesystem::path& parent, int intents, int rounds) {
         });
         check(!kept.encode().empty(), "encode");
     };
-    std::printf("\n== %d intents (%zu bytes), %s directory %s, %d commits per run, %d rounds ==\n", intents,
-                bytes.size(), storageKind(parent), parent.c_str(), kCommitsPerRun, rounds);
-    const auto repeat = [](auto&& work) {
+    std::printf("\n== %d intents (%zu bytes), %s directory %s, %d commits per run, %s ==\n", intents, bytes.size(),
+                storageKind(parent), parent.c_str(), commitsPerRun, run.roundsText().c_str());
+    const auto repeat = [commitsPerRun](auto&& work) {
         return vantoro::bench::measure([&] {
-            for (int n = 0; n < kCommitsPerRun; ++n) work();
+            for (int n = 0; n < commitsPerRun; ++n) work();
         });
     };
     const auto measured = InterleavedRounds::run(
@@ -182,8 +191,8 @@ void compare(const std::filesystem::path& parent, int intents, int rounds) {
          {"bare write after the read-back", [&] { return repeat([&] { readBackThenReplace(readBackHome.path, bytes); }); }},
          {"commit's encoding, one intent changed", [&] { return repeat(encodeOneChange); }},
          {"whole ledger encoded afresh", [&] { return repeat([&] { check(!stored.encode().empty(), "encode"); }); }}},
-        rounds);
-    measured.printTable(kCommitsPerRun, "commit");
+        run.rounds());
+    measured.printTable(commitsPerRun, "commit");
     measured.printRatio("journal commit", "bare write of the same bytes", RatioOf::time);
     measured.printRatio("journal commit", "bare write after the read-back", RatioOf::time);
 }
@@ -192,11 +201,12 @@ void compare(const std::filesystem::path& parent, int intents, int rounds) {
 
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each line as it is measured
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
+    const auto run = vantoro::bench::RunArguments::parse(argc, argv, 15);
+    const Workload work = run.workload(kMeasuredWork, kSmokeWork);
     const std::filesystem::path disk = argc > 2 ? argv[2] : std::filesystem::temp_directory_path();
     const std::filesystem::path ram = argc > 3 ? argv[3] : "/dev/shm";
     for (const auto& parent : {disk, ram}) {
-        for (const int intents : {1, 16, 64, 256}) compare(parent, intents, rounds);
+        for (const int intents : work.intentCounts) compare(parent, intents, work.commitsPerRun, run);
     }
     return 0;
 }

@@ -7,7 +7,7 @@
 // its launch to its end. The ratio of speed is the transport's throughput as
 // a fraction of the plain pipe's.
 //
-// Usage: TransportBench [rounds]   (default 9)
+// Usage: TransportBench [rounds | smoke]   (default 9 rounds)
 
 #include <stdlib.h>
 
@@ -28,6 +28,7 @@
 #include "native/App/transport/TransportRecord.h"
 #include "bench/support/HelperDoubleBundle.h"
 #include "bench/support/InterleavedRounds.h"
+#include "bench/support/RunArguments.h"
 #include "platform/process/PipedProcess.h"
 
 using namespace vantoro;
@@ -39,13 +40,14 @@ namespace {
 
 constexpr size_t kRecordSize = 256 * 1024;
 constexpr int kRecords = 2000;  // 500 MiB per measurement
+constexpr int kSmokeRecords = 40;
 
 std::filesystem::path makeBundle() { return bench::helperDoubleBundle(VANTORO_HELPER_DOUBLE); }
 
 HostConfiguration pairing() { return bench::samplePairing(); }
 
 // Frames as the encoder hands them over: when the transport is ready for one.
-bench::Sample throughTransport(const std::vector<uint8_t>& frame) {
+bench::Sample throughTransport(const std::vector<uint8_t>& frame, int records) {
     const double cpuBefore = bench::cpuSecondsSoFar();
     Seconds elapsed{};
     {
@@ -55,7 +57,7 @@ bench::Sample throughTransport(const std::vector<uint8_t>& frame) {
         transport.start(pairing());
         transport.openMediaFence();
         const auto begin = std::chrono::steady_clock::now();
-        for (int n = 0; n < kRecords; ++n) {
+        for (int n = 0; n < records; ++n) {
             while (!transport.readyForVideo(0)) {
                 QCoreApplication::processEvents();  // the stall watchdogs run on the main thread
                 std::this_thread::yield();
@@ -70,7 +72,7 @@ bench::Sample throughTransport(const std::vector<uint8_t>& frame) {
     return {elapsed.count(), bench::cpuSecondsSoFar() - cpuBefore};
 }
 
-bench::Sample throughPlainPipe(const std::vector<uint8_t>& frame) {
+bench::Sample throughPlainPipe(const std::vector<uint8_t>& frame, int records) {
     const double cpuBefore = bench::cpuSecondsSoFar();
     Seconds elapsed{};
     {
@@ -79,7 +81,7 @@ bench::Sample throughPlainPipe(const std::vector<uint8_t>& frame) {
         const std::string config = TransportConfigurationLine::build(pairing(), {"0.0.1", {}, 0, {}});
         if (input.writeAll({{reinterpret_cast<const uint8_t*>(config.data()), config.size()}})) throw std::runtime_error("write");
         const auto begin = std::chrono::steady_clock::now();
-        for (int n = 0; n < kRecords; ++n) {
+        for (int n = 0; n < records; ++n) {
             const auto header = TransportRecord::header(TransportRecord::video, kRecordSize, n);
             if (input.writeAll({header, frame})) throw std::runtime_error("write");
         }
@@ -93,16 +95,17 @@ bench::Sample throughPlainPipe(const std::vector<uint8_t>& frame) {
 
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each line as it is measured
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
+    const auto run = bench::RunArguments::parse(argc, argv, 9);
+    const int records = run.workload(kRecords, kSmokeRecords);
     bench::application("TransportBench");
     makeBundle();
     const std::vector<uint8_t> frame(kRecordSize, 0x5a);
-    const double mebibytes = double(kRecords) * kRecordSize / (1024 * 1024);
-    std::printf("== %d video records of %zu KiB (%.0f MiB) per run, %d rounds ==\n", kRecords, kRecordSize / 1024,
-                mebibytes, rounds);
-    const auto measured = InterleavedRounds::run({{"transport", [&] { return throughTransport(frame); }},
-                                                  {"plain pipe", [&] { return throughPlainPipe(frame); }}},
-                                                 rounds);
+    const double mebibytes = double(records) * kRecordSize / (1024 * 1024);
+    std::printf("== %d video records of %zu KiB (%.0f MiB) per run, %s ==\n", records, kRecordSize / 1024, mebibytes,
+                run.roundsText().c_str());
+    const auto measured = InterleavedRounds::run({{"transport", [&] { return throughTransport(frame, records); }},
+                                                  {"plain pipe", [&] { return throughPlainPipe(frame, records); }}},
+                                                 run.rounds());
     measured.printTable(mebibytes, "MiB");
     measured.printRatio("transport", "plain pipe", RatioOf::speed);
     std::printf("  CPU of both sides per MiB: transport %.3f ms, plain pipe %.3f ms (medians)\n",
