@@ -42,7 +42,7 @@ void captureSampleBuffer(const CaptureContentFilter& filter, const CaptureStream
     if (reply == DeferredReply::empty)
         return replyLater([completion = std::move(completion)] { completion(std::nullopt, std::nullopt); });
     auto [sample, error] = taken(*call, filter, configuration);
-    replyLater([completion = std::move(completion), sample = std::move(sample), error] { completion(sample, error); });
+    replyLater([completion = std::move(completion), sample = std::move(sample), error = error] { completion(sample, error); });
 }
 
 }  // namespace vantoro::platform::ScreenshotManager

@@ -31,7 +31,6 @@ public:
         explicit Failure(Case value) : value_(value) {}
         Case value() const { return value_; }
         const char* what() const noexcept override { return "FullscreenPrejournalReadiness.Failure error 0."; }
-        bool operator==(const Failure&) const = default;
 
     private:
         Case value_;

@@ -194,7 +194,7 @@ TEST(SourcePreservingCanvasPlanTest, ReadabilityRefusesFloorsAndCanvasesOutOfBou
         {"canvas wider than 3840", {3900, 360}},  // no fallback to the original display
     };
     for (const auto& [name, floor] : floors) {
-        EXPECT_EQ(planFailure([&] {
+        EXPECT_EQ(planFailure([&floor = floor] {
                       Plan::makeCapCutReadability({1512, 982}, floor, 1920, 1080, 1);
                   }),
                   SourceCanvasPlanFailure::Case::invalidGeometry)

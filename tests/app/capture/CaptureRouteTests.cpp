@@ -246,7 +246,7 @@ TEST_F(CaptureRouteTest, TheGeometryReportNamesHowThePlannedCanvasMetTheRequest)
     EXPECT_EQ(report.at("originalLogicalWidth"), 1512.0);
     EXPECT_EQ(report.at("logicalWidth"), 1512.0);
     EXPECT_EQ(report.at("logicalHeight"), 982.0);
-    EXPECT_EQ(report.at("activeLayout"), (nlohmann::json{{"windows", 2}}));
+    EXPECT_EQ(report.at("activeLayout"), (nlohmann::ordered_json{{"windows", 2}}));
 }
 
 }  // namespace

@@ -103,7 +103,7 @@ TEST_F(DiagnosticFailureFileTest, TheValidatorAdmitsOnlyTheRecordsGroupsAndRules
              {"an extra member", R"({"format":1,"note":1})", false},
              {"an array", R"([1])", false},
              {"a cleanup that is not an object", R"({"format":1,"cleanup":3})", false}}) {
-        const auto refused = fileRefusal([&] { DiagnosticFailureFile::numeric(bytes); });
+        const auto refused = fileRefusal([&bytes = bytes] { DiagnosticFailureFile::numeric(bytes); });
         EXPECT_EQ(!refused, accepted) << name;
     }
     EXPECT_THROW(DiagnosticFailureFile::numeric("{\"format\":"), platform::DecodingError) << "the parser's own error";

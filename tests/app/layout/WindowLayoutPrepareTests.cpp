@@ -199,7 +199,7 @@ TEST_F(WindowLayoutPrepareTest, ALayoutThatDoesNotFitAtScaleTwoIsAdaptedOnceMore
 
 TEST_F(WindowLayoutPrepareTest, TheFullScreenAppMissingAfterTheAdaptationStopsBeforeAnythingIsArranged) {
     const auto [player, other] = fullScreenBesideAnother();
-    const std::string message = messageOf([&] {
+    const std::string message = messageOf([&, &player = player] {
         adaptAndArrange(controller_.beginArrangement(), 1, [&](int scale) -> QCoro::Task<AdaptedDisplay> {
             mac().change([&](sim::SimState& state) { state.closeWindow(player); });
             co_return AdaptedDisplay{LayoutMac::kDisplay, scale};

@@ -221,7 +221,7 @@ TEST_F(WindowMoveTest, SpacesThatCannotTakeTheMoveAreRefusedBeforeAnyPause) {
     for (const auto& [from, to] : std::vector<std::pair<uint64_t, uint64_t>>{
              {scenario.d1, scenario.fullscreen}, {scenario.fullscreen, scenario.d2}, {scenario.d1, otherDisplay}, {scenario.d1, 999}}) {
         bool asked = false;
-        EXPECT_EQ(failureOf([&] {
+        EXPECT_EQ(failureOf([&, &from = from, &to = to] {
                       runTask(adapter.move(moved, from, to, kToken, std::nullopt, [&] { return asked = true; }));
                   }),
                   Case::identityChanged);

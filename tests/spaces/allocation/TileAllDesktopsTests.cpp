@@ -21,7 +21,7 @@ protected:
     std::optional<NativeSpaceFailure> arrangeLocal(platform::CancellationToken cancellation = {}) {
         return failureOf(session->arrangeLocal(
             1,
-            [this] {
+            [] {
                 return std::optional<LocalSpaceAuthority>({7, 2});
             },
             std::move(cancellation)));

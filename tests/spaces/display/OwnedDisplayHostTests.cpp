@@ -108,7 +108,8 @@ TEST_F(OwnedDisplayHostTest, OwnerAbsenceIsProvenOnlyForAGoneOwner) {
     const auto live = NativeOwnedDisplayOwnerAbsence::read(pid, birth);
     EXPECT_EQ(live.firstBytes, platform::kProcessEntryBytes);
     EXPECT_EQ(live.secondBytes, platform::kProcessEntryBytes);
-    EXPECT_EQ(journalErrorOf([&] { NativeOwnedDisplayOwnerAbsence::validate(live, pid, birth); }), Case::invalidProof);
+    EXPECT_EQ(journalErrorOf([&, pid = pid, birth = birth] { NativeOwnedDisplayOwnerAbsence::validate(live, pid, birth); }),
+              Case::invalidProof);
 
     simulatedMac().transact([pid = pid](sim::SimState& state) { state.endProcess(pid); });
     const auto gone = NativeOwnedDisplayOwnerAbsence::read(pid, birth);
@@ -121,7 +122,8 @@ TEST_F(OwnedDisplayHostTest, OwnerAbsenceIsProvenOnlyForAGoneOwner) {
     EXPECT_EQ(gone.uid, ::getuid());
     EXPECT_NO_THROW(NativeOwnedDisplayOwnerAbsence::validate(gone, pid, birth));
     // The proof is for that owner only.
-    EXPECT_EQ(journalErrorOf([&] { NativeOwnedDisplayOwnerAbsence::validate(gone, pid, birth + 1); }), Case::invalidProof);
+    EXPECT_EQ(journalErrorOf([&, pid = pid, birth = birth] { NativeOwnedDisplayOwnerAbsence::validate(gone, pid, birth + 1); }),
+              Case::invalidProof);
 }
 
 }  // namespace

@@ -120,11 +120,13 @@ TEST_F(JournalFrameTest, AMovedWindowsGeometryIsRestoredOnceAfterItsReverse) {
     EXPECT_EQ(restore.requested, FrameBox::from(kOriginal));
     EXPECT_EQ(restore.moveRestoreOf, back);
     EXPECT_EQ(restore.dispatchFrame, FrameBox::from(kAccepted));
-    EXPECT_EQ(journalErrorOf([&] { journal.prepareMoveGeometryRestore(move, back, current); }), Case::unresolved);
+    EXPECT_EQ(journalErrorOf([&, &move = move, &back = back] { journal.prepareMoveGeometryRestore(move, back, current); }),
+              Case::unresolved);
     journal.markFrameUnknown(id);
     journal.appliedFrame(id, kOriginal);
     journal.restoredFrame(id);
-    EXPECT_EQ(journalErrorOf([&] { journal.prepareMoveGeometryRestore(move, back, current); }), Case::unresolved);
+    EXPECT_EQ(journalErrorOf([&, &move = move, &back = back] { journal.prepareMoveGeometryRestore(move, back, current); }),
+              Case::unresolved);
     EXPECT_EQ(DurableJournal(run(), JournalOpening::existingOnly, RunRetirementReceipts::check()).frameIntents(), journal.frameIntents());
 }
 
@@ -169,7 +171,9 @@ TEST_F(JournalFrameTest, GeometryRestoreRefusals) {
         Rect current = kAccepted;
         r.arrange(journal, move, back, current);
         const std::string bytes = readAll(journal.file());
-        EXPECT_EQ(journalErrorOf([&] { journal.prepareMoveGeometryRestore(move, back, current); }), r.expected) << r.what;
+        EXPECT_EQ(journalErrorOf([&, &move = move, &back = back] { journal.prepareMoveGeometryRestore(move, back, current); }),
+                  r.expected)
+            << r.what;
         EXPECT_EQ(readAll(journal.file()), bytes) << r.what;
     }
 

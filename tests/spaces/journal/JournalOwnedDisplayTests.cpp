@@ -92,7 +92,7 @@ TEST_F(JournalOwnedDisplayTest, ThePrivateDisplayIsJournaledFromBeginToRelease) 
     ASSERT_TRUE(decoded);
     EXPECT_EQ(std::string(decoded->begin(), decoded->end()), ownedPreimage);
     EXPECT_EQ(owned.at("surface"), surface);
-    EXPECT_EQ(owned.at("released").at("online"), nlohmann::json::array({binding.physical}));
+    EXPECT_EQ(owned.at("released").at("online"), nlohmann::ordered_json::array({binding.physical}));
 }
 
 TEST_F(JournalOwnedDisplayTest, OnlyAnEmptyNewLedgerBeginsARecord) {

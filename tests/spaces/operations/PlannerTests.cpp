@@ -175,7 +175,8 @@ TEST(PlannerTest, NextAndReconcileAlternateUnderTheirAuthority) {
         {"two new Spaces", twoNew},   {"a fullscreen Space", fullscreen}, {"on another display", otherDisplay},
         {"an old Space moved", reordered}, {"a window moved", windowMoved},
     };
-    for (const auto& [what, snapshot] : unlike) EXPECT_EQ(failureOf([&] { planner.reconcile(snapshot, kAuthority); }), Case::changed) << what;
+    for (const auto& [what, snapshot] : unlike)
+        EXPECT_EQ(failureOf([&, &snapshot = snapshot] { planner.reconcile(snapshot, kAuthority); }), Case::changed) << what;
     EXPECT_EQ(failureOf([&] { planner.reconcile(created, Authority{5, 9, true}); }), Case::cancelled);
     EXPECT_EQ(planner.pending(), Command::create(1));
     planner.reconcile(created, kAuthority);

@@ -41,7 +41,8 @@ TEST(NativeSpaceTilePlanTest, CellsOfOneAndTwoWindows) {
     for (const auto& [slot, count, bounds] : std::vector<std::tuple<int64_t, int64_t, Rect>>{
              {2, 3, {0, 0, 100, 100}}, {2, 2, {0, 0, 100, 100}}, {-1, 2, {0, 0, 100, 100}}, {0, 1, {0, 0, 0, 100}},
              {0, 0, {0, 0, 100, 100}}, {0, 1, {0, 0, 1e6, 100}}}) {
-        const auto failure = nativeFailureOf([&] { NativeSpaceTilePlan::target(slot, count, bounds); });
+        const auto failure =
+            nativeFailureOf([slot = slot, count = count, &bounds = bounds] { NativeSpaceTilePlan::target(slot, count, bounds); });
         EXPECT_EQ(failure, NativeCase::capacity);
         EXPECT_STREQ(failure.what(), "The two-window layout could not fit or exceeded its finite operation bound.");
     }

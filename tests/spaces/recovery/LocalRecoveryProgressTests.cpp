@@ -78,7 +78,8 @@ TEST_F(LocalRecoveryProgressTest, AChildRetiredAndReplacedEndsCompletedAndProves
     const auto [second, completedSHA] = completedChild();
     progress->pending(move, second.run, second.pin);
     progress->complete(move, second.run, second.intent, second.pin, completedSHA);
-    EXPECT_EQ(journalErrorOf([&] { progress->pending(move, second.run, second.pin); }), Case::unresolved) << "completed";
+    EXPECT_EQ(journalErrorOf([&, &second = second] { progress->pending(move, second.run, second.pin); }), Case::unresolved)
+        << "completed";
     progress.reset();
 
     const auto reopened = open(JournalOpening::existingOnly);

@@ -102,7 +102,7 @@ TEST_F(AliveReviewStepsTest, AScreenThatDiffersFromTheRecordWritesNothing) {
                  if (window.number == s.window) window.frame.y = 1;
              }
          }},
-        {"another app in front", [this](sim::SimState& state) { state.activateApp(SimScenario::addApp(state, "Other")); }},
+        {"another app in front", [](sim::SimState& state) { state.activateApp(SimScenario::addApp(state, "Other")); }},
         {"another app in front at the second pause",
          [this](sim::SimState&) {
              atPause(2, [](sim::SimState& state) { state.activateApp(SimScenario::addApp(state, "Other")); });

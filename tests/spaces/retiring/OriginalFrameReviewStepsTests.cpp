@@ -116,7 +116,7 @@ TEST_F(OriginalFrameReviewStepsTest, AWindowThatIsNotAnOrdinaryStandardWindowOnI
     };
     for (const auto& [name, alter] : cases) {
         const sim::Window saved = *simulatedMac().read().window(10);
-        change([&](sim::SimState& state) { alter(windowIn(state, 10)); });
+        change([&, &alter = alter](sim::SimState& state) { alter(windowIn(state, 10)); });
         EXPECT_EQ(observationRefusal(), Case::invalidProof) << name;
         change([&](sim::SimState& state) { windowIn(state, 10) = saved; });
     }
