@@ -49,6 +49,5 @@ foreach(suite IN LISTS suites)
     string(APPEND content "set_tests_properties([=[${suite}]=] PROPERTIES RUN_SERIAL TRUE)\n")
   endif()
 endforeach()
-file(WRITE "${OUTPUT}.tmp" "${content}")
-file(COPY_FILE "${OUTPUT}.tmp" "${OUTPUT}" ONLY_IF_DIFFERENT)
-file(REMOVE "${OUTPUT}.tmp")
+# Written only on change, so that ctest's view of an unchanged program stays put.
+file(CONFIGURE OUTPUT "${OUTPUT}" CONTENT "${content}" @ONLY)
