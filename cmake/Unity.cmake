@@ -85,5 +85,5 @@ function(vantoro_unity target)
   set_source_files_properties(${batched} TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON)
   target_sources(${target} PRIVATE ${batches})
   set_source_files_properties(${batches} TARGET_DIRECTORY ${target} PROPERTIES
-    COMPILE_OPTIONS -Wno-subobject-linkage)
+    COMPILE_OPTIONS $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
 endfunction()

@@ -2,7 +2,7 @@
 # Installs the Debian 12 packages the build and the tests need, only those missing.
 set -euo pipefail
 packages=(
-  build-essential cmake ninja-build ccache mold pkg-config
+  build-essential clang libclang-rt-14-dev cmake ninja-build ccache mold pkg-config
   qt6-base-dev qcoro-qt6-dev nlohmann-json3-dev libssl-dev
   libopus-dev libx264-dev libqrencode-dev qtkeychain-qt6-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libavcodec-dev
