@@ -141,9 +141,15 @@ protected:
     static bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
         return testing::waitUntil(done, limit);
     }
-    // Lets queued requests go out, then counts the verified signed requests to `path`.
+    // The verified signed requests to `path`. A request is sent by a task of
+    // its own, so this waits for the first one (on a busy machine it can take
+    // longer than any fixed pause), then lets any repeat arrive before counting.
     size_t signedCount(const std::string& path, const std::string& deviceId) {
+        waitUntil([&] { return verifiedCount(path, deviceId) > 0; }, std::chrono::seconds(10));
         waitUntil([] { return false; }, std::chrono::milliseconds(500));
+        return verifiedCount(path, deviceId);
+    }
+    size_t verifiedCount(const std::string& path, const std::string& deviceId) {
         size_t count = 0;
         for (const auto& verdict : site().signedRequests()) {
             if (verdict.path == path && verdict.deviceId == deviceId && verdict.envelopeVerified) ++count;

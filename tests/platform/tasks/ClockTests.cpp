@@ -97,7 +97,10 @@ TEST(SystemClockTest, ClocksMoveForwardAndPauseWaitsRealTime) {
     const uint64_t before = clock.uptimeNanoseconds();
     runTask(clock.pause(20ms));
     EXPECT_GE(clock.uptimeNanoseconds() - before, 20'000'000ULL);
-    EXPECT_GE(clock.continuousNanoseconds(), clock.uptimeNanoseconds());
+    // Read in this order: the two clocks agree while the machine has not slept,
+    // so a continuous reading taken first could trail the uptime read after it.
+    const uint64_t uptime = clock.uptimeNanoseconds();
+    EXPECT_GE(clock.continuousNanoseconds(), uptime);
     EXPECT_GT(clock.wallMilliseconds(), 1'700'000'000'000LL);
 }
 
