@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "native/SpacesRuntime/visits/DesktopVisitAdapter.h"
@@ -28,19 +29,29 @@ public:
     // Runs after the press lands, before the selection returns (may change the
     // desktop or throw).
     std::function<void()> afterPress;
+    // Each runs once: right after the next snapshot was taken, or right after
+    // the next current Space was read.
+    std::function<void()> afterSnapshot;
+    std::function<void()> afterCurrent;
     std::vector<uint64_t> presses;
     int snapshots = 0;
     int selectionSnapshots = 0;
 
     Snapshot snapshot() override {
         ++snapshots;
-        return desktop;
+        Snapshot taken = desktop;
+        if (afterSnapshot) std::exchange(afterSnapshot, {})();
+        return taken;
     }
     Snapshot selectionSnapshot() override {
         ++selectionSnapshots;
         return desktop;
     }
-    uint64_t current(uint32_t display) override { return currents[display]; }
+    uint64_t current(uint32_t display) override {
+        const uint64_t read = currents[display];
+        if (afterCurrent) std::exchange(afterCurrent, {})();
+        return read;
+    }
     Rect bounds(uint32_t display) override { return displayBounds[display]; }
     Rect frame(const Window& window) override {
         const auto found = frames.find(window);

@@ -46,8 +46,11 @@ Snapshot censusOf(const RawSpaceObservation& fresh, const Snapshot& finalSnapsho
 QCoro::Task<Snapshot> visitDesktops(NativeSpaceAdapter& adapter, const std::filesystem::path& directory,
                                     NativeDesktopCensusCoverage& coverage, Valid valid,
                                     platform::CancellationToken cancellation) {
+    // Its journal appears with the first press: a census refused before it
+    // showed anything leaves nothing that could hold the run.
     RestoreDesktopVisit navigator(std::make_shared<NativeDesktopVisitAdapter>(adapter), directory, coverage.display(),
-                                  DesktopVisitJournal::kCensusVisits, false, RunRetirementReceipts::check());
+                                  DesktopVisitJournal::kCensusVisits, false, RunRetirementReceipts::check(),
+                                  RestoreDesktopVisit::JournalCreation::atFirstPress);
     for (const uint64_t desktop : coverage.desktops()) {
         if (desktop == coverage.original()) continue;
         requireValid(valid, cancellation);

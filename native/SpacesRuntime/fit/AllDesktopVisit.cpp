@@ -79,9 +79,8 @@ AllDesktopVisit::AllDesktopVisit(std::shared_ptr<DesktopVisitAdapter> adapter, D
       passGate_{authority(), authority, 0} {
     JournalError::require(!controlled_.empty() && controlled_.size() <= kMaxControlled, Case::invalidProof);
     if (!passGate_.initial.leaseValid) throw NativeSpaceFailure(Failure::cancelled);
-    const Snapshot reading = adapter_->snapshot();
-    const uint64_t original = adapter_->current(display_);
-    placementsOn(reading, controlled_, reading.spaces, display_);
+    RestoreDesktopVisit::Start start{adapter_->snapshot(), adapter_->current(display_)};
+    placementsOn(start.reading, controlled_, start.reading.spaces, display_);
     JournalError::require(!frameJournal_.recovered() && !frameJournal_.poisoned() && !frameJournal_.reviewedTerminal(),
                           Case::recoveryOnly);
     const auto frames = frameJournal_.frameIntents();
@@ -90,12 +89,10 @@ AllDesktopVisit::AllDesktopVisit(std::shared_ptr<DesktopVisitAdapter> adapter, D
                     [&](const FrameIntent& frame) { return settled(frame) || !controlled_.count(frame.window); }),
         Case::unresolved);
     // The journal file exists only for a visit that passed its checks, so a
-    // refused one leaves the name free for the next attempt.
-    navigator_ = std::make_unique<RestoreDesktopVisit>(adapter_, directory_, display_, DesktopVisitJournal::kVisits, false,
-                                                       RunRetirementReceipts::check());
-    if (navigator_->returnOrigin() != original || !DesktopSelectionIdentity::unchangedContents(reading, baseline())) {
-        throw NativeSpaceFailure(Failure::identityChanged);
-    }
+    // refused one leaves the name free for the next attempt; it records the
+    // very reading checked, so nothing is left to compare once it exists.
+    navigator_ = std::make_unique<RestoreDesktopVisit>(adapter_, directory_, display_, std::move(start),
+                                                       DesktopVisitJournal::kVisits, false, RunRetirementReceipts::check());
 }
 
 const char* AllDesktopVisit::nameOf(Operation operation) {
@@ -339,28 +336,36 @@ QCoro::Task<void> AllDesktopVisit::restoreFrames(std::vector<FrameIntent> intent
         auto selection = navigator_->selectForFrame(entry->first, {}, valid, cancellation_);
         const Snapshot there = co_await selection;
         for (const FrameIntent& intent : entry->second) {
-            if (ownership == Ownership::tolerant && !asLeft(intent, there)) continue;
-            auto frame = restoreFrame(intent, valid, restored);
+            const std::optional<Rect> current = frameAsLeft(intent, there, ownership);
+            if (!current) continue;
+            auto frame = restoreFrame(intent, *current, valid, restored);
             co_await frame;
         }
     }
 }
 
-bool AllDesktopVisit::asLeft(const FrameIntent& intent, const Snapshot& there) {
-    if (!aloneOn(there, intent.window, intent.space) || !intent.applied) return false;
-    try {
-        return intent.applied->matches(adapter_->frame(intent.window));
-    } catch (const NativeSpaceFailure&) {
-        return false;  // closed or no longer readable: nothing of ours to put back
+std::optional<Rect> AllDesktopVisit::frameAsLeft(const FrameIntent& intent, const Snapshot& there, Ownership ownership) {
+    std::optional<Rect> current;
+    if (aloneOn(there, intent.window, intent.space) && intent.applied) {
+        try {
+            current = adapter_->frame(intent.window);
+        } catch (const NativeSpaceFailure&) {
+            current.reset();  // closed or no longer readable: nothing of ours to put back
+        }
     }
+    if (current && !intent.applied->matches(*current)) current.reset();
+    JournalError::require(current || ownership == Ownership::tolerant, Case::invalidProof);
+    return current;
 }
 
-QCoro::Task<void> AllDesktopVisit::restoreFrame(FrameIntent intent, RestoreDesktopVisit::Valid valid,
+QCoro::Task<void> AllDesktopVisit::restoreFrame(FrameIntent intent, Rect current, RestoreDesktopVisit::Valid valid,
                                                 std::map<Window, Rect>& restored) {
     navigator_->beginFrameRestore(intent.id);
     const Rect original = intent.original.rect();
     const auto onSpace = [this, valid, space = intent.space] { return valid() && adapter_->current(display_) == space; };
-    auto write = adapter_->setFrame(intent.window, original, intent.space, intent.applied, onSpace, cancellation_);
+    // The write starts from the frame just found: an app may have snapped
+    // the tiled frame by a point or two since, which still counts as ours.
+    auto write = adapter_->setFrame(intent.window, original, intent.space, FrameBox::from(current), onSpace, cancellation_);
     co_await write;
     auto settling = settledFrame(intent.window, intent.space, valid);
     const Rect actual = co_await settling;

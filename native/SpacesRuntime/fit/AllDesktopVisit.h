@@ -70,8 +70,8 @@ public:
     // ordinary desktop of `display` (NativeSpaceFailure::identityChanged), a
     // journal that takes new frame intents (JournalError::recoveryOnly) and no
     // unsettled frame intent of a controlled window (JournalError::unresolved).
-    // Only then does it create "desktop-visits.json" in `directory`, whose
-    // reading must show the same desktop (identityChanged). `frameJournal`
+    // Only then does it create "desktop-visits.json" in `directory`, with
+    // that snapshot as baseline and that Space as original. `frameJournal`
     // must outlive the visit. `cancellation` is the first pass's; every later
     // operation observes the token of its own caller, since the fit outlives
     // the task that built it.
@@ -167,9 +167,13 @@ private:
 
     QCoro::Task<void> restoreFrames(std::vector<FrameIntent> intents, Ownership ownership, RestoreDesktopVisit::Valid valid,
                                     std::map<Window, Rect>& restored);
-    // Whether the window is still alone on its Space at the frame applied.
-    bool asLeft(const FrameIntent& intent, const Snapshot& there);
-    QCoro::Task<void> restoreFrame(FrameIntent intent, RestoreDesktopVisit::Valid valid, std::map<Window, Rect>& restored);
+    // The window's frame now, when it is still alone on its Space within 3
+    // points of the frame applied; otherwise nothing (tolerant) or
+    // JournalError::invalidProof (exact).
+    std::optional<Rect> frameAsLeft(const FrameIntent& intent, const Snapshot& there, Ownership ownership);
+    // Writes `original` from `current`, the frame the window was found at.
+    QCoro::Task<void> restoreFrame(FrameIntent intent, Rect current, RestoreDesktopVisit::Valid valid,
+                                   std::map<Window, Rect>& restored);
 
     std::shared_ptr<DesktopVisitAdapter> adapter_;
     DurableJournal& frameJournal_;

@@ -67,9 +67,12 @@ QCoro::Task<void> ReviewedPositionCorrection::run() {
     visits.beginRestore(frame_.id);
     // From here a failure leaves the correction begun: the window may have moved.
     co_await pause(1ms);
-    NativeSpaceFailure::require(writeGate(), Failure::cancelled);
+    // The write starts from the frame the gate accepted: a window already
+    // back at its original frame needs no write, and settles as corrected.
+    const std::optional<FrameBox> accepted = writeGateFrame();
+    NativeSpaceFailure::require(accepted.has_value(), Failure::cancelled);
     co_await adapter.setFrame(
-        frame_.window, frame_.original.rect(), frame_.space, reviewed_.current, [this] { return writeGate(); }, cancellation_);
+        frame_.window, frame_.original.rect(), frame_.space, *accepted, [this] { return writeGate(); }, cancellation_);
     co_await settle();
     co_await requireFinalProof();
     session_.journal.restoredFrame(frame_.id);
@@ -82,17 +85,19 @@ bool ReviewedPositionCorrection::gate() const {
     return local && local->generation == initial_.generation && local->inputEpoch == initial_.inputEpoch && pinnedMainDisplay();
 }
 
-bool ReviewedPositionCorrection::writeGate() const {
+bool ReviewedPositionCorrection::writeGate() const { return writeGateFrame().has_value(); }
+
+std::optional<FrameBox> ReviewedPositionCorrection::writeGateFrame() const {
     NativeSpaceAdapter& adapter = session_.adapter;
     if (!gate() || VTNativeSpaceBridge::currentSpace(display_) != frame_.space || adapter.bounds(display_) != bounds_)
-        return false;
-    if (VTNativeSpaceBridge::membership(frame_.window.id) != std::vector<uint64_t>{frame_.space}) return false;
+        return std::nullopt;
+    if (VTNativeSpaceBridge::membership(frame_.window.id) != std::vector<uint64_t>{frame_.space}) return std::nullopt;
     try {
         const FrameBox frame = FrameBox::from(adapter.frameReadbackCG(frame_.window));
-        return frame == reviewed_.current || frame == frame_.original;
+        if (frame == reviewed_.current || frame == frame_.original) return frame;
     } catch (const std::exception&) {
-        return false;
     }
+    return std::nullopt;
 }
 
 bool ReviewedPositionCorrection::stillThere() const {

@@ -53,6 +53,8 @@ private:
     bool gate() const;
     // The gate, and the window still alone on its Space at the reviewed or the original frame.
     bool writeGate() const;
+    // Which of the two frames the write gate found, when it passes.
+    std::optional<FrameBox> writeGateFrame() const;
     // The display still on the frame's Space at its bounds, the window alone there.
     bool stillThere() const;
     FrameIntent reviewedFrame() const;

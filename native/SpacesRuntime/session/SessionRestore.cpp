@@ -145,9 +145,14 @@ QCoro::Task<void> SessionRestore::restoreAllDesktopFit() {
         co_return;
     }
     if (allocation.allDesktopFitRestored) co_return;
+    // Taken as for the restore's own effects, runs that owe restorations
+    // admitted; a lock refused has done nothing on the desktop, so it is no
+    // doubt about the fit. Released before the restore takes its own.
+    SpaceWriterLock lock;
+    lock.acquire(directory, true);
     try {
         co_await allocation.allDesktopFit->restore([this] { return authority_->bounded(); }, AllDesktopVisit::Ownership::tolerant,
-                                                   AllDesktopVisit::RestoreLock::takeOwn, cancellation_);
+                                                   AllDesktopVisit::RestoreLock::heldByCaller, cancellation_);
     } catch (...) {
         session_.awaitingReview = true;
         throw;

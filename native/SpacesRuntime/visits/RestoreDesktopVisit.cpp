@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <stdexcept>
 
 #include "native/SpacesRuntime/model/DesktopSelectionIdentity.h"
 #include "native/SpacesRuntime/Journal.h"
@@ -21,11 +22,15 @@ bool isSpaceOf(const std::vector<Space>& spaces, uint64_t id, uint32_t display) 
     return std::any_of(spaces.begin(), spaces.end(), [&](const Space& space) { return space.id == id && space.display == display; });
 }
 
-// The display's current Space, which must be one of `reading`'s Spaces of that display.
-uint64_t currentOf(DesktopVisitAdapter& adapter, uint32_t display, const Snapshot& reading) {
-    const uint64_t current = adapter.current(display);
+// `current` read as the display's current Space, which must be one of
+// `reading`'s Spaces of that display.
+uint64_t originOf(uint64_t current, uint32_t display, const Snapshot& reading) {
     JournalError::require(current != 0 && isSpaceOf(reading.spaces, current, display), Case::invalidProof);
     return current;
+}
+
+uint64_t currentOf(DesktopVisitAdapter& adapter, uint32_t display, const Snapshot& reading) {
+    return originOf(adapter.current(display), display, reading);
 }
 
 bool aloneOn(const Snapshot& reading, const Window& window, uint64_t space) {
@@ -37,19 +42,55 @@ bool aloneOn(const Snapshot& reading, const Window& window, uint64_t space) {
 
 RestoreDesktopVisit::RestoreDesktopVisit(std::shared_ptr<DesktopVisitAdapter> adapter, const std::filesystem::path& directory,
                                          uint32_t display, const std::string& filename, bool navigationOnly,
-                                         RunRetirementCheck retirement, DesktopVisitJournal::Checkpoint checkpoint)
+                                         RunRetirementCheck retirement, JournalCreation creation,
+                                         DesktopVisitJournal::Checkpoint checkpoint)
+    : RestoreDesktopVisit(adapter, directory, display, navigationOnly, readStart(*adapter, display, navigationOnly), filename,
+                          std::move(retirement), creation, std::move(checkpoint)) {}
+
+RestoreDesktopVisit::RestoreDesktopVisit(std::shared_ptr<DesktopVisitAdapter> adapter, const std::filesystem::path& directory,
+                                         uint32_t display, Start start, const std::string& filename, bool navigationOnly,
+                                         RunRetirementCheck retirement)
+    : RestoreDesktopVisit(std::move(adapter), directory, display, navigationOnly, std::move(start), filename,
+                          std::move(retirement), JournalCreation::atStart, {}) {}
+
+RestoreDesktopVisit::RestoreDesktopVisit(std::shared_ptr<DesktopVisitAdapter> adapter, const std::filesystem::path& directory,
+                                         uint32_t display, bool navigationOnly, Start start, const std::string& filename,
+                                         RunRetirementCheck retirement, JournalCreation creation,
+                                         DesktopVisitJournal::Checkpoint checkpoint)
     : adapter_(std::move(adapter)),
       display_(display),
       navigationOnly_(navigationOnly),
       bounds_(navigationOnly ? std::nullopt : std::optional<Rect>(adapter_->bounds(display))),
-      initial_(read(navigationOnly)),
-      lastOwned_(currentOf(*adapter_, display_, initial_)),
-      returnOrigin_(lastOwned_),
+      initial_(std::move(start.reading)),
+      original_(originOf(start.current, display_, initial_)),
+      lastOwned_(original_),
+      returnOrigin_(original_),
       topology_(initial_.spaces),
-      journal_(directory, display, lastOwned_, initial_, filename, std::move(retirement), std::move(checkpoint)) {}
+      directory_(directory),
+      filename_(filename),
+      retirement_(std::move(retirement)),
+      checkpoint_(std::move(checkpoint)) {
+    if (creation == JournalCreation::atStart) writer();
+}
+
+RestoreDesktopVisit::Start RestoreDesktopVisit::readStart(DesktopVisitAdapter& adapter, uint32_t display, bool navigationOnly) {
+    Snapshot reading = navigationOnly ? adapter.selectionSnapshot() : adapter.snapshot();
+    const uint64_t current = currentOf(adapter, display, reading);
+    return Start{std::move(reading), current};
+}
+
+DesktopVisitJournal& RestoreDesktopVisit::writer() {
+    if (!journal_) journal_.emplace(directory_, display_, original_, initial_, filename_, retirement_, checkpoint_);
+    return *journal_;
+}
+
+const DesktopVisitJournal& RestoreDesktopVisit::journal() const {
+    if (!journal_) throw std::logic_error("The visit journal is created at the first press.");
+    return *journal_;
+}
 
 bool RestoreDesktopVisit::unknown() const {
-    return journal_.poisoned() || journal_.hasUnknownVisit() || journal_.hasUnfinishedRestore();
+    return journal_ && (journal_->poisoned() || journal_->hasUnknownVisit() || journal_->hasUnfinishedRestore());
 }
 
 Snapshot RestoreDesktopVisit::read(bool navigationOnly) {
@@ -86,11 +127,14 @@ QCoro::Task<Snapshot> RestoreDesktopVisit::select(uint64_t target, bool navigati
     }
     if (target == lastOwned_) co_return before;
     JournalError::require(isSpaceOf(topology_, target, display_), Case::invalidProof);
+    // Created before the overview may open: from then on only the journal
+    // records that Mission Control may be showing.
+    DesktopVisitJournal& journal = writer();
 
     std::optional<platform::Uuid> visit;
-    const auto beforePress = [this, target, &visit](uint64_t origin) {
+    const auto beforePress = [this, target, &visit, &journal](uint64_t origin) {
         if (origin != lastOwned_) throw NativeSpaceFailure(Failure::identityChanged);
-        visit = journal_.recordUnknownVisit(origin, target);
+        visit = journal.recordUnknownVisit(origin, target);
     };
     auto press = adapter_->select(target, display_, valid, beforePress, cancellation);
     co_await press;
@@ -103,7 +147,7 @@ QCoro::Task<Snapshot> RestoreDesktopVisit::select(uint64_t target, bool navigati
         adapter_->current(display_) != target) {
         throw NativeSpaceFailure(Failure::unknown);
     }
-    journal_.confirmVisit(*visit, after.spaces);
+    journal.confirmVisit(*visit, after.spaces);
     lastOwned_ = target;
     co_return after;
 }
@@ -125,10 +169,10 @@ void RestoreDesktopVisit::resumeFromCurrent(const Valid& valid, const platform::
 
 void RestoreDesktopVisit::continueWith(const Snapshot& reading, const Valid& valid, const platform::CancellationToken& cancellation) {
     requireSelectable(valid, cancellation);
-    JournalError::require(!journal_.ledger().continuations, Case::unresolved);
+    JournalError::require(!writer().ledger().continuations, Case::unresolved);
     const uint64_t current = currentOf(*adapter_, display_, reading);
     JournalError::require(isSpaceOf(reading.spaces, returnOrigin_, display_), Case::invalidProof);
-    journal_.recordContinuation(reading);
+    journal_->recordContinuation(reading);
     topology_ = reading.spaces;
     lastOwned_ = current;
 }
@@ -226,11 +270,14 @@ QCoro::Task<RestoreDesktopVisit::ObservedFrames> RestoreDesktopVisit::observeFra
 }
 
 void RestoreDesktopVisit::beginFrameRestore(const platform::Uuid& id) {
-    JournalError::require(!unknown() && journal_.ledger().frameRestores.count(id) == 0, Case::unresolved);
-    journal_.beginRestore(id);
+    JournalError::require(!unknown() && writer().ledger().frameRestores.count(id) == 0, Case::unresolved);
+    journal_->beginRestore(id);
 }
 
-void RestoreDesktopVisit::finishFrameRestore(const platform::Uuid& id) { journal_.finishRestore(id); }
+void RestoreDesktopVisit::finishFrameRestore(const platform::Uuid& id) {
+    JournalError::require(journal_.has_value(), Case::invalidProof);
+    journal_->finishRestore(id);
+}
 
 void RestoreDesktopVisit::requireConfirmedCreate(const Intent& intent, const DurableJournal& journal, const Valid& valid) {
     JournalError::require(!unknown() && valid(), Case::invalidProof);

@@ -41,21 +41,43 @@ public:
     static constexpr size_t kMaxFrames = 128;
     static constexpr double kFrameTolerance = 3;
 
+    // When the visit journal file comes into being.
+    enum class JournalCreation {
+        atStart,       // with the navigator
+        atFirstPress,  // by the first selection that will press, after its own refusals: a navigator
+                       // refused before anything was shown leaves no file that could hold its run
+    };
+    // The desktop a navigator starts from: a reading and the display's
+    // current Space taken with it.
+    struct Start {
+        Snapshot reading;
+        uint64_t current = 0;
+    };
+
     // Reads the desktop, requires the display's current Space among its Spaces
     // of that display (JournalError::invalidProof) and creates the visit
     // journal `filename` with it as `original` and the reading as `baseline`
-    // (an existing file is JournalError::recoveryOnly). The topology is the
-    // reading's Spaces; the last owned Space and the return origin are the
-    // current Space. `retirement` is the journal's write check.
+    // (an existing file is JournalError::recoveryOnly), at once or at the
+    // first press as `creation` says. The topology is the reading's Spaces;
+    // the last owned Space and the return origin are the current Space.
+    // `retirement` is the journal's write check.
     RestoreDesktopVisit(std::shared_ptr<DesktopVisitAdapter> adapter, const std::filesystem::path& directory, uint32_t display,
                         const std::string& filename, bool navigationOnly, RunRetirementCheck retirement,
-                        DesktopVisitJournal::Checkpoint checkpoint = {});
+                        JournalCreation creation = JournalCreation::atStart, DesktopVisitJournal::Checkpoint checkpoint = {});
+    // As above from a desktop the caller read and checked itself: the journal
+    // records exactly `start`, and nothing is read again that could differ
+    // from what was checked.
+    RestoreDesktopVisit(std::shared_ptr<DesktopVisitAdapter> adapter, const std::filesystem::path& directory, uint32_t display,
+                        Start start, const std::string& filename, bool navigationOnly, RunRetirementCheck retirement);
 
     uint32_t display() const { return display_; }
     uint64_t returnOrigin() const { return returnOrigin_; }
-    // The journal is poisoned, holds an unknown visit or an unfinished restore.
+    // The journal is poisoned, holds an unknown visit or an unfinished restore
+    // (a journal not yet created holds nothing).
     bool unknown() const;
-    const DesktopVisitJournal& journal() const { return journal_; }
+    // The visit journal; std::logic_error before a navigator created at its
+    // first press has pressed.
+    const DesktopVisitJournal& journal() const;
     const std::vector<Space>& topology() const { return topology_; }
 
     // Makes `target` the display's current Space and returns the desktop read
@@ -123,7 +145,14 @@ public:
     void acceptConfirmedCreate(const Intent& intent, const DurableJournal& journal, const Valid& valid);
 
 private:
+    RestoreDesktopVisit(std::shared_ptr<DesktopVisitAdapter> adapter, const std::filesystem::path& directory, uint32_t display,
+                        bool navigationOnly, Start start, const std::string& filename, RunRetirementCheck retirement,
+                        JournalCreation creation, DesktopVisitJournal::Checkpoint checkpoint);
+
+    static Start readStart(DesktopVisitAdapter& adapter, uint32_t display, bool navigationOnly);
     Snapshot read(bool navigationOnly);
+    // The visit journal, created now when it does not exist yet.
+    DesktopVisitJournal& writer();
     // `valid()` and, when recorded, the display bounds unchanged; a failed
     // bounds read counts as changed.
     bool frameValid(const Valid& valid);
@@ -140,10 +169,16 @@ private:
     bool navigationOnly_;
     std::optional<Rect> bounds_;
     Snapshot initial_;
+    uint64_t original_ = 0;  // the display's current Space when the navigator started
     uint64_t lastOwned_ = 0;
     uint64_t returnOrigin_ = 0;
     std::vector<Space> topology_;
-    DesktopVisitJournal journal_;
+    // What the journal is created from, kept for a creation at the first press.
+    std::filesystem::path directory_;
+    std::string filename_;
+    RunRetirementCheck retirement_;
+    DesktopVisitJournal::Checkpoint checkpoint_;
+    std::optional<DesktopVisitJournal> journal_;
 };
 
 }  // namespace vantoro

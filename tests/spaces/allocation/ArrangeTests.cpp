@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "native/SpacesRuntime/calibration/StickyQualificationCache.h"
+#include "native/SpacesRuntime/runs/NativeSpaceStorage.h"
 #include "native/SpacesRuntime/session/NativeSpacesSession.h"
 #include "native/SpacesRuntime/visits/DesktopVisitJournal.h"
 #include "platform/files/Directories.h"
@@ -218,6 +219,39 @@ TEST_F(ArrangeTest, AProcessKilledBeforeAMovesProofLeavesTheRunHeldForEveryLater
     EXPECT_EQ(spacesOf(40), std::set<uint64_t>{app.desktop});
     EXPECT_EQ(spacesOf(50), std::set<uint64_t>{app.desktop});
     EXPECT_EQ(readAll(journalFile()), bytes);
+}
+
+// The owner's input arrives once the census has read the desktop and before
+// its first press: nothing was shown, so neither this run nor the next one is
+// held. Both runs are under the run root, where the writer lock sees them.
+TEST_F(ArrangeTest, InputBeforeTheCensusFirstPressHoldsNeitherThisRunNorTheNext) {
+    change([](sim::SimState& state) {
+        state.addSpace(1, sim::SpaceType::ordinary);
+        state.permissions.screenRecording = false;
+    });
+    // The census's navigator reads the display's bounds right after the
+    // desktop; the permission, which nothing here reads, marks the moment.
+    const nlohmann::json input =
+        nlohmann::json::array({{{"command", "setPermission"}, {"permission", "screenRecording"}, {"granted", true}}});
+    change([&](sim::SimState& state) { SimScenario::addFault(state, "displayBounds", sim::FaultEffect::mutate, input); });
+    const auto raisedByInput = [this] {
+        Authority now = authority;
+        if (simulatedMac().read().permissions.screenRecording) ++now.inputEpoch;
+        return now;
+    };
+    const auto first = NativeSpaceStorage::newRun();
+    session = std::make_unique<NativeSpacesSession>(first, NativeSpacePolicy::ownerQualification);
+    const auto failure = failureOf(session->arrange(1, raisedByInput));
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->value(), Case::cancelled);
+    EXPECT_TRUE(simulatedMac().read().permissions.screenRecording) << "the input came during the census";
+    EXPECT_FALSE(std::filesystem::exists(first / DesktopVisitJournal::kCensusVisits));
+    EXPECT_FALSE(session->awaitingReview());
+    EXPECT_EQ(desktops().size(), 2u);
+
+    session = std::make_unique<NativeSpacesSession>(NativeSpaceStorage::newRun(), NativeSpacePolicy::ownerQualification);
+    ASSERT_EQ(arrange(), std::nullopt);
+    for (uint32_t number : {30u, 40u, 50u}) EXPECT_NE(spacesOf(number), std::set<uint64_t>{app.desktop}) << number;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "native/SpacesRuntime/visits/DesktopVisitJournal.h"
 #include "platform/files/Directories.h"
 #include "tests/spaces/AdapterScenario.h"
+#include "tests/spaces/RunFixtures.h"
 #include "tests/support/RunTask.h"
 
 using namespace vantoro;
@@ -155,6 +156,57 @@ TEST_F(CensusDiscoveryTest, ACensusRefusedBeforeItsVisitsOpensNothing) {
     EXPECT_TRUE(adapter.censusBindings().has_value());
     SpaceWriterLock after;
     EXPECT_NO_THROW(after.acquire(run(), false));
+}
+
+// A census refused before anything was shown leaves no journal, so it holds
+// neither its run nor any other's writer; once the overview may be open, or a
+// press is unknown, the journal it created holds as ever.
+TEST_F(CensusDiscoveryTest, OnlyACensusThatMayHaveShownTheOverviewLeavesItsJournal) {
+    std::filesystem::create_directories(platform::Directories::applicationSupport());
+    using Failure = NativeSpaceFailure::Case;
+    const auto always = [] { return true; };
+    const struct {
+        const char* what;
+        NativeDesktopCensusDiscovery::Valid valid;
+        std::function<void(sim::SimState&)> arrange;
+        Failure expected;
+        bool held;
+    } cases[] = {
+        {"validity lost from the second check on", [calls = std::make_shared<int>(0)] { return ++*calls < 2; },
+         [](sim::SimState&) {}, Failure::cancelled, false},
+        {"the Space switched after the navigator's reading",
+         [this, calls = std::make_shared<int>(0)] {
+             if (++*calls == 2) change([&](sim::SimState& state) { state.setCurrentSpace(1, scenario.d2); });
+             return true;
+         },
+         [](sim::SimState&) {}, Failure::identityChanged, false},
+        {"validity lost with the overview open", [this] { return !simulatedMac().read().missionControl.shown; },
+         [](sim::SimState&) {}, Failure::cancelled, true},
+        {"a press that lands on another desktop", always,
+         [this](sim::SimState& state) { state.missionControl.pressLandsOn = scenario.d3; }, Failure::unknown, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto directory = NativeSpaceStorage::newRun();
+        change([&](sim::SimState& state) {
+            state.missionControl.shown = false;
+            state.missionControl.pressLandsOn.reset();
+            state.setCurrentSpace(1, scenario.d1);
+            c.arrange(state);
+        });
+        NativeSpaceAdapter adapter(NativeSpacePolicy::ownerQualification, directory);
+        const auto failure =
+            errorOf<NativeSpaceFailure>([&] { runTask(NativeDesktopCensusDiscovery::run(adapter, directory, 1, c.valid)); });
+        EXPECT_EQ(failure.value(), c.expected);
+        const auto journal = directory / DesktopVisitJournal::kCensusVisits;
+        EXPECT_EQ(std::filesystem::exists(journal), c.held);
+        EXPECT_EQ(
+            RunHolds::visitJournalHolds(directory, DesktopVisitJournal::kCensusVisits, VisitHoldScope::navigationAndRestores),
+            c.held);
+        EXPECT_EQ(newRunMayTakeWriterLock(), !c.held);
+        // A held run would refuse the next case's writer lock.
+        std::filesystem::remove_all(directory);
+    }
 }
 
 }  // namespace

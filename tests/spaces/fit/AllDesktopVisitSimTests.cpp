@@ -61,6 +61,9 @@ protected:
     void makeVisit() {
         std::set<Window> controlled(onFirst.begin(), onFirst.end());
         controlled.insert(onSecond.begin(), onSecond.end());
+        makeVisitOf(std::move(controlled));
+    }
+    void makeVisitOf(std::set<Window> controlled) {
         visit = std::make_unique<AllDesktopVisit>(std::make_shared<NativeDesktopVisitAdapter>(*native), *journal, directory, 1,
                                                   controlled, [] {
                                                       return Authority{7, 3, true};
@@ -173,5 +176,64 @@ TEST_F(AllDesktopVisitSimTest, APressThatLandsElsewhereStopsThePassAndIsRecorded
         EXPECT_TRUE(name[0] != '.' || name == RunWriterLock::kFileName) << name;
     }
 }
+
+// How far an app moved a tiled window after the tiling, and how the restore
+// treats windows no longer as left.
+struct Nudge {
+    const char* what;
+    double dx = 0;
+    double dwidth = 0;
+    AllDesktopVisit::Ownership ownership = AllDesktopVisit::Ownership::tolerant;
+};
+
+class AllDesktopVisitNudgeTest : public AllDesktopVisitSimTest, public ::testing::WithParamInterface<Nudge> {};
+
+// Within 3 points of the frame applied the window is still the fit's: its
+// restore starts from where the window is and puts the original back. From
+// 3 points on it is its owner's: left there, or the exact restore refused
+// before anything is begun.
+TEST_P(AllDesktopVisitNudgeTest, ATiledWindowAnAppSnappedByLessThanThreePointsIsStillRestored) {
+    const Nudge nudge = GetParam();
+    // The two lowest windows of each desktop: the pass tiles them all.
+    makeVisitOf({onFirst[0], onFirst[1], onSecond[0], onSecond[1]});
+    runTask(visit->tile());
+    const Window nudged = onSecond[0];
+    const Rect tiled = frameOf(nudged);
+    const platform::Rect moved{tiled.x + nudge.dx, tiled.y, tiled.width + nudge.dwidth, tiled.height};
+    simulatedMac().transact([&](sim::SimState& state) { state.moveWindow(nudged.id, moved); });
+    const bool ours = nudge.dx < 3 && nudge.dwidth < 3;
+
+    const auto restore = [&] {
+        runTask(visit->restore(
+            [] {
+                return std::optional<LocalSpaceAuthority>({7, 3});
+            },
+            nudge.ownership, AllDesktopVisit::RestoreLock::takeOwn, {}));
+    };
+    if (!ours && nudge.ownership == AllDesktopVisit::Ownership::exact) {
+        EXPECT_EQ(journalErrorOf(restore), JournalError::Case::invalidProof);
+        EXPECT_TRUE(visits().frameRestores.empty()) << "refused before any restore was begun";
+        EXPECT_EQ(frameOf(nudged), (Rect{moved.x, moved.y, moved.width, moved.height}));
+    } else {
+        restore();
+        const Rect left{moved.x, moved.y, moved.width, moved.height};
+        EXPECT_EQ(frameOf(nudged), ours ? originals[nudged.id] : left);
+        EXPECT_EQ(visit->restoredGeometry().count(nudged), ours ? 1u : 0u);
+        for (const Window& other : {onFirst[0], onFirst[1], onSecond[1]}) EXPECT_EQ(frameOf(other), originals[other.id]);
+        for (const auto& frame : journal->frameIntents()) EXPECT_EQ(frame.restored, ours || frame.window != nudged);
+        EXPECT_TRUE(visit->closed());
+    }
+    EXPECT_FALSE(RunHolds::visitJournalsHold(directory));
+    EXPECT_TRUE(newRunMayTakeWriterLock());
+}
+
+INSTANTIATE_TEST_SUITE_P(Nudges, AllDesktopVisitNudgeTest,
+                         ::testing::Values(Nudge{"tolerantOnePointRight", 1, 0, AllDesktopVisit::Ownership::tolerant},
+                                           Nudge{"tolerantWiderByTwoAndAHalf", 0, 2.5, AllDesktopVisit::Ownership::tolerant},
+                                           Nudge{"tolerantThreeAndAHalfRight", 3.5, 0, AllDesktopVisit::Ownership::tolerant},
+                                           Nudge{"exactOnePointRight", 1, 0, AllDesktopVisit::Ownership::exact},
+                                           Nudge{"exactWiderByTwoAndAHalf", 0, 2.5, AllDesktopVisit::Ownership::exact},
+                                           Nudge{"exactThreeAndAHalfRight", 3.5, 0, AllDesktopVisit::Ownership::exact}),
+                         [](const ::testing::TestParamInfo<Nudge>& info) { return std::string(info.param.what); });
 
 }  // namespace

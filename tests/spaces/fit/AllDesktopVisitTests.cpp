@@ -337,4 +337,30 @@ TEST_F(AllDesktopVisitTest, AVisitThatFailsItsChecksCreatesNoJournal) {
     }
 }
 
+// The fit's journal records the very desktop the fit checked: a desktop that
+// changes right after that reading is no reason to refuse (and leave the
+// journal behind); the next pass sees the change for itself.
+TEST_F(AllDesktopVisitTest, ADesktopThatChangesRightAfterTheReadingIsJournaledAsChecked) {
+    const Snapshot checked = adapter->desktop;
+    const struct {
+        const char* what;
+        std::function<void(AllDesktopVisitTest&)> arrange;
+    } cases[] = {
+        {"a window appears",
+         [](auto& t) { t.adapter->afterSnapshot = [&t] { t.adapter->desktop.membership[window(48)] = {11}; }; }},
+        {"the Space switches", [](auto& t) { t.adapter->afterCurrent = [&t] { t.adapter->currents[1] = 11; }; }},
+    };
+    for (const auto& c : cases) {
+        reset();
+        c.arrange(*this);
+        const Outcome outcome = outcomeOf([&] { makeVisit({window(41), window(42)}); });
+        EXPECT_FALSE(outcome.failure || outcome.journal) << c.what;
+        ASSERT_TRUE(std::filesystem::exists(run / DesktopVisitJournal::kVisits)) << c.what;
+        const auto ledger = DesktopVisitJournal::decode(readAll(run / DesktopVisitJournal::kVisits));
+        EXPECT_EQ(ledger.baseline, checked) << c.what;
+        EXPECT_EQ(ledger.original, 10u) << c.what;
+        EXPECT_FALSE(RunHolds::visitJournalsHold(run)) << c.what;
+    }
+}
+
 }  // namespace

@@ -129,4 +129,25 @@ TEST_F(PartialPositionCorrectionTest, AWindowThatNeverSettlesLeavesTheCorrection
     EXPECT_EQ(visits.frameRestores, (std::map<platform::Uuid, bool>{{position.frameID, false}}));
 }
 
+// The owner put the window back in place after the desktop was checked: the
+// write gate takes the original frame as well as the reviewed one, so the
+// correction starts from it, writes nothing and finishes.
+TEST_F(PartialPositionCorrectionTest, AWindowAlreadyBackAtItsOriginalFrameIsCorrectedWithoutAWrite) {
+    prepare(true);
+    const ReviewedPosition position = reviewed();
+    const nlohmann::json putBack = nlohmann::json::array(
+        {{{"command", "moveWindow"},
+          {"window", 10},
+          {"frame", {{"x", original.x}, {"y", original.y}, {"width", original.width}, {"height", original.height}}}}});
+    // The position's settability is read once the desktop was found as reviewed.
+    change([&](sim::SimState& state) { SimScenario::addFault(state, "axAttributeSettable", sim::FaultEffect::mutate, putBack); });
+    ASSERT_EQ(failureOf(correct(position)), std::nullopt);
+
+    EXPECT_EQ(frameOf(10), original);
+    EXPECT_TRUE(frame10().restored);
+    const DesktopVisitLedger visits = DesktopVisitJournal::decode(readAll(run() / DesktopVisitJournal::kCorrectionVisits));
+    EXPECT_EQ(visits.frameRestores, (std::map<platform::Uuid, bool>{{position.frameID, true}}));
+    EXPECT_FALSE(simulatedMac().read().hasFault("axAttributeSettable")) << "the window moved between the checks and the write";
+}
+
 }  // namespace

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "native/SpacesRuntime/Journal.h"
+#include "native/SpacesRuntime/SpaceWriterLock.h"
 #include "native/SpacesRuntime/journal/RunRetirementCheck.h"
+#include "native/SpacesRuntime/retirements/RunRetirementReceipts.h"
+#include "native/SpacesRuntime/runs/NativeSpaceStorage.h"
 #include "native/SpacesRuntime/visits/DesktopVisitJournal.h"
 #include "tests/spaces/allocation/AllocationSessionTest.h"
 
@@ -180,6 +183,82 @@ TEST_F(RestoreTest, LocalInputDuringTheRestoreStopsItAtTheNextCheck) {
     ASSERT_TRUE(failure.has_value());
     EXPECT_EQ(failure->value(), Case::cancelled);
     EXPECT_NE(frameOf(10), original10) << "no effect after the input";
+}
+
+// Editor's five windows on display 1's one desktop, arranged: 10 and 20 stay,
+// 30, 40 and 50 go to two new desktops. The capture's cleanup restores the
+// all-desktop fit and then moves them back.
+class FitRestoreTest : public AllocationSessionTest {
+protected:
+    void SetUp() override {
+        AllocationSessionTest::SetUp();
+        for (uint32_t number : {10u, 20u, 30u, 40u, 50u}) originals[number] = frameOf(number);
+        ASSERT_EQ(arrange(), std::nullopt);
+        ASSERT_EQ(desktops().size(), 3u);
+        ASSERT_NE(spacesOf(30), std::set<uint64_t>{app.desktop});
+    }
+    std::optional<NativeSpaceFailure> tileAll() {
+        return failureOf(session->tileAllDesktops(1, [this] { return authority; }));
+    }
+    std::optional<NativeSpaceFailure> restore() {
+        return failureOf(session->restore(Action::authorized, [this] { return local; }));
+    }
+    void expectEverythingBack() {
+        for (const auto& [number, frame] : originals) EXPECT_EQ(frameOf(number), frame) << number;
+        for (uint32_t number : {30u, 40u, 50u}) EXPECT_EQ(spacesOf(number), std::set<uint64_t>{app.desktop}) << number;
+        EXPECT_FALSE(session->awaitingReview());
+    }
+
+    std::map<uint32_t, Rect> originals;
+    std::optional<LocalSpaceAuthority> local = LocalSpaceAuthority{4, 9};
+};
+
+TEST_F(FitRestoreTest, ATiledWindowAnAppSnappedByAPointIsRestoredAndTheMovesUndone) {
+    ASSERT_EQ(tileAll(), std::nullopt);
+    const Rect tiled = frameOf(10);
+    ASSERT_NE(tiled, originals[10]);
+    change([&](sim::SimState& state) { state.moveWindow(10, {tiled.x + 1, tiled.y, tiled.width, tiled.height}); });
+    ASSERT_EQ(restore(), std::nullopt);
+    expectEverythingBack();
+}
+
+// A window appears on the desktop right after the fit read it.
+TEST_F(FitRestoreTest, AFitWhoseDesktopChangedAfterItsReadingIsKeptAndRestored) {
+    sim::Window another;
+    another.ownerPid = app.editor;
+    another.spaces = {app.desktop};
+    another.frame = {40, 60, 300, 200};
+    another.subrole = "AXStandardWindow";
+    nlohmann::json appear = another;
+    for (const char* assigned : {"number", "ownerBirth", "onScreen"}) appear.erase(assigned);
+    appear["command"] = "addWindow";
+    appear = nlohmann::json::array({appear});
+    // The fit reads the display's bounds right after its reading of the desktop.
+    change([&](sim::SimState& state) { SimScenario::addFault(state, "displayBounds", sim::FaultEffect::mutate, appear); });
+    ASSERT_EQ(tileAll(), std::nullopt);
+    ASSERT_EQ(simulatedMac().read().windows.size(), 6u);
+    ASSERT_EQ(restore(), std::nullopt);
+    expectEverythingBack();
+}
+
+// The lock refused before the fit's restore did anything is no doubt about
+// the fit; runs that owe restorations do not stop it.
+TEST_F(FitRestoreTest, AWriterLockRefusedBeforeTheFitsRestoreRaisesNoHold) {
+    ASSERT_EQ(tileAll(), std::nullopt);
+    {
+        SpaceWriterLock other;
+        other.acquire(NativeSpaceStorage::newRun(), false);
+        const auto failure = restore();
+        ASSERT_TRUE(failure.has_value());
+        EXPECT_EQ(failure->value(), Case::unknown);
+        EXPECT_FALSE(session->awaitingReview());
+    }
+    // Another run holds: a census journal without visits.
+    const auto holding = NativeSpaceStorage::newRun();
+    DurableJournal(holding, JournalOpening::createIfMissing, RunRetirementReceipts::check());
+    DesktopVisitJournal(holding, 1, app.desktop, Snapshot{}, DesktopVisitJournal::kCensusVisits, RunRetirementReceipts::check());
+    ASSERT_EQ(restore(), std::nullopt);
+    expectEverythingBack();
 }
 
 }  // namespace
