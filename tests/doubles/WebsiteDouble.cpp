@@ -44,6 +44,30 @@ std::string stringOr(const ordered_json& object, const char* key) {
     return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
 }
 
+// Sends `reply` as its delivery says; a stalled one keeps the connection
+// open after its body until the client gives up.
+void respond(httplib::Response& response, const WebsiteDouble::Reply& reply) {
+    using Delivery = WebsiteDouble::Reply::Delivery;
+    response.status = reply.status;
+    for (const auto& [name, value] : reply.headers) response.set_header(name, value);
+    if (reply.delivery == Delivery::whole) {
+        response.set_content(reply.body, "application/json");
+        return;
+    }
+    const auto provide = [body = reply.body](size_t offset, httplib::DataSink& sink) {
+        if (offset < body.size()) return sink.write(body.data() + offset, body.size() - offset);
+        while (sink.is_writable()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return false;
+    };
+    // A type the server does not compress, so that each piece goes out as it is written.
+    if (reply.delivery == Delivery::unlengthedThenStall) {
+        response.set_chunked_content_provider("application/octet-stream", provide);
+        return;
+    }
+    response.set_content_provider(reply.announcedLength, "application/octet-stream",
+                                  [provide](size_t offset, size_t, httplib::DataSink& sink) { return provide(offset, sink); });
+}
+
 }  // namespace
 
 WebsiteDouble::WebsiteDouble()
@@ -56,18 +80,12 @@ WebsiteDouble::WebsiteDouble()
             serveUpdateArchive(request, response);
             return;
         }
-        const Reply reply = handle({request.path, request.body, request.get_header_value("Cookie"),
-                                    request.get_header_value("Authorization"), request.get_header_value("Content-Type")});
-        response.status = reply.status;
-        for (const auto& [name, value] : reply.headers) response.set_header(name, value);
-        response.set_content(reply.body, "application/json");
+        respond(response, handle({request.path, request.body, request.get_header_value("Cookie"),
+                                  request.get_header_value("Authorization"), request.get_header_value("Content-Type")}));
     });
     server_->Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
-        const Reply reply =
-            handle({request.path, "", request.get_header_value("Cookie"), request.get_header_value("Authorization"), "", "GET"});
-        response.status = reply.status;
-        for (const auto& [name, value] : reply.headers) response.set_header(name, value);
-        response.set_content(reply.body, "application/json");
+        respond(response, handle({request.path, "", request.get_header_value("Cookie"),
+                                  request.get_header_value("Authorization"), "", "GET"}));
     });
     port_ = server_->bind_to_any_port("127.0.0.1");
     if (port_ <= 0) throw std::runtime_error("the website double cannot listen");
@@ -188,9 +206,7 @@ void WebsiteDouble::serveUpdateArchive(const httplib::Request& request, httplib:
     }
     if (!archive) {
         if (scripted) reply = handle(recorded);
-        response.status = reply.status;
-        for (const auto& [name, value] : reply.headers) response.set_header(name, value);
-        response.set_content(reply.body, "application/json");
+        respond(response, reply);
         return;
     }
     auto shared = std::make_shared<UpdateArchive>(std::move(*archive));

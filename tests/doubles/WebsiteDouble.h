@@ -50,10 +50,17 @@ namespace vantoro::testing {
 class WebsiteDouble {
 public:
     struct Reply {
+        // whole: the body with its length; announcedThenStall: the body under a
+        // Content-Length of `announcedLength`, then nothing until the client
+        // goes; unlengthedThenStall: the body in chunks without a length, then
+        // the same wait.
+        enum class Delivery { whole, announcedThenStall, unlengthedThenStall };
         int status = 200;
         std::string body = "{}";
         std::vector<std::pair<std::string, std::string>> headers;
         bool hold = false;  // answer only once releaseHeldReplies() is called
+        Delivery delivery = Delivery::whole;
+        size_t announcedLength = 0;
     };
 
     struct Request {
