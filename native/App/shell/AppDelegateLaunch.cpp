@@ -91,28 +91,29 @@ void AppDelegate::loadSavedPairing() {
     state_.config = IdentityStore::load(true);
     if (state_.config) {
         endpoint_->setText(QString::fromStdString(state_.config->Endpoint));
-        state_.identityUnreadable = false;
+        state_.unreadIdentity = IdentityStore::SavedPairing::none;
         return;
     }
-    state_.identityUnreadable = IdentityStore::savedButUnreadable();
-    if (state_.identityUnreadable) retryUnreadableIdentity();
+    state_.unreadIdentity = IdentityStore::savedPairing();
+    if (state_.identityUnreadable()) retryUnreadableIdentity();
 }
 
-// A locked keychain keeps the saved pairing unreadable for a while: it is
-// read again every 5 seconds until it can be, or is gone.
+// A locked keychain, or one not yet started, keeps the saved pairing
+// unreadable for a while: it is read again every 5 seconds until it can be,
+// or is gone.
 void AppDelegate::retryUnreadableIdentity() {
     identityRetry_ = platform::MainTask::start([this](platform::CancellationToken token) -> QCoro::Task<void> {
-        while (state_.identityUnreadable) {
+        while (state_.identityUnreadable()) {
             co_await platform::Clock::current().pause(kIdentityRetry, token);
             if (auto loaded = IdentityStore::load(false)) {
                 state_.config = std::move(loaded);
-                state_.identityUnreadable = false;
+                state_.unreadIdentity = IdentityStore::SavedPairing::none;
                 endpoint_->setText(QString::fromStdString(state_.config->Endpoint));
                 state_.account = AccountStore::load(false);
                 refreshUI();
                 resumeAccessWhenChosen();
-            } else if (!IdentityStore::savedButUnreadable()) {
-                state_.identityUnreadable = false;
+            } else if (const auto saved = IdentityStore::savedPairing(); saved != state_.unreadIdentity) {
+                state_.unreadIdentity = saved;
                 refreshUI();
             }
         }

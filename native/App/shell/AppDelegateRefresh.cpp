@@ -106,7 +106,9 @@ void AppDelegate::refreshHeading(const Permissions& granted) {
         text = headingWhileOn(state_.phase);
     } else if (!(granted.screen && granted.control)) {
         text = "Allow access";
-    } else if (state_.identityUnreadable) {
+    } else if (state_.unreadIdentity == IdentityStore::SavedPairing::keychainUnreachable) {
+        text = "Keychain unavailable";
+    } else if (state_.identityUnreadable()) {
         text = "Reading saved pairing…";
     } else if (!state_.config) {
         text = "Connect your phone";
@@ -244,7 +246,7 @@ void AppDelegate::refreshSteps() {
     setShown(controls_.reopenButton, !granted.screen && state_.screenRequested);
     setShown(controls_.logOutButton, state_.config || state_.account);
     const bool connectWanted =
-        both && !state_.identityUnreadable && ((!state_.config && !state_.setupAccess.pairingDismissed) || state_.pairNewMode);
+        both && !state_.identityUnreadable() && ((!state_.config && !state_.setupAccess.pairingDismissed) || state_.pairNewMode);
     const bool later = both && (state_.config || state_.setupAccess.pairingDismissed) && !state_.pairNewMode;
     setShown(controls_.permissionCard, !both);
     refreshSetupStatus(granted, connectWanted);

@@ -49,6 +49,16 @@ TEST_F(MainWindowTest, TheWindowIsOneScrollingColumnOfCardsInTheirOrder) {
     EXPECT_EQ(controls().permissionCard->width(), controls().cardStack->width() - 48);
 }
 
+TEST_F(MainWindowTest, ALockedSavedPairingIsReportedAsUnreadable) {
+    savePairing();
+    KeyringSession::shared().lockLogin();
+    struct Unlock {
+        ~Unlock() { KeyringSession::shared().unlockLogin(); }
+    } unlock;
+    expectUnreadablePairingShown(
+        "Reading saved pairing…", "Vantoro could not read its saved pairing. Quit and reopen Vantoro; your pairing is kept.");
+}
+
 TEST_F(MainWindowTest, AnUnpairedMacAsksForAccessThenForThePhone) {
     auto& delegate = launch();
     EXPECT_EQ(delegate.heading().text(), "Allow access");
