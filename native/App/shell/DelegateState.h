@@ -68,6 +68,8 @@ struct DelegateState {
     // The last update policy the website gave; none until the first fetch.
     std::optional<MacUpdatePolicy> updatePolicy;
     bool installingUpdate = false;
+    // An "Update now" runs, its alert and retry included: one at a time.
+    bool updatingNow = false;
     // An update check runs, with any prompt and install it leads to.
     bool checkingUpdates = false;
     bool resumeAccessAfterPairing = false;
