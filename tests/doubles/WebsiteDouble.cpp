@@ -139,6 +139,11 @@ void WebsiteDouble::approveHostLinks(PhoneOwner owner) {
     approvingOwner_ = std::move(owner);
 }
 
+void WebsiteDouble::presentPastedLinksAs(PhoneOwner owner) {
+    std::lock_guard guard(lock_);
+    pastedLinkOwner_ = std::move(owner);
+}
+
 void WebsiteDouble::offerAddBrowser(bool offer) {
     std::lock_guard guard(lock_);
     offerAddBrowser_ = offer;
@@ -278,13 +283,14 @@ WebsiteDouble::Reply WebsiteDouble::handle(const Request& request) {
 WebsiteDouble::Answer WebsiteDouble::pairInfo(const ordered_json& body) {
     const auto link = links_.find(stringOr(body, "code"));
     if (link == links_.end()) return {404, {{"error", "Pairing code expired."}}};
-    const auto owner = owners_.find(link->first);
+    const auto approved = owners_.find(link->first);
+    const PhoneOwner& owner = approved == owners_.end() ? pastedLinkOwner_ : approved->second;
     return {200,
             {{"browserKey", link->second.field("browserKey")},
              {"requestId", link->second.field("requestId")},
-             {"browserName", "Owner's phone"},
-             {"email", owner == owners_.end() ? "owner@example.com" : owner->second.email},
-             {"account", owner == owners_.end() ? "account-1" : owner->second.account},
+             {"browserName", owner.browserName},
+             {"email", owner.email},
+             {"account", owner.account},
              {"addBrowser", offerAddBrowser_}}};
 }
 

@@ -86,6 +86,7 @@ public:
     struct PhoneOwner {
         std::string email = "owner@example.com";
         std::string account = std::string(64, 'a');
+        std::string browserName = "Owner's phone";  // the browser pair-info names
     };
 
     enum class DiagnosticReply { accept, decline, fail };
@@ -115,6 +116,8 @@ public:
     SetupLinkFactory::Link issueSetupLink(int64_t createdAt);
     // Every link started so far and every later one is approved by `owner`.
     void approveHostLinks(PhoneOwner owner);
+    // The owner pair-info reports for setup links no approved host link made.
+    void presentPastedLinksAs(PhoneOwner owner);
     // Whether pair-info offers to add the browser to the existing device.
     void offerAddBrowser(bool offer);
     // The devices registered and not forgotten.
@@ -183,6 +186,7 @@ private:
     std::map<std::string, HostLink> hostLinks_;            // by link id
     std::map<std::string, PhoneOwner> owners_;             // by setup code, for links a phone approved
     std::optional<PhoneOwner> approvingOwner_;
+    PhoneOwner pastedLinkOwner_{"owner@example.com", "account-1"};
     bool offerAddBrowser_ = false;
     std::set<std::string> nonces_;
     std::vector<Request> requests_;

@@ -3,6 +3,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "native/App/shell/MessageBoxText.h"
+
 namespace vantoro::shell {
 namespace {
 
@@ -11,8 +13,7 @@ public:
     bool choosesFirst(QWidget* parent, const Alert& alert) override {
         QMessageBox box(parent);
         box.setWindowModality(Qt::ApplicationModal);
-        box.setText(QString::fromStdString(alert.message));
-        box.setInformativeText(QString::fromStdString(alert.informative));
+        setPlainTexts(box, QString::fromStdString(alert.message), QString::fromStdString(alert.informative));
         QAbstractButton* first = nullptr;
         for (const std::string& title : alert.buttons) {
             QPushButton* button =

@@ -96,6 +96,8 @@ void style(QLabel& label, const QFont& font, const QColor& colour) {
 
 QLabel* label(const QString& text, const QFont& font, const QColor& colour, Wrapping wrapping) {
     auto* made = new QLabel(text);
+    // Plain text: device names and answers from outside are shown as they are.
+    made->setTextFormat(Qt::PlainText);
     made->setWordWrap(wrapping == Wrapping::wraps);
     style(*made, font, colour);
     return made;
