@@ -3,6 +3,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "native/App/shell/LiteralText.h"
 #include "native/App/shell/MessageBoxText.h"
 
 namespace vantoro::shell {
@@ -17,7 +18,7 @@ public:
         QAbstractButton* first = nullptr;
         for (const std::string& title : alert.buttons) {
             QPushButton* button =
-                box.addButton(QString::fromStdString(title), first ? QMessageBox::RejectRole : QMessageBox::AcceptRole);
+                box.addButton(literalText(QString::fromStdString(title)), first ? QMessageBox::RejectRole : QMessageBox::AcceptRole);
             if (!first) {
                 first = button;
                 box.setDefaultButton(button);

@@ -13,6 +13,7 @@
 #include "native/App/pairing/IdentityStore.h"
 #include "native/App/pairing/WebsiteClient.h"
 #include "native/App/shell/AppDelegate.h"
+#include "native/App/shell/LiteralText.h"
 #include "native/App/shell/QuitSignal.h"
 #include "platform/files/BundleInfo.h"
 #include "platform/tasks/Clock.h"
@@ -30,7 +31,7 @@ constexpr std::chrono::seconds kRefreshInterval{2};
 // An Edit item sent to whichever text control has the focus, as a first
 // responder would take it.
 void addFirstResponderItem(QMenu& menu, const char* title, const char* slot, const char* key) {
-    QAction* item = menu.addAction(title);
+    QAction* item = menu.addAction(literalText(title));
     item->setShortcut(QKeySequence(QString("Ctrl+") + key));
     QObject::connect(item, &QAction::triggered, [slot] {
         if (QWidget* focus = QApplication::focusWidget()) QMetaObject::invokeMethod(focus, slot);

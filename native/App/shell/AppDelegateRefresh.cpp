@@ -6,6 +6,7 @@
 
 #include "native/App/pairing/WebsiteClient.h"
 #include "native/App/shell/AppDelegate.h"
+#include "native/App/shell/LiteralText.h"
 #include "native/App/shell/VantoroDesign.h"
 #include "platform/mac/Accessibility.h"
 #include "platform/screencapture/ScreenCaptureAccess.h"
@@ -147,7 +148,7 @@ void AppDelegate::refreshAccessButtons() {
 }
 
 void AppDelegate::refreshStatusMenu() {
-    menuStatus_->setText(state_.enabled ? "Access on · " + heading_->text() : QString("Access off"));
+    menuStatus_->setText(literalText(state_.enabled ? "Access on · " + heading_->text() : QString("Access off")));
     menuAccess_->setText(state_.enabled ? "Stop remote access" : "Start remote access");
     menuAccess_->setEnabled(state_.enabled || !controls_.enableButton || controls_.enableButton->isEnabled());
     if (!statusItem_) return;

@@ -115,6 +115,7 @@ QWidget* AppDelegate::buildCardColumn() {
 
 QWidget* AppDelegate::makeHeaderRow() {
     auto* icon = new QLabel;
+    icon->setObjectName("appIcon");
     icon->setFixedSize(45, 45);
     icon->setPixmap(QApplication::windowIcon().pixmap(45, 45));
     auto* spacer = new QWidget;

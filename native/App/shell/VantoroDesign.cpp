@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "native/App/shell/LiteralText.h"
 #include "native/App/shell/SymbolImage.h"
 
 namespace vantoro::shell::VantoroDesign {
@@ -165,8 +166,9 @@ QWidget* deviceRow(const QString& name, const QString& detail, int tag, std::fun
 }
 
 QAbstractButton* makeButton(ButtonFactory factory, const QString& title, std::function<void()> action) {
-    QAbstractButton* button = factory == ButtonFactory::checkBox ? static_cast<QAbstractButton*>(new QCheckBox(title))
-                                                                 : static_cast<QAbstractButton*>(new QPushButton(title));
+    const QString shown = literalText(title);
+    QAbstractButton* button = factory == ButtonFactory::checkBox ? static_cast<QAbstractButton*>(new QCheckBox(shown))
+                                                                 : static_cast<QAbstractButton*>(new QPushButton(shown));
     if (action) QObject::connect(button, &QAbstractButton::clicked, button, [action = std::move(action)] { action(); });
     return button;
 }
