@@ -80,7 +80,8 @@ public:
     std::invoke_result_t<Work> run(Work work) {
         if (QThread::currentThread() == &thread_) return work();
         std::optional<std::invoke_result_t<Work>> result;
-        QMetaObject::invokeMethod(&context_, [&result, &work] { result.emplace(work()); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            &context_, [&result, &work] { result.emplace(work()); }, Qt::BlockingQueuedConnection);
         return std::move(*result);
     }
 

@@ -84,8 +84,8 @@ WebsiteDouble::WebsiteDouble()
                                   request.get_header_value("Authorization"), request.get_header_value("Content-Type")}));
     });
     server_->Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
-        respond(response, handle({request.path, "", request.get_header_value("Cookie"),
-                                  request.get_header_value("Authorization"), "", "GET"}));
+        respond(response, handle({request.path, "", request.get_header_value("Cookie"), request.get_header_value("Authorization"),
+                                  "", "GET"}));
     });
     port_ = server_->bind_to_any_port("127.0.0.1");
     if (port_ <= 0) throw std::runtime_error("the website double cannot listen");

@@ -16,13 +16,10 @@ KeychainRemoval remove() { return KeychainRecord::remove(item); }
 
 SavedPairing savedPairing() {
     switch (platform::Keychain::find(item)) {
-    case platform::Keychain::Status::itemNotFound:
-        return SavedPairing::none;
-    case platform::Keychain::Status::failed:
-        return SavedPairing::keychainUnreachable;
-    case platform::Keychain::Status::success:
-    case platform::Keychain::Status::interactionNotAllowed:
-        return SavedPairing::present;
+        case platform::Keychain::Status::itemNotFound: return SavedPairing::none;
+        case platform::Keychain::Status::failed: return SavedPairing::keychainUnreachable;
+        case platform::Keychain::Status::success:
+        case platform::Keychain::Status::interactionNotAllowed: return SavedPairing::present;
     }
     return SavedPairing::present;
 }

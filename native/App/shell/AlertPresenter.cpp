@@ -17,8 +17,8 @@ public:
         setPlainTexts(box, QString::fromStdString(alert.message), QString::fromStdString(alert.informative));
         QAbstractButton* first = nullptr;
         for (const std::string& title : alert.buttons) {
-            QPushButton* button =
-                box.addButton(literalText(QString::fromStdString(title)), first ? QMessageBox::RejectRole : QMessageBox::AcceptRole);
+            QPushButton* button = box.addButton(literalText(QString::fromStdString(title)),
+                                                first ? QMessageBox::RejectRole : QMessageBox::AcceptRole);
             if (!first) {
                 first = button;
                 box.setDefaultButton(button);

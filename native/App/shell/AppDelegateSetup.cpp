@@ -77,8 +77,9 @@ void AppDelegate::refreshSetupStatus(const Permissions& granted, bool connectWan
     if (!(granted.screen && granted.control)) {
         text = kPermissionsMissingText;
     } else if (state_.unreadIdentity == IdentityStore::SavedPairing::keychainUnreachable) {
-        text = "Vantoro cannot reach the keychain (the desktop's Secret Service) that keeps its pairing. Start the "
-               "keyring; Vantoro checks again every 5 seconds.";
+        text =
+            "Vantoro cannot reach the keychain (the desktop's Secret Service) that keeps its pairing. Start the "
+            "keyring; Vantoro checks again every 5 seconds.";
     } else if (state_.identityUnreadable()) {
         text = "Vantoro could not read its saved pairing. Quit and reopen Vantoro; your pairing is kept.";
     } else if (connectWanted && !state_.config) {

@@ -152,8 +152,10 @@ TEST_F(PostJSONTest, AReplyStopsAtItsBoundWhateverItsStatusOrLength) {
         {"exactly the bound", {200, objectOfSize(bound)}, "reply", ""},
         {"one byte over", {200, objectOfSize(bound + 1)}, "message", unreadable},
         {"a refusal over it", {403, objectOfSize(bound + 1, "Refused.")}, "message", unreadable},
-        {"a redirect over it", {302, objectOfSize(bound + 1), {{"Location", "https://elsewhere.example/"}}},
-         "message", "Brasko redirects are refused. Use its exact HTTPS address."},
+        {"a redirect over it",
+         {302, objectOfSize(bound + 1), {{"Location", "https://elsewhere.example/"}}},
+         "message",
+         "Brasko redirects are refused. Use its exact HTTPS address."},
         // The rest never comes: only the bound ends these before the deadline does.
         {"announced over it", {200, "{}", {}, false, Delivery::announcedThenStall, bound + 1}, "message", unreadable},
         {"sent over it without a length",

@@ -70,8 +70,8 @@ TEST_F(MainWindowTest, ALockedSavedPairingIsReportedAsUnreadable) {
     struct Unlock {
         ~Unlock() { KeyringSession::shared().unlockLogin(); }
     } unlock;
-    expectUnreadablePairingShown(
-        "Reading saved pairing…", "Vantoro could not read its saved pairing. Quit and reopen Vantoro; your pairing is kept.");
+    expectUnreadablePairingShown("Reading saved pairing…",
+                                 "Vantoro could not read its saved pairing. Quit and reopen Vantoro; your pairing is kept.");
 }
 
 TEST_F(MainWindowTest, AnUnpairedMacAsksForAccessThenForThePhone) {

@@ -139,7 +139,8 @@ protected:
     // A browser's session starts: "Update now" then asks before it ends the connection.
     void connectBrowser(AppDelegate& delegate) {
         const int64_t until = platform::Clock::current().wallMilliseconds() + 60'000;
-        delegate.handle(json{{"event", "start"}, {"session", "update-session"}, {"offerUntil", until}, {"display", json::object()}});
+        delegate.handle(
+            json{{"event", "start"}, {"session", "update-session"}, {"offerUntil", until}, {"display", json::object()}});
         ASSERT_FALSE(delegate.state().activeSession.empty());
     }
     size_t installStarts() const {
@@ -385,8 +386,12 @@ TEST_F(UpdateFlowTest, UpdateNowInstallsThePolicyStoredAfterItsAlert) {
         const int downloadsBefore = site().updateDownloadsBegun();
         const size_t attemptsBefore = attempts().size();
         alerts_->whileOpen = [&] {
-            json policy{{"product", "vantoro-mac"}, {"origin", site().origin()}, {"minimumVersion", "0.0.0"},
-                        {"latestVersion", kOfferedVersion}, {"available", true}, {"bytes", archive.size()},
+            json policy{{"product", "vantoro-mac"},
+                        {"origin", site().origin()},
+                        {"minimumVersion", "0.0.0"},
+                        {"latestVersion", kOfferedVersion},
+                        {"available", true},
+                        {"bytes", archive.size()},
                         {"sha256", platform::Sha256::hex(archive)}};
             policy.update(test.change);
             if (!policy.at("available").get<bool>()) policy.erase("latestVersion");
