@@ -12,11 +12,12 @@ namespace {
 class KeychainUnreachableWindowTest : public MainWindowTest {
 protected:
     // The double instead of the private keyring: it must be the first user of the session bus.
+    // It lives until the process ends, after the keychain's thread: that thread's D-Bus connection
+    // ends the process (SIGTERM) when its bus goes away under it.
     void SetUp() override {
-        secrets_ = std::make_unique<SecretServiceDouble>();
+        static SecretServiceDouble secrets;
         VantoroTest::SetUp();
     }
-    std::unique_ptr<SecretServiceDouble> secrets_;
 };
 
 TEST_F(KeychainUnreachableWindowTest, ANeverPairedMacSaysTheKeychainCannotBeReached) {

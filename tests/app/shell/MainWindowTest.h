@@ -40,7 +40,11 @@ protected:
         IdentityStore::remove();
     }
     void TearDown() override {
+        // The launch's diagnostics run and drain go on after the test: they end on the event loop,
+        // which the keychain's calls no longer turn, before the process does.
+        if (delegate_) spinUntil([&] { return !delegate_->remoteDiagnosticDraining(); });
         delegate_.reset();
+        spin();
         IdentityStore::remove();
         VantoroTest::TearDown();
     }
