@@ -1,12 +1,14 @@
 # Assembles Vantoro.app in the build tree:
 #   Contents/MacOS/VantoroMac, Contents/Helpers/, Contents/Info.plist,
-#   Contents/Resources/release-source.json (the source manifest).
+#   Contents/Resources/release-source.json (the source manifest),
+#   Contents/Resources/Vantoro.icns (the application icon, drawn by scripts/draw-icon.py).
 set(VANTORO_BUNDLE_DIR "${CMAKE_BINARY_DIR}/Vantoro.app")
 
 function(vantoro_bundle)
   set(contents "${VANTORO_BUNDLE_DIR}/Contents")
   file(MAKE_DIRECTORY "${contents}/MacOS" "${contents}/Helpers" "${contents}/Resources")
   configure_file("${PROJECT_SOURCE_DIR}/resources/Info.plist.in" "${contents}/Info.plist" @ONLY)
+  configure_file("${PROJECT_SOURCE_DIR}/resources/Vantoro.icns" "${contents}/Resources/Vantoro.icns" COPYONLY)
 
   add_executable(VantoroMac "${PROJECT_SOURCE_DIR}/native/App/main.cpp")
   target_link_libraries(VantoroMac PRIVATE vt_app)

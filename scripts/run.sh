@@ -4,9 +4,19 @@
 # Arguments go to the program (a command-line mode instead of the application).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/install-deps.sh"
+# The package check and the build report on standard error, so that standard
+# output carries only what the program prints (a mode's JSON can be piped).
+"$root/scripts/install-deps.sh" >&2
 build="$root/build/release"
 source "$root/scripts/ccache-env.sh"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTORO_BUILD_TESTS=OFF
-cmake --build "$build"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTORO_BUILD_TESTS=OFF >&2
+cmake --build "$build" >&2
+# A login session provides the per-user runtime directory; without one (a
+# container, a plain ssh or su shell) Qt warns at each start and falls back
+# to the same folder made here, owned by this user and private to it.
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  XDG_RUNTIME_DIR="/tmp/runtime-$(id -un)"
+  mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
+  export XDG_RUNTIME_DIR
+fi
 exec "$build/Vantoro.app/Contents/MacOS/VantoroMac" "$@"

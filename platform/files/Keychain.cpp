@@ -1,6 +1,7 @@
 #include "platform/files/Keychain.h"
 
 #include <optional>
+#include <type_traits>
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -8,6 +9,7 @@
 #include <QDBusObjectPath>
 #include <QEventLoop>
 #include <QMap>
+#include <QThread>
 #include <openssl/crypto.h>
 #include <qt6keychain/keychain.h>
 
@@ -63,6 +65,41 @@ QKeychain::Error run(QKeychain::Job& job) {
     return job.error();
 }
 
+// Runs every keychain call on one long-lived thread while the caller waits.
+// QtKeychain's jobs finish through an event loop; one on the calling (main)
+// thread would run that thread's timers, replies and posted work inside the
+// call, and work that saves again would then land out of order.
+class KeychainThread {
+public:
+    static KeychainThread& shared() {
+        static KeychainThread worker;
+        return worker;
+    }
+
+    template <typename Work>
+    std::invoke_result_t<Work> run(Work work) {
+        if (QThread::currentThread() == &thread_) return work();
+        std::optional<std::invoke_result_t<Work>> result;
+        QMetaObject::invokeMethod(
+            &context_, [&result, &work] { result.emplace(work()); }, Qt::BlockingQueuedConnection);
+        return std::move(*result);
+    }
+
+private:
+    KeychainThread() {
+        thread_.setObjectName(QStringLiteral("keychain"));
+        context_.moveToThread(&thread_);
+        thread_.start();
+    }
+    ~KeychainThread() {
+        thread_.quit();
+        thread_.wait();
+    }
+
+    QThread thread_;
+    QObject context_;
+};
+
 Keychain::Status statusOf(QKeychain::Error error) {
     switch (error) {
     case QKeychain::NoError:
@@ -105,9 +142,8 @@ Keychain::Status write(const Keychain::Item& item, std::string_view data) {
     return statusOf(run(job));
 }
 
-}  // namespace
-
-Keychain::ReadResult Keychain::read(const Item& item, bool allowAuthenticationUI) {
+Keychain::ReadResult readOnKeychainThread(const Keychain::Item& item, bool allowAuthenticationUI) {
+    using Status = Keychain::Status;
     const std::optional<Presence> presence = searchSecretService(item);
     if (!allowAuthenticationUI) {
         // Only a search can tell that reading would not prompt; without one
@@ -115,7 +151,7 @@ Keychain::ReadResult Keychain::read(const Item& item, bool allowAuthenticationUI
         if (!presence) return {Status::failed, {}};
         if (presence->locked && !presence->unlocked) return {Status::interactionNotAllowed, {}};
     }
-    ReadResult result = readWithQtKeychain(item);
+    Keychain::ReadResult result = readWithQtKeychain(item);
     // A locked item whose unlock prompt was refused or could not be shown
     // comes back from libsecret as "not found"; the search knows it exists.
     if (result.status == Status::itemNotFound && presence && presence->found()) {
@@ -124,38 +160,60 @@ Keychain::ReadResult Keychain::read(const Item& item, bool allowAuthenticationUI
     return result;
 }
 
-Keychain::Status Keychain::find(const Item& item) {
+Keychain::Status findOnKeychainThread(const Keychain::Item& item) {
     // Without a Secret Service to search, the only other answer is a read,
     // which may prompt and would bring the data into this process.
     const std::optional<Presence> presence = searchSecretService(item);
-    if (!presence) return Status::failed;
-    return presence->found() ? Status::success : Status::itemNotFound;
+    if (!presence) return Keychain::Status::failed;
+    return presence->found() ? Keychain::Status::success : Keychain::Status::itemNotFound;
+}
+
+Keychain::Status updateOnKeychainThread(const Keychain::Item& item, std::string_view data) {
+    const Keychain::Status existing = findOnKeychainThread(item);
+    return existing == Keychain::Status::success ? write(item, data) : existing;
+}
+
+Keychain::Status removeOnKeychainThread(const Keychain::Item& item) {
+    if (injectedRemoval) return *injectedRemoval;
+    QKeychain::DeletePasswordJob job(QString::fromStdString(item.service));
+    job.setKey(QString::fromStdString(item.account));
+    const Keychain::Status status = statusOf(run(job));
+    return status == Keychain::Status::itemNotFound ? Keychain::Status::success : status;
+}
+
+}  // namespace
+
+Keychain::ReadResult Keychain::read(const Item& item, bool allowAuthenticationUI) {
+    return KeychainThread::shared().run([&] { return readOnKeychainThread(item, allowAuthenticationUI); });
+}
+
+Keychain::Status Keychain::find(const Item& item) {
+    return KeychainThread::shared().run([&] { return findOnKeychainThread(item); });
 }
 
 Keychain::Status Keychain::update(const Item& item, std::string_view data) {
-    const Status existing = find(item);
-    return existing == Status::success ? write(item, data) : existing;
+    return KeychainThread::shared().run([&] { return updateOnKeychainThread(item, data); });
 }
 
-Keychain::Status Keychain::add(const Item& item, std::string_view data) { return write(item, data); }
+Keychain::Status Keychain::add(const Item& item, std::string_view data) {
+    return KeychainThread::shared().run([&] { return write(item, data); });
+}
 
 Keychain::SaveResult Keychain::save(const Item& item, std::string_view data) {
-    const Status updated = update(item, data);
-    if (updated == Status::success) return SaveResult::saved;
-    if (updated != Status::itemNotFound) return SaveResult::updateFailed;
-    return add(item, data) == Status::success ? SaveResult::saved : SaveResult::addFailed;
+    return KeychainThread::shared().run([&] {
+        const Status updated = updateOnKeychainThread(item, data);
+        if (updated == Status::success) return SaveResult::saved;
+        if (updated != Status::itemNotFound) return SaveResult::updateFailed;
+        return write(item, data) == Status::success ? SaveResult::saved : SaveResult::addFailed;
+    });
+}
+
+Keychain::Status Keychain::remove(const Item& item) {
+    return KeychainThread::shared().run([&] { return removeOnKeychainThread(item); });
 }
 
 void Keychain::injectFaultForTesting(Operation operation, std::optional<Status> status) {
     (operation == Operation::write ? injectedWrite : injectedRemoval) = status;
-}
-
-Keychain::Status Keychain::remove(const Item& item) {
-    if (injectedRemoval) return *injectedRemoval;
-    QKeychain::DeletePasswordJob job(QString::fromStdString(item.service));
-    job.setKey(QString::fromStdString(item.account));
-    const Status status = statusOf(run(job));
-    return status == Status::itemNotFound ? Status::success : status;
 }
 
 }  // namespace vantoro::platform

@@ -15,9 +15,10 @@ namespace vantoro::platform {
 // read while its collection is unlocked (normally from login on, which is
 // what "after first unlock" asks) and is never synchronised elsewhere.
 //
-// Every call is synchronous: it waits in a local event loop (user input
-// excluded) for QtKeychain's job, and may block while the desktop asks the
-// user to unlock the keyring.
+// Every call is synchronous: QtKeychain's job runs on one long-lived keychain
+// thread while the caller is blocked, so nothing of the caller's thread (its
+// timers, replies, posted work) runs inside a call. A call may block while
+// the desktop asks the user to unlock the keyring.
 class Keychain {
 public:
     struct Item {

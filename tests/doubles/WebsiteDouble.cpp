@@ -44,6 +44,30 @@ std::string stringOr(const ordered_json& object, const char* key) {
     return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
 }
 
+// Sends `reply` as its delivery says; a stalled one keeps the connection
+// open after its body until the client gives up.
+void respond(httplib::Response& response, const WebsiteDouble::Reply& reply) {
+    using Delivery = WebsiteDouble::Reply::Delivery;
+    response.status = reply.status;
+    for (const auto& [name, value] : reply.headers) response.set_header(name, value);
+    if (reply.delivery == Delivery::whole) {
+        response.set_content(reply.body, "application/json");
+        return;
+    }
+    const auto provide = [body = reply.body](size_t offset, httplib::DataSink& sink) {
+        if (offset < body.size()) return sink.write(body.data() + offset, body.size() - offset);
+        while (sink.is_writable()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return false;
+    };
+    // A type the server does not compress, so that each piece goes out as it is written.
+    if (reply.delivery == Delivery::unlengthedThenStall) {
+        response.set_chunked_content_provider("application/octet-stream", provide);
+        return;
+    }
+    response.set_content_provider(reply.announcedLength, "application/octet-stream",
+                                  [provide](size_t offset, size_t, httplib::DataSink& sink) { return provide(offset, sink); });
+}
+
 }  // namespace
 
 WebsiteDouble::WebsiteDouble()
@@ -56,18 +80,12 @@ WebsiteDouble::WebsiteDouble()
             serveUpdateArchive(request, response);
             return;
         }
-        const Reply reply = handle({request.path, request.body, request.get_header_value("Cookie"),
-                                    request.get_header_value("Authorization"), request.get_header_value("Content-Type")});
-        response.status = reply.status;
-        for (const auto& [name, value] : reply.headers) response.set_header(name, value);
-        response.set_content(reply.body, "application/json");
+        respond(response, handle({request.path, request.body, request.get_header_value("Cookie"),
+                                  request.get_header_value("Authorization"), request.get_header_value("Content-Type")}));
     });
     server_->Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
-        const Reply reply =
-            handle({request.path, "", request.get_header_value("Cookie"), request.get_header_value("Authorization"), "", "GET"});
-        response.status = reply.status;
-        for (const auto& [name, value] : reply.headers) response.set_header(name, value);
-        response.set_content(reply.body, "application/json");
+        respond(response, handle({request.path, "", request.get_header_value("Cookie"), request.get_header_value("Authorization"),
+                                  "", "GET"}));
     });
     port_ = server_->bind_to_any_port("127.0.0.1");
     if (port_ <= 0) throw std::runtime_error("the website double cannot listen");
@@ -119,6 +137,11 @@ void WebsiteDouble::setClock(std::function<int64_t()> clock) {
 void WebsiteDouble::approveHostLinks(PhoneOwner owner) {
     std::lock_guard guard(lock_);
     approvingOwner_ = std::move(owner);
+}
+
+void WebsiteDouble::presentPastedLinksAs(PhoneOwner owner) {
+    std::lock_guard guard(lock_);
+    pastedLinkOwner_ = std::move(owner);
 }
 
 void WebsiteDouble::offerAddBrowser(bool offer) {
@@ -188,9 +211,7 @@ void WebsiteDouble::serveUpdateArchive(const httplib::Request& request, httplib:
     }
     if (!archive) {
         if (scripted) reply = handle(recorded);
-        response.status = reply.status;
-        for (const auto& [name, value] : reply.headers) response.set_header(name, value);
-        response.set_content(reply.body, "application/json");
+        respond(response, reply);
         return;
     }
     auto shared = std::make_shared<UpdateArchive>(std::move(*archive));
@@ -262,13 +283,14 @@ WebsiteDouble::Reply WebsiteDouble::handle(const Request& request) {
 WebsiteDouble::Answer WebsiteDouble::pairInfo(const ordered_json& body) {
     const auto link = links_.find(stringOr(body, "code"));
     if (link == links_.end()) return {404, {{"error", "Pairing code expired."}}};
-    const auto owner = owners_.find(link->first);
+    const auto approved = owners_.find(link->first);
+    const PhoneOwner& owner = approved == owners_.end() ? pastedLinkOwner_ : approved->second;
     return {200,
             {{"browserKey", link->second.field("browserKey")},
              {"requestId", link->second.field("requestId")},
-             {"browserName", "Owner's phone"},
-             {"email", owner == owners_.end() ? "owner@example.com" : owner->second.email},
-             {"account", owner == owners_.end() ? "account-1" : owner->second.account},
+             {"browserName", owner.browserName},
+             {"email", owner.email},
+             {"account", owner.account},
              {"addBrowser", offerAddBrowser_}}};
 }
 

@@ -50,10 +50,17 @@ namespace vantoro::testing {
 class WebsiteDouble {
 public:
     struct Reply {
+        // whole: the body with its length; announcedThenStall: the body under a
+        // Content-Length of `announcedLength`, then nothing until the client
+        // goes; unlengthedThenStall: the body in chunks without a length, then
+        // the same wait.
+        enum class Delivery { whole, announcedThenStall, unlengthedThenStall };
         int status = 200;
         std::string body = "{}";
         std::vector<std::pair<std::string, std::string>> headers;
         bool hold = false;  // answer only once releaseHeldReplies() is called
+        Delivery delivery = Delivery::whole;
+        size_t announcedLength = 0;
     };
 
     struct Request {
@@ -79,6 +86,7 @@ public:
     struct PhoneOwner {
         std::string email = "owner@example.com";
         std::string account = std::string(64, 'a');
+        std::string browserName = "Owner's phone";  // the browser pair-info names
     };
 
     enum class DiagnosticReply { accept, decline, fail };
@@ -108,6 +116,8 @@ public:
     SetupLinkFactory::Link issueSetupLink(int64_t createdAt);
     // Every link started so far and every later one is approved by `owner`.
     void approveHostLinks(PhoneOwner owner);
+    // The owner pair-info reports for setup links no approved host link made.
+    void presentPastedLinksAs(PhoneOwner owner);
     // Whether pair-info offers to add the browser to the existing device.
     void offerAddBrowser(bool offer);
     // The devices registered and not forgotten.
@@ -176,6 +186,7 @@ private:
     std::map<std::string, HostLink> hostLinks_;            // by link id
     std::map<std::string, PhoneOwner> owners_;             // by setup code, for links a phone approved
     std::optional<PhoneOwner> approvingOwner_;
+    PhoneOwner pastedLinkOwner_{"owner@example.com", "account-1"};
     bool offerAddBrowser_ = false;
     std::set<std::string> nonces_;
     std::vector<Request> requests_;

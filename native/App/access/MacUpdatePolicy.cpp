@@ -23,11 +23,9 @@ bool lowerHexDigest(const std::string& text) {
 }  // namespace
 
 QCoro::Task<MacUpdatePolicy> MacUpdatePolicy::fetch(QUrl website) {
-    const WebsiteAnswer answer = co_await getFrom(website, path);
+    const WebsiteAnswer answer = co_await getFrom(website, path, static_cast<qint64>(maxBodyBytes));
     if (answer.status == 429 || (answer.status >= 500 && answer.status <= 599)) throw SessionListenerFailure();
-    if (answer.status != 200 || static_cast<size_t>(answer.body.size()) > maxBodyBytes) {
-        throw MacError::message(unreachableText);
-    }
+    if (answer.status != 200 || answer.received == AnswerBody::overBound) throw MacError::message(unreachableText);
     const MacUpdatePolicy policy =
         fromJSON(platform::JsonFields::parse(std::string_view(answer.body.constData(), answer.body.size())));
     policy.validate(website);

@@ -1,5 +1,6 @@
 #include "native/App/input/ClipboardSnapshot.h"
 
+#include <optional>
 #include <set>
 #include <string>
 
@@ -18,11 +19,21 @@ std::set<std::string> typesOf(const platform::PasteboardItem& item) {
     return types;
 }
 
+// The types each item lists. A pasteboard with no items answers an empty
+// list; one whose items cannot be read answers nothing, which must never
+// count as empty: a save would then overwrite the clipboard, and a restore
+// would "verify" one it had just cleared.
+ItemTypes readItemTypes() {
+    std::optional<ItemTypes> listed = Pasteboard::itemTypes();
+    if (!listed) throw AcceptanceHeld(AcceptanceHeld::Case::clipboardUnavailable);
+    return std::move(*listed);
+}
+
 }  // namespace
 
 ClipboardSnapshot ClipboardSnapshot::save() {
     const int64_t before = Pasteboard::changeCount();
-    const ItemTypes listed = Pasteboard::itemTypes().value_or(ItemTypes{});
+    const ItemTypes listed = readItemTypes();
     std::vector<platform::PasteboardItem> items;
     for (size_t index = 0; index < listed.size(); ++index) {
         auto& item = items.emplace_back();
@@ -43,7 +54,7 @@ void ClipboardSnapshot::writeBack() const {
 }
 
 bool ClipboardSnapshot::matchesPasteboard() const {
-    const ItemTypes listed = Pasteboard::itemTypes().value_or(ItemTypes{});
+    const ItemTypes listed = readItemTypes();
     if (listed.size() != items_.size()) return false;
     for (size_t index = 0; index < items_.size(); ++index) {
         if (std::set<std::string>(listed[index].begin(), listed[index].end()) != typesOf(items_[index])) return false;

@@ -13,7 +13,7 @@ namespace vantoro::input {
 class ClipboardSnapshot {
 public:
     // Takes the copy. Throws AcceptanceHeld clipboardUnavailable when the
-    // pasteboard cannot provide the data of a type an item lists, and
+    // pasteboard cannot list its items or provide the data of a type an item lists, and
     // clipboardChanged when the change count moved while it was read; the
     // pasteboard is never written.
     static ClipboardSnapshot save();
@@ -25,7 +25,7 @@ public:
     // empty clipboard) and reads them back: the same number of items, each
     // with the same set of types and every saved representation's bytes
     // equal. Throws AcceptanceHeld clipboardUnavailable when the pasteboard
-    // refuses the items or any of that differs.
+    // refuses the items, cannot list them on the read-back, or any of that differs.
     void writeBack() const;
 
 private:

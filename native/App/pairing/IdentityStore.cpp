@@ -14,6 +14,16 @@ void save(const HostConfiguration& configuration) {
 
 KeychainRemoval remove() { return KeychainRecord::remove(item); }
 
-bool savedButUnreadable() { return platform::Keychain::find(item) != platform::Keychain::Status::itemNotFound; }
+SavedPairing savedPairing() {
+    switch (platform::Keychain::find(item)) {
+        case platform::Keychain::Status::itemNotFound: return SavedPairing::none;
+        case platform::Keychain::Status::failed: return SavedPairing::keychainUnreachable;
+        case platform::Keychain::Status::success:
+        case platform::Keychain::Status::interactionNotAllowed: return SavedPairing::present;
+    }
+    return SavedPairing::present;
+}
+
+bool savedButUnreadable() { return savedPairing() != SavedPairing::none; }
 
 }  // namespace vantoro::IdentityStore

@@ -23,9 +23,15 @@ void save(const HostConfiguration& configuration);
 // Deletes the saved pairing. A failure is reported, since the identity and
 // its private key would otherwise come back at the next launch.
 KeychainRemoval remove();
-// Whether an item exists, asked without reading it and without any prompt.
-// After load() gave nothing, true means a pairing exists but cannot be read
-// now (locked, refused, or data that is no pairing).
+// What the keychain holds for the pairing, asked without reading it and
+// without any prompt: no item, an item (after load() gave nothing: one that
+// cannot be read now, locked, refused or no pairing), or no answer at all
+// (no Secret Service to ask).
+enum class SavedPairing { none, present, keychainUnreachable };
+SavedPairing savedPairing();
+// Whether a pairing may exist that load() could not read: an item, or a
+// keychain that cannot be asked (nothing can be saved there either, and a
+// keyring started later may hold one).
 bool savedButUnreadable();
 
 }  // namespace vantoro::IdentityStore

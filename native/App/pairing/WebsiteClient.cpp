@@ -85,20 +85,40 @@ platform::MainTask startDeadline(QNetworkReply* reply, std::shared_ptr<bool> exp
     throw MacError::message(std::move(sentence));
 }
 
+// Aborts `reply` as soon as its announced length, or the bytes it has
+// received, pass `maxBodyBytes`, so that a website cannot make this Mac hold
+// more than that or wait for the rest.
+void stopOverBound(QNetworkReply* reply, qint64 maxBodyBytes, std::shared_ptr<bool> overBound) {
+    const auto check = [reply, maxBodyBytes, overBound] {
+        if (*overBound) return;
+        const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+        if ((announced.isValid() && announced.toLongLong() > maxBodyBytes) || reply->bytesAvailable() > maxBodyBytes) {
+            *overBound = true;
+            reply->abort();
+        }
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, check);
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, check);
+}
+
 // Waits for `reply` within MacHTTP::timeout; an answer without an HTTP status
 // is a TransportError.
-QCoro::Task<WebsiteAnswer> awaitAnswer(QNetworkReply* reply) {
+QCoro::Task<WebsiteAnswer> awaitAnswer(QNetworkReply* reply, qint64 maxBodyBytes) {
     auto expired = std::make_shared<bool>(false);
+    auto overBound = std::make_shared<bool>(false);
+    stopOverBound(reply, maxBodyBytes, overBound);
     const platform::MainTask deadline = startDeadline(reply, expired);
     co_await reply;
     deadline.cancel();
 
     if (*expired) throw TransportError(QNetworkReply::TimeoutError, "The request timed out.");
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    // The abort that stopped an answer over its bound is no transport failure.
+    if (*overBound && statusAttribute.isValid()) co_return WebsiteAnswer{statusAttribute.toInt(), {}, AnswerBody::overBound};
     if (isTransportFailure(statusAttribute, reply->error())) {
         throw TransportError(reply->error(), reply->errorString().toStdString());
     }
-    co_return WebsiteAnswer{statusAttribute.toInt(), reply->readAll()};
+    co_return WebsiteAnswer{statusAttribute.toInt(), reply->readAll(), AnswerBody::whole};
 }
 
 }  // namespace
@@ -133,8 +153,9 @@ QCoro::Task<ordered_json> postJSON(QUrl endpoint, std::string path, ordered_json
     QNetworkRequest request = MacHTTP::request(websiteRequestURL(endpoint, path));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     const std::unique_ptr<QNetworkReply, DeleteLater> reply(MacHTTP::session().post(request, data));
-    const WebsiteAnswer answer = co_await awaitAnswer(reply.get());
+    const WebsiteAnswer answer = co_await awaitAnswer(reply.get(), maxWebsiteReplyBytes);
     if (answer.status >= 300 && answer.status <= 399) throw MacError::message(kRedirectSentence);
+    if (answer.received == AnswerBody::overBound) throw MacError::message(kUnreadableSentence);
 
     ordered_json object = platform::JsonReader::parseOrdered(std::string_view(answer.body.constData(), answer.body.size()));
     if (!object.is_object()) throw MacError::message(kUnreadableSentence);
@@ -142,9 +163,9 @@ QCoro::Task<ordered_json> postJSON(QUrl endpoint, std::string path, ordered_json
     co_return object;
 }
 
-QCoro::Task<WebsiteAnswer> getFrom(QUrl endpoint, std::string path) {
+QCoro::Task<WebsiteAnswer> getFrom(QUrl endpoint, std::string path, qint64 maxBodyBytes) {
     const std::unique_ptr<QNetworkReply, DeleteLater> reply(MacHTTP::session().get(MacHTTP::request(websiteRequestURL(endpoint, path))));
-    co_return co_await awaitAnswer(reply.get());
+    co_return co_await awaitAnswer(reply.get(), maxBodyBytes);
 }
 
 }  // namespace vantoro

@@ -3,6 +3,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "native/App/shell/LiteralText.h"
+#include "native/App/shell/MessageBoxText.h"
+
 namespace vantoro::shell {
 namespace {
 
@@ -11,12 +14,11 @@ public:
     bool choosesFirst(QWidget* parent, const Alert& alert) override {
         QMessageBox box(parent);
         box.setWindowModality(Qt::ApplicationModal);
-        box.setText(QString::fromStdString(alert.message));
-        box.setInformativeText(QString::fromStdString(alert.informative));
+        setPlainTexts(box, QString::fromStdString(alert.message), QString::fromStdString(alert.informative));
         QAbstractButton* first = nullptr;
         for (const std::string& title : alert.buttons) {
-            QPushButton* button =
-                box.addButton(QString::fromStdString(title), first ? QMessageBox::RejectRole : QMessageBox::AcceptRole);
+            QPushButton* button = box.addButton(literalText(QString::fromStdString(title)),
+                                                first ? QMessageBox::RejectRole : QMessageBox::AcceptRole);
             if (!first) {
                 first = button;
                 box.setDefaultButton(button);

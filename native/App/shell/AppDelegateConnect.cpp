@@ -48,7 +48,7 @@ platform::P256SigningKey linkSigningKey(const std::string& linkKey) {
 bool AppDelegate::connectCondition() {
     const Permissions granted = permissionState(PermissionRead::cached);
     return granted.screen && granted.control &&
-           ((!state_.config && !state_.setupAccess.pairingDismissed) || state_.pairNewMode) && !state_.identityUnreadable &&
+           ((!state_.config && !state_.setupAccess.pairingDismissed) || state_.pairNewMode) && !state_.identityUnreadable() &&
            !state_.terminating;
 }
 

@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "native/App/shell/AppDelegate.h"
+#include "native/App/shell/MessageBoxText.h"
 
 namespace vantoro::shell {
 namespace {
@@ -74,8 +75,8 @@ QCoro::Task<void> AppDelegate::runCreateReview(int64_t operation, int64_t lifecy
         QPointer<QMessageBox> alert = new QMessageBox(window_.get());
         alert->setObjectName("createReview");
         alert->setWindowModality(Qt::ApplicationModal);
-        alert->setText("Review desktop creation");
-        alert->setInformativeText(QString::fromStdString(observationSummary(preview->result) + "\n\n" + kQuestion));
+        setPlainTexts(*alert, "Review desktop creation",
+                      QString::fromStdString(observationSummary(preview->result) + "\n\n" + kQuestion));
         QPushButton* keep = alert->addButton("Keep current state and end attempt", QMessageBox::AcceptRole);
         alert->addButton("Cancel", QMessageBox::RejectRole);
         alert->setDefaultButton(keep);

@@ -13,6 +13,7 @@
 #include "native/App/pairing/IdentityStore.h"
 #include "native/App/pairing/WebsiteClient.h"
 #include "native/App/shell/AppDelegate.h"
+#include "native/App/shell/LiteralText.h"
 #include "native/App/shell/QuitSignal.h"
 #include "platform/files/BundleInfo.h"
 #include "platform/tasks/Clock.h"
@@ -30,7 +31,7 @@ constexpr std::chrono::seconds kRefreshInterval{2};
 // An Edit item sent to whichever text control has the focus, as a first
 // responder would take it.
 void addFirstResponderItem(QMenu& menu, const char* title, const char* slot, const char* key) {
-    QAction* item = menu.addAction(title);
+    QAction* item = menu.addAction(literalText(title));
     item->setShortcut(QKeySequence(QString("Ctrl+") + key));
     QObject::connect(item, &QAction::triggered, [slot] {
         if (QWidget* focus = QApplication::focusWidget()) QMetaObject::invokeMethod(focus, slot);
@@ -91,28 +92,29 @@ void AppDelegate::loadSavedPairing() {
     state_.config = IdentityStore::load(true);
     if (state_.config) {
         endpoint_->setText(QString::fromStdString(state_.config->Endpoint));
-        state_.identityUnreadable = false;
+        state_.unreadIdentity = IdentityStore::SavedPairing::none;
         return;
     }
-    state_.identityUnreadable = IdentityStore::savedButUnreadable();
-    if (state_.identityUnreadable) retryUnreadableIdentity();
+    state_.unreadIdentity = IdentityStore::savedPairing();
+    if (state_.identityUnreadable()) retryUnreadableIdentity();
 }
 
-// A locked keychain keeps the saved pairing unreadable for a while: it is
-// read again every 5 seconds until it can be, or is gone.
+// A locked keychain, or one not yet started, keeps the saved pairing
+// unreadable for a while: it is read again every 5 seconds until it can be,
+// or is gone.
 void AppDelegate::retryUnreadableIdentity() {
     identityRetry_ = platform::MainTask::start([this](platform::CancellationToken token) -> QCoro::Task<void> {
-        while (state_.identityUnreadable) {
+        while (state_.identityUnreadable()) {
             co_await platform::Clock::current().pause(kIdentityRetry, token);
             if (auto loaded = IdentityStore::load(false)) {
                 state_.config = std::move(loaded);
-                state_.identityUnreadable = false;
+                state_.unreadIdentity = IdentityStore::SavedPairing::none;
                 endpoint_->setText(QString::fromStdString(state_.config->Endpoint));
                 state_.account = AccountStore::load(false);
                 refreshUI();
                 resumeAccessWhenChosen();
-            } else if (!IdentityStore::savedButUnreadable()) {
-                state_.identityUnreadable = false;
+            } else if (const auto saved = IdentityStore::savedPairing(); saved != state_.unreadIdentity) {
+                state_.unreadIdentity = saved;
                 refreshUI();
             }
         }

@@ -4,6 +4,7 @@
 #include <QUrl>
 
 #include "native/App/shell/AppDelegate.h"
+#include "native/App/shell/MessageBoxText.h"
 #include "native/App/shell/VantoroDesign.h"
 #include "platform/files/UserDefaults.h"
 
@@ -31,8 +32,8 @@ void AppDelegate::prepareLocalNetwork() {
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setWindowModality(Qt::WindowModal);
     alert->setObjectName("localNetworkExplanation");
-    alert->setText("One quick permission");
-    alert->setInformativeText(
+    setPlainTexts(
+        *alert, "One quick permission",
         "Your Mac will ask if Vantoro can find devices on your local network. Choose Allow so your phone can connect "
         "straight to this Mac when they're on the same network. It's faster and the picture is sharper.\n\nVantoro only "
         "connects to the phone you approved. It doesn't look at your other devices.");

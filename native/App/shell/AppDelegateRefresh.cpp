@@ -6,6 +6,7 @@
 
 #include "native/App/pairing/WebsiteClient.h"
 #include "native/App/shell/AppDelegate.h"
+#include "native/App/shell/LiteralText.h"
 #include "native/App/shell/VantoroDesign.h"
 #include "platform/mac/Accessibility.h"
 #include "platform/screencapture/ScreenCaptureAccess.h"
@@ -106,7 +107,9 @@ void AppDelegate::refreshHeading(const Permissions& granted) {
         text = headingWhileOn(state_.phase);
     } else if (!(granted.screen && granted.control)) {
         text = "Allow access";
-    } else if (state_.identityUnreadable) {
+    } else if (state_.unreadIdentity == IdentityStore::SavedPairing::keychainUnreachable) {
+        text = "Keychain unavailable";
+    } else if (state_.identityUnreadable()) {
         text = "Reading saved pairing…";
     } else if (!state_.config) {
         text = "Connect your phone";
@@ -145,7 +148,7 @@ void AppDelegate::refreshAccessButtons() {
 }
 
 void AppDelegate::refreshStatusMenu() {
-    menuStatus_->setText(state_.enabled ? "Access on · " + heading_->text() : QString("Access off"));
+    menuStatus_->setText(literalText(state_.enabled ? "Access on · " + heading_->text() : QString("Access off")));
     menuAccess_->setText(state_.enabled ? "Stop remote access" : "Start remote access");
     menuAccess_->setEnabled(state_.enabled || !controls_.enableButton || controls_.enableButton->isEnabled());
     if (!statusItem_) return;
@@ -244,7 +247,7 @@ void AppDelegate::refreshSteps() {
     setShown(controls_.reopenButton, !granted.screen && state_.screenRequested);
     setShown(controls_.logOutButton, state_.config || state_.account);
     const bool connectWanted =
-        both && !state_.identityUnreadable && ((!state_.config && !state_.setupAccess.pairingDismissed) || state_.pairNewMode);
+        both && !state_.identityUnreadable() && ((!state_.config && !state_.setupAccess.pairingDismissed) || state_.pairNewMode);
     const bool later = both && (state_.config || state_.setupAccess.pairingDismissed) && !state_.pairNewMode;
     setShown(controls_.permissionCard, !both);
     refreshSetupStatus(granted, connectWanted);

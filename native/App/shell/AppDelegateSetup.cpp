@@ -36,7 +36,7 @@ bool AppDelegate::advanceSetupAccess(bool permissionsGranted) {
                              (policy.firstInstall || (policy.inProgress && policy.previousPermissionsGranted == false));
     policy.previousPermissionsGranted = permissionsGranted;
     policy.firstInstall = false;
-    if (state_.identityUnreadable || state_.pairing || state_.installingUpdate || requiredUpdate() || state_.terminating ||
+    if (state_.identityUnreadable() || state_.pairing || state_.installingUpdate || requiredUpdate() || state_.terminating ||
         accountMismatch()) {
         return false;
     }
@@ -76,7 +76,11 @@ void AppDelegate::refreshSetupStatus(const Permissions& granted, bool connectWan
     const char* text = nullptr;
     if (!(granted.screen && granted.control)) {
         text = kPermissionsMissingText;
-    } else if (state_.identityUnreadable) {
+    } else if (state_.unreadIdentity == IdentityStore::SavedPairing::keychainUnreachable) {
+        text =
+            "Vantoro cannot reach the keychain (the desktop's Secret Service) that keeps its pairing. Start the "
+            "keyring; Vantoro checks again every 5 seconds.";
+    } else if (state_.identityUnreadable()) {
         text = "Vantoro could not read its saved pairing. Quit and reopen Vantoro; your pairing is kept.";
     } else if (connectWanted && !state_.config) {
         text = "Connect the phone, tablet or computer you will control this Mac from.";

@@ -105,12 +105,24 @@ void AppDelegate::checkForUpdates() {
         });
 }
 
+// One install at a time: a second press, or one while an install from the
+// check's prompt runs, would download again and could start a second
+// installer, and the first to fail would clear the other's install state.
 void AppDelegate::updateNow() {
+    if (state_.installingUpdate || state_.updatingNow) return;
+    state_.updatingNow = true;
     updateTask_ =
         platform::MainTask::start([self = QPointer<AppDelegate>(this)](platform::CancellationToken) -> QCoro::Task<void> {
             if (!self) co_return;
             auto flow = self->runUpdateNow();
-            co_await flow;
+            std::exception_ptr failure;
+            try {
+                co_await flow;
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            if (self) self->state_.updatingNow = false;
+            if (failure) std::rethrow_exception(failure);
         });
 }
 
@@ -225,6 +237,10 @@ QCoro::Task<void> AppDelegate::runUpdateNow() {
                               "later; Vantoro keeps working until then.",
                           {"Update now", "Later"}};
         if (!confirm(alert)) co_return;
+        // While the alert was open a check may have stored another policy, or
+        // an install begun: the stored policy is the one to install, and only
+        // while it still offers a newer release to a paired Mac.
+        if (!alive || state_.installingUpdate || !state_.config || !offersNewerRelease()) co_return;
     }
     controls_.updateBannerText->setText("Updating… Vantoro restarts by itself.");
     const HostConfiguration pairing = *state_.config;
@@ -263,12 +279,17 @@ QCoro::Task<AppDelegate::InstallOutcome> AppDelegate::attemptInstall(HostConfigu
 }
 
 QCoro::Task<void> AppDelegate::installVerifiedUpdate(HostConfiguration pairing, MacUpdatePolicy policy) {
+    // The install reads the offered release's version, hash and size; a policy without one is none to install.
+    if (!policy.available || !policy.latestVersion || !policy.sha256 || !policy.bytes) {
+        throw MacError::message(MacUpdatePolicy::unverifiedText);
+    }
     const auto bundle = platform::BundleInfo::mainURL();
     if (!bundle || standardised(*bundle) != standardised(platform::InstallLocation::applicationBundle())) {
         throw MacError::message(kNotInApplicationsText);
     }
     state_.installingUpdate = true;
     if (controls_.updateButton) controls_.updateButton->setEnabled(false);
+    if (controls_.updateNowButton) controls_.updateNowButton->setEnabled(false);
     updateStatus_->setText("Downloading verified update…");
     controls_.updateBannerText->setText("Updating (1 of 3): downloading…");
     const QPointer<AppDelegate> alive(this);
@@ -283,6 +304,7 @@ QCoro::Task<void> AppDelegate::installVerifiedUpdate(HostConfiguration pairing, 
     if (alive) {
         state_.installingUpdate = false;
         if (controls_.updateButton) controls_.updateButton->setEnabled(true);
+        if (controls_.updateNowButton) controls_.updateNowButton->setEnabled(true);
         refreshUI();
     }
     if (failure) std::rethrow_exception(failure);

@@ -95,10 +95,10 @@ QWidget* AppDelegate::buildCardColumn() {
     column->addWidget(controls_.connectCard = makeConnectCard());
     column->addWidget(controls_.setupCard = makePairingCard());
     Design::style(*controls_.updateBannerText, Design::font(13), Design::muted());
-    controls_.updateBanner =
-        Design::card("Update available", "arrow.down.circle.fill",
-                     {controls_.updateBannerText.get(),
-                      Design::actionButton(ButtonStyle::primary, "Update now", "arrow.down.circle", [this] { updateNow(); })});
+    controls_.updateNowButton =
+        Design::actionButton(ButtonStyle::primary, "Update now", "arrow.down.circle", [this] { updateNow(); });
+    controls_.updateBanner = Design::card("Update available", "arrow.down.circle.fill",
+                                          {controls_.updateBannerText.get(), controls_.updateNowButton.data()});
     controls_.updateBanner->setVisible(false);
     column->addWidget(controls_.updateBanner);
     column->addWidget(controls_.remoteCard = makeRemoteCard());
@@ -115,6 +115,7 @@ QWidget* AppDelegate::buildCardColumn() {
 
 QWidget* AppDelegate::makeHeaderRow() {
     auto* icon = new QLabel;
+    icon->setObjectName("appIcon");
     icon->setFixedSize(45, 45);
     icon->setPixmap(QApplication::windowIcon().pixmap(45, 45));
     auto* spacer = new QWidget;

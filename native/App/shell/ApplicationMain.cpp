@@ -16,10 +16,28 @@ namespace {
 
 bool displayAvailable() { return std::getenv("QT_QPA_PLATFORM") || std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY"); }
 
+QtMessageHandler offscreenPassOn = nullptr;
+
+// The offscreen platform, chosen here when there is no display, has no tray
+// host and no window stacking, and says so at every start: that the status
+// item's tray window cannot be followed and that the window cannot be
+// raised. Both are what running without a display means, no fault; every
+// other message passes on.
+void dropOffscreenNotices(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (message == u"QObject::connect: No such signal QPlatformNativeInterface::systemTrayWindowChanged(QScreen*)" ||
+        message == u"This plugin does not support raise()") {
+        return;
+    }
+    if (offscreenPassOn) offscreenPassOn(type, context, message);
+}
+
 }  // namespace
 
 int runApplication(int& argc, char** argv) {
-    if (!displayAvailable()) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (!displayAvailable()) {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        offscreenPassOn = qInstallMessageHandler(dropOffscreenNotices);
+    }
     QApplication application(argc, argv);
     // Closing the window leaves the status item; only quitting ends the application.
     application.setQuitOnLastWindowClosed(false);

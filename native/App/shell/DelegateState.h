@@ -17,6 +17,7 @@
 #include "native/App/canvas/PhysicalFitRestore.h"
 #include "native/App/pairing/AccountBinding.h"
 #include "native/App/pairing/HostConfiguration.h"
+#include "native/App/pairing/IdentityStore.h"
 
 namespace vantoro::shell {
 
@@ -45,8 +46,11 @@ struct DelegateState {
     std::optional<AccountBinding> pendingBinding;
     // The last pairing saved a pairing; kept until the next one.
     bool lastPairingApproved = false;
-    // A saved identity exists but cannot be read now; the Mac counts as unpaired until it can.
-    bool identityUnreadable = false;
+    // After the saved pairing could not be loaded: one exists but cannot be read now (`present`),
+    // or the keychain cannot be asked (`keychainUnreachable`); the Mac counts as unpaired until it
+    // is read or known to be absent. `none` otherwise.
+    IdentityStore::SavedPairing unreadIdentity = IdentityStore::SavedPairing::none;
+    bool identityUnreadable() const { return unreadIdentity != IdentityStore::SavedPairing::none; }
     SetupAccessPolicy setupAccess;
     // The reconnect loop's attempt count and the serial that makes older attempts stale.
     SessionRecoveryGate recoveryGate;
@@ -64,6 +68,8 @@ struct DelegateState {
     // The last update policy the website gave; none until the first fetch.
     std::optional<MacUpdatePolicy> updatePolicy;
     bool installingUpdate = false;
+    // An "Update now" runs, its alert and retry included: one at a time.
+    bool updatingNow = false;
     // An update check runs, with any prompt and install it leads to.
     bool checkingUpdates = false;
     bool resumeAccessAfterPairing = false;

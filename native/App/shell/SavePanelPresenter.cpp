@@ -22,6 +22,7 @@ public:
         dialog->selectFile(QString::fromStdString(request.fileName));
         if (auto* grid = qobject_cast<QGridLayout*>(dialog->layout())) {
             auto* message = new QLabel(QString::fromStdString(request.message), dialog);
+            message->setTextFormat(Qt::PlainText);
             message->setWordWrap(true);
             grid->addWidget(message, grid->rowCount(), 0, 1, grid->columnCount());
         }

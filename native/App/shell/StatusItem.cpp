@@ -9,16 +9,20 @@ namespace vantoro::shell {
 namespace {
 
 // An 18-point laptop: a screen above a wider base; the access dot sits at
-// the right, a little below the middle.
+// the right, a little below the middle. The panel's colour is unknown here
+// (no template image for it to recolour), so the lines are white inside a
+// dark edge: the white stands out on a dark panel, the edge on a light one.
 QIcon laptopImage(bool accessIndicator) {
     QPixmap pixmap(36, 36);
     pixmap.setDevicePixelRatio(2.0);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(Qt::black, 1.4));
-    painter.drawRoundedRect(QRectF(3.5, 3.5, 11, 8), 1.2, 1.2);
-    painter.drawLine(QPointF(1, 14), QPointF(17, 14));
+    for (const QPen& pen : {QPen(QColor(31, 31, 31), 3.0), QPen(Qt::white, 1.4)}) {
+        painter.setPen(pen);
+        painter.drawRoundedRect(QRectF(3.5, 3.5, 11, 8), 1.2, 1.2);
+        painter.drawLine(QPointF(1, 14), QPointF(17, 14));
+    }
     if (accessIndicator) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor(52, 199, 89));

@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "native/App/shell/LiteralText.h"
 #include "native/App/shell/SymbolImage.h"
 
 namespace vantoro::shell::VantoroDesign {
@@ -96,6 +97,8 @@ void style(QLabel& label, const QFont& font, const QColor& colour) {
 
 QLabel* label(const QString& text, const QFont& font, const QColor& colour, Wrapping wrapping) {
     auto* made = new QLabel(text);
+    // Plain text: device names and answers from outside are shown as they are.
+    made->setTextFormat(Qt::PlainText);
     made->setWordWrap(wrapping == Wrapping::wraps);
     style(*made, font, colour);
     return made;
@@ -163,8 +166,9 @@ QWidget* deviceRow(const QString& name, const QString& detail, int tag, std::fun
 }
 
 QAbstractButton* makeButton(ButtonFactory factory, const QString& title, std::function<void()> action) {
-    QAbstractButton* button = factory == ButtonFactory::checkBox ? static_cast<QAbstractButton*>(new QCheckBox(title))
-                                                                 : static_cast<QAbstractButton*>(new QPushButton(title));
+    const QString shown = literalText(title);
+    QAbstractButton* button = factory == ButtonFactory::checkBox ? static_cast<QAbstractButton*>(new QCheckBox(shown))
+                                                                 : static_cast<QAbstractButton*>(new QPushButton(shown));
     if (action) QObject::connect(button, &QAbstractButton::clicked, button, [action = std::move(action)] { action(); });
     return button;
 }

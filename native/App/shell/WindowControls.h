@@ -71,6 +71,7 @@ struct WindowControls {
     QPointer<QPushButton> forgetButton;
     QPointer<QPushButton> advancedButton;
     QPointer<QPushButton> updateButton;
+    QPointer<QPushButton> updateNowButton;
     QPointer<QPushButton> restoreDesktopsButton;
     QPointer<QPushButton> reviewDesktopCreationButton;
     QPointer<QPushButton> diagnosticSaveButton;

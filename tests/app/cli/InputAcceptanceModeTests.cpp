@@ -269,6 +269,20 @@ TEST_F(InputAcceptanceModeTest, AClipboardItsOwnerCannotProvideFailsTheRunAndSta
     EXPECT_EQ(simulatedMac().read().pasteboard.changeCount, count);
 }
 
+TEST_F(InputAcceptanceModeTest, AClipboardWhoseItemsCannotBeListedFailsTheRunAndStaysUntouched) {
+    script({{{"command", "copyToPasteboard"}, {"items", kUserClipboard}},
+            {{"command", "addFault"}, {"operation", "pasteboardItems"}, {"effect", "fail"}, {"skip", 0}}});
+    const int64_t count = simulatedMac().read().pasteboard.changeCount;
+    const auto ran = run({kOption, result(), "--include-paste"});
+    EXPECT_EQ(ran.exitCode, 1) << ran.err;
+    const auto line = onlyLine();
+    EXPECT_EQ(line["error"], "clipboardUnavailable");
+    EXPECT_EQ(line["clipboardTestAttempted"], false);
+    EXPECT_EQ(line["clipboardRAMBackupRetained"], false);
+    EXPECT_EQ(pasteboardItems(), kUserClipboard);
+    EXPECT_EQ(simulatedMac().read().pasteboard.changeCount, count);
+}
+
 // Another application copies after the marker was written and before the
 // paste reads the pasteboard (the first plain-text read of the stage is the
 // clipboard writer's own check), so the paste inserts its text. That text is

@@ -79,6 +79,23 @@ TEST_F(ClipboardSnapshotTest, ATypeWhoseDataTheOwnerCannotProvideFailsTheSaveWit
     EXPECT_EQ(changeCount(), before);
 }
 
+TEST_F(ClipboardSnapshotTest, ItemsThatCannotBeListedAreUnavailableNeverEmpty) {
+    // An empty saved copy: a read-back that lists nothing must not pass for the empty clipboard.
+    const auto empty = ClipboardSnapshot::save();
+    copyText("the marker");
+    fault("pasteboardItems", "fail");
+    EXPECT_EQ(heldBy([&] { empty.writeBack(); }), AcceptanceHeld::Case::clipboardUnavailable);
+    empty.writeBack();
+    EXPECT_EQ(pasteboardItems(), json::array());
+
+    copy(kUserClipboard);
+    const int64_t before = changeCount();
+    fault("pasteboardItems", "fail");
+    EXPECT_EQ(heldBy([] { ClipboardSnapshot::save(); }), AcceptanceHeld::Case::clipboardUnavailable);
+    EXPECT_EQ(changeCount(), before);
+    EXPECT_EQ(pasteboardItems(), kUserClipboard);
+}
+
 TEST_F(ClipboardSnapshotTest, ACopyDuringTheSaveFailsItAsChanged) {
     copyText("the user's");
     fault("pasteboardData", "mutate", json::array({{{"command", "copyToPasteboard"}, {"text", "another app's"}}}));

@@ -1,4 +1,9 @@
+#include <functional>
+#include <vector>
+
 #include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QTimer>
 
 #include "native/App/pairing/MacError.h"
 #include "platform/encoding/Base64.h"
@@ -139,6 +144,24 @@ TEST_F(IdentityStoreTest, AccountBindingHasItsOwnItem) {
     json.erase("LinkedAt");
     ASSERT_EQ(Keychain::add(AccountStore::item, platform::JsonWriter::write(json)), Keychain::Status::success);
     EXPECT_FALSE(AccountStore::load(true));
+}
+
+TEST_F(IdentityStoreTest, AKeychainCallRunsNoWorkOfTheCallingThread) {
+    const Keychain::Item item{"com.vantoro.tests.keychain-turns", "item"};
+    const std::vector<std::pair<const char*, std::function<bool()>>> calls{
+        {"save", [&] { return Keychain::save(item, "data") == Keychain::SaveResult::saved; }},
+        {"read", [&] { return Keychain::read(item, false).data == "data"; }},
+        {"remove", [&] { return Keychain::remove(item) == Keychain::Status::success; }},
+    };
+    for (const auto& [name, call] : calls) {
+        SCOPED_TRACE(name);
+        bool fired = false;
+        QTimer::singleShot(0, [&fired] { fired = true; });
+        EXPECT_TRUE(call());
+        EXPECT_FALSE(fired) << "the timer ran inside the call";
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(fired);
+    }
 }
 
 }  // namespace

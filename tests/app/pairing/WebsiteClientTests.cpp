@@ -132,6 +132,50 @@ TEST_F(PostJSONTest, EveryStatusRule) {
     }
 }
 
+// A JSON object of exactly `bytes` bytes (at least 10), with `error` first when given.
+std::string objectOfSize(size_t bytes, const std::string& error = "") {
+    const std::string head = error.empty() ? R"({"pad":")" : R"({"error":")" + error + R"(","pad":")";
+    return head + std::string(bytes - head.size() - 2, 'x') + "\"}";
+}
+
+TEST_F(PostJSONTest, AReplyStopsAtItsBoundWhateverItsStatusOrLength) {
+    using Delivery = WebsiteDouble::Reply::Delivery;
+    const size_t bound = static_cast<size_t>(maxWebsiteReplyBytes);
+    const std::string unreadable = "Brasko returned an unreadable response. Check its address and try again.";
+    struct Case {
+        const char* name;
+        WebsiteDouble::Reply reply;
+        std::string kind;
+        std::string text;
+    };
+    const std::vector<Case> cases{
+        {"exactly the bound", {200, objectOfSize(bound)}, "reply", ""},
+        {"one byte over", {200, objectOfSize(bound + 1)}, "message", unreadable},
+        {"a refusal over it", {403, objectOfSize(bound + 1, "Refused.")}, "message", unreadable},
+        {"a redirect over it",
+         {302, objectOfSize(bound + 1), {{"Location", "https://elsewhere.example/"}}},
+         "message",
+         "Brasko redirects are refused. Use its exact HTTPS address."},
+        // The rest never comes: only the bound ends these before the deadline does.
+        {"announced over it", {200, "{}", {}, false, Delivery::announcedThenStall, bound + 1}, "message", unreadable},
+        {"sent over it without a length",
+         {200, std::string(bound + 1, ' '), {}, false, Delivery::unlengthedThenStall},
+         "message",
+         unreadable},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = "/api/bound/" + std::to_string(index++);
+        site().script(path, c.reply);
+        const Outcome outcome = outcomeOf([&] { return post(path, ordered_json::object()); });
+        EXPECT_EQ(outcome.kind, c.kind) << outcome.text.substr(0, 200);
+        if (!c.text.empty()) {
+            EXPECT_EQ(outcome.text, c.text);
+        }
+    }
+}
+
 TEST_F(PostJSONTest, RedirectIsRefusedAndNotFollowed) {
     site().script("/api/device/pair-info",
                   {302, R"({"ok":true})", {{"Location", site().origin() + "/landing"}}, false});

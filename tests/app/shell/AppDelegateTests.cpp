@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -9,6 +11,8 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QImage>
+#include <QPainter>
 
 #include "native/App/access/AccessIntentPreference.h"
 #include "native/App/capture/CaptureStopTexts.h"
@@ -125,6 +129,42 @@ TEST_F(AppDelegateTest, ConstructionShowsAndStartsNothing) {
     EXPECT_EQ(delegate.status().text(), "Approve a device on this Mac to enable remote access.");
     EXPECT_EQ(delegate.menuStatus().text(), "Access off");
     EXPECT_EQ(delegate.menuAccess().text(), "Start remote access");
+}
+
+// The contrast ratio of two sRGB colours, from their relative luminances.
+double contrastRatio(const QColor& first, const QColor& second) {
+    const auto luminance = [](const QColor& colour) {
+        const auto linear = [](double channel) {
+            return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
+    };
+    const double lighter = std::max(luminance(first), luminance(second));
+    const double darker = std::min(luminance(first), luminance(second));
+    return (lighter + 0.05) / (darker + 0.05);
+}
+
+TEST_F(AppDelegateTest, TheStatusImageStandsOutOnDarkAndLightPanels) {
+    auto& delegate = makeDelegate();
+    application_.finishLaunching();
+    ASSERT_NE(delegate.statusItem(), nullptr);
+    QImage symbol = delegate.statusItem()->icon().icon().pixmap(QSize(18, 18), 2.0).toImage();
+    ASSERT_EQ(symbol.size(), QSize(36, 36));
+    symbol.setDevicePixelRatio(1.0);
+    for (const QColor panel : {QColor(0x30, 0x30, 0x30), QColor(0xf0, 0xf0, 0xf0)}) {
+        QImage shown(symbol.size(), QImage::Format_ARGB32);
+        shown.fill(panel);
+        QPainter painter(&shown);
+        painter.drawImage(0, 0, symbol);
+        painter.end();
+        // Every column across the screen's top edge (at 7 of 36 pixels) meets a part of the
+        // outline that stands out from the panel.
+        for (int x = 8; x <= 28; x += 4) {
+            double strongest = 0;
+            for (int y = 0; y < 12; ++y) strongest = std::max(strongest, contrastRatio(shown.pixelColor(x, y), panel));
+            EXPECT_GE(strongest, 3.0) << panel.name().toStdString() << ", column " << x;
+        }
+    }
 }
 
 TEST_F(AppDelegateTest, AnUnpairedFirstLaunchShowsTheWindowAndTheStatusItemAndResumesNothing) {

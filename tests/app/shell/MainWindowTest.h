@@ -40,7 +40,11 @@ protected:
         IdentityStore::remove();
     }
     void TearDown() override {
+        // The launch's diagnostics run and drain go on after the test: they end on the event loop,
+        // which the keychain's calls no longer turn, before the process does.
+        if (delegate_) spinUntil([&] { return !delegate_->remoteDiagnosticDraining(); });
         delegate_.reset();
+        spin();
         IdentityStore::remove();
         VantoroTest::TearDown();
     }
@@ -84,6 +88,17 @@ protected:
             if (box->isVisible()) shown.push_back(box);
         }
         return shown;
+    }
+    // A launch with both permissions shows `heading` and `status` for a pairing it cannot read, and
+    // no connect card: the Mac counts as unpaired but must not be paired anew meanwhile.
+    void expectUnreadablePairingShown(const char* heading, const char* status) {
+        grantPermissions();
+        auto& delegate = launch();
+        EXPECT_TRUE(delegate.state().identityUnreadable());
+        EXPECT_FALSE(delegate.state().config);
+        EXPECT_EQ(delegate.heading().text().toStdString(), heading);
+        EXPECT_EQ(delegate.status().text().toStdString(), status);
+        EXPECT_FALSE(shown(controls().connectCard));
     }
     // A control's card is shown in the window (hidden neither itself nor by a parent).
     bool shown(const QWidget* view) const { return view && view->isVisibleTo(delegate_->window()); }

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
+#include <QAccessible>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
 
 #include "native/App/shell/VantoroDesign.h"
 #include "tests/app/shell/MainWindowTest.h"
+#include "tests/support/BuildPaths.h"
 
 namespace vantoro::testing {
 namespace {
@@ -47,6 +49,29 @@ TEST_F(MainWindowTest, TheWindowIsOneScrollingColumnOfCardsInTheirOrder) {
     ASSERT_NE(scroll, nullptr);
     EXPECT_EQ(scroll->verticalScrollBar()->value(), 0);
     EXPECT_EQ(controls().permissionCard->width(), controls().cardStack->width() - 48);
+}
+
+TEST_F(MainWindowTest, TheBuiltBundlesHeaderShowsItsIconAndButtonsTheirTextsAsGiven) {
+    setEnvironment("VANTORO_MAIN_BUNDLE", testBundle());
+    auto& delegate = launch();
+    auto* icon = delegate.window()->findChild<QLabel*>("appIcon");
+    ASSERT_NE(icon, nullptr);
+    EXPECT_FALSE(icon->pixmap().isNull()) << "the bundle's Vantoro.icns is read";
+    EXPECT_EQ(icon->pixmap().size(), QSize(45, 45));
+
+    QAccessibleInterface* reopen = QAccessible::queryAccessibleInterface(controls().reopenButton.data());
+    ASSERT_NE(reopen, nullptr);
+    EXPECT_EQ(reopen->text(QAccessible::Name).toStdString(), "Already turned it on? Quit & Reopen Vantoro");
+}
+
+TEST_F(MainWindowTest, ALockedSavedPairingIsReportedAsUnreadable) {
+    savePairing();
+    KeyringSession::shared().lockLogin();
+    struct Unlock {
+        ~Unlock() { KeyringSession::shared().unlockLogin(); }
+    } unlock;
+    expectUnreadablePairingShown("Reading saved pairing…",
+                                 "Vantoro could not read its saved pairing. Quit and reopen Vantoro; your pairing is kept.");
 }
 
 TEST_F(MainWindowTest, AnUnpairedMacAsksForAccessThenForThePhone) {

@@ -7,9 +7,14 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <QAccessible>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 
 #include "native/App/access/AccessIntentPreference.h"
 #include "native/App/pairing/AccountStore.h"
@@ -51,6 +56,43 @@ public:
     std::vector<shell::Alert> asked;
 };
 
+// What a widget draws as its text, as assistive technology reads it.
+std::string drawnText(QWidget* widget) {
+    QAccessibleInterface* view = widget ? QAccessible::queryAccessibleInterface(widget) : nullptr;
+    return view ? view->text(QAccessible::Name).toStdString() : "(no widget)";
+}
+
+// Shows each alert in the real message box; a zero timer posted before it
+// opens reads what its two labels draw and cancels it.
+class DrawnAlerts final : public shell::AlertPresenter {
+public:
+    struct Drawn {
+        std::string message;
+        std::string informative;
+    };
+    bool choosesFirst(QWidget* parent, const shell::Alert& alert) override {
+        // A zero timer, at its first turn once the box is up: the box is the active modal one
+        // (another sheet may be open beside it).
+        auto* reader = new QTimer;
+        reader->setInterval(0);
+        QObject::connect(reader, &QTimer::timeout, reader, [this, reader] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            reader->stop();
+            reader->deleteLater();
+            drawn.push_back({drawnText(box->findChild<QLabel*>("qt_msgbox_label")),
+                             drawnText(box->findChild<QLabel*>("qt_msgbox_informativelabel"))});
+            box->reject();
+        });
+        reader->start();
+        return real_->choosesFirst(parent, alert);
+    }
+    std::vector<Drawn> drawn;
+
+private:
+    std::shared_ptr<shell::AlertPresenter> real_ = shell::AlertPresenter::messageBox();
+};
+
 // A headless application with both permissions, the website double as its
 // website and the helper double as its helper, on the system clock (the
 // website takes real time); the keychain is this process's private keyring.
@@ -86,7 +128,7 @@ protected:
     AppDelegate& launch() {
         auto services = shell::ShellServices::forApplication(nullptr);
         services.localAudio = std::make_shared<SilentAudio>();
-        services.alerts = alerts_;
+        services.alerts = presenter_;
         delegate_ = std::make_unique<AppDelegate>(application_, services);
         // Every website request of the Mac goes to the double.
         delegate_->controls().pairingWebsite->setText(QString::fromStdString(site().origin()));
@@ -162,6 +204,7 @@ protected:
 
     shell::SharedApplication application_{[] {}};
     std::shared_ptr<ScriptedAlerts> alerts_ = std::make_shared<ScriptedAlerts>();
+    std::shared_ptr<shell::AlertPresenter> presenter_ = alerts_;
     std::unique_ptr<HelperDouble> helper_;
     std::unique_ptr<AppDelegate> delegate_;
 };
@@ -192,7 +235,6 @@ TEST_F(PairingFlowTest, APhoneLinkedThroughTheConnectCardPairsThisMacAndTurnsAcc
     EXPECT_EQ(account->Account, owner.account);
     EXPECT_EQ(account->Email, owner.email);
     EXPECT_EQ(account->Endpoint, site().origin());
-    EXPECT_FALSE(delegate.state().pendingBinding);
     EXPECT_TRUE(delegate.state().lastPairingApproved);
 
     EXPECT_GE(site().requestCount("/api/device/host-link-poll"), 1u);
@@ -205,6 +247,8 @@ TEST_F(PairingFlowTest, APhoneLinkedThroughTheConnectCardPairsThisMacAndTurnsAcc
     }
     EXPECT_TRUE(confirmed) << "the paired confirmation carries the signed enrollment approval";
     EXPECT_TRUE(waitUntil([&] { return !delegate.connectTask(); })) << "a saved pairing ends the connect task";
+    // The connect task lets the linked phone's binding go once it sees the pairing end.
+    EXPECT_FALSE(delegate.state().pendingBinding);
     EXPECT_FALSE(delegate.controls().connectQR->hasImage());
 }
 
@@ -294,6 +338,70 @@ TEST_F(PairingFlowTest, APastedLinkNeedsALinkedPhoneAndCancelLeavesThePairingAsI
     EXPECT_TRUE(alerts_->asked.back().informative.ends_with("\nThis replaces your currently approved browser."));
     EXPECT_FALSE(paired.state().lastPairingApproved);
     EXPECT_EQ(paired.state().config, pairing);
+}
+
+TEST_F(PairingFlowTest, TheConsentAlertDrawsTheWebsitesNameAndEmailAsPlainText) {
+    struct Case {
+        std::string browserName;
+        std::string email;
+    };
+    const std::vector<Case> cases{{"<b>My iPhone</b><!--", "owner@example.com"},
+                                  {"Owner's phone", "<a href=https://example.net/>owner@example.com</a>"},
+                                  {"<img src=x>", "<img src=x>@example.com"}};
+    const HostConfiguration pairing = savePairing();
+    auto drawnAlerts = std::make_shared<DrawnAlerts>();
+    presenter_ = drawnAlerts;
+    auto& delegate = launchPaired();
+    for (const Case& phone : cases) {
+        SCOPED_TRACE(phone.browserName + " / " + phone.email);
+        site().presentPastedLinksAs({phone.email, "account-1", phone.browserName});
+        drawnAlerts->drawn.clear();
+        pastePairing(delegate);
+        ASSERT_EQ(drawnAlerts->drawn.size(), 1u);
+        const DrawnAlerts::Drawn& drawn = drawnAlerts->drawn.front();
+        EXPECT_EQ(drawn.message, "Allow " + phone.email + " to control this Mac?");
+        EXPECT_TRUE(drawn.informative.starts_with(phone.browserName + " · fingerprint ")) << drawn.informative;
+        EXPECT_NE(drawn.informative.find("\n\nOnly approve if this is your own phone, tablet or computer. Approving turns on "
+                                         "remote access; you can stop it at any time.\nThis replaces your currently "
+                                         "approved browser."),
+                  std::string::npos)
+            << drawn.informative;
+        EXPECT_EQ(feedback(), "Pairing cancelled. Your previous pairing is unchanged.");
+    }
+    EXPECT_EQ(delegate.state().config, pairing);
+}
+
+TEST_F(PairingFlowTest, EveryWindowLabelShowsMarkupFromTheWebsiteAsItIs) {
+    const auto labelsDrawingMarkup = [&] {
+        std::vector<std::string> wrong;
+        for (QLabel* label : delegate_->window()->findChildren<QLabel*>()) {
+            // The Tailscale title is the window's own markup, with its text escaped.
+            if (label->objectName() == "tailscaleTitle") continue;
+            const std::string text = label->text().toStdString();
+            if (text.find('<') != std::string::npos && drawnText(label) != text) wrong.push_back(text);
+        }
+        return wrong;
+    };
+    const auto labelsHolding = [&](const std::string& part) {
+        size_t count = 0;
+        for (QLabel* label : delegate_->window()->findChildren<QLabel*>()) {
+            if (label->text().toStdString().find(part) != std::string::npos) ++count;
+        }
+        return count;
+    };
+    const WebsiteDouble::PhoneOwner owner{"<a href=https://example.net/>x</a>@example.com", std::string(64, 'c'),
+                                          "<b>My iPhone</b><!--"};
+    site().approveHostLinks(owner);
+    alerts_->answers = {true};
+    auto& delegate = launch();
+    ASSERT_TRUE(waitUntil([&] { return delegate.state().lastPairingApproved; })) << status() << " / " << feedback();
+    EXPECT_GE(labelsHolding(owner.browserName), 1u) << "the approved browser's row names it";
+    EXPECT_EQ(labelsDrawingMarkup(), std::vector<std::string>{});
+
+    site().script("/api/device/pair-info", {404, R"({"error":"<b>Expired</b><!-- code"})"});
+    pastePairing(delegate);
+    EXPECT_GE(labelsHolding("<b>Expired</b><!-- code"), 1u) << feedback();
+    EXPECT_EQ(labelsDrawingMarkup(), std::vector<std::string>{});
 }
 
 TEST_F(PairingFlowTest, AnOfferedBrowserIsAddedToTheDeviceAndItsApprovalVerifies) {

@@ -61,7 +61,13 @@ protected:
         IdentityStore::remove();
     }
     void TearDown() override {
+        // The launch's diagnostics run and drain go on after the test: they end on the event loop,
+        // which the keychain's calls no longer turn, before the process does.
+        for (int turn = 0; delegate_ && delegate_->remoteDiagnosticDraining() && turn < 400; ++turn) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
         delegate_.reset();
+        for (int turn = 0; turn < 20; ++turn) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         IdentityStore::remove();
         RepairFixture::TearDown();
     }

@@ -40,15 +40,18 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using shell::AppDelegate;
 
-// Answers every alert with its first button unless told otherwise, and keeps what it was shown.
+// Answers every alert with its first button unless told otherwise, and keeps what it was shown;
+// `whileOpen` runs first, as work that comes while the alert is open.
 class AnsweringAlerts final : public shell::AlertPresenter {
 public:
     bool choosesFirst(QWidget*, const shell::Alert& alert) override {
         shown.push_back(alert);
+        if (whileOpen) whileOpen();
         return answer;
     }
     std::vector<shell::Alert> shown;
     bool answer = true;
+    std::function<void()> whileOpen;
 };
 
 class RecordedBrowser final : public shell::BrowserOpener {
@@ -131,6 +134,19 @@ protected:
     void runUpdateNow() {
         delegate_->updateNow();
         ASSERT_TRUE(waitUntil([&] { return updateFinished(); }, std::chrono::seconds(60)));
+    }
+
+    // A browser's session starts: "Update now" then asks before it ends the connection.
+    void connectBrowser(AppDelegate& delegate) {
+        const int64_t until = platform::Clock::current().wallMilliseconds() + 60'000;
+        delegate.handle(
+            json{{"event", "start"}, {"session", "update-session"}, {"offerUntil", until}, {"display", json::object()}});
+        ASSERT_FALSE(delegate.state().activeSession.empty());
+    }
+    size_t installStarts() const {
+        size_t starts = 0;
+        for (const auto& line : helperLog()) starts += line.value("role", "") == "install" && line.contains("arguments");
+        return starts;
     }
 
     std::vector<json> helperLog() const { return jsonLines(home() / "update-helper.log"); }
@@ -303,6 +319,100 @@ TEST_F(UpdateFlowTest, ADifferingArchiveIsRetriedOnceOnlyForANewHash) {
         EXPECT_EQ(updateStatus(), "Update did not finish. Your installed Vantoro is unchanged.");
         EXPECT_FALSE(helperStart("verify")) << "nothing unverified reaches the helper";
         EXPECT_TRUE(delegate.controls().updateButton->isEnabled());
+        closeDelegate();
+    }
+}
+
+// A press while an install runs does nothing: no second download, work directory or installer.
+TEST_F(UpdateFlowTest, OneInstallRunsAtATime) {
+    struct Case {
+        const char* name;
+        std::function<void(AppDelegate&)> firstInstall;
+    };
+    const Case cases[] = {
+        {"Update now pressed twice", [](AppDelegate& delegate) { delegate.updateNow(); }},
+        {"Update now during the check prompt's install", [](AppDelegate& delegate) { delegate.checkForUpdates(); }},
+    };
+    // The helper refuses the update: each case ends with the application still running.
+    writeFileBytes(home() / "update-helper.verify-status", "1");
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        const std::string archive(200'000, 'o');
+        offer(archive);
+        site().offerUpdateArchive({archive});
+        auto& delegate = launch();
+        runTask(delegate.refreshUpdates(false));
+        const int downloadsBefore = site().updateDownloadsBegun();
+        const size_t attemptsBefore = attempts().size();
+        test.firstInstall(delegate);
+        ASSERT_TRUE(waitUntil([&] { return delegate.state().installingUpdate; }));
+        EXPECT_FALSE(delegate.controls().updateNowButton->isEnabled());
+        delegate.updateNow();
+        ASSERT_TRUE(waitUntil([&] { return updateFinished() && !delegate.state().installingUpdate; }, std::chrono::seconds(60)));
+        EXPECT_EQ(site().updateDownloadsBegun() - downloadsBefore, 1);
+        EXPECT_EQ(attempts().size() - attemptsBefore, 1u);
+        EXPECT_EQ(installStarts(), 0u);
+        EXPECT_TRUE(delegate.controls().updateNowButton->isEnabled());
+        closeDelegate();
+    }
+}
+
+// The policy stored while the connected browser's alert was open is the one "Update now" installs,
+// and only while it still offers a newer release.
+TEST_F(UpdateFlowTest, UpdateNowInstallsThePolicyStoredAfterItsAlert) {
+    struct Case {
+        const char* name;
+        json change;  // what the website's policy says once the alert is open
+        bool installs;
+    };
+    const std::string archive(3000, 'a');
+    const std::string newer(3500, 'n');
+    const Case cases[] = {
+        {"withdrawn", {{"available", false}}, false},
+        {"the same version", {{"latestVersion", kInstalledVersion}}, false},
+        {"an older version", {{"latestVersion", "0.1.9"}}, false},
+        {"a newer version with a new hash",
+         {{"latestVersion", "0.1.121"}, {"bytes", newer.size()}, {"sha256", platform::Sha256::hex(newer)}},
+         true},
+    };
+    writeFileBytes(home() / "update-helper.verify-status", "1");
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        offer(archive);
+        site().offerUpdateArchive({archive});
+        auto& delegate = launchWithAccessOn();
+        runTask(delegate.refreshUpdates(false));
+        connectBrowser(delegate);
+        const int downloadsBefore = site().updateDownloadsBegun();
+        const size_t attemptsBefore = attempts().size();
+        alerts_->whileOpen = [&] {
+            json policy{{"product", "vantoro-mac"},
+                        {"origin", site().origin()},
+                        {"minimumVersion", "0.0.0"},
+                        {"latestVersion", kOfferedVersion},
+                        {"available", true},
+                        {"bytes", archive.size()},
+                        {"sha256", platform::Sha256::hex(archive)}};
+            policy.update(test.change);
+            if (!policy.at("available").get<bool>()) policy.erase("latestVersion");
+            site().script("/api/update-policy", {200, policy.dump()});
+            site().offerUpdateArchive({newer});
+            runTask(delegate.refreshUpdates(false));
+        };
+        runUpdateNow();
+        alerts_->whileOpen = nullptr;
+        ASSERT_EQ(alerts_->shown.back().message, "Update now?");
+        if (!test.installs) {
+            EXPECT_EQ(site().updateDownloadsBegun(), downloadsBefore);
+            EXPECT_EQ(attempts().size(), attemptsBefore);
+        } else {
+            EXPECT_EQ(site().updateDownloadsBegun() - downloadsBefore, 1);
+            const auto work = attempts();
+            ASSERT_EQ(work.size(), attemptsBefore + 1);
+            const json plan = json::parse(fileBytes(work.back() / "plan.json"));
+            EXPECT_EQ(plan.at("newVersion"), "0.1.121");
+            EXPECT_EQ(plan.at("sha256"), platform::Sha256::hex(newer));
+        }
         closeDelegate();
     }
 }
