@@ -189,7 +189,8 @@ TEST_F(PairingFlowTest, APhoneLinkedThroughTheConnectCardPairsThisMacAndTurnsAcc
     EXPECT_EQ(account->Account, owner.account);
     EXPECT_EQ(account->Email, owner.email);
     EXPECT_EQ(account->Endpoint, site().origin());
-    EXPECT_FALSE(delegate.state().pendingBinding);
+    // The connect loop lets the binding go once it sees the pairing end, at its next look.
+    EXPECT_TRUE(waitUntil([&] { return !delegate.state().pendingBinding; }));
     EXPECT_TRUE(delegate.state().lastPairingApproved);
 
     EXPECT_GE(site().requestCount("/api/device/host-link-poll"), 1u);
