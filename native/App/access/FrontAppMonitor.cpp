@@ -30,7 +30,7 @@ void FrontAppMonitor::start() {
     observer_ = std::make_unique<platform::MachineNoticeObserver>(
         [this](platform::MachineNotice notice, const std::optional<platform::FrontmostApplication>& app) {
             if (notice != platform::MachineNotice::didActivateApplication) return;
-            if (onActivation) onActivation();
+            if (onActivation) onActivation(app);
             const bool browser = app && isBrowser(app->bundleIdentifier);
             if (browser == browser_) return;
             browser_ = browser;

@@ -21,8 +21,9 @@ public:
 
     bool browser() const { return browser_; }
     std::function<void(bool browser)> onChange;
-    // Called for every activation, whatever the app.
-    std::function<void()> onActivation;
+    // Called for every activation, whatever the app, with the app the
+    // workspace named (nothing when it named none).
+    std::function<void(const std::optional<platform::FrontmostApplication>& app)> onActivation;
 
     // Installs the observer once.
     void start();

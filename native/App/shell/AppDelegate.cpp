@@ -8,6 +8,7 @@
 #include <QString>
 
 #include "native/App/access/GeneralPasteboard.h"
+#include "native/App/input/ChromiumAccessibility.h"
 #include "native/App/pairing/IdentityStore.h"
 #include "native/App/pairing/MacPairingRequest.h"
 #include "native/App/shell/CaptureNativeDesktops.h"
@@ -60,6 +61,8 @@ AccessSwitch& AppDelegate::accessSwitch() { return services_.access ? *services_
 AppDelegate::~AppDelegate() {
     // A stop still running may outlive the window it would report to.
     services_.capture->setCleanupNotice(nullptr);
+    // The switching results arrive under the switch's lock: once cleared, none reaches this delegate.
+    input::ChromiumAccessibility::shared().setResultHandler(nullptr);
     // The connect task checks that the delegate still exists after each
     // wait; as it ends now it must not start another.
     state_.terminating = true;

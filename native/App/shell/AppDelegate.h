@@ -215,6 +215,7 @@ public:
     static constexpr const char* diagnosticsUnavailableText =
         "Diagnostic reporting is unavailable. Existing local records are kept.";
     static constexpr const char* diagnosticsQueuedText = "Reports are queued until the diagnostic service is available.";
+    static constexpr const char* diagnosticsOffText = "Automatic diagnostic reporting is off. Existing local records are kept.";
     static constexpr std::chrono::seconds remoteDiagnosticInterval{60};
     // Makes the reporter belong to the saved pairing's device (at launch and
     // after a pairing is saved), begins this run's lifecycle and starts the timer.
@@ -294,6 +295,7 @@ public:
     const std::optional<platform::MainTask>& recoveryTask() const { return recoveryTask_; }
     const ClipboardSyncMonitor& clipboard() const { return clipboard_; }
     Transport& transport() { return transport_; }
+    VideoStatsLog& videoStats() { return *videoStats_; }
 
 private:
     // Launch steps.
@@ -338,6 +340,7 @@ private:
     QCoro::Task<void> restoreWait(SessionRecoveryGate::Ticket ticket, HostConfiguration pairing,
                                   platform::CancellationToken token);
     bool recoverAfterSystemStop();
+    void holdOwnerAppAfterCleanup();
     void dropSessionRequests();
     // A park ended by local input or its time: the capture stops fully
     // unless a new browser session took it over meanwhile.
@@ -353,12 +356,14 @@ private:
     void resumed();
     void videoStatistics(const std::string& name, const nlohmann::json& event);
     void viewerFeedback(const std::string& name, const nlohmann::json& event);
+    void reportSustainedLag(int64_t lag, double now);
     void sessionStart(const nlohmann::json& event);
     bool sessionMatches(const nlohmann::json& event) const;
     void sessionEvent(const std::string& name, const nlohmann::json& event);
     // AppDelegateInput.cpp: the viewer's input to the active session.
     void input(const nlohmann::json& event);
     void noteButton(const nlohmann::json& input, bool accepted, double deadline);
+    void noteInputDelay(double received);
     void commitInput(const std::string& type, const std::string& operationId, const std::string& text, double deadline);
     void inputByType(const nlohmann::json& input, const std::string& type, double deadline);
     void resize(const nlohmann::json& input, double deadline);
@@ -384,6 +389,7 @@ private:
     void startCapture(nlohmann::json display, PhysicalDisplayRecoveryPolicy::Session session,
                       FitRestoring fitRestoring = FitRestoring::no, std::optional<CaptureCanvasIntent> intent = std::nullopt);
     bool operationValid(int64_t operation) const;
+    void recordOwnerSpace();
     QCoro::Task<void> runCaptureStart(CaptureStartTicket ticket, CaptureStartTiming timing);
     void captureStartFailed(int64_t operation, const std::exception_ptr& failure);
     QCoro::Task<void> captureStarted(CaptureStartTicket ticket, nlohmann::json resolved, SessionStarted started);
@@ -467,6 +473,8 @@ private:
 
     // AppDelegateScreenState.cpp: the front-app and screen-lock messages and journal.
     void startScreenMonitors();
+    void appActivatedInSession(int32_t pid);
+    void noteAccessibilitySwitching();
     void screenStateChanged(const ScreenLockSnapshot& snapshot);
     void holdFitRestoreForUnlock();
     // A remote key or text input was accepted: it may be what ends a lock.
@@ -585,7 +593,8 @@ private:
     bool desktopStepControl_ = false;
     // Uptime before which a slide back to the owner's Space still runs.
     double ownerSpaceSlideEnds_ = 0;
-    VideoStatsLog videoStats_;
+    // Shared with the transport's handlers, which run on its own threads.
+    std::shared_ptr<VideoStatsLog> videoStats_ = std::make_shared<VideoStatsLog>();
 
     std::optional<ShellTask> captureTask_;
     // The running canvas monitor; each capture start replaces it.

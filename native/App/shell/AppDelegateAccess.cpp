@@ -113,6 +113,7 @@ void AppDelegate::beginLocallyApprovedAccessIntent(ConfirmRecentPairing confirm)
     try {
         accessIdleSleep_.begin();
     } catch (const std::exception&) {
+        captureDiagnostics().recordIdleSleepFailure(std::current_exception());
         setStatus(kAwakeText);
         refreshUI();
         return;

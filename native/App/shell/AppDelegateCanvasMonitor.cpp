@@ -6,6 +6,7 @@
 #include "native/App/canvas/NativeCapCutCanvasPlan.h"
 #include "native/App/capcut/CapCutFullscreenRefresh.h"
 #include "native/App/shell/AppDelegate.h"
+#include "native/App/shell/CanvasMonitorRequest.h"
 #include "native/App/shell/HelperEventMembers.h"
 #include "native/App/shell/ShellClock.h"
 #include "native/SpacesRuntime/fullscreen/NativeCanonicalTransientForeground.h"
@@ -33,14 +34,6 @@ constexpr double kFullscreenFloorHeight = 360;
 constexpr int64_t kCanvasStage = 9;
 constexpr int64_t kSettledCode = 5;
 constexpr int64_t kGateHeldCode = 6;
-
-// What a restart asks the capture start for, rebuilt from the viewer's requests on every tick.
-json monitorRequest(const CaptureViewportRequests& viewport) {
-    return json{{"width", viewport.initialWidth},
-                {"height", viewport.initialHeight},
-                {"scale", viewport.scale.value_or(2)},
-                {"virtual", viewport.virtual_ == true}};
-}
 
 std::optional<int64_t> requestSide(const json& request, const char* key) {
     const auto side = Members::integer(request, key);
@@ -116,7 +109,7 @@ QCoro::Task<void> AppDelegate::runCanvasMonitor(QPointer<AppDelegate> self, Canv
             co_return;
         }
         if (!self || !self->canvasMonitorMayGoOn(run)) co_return;
-        const json request = monitorRequest(self->state_.viewportRequests);
+        const json request = CanvasMonitorRequest::of(self->state_.viewportRequests);
         const CanvasTick foreground = self->canvasForegroundTick(run, request);
         if (foreground == CanvasTick::end) co_return;
         if (foreground == CanvasTick::next) continue;
@@ -264,7 +257,7 @@ AppDelegate::CanvasTick AppDelegate::offerCanvasIntent(const json& request, cons
                                                        const SourceOverflowBaseline::Decision& decision) {
     const double now = uptime();
     const ActiveCanvasLayout& layout = sample.layout;
-    CaptureCanvasIntent intent;
+    CaptureCanvasIntent intent = CanvasMonitorRequest::offered(request, state_.displayRequest);
     if (layout.compatible || now < state_.applicationsPreparationUntil) {
         const double requiredWidth = decision.visibilityPreserved ? decision.width : layout.requiredWidth;
         const double requiredHeight = decision.visibilityPreserved ? decision.height : layout.requiredHeight;
@@ -275,9 +268,6 @@ AppDelegate::CanvasTick AppDelegate::offerCanvasIntent(const json& request, cons
         intent.minimumWidth = *width;
         intent.minimumHeight = *height;
     }
-    intent.width = Members::integer(request, "width").value_or(0);
-    intent.height = Members::integer(request, "height").value_or(0);
-    intent.scale = Members::integer(request, "scale") == 2 ? 2 : 1;
     intent.pid = layout.pid;
     intent.birth = layout.birth;
     intent.window = layout.window;

@@ -50,9 +50,7 @@ void AppDelegate::startCapture(json display, PhysicalDisplayRecoveryPolicy::Sess
     ticket.intent = intent;
     ticket.startedLocked = screenLock_.snapshot().locked;
     ticket.frontApp = platform::FrontmostApplication::current();
-    uint64_t ownerSpace = VTCurrentSpace(input_.displayID);
-    if (ownerSpace == 0) ownerSpace = VTCurrentSpace(platform::DisplayServices::mainDisplayID());
-    state_.ownerSpace = ownerSpace;
+    recordOwnerSpace();
     ticket.prepared = state_.displayRecovery.preparationDisplay(display, session);
     ticket.given = std::move(display);
     cancelCanvasMonitor();
@@ -77,6 +75,13 @@ void AppDelegate::startCapture(json display, PhysicalDisplayRecoveryPolicy::Sess
     });
 }
 
+// The Space current where the session's input goes, else on the main display.
+void AppDelegate::recordOwnerSpace() {
+    uint64_t ownerSpace = VTCurrentSpace(input_.displayID);
+    if (ownerSpace == 0) ownerSpace = VTCurrentSpace(platform::DisplayServices::mainDisplayID());
+    state_.ownerSpace = ownerSpace;
+}
+
 bool AppDelegate::operationValid(int64_t operation) const { return state_.enabled && state_.operation == operation; }
 
 QCoro::Task<void> AppDelegate::runCaptureStart(CaptureStartTicket ticket, CaptureStartTiming timing) {
@@ -91,10 +96,16 @@ QCoro::Task<void> AppDelegate::runCaptureStart(CaptureStartTicket ticket, Captur
     start.occasion.hasCanvasIntent = ticket.intent.has_value();
     start.intent = ticket.intent;
     start.readinessRequestsVirtual = fresh ? std::optional<bool>(requestsVirtual(ticket.given)) : readinessDisplayRequest();
-    if (fresh) state_.displayRecovery.originalOnly = false;
-    start.originalOnly = state_.displayRecovery.originalOnly;
-    start.resolved = state_.displayRecovery.resolve(ticket.given);
-    state_.displayRequest = start.resolved;
+    // A fresh session starts as if no earlier failure held it to the
+    // physical display; the flag itself changes only once the start is admitted.
+    PhysicalDisplayRecoveryPolicy recovery = state_.displayRecovery;
+    if (fresh) recovery.originalOnly = false;
+    start.originalOnly = recovery.originalOnly;
+    start.resolved = recovery.resolve(ticket.given);
+    start.afterAdmission = [this, fresh, resolved = start.resolved] {
+        if (fresh) state_.displayRecovery.originalOnly = false;
+        state_.displayRequest = resolved;
+    };
     start.frontApp = ticket.frontApp;
     const std::string session = state_.activeSession;
     start.stillValid = [this, op, lifecycle = state_.lifecycle, session, offer = state_.activeOfferUntil] {

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <string_view>
 
@@ -6,7 +8,9 @@
 #include "native/App/pairing/MacError.h"
 #include "native/App/shell/AppDelegate.h"
 #include "native/App/shell/HelperEventMembers.h"
+#include "native/App/shell/ShellClock.h"
 #include "native/App/transport/TransportRecord.h"
+#include "platform/encoding/Uuid.h"
 #include "platform/tasks/Clock.h"
 #include "platform/files/UserDefaults.h"
 
@@ -18,6 +22,15 @@ using nlohmann::json;
 
 constexpr const char* kAccessRemainsEnabled = " Access remains enabled.";
 constexpr double kFreshFeedbackSeconds = 1;
+// The viewer's feedback rows: queue (with decode) and round trip.
+constexpr int64_t kViewerQueueStage = 7;
+constexpr int64_t kViewerRttStage = 8;
+constexpr int64_t kSustainedLagStage = 20;
+constexpr int64_t kSustainedLagCode = 2;
+// The lag's report names the span the trail requires it to have lasted.
+constexpr int64_t kSustainedLagDurationMs = 5000;
+// A video write later than this after the one before counts as a gap.
+constexpr int64_t kLateWriteGapMs = 50;
 
 // Late rate, bitrate and diagnostic reports describe a network that has moved on.
 bool fresh(const json& event) {
@@ -42,6 +55,19 @@ constexpr StatisticsName kPresentationStatistics[] = {{"shownFps", "viewerShownF
 
 void AppDelegate::connectTransport() {
     transport_.setEventHandler([this](const json& event) { handle(event); });
+    // Both arrive on the transport's threads; the log guards itself.
+    transport_.setVideoWriteGapHandler([stats = videoStats_](double seconds) {
+        // Rounded: a gap of whole milliseconds measured in seconds of uptime may come out a hair short.
+        const int64_t milliseconds = std::llround(seconds * 1000);
+        const double now = uptime();
+        stats->maximum("sendMaxGapMs", milliseconds, now);
+        if (milliseconds > kLateWriteGapMs) stats->count("sendGaps50", 1, now);
+    });
+    transport_.setExitCauseHandler([stats = videoStats_](const std::string& cause) {
+        stats->count(cause, 1, uptime());
+        // The second that saw the helper go is written at once.
+        stats->flush();
+    });
     sessionCapture().connectOutputs(transport_);
     connectCaptureCallbacks();
 }
@@ -185,7 +211,7 @@ void AppDelegate::videoStatistics(const std::string& name, const json& event) {
     const double now = platform::Clock::current().uptimeSeconds();
     const auto record = [&](const auto& table) {
         for (const StatisticsName& entry : table) {
-            if (const auto number = Members::integer(event, entry.member)) videoStats_.value(entry.name, *number, now);
+            if (const auto number = Members::integer(event, entry.member)) videoStats_->value(entry.name, *number, now);
         }
     };
     if (name == "video-arrival") {
@@ -202,14 +228,14 @@ void AppDelegate::viewerFeedback(const std::string& name, const json& event) {
         const auto local = Members::boolean(event, "local");
         if (!local) return;
         sessionCapture().setLocalPath(*local);
-        videoStats_.value("localPath", *local ? 1 : 0, now);
+        videoStats_->value("localPath", *local ? 1 : 0, now);
         return;
     }
     if (!fresh(event)) return;
     if (name == "video-rate") {
         if (const auto fps = Members::integer(event, "fps")) {
             sessionCapture().setViewerFrameRate(*fps);
-            videoStats_.value("viewerFps", *fps, now);
+            videoStats_->value("viewerFps", *fps, now);
         }
     } else if (name == "video-bitrate") {
         if (const auto bps = Members::integer(event, "bps")) sessionCapture().setNetworkBitrate(*bps);
@@ -217,15 +243,30 @@ void AppDelegate::viewerFeedback(const std::string& name, const json& event) {
         const auto queue = Members::integer(event, "queueMs");
         const auto decode = Members::integer(event, "decodeMs");
         const auto rtt = Members::integer(event, "rttMs");
-        videoStats_.value("viewerQueueMs", queue.value_or(-1), now);
-        videoStats_.value("viewerDecodeMs", decode.value_or(-1), now);
-        videoStats_.value("rttMs", rtt.value_or(-1), now);
+        captureDiagnostics().noteDiagnosticEvent(kViewerQueueStage, queue.value_or(0), decode.value_or(0), 0);
+        captureDiagnostics().noteDiagnosticEvent(kViewerRttStage, rtt.value_or(0), 0, 0);
+        videoStats_->value("viewerQueueMs", queue.value_or(-1), now);
+        videoStats_->value("viewerDecodeMs", decode.value_or(-1), now);
+        videoStats_->value("rttMs", rtt.value_or(-1), now);
         const auto loss = Members::integer(event, "lossPermille");
         if (loss && queue) {
             sessionCapture().noteViewerReport(*loss, *queue, rtt.value_or(-1), Members::integer(event, "decoded").value_or(1));
-            videoStats_.value("lossPermille", *loss, now);
+            videoStats_->value("lossPermille", *loss, now);
         }
+        reportSustainedLag(std::max({queue.value_or(0), rtt.value_or(0), decode.value_or(0)}), now);
     }
+}
+
+// A viewer that lags at least 500 ms for 5 s is reported once per session,
+// with the trail that led there.
+void AppDelegate::reportSustainedLag(int64_t lag, double now) {
+    NumericDiagnosticTrail& trail = captureDiagnostics().trail();
+    if (!trail.sustainedLag(now, lag)) return;
+    RemoteDiagnosticIncident::Fields fields = trail.snapshot();
+    fields["stage"] = kSustainedLagStage;
+    fields["code"] = kSustainedLagCode;
+    fields["lagDurationMs"] = kSustainedLagDurationMs;
+    enqueueRemoteDiagnostic({platform::Uuid::random().string(), "capture", nowMilliseconds(), installedVersion(), fields});
 }
 
 void AppDelegate::sessionStart(const json& event) {

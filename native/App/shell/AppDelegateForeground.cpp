@@ -58,6 +58,8 @@ QCoro::Task<void> AppDelegate::holdForeground(std::optional<platform::FrontmostA
     const double start = clock.uptimeSeconds();
     double stableSince = start;
     bool reclaimed = false;
+    // A hold nobody waits for may outlive the delegate.
+    const QPointer<AppDelegate> alive(this);
     while (true) {
         const double now = clock.uptimeSeconds();
         if (!valid() || !platform::RunningApplication::withPid(pid) || now >= start + holding + kHoldGrace) break;
@@ -81,6 +83,7 @@ QCoro::Task<void> AppDelegate::holdForeground(std::optional<platform::FrontmostA
         } catch (const platform::CancellationError&) {
             co_return;
         }
+        if (!alive) co_return;
     }
     if (reclaimed) sessionCapture().noteDiagnosticEvent(kEvidenceStage, 0, 0, inFront(pid) ? kHeldInFrontCode : kHeldLostCode);
 }

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cmath>
 #include <set>
 #include <string_view>
 
@@ -17,6 +19,14 @@ namespace {
 
 using Members = HelperEventMembers;
 using nlohmann::json;
+
+// Rows of the numeric trail noted for the viewer's inputs.
+constexpr int64_t kResizeStage = 4;
+constexpr int64_t kKeyboardReportStage = 5;
+constexpr int64_t kInputDelayStage = 6;
+// A keyboard report's reason, 1 to 30, is noted as 21 to 50.
+constexpr int64_t kKeyboardReasonOffset = 20;
+constexpr int64_t kLongestInputDelayMs = 1'000'000;
 
 // Inputs that show the owner's remote presence: the capture counts them as interaction.
 bool interactive(std::string_view type) {
@@ -43,6 +53,7 @@ void AppDelegate::input(const json& event) {
         input_.release(true);
         return;
     }
+    if (const auto received = Members::real(event, "inputReceivedUptime")) noteInputDelay(*received);
     const bool ahead = uptime() < deadline;
     if (ahead && interactive(type)) {
         sessionCapture().noteUserInteraction();
@@ -59,6 +70,13 @@ void AppDelegate::input(const json& event) {
     }
     if (!ahead) return;
     inputByType(input, type, deadline);
+}
+
+// How long the input waited since the transport read it, in steps of 10 ms.
+void AppDelegate::noteInputDelay(double received) {
+    const double elapsed = std::floor((uptime() - received) * 1000);
+    const int64_t delay = static_cast<int64_t>(std::clamp(elapsed, 0.0, static_cast<double>(kLongestInputDelayMs)));
+    captureDiagnostics().noteDiagnosticEvent(kInputDelayStage, delay / 10 * 10, 0, 0);
 }
 
 // Every button message of the session reaches the trail with its outcome:
@@ -98,7 +116,10 @@ void AppDelegate::inputByType(const json& input, const std::string& type, double
     if (type == "system" && Members::string(input, "action") == "applications") return;
     if (type == "keyboard-report") {
         const auto reason = Members::number(input, "reason");
-        if (reason && *reason >= 1 && *reason <= 30) return;
+        if (reason && *reason >= 1 && *reason <= 30) {
+            captureDiagnostics().noteDiagnosticEvent(kKeyboardReportStage, 0, 1, *reason + kKeyboardReasonOffset);
+            return;
+        }
     } else if (type == "resize") {
         resize(input, deadline);
         return;
@@ -124,6 +145,7 @@ void AppDelegate::inputByType(const json& input, const std::string& type, double
 }
 
 void AppDelegate::resize(const json& input, double deadline) {
+    captureDiagnostics().noteDiagnosticEvent(kResizeStage, 0, 0, 0);
     input_.release(true);
     if (input.contains("compatibilityMode")) {
         sendDisplayStatus(Members::string(input, "requestId").value_or(""), LayoutChange::unchanged, Preparation::keepPending);

@@ -8,6 +8,7 @@
 #include <QScreen>
 
 #include "native/App/access/AccessIntentPreference.h"
+#include "native/App/diagnostics/DiagnosticPreference.h"
 #include "native/App/pairing/AccountStore.h"
 #include "native/App/pairing/DeviceEnvelope.h"
 #include "native/App/pairing/IdentityStore.h"
@@ -46,6 +47,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     platform::PipedProcess::ignoreBrokenPipeSignal();
     repairAtLaunch();
     connectTransport();
+    noteAccessibilitySwitching();
     startScreenMonitors();
     buildMainMenu();
     loadSavedPairing();
@@ -111,6 +113,8 @@ void AppDelegate::retryUnreadableIdentity() {
                 state_.unreadIdentity = IdentityStore::SavedPairing::none;
                 endpoint_->setText(QString::fromStdString(state_.config->Endpoint));
                 state_.account = AccountStore::load(false);
+                // The launch could not set reporting up without the pairing; it completes here.
+                setupRemoteDiagnostics();
                 refreshUI();
                 resumeAccessWhenChosen();
             } else if (const auto saved = IdentityStore::savedPairing(); saved != state_.unreadIdentity) {
@@ -139,6 +143,8 @@ void AppDelegate::installDiagnostics() {
         if (self) self->noteButtonDiagnostic(button, down, posted ? 8101 : 8102);
     };
     setupRemoteDiagnostics();
+    // The window's default text speaks of reporting as on; the owner's choice outranks it.
+    if (!DiagnosticPreference::enabled(platform::UserDefaults::standard())) showDiagnosticFeedback(diagnosticsOffText);
 }
 
 void AppDelegate::buildStatusItem() {

@@ -19,7 +19,6 @@ namespace {
 constexpr const char* kEnabledText =
     "Numeric failure reports are enabled. Reports contain no images, typed text, clipboard or credentials and wait "
     "locally if delivery is unavailable.";
-constexpr const char* kDisabledText = "Automatic diagnostic reporting is off. Existing local records are kept.";
 constexpr const char* kUnpreparedText = "Diagnostics could not be prepared. Nothing was saved.";
 constexpr const char* kNoEvidenceText = "No capture or retained cleanup record is available.";
 constexpr const char* kChangedText = "Capture changed while choosing a destination. Nothing was saved; save a fresh record.";
@@ -65,7 +64,7 @@ void AppDelegate::toggleLocalDiagnostics(QCheckBox* sender) {
     DiagnosticPreference::store(defaults, on);
     captureDiagnostics().enableLocalDiagnostics(on);
     setRemoteDiagnosticsEnabled(on);
-    showDiagnosticFeedback(on ? kEnabledText : kDisabledText);
+    showDiagnosticFeedback(on ? kEnabledText : diagnosticsOffText);
     refreshUI();
 }
 

@@ -58,8 +58,12 @@ void AppDelegate::refuseTermination() {
 }
 
 void AppDelegate::applicationWillTerminate() {
-    // A power assertion that cannot be released is gone with the process anyway.
-    accessIdleSleep_.end();
+    // A power assertion that cannot be released is gone with the process
+    // anyway; the termination must go on to end the event loop.
+    try {
+        accessIdleSleep_.end();
+    } catch (const AccessIdleSleepGuard::Failure&) {
+    }
     transport_.stop();
     services_.localAudio->retire();
     // The timers end with the process; the delegate lets them wind down as it goes.

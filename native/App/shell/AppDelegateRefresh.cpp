@@ -49,6 +49,8 @@ void AppDelegate::refreshUI() {
     refreshDesktopControls();
     refreshDiagnosticSave();
     const Permissions granted = permissionState(PermissionRead::cached);
+    // The setup policy may turn access on or open pairing; either refreshes the window itself.
+    if (advanceSetupAccess(granted.screen && granted.control)) return;
     controls_.permissionStatus->setText(
         QString("Screen recording: %1    Keyboard & mouse: %2").arg(allowed(granted.screen), allowed(granted.control)));
     refreshPairingLine();
@@ -138,8 +140,9 @@ void AppDelegate::refreshAccessButtons() {
                         : unavailable     ? "Retry connection"
                                           : "Access enabled");
     }
-    // A failed capture cleanup is not retained in this build; the idle-sleep hold is.
-    setEnabled(controls_.stopButton, state_.enabled || accessIdleSleep_.assertion().has_value());
+    // Stop also retries what an earlier Stop left behind: a held cleanup or the idle-sleep hold.
+    setEnabled(controls_.stopButton,
+               state_.enabled || captureDiagnostics().holdsCleanupDiagnostic() || accessIdleSleep_.assertion().has_value());
     setEnabled(controls_.pairButton, !state_.pairing);
     setEnabled(controls_.forgetButton, state_.config && !state_.pairing);
     for (QLineEdit* field : {controls_.code.get(), controls_.pairingWebsite.get()}) {

@@ -1,6 +1,8 @@
 #include <algorithm>
 
 #include "native/App/access/ScreenLockJournal.h"
+#include "native/App/diagnostics/EvidenceTrailStage.h"
+#include "native/App/input/ChromiumAccessibility.h"
 #include "native/App/shell/AppDelegate.h"
 #include "native/App/transport/TransportRecord.h"
 #include "platform/tasks/Clock.h"
@@ -18,6 +20,10 @@ constexpr int64_t kAwakeCode = 63;
 constexpr int64_t kForcedWakeCode = 64;
 // The unlock's duration row is capped at one hour.
 constexpr int64_t kLongestLockMs = 3'600'000;
+constexpr double kActivationFocusHintDelay = 0.6;
+// The accessibility switching's results: the primary attribute, then the fallback.
+constexpr int64_t kSwitchPrimaryCode = 7111;
+constexpr int64_t kSwitchFallbackCode = 7112;
 
 }  // namespace
 
@@ -27,8 +33,8 @@ void AppDelegate::startScreenMonitors() {
     frontApp_.onChange = [this](bool) {
         if (state_.enabled && state_.phase == "connected") sendFrontApp();
     };
-    frontApp_.onActivation = [this] {
-        if (state_.enabled && state_.phase == "connected") sendFocusHint(0.6);
+    frontApp_.onActivation = [this](const std::optional<platform::FrontmostApplication>& app) {
+        if (state_.enabled && state_.phase == "connected" && app && app->pid) appActivatedInSession(*app->pid);
     };
     screenLock_.start();
     frontApp_.start();
@@ -36,6 +42,28 @@ void AppDelegate::startScreenMonitors() {
     if (screenLock_.snapshot().locked && !screenLockEvidence_.lockedAt) {
         screenLockEvidence_.locked(platform::Clock::current().uptimeSeconds());
     }
+}
+
+// An app the owner brings to the front mid-session gets its accessibility
+// switched on, so its editable fields answer the focus hint that follows.
+void AppDelegate::appActivatedInSession(int32_t pid) {
+    input::ChromiumAccessibility::shared().enableInBackground(pid);
+    sendFocusHint(kActivationFocusHintDelay);
+}
+
+// Each switching attempt's two Accessibility results reach the trail; the
+// attempt runs on a worker under the switch's lock, so the rows are noted
+// on the main thread.
+void AppDelegate::noteAccessibilitySwitching() {
+    input::ChromiumAccessibility::shared().setResultHandler([this](int32_t, int32_t primary, int32_t fallback) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, primary, fallback] {
+                captureDiagnostics().noteDiagnosticEvent(kEvidenceStage, 0, -static_cast<int64_t>(primary), kSwitchPrimaryCode);
+                captureDiagnostics().noteDiagnosticEvent(kEvidenceStage, 0, -static_cast<int64_t>(fallback), kSwitchFallbackCode);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void AppDelegate::screenStateChanged(const ScreenLockSnapshot& snapshot) {

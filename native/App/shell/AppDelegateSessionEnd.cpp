@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "native/App/diagnostics/EvidenceTrailStage.h"
 #include "native/App/input/ChromiumAccessibility.h"
 #include "native/App/pairing/DeviceEnvelope.h"
 #include "native/App/pairing/WebsiteClient.h"
@@ -15,8 +16,14 @@ namespace {
 constexpr double kSystemStopWindowSeconds = 600;
 constexpr size_t kSystemStopRecoveries = 2;
 constexpr std::chrono::seconds kParkSeconds{180};
+// Seconds the owner's app is kept in front once a failed session's cleanup ended.
+constexpr double kOwnerHoldAfterCleanup = 2.0;
 constexpr const char* kSystemStopText =
     "macOS ended screen sharing. Access is off. Pairing is kept. Choose Start to start a new connection.";
+// The system stop's evidence rows: recovered, or access turned off.
+constexpr int64_t kSystemStopRecoveredCode = 7080;
+constexpr int64_t kSystemStopAccessOffCode = 7081;
+constexpr int64_t kLocalStopStage = 10;
 
 bool parks(SessionFailureReason reason) {
     return reason == SessionFailureReason::browserStop || reason == SessionFailureReason::transportStatus ||
@@ -30,6 +37,7 @@ void AppDelegate::failSession(const SessionFailure& failure) {
     if (failure.expectedOperation && *failure.expectedOperation != state_.operation) return;
     if (failure.expectedSession && *failure.expectedSession != state_.activeSession) return;
     if (failure.reason == SessionFailureReason::captureSystemStopped && !recoverAfterSystemStop()) {
+        captureDiagnostics().noteDiagnosticEvent(kEvidenceStage, 0, 0, kSystemStopAccessOffCode);
         stopAccessForLocalTransition();
         setStatus(kSystemStopText);
         refreshUI();
@@ -64,18 +72,36 @@ void AppDelegate::failSession(const SessionFailure& failure) {
     captureTask_ = ShellTask::start([previous, capture, session, park, reason]() -> QCoro::Task<void> {
         if (previous) co_await previous->finished();
         session->retainSessionFailure(reason);
-        if (session->holdsStopFailure() && !session->canReconcileReleasedCapCutCleanup()) co_return;
+        // Read whatever is held: the read itself expires an overdue CapCut exit.
+        const bool reconcilable = session->canReconcileReleasedCapCutCleanup();
+        if (session->holdsStopFailure() && !reconcilable) co_return;
         if (park) {
             co_await session->park(kParkSeconds);
         } else {
             co_await capture->stopFully();
         }
     });
+    holdOwnerAppAfterCleanup();
 
     setStatus(failure.wording == SessionFailure::Wording::plain ? failure.message
                                                                 : failure.message + SessionFailure::accessSuffix);
     refreshUI();
     if (failure.retry == SessionFailure::Retry::yes) restartListener(captureTask_);
+}
+
+// The cleanup may bring this application or a compatibility app to the
+// front: the owner's app is kept there for 2 seconds after it, unless a new
+// browser session begins. Nothing waits for the hold.
+void AppDelegate::holdOwnerAppAfterCleanup() {
+    const auto front = platform::FrontmostApplication::current();
+    recordOwnerSpace();
+    ShellTask::start([alive = QPointer<AppDelegate>(this), cleanup = captureTask_, front]() -> QCoro::Task<void> {
+        if (cleanup) co_await cleanup->finished();
+        if (!alive) co_return;
+        auto hold = alive->holdForeground(front, kOwnerHoldAfterCleanup,
+                                          [alive] { return alive && alive->state_.activeSession.empty(); });
+        co_await std::move(hold);
+    });
 }
 
 // At most two automatic recoveries within 600 seconds; a lost permission or
@@ -91,6 +117,7 @@ bool AppDelegate::recoverAfterSystemStop() {
         return false;
     }
     restarts.push_back(now);
+    captureDiagnostics().noteDiagnosticEvent(kEvidenceStage, 0, 0, kSystemStopRecoveredCode);
     return true;
 }
 
@@ -120,6 +147,7 @@ void AppDelegate::dropSessionRequests() {
 
 void AppDelegate::stopAccessForLocalTransition() {
     captureDiagnostics().discardDetailedDiagnostics();
+    captureDiagnostics().noteDiagnosticEvent(kLocalStopStage, 0, 0, 0);
     state_.canvasGate = CaptureCanvasTransitionGate{};
     if (recoveryTask_) recoveryTask_->cancel();
     recoveryTask_.reset();

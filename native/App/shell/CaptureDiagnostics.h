@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <map>
 #include <string>
@@ -29,6 +30,9 @@ public:
     virtual void setReportHandler(ReportHandler handler) = 0;
     // The launch-time self-repair's report (stage 95), handed to the report hook at once.
     virtual void recordSelfRepair(int64_t archived, bool displayRestored) = 0;
+    // Access was refused because the idle-sleep hold could not be taken: the
+    // admission failure of the idle-sleep gate.
+    virtual void recordIdleSleepFailure(const std::exception_ptr& error) = 0;
     // The local switch of the capture diagnostics.
     virtual void enableLocalDiagnostics(bool on) = 0;
     // Drops every detailed record, kept ones too; the switch stays.
@@ -36,6 +40,9 @@ public:
     // Whether a stopped or failed capture left something to save: a kept
     // cleanup diagnostic, kept records or primary failure fields.
     virtual bool holdsRetainedEvidence() const = 0;
+    // A stop whose cleanup could not be proven kept its diagnostic: an
+    // explicit Stop may still retry that cleanup.
+    virtual bool holdsCleanupDiagnostic() const = 0;
     // The local export file's body; throws when it cannot be prepared.
     virtual std::string exportLocalDiagnostics() const = 0;
 };
@@ -52,9 +59,11 @@ public:
     std::map<std::string, int64_t> pipelineCounters() const override { return {}; }
     void setReportHandler(ReportHandler) override {}
     void recordSelfRepair(int64_t, bool) override {}
+    void recordIdleSleepFailure(const std::exception_ptr&) override {}
     void enableLocalDiagnostics(bool on) override { ring_.setEnabledLocally(on); }
     void discardDetailedDiagnostics() override { ring_.setEnabledLocally(ring_.collecting()); }
     bool holdsRetainedEvidence() const override { return ring_.holdsRetainedRecords(); }
+    bool holdsCleanupDiagnostic() const override { return false; }
     std::string exportLocalDiagnostics() const override {
         return CleanupDiagnosticExport::combine(ring_.exportLocally(), std::nullopt);
     }

@@ -25,6 +25,10 @@ void ControllerCaptureDiagnostics::recordSelfRepair(int64_t archived, bool displ
     controller_->recordSelfRepair(archived, displayRestored);
 }
 
+void ControllerCaptureDiagnostics::recordIdleSleepFailure(const std::exception_ptr& error) {
+    controller_->recordAdmissionFailure(error, CaptureController::AdmissionGate::idleSleep);
+}
+
 void ControllerCaptureDiagnostics::enableLocalDiagnostics(bool on) { controller_->enableLocalDiagnostics(on); }
 
 void ControllerCaptureDiagnostics::discardDetailedDiagnostics() { controller_->discardDetailedDiagnostics(); }
@@ -33,6 +37,8 @@ bool ControllerCaptureDiagnostics::holdsRetainedEvidence() const {
     return controller_->cleanupDiagnostic() || controller_->diagnostics().holdsRetainedRecords() ||
            controller_->primaryFailureNumeric();
 }
+
+bool ControllerCaptureDiagnostics::holdsCleanupDiagnostic() const { return controller_->cleanupDiagnostic().has_value(); }
 
 std::string ControllerCaptureDiagnostics::exportLocalDiagnostics() const { return controller_->exportLocalDiagnostics(); }
 

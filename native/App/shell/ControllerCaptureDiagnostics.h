@@ -20,9 +20,11 @@ public:
     std::map<std::string, int64_t> pipelineCounters() const override;
     void setReportHandler(ReportHandler handler) override;
     void recordSelfRepair(int64_t archived, bool displayRestored) override;
+    void recordIdleSleepFailure(const std::exception_ptr& error) override;
     void enableLocalDiagnostics(bool on) override;
     void discardDetailedDiagnostics() override;
     bool holdsRetainedEvidence() const override;
+    bool holdsCleanupDiagnostic() const override;
     std::string exportLocalDiagnostics() const override;
 
 private:

@@ -120,6 +120,7 @@ QCoro::Task<SessionStarted> ControllerSessionCapture::startForSession(SessionSta
         requireValid(start);
         CaptureStartTiming timing(start.timingMark);
         timing.note(*this, CaptureStartTiming::Point::admitted);
+        if (start.afterAdmission) start.afterAdmission();
         // A canvas intent's window must still show before its canvas is made.
         auto probed = minimumLogicalSize(start, timing);
         const auto minimum = co_await std::move(probed);

@@ -35,7 +35,7 @@ public:
     std::pair<int64_t, int64_t> frameCounts() const override;
 
     bool holdsStopFailure() const override;
-    bool canReconcileReleasedCapCutCleanup() override { return true; }
+    bool canReconcileReleasedCapCutCleanup() override { return controller_->canReconcileReleasedCapCutCleanup(); }
     QCoro::Task<void> reconcileRetiredNativeDisplay() override;
     void requireFreshConnectionReady(std::optional<bool> requestsVirtualDisplay) override;
     void retainSessionFailure(SessionFailureReason reason) override;

@@ -42,6 +42,10 @@ struct SessionStart {
     std::function<void(const std::string& text)> onFailure;
     // After a stop that ended a private-display stream: keeps the owner's app in front.
     std::function<QCoro::Task<void>()> afterVirtualStop;
+    // Once the stop before the start and the readiness check passed: the
+    // session records the request it now streams for. A start that ends
+    // earlier leaves the session's display recovery as it was.
+    std::function<void()> afterAdmission;
 };
 
 // Where the started stream runs, and why.

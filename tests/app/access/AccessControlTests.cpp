@@ -1,8 +1,10 @@
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -10,14 +12,23 @@
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QThreadPool>
 
 #include "native/App/access/AccessIntentPreference.h"
+#include "native/App/capture/CaptureController.h"
 #include "native/App/diagnostics/DiagnosticPreference.h"
+#include "native/App/input/ChromiumAccessibility.h"
 #include "native/App/pairing/IdentityStore.h"
 #include "native/App/pairing/MacError.h"
 #include "native/App/shell/AppDelegate.h"
+#include "native/App/shell/ControllerCaptureDiagnostics.h"
+#include "native/bridge/VTCurrentSpace.h"
 #include "platform/files/UserDefaults.h"
+#include "platform/mac/DisplayServices.h"
 #include "platform/machine/MachinePasteboard.h"
+#include "platform/sim/InterfaceTree.h"
+#include "platform/tasks/CancellationToken.h"
+#include "platform/types/AXError.h"
 #include "tests/app/pairing/WebsitePairing.h"
 #include "tests/app/pairing/WebsiteTest.h"
 #include "tests/app/shell/DelegateTasks.h"
@@ -25,6 +36,7 @@
 #include "tests/app/shell/SilentAudio.h"
 #include "tests/app/transport/HelperDouble.h"
 #include "tests/support/KeyringSession.h"
+#include "tests/support/SimScenario.h"
 #include "tests/support/WaitUntil.h"
 
 namespace vantoro::testing {
@@ -42,6 +54,7 @@ class RecordedCapture final : public shell::CaptureStop, public shell::SessionCa
 public:
     QCoro::Task<void> stopFully() override {
         ++stops;
+        if (onStop) onStop();
         co_return;
     }
     bool holdsPrivateDisplay() const override { return false; }
@@ -51,6 +64,12 @@ public:
     QCoro::Task<shell::SessionStarted> startForSession(shell::SessionStart start) override {
         starts.push_back(start.resolved);
         if (refusesStart) throw MacError::message("No picture.");
+        // The stop before the start and the readiness check, held while the test says so.
+        while (holdAdmission) {
+            if (!start.stillValid()) throw platform::CancellationError();
+            co_await platform::Clock::current().pause(std::chrono::milliseconds(5));
+        }
+        if (start.afterAdmission) start.afterAdmission();
         co_return shell::SessionStarted{shell::SessionStartSource::requested, start.resolved, false};
     }
     QCoro::Task<void> park(std::chrono::seconds seconds) override {
@@ -61,19 +80,25 @@ public:
     QCoro::Task<void> reapplyGestureWindows() override { co_return; }
     uint64_t interactionEpoch() const override { return 0; }
     shell::SessionDisplayFacts displayFacts() const override { return {}; }
-    void noteDiagnosticEvent(int64_t, int64_t, int64_t, int64_t) override {}
+    void noteDiagnosticEvent(int64_t stage, int64_t duration, int64_t arg0, int64_t arg1) override {
+        rows.push_back({stage, duration, arg0, arg1});
+    }
     std::pair<int64_t, int64_t> frameCounts() const override { return {0, 0}; }
     std::optional<CapCutRefreshWindow> capCutRefreshTarget() const override { return std::nullopt; }
     SourceOverflowBaseline::Decision judgeCanvasLayout(const ActiveCanvasLayout&, uint64_t) override { return {}; }
     void refillCapCutMainPage() override {}
-    bool holdsStopFailure() const override { return false; }
-    bool canReconcileReleasedCapCutCleanup() override { return true; }
+    bool holdsStopFailure() const override { return heldCleanup; }
+    bool canReconcileReleasedCapCutCleanup() override {
+        ++reconcilableReads;
+        return reconcilable;
+    }
     QCoro::Task<void> reconcileRetiredNativeDisplay() override {
         ++reconciles;
         while (holdReconcile) co_await platform::Clock::current().pause(std::chrono::milliseconds(5));
     }
-    void requireFreshConnectionReady(std::optional<bool>) override {
+    void requireFreshConnectionReady(std::optional<bool> requestsVirtualDisplay) override {
         ++readinessChecks;
+        readinessRequests.push_back(requestsVirtualDisplay);
         if (refusesReadiness) throw std::runtime_error("display held");
     }
     void retainSessionFailure(SessionFailureReason reason) override { failures.push_back(reason); }
@@ -92,7 +117,17 @@ public:
     std::vector<int64_t> parks;
     int reconciles = 0;
     int readinessChecks = 0;
+    std::vector<std::optional<bool>> readinessRequests;
     bool holdReconcile = false;
+    bool holdAdmission = false;
+    // A stop whose cleanup could not be proven, and whether a CapCut cleanup could still settle it.
+    bool heldCleanup = false;
+    bool reconcilable = true;
+    int reconcilableReads = 0;
+    // What a stop does to the Mac besides.
+    std::function<void()> onStop;
+    // The trail rows the capture was asked to note: stage, duration, arg0, arg1.
+    std::vector<std::vector<int64_t>> rows;
     bool refusesReadiness = false;
     bool refusesStart = false;
     std::vector<SessionFailureReason> failures;
@@ -132,9 +167,11 @@ protected:
         simulatedMac().transact([&](sim::SimState& state) { state.pasteboard.copy({sim::MachinePasteboard::plainText(text)}); });
     }
 
-    AppDelegate& launch() {
-        delegate_ = std::make_unique<AppDelegate>(
-            application_, shell::ShellServices{capture_, std::make_shared<SilentAudio>(), nullptr, nullptr, capture_});
+    // `diagnostics` absent: the trail of the delegate's own.
+    AppDelegate& launch(std::shared_ptr<shell::CaptureDiagnostics> diagnostics = nullptr) {
+        shell::ShellServices services{capture_, std::make_shared<SilentAudio>(), nullptr, nullptr, capture_};
+        services.diagnostics = std::move(diagnostics);
+        delegate_ = std::make_unique<AppDelegate>(application_, services);
         delegate_->controls().pairingWebsite->setText(QString::fromStdString(site().origin()));
         application_.setDelegate(delegate_.get());
         application_.finishLaunching();
@@ -182,13 +219,24 @@ protected:
 
     HelperDouble& helper() { return *helper_; }
 
+    // The trail rows noted since `sequence`, as stage, duration, arg0, arg1.
+    std::vector<std::vector<int64_t>> trailRowsSince(int64_t sequence) {
+        const auto& trail = delegate_->captureDiagnostics().trail();
+        std::vector<std::vector<int64_t>> rows;
+        for (const auto& row : trail.rows()) {
+            if (row[0] > sequence) rows.push_back({row[4], row[5], row[6], row[7]});
+        }
+        return rows;
+    }
+
     // A "start" event of kSession; its capture starts unless the capture refuses.
     static void beginSession(AppDelegate& delegate, int64_t offerUntil) {
         delegate.handle(json{{"event", "start"}, {"session", kSession}, {"offerUntil", offerUntil}, {"display", json::object()}});
         EXPECT_EQ(delegate.state().activeSession, kSession);
     }
 
-    shell::SharedApplication application_{[] {}};
+    int loopEnds_ = 0;
+    shell::SharedApplication application_{[this] { ++loopEnds_; }};
     std::shared_ptr<RecordedCapture> capture_ = std::make_shared<RecordedCapture>();
     std::unique_ptr<HelperDouble> helper_;
     std::unique_ptr<AppDelegate> delegate_;
@@ -569,6 +617,154 @@ TEST_F(AccessControlTest, ASystemStopAfterAccessibilityWasWithdrawnTurnsAccessOf
     delegate.failSession({"Screen capture stopped.", SessionFailureReason::captureSystemStopped});
     EXPECT_FALSE(delegate.state().enabled);
     EXPECT_TRUE(delegate.state().systemStopRestarts.empty());
+}
+
+// A failed session asks whether a released CapCut cleanup can be reconciled
+// even when nothing is held: the question is what lets an overdue CapCut
+// exit expire.
+TEST_F(AccessControlTest, AFailedSessionAsksAboutCapCutCleanupWithNothingHeld) {
+    helperEmits({R"({"event":"coordinator-ready"})"});
+    auto& delegate = startReady();
+    const int asked = capture_->reconcilableReads;
+    delegate.handle(json{{"event", "transport-security-failure"}});
+    ASSERT_TRUE(waitUntil([&] { return capture_->stops == 1; }));
+    EXPECT_EQ(capture_->reconcilableReads, asked + 1);
+}
+
+// A cleanup held by something CapCut's refresh cannot settle is left for the
+// owner: the failed session neither parks nor stops the capture, and the
+// reconnect, refused by the readiness check, ends at the restore wait.
+TEST_F(AccessControlTest, ACleanupHeldBeyondCapCutIsNeverStoppedAndTheRestoreWaitEnds) {
+    helperEmits({R"({"event":"coordinator-ready"})"});
+    auto& delegate = startReady();
+    capture_->heldCleanup = true;
+    capture_->reconcilable = false;
+    capture_->refusesReadiness = true;
+    delegate.handle(json{{"event", "transport-exit"}});
+    ASSERT_TRUE(waitUntil([&] { return status() == "Restoring the previous session before reconnecting. Pairing is kept."; }));
+    ASSERT_TRUE(waitUntil([&] { return delegate.recoveryTask() && delegate.recoveryTask()->isFinished(); }));
+    for (int turn = 0; turn < 200; ++turn) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_TRUE(delegate.recoveryTask()->isFinished()) << "no later attempt was scheduled";
+    EXPECT_EQ(capture_->stops, 0);
+    EXPECT_TRUE(capture_->parks.empty());
+    EXPECT_EQ(capture_->readinessChecks, 2) << "the Start's and the one reconnect's: no further attempt asked";
+    EXPECT_EQ(helper().launches(), 1);
+    EXPECT_TRUE(delegate.state().enabled);
+    EXPECT_EQ(delegate.state().phase, "unavailable");
+}
+
+TEST_F(AccessControlTest, QuitEndsTheEventLoopWhenTheIdleSleepHoldCannotBeReleased) {
+    helperEmits({R"({"event":"coordinator-ready"})"});
+    auto& delegate = startReady();
+    // Both releases fail: the one turning access off and the one at termination.
+    simulatedMac().transact([](sim::SimState& state) {
+        SimScenario::addFault(state, "powerAssertionRelease", sim::FaultEffect::fail, -536870201, 0, 2);
+    });
+    delegate.quit();
+    ASSERT_TRUE(waitUntil([&] { return loopEnds_ == 1; }));
+    EXPECT_TRUE(application_.hasTerminated());
+}
+
+// The failed session's cleanup brought a compatibility app to the front: the
+// app the owner had there is brought back and kept.
+TEST_F(AccessControlTest, AFailedSessionsCleanupGivesTheFrontBackToTheOwnersApp) {
+    int32_t editor = 0;
+    int32_t capCut = 0;
+    simulatedMac().transact([&](sim::SimState& state) {
+        editor = SimScenario::addApp(state, "Editor");
+        capCut =
+            SimScenario::addKnownApp(state, "com.lemon.lvoverseas", "CapCut", "/Applications/CapCut.app/Contents/MacOS/CapCut");
+        state.activateApp(editor);
+    });
+    helperEmits({R"({"event":"coordinator-ready"})"});
+    auto& delegate = startReady();
+    capture_->onStop = [this, capCut] { simulatedMac().transact([capCut](sim::SimState& state) { state.activateApp(capCut); }); };
+    delegate.handle(json{{"event", "transport-security-failure"}});
+    EXPECT_EQ(delegate.state().ownerSpace, VTCurrentSpace(platform::DisplayServices::mainDisplayID()));
+    EXPECT_NE(delegate.state().ownerSpace, 0u);
+    const std::vector<int64_t> heldInFront{11, 0, 0, 7040};
+    ASSERT_TRUE(
+        waitUntil([&] { return std::find(capture_->rows.begin(), capture_->rows.end(), heldInFront) != capture_->rows.end(); }));
+    EXPECT_EQ(capture_->stops, 1);
+    EXPECT_EQ(simulatedMac().read().frontmostPid(), editor);
+    capture_->onStop = nullptr;
+}
+
+// An app the owner brings to the front during a session has its
+// accessibility switched on, and the outcome reaches the trail; an app the
+// workspace names without a process gets neither the switch nor the hint.
+TEST_F(AccessControlTest, AnAppActivatedInASessionIsSwitchedOnAndNoted) {
+    platform::UserDefaults::standard().setBool(DiagnosticPreference::key, true);
+    helperEmits({R"({"event":"coordinator-ready"})"});
+    auto& delegate = startReady();
+    beginSession(delegate, platform::Clock::current().wallMilliseconds() + 60'000);
+    ASSERT_TRUE(waitUntil([&] { return delegate.state().phase == "connected"; }));
+    QThreadPool::globalInstance()->waitForDone();
+    const auto hints = [&] {
+        size_t found = 0;
+        for (const auto& record : helper().records(1)) {
+            if (record.at("kind") != 5) continue;
+            const std::string hex = record.at("hex");
+            std::string text;
+            for (size_t at = 0; at + 1 < hex.size(); at += 2) {
+                text += static_cast<char>(std::stoi(hex.substr(at, 2), nullptr, 16));
+            }
+            found += json::parse(text).value("type", "") == "input-focus" ? 1 : 0;
+        }
+        return found;
+    };
+    ASSERT_TRUE(waitUntil([&] { return hints() == 1; })) << "the start's own hint";
+    const int64_t sequence = delegate.captureDiagnostics().trail().sequence();
+
+    // A front app without a process, then an Electron app supporting only the fallback attribute.
+    simulatedMac().transact([](sim::SimState& state) {
+        SimScenario::addFault(state, "frontmostApplication", sim::FaultEffect::returnValue,
+                              json{{"bundleIdentifier", "com.example.NoProcess"}}, 0, 1'000'000);
+    });
+    for (int turn = 0; turn < 200; ++turn) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const int32_t electron = simulatedMac().transact([](sim::SimState& state) {
+        state.faults.clear();
+        const int32_t pid = SimScenario::addApp(state, "Electron");
+        sim::InterfaceTree::record(state, pid).appAttributes["AXEnhancedUserInterface"] = false;
+        state.activateApp(pid);
+        return pid;
+    });
+    const std::vector<std::vector<int64_t>> switched{{11, 0, -platform::AXError::attributeUnsupported, 7111}, {11, 0, 0, 7112}};
+    ASSERT_TRUE(waitUntil([&] { return trailRowsSince(sequence) == switched; }));
+    const auto seen = std::chrono::steady_clock::now();
+    EXPECT_EQ(input::ChromiumAccessibility::shared().enhancedProcesses().count(electron), 1u);
+    // The Electron app's hint is due 0.6 s after its activation; the one
+    // without a process, earlier, would have been due before it.
+    while (std::chrono::steady_clock::now() < seen + std::chrono::milliseconds(700)) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    ASSERT_TRUE(waitUntil([&] { return hints() >= 2; }));
+    EXPECT_EQ(hints(), 2u);
+}
+
+// A start held before its admission leaves the session's display recovery
+// as the last failure set it: the reconnect after the session ends asks
+// the readiness check for no virtual display.
+TEST_F(AccessControlTest, AStartEndedBeforeItsAdmissionKeepsTheRecoveryToTheOriginalDisplay) {
+    helperEmits({R"({"event":"coordinator-ready"})"});
+    auto& delegate = startReady();
+    capture_->refusesStart = true;
+    beginSession(delegate, platform::Clock::current().wallMilliseconds() + 60'000);
+    ASSERT_TRUE(waitUntil([&] { return delegate.state().phase == "unavailable"; }));
+    ASSERT_TRUE(delegate.state().displayRecovery.originalOnly);
+    ASSERT_TRUE(waitUntil([&] { return delegate.state().phase == "ready"; }));
+
+    capture_->refusesStart = false;
+    capture_->holdAdmission = true;
+    beginSession(delegate, platform::Clock::current().wallMilliseconds() + 60'000);
+    ASSERT_TRUE(waitUntil([&] { return capture_->starts.size() == 2; }));
+    const size_t asked = capture_->readinessRequests.size();
+    delegate.handle(json{{"event", "transport-exit"}});
+    EXPECT_TRUE(delegate.state().displayRecovery.originalOnly);
+    ASSERT_TRUE(waitUntil([&] { return capture_->readinessRequests.size() == asked + 1; }));
+    EXPECT_EQ(capture_->readinessRequests.back(), std::optional<bool>(false));
+    EXPECT_TRUE(delegate.state().displayRecovery.originalOnly);
+    capture_->holdAdmission = false;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "native/App/access/AccessIntentPreference.h"
 #include "native/App/pairing/IdentityStore.h"
 #include "native/App/pairing/MacHTTP.h"
+#include "native/App/repair/InstallIdentity.h"
 #include "native/App/shell/AppDelegate.h"
 #include "native/App/shell/ShellServices.h"
 #include "native/SpacesRuntime/NativeFullscreenAutomaticRetirement.h"
@@ -69,6 +70,8 @@ protected:
         IdentityStore::save(pairing_);
         auto defaults = platform::UserDefaults::standard();
         ASSERT_TRUE(AccessIntentPreference::set(false, pairing_, defaults));
+        // Vantoro has run on this Mac before: no launch is a new installation.
+        defaults.setString(InstallIdentity::markerKey, "installed earlier");
     }
 
     void TearDown() override {

@@ -16,10 +16,14 @@
 
 #include "native/App/access/AccessIntentPreference.h"
 #include "native/App/capture/CaptureStopTexts.h"
+#include "native/App/diagnostics/DiagnosticPreference.h"
 #include "native/App/pairing/IdentityStore.h"
 #include "native/App/pairing/MacError.h"
+#include "native/App/repair/InstallIdentity.h"
 #include "native/App/shell/AppDelegate.h"
+#include "native/App/shell/ControllerCaptureDiagnostics.h"
 #include "native/App/shell/ControllerCaptureStop.h"
+#include "native/App/shell/ControllerSessionCapture.h"
 #include "native/App/shell/LoginItem.h"
 #include "platform/files/UserDefaults.h"
 #include "tests/app/SamplePairing.h"
@@ -106,6 +110,8 @@ protected:
         pairing.Endpoint = endpoint;
         IdentityStore::save(pairing);
         pairing_ = pairing;
+        // A Mac paired earlier has run Vantoro before: no launch is a new installation.
+        platform::UserDefaults::standard().setString(InstallIdentity::markerKey, "installed earlier");
     }
 
     int loopEnds_ = 0;
@@ -180,8 +186,11 @@ TEST_F(AppDelegateTest, AnUnpairedFirstLaunchShowsTheWindowAndTheStatusItemAndRe
     EXPECT_EQ(titles, (std::vector<QString>{"Access off", "-", "Show Brasko", "Start remote access", "Quit"}));
     EXPECT_FALSE(delegate.statusItem()->menu().actions()[0]->isEnabled());
     EXPECT_EQ(delegate.statusItem()->menu().actions()[4]->shortcut(), QKeySequence("q"));
-    EXPECT_TRUE(delegate.state().setupAccess.firstInstall);
+    // The launch's refresh evaluated the setup policy once, which ends the first install.
+    EXPECT_FALSE(delegate.state().setupAccess.firstInstall);
     EXPECT_TRUE(delegate.state().setupAccess.newInstallPairing);
+    EXPECT_TRUE(delegate.state().setupAccess.inProgress);
+    EXPECT_FALSE(delegate.state().pairNewMode) << "a permission is missing";
     EXPECT_FALSE(delegate.state().config.has_value());
     EXPECT_EQ(delegate.status().text(), "Turn on both permissions. Your phone can connect after that.")
         << "the setup steps write the status line while access is off";
@@ -326,6 +335,37 @@ TEST_F(AppDelegateTest, TheLoginItemFollowsTheCheckboxAndARefusalTurnsItOff) {
     delegate.loginItem(box);
     EXPECT_FALSE(box.isChecked());
     EXPECT_EQ(delegate.pairFeedback().text(), AppDelegate::loginItemRefusedText);
+}
+
+// A cleanup held for a reason CapCut's refresh cannot settle is left to the
+// owner: no automatic stop may retry it, while the Stop button, with access
+// off, stays there to do so.
+TEST_F(AppDelegateTest, AHeldCleanupIsNotReconcilableAndKeepsStopAvailable) {
+    const auto controller = std::make_shared<CaptureController>();
+    controller->cleanupDesktops().restoreOwnedDesktops = []() -> QCoro::Task<void> {
+        throw MacError::message("Desktop restore failed.");
+        co_return;
+    };
+    services_.capture = std::make_shared<shell::ControllerCaptureStop>(controller);
+    services_.diagnostics = std::make_shared<shell::ControllerCaptureDiagnostics>(controller);
+    shell::ControllerSessionCapture adapter(controller);
+    auto& delegate = makeDelegate();
+    application_.finishLaunching();
+    EXPECT_FALSE(delegate.controls().stopButton->isEnabled());
+    runTask(services_.capture->stopFully());
+    ASSERT_TRUE(adapter.holdsStopFailure());
+    EXPECT_FALSE(adapter.canReconcileReleasedCapCutCleanup());
+    delegate.refreshUI();
+    EXPECT_FALSE(delegate.state().enabled);
+    EXPECT_TRUE(delegate.controls().stopButton->isEnabled());
+}
+
+TEST_F(AppDelegateTest, ALaunchWithReportingOffSaysSo) {
+    platform::UserDefaults::standard().setBool(DiagnosticPreference::key, false);
+    auto& delegate = makeDelegate();
+    application_.finishLaunching();
+    EXPECT_EQ(delegate.controls().diagnosticFeedback->text(), AppDelegate::diagnosticsOffText);
+    EXPECT_FALSE(delegate.controls().diagnosticToggle->isChecked());
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,10 +14,13 @@
 #include <QProcess>
 
 #include "native/App/access/AccessIntentPreference.h"
+#include "native/App/capture/CaptureController.h"
 #include "native/App/diagnostics/RemoteDiagnosticLifecycle.h"
 #include "native/App/diagnostics/RemoteDiagnosticReporter.h"
+#include "native/App/media/VideoStatsLog.h"
 #include "native/App/pairing/IdentityStore.h"
 #include "native/App/shell/AppDelegate.h"
+#include "native/App/shell/ControllerCaptureDiagnostics.h"
 #include "platform/encoding/Uuid.h"
 #include "platform/files/Directories.h"
 #include "platform/files/UserDefaults.h"
@@ -30,6 +36,7 @@
 #include "tests/support/BuildPaths.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/KeyringSession.h"
+#include "tests/support/SimScenario.h"
 #include "tests/support/WaitUntil.h"
 
 namespace vantoro::testing {
@@ -72,9 +79,11 @@ protected:
         WebsiteTest::TearDown();
     }
 
-    AppDelegate& launch() {
-        delegate_ = std::make_unique<AppDelegate>(
-            application_, shell::ShellServices{capture_, std::make_shared<SilentAudio>(), nullptr, nullptr, capture_});
+    // `diagnostics` absent: the trail of the delegate's own.
+    AppDelegate& launch(std::shared_ptr<shell::CaptureDiagnostics> diagnostics = nullptr) {
+        shell::ShellServices services{capture_, std::make_shared<SilentAudio>(), nullptr, nullptr, capture_};
+        services.diagnostics = std::move(diagnostics);
+        delegate_ = std::make_unique<AppDelegate>(application_, services);
         delegate_->controls().pairingWebsite->setText("http://127.0.0.1:9");
         application_.setDelegate(delegate_.get());
         application_.finishLaunching();
@@ -148,9 +157,9 @@ protected:
         for (const auto& event : events) lines.push_back("emit " + event);
         helper_->script(lines);
     }
-    AppDelegate& startReady() {
+    AppDelegate& startReady(std::shared_ptr<shell::CaptureDiagnostics> diagnostics = nullptr) {
         helperEmits({R"({"event":"coordinator-ready"})"});
-        auto& delegate = launch();
+        auto& delegate = launch(std::move(diagnostics));
         delegate.enable();
         EXPECT_TRUE(waitUntil([&] { return delegate.state().phase == "ready"; }));
         settle();
@@ -360,6 +369,222 @@ TEST_F(DiagnosticDeliveryTest, AKilledRunIsReportedOnceAndAQuitRunNever) {
     settle();
     EXPECT_EQ(postedIds().size(), 1u);
     EXPECT_EQ(count(lifecycle, "reported-"), 1u);
+}
+
+// Every fresh viewer report reaches the trail (queue with decode, then the
+// round trip, absent ones as 0); a lag of at least 500 ms held for 5 s is
+// reported once per session, one below that never.
+TEST_F(DiagnosticDeliveryTest, AViewerLagHeldForFiveSecondsIsReportedOncePerSession) {
+    auto& delegate = startReady();
+    const auto beginSession = [&] {
+        const int64_t until = platform::Clock::current().wallMilliseconds() + 60'000;
+        delegate.handle(
+            json{{"event", "start"}, {"session", kViewerSessionID}, {"offerUntil", until}, {"display", json::object()}});
+        EXPECT_TRUE(waitUntil([&] { return delegate.state().phase == "connected"; }));
+        settle();
+    };
+    const auto report = [&](int64_t queue, int64_t decode, std::optional<int64_t> rtt) {
+        json event{{"event", "video-diagnostic"},
+                   {"session", kViewerSessionID},
+                   {"queueMs", queue},
+                   {"decodeMs", decode},
+                   {"videoReceivedUptime", platform::Clock::current().uptimeSeconds()}};
+        if (rtt) event["rttMs"] = *rtt;
+        delegate.handle(event);
+    };
+    const auto lastRows = [&](size_t count) {
+        const auto& rows = delegate.captureDiagnostics().trail().rows();
+        std::vector<std::vector<int64_t>> last;
+        for (size_t at = rows.size() - std::min(count, rows.size()); at < rows.size(); ++at) {
+            last.push_back({rows[at][4], rows[at][5], rows[at][6], rows[at][7]});
+        }
+        return last;
+    };
+    const auto lagReports = [&] {
+        const auto rows = postedCaptureFields();
+        return std::count(rows.begin(), rows.end(), std::vector<int64_t>{20, 2, -1});
+    };
+    // Reports at `lag` ms of round trip, one a second for 7 s.
+    const auto lagFor7Seconds = [&](int64_t lag) {
+        for (int second = 0; second < 7; ++second) {
+            report(10, 5, lag);
+            tick(std::chrono::seconds(1));
+        }
+    };
+
+    beginSession();
+    report(120, 30, 45);
+    EXPECT_EQ(lastRows(2), (std::vector<std::vector<int64_t>>{{7, 120, 30, 0}, {8, 45, 0, 0}}));
+    report(0, 0, std::nullopt);
+    EXPECT_EQ(lastRows(2), (std::vector<std::vector<int64_t>>{{7, 0, 0, 0}, {8, 0, 0, 0}}));
+
+    lagFor7Seconds(400);
+    EXPECT_EQ(lagReports(), 0);
+    lagFor7Seconds(600);
+    ASSERT_EQ(lagReports(), 1);
+    const auto posts = site().diagnosticPosts();
+    const auto lag = std::find_if(posts.begin(), posts.end(), [](const ordered_json& post) {
+        return post.value("type", "") == "capture" && post.at("fields").value("stage", int64_t{-1}) == 20;
+    });
+    ASSERT_NE(lag, posts.end());
+    EXPECT_EQ(lag->at("fields").at("lagDurationMs"), 5000);
+    EXPECT_EQ(lag->at("fields").at("code"), 2);
+    EXPECT_TRUE(lag->at("fields").contains("trail0_stage"));
+    lagFor7Seconds(600);
+    EXPECT_EQ(lagReports(), 1) << "once per session";
+
+    beginSession();
+    lagFor7Seconds(600);
+    EXPECT_EQ(lagReports(), 2) << "a new session may report again";
+}
+
+// A pairing the locked keychain hid at launch sets reporting up once the
+// identity retry reads it: the run's marker is written and reports are stored.
+TEST_F(DiagnosticDeliveryTest, APairingReadableOnlyAfterTheLaunchSetsReportingUp) {
+    struct Unlock {
+        ~Unlock() { KeyringSession::shared().unlockLogin(); }
+    } unlock;
+    KeyringSession::shared().lockLogin();
+    auto& delegate = launch();
+    ASSERT_TRUE(delegate.state().identityUnreadable);
+    EXPECT_FALSE(delegate.remoteDiagnosticReporter());
+    KeyringSession::shared().unlockLogin();
+    clock_.advance(std::chrono::seconds(5));
+    ASSERT_TRUE(waitUntil([&] { return delegate.state().config.has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return count(device_ / "lifecycle", "started-") == 1; }));
+    const auto stored = captureReport(7, 1);
+    delegate.enqueueRemoteDiagnostic(stored);
+    settle();
+    const auto accepted = acceptedIds();
+    EXPECT_NE(std::find(accepted.begin(), accepted.end(), stored.reportId), accepted.end());
+}
+
+// The rows the session control notes in the trail: how long an input waited
+// since the transport read it (whole milliseconds down to a step of 10, at
+// most 1,000,000), a keyboard report, a resize, a system stop recovered or
+// ending access (with the local stop), and a Start refused for want of the
+// idle-sleep hold.
+TEST_F(DiagnosticDeliveryTest, TheSessionControlNotesItsRowsInTheTrail) {
+    const auto controller = std::make_shared<CaptureController>();
+    auto& delegate = startReady(std::make_shared<shell::ControllerCaptureDiagnostics>(controller));
+    const int64_t until = platform::Clock::current().wallMilliseconds() + 60'000;
+    delegate.handle(json{{"event", "start"}, {"session", kViewerSessionID}, {"offerUntil", until}, {"display", json::object()}});
+    ASSERT_TRUE(waitUntil([&] { return delegate.state().phase == "connected"; }));
+    settle();
+    const auto uptime = [] { return platform::Clock::current().uptimeSeconds(); };
+    // An input of the session, read by the transport `waited` seconds ago.
+    const auto input = [&](json value, std::optional<double> waited) {
+        json event{{"event", "input"}, {"session", kViewerSessionID}, {"inputDeadlineUptime", uptime() + 100}, {"input", value}};
+        if (waited) event["inputReceivedUptime"] = uptime() - *waited;
+        delegate.handle(event);
+    };
+    const json move{{"type", "move"}, {"x", 10}, {"y", 10}};
+    const shell::SessionFailure systemStop{"Screen capture stopped.", SessionFailureReason::captureSystemStopped};
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        std::vector<std::vector<int64_t>> rows;  // stage, duration, arg0, arg1
+    };
+    const Case cases[] = {
+        {"an input read 1.237 s ago", [&] { input(move, 1.237); }, {{6, 1230, 0, 0}}},
+        {"an input stamped after now", [&] { input(move, -2.0); }, {{6, 0, 0, 0}}},
+        {"an input read long ago", [&] { input(move, 5000.0); }, {{6, 1'000'000, 0, 0}}},
+        {"an input without a read time", [&] { input(move, std::nullopt); }, {}},
+        {"a keyboard report of reason 7",
+         [&] {
+             input({{"type", "keyboard-report"}, {"reason", 7}}, std::nullopt);
+         },
+         {{5, 0, 1, 27}}},
+        {"a keyboard report of reason 31 is an ordinary input",
+         [&] {
+             input({{"type", "keyboard-report"}, {"reason", 31}}, std::nullopt);
+         },
+         {}},
+        {"a resize",
+         [&] {
+             input({{"type", "resize"}, {"compatibilityMode", true}}, std::nullopt);
+         },
+         {{4, 0, 0, 0}}},
+        // The trail keeps a repeated row once.
+        {"two system stops recovered",
+         [&] {
+             delegate.failSession(systemStop);
+             delegate.failSession(systemStop);
+             EXPECT_TRUE(delegate.state().enabled);
+         },
+         {{11, 0, 0, 7080}}},
+        {"the third system stop within 600 s ends access",
+         [&] {
+             delegate.failSession(systemStop);
+             EXPECT_FALSE(delegate.state().enabled);
+         },
+         {{11, 0, 0, 7081}, {10, 0, 0, 0}}},
+        {"a Start refused for want of the idle-sleep hold",
+         [&] {
+             simulatedMac().transact([](sim::SimState& state) {
+                 SimScenario::addFault(state, "powerAssertionCreate", sim::FaultEffect::fail, -536870184);
+             });
+             delegate.enable();
+             EXPECT_FALSE(delegate.state().enabled);
+         },
+         {{9, 0, 90, 7}}},
+    };
+    for (const auto& one : cases) {
+        SCOPED_TRACE(one.name);
+        const int64_t sequence = controller->numericTrail().sequence();
+        one.act();
+        std::vector<std::vector<int64_t>> noted;
+        for (const auto& row : controller->numericTrail().rows()) {
+            if (row[0] > sequence) noted.push_back({row[4], row[5], row[6], row[7]});
+        }
+        EXPECT_EQ(noted, one.rows);
+    }
+}
+
+// The transport's video write gaps and the cause of a helper's end reach the
+// statistics: a 60 ms gap raises the maximum and counts as a gap, a 50 ms one
+// only raises the maximum to it, and the second that saw the helper end is
+// written at once.
+TEST_F(DiagnosticDeliveryTest, TheTransportsWriteGapsAndExitCauseReachTheStatistics) {
+    platform::UserDefaults::standard().setBool(VideoStatsLog::switchKey, true);
+    helper_->script(
+        {"emit " + std::string(R"({"event":"coordinator-ready"})"), "await-file " + helper_->marker("gone").string(), "exit 3"});
+    auto& delegate = launch();
+    delegate.enable();
+    ASSERT_TRUE(waitUntil([&] { return delegate.state().phase == "ready"; }));
+    settle();
+    Transport& transport = delegate.transport();
+    transport.openMediaFence();
+    const auto write = [&](std::chrono::milliseconds after) {
+        clock_.advance(after);
+        transport.frame({0, 0, 0, 1}, 1, 0);
+        transport.waitUntilWritten();
+    };
+    write(std::chrono::milliseconds(0));
+    write(std::chrono::milliseconds(60));
+    write(std::chrono::milliseconds(50));
+    const fs::path directory = platform::Directories::applicationSupport() / VideoStatsLog::directoryName;
+    const auto lines = [&] {
+        delegate.videoStats().waitUntilWritten();
+        std::vector<json> found;
+        std::error_code missing;
+        for (const auto& entry : fs::directory_iterator(directory, missing)) {
+            std::ifstream file(entry.path());
+            for (std::string line; std::getline(file, line);) found.push_back(json::parse(line));
+        }
+        return found;
+    };
+    EXPECT_TRUE(lines().empty()) << "the second is still open";
+    helper_->touch("gone");
+    ASSERT_TRUE(waitUntil([&] { return !lines().empty(); }));
+    const json second = lines().front();
+    EXPECT_EQ(second.value("sendMaxGapMs", int64_t{-1}), 60);
+    EXPECT_EQ(second.value("sendGaps50", int64_t{-1}), 1);
+    int64_t causes = 0;
+    for (const auto& [name, number] : second.items()) causes += name.rfind("exit", 0) == 0 ? number.get<int64_t>() : 0;
+    EXPECT_EQ(causes, 1) << second.dump();
+    // Each written record's stall watchdog ends once its time has come.
+    tick(std::chrono::seconds(1));
 }
 
 }  // namespace

@@ -22,6 +22,7 @@ public:
     void connectOutputs(Transport&) override {}
     void setCallbacks(shell::SessionCaptureCallbacks) override {}
     QCoro::Task<shell::SessionStarted> startForSession(shell::SessionStart start) override {
+        if (start.afterAdmission) start.afterAdmission();
         co_return shell::SessionStarted{shell::SessionStartSource::requested, start.resolved, false};
     }
     QCoro::Task<void> park(std::chrono::seconds) override { co_return; }

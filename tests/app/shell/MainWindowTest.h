@@ -10,7 +10,9 @@
 #include <QMessageBox>
 
 #include "native/App/pairing/IdentityStore.h"
+#include "native/App/repair/InstallIdentity.h"
 #include "native/App/shell/AppDelegate.h"
+#include "platform/files/UserDefaults.h"
 #include "tests/app/SamplePairing.h"
 #include "tests/app/shell/SilentAudio.h"
 #include "tests/support/KeyringSession.h"
@@ -59,6 +61,8 @@ protected:
         auto pairing = samplePairing();
         if (change) change(pairing);
         IdentityStore::save(pairing);
+        // A Mac paired earlier has run Vantoro before: no launch is a new installation.
+        platform::UserDefaults::standard().setString(InstallIdentity::markerKey, "installed earlier");
         return pairing;
     }
     shell::AppDelegate& launch(std::shared_ptr<shell::NativeDesktops> desktops = nullptr) {

@@ -2,6 +2,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,9 +20,11 @@
 #include "native/App/access/AccessIntentPreference.h"
 #include "native/App/pairing/AccountStore.h"
 #include "native/App/pairing/IdentityStore.h"
+#include "native/App/repair/InstallIdentity.h"
 #include "native/App/shell/AppDelegate.h"
 #include "platform/encoding/Base64.h"
 #include "platform/encoding/P256SigningKey.h"
+#include "platform/files/BundleInfo.h"
 #include "platform/files/UserDefaults.h"
 #include "tests/app/pairing/KeychainTest.h"
 #include "tests/app/pairing/WebsitePairing.h"
@@ -557,42 +560,72 @@ TEST_F(PairingFlowTest, TheConnectCardShowsTheWebsitesCodeAndRetriesAnUnreadable
     EXPECT_EQ(status(), "Choose Pair new device when you're ready to connect.");
 }
 
+// Every refresh of the window runs the setup access policy: permissions
+// granted during setup turn a paired Mac's access on, a new installation is
+// offered pairing once, and the owner's remembered Stop is kept.
 TEST_F(PairingFlowTest, TheAccessPolicyOffersPairingOnceAndTurnsAccessOnWhenThePermissionsArrive) {
-    auto& unpaired = launch();
-    EXPECT_TRUE(unpaired.advanceSetupAccess(true)) << "a first install with both permissions opens pair-new mode";
-    EXPECT_TRUE(unpaired.state().pairNewMode);
-    EXPECT_TRUE(unpaired.state().setupAccess.accessApproved);
-    EXPECT_FALSE(unpaired.state().enabled);
-    EXPECT_FALSE(unpaired.advanceSetupAccess(true)) << "the offer is made once";
-    unpaired.cancelPairNewDevice();
-    EXPECT_EQ(status(), "Choose Pair new device when you're ready to connect.");
-    EXPECT_FALSE(unpaired.advanceSetupAccess(true));
-    EXPECT_FALSE(unpaired.state().pairNewMode);
-    delegate_.reset();
-
-    const HostConfiguration pairing = savePairing();
-    auto defaults = platform::UserDefaults::standard();
-    defaults.remove(AccessIntentPreference::defaultsKey);
-    // Still a new installation: the first launch above stored its install marker.
-    defaults.remove("vantoro.install-marker.v1");
-    simulatedMac().transact([](sim::SimState& state) { state.permissions.accessibility = false; });
-    auto& paired = launchPaired();
-    EXPECT_FALSE(paired.advanceSetupAccess(false));
-    EXPECT_TRUE(paired.state().setupAccess.inProgress);
-    simulatedMac().transact([](sim::SimState& state) { state.permissions.accessibility = true; });
-    paired.permissionState(AppDelegate::PermissionRead::fresh);
-    EXPECT_TRUE(paired.advanceSetupAccess(true)) << "the permissions granted during setup turn access on";
-    EXPECT_TRUE(paired.state().enabled);
-    EXPECT_TRUE(paired.advanceSetupAccess(true)) << "a new installation is offered pairing once access is on";
-    EXPECT_TRUE(paired.state().pairNewMode);
-    EXPECT_TRUE(paired.state().resumeAccessAfterPairing);
-    EXPECT_FALSE(paired.advanceSetupAccess(true));
-
-    // After the owner's Stop the policy takes no action.
-    paired.stop();
-    EXPECT_FALSE(paired.advanceSetupAccess(true));
-    EXPECT_FALSE(paired.state().enabled);
-    (void)pairing;
+    struct Case {
+        const char* name;
+        bool paired;
+        bool newInstallation;
+        std::optional<bool> remembered;
+        // The permissions at launch; both are granted before the refresh.
+        bool accessibilityAtLaunch;
+        const char* phase;  // after the refresh
+        bool pairNewMode;
+    };
+    const Case cases[] = {
+        {"paired, accessibility granted after the launch", true, false, std::nullopt, false, "checking", false},
+        // Pairing a new device turns access off until the pairing ends.
+        {"paired on a new installation: pairing is offered once access is on", true, true, std::nullopt, false, "off", true},
+        {"a first install without a pairing", false, true, std::nullopt, true, "off", true},
+        {"paired, Stop remembered", true, false, false, false, "off", false},
+    };
+    for (const auto& one : cases) {
+        SCOPED_TRACE(one.name);
+        auto defaults = platform::UserDefaults::standard();
+        if (one.paired) {
+            const HostConfiguration pairing = savePairing();
+            if (one.remembered) {
+                ASSERT_TRUE(AccessIntentPreference::set(*one.remembered, pairing, defaults));
+            } else {
+                defaults.remove(AccessIntentPreference::defaultsKey);
+            }
+        }
+        const auto bundle = platform::BundleInfo::mainURL();
+        ASSERT_TRUE(bundle);
+        if (one.newInstallation) {
+            defaults.remove(InstallIdentity::markerKey);
+        } else {
+            defaults.setString(InstallIdentity::markerKey, InstallIdentity::marker(*bundle).value_or("installed"));
+        }
+        simulatedMac().transact([&](sim::SimState& state) { state.permissions.accessibility = one.accessibilityAtLaunch; });
+        auto& delegate = one.paired ? launchPaired() : launch();
+        EXPECT_FALSE(delegate.state().enabled) << "nothing starts with a permission missing";
+        simulatedMac().transact([](sim::SimState& state) { state.permissions.accessibility = true; });
+        delegate.permissionState(AppDelegate::PermissionRead::fresh);
+        delegate.refreshUI();
+        EXPECT_EQ(delegate.state().phase, one.phase);
+        EXPECT_EQ(delegate.state().pairNewMode, one.pairNewMode);
+        // The offer is made once: dismissed, the next refresh does not make it again.
+        if (one.pairNewMode) {
+            EXPECT_TRUE(delegate.state().setupAccess.pairingOffered);
+            EXPECT_EQ(delegate.state().resumeAccessAfterPairing, one.paired);
+            delegate.cancelPairNewDevice();
+            delegate.refreshUI();
+            EXPECT_FALSE(delegate.state().pairNewMode);
+        }
+        // After the owner's Stop the policy takes no action.
+        delegate.stop();
+        delegate.refreshUI();
+        EXPECT_FALSE(delegate.state().enabled);
+        EXPECT_FALSE(delegate.state().pairNewMode);
+        delegate.stopAccessForLocalTransition();
+        waitUntil([] { return false; }, std::chrono::milliseconds(300));
+        waitUntil([&] { return delegateTasksFinished(delegate); });
+        delegate_.reset();
+        removeApplicationItems();
+    }
 }
 
 }  // namespace

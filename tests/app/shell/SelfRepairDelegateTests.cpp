@@ -147,9 +147,11 @@ TEST_F(SelfRepairDelegateTest, TheLaunchReportsItsRepairAsStage95) {
             inner->setReportHandler([this](const RemoteDiagnosticIncident& report) { reports->push_back(report); });
         }
         void recordSelfRepair(int64_t archived, bool restored) override { inner->recordSelfRepair(archived, restored); }
+        void recordIdleSleepFailure(const std::exception_ptr& error) override { inner->recordIdleSleepFailure(error); }
         void enableLocalDiagnostics(bool on) override { inner->enableLocalDiagnostics(on); }
         void discardDetailedDiagnostics() override { inner->discardDetailedDiagnostics(); }
         bool holdsRetainedEvidence() const override { return inner->holdsRetainedEvidence(); }
+        bool holdsCleanupDiagnostic() const override { return inner->holdsCleanupDiagnostic(); }
         std::string exportLocalDiagnostics() const override { return inner->exportLocalDiagnostics(); }
     };
     auto reporting = std::make_shared<Reporting>();
