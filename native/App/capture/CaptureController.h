@@ -292,6 +292,9 @@ public:
     // The fullscreen source's return a stop captured and has not finished yet.
     const std::optional<PendingFullscreenReturn>& pendingFullscreenReturn() const { return pendingFullscreenReturn_; }
     uint32_t diagnosticDisplayID() const { return diagnosticDisplayID_; }
+    void setPendingFullscreenReturn(std::optional<PendingFullscreenReturn> pending) {
+        pendingFullscreenReturn_ = std::move(pending);
+    }
     void setDiagnosticDisplayID(uint32_t display) { diagnosticDisplayID_ = display; }
     // The viewer's window cycle took the fullscreen source out of full screen.
     bool sourceLeftFullScreen() const { return sourceLeftFullScreen_; }
@@ -376,7 +379,7 @@ public:
     // be retired. Does nothing while the capture is not idle.
     QCoro::Task<void> reconcileRetiredNativeDisplay();
     // Idle under `generation`: no stream, private display, stream kept for a
-    // later stop or Spaces task.
+    // later stop, Spaces task or pending fullscreen return.
     bool idleForRetirement(int64_t generation) const;
 
     // Layout steps around the compatibility apps (CaptureControllerCompatibility.cpp).
