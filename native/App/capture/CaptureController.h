@@ -39,6 +39,7 @@
 #include "native/App/capture/CaptureTerminalStreamState.h"
 #include "native/App/capture/CaptureVideoPath.h"
 #include "native/App/capture/NativeCreateReview.h"
+#include "native/App/capture/NativeSpacesTask.h"
 #include "native/App/canvas/DesktopAdaptation.h"
 #include "native/App/capture/OwnedFullscreenAdaptation.h"
 #include "native/App/capture/PendingFullscreenReturn.h"
@@ -799,6 +800,10 @@ private:
     QCoro::Task<void> stopOrDrain(std::shared_ptr<Stream> stream, std::optional<Binding> binding, CaptureStopRequest request,
                                   CaptureCleanupRun& run);
     QCoro::Task<void> drainRetained(std::shared_ptr<Stream> stream, Binding binding, CaptureCleanupRun& run);
+    // The capture's background tasks end before any desktop is touched.
+    static QCoro::Task<void> awaitBackgroundEnds(std::optional<NativeSpacesTask> arrangement,
+                                                 std::optional<platform::MainTask> diagnosticMonitor,
+                                                 std::optional<platform::MainTask> layoutMonitor);
     void retireLocalAudioUnlessKept(CaptureStopRequest request);
     void releaseAssertion();
     // The display stages (CaptureControllerCleanupDisplay.cpp).
@@ -887,8 +892,8 @@ private:
     std::optional<NativeOwnedDisplayBinding> ownedDisplayBinding_;
     std::shared_ptr<NativeSpacesSession> nativeSpacesSession_;
     uint32_t nativeManagedDisplay_ = 0;
-    // The local arrangement in progress, by the token that cancels it.
-    std::optional<platform::CancellationToken> nativeSpacesTask_;
+    // The local arrangement in progress: the token that cancels it and its end.
+    std::optional<NativeSpacesTask> nativeSpacesTask_;
     std::optional<platform::EventMonitorToken> localInputMonitor_;
     std::optional<platform::EventMonitorToken> globalInputMonitor_;
     int32_t lastLocalInputType_ = 0;
@@ -932,6 +937,8 @@ private:
     static QCoro::Task<void> monitorDiagnostics(std::weak_ptr<CaptureController*> alive, uint32_t display,
                                                 std::weak_ptr<Stream> watched, int64_t generation,
                                                 CaptureContextSampler::Token token, platform::CancellationToken cancel);
+    // The monitor, cancelled and out of its field, for a caller that awaits its end.
+    std::optional<platform::MainTask> takeDiagnosticMonitor();
     // The capture start's own state; its diagnostics bookkeeping is above.
     bool parkAdopting_ = false;
     std::optional<platform::MainTask> layoutMonitor_;
