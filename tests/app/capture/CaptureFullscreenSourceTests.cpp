@@ -321,33 +321,6 @@ TEST_F(CaptureFullscreenSourceTest, ACompatibilityAppKeptInFrontOnItsOwnDesktopE
     EXPECT_EQ(capture().nativeFullscreenNavigationToken()->id, written[0].id);
 }
 
-// A compatibility app in full screen that only the reading just before the
-// private display is prepared finds: the portrait request of 1260 x 2268 at
-// scale 2 makes a display of 1280 x 2304 at scale 1; at scale 1 it stands.
-TEST_F(CaptureFullscreenSourceTest, ALateCompatibilitySourceOnTheRetinaPortraitRequestGetsTheReadableDisplay) {
-    EXPECT_EQ(plannedForLateEditor(2), (NativeFullscreenCanvas{1280, 2304, 1}));
-}
-
-TEST_F(CaptureFullscreenSourceTest, ALateCompatibilitySourceOnThePortraitRequestAtScaleOneKeepsIt) {
-    EXPECT_EQ(plannedForLateEditor(1), (NativeFullscreenCanvas{1260, 2268, 1}));
-}
-
-TEST_F(CaptureFullscreenSourceTest, TheProbesInitialCanvasMakesThePrivateDisplayTheFitStartsFrom) {
-    ASSERT_EQ(startAsInitialCanvasProbe(), "") << "at stage " << capture().startFailureStage();
-    // 1440 points wide in the request's 16:9, at scale 1.
-    EXPECT_EQ(preparedCanvas(), (NativeFullscreenCanvas{1440, 810, 1}));
-    EXPECT_EQ(capture().geometry().desktopScale, 1);
-}
-
-TEST_F(CaptureFullscreenSourceTest, TheProbesInitialCanvasWithoutAFullscreenSourceChangesNoDisplay) {
-    simulatedMac().transact([&](sim::SimState& state) { state.setCurrentSpace(1, s.desktop); });
-    EXPECT_EQ(startAsInitialCanvasProbe(), NativeFullscreenSourceFailure(NativeFullscreenSourceFailure::Case::changed).what());
-    EXPECT_FALSE(capture().ownedDisplaySession());
-    EXPECT_FALSE(capture().nativeFullscreenOriginal());
-}
-
-}  // namespace
-}  // namespace vantoro::testing
 TEST_F(CaptureFullscreenSourceTest, TheFitsObservationsShareOneBudgetOfTenRetries) {
     spillOnce();
     // Before each of the fit's two observations (the second after the
@@ -393,3 +366,30 @@ TEST_F(CaptureFullscreenSourceTest, TheFitsObservationsShareOneBudgetOfTenRetrie
     EXPECT_TRUE(noted(7009));
 }
 
+// A compatibility app in full screen that only the reading just before the
+// private display is prepared finds: the portrait request of 1260 x 2268 at
+// scale 2 makes a display of 1280 x 2304 at scale 1; at scale 1 it stands.
+TEST_F(CaptureFullscreenSourceTest, ALateCompatibilitySourceOnTheRetinaPortraitRequestGetsTheReadableDisplay) {
+    EXPECT_EQ(plannedForLateEditor(2), (NativeFullscreenCanvas{1280, 2304, 1}));
+}
+
+TEST_F(CaptureFullscreenSourceTest, ALateCompatibilitySourceOnThePortraitRequestAtScaleOneKeepsIt) {
+    EXPECT_EQ(plannedForLateEditor(1), (NativeFullscreenCanvas{1260, 2268, 1}));
+}
+
+TEST_F(CaptureFullscreenSourceTest, TheProbesInitialCanvasMakesThePrivateDisplayTheFitStartsFrom) {
+    ASSERT_EQ(startAsInitialCanvasProbe(), "") << "at stage " << capture().startFailureStage();
+    // 1440 points wide in the request's 16:9, at scale 1.
+    EXPECT_EQ(preparedCanvas(), (NativeFullscreenCanvas{1440, 810, 1}));
+    EXPECT_EQ(capture().geometry().desktopScale, 1);
+}
+
+TEST_F(CaptureFullscreenSourceTest, TheProbesInitialCanvasWithoutAFullscreenSourceChangesNoDisplay) {
+    simulatedMac().transact([&](sim::SimState& state) { state.setCurrentSpace(1, s.desktop); });
+    EXPECT_EQ(startAsInitialCanvasProbe(), NativeFullscreenSourceFailure(NativeFullscreenSourceFailure::Case::changed).what());
+    EXPECT_FALSE(capture().ownedDisplaySession());
+    EXPECT_FALSE(capture().nativeFullscreenOriginal());
+}
+
+}  // namespace
+}  // namespace vantoro::testing
