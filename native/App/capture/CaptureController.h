@@ -692,6 +692,10 @@ private:
     // The readiness stage's reading and judgment of a required app layout.
     ActiveCanvasLayout startupLayout(const CaptureStartRun& run, const platform::Rect& viewport);
     void requireLayoutOwnerInFront(const CaptureStartRun& run, uint64_t currentSpace) const;
+    // The layout is the bound fullscreen source's, or else the recorded owner's.
+    void requireLayoutOwnedByStart(const CaptureStartRun& run, const ActiveCanvasLayout& layout) const;
+    // The bound fullscreen source observed again, whole on its display.
+    NativeFullscreenObservation observeBoundSource(const CaptureStartRun& run);
     // Readiness (CaptureControllerReadiness.cpp).
     using ReadinessValue = CaptureStartupValue<platform::CaptureDisplay>;
     QCoro::Task<ReadinessValue> readReadiness(CaptureStartRun& run);

@@ -13,6 +13,7 @@
 #include "native/App/canvas/NativeFullscreenCanvas.h"
 #include "native/App/canvas/NativeFullscreenInitialCanvasPlan.h"
 #include "native/App/capture/CaptureController.h"
+#include "native/App/capture/CaptureStartTexts.h"
 #include "native/App/diagnostics/DiagnosticPreference.h"
 #include "native/SpacesRuntime/Journal.h"
 #include "native/SpacesRuntime/SpaceWriterLock.h"
@@ -113,6 +114,14 @@ protected:
             SimScenario::addFault(state, "applyVirtualDisplaySettings", sim::FaultEffect::mutate, script);
         });
     }
+    // The player's accessibility lists no window from now on: the source
+    // cannot be observed, while the window server still proves it.
+    static void hideSourceFromAccessibility(sim::SimState& state, int32_t player) {
+        sim::AppAccessibility answers =
+            state.appAccessibility(player) ? *state.appAccessibility(player) : sim::AppAccessibility{player};
+        answers.answers.push_back({0, "AXWindows", 0, json::array()});
+        state.setAccessibility(answers);
+    }
     // Makes the player's window spill past the display after its first change,
     // so that the fit grows the canvas once.
     void spillOnce() {
@@ -178,6 +187,33 @@ TEST_F(CaptureFullscreenSourceTest, TheSourceIsPreservedOnThePrivateDisplayAndSt
     ASSERT_TRUE(capture().nativeFullscreenOriginal());
     EXPECT_EQ(capture().nativeFullscreenOriginal()->source, s.source());
     EXPECT_TRUE(simulatedMac().read().missionControl.presses.empty()) << "S was already current on the pair";
+    // Readiness observed the bound source itself.
+    const auto& numeric = capture().startupNumeric();
+    EXPECT_EQ(numeric.value("sourcePID", 0), s.player);
+    EXPECT_EQ(numeric.value("sourceWindow", 0u), s.window);
+    EXPECT_EQ(numeric.value("sourceSpace", uint64_t{0}), s.space);
+    EXPECT_GT(numeric.value("fullFrameWidth", 0.0), 0.0);
+    EXPECT_EQ(numeric.value("fullFrameWidth", 0.0), numeric.value("fullViewportWidth", -1.0));
+}
+
+TEST_F(CaptureFullscreenSourceTest, ASourceThatGrewPastThePrivateDisplayAtReadinessIsNotStreamed) {
+    // At readiness's first proof the player's window reaches 40 points past the display.
+    const auto stillValid = changingAtStage(82, [this](sim::SimState& state) {
+        platform::Rect frame = state.window(s.window)->frame;
+        frame.width += 40;
+        state.moveWindow(s.window, frame);
+    });
+    EXPECT_EQ(startWith(kPrivateDisplayRequest, stillValid), CaptureStartTexts::fullscreenNoLongerFits);
+    EXPECT_EQ(capture().startFailureStage(), 84);
+    EXPECT_FALSE(capture().stream());
+}
+
+TEST_F(CaptureFullscreenSourceTest, ASourceThatCannotBeObservedAtReadinessIsNotStreamed) {
+    const auto stillValid = changingAtStage(82, [this](sim::SimState& state) { hideSourceFromAccessibility(state, s.player); });
+    EXPECT_EQ(startWith(kPrivateDisplayRequest, stillValid),
+              NativeFullscreenSourceFailure(NativeFullscreenSourceFailure::Case::unavailable).what());
+    EXPECT_EQ(capture().startFailureStage(), 83);
+    EXPECT_FALSE(capture().stream());
 }
 
 TEST_F(CaptureFullscreenSourceTest, ASourceThatSpillsPastTheCanvasGrowsItOnceUnderASecondNavigation) {
