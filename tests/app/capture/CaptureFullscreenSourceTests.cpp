@@ -12,6 +12,7 @@
 #include "native/App/canvas/DesktopAdaptation.h"
 #include "native/App/canvas/NativeFullscreenCanvas.h"
 #include "native/App/canvas/NativeFullscreenInitialCanvasPlan.h"
+#include "native/App/canvas/SourcePreservingCanvasPlan.h"
 #include "native/App/capture/CaptureController.h"
 #include "native/App/capture/CaptureStartTexts.h"
 #include "native/App/diagnostics/DiagnosticPreference.h"
@@ -19,6 +20,7 @@
 #include "native/SpacesRuntime/SpaceWriterLock.h"
 #include "native/SpacesRuntime/fullscreen/FullscreenNavigationJournal.h"
 #include "native/SpacesRuntime/fullscreen/LocalOwnedFullscreenProbe.h"
+#include "native/SpacesRuntime/fullscreen/NativeCanonicalTransientForeground.h"
 #include "native/SpacesRuntime/fullscreen/NativeFullscreenSourceFailure.h"
 #include "native/SpacesRuntime/model/NativeSpaceFailure.h"
 #include "native/SpacesRuntime/runs/NativeSpaceStorage.h"
@@ -114,6 +116,10 @@ protected:
             SimScenario::addFault(state, "applyVirtualDisplaySettings", sim::FaultEffect::mutate, script);
         });
     }
+    // The canvas the private display was prepared at when the editor, a
+    // compatibility app, is in front in full screen from the start, asked
+    // for at `width` x `height` at scale 2.
+    std::optional<NativeFullscreenCanvas> plannedForFrontEditor(int64_t width, int64_t height);
     // The player's accessibility lists no window from now on: the source
     // cannot be observed, while the window server still proves it.
     static void hideSourceFromAccessibility(sim::SimState& state, int32_t player) {
@@ -160,6 +166,29 @@ std::optional<NativeFullscreenCanvas> CaptureFullscreenSourceTest::plannedForLat
     const std::string error = startWith({{"width", 1260}, {"height", 2268}, {"scale", scale}, {"virtual", true}}, {});
     const auto original = capture().nativeFullscreenOriginal();
     EXPECT_TRUE(original && original->source.window.pid == editor) << "the editor is the source: " << error;
+    const auto prepared = preparedCanvas();
+    if (!prepared) ADD_FAILURE() << "no private display was prepared: " << error;
+    return prepared;
+}
+
+std::optional<NativeFullscreenCanvas> CaptureFullscreenSourceTest::plannedForFrontEditor(int64_t width, int64_t height) {
+    int32_t editor = 0;
+    simulatedMac().transact([&](sim::SimState& state) {
+        const uint64_t editorSpace = state.addSpace(1, sim::SpaceType::fullscreen);
+        editor = addEditor(state, editorSpace, true);
+        state.activateApp(editor);
+        state.setCurrentSpace(1, editorSpace);
+    });
+    const std::string error = startWith({{"width", width}, {"height", height}, {"scale", 2}, {"virtual", true}}, {});
+    EXPECT_FALSE(capture().capCutRefresh()) << "only CapCut is refreshed";
+    const auto original = capture().nativeFullscreenOriginal();
+    EXPECT_TRUE(original && original->source.window.pid == editor) << "the editor is the source: " << error;
+    const auto& plan = capture().geometry().sourceCanvasPlan;
+    if (!plan) {
+        ADD_FAILURE() << "no canvas plan: " << error;
+        return std::nullopt;
+    }
+    EXPECT_EQ(plan->basis, SourcePreservingCanvasPlan::Basis(SourcePreservingCanvasPlan::CapCutReadability{{1280, 360}}));
     const auto prepared = preparedCanvas();
     if (!prepared) ADD_FAILURE() << "no private display was prepared: " << error;
     return prepared;
@@ -271,8 +300,8 @@ TEST_F(CaptureFullscreenSourceTest, AKeptLayoutWithTheSameSourceOnBothReadingsPr
 
 TEST_F(CaptureFullscreenSourceTest, AKeptLayoutWhoseSourceMovedBetweenTheReadingsIsRefusedBeforeAnyDisplayEffect) {
     // Just after the first reading the player's window goes to another
-    // fullscreen Space, which becomes current: the overflow baseline is taken
-    // of it there, but the second reading finds another source. The first
+    // fullscreen Space, which becomes current: the layout the baseline would
+    // be taken of is no longer on the source's Space. The first
     // reading reads the source twice (once more for its presentation), each
     // time asking twice whether other apps' windows may be read; the next
     // asking opens the layout sample that follows it.
@@ -284,15 +313,35 @@ TEST_F(CaptureFullscreenSourceTest, AKeptLayoutWhoseSourceMovedBetweenTheReading
     simulatedMac().transact([&](sim::SimState& state) {
         SimScenario::addFault(state, "axIsProcessTrusted", sim::FaultEffect::mutate, move, kFirstReadingTrustChecks);
     });
-    EXPECT_EQ(startKeepingTheLayout(), NativeFullscreenSourceFailure(NativeFullscreenSourceFailure::Case::changed).what());
+    EXPECT_EQ(startKeepingTheLayout(), SourceOverflowBaseline::Failure(SourceOverflowBaseline::Failure::Case::identity).what());
     EXPECT_TRUE(simulatedMac().read().faults.empty());
-    ASSERT_TRUE(capture().sourceOverflowBaseline());
-    EXPECT_EQ(capture().sourceOverflowBaseline()->binding().space, moved) << "the baseline was taken of the moved window";
+    EXPECT_FALSE(capture().sourceOverflowBaseline()) << "the moved window's layout is not the source's";
     EXPECT_EQ(capture().startFailureStage(), 86);
     EXPECT_FALSE(capture().nativeFullscreenOriginal());
     EXPECT_FALSE(capture().ownedDisplaySession());
     ASSERT_TRUE(capture().virtualAdapter());
     EXPECT_EQ(capture().virtualAdapter()->displayID(), 0u) << "no private display was made";
+}
+
+TEST_F(CaptureFullscreenSourceTest, AKeptLayoutBehindASystemNoticeKeepsItsBaseline) {
+    simulatedMac().transact([](sim::SimState& state) {
+        SimScenario::addFrontApp(state, NativeCanonicalTransientForeground::kBundle, "UserNotificationCenter",
+                                 NativeCanonicalTransientForeground::kExecutable);
+    });
+    const std::string error = startKeepingTheLayout();
+    EXPECT_TRUE(capture().sourceOverflowBaseline()) << error;
+    EXPECT_GE(capture().startFailureStage(), 3) << error;
+    EXPECT_NE(capture().startFailureStage(), 86) << error;
+}
+
+// A compatibility app in full screen in front from the start is no CapCut:
+// it keeps a readable canvas instead of a refresh.
+TEST_F(CaptureFullscreenSourceTest, AFrontCompatibilitySourceOnTheRetinaPortraitRequestGetsTheReadableDisplay) {
+    EXPECT_EQ(plannedForFrontEditor(1260, 2268), (NativeFullscreenCanvas{1280, 2304, 1}));
+}
+
+TEST_F(CaptureFullscreenSourceTest, AFrontCompatibilitySourceOnTheRetinaLandscapeRequestGetsTheReadableDisplay) {
+    EXPECT_EQ(plannedForFrontEditor(2532, 1170), (NativeFullscreenCanvas{1280, 592, 1}));
 }
 
 TEST_F(CaptureFullscreenSourceTest, ThePairShowingAnotherDesktopWhenTheSourceIsNavigatedToHoldsTheRunForReview) {
