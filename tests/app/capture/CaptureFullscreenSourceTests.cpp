@@ -409,31 +409,37 @@ TEST_F(CaptureFullscreenSourceTest, ACompatibilityAppKeptInFrontOnItsOwnDesktopE
 TEST_F(CaptureFullscreenSourceTest, TheFitsObservationsShareOneBudgetOfTenRetries) {
     spillOnce();
     // Before each of the fit's two observations (the second after the
-    // growth's navigation) the editor takes the front, and the source's
-    // activations answer without effect: five times for the first, so the
-    // sixth reclaim brings it back; every time for the second.
-    constexpr uint32_t kSecondActivations = 30;
+    // growth's navigation) the editor comes to the front and the pair shows
+    // the desktop, and the source's activations answer without effect: five
+    // times in the first, where the sixth brings the source and its Space
+    // back; every time in the second.
+    constexpr uint32_t kWithoutEffect = 30;
     auto armed = std::make_shared<int>(0);
-    const auto steal = [this](uint32_t withoutEffect) {
+    const auto steal = [this](uint32_t withoutEffect, bool thenBack) {
         simulatedMac().transact([&](sim::SimState& state) {
             int32_t editor = 0;
             for (const auto& app : state.apps)
                 if (app.bundleIdentifier == "com.blackmagic-design.DaVinciResolve") editor = app.pid;
             if (editor == 0) editor = addEditor(state, s.desktop, false);
             state.activateApp(editor);
+            state.setCurrentSpace(privateDisplay(), s.desktop);
             SimScenario::addFault(state, "activateApplication", sim::FaultEffect::returnValue, true, 0, withoutEffect);
+            if (!thenBack) return;
+            const json back = json::array({{{"command", "setCurrentSpace"}, {"display", privateDisplay()}, {"space", s.space}},
+                                           {{"command", "activateApp"}, {"pid", s.player}}});
+            SimScenario::addFault(state, "activateApplication", sim::FaultEffect::mutate, back);
         });
     };
     const auto stillValid = [this, armed, steal] {
         if (capture().startFailureStage() != 7) return true;
         if (*armed == 0) {
             *armed = 1;
-            steal(5);
+            steal(5, true);
         } else if (*armed == 1) {
             const auto written = records();
             if (written.size() == 2 && written[1].phase == RecordPhase::confirmed) {
                 *armed = 2;
-                steal(kSecondActivations);
+                steal(kWithoutEffect, false);
             }
         }
         return true;
@@ -446,7 +452,7 @@ TEST_F(CaptureFullscreenSourceTest, TheFitsObservationsShareOneBudgetOfTenRetrie
     const auto activations = std::find_if(mac.faults.begin(), mac.faults.end(),
                                           [](const sim::FaultRule& rule) { return rule.operation == "activateApplication"; });
     ASSERT_NE(activations, mac.faults.end());
-    EXPECT_EQ(kSecondActivations - activations->count, 4u) << "six reclaims in the first observation, four in the second";
+    EXPECT_EQ(kWithoutEffect - activations->count, 4u) << "six reclaims in the first observation, four in the second";
     EXPECT_TRUE(noted(7001));
     EXPECT_TRUE(noted(7009));
 }
