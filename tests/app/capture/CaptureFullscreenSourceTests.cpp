@@ -319,8 +319,7 @@ TEST_F(CaptureFullscreenSourceTest, AKeptLayoutWhoseSourceMovedBetweenTheReading
     EXPECT_EQ(capture().startFailureStage(), 86);
     EXPECT_FALSE(capture().nativeFullscreenOriginal());
     EXPECT_FALSE(capture().ownedDisplaySession());
-    ASSERT_TRUE(capture().virtualAdapter());
-    EXPECT_EQ(capture().virtualAdapter()->displayID(), 0u) << "no private display was made";
+    EXPECT_FALSE(capture().virtualAdapter()) << "refused before a private display was asked for";
 }
 
 TEST_F(CaptureFullscreenSourceTest, AKeptLayoutBehindASystemNoticeKeepsItsBaseline) {
