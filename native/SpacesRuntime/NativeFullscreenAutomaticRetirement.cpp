@@ -345,7 +345,7 @@ std::shared_ptr<void> lockAttempt(const std::filesystem::path& directory) {
     return locks;
 }
 
-Environment liveEnvironment() {
+Environment liveEnvironment(platform::CancellationToken cancellation) {
     const auto host = NativeQualifiedStickyProvider::currentHost();
     const auto bundle = platform::BundleInfo::main();
     require(bundle && bundle->journalReaderVersion);
@@ -363,7 +363,7 @@ Environment liveEnvironment() {
     environment.observe = [](const Context& run, const std::string& uuid, const Foreground& frozen) {
         return observe(run, uuid, frozen);
     };
-    environment.pause = []() -> QCoro::Task<void> { return platform::Clock::current().pause(kPause); };
+    environment.pause = [cancellation]() -> QCoro::Task<void> { return platform::Clock::current().pause(kPause, cancellation); };
     return environment;
 }
 

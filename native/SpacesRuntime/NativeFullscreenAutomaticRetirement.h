@@ -18,6 +18,7 @@
 #include "native/SpacesRuntime/ledger/NativeFullscreenTeardownLedger.h"
 #include "native/SpacesRuntime/NativeOwnedDisplayObservedRetirement.h"
 #include "native/SpacesRuntime/NativeOwnedDisplayPreparation.h"
+#include "platform/tasks/CancellationToken.h"
 
 namespace vantoro {
 
@@ -118,8 +119,9 @@ auto withLocks(std::filesystem::path directory, Body body) -> decltype(body()) {
 }
 
 // The running application: this host, the bundle's reader version and signed
-// manifest, this process, and the live foreground, observation and pause.
-Environment liveEnvironment();
+// manifest, this process, and the live foreground, observation and pause
+// (which `cancellation` ends with platform::CancellationError).
+Environment liveEnvironment(platform::CancellationToken cancellation = {});
 // The attempt on one run: already retired returns at once; otherwise the run's
 // context, the environment's checks, three observations (the first two 100 ms
 // apart, all equal, the same app and Space in front throughout, within 12 s

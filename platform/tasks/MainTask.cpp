@@ -12,6 +12,7 @@ struct MainTask::State {
     CancellationToken token;
     std::atomic<bool> finished = false;
     std::exception_ptr error;
+    TaskCompletion end;
 };
 
 namespace {
@@ -39,6 +40,7 @@ MainTask MainTask::start(Body body) {
         runBody(std::move(body), state, state->token, [state](std::exception_ptr error) {
             state->error = error;
             state->finished = true;
+            state->end.complete();
         });
     };
     auto* app = QCoreApplication::instance();
@@ -61,5 +63,7 @@ bool MainTask::isFinished() const { return state_ && state_->finished; }
 std::exception_ptr MainTask::error() const { return state_ ? state_->error : nullptr; }
 
 CancellationToken MainTask::token() const { return state_ ? state_->token : CancellationToken(); }
+
+TaskCompletion::Awaiter MainTask::ended() const { return state_->end.wait(); }
 
 }  // namespace vantoro::platform

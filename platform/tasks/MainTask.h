@@ -7,6 +7,7 @@
 #include <QCoro/QCoroTask>
 
 #include "platform/tasks/CancellationToken.h"
+#include "platform/tasks/TaskCompletion.h"
 
 namespace vantoro::platform {
 
@@ -27,6 +28,9 @@ public:
     // The exception the body ended with, if any; tasks never swallow errors silently.
     std::exception_ptr error() const;
     CancellationToken token() const;
+    // co_await task.ended(): resumes once the body has ended (at once when
+    // it has). Only for a started task.
+    TaskCompletion::Awaiter ended() const;
 
 private:
     struct State;

@@ -32,9 +32,13 @@ bool insideApplications(const std::string& path) {
 
 }  // namespace
 
+bool isCapCut(const std::optional<std::string>& bundle, const std::optional<std::string>& executable) {
+    return bundle == kCapCut && executable == kCapCutExecutable;
+}
+
 bool isCompatibilityApp(const std::optional<std::string>& bundle, const std::optional<std::string>& executable) {
     if (!bundle) return false;
-    if (*bundle == kCapCut) return executable == kCapCutExecutable;
+    if (*bundle == kCapCut) return isCapCut(bundle, executable);
     if (!executable || !insideApplications(*executable)) return false;
     return knownBundles().count(*bundle) > 0 || bundle->rfind("com.adobe.Premiere", 0) == 0;
 }

@@ -19,6 +19,9 @@ bool isCompatibilityApp(const std::optional<std::string>& bundle, const std::opt
 // The same test of the running application with that pid, by the bundle
 // identifier and executable it reports; false when none runs with it.
 bool isCompatibilityApp(int32_t pid);
+// CapCut itself, at its exact executable in /Applications: the one
+// compatibility app whose native full screen is refreshed.
+bool isCapCut(const std::optional<std::string>& bundle, const std::optional<std::string>& executable);
 
 }  // namespace NativeCapCutCanvasPlan
 }  // namespace vantoro

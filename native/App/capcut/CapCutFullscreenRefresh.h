@@ -79,16 +79,17 @@ public:
 
     // --- Finding CapCut (CapCutFullscreenRefreshDetection.cpp) ---
 
-    // The frontmost compatibility app's main (else focused) standard window,
+    // CapCut's main (else focused) standard window when CapCut is in front,
     // on its display's current Space and on screen, with the operations bound
-    // to it; nothing when the front app is no compatibility app or has no
-    // such window (hidden, minimized, not listed once). Throws `changed` when it
-    // is one but cannot be examined safely: its process start unknown, no
-    // accessibility trust, its window unreadable or off `display`.
+    // to it; nothing when the front app is not CapCut (other compatibility
+    // apps are never refreshed) or has no such window (hidden, minimized, not
+    // listed once). Throws `changed` when it is CapCut but cannot be examined
+    // safely: its process start unknown, no accessibility trust, its window
+    // unreadable or off `display`.
     static std::optional<Target> detect(uint32_t display);
-    // The window of the one running compatibility app (its main or focused
-    // standard window, on any Space); nothing without trust, with none or
-    // several running, or when it cannot be named.
+    // The window of the one running CapCut (its main or focused standard
+    // window, on any Space); nothing without trust, with none or several
+    // running, or when it cannot be named.
     static std::optional<Identity> preflightIdentity();
     // CapCut's windows of at least 800 by 400 points on the normal layer
     // that belong to some Space; 0 when the window server cannot tell. One

@@ -66,7 +66,7 @@ bool large(const nlohmann::json& row, int32_t pid) {
 std::optional<CapCutFullscreenRefresh::Target> CapCutFullscreenRefresh::detect(uint32_t display) {
     const auto front = platform::FrontmostApplication::current();
     if (!front || !front->pid) return std::nullopt;
-    if (!NativeCapCutCanvasPlan::isCompatibilityApp(front->bundleIdentifier, front->executablePath)) return std::nullopt;
+    if (!NativeCapCutCanvasPlan::isCapCut(front->bundleIdentifier, front->executablePath)) return std::nullopt;
     const int32_t pid = *front->pid;
     const uint64_t birth = NativeSpacesSession::diagnosticProcessEpoch(pid);
     if (birth == 0 || !Accessibility::isProcessTrusted()) throw CapCutRefreshFailure(Case::changed);
@@ -92,7 +92,7 @@ std::optional<CapCutFullscreenRefresh::Identity> CapCutFullscreenRefresh::prefli
     if (!Accessibility::isProcessTrusted()) return std::nullopt;
     std::vector<platform::RunningApplication> running = platform::RunningApplication::all();
     std::erase_if(running, [](const platform::RunningApplication& app) {
-        return !NativeCapCutCanvasPlan::isCompatibilityApp(app.bundleIdentifier, app.executablePath);
+        return !NativeCapCutCanvasPlan::isCapCut(app.bundleIdentifier, app.executablePath);
     });
     if (running.size() != 1) return std::nullopt;
     const int32_t pid = running.front().pid;

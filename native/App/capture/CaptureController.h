@@ -39,6 +39,7 @@
 #include "native/App/capture/CaptureTerminalStreamState.h"
 #include "native/App/capture/CaptureVideoPath.h"
 #include "native/App/capture/NativeCreateReview.h"
+#include "native/App/capture/NativeSpacesTask.h"
 #include "native/App/canvas/DesktopAdaptation.h"
 #include "native/App/capture/OwnedFullscreenAdaptation.h"
 #include "native/App/capture/PendingFullscreenReturn.h"
@@ -292,6 +293,9 @@ public:
     // The fullscreen source's return a stop captured and has not finished yet.
     const std::optional<PendingFullscreenReturn>& pendingFullscreenReturn() const { return pendingFullscreenReturn_; }
     uint32_t diagnosticDisplayID() const { return diagnosticDisplayID_; }
+    void setPendingFullscreenReturn(std::optional<PendingFullscreenReturn> pending) {
+        pendingFullscreenReturn_ = std::move(pending);
+    }
     void setDiagnosticDisplayID(uint32_t display) { diagnosticDisplayID_ = display; }
     // The viewer's window cycle took the fullscreen source out of full screen.
     bool sourceLeftFullScreen() const { return sourceLeftFullScreen_; }
@@ -376,7 +380,7 @@ public:
     // be retired. Does nothing while the capture is not idle.
     QCoro::Task<void> reconcileRetiredNativeDisplay();
     // Idle under `generation`: no stream, private display, stream kept for a
-    // later stop or Spaces task.
+    // later stop, Spaces task or pending fullscreen return.
     bool idleForRetirement(int64_t generation) const;
 
     // Layout steps around the compatibility apps (CaptureControllerCompatibility.cpp).
@@ -688,6 +692,10 @@ private:
     // The readiness stage's reading and judgment of a required app layout.
     ActiveCanvasLayout startupLayout(const CaptureStartRun& run, const platform::Rect& viewport);
     void requireLayoutOwnerInFront(const CaptureStartRun& run, uint64_t currentSpace) const;
+    // The layout is the bound fullscreen source's, or else the recorded owner's.
+    void requireLayoutOwnedByStart(const CaptureStartRun& run, const ActiveCanvasLayout& layout) const;
+    // The bound fullscreen source observed again, whole on its display.
+    NativeFullscreenObservation observeBoundSource(const CaptureStartRun& run);
     // Readiness (CaptureControllerReadiness.cpp).
     using ReadinessValue = CaptureStartupValue<platform::CaptureDisplay>;
     QCoro::Task<ReadinessValue> readReadiness(CaptureStartRun& run);
@@ -796,6 +804,10 @@ private:
     QCoro::Task<void> stopOrDrain(std::shared_ptr<Stream> stream, std::optional<Binding> binding, CaptureStopRequest request,
                                   CaptureCleanupRun& run);
     QCoro::Task<void> drainRetained(std::shared_ptr<Stream> stream, Binding binding, CaptureCleanupRun& run);
+    // The capture's background tasks end before any desktop is touched.
+    static QCoro::Task<void> awaitBackgroundEnds(std::optional<NativeSpacesTask> arrangement,
+                                                 std::optional<platform::MainTask> diagnosticMonitor,
+                                                 std::optional<platform::MainTask> layoutMonitor);
     void retireLocalAudioUnlessKept(CaptureStopRequest request);
     void releaseAssertion();
     // The display stages (CaptureControllerCleanupDisplay.cpp).
@@ -884,8 +896,8 @@ private:
     std::optional<NativeOwnedDisplayBinding> ownedDisplayBinding_;
     std::shared_ptr<NativeSpacesSession> nativeSpacesSession_;
     uint32_t nativeManagedDisplay_ = 0;
-    // The local arrangement in progress, by the token that cancels it.
-    std::optional<platform::CancellationToken> nativeSpacesTask_;
+    // The local arrangement in progress: the token that cancels it and its end.
+    std::optional<NativeSpacesTask> nativeSpacesTask_;
     std::optional<platform::EventMonitorToken> localInputMonitor_;
     std::optional<platform::EventMonitorToken> globalInputMonitor_;
     int32_t lastLocalInputType_ = 0;
@@ -929,6 +941,8 @@ private:
     static QCoro::Task<void> monitorDiagnostics(std::weak_ptr<CaptureController*> alive, uint32_t display,
                                                 std::weak_ptr<Stream> watched, int64_t generation,
                                                 CaptureContextSampler::Token token, platform::CancellationToken cancel);
+    // The monitor, cancelled and out of its field, for a caller that awaits its end.
+    std::optional<platform::MainTask> takeDiagnosticMonitor();
     // The capture start's own state; its diagnostics bookkeeping is above.
     bool parkAdopting_ = false;
     std::optional<platform::MainTask> layoutMonitor_;

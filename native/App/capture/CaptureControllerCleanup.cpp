@@ -4,11 +4,15 @@
 #include "native/App/capture/CaptureController.h"
 #include "native/App/capture/CaptureFullscreenCleanup.h"
 #include "native/App/capture/CaptureStopTexts.h"
+#include "native/SpacesRuntime/fullscreen/NativeFullscreenResolverDiagnostic.h"
 #include "native/SpacesRuntime/session/NativeSpacesSession.h"
 
 namespace vantoro {
 QCoro::Task<void> CaptureController::performCaptureStop(CaptureStopRequest request) {
     setCleanupStage(CaptureCleanupStage::stopStream);
+    // An earlier stop's evidence must not read as this one's.
+    cleanupObservationNumeric_ = nlohmann::json::object();
+    NativeFullscreenResolverDiagnostic::resetCleanup();
     setSourceOverflowBaseline(std::nullopt, std::nullopt);
     CaptureCleanupRun run;
     run.request = request;

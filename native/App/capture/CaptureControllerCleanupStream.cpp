@@ -1,7 +1,10 @@
 // Stage "stop-stream" of the cleanup: the stream is stopped, or proven ended
 // by the system and drained; the encoders are flushed, the idle-sleep
 // assertion ends, the local audio mute is retired and its restoration
-// awaited. Nothing here throws: what cannot be proven is left in the run.
+// awaited, and the capture's background tasks have ended. Nothing here
+// throws: what cannot be proven is left in the run.
+#include <utility>
+
 #include "native/App/capture/CaptureCleanupRun.h"
 #include "native/App/capture/CaptureController.h"
 #include "platform/mac/PowerManagement.h"
@@ -40,7 +43,6 @@ QCoro::Task<void> CaptureController::stopStreamStage(CaptureStopRequest request,
     // stopped fails from here on.
     run.stopGeneration = raiseGeneration();
     callbacks.activeFailure = nullptr;
-    if (layoutMonitor_) layoutMonitor_->cancel();
     {
         std::lock_guard guard(streamLock_);
         currentStream_.reset();
@@ -49,7 +51,12 @@ QCoro::Task<void> CaptureController::stopStreamStage(CaptureStopRequest request,
     run.cleanupSession = nativeSpacesSession_ ? nativeSpacesSession_ : ownedDisplaySession_;
     // The stopped capture's records stay for the owner to save while the switch is on.
     diagnostics_.endCapture(run.stopGeneration, diagnostics_.collecting());
-    stopDiagnosticMonitor();
+    // The background tasks are cancelled now and awaited once the audio is back.
+    const auto arrangement = nativeSpacesTask_;
+    if (arrangement) arrangement->token.cancel();
+    auto diagnosticMonitor = takeDiagnosticMonitor();
+    auto layoutMonitor = std::exchange(layoutMonitor_, std::nullopt);
+    if (layoutMonitor) layoutMonitor->cancel();
     auto stopping = stopOrDrain(stream, binding, request, run);
     co_await std::move(stopping);
     if (!request.keepLocalAudioMuted) {
@@ -60,6 +67,17 @@ QCoro::Task<void> CaptureController::stopStreamStage(CaptureStopRequest request,
             *run.audioRestoreFailure = std::current_exception();
         }
     }
+    auto ending = awaitBackgroundEnds(arrangement, std::move(diagnosticMonitor), std::move(layoutMonitor));
+    co_await std::move(ending);
+}
+
+QCoro::Task<void> CaptureController::awaitBackgroundEnds(std::optional<NativeSpacesTask> arrangement,
+                                                         std::optional<platform::MainTask> diagnosticMonitor,
+                                                         std::optional<platform::MainTask> layoutMonitor) {
+    // The arrangement's own error is its caller's; the stop only needs it ended.
+    if (arrangement) co_await arrangement->ended.wait();
+    if (diagnosticMonitor) co_await diagnosticMonitor->ended();
+    if (layoutMonitor) co_await layoutMonitor->ended();
 }
 
 QCoro::Task<void> CaptureController::stopOrDrain(std::shared_ptr<Stream> stream, std::optional<Binding> binding,

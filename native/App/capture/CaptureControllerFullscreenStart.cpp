@@ -175,7 +175,7 @@ QCoro::Task<NativeFullscreenObservation> CaptureController::observeFullscreenSta
     const NativeFullscreenSource source = *run.fullscreenSource;
     const NativeFullscreenCaptureSource::AdaptedDisplays displays{run.adapter->physicalDisplayID(), run.adapter->displayID(),
                                                                   run.captured, run.managed};
-    for (int retries = 0;; ++retries) {
+    for (;;) {
         int64_t phase = 1;
         std::exception_ptr failed;
         bool retry = false;
@@ -197,12 +197,13 @@ QCoro::Task<NativeFullscreenObservation> CaptureController::observeFullscreenSta
             failed = std::current_exception();
             // An app kept in front may have shown its own desktop for a moment:
             // bring the source back and look again, unless the user took over.
-            retry = failure.value() == Failure::Case::changed && retries < kObservationRetries &&
+            retry = failure.value() == Failure::Case::changed && run.observationRetries < kObservationRetries &&
                     windows_.interactionRevision() == run.inputEpoch;
         } catch (...) {
             failed = std::current_exception();
         }
         if (retry) {
+            run.observationRetries += 1;
             reclaimFromCompatibilityApp(source.window.pid);
             auto pausing = platform::Clock::current().pause(kRetryPause);
             co_await std::move(pausing);
@@ -265,6 +266,7 @@ QCoro::Task<int64_t> CaptureController::adaptForFullscreenStartSource(CaptureSta
 
 QCoro::Task<void> CaptureController::fitFullscreenStartSource(CaptureStartRun& run) {
     setStartFailureStage(7);
+    run.observationRetries = 0;
     const NativeFullscreenSource source = *run.fullscreenSource;
     auto fitting = NativeFullscreenCanvasPolicy::fit(
         source, run.canvas.width, run.canvas.height, geometry_.desktopScale, run.fitStart,

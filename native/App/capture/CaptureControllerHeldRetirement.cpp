@@ -6,7 +6,8 @@
 namespace vantoro {
 
 bool CaptureController::idleForRetirement(int64_t generation) const {
-    return generation_ == generation && !stream() && !virtual_ && !retainedStreamForStop_ && !nativeSpacesTask_;
+    return generation_ == generation && !stream() && !virtual_ && !retainedStreamForStop_ && !nativeSpacesTask_ &&
+           !pendingFullscreenReturn_;
 }
 
 QCoro::Task<void> CaptureController::reconcileRetiredNativeDisplay() {

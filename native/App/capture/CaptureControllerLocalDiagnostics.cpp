@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <utility>
 
 #include "native/App/capture/CaptureController.h"
 #include "native/App/diagnostics/CleanupDiagnosticExport.h"
@@ -63,10 +64,13 @@ CaptureContextSampler& CaptureController::diagnosticSampler() {
     return *diagnosticSampler_;
 }
 
-void CaptureController::stopDiagnosticMonitor() {
-    if (diagnosticMonitor_) diagnosticMonitor_->cancel();
-    diagnosticMonitor_.reset();
+void CaptureController::stopDiagnosticMonitor() { takeDiagnosticMonitor(); }
+
+std::optional<platform::MainTask> CaptureController::takeDiagnosticMonitor() {
+    auto monitor = std::exchange(diagnosticMonitor_, std::nullopt);
+    if (monitor) monitor->cancel();
     diagnosticSampler().reset();
+    return monitor;
 }
 
 void CaptureController::enableLocalDiagnostics(bool on) {

@@ -106,19 +106,23 @@ QCoro::Task<void> CaptureController::arrangeNativeDesktops(StillValid stillValid
         finishLocalArrangementInput(owned);
         throw MacError::message(monitoringUnavailableText);
     }
-    const platform::CancellationToken task;
+    NativeSpacesTask task;
     nativeSpacesTask_ = task;
+    // A stop waiting for this arrangement resumes only once it has let go of
+    // the desktops and its input monitors.
     try {
-        auto body = runLocalArrangement(generation_, std::move(stillValid), std::move(admission), task);
+        auto body = runLocalArrangement(generation_, std::move(stillValid), std::move(admission), task.token);
         co_await std::move(body);
     } catch (...) {
         nativeSpacesStatus_ = arrangementStoppedText;
         nativeSpacesTask_.reset();
         finishLocalArrangementInput(owned);
+        task.ended.complete();
         throw;
     }
     nativeSpacesTask_.reset();
     finishLocalArrangementInput(owned);
+    task.ended.complete();
 }
 
 QCoro::Task<void> CaptureController::runLocalArrangement(int64_t generation, StillValid stillValid,

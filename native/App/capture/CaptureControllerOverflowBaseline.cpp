@@ -10,6 +10,7 @@
 
 #include "native/App/activelayout/ActiveCanvasLayoutProbe.h"
 #include "native/App/activelayout/CanvasLayoutReadback.h"
+#include "native/App/canvas/NativeCapCutCanvasPlan.h"
 #include "native/App/canvas/SourceCanvasPlanFailure.h"
 #include "native/App/canvas/SourcePreservingCanvasPlan.h"
 #include "native/App/capture/CaptureController.h"
@@ -17,6 +18,7 @@
 #include "native/App/capture/CaptureStartupReadiness.h"
 #include "native/App/pairing/MacError.h"
 #include "native/SpacesRuntime/adapter/NativeSpaceAdapter.h"
+#include "native/SpacesRuntime/fullscreen/NativeFullscreenCaptureSource.h"
 #include "native/SpacesRuntime/fullscreen/NativeFullscreenSourceFailure.h"
 #include "native/SpacesRuntime/session/NativeSpacesSession.h"
 #include "native/bridge/VTCurrentSpace.h"
@@ -37,13 +39,27 @@ using BaselineSample = CaptureStartupSample<ActiveCanvasLayout, SourceOverflowBa
 
 [[noreturn]] void identityChanged() { throw SourceOverflowBaseline::Failure(SourceOverflowBaseline::Failure::Case::identity); }
 
-ActiveCanvasLayout sampleLayout(const CaptureStartRun& run) {
+ActiveCanvasLayout sampleLayout(const CaptureStartRun& run, const std::optional<NativeFullscreenSource>& source) {
     return ActiveCanvasLayoutProbe::sample(run.captured, static_cast<double>(run.canvas.width),
-                                           static_cast<double>(run.canvas.height), std::nullopt);
+                                           static_cast<double>(run.canvas.height), source);
 }
+
+// The readability floor a compatibility app's fullscreen source keeps.
+constexpr platform::Size kReadabilityFloor{1280, 360};
 
 // The display is the main one and shows no other display.
 bool standsAlone(uint32_t display) { return display == Displays::mainDisplayID() && Displays::mirrorsDisplay(display) == 0; }
+
+// Who must be in front of the display for the baseline to hold: the
+// fullscreen source as it was first read (or behind the notice found then),
+// else the layout's own process.
+bool sourceOwnerInFront(const CaptureStartRun& run, const SourceOverflowBaseline::Binding& binding, uint32_t display) {
+    if (run.firstSource) {
+        return NativeFullscreenCaptureSource::startupNumericMatches(*run.firstSource, display, run.startupPresentation);
+    }
+    const auto front = platform::FrontmostApplication::current();
+    return front && front->pid == binding.pid;
+}
 
 // The sample's construction refuses a layout it cannot take as a baseline;
 // that refusal ends the read.
@@ -66,9 +82,16 @@ QCoro::Task<void> CaptureController::takeOverflowBaseline(CaptureStartRun& run) 
         identityChanged();
     }
     const platform::Rect viewport = Displays::bounds(display).value_or(platform::Rect{});
-    auto first = std::make_shared<std::optional<ActiveCanvasLayout>>(sampleLayout(run));
+    const auto& source = run.firstSource;
+    auto first = std::make_shared<std::optional<ActiveCanvasLayout>>(sampleLayout(run, source));
     const auto& layout = **first;
-    const SourceOverflowBaseline::Binding binding{display,      *uuid,        layout.window,  layout.pid,
+    // A fullscreen source's layout is the source's own, and its window the primary one.
+    if (source &&
+        (layout.pid != source->window.pid || layout.birth != source->window.processEpoch || layout.space != source->space)) {
+        identityChanged();
+    }
+    const uint32_t primary = source ? source->window.id : layout.window;
+    const SourceOverflowBaseline::Binding binding{display,      *uuid,        primary,        layout.pid,
                                                   layout.birth, layout.space, run.generation, run.inputEpoch};
 
     CaptureStartupReadiness::Callbacks<CaptureStartupOwnerProof, ActiveCanvasLayout, SourceOverflowBaseline> callbacks;
@@ -80,13 +103,13 @@ QCoro::Task<void> CaptureController::takeOverflowBaseline(CaptureStartRun& run) 
     callbacks.proof = [this, &run, binding] { return originalLayoutProof(run, binding); };
     // The first sample is the layout the binding was made from.
     callbacks.sample = [&run, binding, viewport, first] {
-        ActiveCanvasLayout layout = *first ? std::move(**first) : sampleLayout(run);
+        ActiveCanvasLayout layout = *first ? std::move(**first) : sampleLayout(run, run.firstSource);
         first->reset();
         return baselineSample(binding, std::move(layout), viewport);
     };
     callbacks.pause = [] { return platform::Clock::current().pause(kBaselinePause); };
-    callbacks.confirmAfterDrain = [display, viewport](const ActiveCanvasLayout& agreed) {
-        return CanvasLayoutReadback::matches(agreed, display, viewport);
+    callbacks.confirmAfterDrain = [&run, display, viewport](const ActiveCanvasLayout& agreed) {
+        return CanvasLayoutReadback::matchesStartup(agreed, run.firstSource, display, viewport);
     };
     auto reading = CaptureStartupReadiness::read(std::move(callbacks));
     SourceOverflowBaseline baseline = co_await std::move(reading);
@@ -95,11 +118,18 @@ QCoro::Task<void> CaptureController::takeOverflowBaseline(CaptureStartRun& run) 
     sourceOverflowBaseline_ = std::move(baseline);
 
     // The readiness stage proves this owner still in front.
-    setStartFailureStage(kBaselineStage);
-    startupNumeric_ = {{"layoutRequired", 1}, {"layoutObserved", 0}};
-    const auto owner = sampleLayout(run);
-    run.layoutOwner = CaptureStartupLayoutOwner{owner.pid, owner.birth, owner.window, owner.space};
+    if (!source) {
+        setStartFailureStage(kBaselineStage);
+        startupNumeric_ = {{"layoutRequired", 1}, {"layoutObserved", 0}};
+        const auto owner = sampleLayout(run, std::nullopt);
+        run.layoutOwner = CaptureStartupLayoutOwner{owner.pid, owner.birth, owner.window, owner.space};
+    }
     planSourcePreservingCanvas(run);
+    // A source that keeps its display is the owner the readiness stage proves.
+    if (source && keepsOriginalDisplay()) {
+        run.layoutOwner =
+            CaptureStartupLayoutOwner{source->window.pid, source->window.processEpoch, source->window.id, source->space};
+    }
 }
 
 CaptureStartupOwnerProof CaptureController::originalLayoutProof(const CaptureStartRun& run,
@@ -107,9 +137,8 @@ CaptureStartupOwnerProof CaptureController::originalLayoutProof(const CaptureSta
     if (generation_ != run.generation || !run.stillValid() || windows_.interactionRevision() != run.inputEpoch) {
         throw platform::CancellationError();
     }
-    const auto front = platform::FrontmostApplication::current();
-    const bool ownerInFront = front && front->pid == binding.pid;
     const uint32_t display = binding.physical;
+    const bool ownerInFront = sourceOwnerInFront(run, binding, display);
     const auto mode = Displays::currentMode(display);
     const auto uuid = Displays::uuid(display);
     const auto& original = geometry_.originalSource;
@@ -141,17 +170,22 @@ bool CaptureController::windowOnlyOnSpace(int32_t pid, uint64_t birth, uint32_t 
 
 void CaptureController::planSourcePreservingCanvas(const CaptureStartRun& run) {
     if (!geometry_.originalSourceSize) throw MacError::message(CaptureStartTexts::originalGeometryUnavailable);
-    // A compatibility app's readability floor belongs to a fullscreen
-    // source, which no start reaching this plan has bound: the plan keeps
-    // the original size.
+    // A compatibility app in native full screen on a private display keeps
+    // a readable canvas; every other source keeps at least its original size.
+    const bool readable =
+        run.firstSource && run.canvas.wantsVirtual && NativeCapCutCanvasPlan::isCompatibilityApp(run.firstSource->window.pid);
     const platform::Size original = *geometry_.originalSourceSize;
-    const platform::Size requested = run.minimumLogicalSize.value_or(original);
+    const platform::Size requested = run.minimumLogicalSize.value_or(readable ? kReadabilityFloor : original);
     const auto usable = [](double value) { return std::isfinite(value) && value > 0; };
     if (!usable(requested.width) || !usable(requested.height)) {
         throw SourceCanvasPlanFailure(SourceCanvasPlanFailure::Case::invalidGeometry);
     }
     const platform::Size kept{std::max(requested.width, original.width), std::max(requested.height, original.height)};
-    auto plan = SourcePreservingCanvasPlan::make(kept, run.canvas.width, run.canvas.height, run.canvas.scale);
+    const platform::Size floor{std::max(kReadabilityFloor.width, requested.width),
+                               std::max(kReadabilityFloor.height, requested.height)};
+    auto plan = readable ? SourcePreservingCanvasPlan::makeCapCutReadability(original, floor, run.canvas.width, run.canvas.height,
+                                                                             run.canvas.scale)
+                         : SourcePreservingCanvasPlan::make(kept, run.canvas.width, run.canvas.height, run.canvas.scale);
     // Without a private display to adapt, the source keeps its own display
     // whatever canvas would fit it: an adapted plan would describe a display
     // this capture never makes.

@@ -8,6 +8,7 @@
 #include "native/App/activelayout/ActiveCanvasLayoutProbe.h"
 #include "native/App/activelayout/CanvasLayoutReadback.h"
 #include "native/App/activelayout/NativeCanvasProbeFailure.h"
+#include "native/App/canvas/NativeFullscreenCanvasPolicy.h"
 #include "native/App/canvas/SourceCanvasPlanFailure.h"
 #include "native/App/canvas/SourcePreservingCanvasPlan.h"
 #include "native/App/capcut/CapCutFullscreenRefresh.h"
@@ -15,6 +16,8 @@
 #include "native/App/capture/CaptureStartTexts.h"
 #include "native/App/capture/CaptureStartupReadiness.h"
 #include "native/App/pairing/MacError.h"
+#include "native/SpacesRuntime/fullscreen/NativeFullscreenCaptureSource.h"
+#include "native/SpacesRuntime/fullscreen/NativeFullscreenSourceFailure.h"
 #include "native/SpacesRuntime/session/NativeSpacesSession.h"
 #include "native/bridge/VTCurrentSpace.h"
 #include "native/bridge/VTDesktopAdapter.h"
@@ -78,6 +81,25 @@ bool exactFrame(const nlohmann::json& rows, uint32_t window, int32_t pid, const 
            WindowInfo::isOnscreen(*found) == true && WindowInfo::bounds(*found) == std::optional<platform::Rect>(frame);
 }
 
+// The bound fullscreen source's identity, as each sample records it.
+void noteSource(nlohmann::json& numeric, const NativeFullscreenSource& source) {
+    numeric["sourcePID"] = source.window.pid;
+    numeric["sourceWindow"] = source.window.id;
+    numeric["sourceBirth"] = source.window.processEpoch;
+    numeric["sourceSpace"] = source.space;
+}
+
+void noteFullscreenObservation(nlohmann::json& numeric, const NativeFullscreenObservation& observation) {
+    numeric["fullFrameX"] = observation.frame.x;
+    numeric["fullFrameY"] = observation.frame.y;
+    numeric["fullFrameWidth"] = observation.frame.width;
+    numeric["fullFrameHeight"] = observation.frame.height;
+    numeric["fullViewportX"] = observation.viewport.x;
+    numeric["fullViewportY"] = observation.viewport.y;
+    numeric["fullViewportWidth"] = observation.viewport.width;
+    numeric["fullViewportHeight"] = observation.viewport.height;
+}
+
 // For the record only: the first examined window whose window-server or
 // Accessibility frame reaches beyond the viewport grown by a point.
 void noteFirstOutsideWindow(nlohmann::json& numeric, const ActiveCanvasLayout& layout, const platform::Rect& viewport) {
@@ -134,9 +156,16 @@ CaptureStartupOwnerProof CaptureController::startupProof(const CaptureStartRun& 
         if (virtual_->displayID() != proof.target || !preimage) throw NativeStartupIdentityChanged();
         proof.ownedPreimage = *preimage;
     }
+    if (run.fullscreenSource) {
+        proof.fullscreen = NativeFullscreenCaptureSource::startupReadinessProof(
+            *run.fullscreenSource, {proof.physical, virtual_ ? virtual_->displayID() : 0, proof.target, nativeManagedDisplay_},
+            run.startupPresentation);
+    }
     proof.currentSpace = VTCurrentSpace(proof.target);
     if (proof.currentSpace == 0) throw NativeStartupIdentityChanged();
-    requireLayoutOwnerInFront(run, proof.currentSpace);
+    // A bound source proves its own process above; the layout owner is the
+    // front app only without one.
+    if (!run.fullscreenSource) requireLayoutOwnerInFront(run, proof.currentSpace);
     proof.physicalUUID = uuid(proof.physical);
     proof.targetUUID = uuid(proof.target);
     proof.mode = {mode->modeID, mode->pointWidth, mode->pointHeight, mode->pixelWidth, mode->pixelHeight};
@@ -148,11 +177,15 @@ QCoro::Task<CaptureStartupSample<CaptureStartupGeometry, CaptureController::Read
     const CaptureStartRun& run) {
     startupNumeric_ = {
         {"requestedWidth", run.canvas.width}, {"requestedHeight", run.canvas.height}, {"requestedScale", run.canvas.scale}};
+    if (run.fullscreenSource) noteSource(startupNumeric_, *run.fullscreenSource);
     setStartFailureStage(81);
     const auto content = platform::ShareableContent::current();
     startupNumeric_["sckDisplayCount"] = content.displays.size();
     setStartFailureStage(82);
     if (!startStillValid(run, true)) throw platform::CancellationError();
+
+    CaptureStartupGeometry geometry;
+    if (run.fullscreenSource) geometry.fullscreen = observeBoundSource(run);
 
     setStartFailureStage(85);
     const auto target =
@@ -166,7 +199,6 @@ QCoro::Task<CaptureStartupSample<CaptureStartupGeometry, CaptureController::Read
     startupNumeric_["sckWidth"] = target->width;
     startupNumeric_["sckHeight"] = target->height;
     if (target->width < 1 || target->height < 1) throw SourceCanvasPlanFailure(SourceCanvasPlanFailure::Case::invalidGeometry);
-    CaptureStartupGeometry geometry;
     geometry.display = run.captured;
     geometry.sourceWidth = target->width;
     geometry.sourceHeight = target->height;
@@ -208,16 +240,57 @@ bool CaptureController::confirmExactFrame(const CaptureStartRun& run, const Capt
     if (!(boundsOf(run.captured) == geometry.viewport)) return false;
     const auto rows = onScreenWindows();
     if (!rows) return false;
-    // A fullscreen frame is never part of a geometry this build samples;
-    // one that carried it could not be confirmed here.
-    if (geometry.fullscreen) return false;
+    if (const auto& fullscreen = geometry.fullscreen) {
+        const auto& frame = fullscreen->frame;
+        const platform::Rect exact{frame.x, frame.y, frame.width, frame.height};
+        if (!exactFrame(*rows, fullscreen->source.window.id, fullscreen->source.window.pid, exact, 0)) return false;
+    }
     if (!geometry.layout) return true;
     const auto& layout = *geometry.layout;
     if (visibleWindowsOf(*rows, layout.pid) != layout.visibleWindowIDs) return false;
     const bool framesExact = std::all_of(layout.examinedFrames.begin(), layout.examinedFrames.end(), [&](const auto& frame) {
         return exactFrame(*rows, frame.window, layout.pid, frame.cg, frame.layer);
     });
-    return framesExact && CanvasLayoutReadback::matches(layout, run.captured, geometry.viewport);
+    return framesExact && CanvasLayoutReadback::matchesStartup(layout, run.firstSource, run.captured, geometry.viewport);
+}
+
+NativeFullscreenObservation CaptureController::observeBoundSource(const CaptureStartRun& run) {
+    const NativeFullscreenSource& source = *run.fullscreenSource;
+    noteSource(startupNumeric_, source);
+    setStartFailureStage(83);
+    if (!virtual_) throw NativeStartupIdentityChanged();
+    NativeFullscreenObservation observation;
+    try {
+        observation = NativeFullscreenCaptureSource::observeStartup(
+            source, {virtual_->physicalDisplayID(), virtual_->displayID(), run.captured, nativeManagedDisplay_});
+    } catch (const NativeFullscreenSourceFailure& failure) {
+        if (failure.value() != NativeFullscreenSourceFailure::Case::unavailable) throw;
+        throw CaptureStartupWaiting::on(83, failure);
+    }
+    setStartFailureStage(84);
+    noteFullscreenObservation(startupNumeric_, observation);
+    if (!NativeFullscreenCanvasPolicy::fullyVisible(observation)) {
+        throw CaptureStartupWaiting::on(84, MacError::message(CaptureStartTexts::fullscreenNoLongerFits));
+    }
+    return observation;
+}
+
+void CaptureController::requireLayoutOwnedByStart(const CaptureStartRun& run, const ActiveCanvasLayout& layout) const {
+    if (const auto& source = run.fullscreenSource) {
+        if (layout.pid != source->window.pid || layout.birth != source->window.processEpoch || layout.space != source->space) {
+            throw NativeStartupIdentityChanged();
+        }
+        return;
+    }
+    const auto& owner = run.layoutOwner;
+    const auto examines = [&layout](uint32_t window) {
+        return std::any_of(layout.examinedFrames.begin(), layout.examinedFrames.end(),
+                           [window](const auto& frame) { return frame.window == window; });
+    };
+    if (!owner || layout.pid != owner->pid || layout.birth != owner->birth || layout.space != owner->space ||
+        !examines(owner->window)) {
+        throw NativeStartupIdentityChanged();
+    }
 }
 
 void CaptureController::requireLayoutOwnerInFront(const CaptureStartRun& run, uint64_t currentSpace) const {
@@ -234,7 +307,7 @@ ActiveCanvasLayout CaptureController::startupLayout(const CaptureStartRun& run, 
     ActiveCanvasLayout layout;
     try {
         layout = ActiveCanvasLayoutProbe::sample(run.captured, static_cast<double>(run.canvas.width),
-                                                 static_cast<double>(run.canvas.height), std::nullopt);
+                                                 static_cast<double>(run.canvas.height), run.firstSource);
     } catch (const NativeCanvasProbeFailure& failure) {
         if (failure != NativeCanvasProbeFailure::Case::unavailable) throw;
         startupNumeric_["layoutObserved"] = 0;
@@ -249,15 +322,7 @@ ActiveCanvasLayout CaptureController::startupLayout(const CaptureStartRun& run, 
     startupNumeric_["layoutCGWidth"] = layout.cgWidth;
     startupNumeric_["layoutAXWidth"] = layout.axWidth;
 
-    const auto& owner = run.layoutOwner;
-    const auto examines = [&layout](uint32_t window) {
-        return std::any_of(layout.examinedFrames.begin(), layout.examinedFrames.end(),
-                           [window](const auto& frame) { return frame.window == window; });
-    };
-    if (!owner || layout.pid != owner->pid || layout.birth != owner->birth || layout.space != owner->space ||
-        !examines(owner->window)) {
-        throw NativeStartupIdentityChanged();
-    }
+    requireLayoutOwnedByStart(run, layout);
     noteFirstOutsideWindow(startupNumeric_, layout, viewport);
 
     const auto& baseline = sourceOverflowBaseline_;

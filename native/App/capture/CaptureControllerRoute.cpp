@@ -85,7 +85,8 @@ void CaptureController::requireAdaptationReady(bool requestsVirtualDisplay) cons
         return;
     }
     std::vector<std::filesystem::path> ownRuns;
-    for (const auto& session : {nativeSpacesSession_, ownedDisplaySession_}) {
+    const auto returnSession = pendingFullscreenReturn_ ? pendingFullscreenReturn_->session : nullptr;
+    for (const auto& session : {nativeSpacesSession_, ownedDisplaySession_, returnSession}) {
         if (session) ownRuns.push_back(session->directory());
     }
     NativeCaptureConnectionPolicy::requireDisplayAdaptationReady(ownRuns);

@@ -8,6 +8,7 @@
 #include "native/App/capture/CaptureSampleReading.h"
 #include "native/App/media/FrameRates.h"
 #include "native/App/pairing/MacError.h"
+#include "platform/screencapture/CaptureStreamFailure.h"
 #include "platform/tasks/Clock.h"
 
 namespace vantoro {
@@ -162,8 +163,10 @@ void CaptureController::streamDidStop(Stream& stream, const platform::CaptureStr
     }
     if (!binding) return;
     // Any error ends the capture; only the system's stop makes the stream terminal.
-    onMain(stream, [this, generation = binding->generation] {
-        if (generation == generation_) report(streamEndedText);
+    onMain(stream, [this, generation = binding->generation, error] {
+        if (generation != generation_) return;
+        retainPrimaryFailure(std::make_exception_ptr(platform::CaptureStreamFailure(error)), FailureOrigin::streamStopped);
+        report(streamEndedText);
     });
 }
 

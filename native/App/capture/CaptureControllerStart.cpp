@@ -30,6 +30,9 @@ constexpr uint64_t kStartInputMask = 0x0A4004CA;
 constexpr int64_t kParkAdoptedCode = 7201;
 constexpr int64_t kChoiceStage = 3;
 constexpr int64_t kPreconditionsStage = 2;
+// The trail row of a guard that restored the audio and exited on its own.
+constexpr int64_t kAudioGuardStage = 5;
+constexpr int64_t kAudioGuardReleasedCode = 50;
 
 }  // namespace
 
@@ -190,6 +193,9 @@ void CaptureController::noteStartInput(const platform::InputEvent& event) {
 
 QCoro::Task<void> CaptureController::muteLocalAudio(int64_t generation) {
     const std::weak_ptr<CaptureController*> alive = alive_;
+    // A guard that restored the audio by itself (the owner unmuted an
+    // output) leaves the Mac audible: the session ends as on a failure, with
+    // the release noted first.
     localAudio_.setHandlers(
         [alive, generation] {
             const auto controller = alive.lock();
@@ -197,7 +203,13 @@ QCoro::Task<void> CaptureController::muteLocalAudio(int64_t generation) {
                 (*controller)->report(CaptureStartTexts::audioOutputChanged);
             }
         },
-        nullptr);
+        [alive, generation] {
+            const auto controller = alive.lock();
+            if (controller && (*controller)->generation_ == generation) {
+                (*controller)->noteDiagnosticEvent(kAudioGuardStage, 0, 0, kAudioGuardReleasedCode);
+                (*controller)->report(CaptureStartTexts::audioOutputChanged);
+            }
+        });
     auto muting = localAudio_.begin();
     co_await std::move(muting);
 }

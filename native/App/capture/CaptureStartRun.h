@@ -60,6 +60,9 @@ struct CaptureStartRun {
     std::optional<NativeFullscreenStartupPresentation> startupPresentation;
     NativeFullscreenCanvasPolicy::Applied fitStart = NativeFullscreenCanvasPolicy::DisplaySize{};
     uint8_t adaptationOrdinal = 0;
+    // How often the fit's observations brought the source back to the front;
+    // one budget for the whole fit, however many observations it makes.
+    int observationRetries = 0;
 };
 
 }  // namespace vantoro

@@ -17,6 +17,8 @@ inline constexpr const char* currentDesktopModeNotReady = "The current desktop m
 inline constexpr const char* originalGeometryUnavailable =
     "The original desktop geometry is unavailable. No display change was issued.";
 inline constexpr const char* appLayoutUnverified = "The complete app layout could not be verified. No cropped fit was accepted.";
+inline constexpr const char* fullscreenNoLongerFits =
+    "The fullscreen app no longer fits this display. Remote video has not started.";
 inline constexpr const char* appLayoutLostVisibility =
     "The app layout lost visibility beyond its original physical baseline. No new cropped fit was accepted.";
 

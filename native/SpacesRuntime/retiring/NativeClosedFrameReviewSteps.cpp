@@ -101,7 +101,8 @@ Receipt receiptOf(const std::filesystem::path& directory, const RunRead& run, co
     return receipt;
 }
 
-QCoro::Task<void> reviewLocked(std::filesystem::path directory, platform::Uuid frameID, Pins pins) {
+QCoro::Task<void> reviewLocked(std::filesystem::path directory, platform::Uuid frameID, Pins pins,
+                               platform::CancellationToken cancellation) {
     JournalError::require(!bytesIfPresent(directory), Case::recoveryOnly);
     const Guard guard;
     const auto host = NativeQualifiedStickyProvider::currentHost();
@@ -115,7 +116,7 @@ QCoro::Task<void> reviewLocked(std::filesystem::path directory, platform::Uuid f
     Observation recorded;
     for (int pass = 0; pass < kPinnedObservations; ++pass) {
         recorded = pinnedObservation(run.frame, pins.observationSHA, guard);
-        co_await platform::Clock::current().pause(kObservationPause);
+        co_await platform::Clock::current().pause(kObservationPause, cancellation);
     }
     guard.requireNoInput<NativeSpaceFailure>(NativeSpaceFailure::Case::cancelled);
 
@@ -123,7 +124,7 @@ QCoro::Task<void> reviewLocked(std::filesystem::path directory, platform::Uuid f
     validate(receipt, directory, run.view);
     const Observation last = observe(run.frame, FrameSpaceRequirement::frameSpaceCurrent);
     require(observationHash(last) == pins.observationSHA);
-    co_await platform::Clock::current().pause(kFinalPause);
+    co_await platform::Clock::current().pause(kFinalPause, cancellation);
     requireStillShown(last, run.frame);
     require(ReceiptFiles::read(directory / DurableJournal::kFileName) == run.ledger);
     require(ReceiptFiles::read(ownerFile) == owner);
@@ -148,12 +149,12 @@ std::string inspect(const std::filesystem::path& directory, const platform::Uuid
 }
 
 QCoro::Task<void> review(std::filesystem::path directory, platform::Uuid frameID, std::string ledgerSHA,
-                         std::string observationSHA, std::string reviewerSHA) {
+                         std::string observationSHA, std::string reviewerSHA, platform::CancellationToken cancellation) {
     SpaceWriterLock lock;
     lock.acquire(directory, false);
     // Named first: a temporary aggregate inside a co_await expression is not safe with every compiler.
     Pins pins{std::move(ledgerSHA), std::move(observationSHA), std::move(reviewerSHA)};
-    co_await reviewLocked(std::move(directory), frameID, std::move(pins));
+    co_await reviewLocked(std::move(directory), frameID, std::move(pins), std::move(cancellation));
 }
 
 }  // namespace vantoro::NativeClosedFrameReview

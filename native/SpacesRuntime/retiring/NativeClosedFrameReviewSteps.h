@@ -7,6 +7,7 @@
 
 #include "native/SpacesRuntime/reviews/NativeClosedFrameReview.h"
 #include "platform/encoding/Uuid.h"
+#include "platform/tasks/CancellationToken.h"
 
 namespace vantoro::NativeClosedFrameReview {
 
@@ -32,7 +33,8 @@ std::string inspect(const std::filesystem::path& directory, const platform::Uuid
 // input noticed right after the third 100 ms wait is
 // NativeSpaceFailure::cancelled. Nothing is written unless every check
 // passed; the guard and the lock are released however it ends.
+// Cancelling `cancellation` ends a wait with platform::CancellationError.
 QCoro::Task<void> review(std::filesystem::path directory, platform::Uuid frameID, std::string ledgerSHA,
-                         std::string observationSHA, std::string reviewerSHA);
+                         std::string observationSHA, std::string reviewerSHA, platform::CancellationToken cancellation = {});
 
 }  // namespace vantoro::NativeClosedFrameReview

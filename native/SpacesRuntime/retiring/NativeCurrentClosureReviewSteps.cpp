@@ -109,7 +109,7 @@ size_t totalBytes(const std::map<std::string, std::string>& files) {
 }
 
 QCoro::Task<void> reviewLocked(std::filesystem::path directory, platform::Uuid anchorID, ReviewPins pins, std::string osBuild,
-                               const Guard& guard) {
+                               const Guard& guard, platform::CancellationToken cancellation) {
     requireKnownNavigation(directory);
     const RunRead run = readRun(directory, anchorID);
     require(ReceiptFiles::hash(run.ledger) == pins.ledgerSHA);
@@ -122,11 +122,11 @@ QCoro::Task<void> reviewLocked(std::filesystem::path directory, platform::Uuid a
         last = observe(run.window);
         guard.requireNoInput<JournalError>(Case::invalidProof);
         require(observationHash(last) == pins.observationSHA);
-        if (pass < kObservations) co_await platform::Clock::current().pause(kObservationPause);
+        if (pass < kObservations) co_await platform::Clock::current().pause(kObservationPause, cancellation);
     }
     const Receipt receipt = receiptOf(directory, run, anchorID, pins, osBuild, last);
     validate(receipt, directory, run.view);
-    co_await platform::Clock::current().pause(kFinalPause);
+    co_await platform::Clock::current().pause(kFinalPause, cancellation);
     guard.requireNoInput<NativeSpaceFailure>(NativeSpaceFailure::Case::cancelled);
     requireUnchanged(directory, run, last);
     guard.requireNoInput<NativeSpaceFailure>(NativeSpaceFailure::Case::cancelled);
@@ -158,7 +158,8 @@ std::string inspect(const std::filesystem::path& directory, const platform::Uuid
     return ReceiptFiles::encode(inspection);
 }
 
-QCoro::Task<void> review(std::filesystem::path directory, platform::Uuid anchorID, ReviewPins pins) {
+QCoro::Task<void> review(std::filesystem::path directory, platform::Uuid anchorID, ReviewPins pins,
+                         platform::CancellationToken cancellation) {
     Original::directoryID(directory);
     const auto host = NativeQualifiedStickyProvider::currentHost();
     const Guard guard;
@@ -167,7 +168,7 @@ QCoro::Task<void> review(std::filesystem::path directory, platform::Uuid anchorI
     SpaceWriterLock lock;
     lock.acquire(directory, false);
     // Named first: a temporary inside a co_await expression is not safe with every compiler.
-    auto reviewing = reviewLocked(std::move(directory), anchorID, std::move(pins), host.osBuild, guard);
+    auto reviewing = reviewLocked(std::move(directory), anchorID, std::move(pins), host.osBuild, guard, std::move(cancellation));
     co_await reviewing;
 }
 

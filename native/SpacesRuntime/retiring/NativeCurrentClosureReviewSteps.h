@@ -7,6 +7,7 @@
 
 #include "native/SpacesRuntime/retiring/CurrentClosureReviewPins.h"
 #include "platform/encoding/Uuid.h"
+#include "platform/tasks/CancellationToken.h"
 
 namespace vantoro::NativeCurrentClosureReview {
 
@@ -38,6 +39,8 @@ std::string inspect(const std::filesystem::path& directory, const platform::Uuid
 // JournalError::invalidProof, too many bytes JournalError::bound, an existing
 // receipt JournalError::recoveryOnly. Nothing is written unless every check
 // passed; the guard and the lock are released however it ends.
-QCoro::Task<void> review(std::filesystem::path directory, platform::Uuid anchorID, ReviewPins pins);
+// Cancelling `cancellation` ends a wait with platform::CancellationError.
+QCoro::Task<void> review(std::filesystem::path directory, platform::Uuid anchorID, ReviewPins pins,
+                         platform::CancellationToken cancellation = {});
 
 }  // namespace vantoro::NativeCurrentClosureReview

@@ -108,7 +108,8 @@ Receipt receiptOf(const platform::Uuid& run, const platform::Uuid& frameID, cons
     return receipt;
 }
 
-QCoro::Task<void> reviewLocked(std::filesystem::path directory, platform::Uuid run, platform::Uuid frameID, ReviewPins pins) {
+QCoro::Task<void> reviewLocked(std::filesystem::path directory, platform::Uuid run, platform::Uuid frameID, ReviewPins pins,
+                               platform::CancellationToken cancellation) {
     JournalError::require(!SecureStorage::statNoFollow(directory / kReceiptName), Case::recoveryOnly);
     const auto host = NativeQualifiedStickyProvider::currentHost();
     const Guard guard;
@@ -118,7 +119,7 @@ QCoro::Task<void> reviewLocked(std::filesystem::path directory, platform::Uuid r
     FrameObservation latest;
     for (int pass = 0; pass < kPausedObservations; ++pass) {
         latest = pinnedObservation(directory, frameID, pins, guard);
-        co_await platform::Clock::current().pause(kObservationPause);
+        co_await platform::Clock::current().pause(kObservationPause, cancellation);
     }
     guard.requireNoInput<NativeSpaceFailure>(NativeSpaceFailure::Case::cancelled);
     const Receipt receipt = receiptOf(run, frameID, pins, host.osBuild, latest);
@@ -163,12 +164,13 @@ std::string inspect(const std::filesystem::path& directory, const platform::Uuid
     return ReceiptFiles::encode(inspection);
 }
 
-QCoro::Task<void> review(std::filesystem::path directory, platform::Uuid frameID, ReviewPins pins) {
+QCoro::Task<void> review(std::filesystem::path directory, platform::Uuid frameID, ReviewPins pins,
+                         platform::CancellationToken cancellation) {
     requirePinShape(pins.kind);
     const platform::Uuid run = directoryID(directory);
     SpaceWriterLock lock;
     lock.acquire(directory, false);
-    auto locked = reviewLocked(std::move(directory), run, frameID, std::move(pins));
+    auto locked = reviewLocked(std::move(directory), run, frameID, std::move(pins), std::move(cancellation));
     co_await locked;
 }
 

@@ -8,6 +8,7 @@
 #include "native/SpacesRuntime/retiring/OriginalFrameReviewPins.h"
 #include "native/SpacesRuntime/reviews/FrameObservation.h"
 #include "platform/encoding/Uuid.h"
+#include "platform/tasks/CancellationToken.h"
 
 namespace vantoro::NativeOriginalFrameReview {
 
@@ -45,6 +46,8 @@ std::string inspect(const std::filesystem::path& directory, const platform::Uuid
 // when it would pass the receipt limit). Input counted at any check is
 // NativeSpaceFailure::cancelled. Nothing is written unless every check
 // passed; the guard and the lock are released however it ends.
-QCoro::Task<void> review(std::filesystem::path directory, platform::Uuid frameID, ReviewPins pins);
+// Cancelling `cancellation` ends a wait with platform::CancellationError.
+QCoro::Task<void> review(std::filesystem::path directory, platform::Uuid frameID, ReviewPins pins,
+                         platform::CancellationToken cancellation = {});
 
 }  // namespace vantoro::NativeOriginalFrameReview

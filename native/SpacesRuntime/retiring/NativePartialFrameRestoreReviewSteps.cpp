@@ -105,7 +105,8 @@ Receipt receiptOf(const Incident& incident, const ReviewPins& pins, PinnedFiles 
     return receipt;
 }
 
-QCoro::Task<void> reviewLocked(std::filesystem::path directory, ReviewPins pins, Incident incident) {
+QCoro::Task<void> reviewLocked(std::filesystem::path directory, ReviewPins pins, Incident incident,
+                               platform::CancellationToken cancellation) {
     requireNotBegun(directory);
     const auto host = NativeQualifiedStickyProvider::currentHost();
     const Guard guard;
@@ -115,7 +116,7 @@ QCoro::Task<void> reviewLocked(std::filesystem::path directory, ReviewPins pins,
     FrameObservation latest;
     for (int pass = 0; pass < kPausedObservations; ++pass) {
         latest = pinnedObservation(directory, incident, pins, guard);
-        co_await platform::Clock::current().pause(kObservationPause);
+        co_await platform::Clock::current().pause(kObservationPause, cancellation);
     }
     guard.requireNoInput<NativeSpaceFailure>(NativeSpaceFailure::Case::cancelled);
     const Receipt receipt = receiptOf(incident, pins, std::move(files), host.osBuild, latest);
@@ -162,10 +163,11 @@ std::string inspect(const std::filesystem::path& directory, const Incident& inci
     return ReceiptFiles::encode(inspection);
 }
 
-QCoro::Task<void> review(std::filesystem::path directory, ReviewPins pins, Incident incident) {
+QCoro::Task<void> review(std::filesystem::path directory, ReviewPins pins, Incident incident,
+                         platform::CancellationToken cancellation) {
     SpaceWriterLock lock;
     lock.acquire(directory, false);
-    auto locked = reviewLocked(std::move(directory), std::move(pins), std::move(incident));
+    auto locked = reviewLocked(std::move(directory), std::move(pins), std::move(incident), std::move(cancellation));
     co_await locked;
 }
 

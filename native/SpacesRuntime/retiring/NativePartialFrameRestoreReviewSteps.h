@@ -8,6 +8,7 @@
 #include "native/SpacesRuntime/retiring/PartialFrameReviewPins.h"
 #include "native/SpacesRuntime/reviews/FrameObservation.h"
 #include "native/SpacesRuntime/reviews/NativePartialFrameRestoreReviewRecords.h"
+#include "platform/tasks/CancellationToken.h"
 
 namespace vantoro::NativePartialFrameRestoreReview {
 
@@ -47,6 +48,8 @@ std::string inspect(const std::filesystem::path& directory, const Incident& inci
 // (JournalError::bound when it would pass the receipt limit). Input counted at
 // any check is NativeSpaceFailure::cancelled. Nothing is written unless every
 // check passed; the guard and the lock are released however it ends.
-QCoro::Task<void> review(std::filesystem::path directory, ReviewPins pins, Incident incident);
+// Cancelling `cancellation` ends a wait with platform::CancellationError.
+QCoro::Task<void> review(std::filesystem::path directory, ReviewPins pins, Incident incident,
+                         platform::CancellationToken cancellation = {});
 
 }  // namespace vantoro::NativePartialFrameRestoreReview

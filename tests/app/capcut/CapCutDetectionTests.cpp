@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "native/App/canvas/NativeCapCutCanvasPlan.h"
 #include "tests/app/capcut/CapCutMac.h"
 
 namespace vantoro::testing {
@@ -125,7 +126,33 @@ TEST_F(CapCutDetectionTest, TheOneRunningCompatibilityAppIsNamedOnAnySpace) {
         blender.name = "Blender";
         state.addApp(blender);
     });
-    EXPECT_EQ(CapCutFullscreenRefresh::preflightIdentity(), std::nullopt);
+    EXPECT_EQ(CapCutFullscreenRefresh::preflightIdentity(), (CapCutRefreshIdentity{pid_, birth, window_}))
+        << "another compatibility app does not hide CapCut";
+}
+
+TEST_F(CapCutDetectionTest, AnotherCompatibilityAppInFrontIsNeverRefreshed) {
+    const struct {
+        const char* bundle;
+        const char* executable;
+    } apps[] = {
+        {"com.blackmagic-design.DaVinciResolve", "/Applications/DaVinci Resolve.app/Contents/MacOS/Resolve"},
+        {"com.adobe.PremierePro.24", "/Applications/Adobe Premiere Pro 2024.app/Contents/MacOS/Adobe Premiere Pro 2024"},
+    };
+    for (const auto& app : apps) {
+        SCOPED_TRACE(app.bundle);
+        simulatedMac().reset();
+        simulatedMac().transact([&](sim::SimState& state) {
+            state.permissions.accessibility = true;
+            const int32_t pid = SimScenario::addKnownApp(state, app.bundle, "Editor", app.executable);
+            state.activateApp(pid);
+            SimScenario::addWindow(state, pid, {state.display(1)->currentSpace}, kFrame);
+        });
+        ASSERT_TRUE(NativeCapCutCanvasPlan::isCompatibilityApp(app.bundle, app.executable));
+        detected.reset();
+        EXPECT_EQ(detect(), std::nullopt);
+        EXPECT_FALSE(detected);
+        EXPECT_EQ(CapCutFullscreenRefresh::preflightIdentity(), std::nullopt);
+    }
 }
 
 TEST_F(CapCutDetectionTest, AWindowOfAtLeast800By400PointsOnASpaceIsLarge) {

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "native/App/diagnostics/HeldCleanupReason.h"
 #include "native/App/fullscreen/NativeFullscreenTeardownFailure.h"
 #include "native/App/pairing/MacError.h"
+#include "native/SpacesRuntime/fullscreen/NativeFullscreenResolverDiagnostic.h"
 #include "platform/files/Directories.h"
 #include "platform/files/UserDefaults.h"
 #include "platform/types/GenericErrorDescription.h"
@@ -197,6 +200,33 @@ TEST_F(CaptureFailureReportTest, AHeldStopRefusesAFreshConnectionAndReportsGateS
     writePreference(false);
     EXPECT_THROW(capture().requireFreshConnectionReady(false), MacError);
     EXPECT_EQ(reports.size(), 3u) << "no admission report while diagnostics are off";
+}
+
+TEST_F(CaptureFailureReportTest, AStopStartsFromEmptyCleanupEvidence) {
+    // What an earlier stop left: a cleanup phase and one unavailable read.
+    capture().cleanupObservationNumeric()["cleanupPhase"] = 2;
+    NativeFullscreenResolverDiagnostic::beginCleanup(1);
+    NativeFullscreenResolverDiagnostic::unavailable(NativeFullscreenResolverDiagnostic::Site::axWindows);
+    NativeFullscreenResolverDiagnostic::endCleanup();
+    ASSERT_EQ(NativeFullscreenResolverDiagnostic::cleanupFields().at("cleanupAXUnavailableCount"), 1);
+
+    std::optional<std::map<std::string, int64_t>> fieldsInRun;
+    capture().cleanupDesktops().restoreOwnedDesktops = [&fieldsInRun]() -> QCoro::Task<void> {
+        fieldsInRun = NativeFullscreenResolverDiagnostic::cleanupFields();
+        throw MacError::message("Desktop restore failed.");
+        co_return;
+    };
+    runTask(capture().stop(CaptureStopRequest::full(false), CaptureStopCoordinator::Origin::external));
+    ASSERT_TRUE(capture().lastStopFailure());
+
+    ASSERT_TRUE(fieldsInRun);
+    EXPECT_EQ(fieldsInRun->at("cleanupAXUnavailableCount"), 0);
+    ASSERT_TRUE(capture().cleanupDiagnostic());
+    EXPECT_FALSE(capture().cleanupDiagnostic()->contains("cleanupPhase"));
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_FALSE(reports[0].fields.contains("cleanupPhase"));
+    const auto held = capture().numericFailure(std::make_exception_ptr(MacError::message("Held.")), 108);
+    EXPECT_FALSE(held.contains("cleanupPhase"));
 }
 
 TEST_F(CaptureFailureReportTest, ACleanupFileIsWrittenOnlyUnderAPrivateRoot) {

@@ -12,12 +12,15 @@
 #include "native/App/canvas/DesktopAdaptation.h"
 #include "native/App/canvas/NativeFullscreenCanvas.h"
 #include "native/App/canvas/NativeFullscreenInitialCanvasPlan.h"
+#include "native/App/canvas/SourcePreservingCanvasPlan.h"
 #include "native/App/capture/CaptureController.h"
+#include "native/App/capture/CaptureStartTexts.h"
 #include "native/App/diagnostics/DiagnosticPreference.h"
 #include "native/SpacesRuntime/Journal.h"
 #include "native/SpacesRuntime/SpaceWriterLock.h"
 #include "native/SpacesRuntime/fullscreen/FullscreenNavigationJournal.h"
 #include "native/SpacesRuntime/fullscreen/LocalOwnedFullscreenProbe.h"
+#include "native/SpacesRuntime/fullscreen/NativeCanonicalTransientForeground.h"
 #include "native/SpacesRuntime/fullscreen/NativeFullscreenSourceFailure.h"
 #include "native/SpacesRuntime/model/NativeSpaceFailure.h"
 #include "native/SpacesRuntime/runs/NativeSpaceStorage.h"
@@ -113,6 +116,18 @@ protected:
             SimScenario::addFault(state, "applyVirtualDisplaySettings", sim::FaultEffect::mutate, script);
         });
     }
+    // The canvas the private display was prepared at when the editor, a
+    // compatibility app, is in front in full screen from the start, asked
+    // for at `width` x `height` at scale 2.
+    std::optional<NativeFullscreenCanvas> plannedForFrontEditor(int64_t width, int64_t height);
+    // The player's accessibility lists no window from now on: the source
+    // cannot be observed, while the window server still proves it.
+    static void hideSourceFromAccessibility(sim::SimState& state, int32_t player) {
+        sim::AppAccessibility answers =
+            state.appAccessibility(player) ? *state.appAccessibility(player) : sim::AppAccessibility{player};
+        answers.answers.push_back({0, "AXWindows", 0, json::array()});
+        state.setAccessibility(answers);
+    }
     // Makes the player's window spill past the display after its first change,
     // so that the fit grows the canvas once.
     void spillOnce() {
@@ -156,6 +171,29 @@ std::optional<NativeFullscreenCanvas> CaptureFullscreenSourceTest::plannedForLat
     return prepared;
 }
 
+std::optional<NativeFullscreenCanvas> CaptureFullscreenSourceTest::plannedForFrontEditor(int64_t width, int64_t height) {
+    int32_t editor = 0;
+    simulatedMac().transact([&](sim::SimState& state) {
+        const uint64_t editorSpace = state.addSpace(1, sim::SpaceType::fullscreen);
+        editor = addEditor(state, editorSpace, true);
+        state.activateApp(editor);
+        state.setCurrentSpace(1, editorSpace);
+    });
+    const std::string error = startWith({{"width", width}, {"height", height}, {"scale", 2}, {"virtual", true}}, {});
+    EXPECT_FALSE(capture().capCutRefresh()) << "only CapCut is refreshed";
+    const auto original = capture().nativeFullscreenOriginal();
+    EXPECT_TRUE(original && original->source.window.pid == editor) << "the editor is the source: " << error;
+    const auto& plan = capture().geometry().sourceCanvasPlan;
+    if (!plan) {
+        ADD_FAILURE() << "no canvas plan: " << error;
+        return std::nullopt;
+    }
+    EXPECT_EQ(plan->basis, SourcePreservingCanvasPlan::Basis(SourcePreservingCanvasPlan::CapCutReadability{{1280, 360}}));
+    const auto prepared = preparedCanvas();
+    if (!prepared) ADD_FAILURE() << "no private display was prepared: " << error;
+    return prepared;
+}
+
 TEST_F(CaptureFullscreenSourceTest, TheSourceIsPreservedOnThePrivateDisplayAndStreamed) {
     ASSERT_EQ(startError(kPrivateDisplayRequest), "") << "at stage " << capture().startFailureStage();
     const auto adapter = capture().virtualAdapter();
@@ -178,6 +216,33 @@ TEST_F(CaptureFullscreenSourceTest, TheSourceIsPreservedOnThePrivateDisplayAndSt
     ASSERT_TRUE(capture().nativeFullscreenOriginal());
     EXPECT_EQ(capture().nativeFullscreenOriginal()->source, s.source());
     EXPECT_TRUE(simulatedMac().read().missionControl.presses.empty()) << "S was already current on the pair";
+    // Readiness observed the bound source itself.
+    const auto& numeric = capture().startupNumeric();
+    EXPECT_EQ(numeric.value("sourcePID", 0), s.player);
+    EXPECT_EQ(numeric.value("sourceWindow", 0u), s.window);
+    EXPECT_EQ(numeric.value("sourceSpace", uint64_t{0}), s.space);
+    EXPECT_GT(numeric.value("fullFrameWidth", 0.0), 0.0);
+    EXPECT_EQ(numeric.value("fullFrameWidth", 0.0), numeric.value("fullViewportWidth", -1.0));
+}
+
+TEST_F(CaptureFullscreenSourceTest, ASourceThatGrewPastThePrivateDisplayAtReadinessIsNotStreamed) {
+    // At readiness's first proof the player's window reaches 40 points past the display.
+    const auto stillValid = changingAtStage(82, [this](sim::SimState& state) {
+        platform::Rect frame = state.window(s.window)->frame;
+        frame.width += 40;
+        state.moveWindow(s.window, frame);
+    });
+    EXPECT_EQ(startWith(kPrivateDisplayRequest, stillValid), CaptureStartTexts::fullscreenNoLongerFits);
+    EXPECT_EQ(capture().startFailureStage(), 84);
+    EXPECT_FALSE(capture().stream());
+}
+
+TEST_F(CaptureFullscreenSourceTest, ASourceThatCannotBeObservedAtReadinessIsNotStreamed) {
+    const auto stillValid = changingAtStage(82, [this](sim::SimState& state) { hideSourceFromAccessibility(state, s.player); });
+    EXPECT_EQ(startWith(kPrivateDisplayRequest, stillValid),
+              NativeFullscreenSourceFailure(NativeFullscreenSourceFailure::Case::unavailable).what());
+    EXPECT_EQ(capture().startFailureStage(), 83);
+    EXPECT_FALSE(capture().stream());
 }
 
 TEST_F(CaptureFullscreenSourceTest, ASourceThatSpillsPastTheCanvasGrowsItOnceUnderASecondNavigation) {
@@ -235,8 +300,8 @@ TEST_F(CaptureFullscreenSourceTest, AKeptLayoutWithTheSameSourceOnBothReadingsPr
 
 TEST_F(CaptureFullscreenSourceTest, AKeptLayoutWhoseSourceMovedBetweenTheReadingsIsRefusedBeforeAnyDisplayEffect) {
     // Just after the first reading the player's window goes to another
-    // fullscreen Space, which becomes current: the overflow baseline is taken
-    // of it there, but the second reading finds another source. The first
+    // fullscreen Space, which becomes current: the layout the baseline would
+    // be taken of is no longer on the source's Space. The first
     // reading reads the source twice (once more for its presentation), each
     // time asking twice whether other apps' windows may be read; the next
     // asking opens the layout sample that follows it.
@@ -248,15 +313,34 @@ TEST_F(CaptureFullscreenSourceTest, AKeptLayoutWhoseSourceMovedBetweenTheReading
     simulatedMac().transact([&](sim::SimState& state) {
         SimScenario::addFault(state, "axIsProcessTrusted", sim::FaultEffect::mutate, move, kFirstReadingTrustChecks);
     });
-    EXPECT_EQ(startKeepingTheLayout(), NativeFullscreenSourceFailure(NativeFullscreenSourceFailure::Case::changed).what());
+    EXPECT_EQ(startKeepingTheLayout(), SourceOverflowBaseline::Failure(SourceOverflowBaseline::Failure::Case::identity).what());
     EXPECT_TRUE(simulatedMac().read().faults.empty());
-    ASSERT_TRUE(capture().sourceOverflowBaseline());
-    EXPECT_EQ(capture().sourceOverflowBaseline()->binding().space, moved) << "the baseline was taken of the moved window";
+    EXPECT_FALSE(capture().sourceOverflowBaseline()) << "the moved window's layout is not the source's";
     EXPECT_EQ(capture().startFailureStage(), 86);
     EXPECT_FALSE(capture().nativeFullscreenOriginal());
     EXPECT_FALSE(capture().ownedDisplaySession());
-    ASSERT_TRUE(capture().virtualAdapter());
-    EXPECT_EQ(capture().virtualAdapter()->displayID(), 0u) << "no private display was made";
+    EXPECT_FALSE(capture().virtualAdapter()) << "refused before a private display was asked for";
+}
+
+TEST_F(CaptureFullscreenSourceTest, AKeptLayoutBehindASystemNoticeKeepsItsBaseline) {
+    simulatedMac().transact([](sim::SimState& state) {
+        SimScenario::addFrontApp(state, NativeCanonicalTransientForeground::kBundle, "UserNotificationCenter",
+                                 NativeCanonicalTransientForeground::kExecutable);
+    });
+    const std::string error = startKeepingTheLayout();
+    EXPECT_TRUE(capture().sourceOverflowBaseline()) << error;
+    EXPECT_GE(capture().startFailureStage(), 3) << error;
+    EXPECT_NE(capture().startFailureStage(), 86) << error;
+}
+
+// A compatibility app in full screen in front from the start is no CapCut:
+// it keeps a readable canvas instead of a refresh.
+TEST_F(CaptureFullscreenSourceTest, AFrontCompatibilitySourceOnTheRetinaPortraitRequestGetsTheReadableDisplay) {
+    EXPECT_EQ(plannedForFrontEditor(1260, 2268), (NativeFullscreenCanvas{1280, 2304, 1}));
+}
+
+TEST_F(CaptureFullscreenSourceTest, AFrontCompatibilitySourceOnTheRetinaLandscapeRequestGetsTheReadableDisplay) {
+    EXPECT_EQ(plannedForFrontEditor(2532, 1170), (NativeFullscreenCanvas{1280, 592, 1}));
 }
 
 TEST_F(CaptureFullscreenSourceTest, ThePairShowingAnotherDesktopWhenTheSourceIsNavigatedToHoldsTheRunForReview) {
@@ -319,6 +403,57 @@ TEST_F(CaptureFullscreenSourceTest, ACompatibilityAppKeptInFrontOnItsOwnDesktopE
     EXPECT_EQ(written[0].phase, RecordPhase::confirmed);
     ASSERT_TRUE(capture().nativeFullscreenNavigationToken());
     EXPECT_EQ(capture().nativeFullscreenNavigationToken()->id, written[0].id);
+}
+
+TEST_F(CaptureFullscreenSourceTest, TheFitsObservationsShareOneBudgetOfTenRetries) {
+    spillOnce();
+    // Before each of the fit's two observations (the second after the
+    // growth's navigation) the editor comes to the front and the pair shows
+    // the desktop, and the source's activations answer without effect: five
+    // times in the first, where the sixth brings the source and its Space
+    // back; every time in the second.
+    constexpr uint32_t kWithoutEffect = 30;
+    auto armed = std::make_shared<int>(0);
+    const auto steal = [this](uint32_t withoutEffect, bool thenBack) {
+        simulatedMac().transact([&](sim::SimState& state) {
+            int32_t editor = 0;
+            for (const auto& app : state.apps)
+                if (app.bundleIdentifier == "com.blackmagic-design.DaVinciResolve") editor = app.pid;
+            if (editor == 0) editor = addEditor(state, s.desktop, false);
+            state.activateApp(editor);
+            state.setCurrentSpace(privateDisplay(), s.desktop);
+            SimScenario::addFault(state, "activateApplication", sim::FaultEffect::returnValue, true, 0, withoutEffect);
+            if (!thenBack) return;
+            const json back = json::array({{{"command", "setCurrentSpace"}, {"display", privateDisplay()}, {"space", s.space}},
+                                           {{"command", "activateApp"}, {"pid", s.player}}});
+            SimScenario::addFault(state, "activateApplication", sim::FaultEffect::mutate, back);
+        });
+    };
+    const auto stillValid = [this, armed, steal] {
+        if (capture().startFailureStage() != 7) return true;
+        if (*armed == 0) {
+            *armed = 1;
+            steal(5, true);
+        } else if (*armed == 1) {
+            const auto written = records();
+            if (written.size() == 2 && written[1].phase == RecordPhase::confirmed) {
+                *armed = 2;
+                steal(kWithoutEffect, false);
+            }
+        }
+        return true;
+    };
+    EXPECT_EQ(startWith(kPrivateDisplayRequest, stillValid),
+              NativeFullscreenSourceFailure(NativeFullscreenSourceFailure::Case::changed).what());
+    EXPECT_EQ(*armed, 2) << "the fit grew the canvas and observed again";
+    EXPECT_EQ(capture().startFailureStage(), 7);
+    const auto mac = simulatedMac().read();
+    const auto activations = std::find_if(mac.faults.begin(), mac.faults.end(),
+                                          [](const sim::FaultRule& rule) { return rule.operation == "activateApplication"; });
+    ASSERT_NE(activations, mac.faults.end());
+    EXPECT_EQ(kWithoutEffect - activations->count, 4u) << "six reclaims in the first observation, four in the second";
+    EXPECT_TRUE(noted(7001));
+    EXPECT_TRUE(noted(7009));
 }
 
 // A compatibility app in full screen that only the reading just before the

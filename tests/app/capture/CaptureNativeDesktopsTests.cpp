@@ -236,6 +236,19 @@ TEST_F(CaptureNativeDesktopsTest, WhileAnArrangementRunsEveryOtherDesktopOperati
     EXPECT_EQ(failureOf([&] { capture->previewNativeCreateReview([] { return false; }); }), NativeCreateReview::refusedText);
 }
 
+TEST_F(CaptureNativeDesktopsTest, AFullStopEndsARunningArrangementAndThenRestoresItsDesktops) {
+    // The arrangement waits in Mission Control's animation when the stop comes.
+    auto running = capture->arrangeNativeDesktops([] { return true; }, std::nullopt);
+    runTask(capture->stop(CaptureStopRequest::full(false), CaptureStopCoordinator::Origin::external));
+    EXPECT_FALSE(capture->lastStopFailure()) << "the stop waited for the arrangement instead of holding";
+    EXPECT_FALSE(failureOf([&] { runTask(std::move(running)); }).empty()) << "the arrangement was cancelled";
+    for (const uint32_t number : app.windows) {
+        EXPECT_EQ(spacesOf(number), std::set<uint64_t>{app.desktop}) << number;
+        EXPECT_EQ(mac().window(number)->frame, originals[number]) << number;
+    }
+    EXPECT_EQ(platform::EventMonitors::installedCount(), 0u);
+}
+
 TEST_F(CaptureNativeDesktopsTest, TheAutomaticArrangementRunsOnlyForTheEpochItWasGiven) {
     const uint64_t epoch = capture->windows().interactionRevision();
     runTask(capture->distributeNativeSpaces(1, epoch + 1, [] { return true; }));

@@ -2,7 +2,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "native/App/capture/CaptureController.h"
 #include "native/App/pairing/MacError.h"
@@ -68,20 +71,54 @@ protected:
 };
 
 TEST_F(CaptureRouteTest, RecoveryHoldsAdaptationButAnInPlaceResizeOrAParkedCaptureKeepsItsOwnRuns) {
-    const auto own = recoverableRun();
-    capture().setNativeSpacesSession(std::make_shared<NativeSpacesSession>(own, NativeSpacePolicy::ownerQualification));
-    EXPECT_TRUE(adaptationHeld(true));
-    EXPECT_FALSE(adaptationHeld(false));
+    struct Case {
+        const char* name;
+        std::function<void(CaptureController&, std::shared_ptr<NativeSpacesSession>)> own;
+    };
+    const std::vector<Case> cases{
+        {"the native-Spaces session",
+         [](CaptureController& capture, auto session) { capture.setNativeSpacesSession(std::move(session)); }},
+        {"the owned-display session",
+         [](CaptureController& capture, auto session) { capture.setOwnedDisplaySession(std::move(session), std::nullopt); }},
+        {"a pending fullscreen return's session",
+         [](CaptureController& capture, auto session) {
+             capture.setPendingFullscreenReturn(PendingFullscreenReturn{std::move(session), {}, 1, {}});
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& run : NativeSpaceStorage::recoverableRuns()) std::filesystem::remove_all(run);
+        capture().setNativeSpacesSession(nullptr);
+        capture().setOwnedDisplaySession(nullptr, std::nullopt);
+        capture().setPendingFullscreenReturn(std::nullopt);
+        capture().setResizingInPlace(false);
+        capture().setParkedUntil(std::nullopt);
 
-    capture().setResizingInPlace(true);
-    EXPECT_FALSE(adaptationHeld(true));
-    capture().setResizingInPlace(false);
-    capture().setParkedUntil(12.5);
-    EXPECT_FALSE(adaptationHeld(true));
+        const auto own = recoverableRun();
+        c.own(capture(), std::make_shared<NativeSpacesSession>(own, NativeSpacePolicy::ownerQualification));
+        EXPECT_TRUE(adaptationHeld(true));
+        EXPECT_FALSE(adaptationHeld(false));
 
-    // Another run still holds a parked capture, even without a virtual display asked for.
-    recoverableRun();
-    EXPECT_TRUE(adaptationHeld(false));
+        capture().setResizingInPlace(true);
+        EXPECT_FALSE(adaptationHeld(true));
+        capture().setResizingInPlace(false);
+        capture().setParkedUntil(12.5);
+        EXPECT_FALSE(adaptationHeld(true));
+
+        // Another run still holds a parked capture, even without a virtual display asked for.
+        recoverableRun();
+        EXPECT_TRUE(adaptationHeld(false));
+    }
+}
+
+TEST_F(CaptureRouteTest, APendingFullscreenReturnKeepsTheCaptureFromIdlingForRetirement) {
+    const int64_t generation = capture().generation();
+    EXPECT_TRUE(capture().idleForRetirement(generation));
+    auto session = std::make_shared<NativeSpacesSession>(NativeSpaceStorage::newRun(), NativeSpacePolicy::ownerQualification);
+    capture().setPendingFullscreenReturn(PendingFullscreenReturn{session, {}, 1, {}});
+    EXPECT_FALSE(capture().idleForRetirement(generation));
+    capture().setPendingFullscreenReturn(std::nullopt);
+    EXPECT_TRUE(capture().idleForRetirement(generation));
 }
 
 TEST_F(CaptureRouteTest, TheOwnedDisplayIsRecordedOnlyWhenItIsTheBoundPrivateDisplay) {

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -11,15 +12,19 @@
 #include "native/App/capture/CaptureStartTexts.h"
 #include "native/App/capture/NativeStartupIdentityChanged.h"
 #include "native/App/capture/NativeStartupUnstableGeometry.h"
+#include "native/App/diagnostics/DiagnosticPreference.h"
 #include "native/App/pairing/MacError.h"
 #include "platform/files/Directories.h"
+#include "platform/files/UserDefaults.h"
 #include "platform/sim/SimulatedMac.h"
 #include "platform/tasks/Clock.h"
 #include "tests/app/capture/CaptureStartFixture.h"
 #include "tests/app/capture/CaptureStartRequests.h"
 #include "tests/app/layout/LayoutMac.h"
 #include "tests/support/RunTask.h"
+#include "tests/support/SimTool.h"
 #include "tests/support/VantoroTest.h"
+#include "tests/support/WaitUntil.h"
 
 namespace vantoro::testing {
 namespace {
@@ -63,6 +68,21 @@ TEST_F(CaptureStartTest, APhoneRequestStreamsTheMainDisplayAtTheEncodedSizeAndKe
     runTask(capture().stop(CaptureStopRequest::full(false), CaptureStopCoordinator::Origin::external));
     EXPECT_TRUE(simulatedMac().read().powerAssertions.empty());
     EXPECT_TRUE(failures.empty());
+}
+
+TEST_F(CaptureStartTest, AnOwnersUnmuteDuringTheCaptureEndsItWithTheGuardsReleaseNoted) {
+    platform::UserDefaults::standard().setBool(DiagnosticPreference::key, true);
+    ASSERT_EQ(startError(kPhoneRequest), "");
+    ASSERT_EQ(mute(), 1u);
+
+    const auto output = simulatedMac().read().audio.defaultOutput;
+    const auto unmute = runSimTool({"set-mute", QString::number(output), "0"});
+    ASSERT_EQ(unmute.exitCode, 0) << unmute.err;
+    ASSERT_TRUE(waitUntil([this] { return !failures.empty(); })) << "the guard's clean exit ends the session";
+    EXPECT_EQ(failures, std::vector<std::string>{CaptureStartTexts::audioOutputChanged});
+    const auto& rows = capture().numericTrail().rows();
+    EXPECT_TRUE(std::ranges::any_of(rows, [](const auto& row) { return row[4] == 5 && row[7] == 50; }))
+        << "the release is noted in the trail";
 }
 
 TEST_F(CaptureStartTest, WithoutScreenRecordingTheStartStopsBeforeMutingTheMac) {

@@ -175,6 +175,10 @@ TEST_F(CaptureStreamTest, SystemStopIsReportedRefusesLaterSamplesAndDrainsWithin
     settle();
     EXPECT_FALSE(stream->running());
     EXPECT_EQ(failures, std::vector<std::string>{CaptureController::streamEndedText});
+    const auto& primary = capture().primaryFailureNumeric();
+    ASSERT_TRUE(primary) << "the system's stop is the session's primary failure";
+    EXPECT_EQ(primary->at("origin"), 2);
+    EXPECT_EQ(primary->at("code"), platform::CaptureStreamError::systemStopped);
     EXPECT_GE(evidence("samples"), 25);
     const auto binding = capture().streamBinding(*stream);
     ASSERT_TRUE(binding);

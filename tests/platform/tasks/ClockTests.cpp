@@ -127,4 +127,18 @@ TEST_F(ClockTest, MainTaskRunsUntilCancelledAndKeepsItsError) {
     EXPECT_THROW(std::rethrow_exception(task.error()), CancellationError);
 }
 
+TEST_F(ClockTest, AMainTasksEndResumesWhoeverAwaitsIt) {
+    auto task = MainTask::start([](CancellationToken token) -> QCoro::Task<void> {
+        for (;;) co_await Clock::current().pause(1s, token);
+    });
+    auto awaiting = [](MainTask awaited) -> QCoro::Task<bool> {
+        co_await awaited.ended();
+        co_return awaited.isFinished();
+    };
+    auto waiter = awaiting(task);
+    task.cancel();
+    EXPECT_TRUE(runTask(std::move(waiter))) << "resumed only once the body had ended";
+    EXPECT_TRUE(runTask(awaiting(task))) << "a task that has ended resumes a late waiter at once";
+}
+
 }  // namespace

@@ -13,7 +13,9 @@
 #include "native/SpacesRuntime/session/NativeSpacesSession.h"
 #include "native/SpacesRuntime/storage/JournalError.h"
 #include "native/SpacesRuntime/visits/DesktopVisitJournal.h"
+#include "platform/tasks/CancellationToken.h"
 #include "tests/spaces/PartialFrameScenario.h"
+#include "tests/support/CancelledAtNextTurn.h"
 
 using namespace vantoro;
 using namespace vantoro::testing;
@@ -153,6 +155,14 @@ TEST_F(PartialFrameCorrectionTest, InputDuringTheReviewWritesNothing) {
     const auto pins = pinsOf(inspection());
     keyAtTheEndOfWait(1);
     EXPECT_EQ(failureOf([&] { review(pins); }), NativeSpaceFailure::Case::cancelled);
+    EXPECT_FALSE(receiptExists());
+    review(pins);
+    EXPECT_TRUE(receiptExists()) << "the lock was released";
+}
+
+TEST_F(PartialFrameCorrectionTest, ACancelledFirstWaitOfTheReviewWritesNothingAndReleasesTheLock) {
+    const auto pins = pinsOf(inspection());
+    EXPECT_THROW(runTask(Partial::review(run_, pins, incident(), cancelledAtNextTurn())), platform::CancellationError);
     EXPECT_FALSE(receiptExists());
     review(pins);
     EXPECT_TRUE(receiptExists()) << "the lock was released";

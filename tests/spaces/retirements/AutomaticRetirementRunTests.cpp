@@ -18,7 +18,9 @@
 #include "native/SpacesRuntime/storage/RunPaths.h"
 #include "native/SpacesRuntime/storage/RunWriterLock.h"
 #include "platform/encoding/Sha256.h"
+#include "platform/tasks/CancellationToken.h"
 #include "tests/spaces/PinnedRunFixture.h"
+#include "tests/support/CancelledAtNextTurn.h"
 #include "tests/support/RunTask.h"
 
 using namespace vantoro;
@@ -198,6 +200,15 @@ TEST_F(AutomaticRetirementRunTest, EveryGateOfTheAttemptRefusesWithoutWriting) {
     }
     perform(run, Automatic::liveEnvironment());
     EXPECT_TRUE(Automatic::completed(run));
+}
+
+TEST_F(AutomaticRetirementRunTest, ACancelledPauseWritesNothingAndReleasesTheLocks) {
+    const auto run = generate(Held::displayOnly, true);
+    EXPECT_THROW(perform(run, Automatic::liveEnvironment(cancelledAtNextTurn())), platform::CancellationError);
+    EXPECT_FALSE(receiptExists(run));
+    EXPECT_FALSE(Automatic::completed(run));
+    perform(run, Automatic::liveEnvironment());
+    EXPECT_TRUE(Automatic::completed(run)) << "both locks were released";
 }
 
 TEST_F(AutomaticRetirementRunTest, TheScanVisitsOnlyRetirableRunsAndStopsAtAnUnreadableOne) {

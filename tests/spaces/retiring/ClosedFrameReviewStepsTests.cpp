@@ -12,8 +12,10 @@
 #include "native/SpacesRuntime/runs/RunHolds.h"
 #include "native/SpacesRuntime/storage/JournalError.h"
 #include "native/SpacesRuntime/storage/ReceiptFiles.h"
+#include "platform/tasks/CancellationToken.h"
 #include "platform/tasks/PauseEndHooks.h"
 #include "tests/spaces/ClosedFrameScenario.h"
+#include "tests/support/CancelledAtNextTurn.h"
 #include "tests/support/RunTask.h"
 
 using namespace vantoro;
@@ -138,6 +140,16 @@ TEST_F(ClosedFrameReviewStepsTest, LocalInputDuringTheReviewWritesNothing) {
 
     review(pinned);
     EXPECT_TRUE(receiptExists()) << "the lock and the guard were released each time";
+}
+
+TEST_F(ClosedFrameReviewStepsTest, ACancelledFirstWaitWritesNothingAndReleasesTheLock) {
+    const Pins pinned = pins();
+    EXPECT_THROW(runTask(Closed::review(run_, uuid(kClosedFrame), pinned.ledgerSHA, pinned.observationSHA, pinned.reviewerSHA,
+                                        cancelledAtNextTurn())),
+                 platform::CancellationError);
+    EXPECT_FALSE(receiptExists());
+    review(pinned);
+    EXPECT_TRUE(receiptExists()) << "the lock and the guard were released";
 }
 
 TEST_F(ClosedFrameReviewStepsTest, AJournalChangedWhileTheReviewWaitsWritesNothing) {

@@ -14,7 +14,9 @@
 #include "native/SpacesRuntime/visits/DesktopVisitJournal.h"
 #include "native/bridge/VTNativeSpaceBridge.h"
 #include "platform/mac/FrontmostApplication.h"
+#include "platform/tasks/CancellationToken.h"
 #include "tests/spaces/CurrentClosureScenario.h"
+#include "tests/support/CancelledAtNextTurn.h"
 #include "tests/support/RunTask.h"
 #include "tests/support/SimScenario.h"
 
@@ -115,6 +117,15 @@ TEST_F(CurrentClosureReviewStepsTest, LocalInputDuringTheReviewWritesNothing) {
     EXPECT_EQ(journalErrorOf([&] { review(wrong); }), Case::invalidProof);
     review(pinned);
     EXPECT_TRUE(receiptExists()) << "the lock and the guard were released each time";
+}
+
+TEST_F(CurrentClosureReviewStepsTest, ACancelledFirstWaitWritesNothingAndReleasesTheLock) {
+    endOwner();
+    const Closure::ReviewPins pinned = pins();
+    EXPECT_THROW(runTask(Closure::review(run_, uuid(kFrame), pinned, cancelledAtNextTurn())), platform::CancellationError);
+    EXPECT_FALSE(receiptExists());
+    review(pinned);
+    EXPECT_TRUE(receiptExists()) << "the lock and the guard were released";
 }
 
 TEST_F(CurrentClosureReviewStepsTest, AnUnsettledVisitJournalBlocksBothSteps) {

@@ -7,7 +7,9 @@
 #include "native/SpacesRuntime/model/NativeSpaceFailure.h"
 #include "native/SpacesRuntime/runs/RunHolds.h"
 #include "native/SpacesRuntime/storage/JournalError.h"
+#include "platform/tasks/CancellationToken.h"
 #include "tests/spaces/OriginalFrameScenario.h"
+#include "tests/support/CancelledAtNextTurn.h"
 
 using namespace vantoro;
 using namespace vantoro::testing;
@@ -167,6 +169,15 @@ TEST_F(OriginalFrameReviewStepsTest, LocalInputDuringTheReviewCancelsItAndReleas
     }
     review(pins);
     EXPECT_TRUE(receiptExists());
+}
+
+TEST_F(OriginalFrameReviewStepsTest, ACancelledFirstWaitWritesNothingAndReleasesTheLock) {
+    const auto pins = pinsOf(Kind::currentOwnerFrame);
+    EXPECT_THROW(runTask(NativeOriginalFrameReview::review(run_, frameID_, pins, cancelledAtNextTurn())),
+                 platform::CancellationError);
+    EXPECT_FALSE(receiptExists());
+    review(pins);
+    EXPECT_TRUE(receiptExists()) << "the lock and the guard were released";
 }
 
 // A ledger whose receipt, with the ledger embedded in base64, passes the
