@@ -69,7 +69,9 @@ inline void killAtEveryCall(const KillPointRow& row) {
         ASSERT_NO_THROW(seen = row.observe()) << "a reader refuses what the kill left";
         EXPECT_TRUE(seen == before || seen == after) << seen << "\nbefore: " << before << "\nafter: " << after;
         EXPECT_EQ(namesIn(row.folder()), seen == after ? namesAfter : namesBefore);
-        if (row.writeAgain) EXPECT_NO_THROW(row.writeAgain()) << "the next write fails";
+        if (row.writeAgain) {
+            EXPECT_NO_THROW(row.writeAgain()) << "the next write fails";
+        }
     }
     // A writer whose steps bypass the durable-file calls is never stopped.
     EXPECT_GT(call, 2u) << "the write made fewer than two durable-file calls";
