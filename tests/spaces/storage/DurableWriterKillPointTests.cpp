@@ -76,9 +76,10 @@ TEST_F(DurableWriterKillPointTest, TheRunJournalIsWholeAndItsHoldsKept) {
             const DurableJournal reopened(run(), JournalOpening::existingOnly, RunRetirementReceipts::check());
             return *reopened.persisted() + runHolds();
         },
+        // The recovery's next write: the frame restored when it is still owed.
         [&] {
-            DurableJournal(run(), JournalOpening::existingOnly, RunRetirementReceipts::check())
-                .prepareFrame(window(41), 10, Rect{0, 0, 800, 600}, Rect{0, 0, 960, 1080});
+            DurableJournal again(run(), JournalOpening::existingOnly, RunRetirementReceipts::check());
+            if (!RunHolds::activeFrameIntents(again).empty()) again.restoredFrame(frame);
         },
     });
 }
@@ -207,13 +208,13 @@ TEST_F(DurableWriterKillPointTest, TheStickyQualificationCacheIsWholeAndWritable
             fs::remove_all(StickyQualificationCache::directory());
             StickyQualificationCache::write(qualification(0));
         },
-        [&] { StickyQualificationCache::write(qualification(0x800)); },
+        [&] { StickyQualificationCache::write(qualification(0x1000)); },
         [&] { return StickyQualificationCache::directory(); },
         [&] {
             const auto cached = StickyQualificationCache::read(host);
             return cached ? platform::JsonWriter::canonical(cached->toJson()) : std::string("none");
         },
-        [&] { StickyQualificationCache::write(qualification(0x1000)); },
+        [&] { StickyQualificationCache::write(qualification(0x2000)); },
     });
 }
 
