@@ -1,10 +1,12 @@
 // One journal commit against the bare cost of the same file replacement.
 //
-// Both write the same bytes to an exclusive temporary file, sync it, rename
-// it over the target and sync the directory. The commit adds its own work:
-// the retirement-receipt checks, the per-run writer lock, the secure read and
-// byte comparison of the file on disk, and encoding the ledger. The ratio of
-// the two times is the journal's overhead over the floor.
+// Both write the same bytes to an exclusive new file, sync it, rename it over
+// the target and sync the directory. The commit adds its own work: the
+// retirement-receipt checks, the per-run writer lock, the secure read and
+// byte comparison of the file on disk, encoding the ledger, and staging the
+// new file outside the run (the staging folder's lock and listing, and a sync
+// of that folder too). The ratio of the two times is the journal's overhead
+// over the floor.
 //
 // The read-back is a fixed step of every commit (the file must still hold the
 // bytes last written, read in the journal's 8,192-byte chunks), so a third
@@ -145,9 +147,15 @@ void readBackThenReplace(const std::filesystem::path& directory, const std::stri
 void compare(const std::filesystem::path& parent, int intents, int commitsPerRun, const vantoro::bench::RunArguments& run) {
     const ScratchDirectory journalHome(parent), bareHome(parent), readBackHome(parent);
     const vantoro::Ledger ledger = ledgerOf(intents);
+    // A run directory in a run root, as in Application Support: the commit
+    // stages its file beside the root, inside the scratch directory.
+    const auto runDirectory = journalHome.path / "runs" / "run";
+    std::filesystem::create_directories(runDirectory);
+    std::filesystem::permissions(journalHome.path / "runs", std::filesystem::perms::owner_all);
+    std::filesystem::permissions(runDirectory, std::filesystem::perms::owner_all);
     // The run as a long capture leaves it, built through the journal's own
     // operations: every move proven but the last, whose effect is unknown.
-    vantoro::DurableJournal journal(journalHome.path, vantoro::JournalOpening::createIfMissing,
+    vantoro::DurableJournal journal(runDirectory, vantoro::JournalOpening::createIfMissing,
                                     vantoro::RunRetirementReceipts::check());
     for (const vantoro::Intent& intent : ledger.intents) {
         const auto id = journal.prepare(intent.command, intent.before, intent.authority);

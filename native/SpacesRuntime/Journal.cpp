@@ -127,7 +127,7 @@ void DurableJournal::requireUnchangedFile() const {
 }
 
 RunJournalCommit::Target DurableJournal::commitTarget(const std::filesystem::path& directory) {
-    return RunJournalCommit::Target{directory, kFileName, kTemporaryPrefix, kSizeLimit, &DurableJournal::readSecure};
+    return RunJournalCommit::Target{directory, kFileName, kSizeLimit, &DurableJournal::readSecure};
 }
 
 void DurableJournal::commit() {

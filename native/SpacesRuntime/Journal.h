@@ -46,7 +46,6 @@ public:
     using StillValid = std::function<bool()>;
 
     static constexpr const char* kFileName = "intents.json";
-    static constexpr const char* kTemporaryPrefix = ".intent-";
     static constexpr size_t kSizeLimit = 2'000'000;
     static constexpr size_t kReadChunk = 8192;
     static constexpr size_t kMaxIntents = 256;

@@ -15,7 +15,6 @@
 #include "platform/encoding/JsonFields.h"
 #include "platform/encoding/JsonWriter.h"
 #include "platform/encoding/Sha256.h"
-#include "platform/encoding/Uuid.h"
 
 namespace vantoro {
 namespace {
@@ -388,8 +387,7 @@ void NativeFullscreenTeardownJournal::commit() {
     // Nothing a reader would refuse is ever written.
     decode(bytes);
     try {
-        SecureStorage::replace(url_.parent_path(), kFileName, kTemporaryPrefix + platform::Uuid::random().string(), bytes,
-                               checkpoint_);
+        SecureStorage::replace(url_, bytes, SecureStorage::stagingFolder(url_.parent_path()), checkpoint_);
     } catch (...) {
         // The rename may or may not have happened: what is on disk is no longer known.
         poisoned_ = true;

@@ -42,7 +42,6 @@ public:
     static constexpr size_t kPostimageLimit = 4096;
     static constexpr int64_t kFinalVerificationReader = 106;
     static constexpr int64_t kDisplayOnlyReader = 108;
-    static constexpr const char* kTemporaryPrefix = ".display-teardown-";
 
     // Takes the single-writer lock over all Spaces runs for a run and hands
     // back what holds it until dropped (SpaceWriterLock::acquireForTeardown).

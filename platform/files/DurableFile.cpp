@@ -60,6 +60,12 @@ void removeEntries(const FileDescriptor& directory) {
     if (error != 0) fail(Step::clean, error);
 }
 
+// Moves the staged `name` to `directory` as `mode` asks; Step::rename.
+void moveStaged(const FileDescriptor& staging, const FileDescriptor& directory, const std::string& name, Publish mode) {
+    const unsigned flags = mode == Publish::once ? RENAME_NOREPLACE : 0;
+    if (calls().rename(staging.get(), name.c_str(), directory.get(), name.c_str(), flags) != 0) fail(Step::rename);
+}
+
 }  // namespace
 
 std::optional<OpenedFile> openRegular(const std::filesystem::path& file) {
@@ -136,8 +142,8 @@ void replace(const std::filesystem::path& directory, const std::string& name, co
     }
 }
 
-void publishOnce(const FileDescriptor& staging, const FileDescriptor& directory, const std::string& name, std::string_view bytes,
-                 const Checkpoint& checkpoint) {
+void publish(const FileDescriptor& staging, const FileDescriptor& directory, const std::string& name, std::string_view bytes,
+             Publish mode, const Checkpoint& checkpoint) {
     const FileDescriptor lock = lockDirectory(staging);
     removeEntries(staging);
     FileDescriptor file = createExclusive(staging, name, 0600);
@@ -148,7 +154,7 @@ void publishOnce(const FileDescriptor& staging, const FileDescriptor& directory,
         syncFile(file);
         close(file);
         check(checkpoint, "rename");
-        renameNoReplace(staging, name, directory, name);
+        moveStaged(staging, directory, name, mode);
     } catch (...) {
         file.reset();
         calls().removeName(staging.get(), name.c_str());
@@ -157,6 +163,15 @@ void publishOnce(const FileDescriptor& staging, const FileDescriptor& directory,
     check(checkpoint, "directorySync");
     syncDirectory(directory);
     syncDirectory(staging);
+}
+
+FileDescriptor openStaging(const std::filesystem::path& folder) {
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) fail(Step::create);
+    FileDescriptor opened = openDirectory(folder);
+    struct stat status {};
+    if (::fstat(opened.get(), &status) != 0) fail(Step::open);
+    if (!S_ISDIR(status.st_mode) || status.st_uid != ::getuid() || (status.st_mode & 077) != 0) fail(Step::fileType, EACCES);
+    return opened;
 }
 
 }  // namespace vantoro::platform::DurableFile

@@ -75,15 +75,36 @@ void renameNoReplace(const FileDescriptor& fromDirectory, const std::string& fro
 void replace(const std::filesystem::path& directory, const std::string& name, const std::string& temporaryName,
              std::string_view bytes, DirectoryLink link = DirectoryLink::refuse, const Checkpoint& checkpoint = {});
 
-// The write-once publish: `name` appears in `directory` whole or not at all,
-// and never replaces anything. Under an exclusive lock on `staging` (a folder
-// of the same file system that holds nothing else), removes what a publisher
-// that died left there, creates `name` in `staging` (0600), writes and syncs
-// it, moves it to `directory` with renameNoReplace, then syncs `directory`
-// and `staging`; `checkpoint` is called as for replace. On a failure the
-// staged file is removed and the error passes through.
-void publishOnce(const FileDescriptor& staging, const FileDescriptor& directory, const std::string& name, std::string_view bytes,
-                 const Checkpoint& checkpoint = {});
+// How a staged publish treats a file already at the final name.
+enum class Publish {
+    once,     // never replaces anything: the move fails with EEXIST when the name is taken
+    replace,  // replaces the file at the name in one rename
+};
+
+// The staged publish: `name` appears in `directory` whole (or, once, not at
+// all), and no temporary name ever appears in `directory`. Under an exclusive
+// lock on `staging` (a folder of the same file system that holds nothing
+// else), removes what a publisher that died left there, creates `name` in
+// `staging` (0600), writes and syncs it, moves it to `directory` (with
+// renameNoReplace for Publish::once, a replacing rename for Publish::replace),
+// then syncs `directory` and `staging`, calling `checkpoint` as for replace. On
+// a failure the staged file is removed and the error passes through; `name`
+// then holds what it held before unless the move was done.
+void publish(const FileDescriptor& staging, const FileDescriptor& directory, const std::string& name, std::string_view bytes,
+             Publish mode, const Checkpoint& checkpoint = {});
+
+// The name of the staging folder the application's durable files are
+// published through: one folder beside the directories it serves (in
+// Application Support), so every staged file is on their file system and none
+// is ever listed by their readers.
+inline constexpr const char* kStagingName = ".vantoro-staging";
+
+// Opens the staging folder `folder` for publish, creating it 0700 when
+// missing; it must be a directory (not a link) of this user without group or
+// other bits, since anything staged there is about to become a durable file.
+// Step::create when it cannot be made, Step::open when it cannot be opened,
+// Step::fileType when it is not such a directory.
+FileDescriptor openStaging(const std::filesystem::path& folder);
 
 }  // namespace DurableFile
 }  // namespace vantoro::platform

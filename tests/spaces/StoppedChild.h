@@ -4,10 +4,17 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <exception>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "platform/files/DurableFileOperations.h"
 
 extern char** environ;
 
@@ -52,6 +59,85 @@ inline void killWhenStopped(const std::string& program, const std::vector<std::s
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+}
+
+// The durable-file calls of this process passed on to the system's, except
+// that the process stops itself (SIGSTOP) before its `stopBefore`th call
+// (counted from 1, every kind of call counted).
+class StopBeforeCall final : public platform::DurableFileOperations {
+public:
+    explicit StopBeforeCall(size_t stopBefore) : stopBefore_(stopBefore), installation_(*this) {}
+
+    int createExclusive(int directory, const char* name, mode_t mode) override {
+        count();
+        return system().createExclusive(directory, name, mode);
+    }
+    std::error_code writeAll(const platform::FileDescriptor& file, std::string_view bytes) override {
+        count();
+        return system().writeAll(file, bytes);
+    }
+    int syncFile(int file) override {
+        count();
+        return system().syncFile(file);
+    }
+    int syncDirectory(int directory) override {
+        count();
+        return system().syncDirectory(directory);
+    }
+    int rename(int fromDirectory, const char* from, int toDirectory, const char* to, unsigned flags) override {
+        count();
+        return system().rename(fromDirectory, from, toDirectory, to, flags);
+    }
+    int removeName(int directory, const char* name) override {
+        count();
+        return system().removeName(directory, name);
+    }
+
+private:
+    void count() {
+        if (++calls_ == stopBefore_) raise(SIGSTOP);
+    }
+
+    size_t stopBefore_;
+    size_t calls_ = 0;
+    Installation installation_;
+};
+
+// How a forked writer ended.
+enum class ForkedWrite { killed, finished };
+
+// Forks a child that runs `write` and stops itself before its `call`th
+// durable-file call, and kills it there with SIGKILL (killed): a crash at
+// exactly that point. When the write ends before that call the child exits
+// and is reaped (finished); a write that failed fails the test.
+inline ForkedWrite killBeforeCall(size_t call, const std::function<void()>& write) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        int status = 0;
+        try {
+            StopBeforeCall stop(call);
+            write();
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "the forked write failed: %s\n", error.what());
+            status = 1;
+        } catch (...) {
+            status = 1;
+        }
+        _exit(status);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, WUNTRACED) != pid) {
+        ADD_FAILURE() << "the forked write could not be started or waited for";
+        return ForkedWrite::finished;
+    }
+    if (WIFSTOPPED(status)) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        return ForkedWrite::killed;
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the forked write failed before call " << call;
+    return ForkedWrite::finished;
 }
 
 }  // namespace vantoro::testing

@@ -12,6 +12,8 @@
 
 #include "native/App/audio/AudioMuteJournalFailure.h"
 #include "platform/files/Directories.h"
+#include "platform/files/DurableFile.h"
+#include "platform/files/DurableFileError.h"
 #include "platform/files/FileDescriptor.h"
 #include "platform/process/ProcessTable.h"
 #include "platform/encoding/JsonReader.h"
@@ -52,9 +54,10 @@ FileDescriptor openDirectory(const std::filesystem::path& path) {
     return FileDescriptor(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC));
 }
 
-void syncDirectoryOf(const std::filesystem::path& file) {
-    const FileDescriptor parent = openDirectory(file.parent_path());
-    requireStorage(parent && ::fsync(parent.get()) == 0, "directory sync");
+// Where a file of an episode is staged: beside the journal's root, so the
+// root and its episodes never list a half-written file.
+std::filesystem::path stagingFolderOf(const std::filesystem::path& file) {
+    return file.parent_path().parent_path().parent_path() / platform::DurableFile::kStagingName;
 }
 
 }  // namespace
@@ -136,14 +139,15 @@ std::vector<std::string> names(const std::filesystem::path& path, size_t limit) 
 
 void onceBytes(const std::filesystem::path& file, std::string_view bytes) {
     requireStorage(bytes.size() <= writeLimit, "record above 65,536 bytes");
-    const FileDescriptor descriptor(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    requireStorage(descriptor.isOpen(), "exclusive create");
-    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
-    if (const auto error = descriptor.writeAll({std::span(data, bytes.size())})) {
-        throw std::system_error(error, "write");
+    namespace DurableFile = platform::DurableFile;
+    try {
+        const FileDescriptor staging = DurableFile::openStaging(stagingFolderOf(file));
+        const FileDescriptor episode = DurableFile::openDirectory(file.parent_path());
+        DurableFile::publish(staging, episode, file.filename().string(), bytes, DurableFile::Publish::once);
+    } catch (const platform::DurableFileError& error) {
+        if (error.step() == platform::DurableFileError::Step::write) throw std::system_error(error.code(), "write");
+        throw AudioMuteJournalFailure(Case::storage, error.what());
     }
-    requireStorage(::fsync(descriptor.get()) == 0, "file sync");
-    syncDirectoryOf(file);
 }
 
 void syncDirectory(const std::filesystem::path& path, DirectoryPrivacy privacy) {

@@ -17,8 +17,8 @@
 
 namespace vantoro {
 
-// The storage discipline of the audio mute journal: every file is written
-// once (exclusive create, synced with its directory) and never changed, and
+// The storage discipline of the audio mute journal: every file is published
+// once (whole, synced with its directory) and never changed, and
 // every read re-checks owner, type, mode, link count and size and that the
 // file did not change while it was read. Refusals are
 // AudioMuteJournalFailure (`held` or `storage`, as each operation says);
@@ -57,9 +57,11 @@ std::string read(const std::filesystem::path& file, size_t limit);
 // directory of this user that did not change while listed; `held` once more
 // than `limit` names are found.
 std::vector<std::string> names(const std::filesystem::path& directory, size_t limit);
-// Creates `file` (0600, exclusively, no link followed) with `bytes`, syncs it
-// and its directory. `storage` for more than 65,536 bytes, a failed create or
-// sync. A file once created is never removed, whatever fails later.
+// Publishes `file` once (0600, never replacing anything): staged beside the
+// journal's root, synced and moved to its name, so a writer killed at any
+// step leaves it absent or whole, never empty. `storage` for more than 65,536
+// bytes, a taken name, an unusable staging folder or a failed sync; a failed
+// write passes on as std::system_error. A published file is never removed.
 void onceBytes(const std::filesystem::path& file, std::string_view bytes);
 // Syncs the directory's entries after checking it is this user's directory
 // with the given privacy and that it did not change meanwhile; else `storage`.

@@ -95,7 +95,17 @@ void RemoteDiagnosticLifecycle::reportUnclean(const RemoteDiagnosticOutbox& outb
         if (closed == Closing::absent) closed = closing(listed, reportedName(marker->id), marker->id);
         if (closed == Closing::unsound) ++heldRecords_;
         if (closed != Closing::absent || !isGone(marker->pid, marker->birth)) continue;
-        outbox.enqueue(RemoteDiagnosticIncident{marker->id, "unexpected-exit", marker->at, marker->appVersion, {}});
+        const RemoteDiagnosticIncident report{marker->id, "unexpected-exit", marker->at, marker->appVersion, {}};
+        try {
+            outbox.enqueue(report);
+        } catch (const RemoteDiagnosticOutbox::Failure&) {
+            // A report an earlier build left unsound under this name is held
+            // for review, like any unsound record; the scan goes on, so the
+            // lost runs after it are still reported.
+            if (!outbox.holdsOtherReport(report)) throw;
+            ++heldRecords_;
+            continue;
+        }
         files_.write(RemoteDiagnosticOutbox::encoded(Finish{marker->id}.json()), reportedName(marker->id));
     }
 }

@@ -52,8 +52,10 @@ public:
     void finish(const Marker& marker) const;
     // Stores one unexpected-exit report in `outbox` for every open marker
     // whose process `isGone` proves gone, then marks it reported. Unsound
-    // markers and closing files are counted in heldRecords and left alone.
-    // A failure to store or mark ends the scan.
+    // markers and closing files are counted in heldRecords and left alone,
+    // and so is a marker whose report name already holds an unsound report
+    // (no reported file is written for it). Any other failure to store or
+    // mark ends the scan.
     void reportUnclean(const RemoteDiagnosticOutbox& outbox, const IsGone& isGone);
     // Two observations of the process table, one after the other, both
     // finding no process with that pid, or one that began at another time.

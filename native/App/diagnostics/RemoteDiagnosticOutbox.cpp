@@ -56,6 +56,35 @@ platform::FileDescriptor openTrustedDirectory(const fs::path& directory) {
     return opened;
 }
 
+// The staging folder beside the outbox, where no reader of the outbox lists:
+// a file is written and synced there and only then takes its name, so a
+// writer that dies leaves the name absent or whole.
+platform::FileDescriptor openOutboxStaging(const fs::path& directory) {
+    try {
+        return platform::DurableFile::openStaging(directory.parent_path() / platform::DurableFile::kStagingName);
+    } catch (const platform::DurableFileError& error) {
+        throw Failure(Case::unsafe, error.what());
+    }
+}
+
+// The outbox's case for a failed step of a publish.
+Case publishFailure(platform::DurableFileError::Step step) {
+    using Step = platform::DurableFileError::Step;
+    switch (step) {
+        case Step::create:
+        case Step::rename: return Case::conflict;
+        case Step::write:
+        case Step::fileSync:
+        case Step::close:
+        case Step::directorySync: return Case::durability;
+        case Step::open:
+        case Step::fileType:
+        case Step::lock:
+        case Step::clean: return Case::unsafe;
+    }
+    return Case::durability;
+}
+
 }  // namespace
 
 RemoteDiagnosticOutbox::Failure::Failure(Case failureCase, const std::string& detail)
@@ -94,22 +123,27 @@ std::string RemoteDiagnosticOutbox::receiptName(const std::string& reportId) { r
 void RemoteDiagnosticOutbox::write(const std::string& data, const std::string& name) const {
     if (!validName(name)) throw Failure(Case::invalid, "the file name breaks the name rule");
     if (data.empty() || data.size() > fileLimit) throw Failure(Case::invalid, "the data is empty or too large");
-    platform::FileDescriptor directory = openTrustedDirectory(directory_);
-    platform::FileDescriptor file;
+    const platform::FileDescriptor directory = openTrustedDirectory(directory_);
+    const platform::FileDescriptor staging = openOutboxStaging(directory_);
     try {
-        file = platform::DurableFile::createExclusive(directory, name, 0600);
+        platform::DurableFile::publish(staging, directory, name, data, platform::DurableFile::Publish::once);
     } catch (const platform::DurableFileError& error) {
-        if (error.code() != std::errc::file_exists) throw Failure(Case::conflict, error.what());
+        if (error.step() != platform::DurableFileError::Step::rename || error.code() != std::errc::file_exists)
+            throw Failure(publishFailure(error.step()), error.what());
         if (read(name) == data) return;
         throw Failure(Case::conflict, name + " already holds other bytes");
     }
+}
+
+bool RemoteDiagnosticOutbox::holdsOtherReport(const RemoteDiagnosticIncident& incident) const {
+    const platform::FileDescriptor directory = openTrustedDirectory(directory_);
+    const std::string name = reportName(incident.reportId);
+    struct stat status {};
+    if (::fstatat(directory.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return false;
     try {
-        platform::DurableFile::writeAll(file, data);
-        platform::DurableFile::syncFile(file);
-        platform::DurableFile::close(file);
-        platform::DurableFile::syncDirectory(directory);
-    } catch (const platform::DurableFileError& error) {
-        throw Failure(Case::durability, error.what());
+        return read(name) != encoded(incident.body());
+    } catch (const Failure&) {
+        return true;
     }
 }
 

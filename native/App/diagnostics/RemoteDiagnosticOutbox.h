@@ -14,8 +14,8 @@
 
 namespace vantoro {
 
-// A directory of write-once JSON files: the reports that wait for the
-// website, each with the receipt of its acceptance beside it once accepted;
+// A directory of write-once JSON files, each published whole: the reports
+// that wait for the website, each with the receipt of its acceptance beside it once accepted;
 // the same store keeps the run lifecycle files. Nothing here deletes,
 // replaces or repairs a file: an unsound one is counted as held and left for
 // local review. No lock: one drain at a time (`draining`), and storing only
@@ -70,9 +70,17 @@ public:
     // "<report|accepted|started|ended|reported>-<36 of 0-9A-F->.json"
     static bool validName(const std::string& name);
 
-    // Creates `name` exclusively (0600) with `data`, synced; an existing file
-    // with the same bytes is accepted. invalid, unsafe, conflict, durability.
+    // Publishes `name` once (0600) with `data`: staged beside the directory,
+    // synced and moved to the name only while it is free, so the name holds
+    // all of `data` or nothing whatever happens to the writer. An existing
+    // file with the same bytes is accepted, other bytes are conflict.
+    // invalid, unsafe, conflict, durability.
     void write(const std::string& data, const std::string& name) const;
+    // Whether the report's name is taken by a file that is not exactly its
+    // encoding (untrusted, empty, cut or other bytes, as an interrupted write
+    // of an earlier build could leave). unsafe for an untrusted directory; a
+    // read error passes through.
+    bool holdsOtherReport(const RemoteDiagnosticIncident& incident) const;
     // The bytes of one trusted file (a private regular file of this user,
     // one link, 1...fileLimit bytes). unsafe; a read error passes through.
     std::string read(const std::string& name) const;

@@ -8,7 +8,8 @@
 namespace vantoro::SelfRepair {
 
 // The whole file, read loosely (the self-repair judges records without their
-// owners' own checks); nothing when it cannot be read or is over `limit` bytes.
+// owners' own checks), opened without following a link or blocking; nothing
+// when it cannot be read, is not a regular file or is over `limit` bytes.
 std::optional<std::string> readRecordFile(const std::filesystem::path& file, size_t limit);
 
 }  // namespace vantoro::SelfRepair

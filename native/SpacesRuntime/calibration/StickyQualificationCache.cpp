@@ -49,8 +49,9 @@ void write(const StickyHostQualification& qualification) {
     std::filesystem::create_directories(folder.parent_path(), ignored);
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) throw JournalError(JournalError::Case::durability);
     SecureStorage::requirePrivateDirectory(folder);
-    SecureStorage::replace(folder, kFileName, std::string(".") + kFileName + ".tmp",
-                           platform::JsonWriter::canonical(qualification.toJson()));
+    // Staged in Application Support beside the cache's folder, as the run journals are.
+    SecureStorage::replace(folder / kFileName, platform::JsonWriter::canonical(qualification.toJson()),
+                           folder.parent_path() / SecureStorage::kStagingName);
 }
 
 }  // namespace vantoro::StickyQualificationCache

@@ -12,8 +12,6 @@
 namespace vantoro {
 namespace {
 
-constexpr const char* kTemporaryPrefix = ".fullscreen-nav-";
-
 constexpr SecureStorage::ReadPolicy kNavigationRead{FullscreenNavigationJournal::kSizeLimit, 8192, JournalError::Case::bound,
                                                     JournalError::Case::bound, false};
 
@@ -101,8 +99,7 @@ void FullscreenNavigationJournal::commit() {
     decode(bytes);
     JournalError::require(bytes.size() <= kSizeLimit, JournalError::Case::bound);
     try {
-        SecureStorage::replace(url_.parent_path(), url_.filename().string(), kTemporaryPrefix + platform::Uuid::random().string(),
-                               bytes);
+        SecureStorage::replace(url_, bytes, SecureStorage::stagingFolder(url_.parent_path()));
     } catch (...) {
         // The rename may or may not have happened: what is on disk is no longer known.
         poisoned_ = true;

@@ -2,7 +2,6 @@
 
 #include "native/SpacesRuntime/storage/JournalError.h"
 #include "native/SpacesRuntime/storage/RunWriterLock.h"
-#include "platform/encoding/Uuid.h"
 
 #include <utility>
 
@@ -24,9 +23,9 @@ void commit(const Target& target, State& state, const std::function<std::string(
     }
     std::string bytes = encode();
     if (bytes.size() > target.limit) throw JournalError(JournalError::Case::bound);
-    const std::string temporaryName = target.temporaryPrefix + platform::Uuid::random().string();
     try {
-        SecureStorage::replace(target.directory, target.fileName, temporaryName, bytes, checkpoint);
+        SecureStorage::replace(target.directory / target.fileName, bytes, SecureStorage::stagingFolder(target.directory),
+                               checkpoint);
     } catch (...) {
         state.poisoned = true;
         throw;

@@ -21,8 +21,7 @@ namespace RunJournalCommit {
 struct Target {
     std::filesystem::path directory;
     std::string fileName;
-    std::string temporaryPrefix;  // followed by a new upper-case UUID
-    size_t limit = 0;             // the largest file it may write
+    size_t limit = 0;  // the largest file it may write
     std::function<std::optional<std::string>(const std::filesystem::path&)> read;
 };
 

@@ -151,9 +151,8 @@ void LocalRecoveryProgress::commit() {
     JournalError::require(read() == expected_, Case::corrupt);
     const std::string bytes = ledger_.encode();
     JournalError::require(bytes.size() <= kSizeLimit, Case::bound);
-    const std::string temporary = kTemporaryPrefix + platform::Uuid::random().string();
     try {
-        SecureStorage::replace(directory_, kFileName, temporary, bytes, checkpoint_);
+        SecureStorage::replace(url_, bytes, SecureStorage::stagingFolder(directory_), checkpoint_);
     } catch (...) {
         poisoned_ = true;  // the file may or may not hold the new bytes: no later write may assume either
         throw;

@@ -36,7 +36,6 @@ public:
     using Checkpoint = SecureStorage::Checkpoint;
 
     static constexpr const char* kFileName = "local-recovery-progress.json";
-    static constexpr const char* kTemporaryPrefix = ".recovery-progress-";
     static constexpr size_t kSizeLimit = 100'000;
     static constexpr size_t kMaxEntries = 48;
     static constexpr size_t kMaxRetiredChildren = 8;

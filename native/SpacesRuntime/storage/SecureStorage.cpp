@@ -46,12 +46,8 @@ std::optional<DurableFile::OpenedFile> openPrivateFile(const std::filesystem::pa
 
 // The staging folder, made private when missing and refused unless private.
 FileDescriptor openStaging(const std::filesystem::path& folder, JournalError::Case failure) {
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) fail(failure);
     try {
-        FileDescriptor opened = DurableFile::openDirectory(folder);
-        struct stat status {};
-        if (::fstat(opened.get(), &status) != 0 || !isPrivateDirectory(status)) fail(failure);
-        return opened;
+        return DurableFile::openStaging(folder);
     } catch (const DurableFileError& error) {
         throw JournalError(failure, error.what());
     }
@@ -135,10 +131,13 @@ std::optional<std::string> read(const std::filesystem::path& file, const ReadPol
     return bytes;
 }
 
-void replace(const std::filesystem::path& directory, const std::string& name, const std::string& temporaryName,
-             std::string_view bytes, const Checkpoint& checkpoint) {
+void replace(const std::filesystem::path& file, std::string_view bytes, const std::filesystem::path& staging,
+             const Checkpoint& checkpoint) {
+    const FileDescriptor directory = openTarget(file.parent_path(), JournalError::Case::durability);
+    const FileDescriptor stagingFolder = openStaging(staging, JournalError::Case::durability);
     try {
-        DurableFile::replace(directory, name, temporaryName, bytes, DurableFile::DirectoryLink::refuse, checkpoint);
+        DurableFile::publish(stagingFolder, directory, file.filename().string(), bytes, DurableFile::Publish::replace,
+                             checkpoint);
     } catch (const DurableFileError& error) {
         throw JournalError(JournalError::Case::durability, error.what());
     }
@@ -149,7 +148,7 @@ void createOnce(const std::filesystem::path& file, std::string_view bytes, const
     const FileDescriptor directory = openTarget(file.parent_path(), failures.create);
     const FileDescriptor staging = openStaging(stagingFolder(file.parent_path()), failures.staging);
     try {
-        DurableFile::publishOnce(staging, directory, file.filename().string(), bytes, checkpoint);
+        DurableFile::publish(staging, directory, file.filename().string(), bytes, DurableFile::Publish::once, checkpoint);
     } catch (const DurableFileError& error) {
         throw JournalError(publishFailure(error.step(), failures), error.what());
     }

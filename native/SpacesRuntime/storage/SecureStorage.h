@@ -17,9 +17,9 @@ namespace vantoro {
 // The durable-file rules every journal, receipt and record of the Spaces
 // runtime follows: directories 0700 and files 0600, owned by this user, one
 // link, never reached through a symbolic link, never a FIFO or device; reads
-// bounded; write-once files published whole and exclusively; replacements
-// written to an exclusive temporary file, synced, renamed over the target and
-// the directory synced. The steps are platform::DurableFile's; failures are
+// bounded; every file staged outside its directory, synced and moved to its
+// name (write-once files exclusively, replacements over the old file), and
+// the directories synced. The steps are platform::DurableFile's; failures are
 // JournalError cases (with the failed step and errno in their description),
 // which each caller may map further.
 namespace SecureStorage {
@@ -44,12 +44,12 @@ inline constexpr ReadPolicy kReceiptRead{500'000, 4096, JournalError::Case::boun
 // write there (tests inject crashes and failures through it).
 using Checkpoint = platform::DurableFile::Checkpoint;
 
-// The private folder write-once files are staged in before they get their
-// final name, so no temporary name ever appears where readers refuse names
-// they do not know: ".vantoro-staging" beside the parent of the target's
-// directory. For a receipt in a run directory that is beside the run root in
-// Application Support, on the same file system.
-inline constexpr const char* kStagingName = ".vantoro-staging";
+// The private folder durable files are staged in before they get their final
+// name, so no temporary name ever appears where readers refuse names they do
+// not know: ".vantoro-staging" beside the parent of `directory`. For a file in
+// a run directory that is beside the run root in Application Support, on the
+// same file system.
+inline constexpr const char* kStagingName = platform::DurableFile::kStagingName;
 std::filesystem::path stagingFolder(const std::filesystem::path& directory);
 
 // The status of `path` without following a final link; nothing when it does
@@ -69,15 +69,18 @@ bool isPrivateFile(const struct stat& status, size_t limit);
 // private regular file within the limit (a FIFO is refused, never waited on).
 std::optional<std::string> read(const std::filesystem::path& file, const ReadPolicy& policy);
 
-// Replaces `directory`/`name` with `bytes`: creates `directory`/`temporaryName`
-// exclusively (mode 0600), writes, syncs, renames it over the target and syncs
-// the directory, calling `checkpoint` with "beforeWrite", "fileSync", "rename"
-// and "directorySync" before each step. Every failure is
-// JournalError::durability (or the checkpoint's error); the temporary file is
-// removed on failure. The caller checks beforehand that the target still holds
-// what it last read or wrote.
-void replace(const std::filesystem::path& directory, const std::string& name, const std::string& temporaryName,
-             std::string_view bytes, const Checkpoint& checkpoint = {});
+// Replaces `file` with `bytes` through a file of the same name staged in
+// `staging` (created 0700 when missing, refused unless private): written
+// (mode 0600), synced, renamed over `file` and both directories synced,
+// calling `checkpoint` with "beforeWrite", "fileSync", "rename" and
+// "directorySync" before each step. A writer killed at any step leaves `file`
+// with its old or its new bytes and no other name beside it, since readers
+// refuse names they do not know; the next write clears the staging folder.
+// Every failure is JournalError::durability (or the checkpoint's error). The
+// caller checks beforehand that the target still holds what it last read or
+// wrote.
+void replace(const std::filesystem::path& file, std::string_view bytes, const std::filesystem::path& staging,
+             const Checkpoint& checkpoint = {});
 
 // The case each step of a write-once creation reports when it fails.
 struct CreateFailures {

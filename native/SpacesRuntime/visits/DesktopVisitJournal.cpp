@@ -86,7 +86,7 @@ void DesktopVisitJournal::change(const std::function<void(DesktopVisitLedger&)>&
 
 void DesktopVisitJournal::commit() {
     if (retirement_.retired(directory_, std::nullopt)) throw JournalError(Case::recoveryOnly);
-    const RunJournalCommit::Target target{directory_, file_.filename().string(), kTemporaryPrefix, kReadLimit, &DesktopVisitJournal::read};
+    const RunJournalCommit::Target target{directory_, file_.filename().string(), kReadLimit, &DesktopVisitJournal::read};
     try {
         RunJournalCommit::commit(target, state_, [this] { return platform::JsonWriter::write(ledger_.toJson()); }, checkpoint_);
     } catch (...) {

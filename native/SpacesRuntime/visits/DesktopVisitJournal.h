@@ -40,7 +40,6 @@ public:
     static constexpr size_t kReadLimit = 500'000;
     static constexpr size_t kMaxVisits = 128;
     static constexpr size_t kMaxFrameRestores = 128;
-    static constexpr const char* kTemporaryPrefix = ".visits-";
 
     // Creates the journal `filename` of the run and commits its empty ledger
     // (format 1, a new run UUID, no visits, no frame restores). Another name

@@ -13,10 +13,12 @@
 #include "native/App/audio/AudioMuteJournalFiles.h"
 #include "native/App/audio/AudioMuteSnapshot.h"
 #include "native/App/audio/AudioMuteTerminal.h"
+#include "native/App/repair/SelfRepair.h"
 #include "platform/encoding/Uuid.h"
 #include "platform/files/FileDescriptor.h"
 #include "tests/app/audio/AudioOutputTargets.h"
 #include "tests/app/audio/JournalFailureOf.h"
+#include "tests/spaces/KillPointRows.h"
 #include "tests/support/VantoroTest.h"
 
 namespace vantoro {
@@ -291,6 +293,71 @@ TEST_F(AudioMuteJournalTest, AnotherGuardsClosedEpisodeMustBeCompletedFirst) {
     std::filesystem::remove_all(other);
     episode(muteAndRestore(), State::completed, sibling, AudioMuteIdentity{4343, 1});
     EXPECT_EQ(AudioMuteJournal::episodes(session, guardIdentity, root()).size(), 1u);
+}
+
+// What the admission checks and the self-repair make of the journal now.
+std::string admissions(const std::filesystem::path& episode) {
+    const auto outcome = [](const std::function<void()>& check) {
+        try {
+            check();
+        } catch (const AudioMuteJournalFailure& failure) {
+            return failure.value() == Case::held ? "held" : "storage";
+        }
+        return "passes";
+    };
+    const bool stuck = !SelfRepair::stuckAudioSessions(files::root().parent_path()).empty();
+    return std::string("pending: ") + outcome([] { AudioMuteJournal::requireNoPending(std::nullopt); }) +
+           " completed: " + outcome([&] { AudioMuteJournal::validate(episode, std::nullopt, std::nullopt, State::completed); }) +
+           " stuck: " + (stuck ? "yes" : "no");
+}
+
+// The application's completion of a closed episode, killed at every call of
+// its write: absent or whole, so the episode is pending and stuck as before
+// or completed as after, never refused for good.
+TEST_F(AudioMuteJournalTest, AKilledCompletionLeavesTheEpisodeClosedOrCompleted) {
+    AudioMuteSession session;
+    testing::killAtEveryCall({
+        "completion.json",
+        [&] {
+            std::filesystem::remove_all(root());
+            session = ownSession();
+            episode(muteAndRestore(), State::closed, session);
+        },
+        [&] { AudioMuteJournal::completeEpisodes(session, guardIdentity, root()); },
+        [&] { return root() / session.id; },
+        [&] { return admissions(root() / session.id); },
+        {},
+    });
+}
+
+// The guard's snapshot, killed at every call of its write: the episode holds
+// the snapshots before it, or the new one whole.
+TEST_F(AudioMuteJournalTest, AKilledSnapshotLeavesTheEpisodeBeforeOrAfterIt) {
+    std::optional<AudioMuteJournal> journal;
+    // The episode passes the strict reader as it stands; its files.
+    const auto validated = [&] {
+        AudioMuteJournal::validate(journal->path(), std::nullopt, std::nullopt, State::active);
+        std::string seen;
+        for (const auto& name : files::names(journal->path(), files::episodeNameLimit)) seen += name + " ";
+        return seen;
+    };
+    testing::killAtEveryCall({
+        "a snapshot",
+        [&] {
+            journal.reset();
+            std::filesystem::remove_all(root());
+            makeRoot();
+            const auto session = AudioMuteJournal::prepareSession(childSession(), root());
+            journal.emplace(session.id);
+            journal->append("step", {{kSpeakers, 0, Phase::observed, 0u}});
+        },
+        [&] {
+            journal->append("step", {{kSpeakers, 0, Phase::muteArmed, 0u}});
+        },
+        [&] { return journal->path(); },
+        [&] { return validated() + admissions(journal->path()); },
+        {},
+    });
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "platform/encoding/Uuid.h"
 #include "platform/process/ProcessTable.h"
 #include "platform/tasks/TaskCompletion.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/RunTask.h"
 #include "tests/support/VantoroTest.h"
 #include "tests/support/WaitUntil.h"
@@ -97,6 +99,43 @@ TEST_F(RemoteDiagnosticReporterTest, TheSwitchClosesTheRunAndStaleChangesAreIgno
     EXPECT_EQ(files("reported-"), 0u);
     runTask(reporter->finishLifecycle());
     EXPECT_EQ(files("ended-"), 2u);
+}
+
+// A report an earlier build left empty or cut under a lost run's name is held
+// for review: the scan goes on past it, the new run's marker is begun and the
+// lost run after it is still reported.
+TEST_F(RemoteDiagnosticReporterTest, AnUnsoundReportOfALostRunIsHeldAndTheScanGoesOn) {
+    constexpr const char* kHeld = "20000000-0000-4000-8000-000000000001";
+    constexpr const char* kLater = "20000000-0000-4000-8000-000000000002";
+    const RemoteDiagnosticIncident heldReport{kHeld, "unexpected-exit", 1'000, "0.1.119", {}};
+    const std::string whole = RemoteDiagnosticOutbox::encoded(heldReport.body());
+    const std::string unsound[] = {"", whole.substr(0, whole.size() / 2)};
+    for (size_t row = 0; row < std::size(unsound); ++row) {
+        SCOPED_TRACE(unsound[row].empty() ? "empty" : "cut");
+        const std::string device = "mac_device_" + std::to_string(row);
+        const auto made = Reporter::make(base, device, true);
+        const fs::path directory = base / Reporter::deviceDirectoryName(device);
+        const Lifecycle earlier(directory / "lifecycle");
+        for (const char* id : {kHeld, kLater}) earlier.begin({id, 77, 1'700'000'000'000'000, 1'000, "0.1.119"});
+        const fs::path report = directory / "reports" / RemoteDiagnosticOutbox::reportName(kHeld);
+        std::ofstream(report, std::ios::binary) << unsound[row];
+        fs::permissions(report, fs::perms::owner_read | fs::perms::owner_write);
+
+        const auto lostIs77 = [](int32_t pid, uint64_t) { return pid == 77; };
+        runTask(made->beginLifecycle(getpid(), platform::ProcessTable::current().birth(getpid()), "0.1.119", 2'000, lostIs77));
+
+        EXPECT_EQ(made->lifecycle().heldRecords(), 1);
+        EXPECT_FALSE(fs::exists(directory / "lifecycle" / Lifecycle::reportedName(kHeld)));
+        EXPECT_TRUE(fs::exists(directory / "lifecycle" / Lifecycle::reportedName(kLater)));
+        EXPECT_EQ(fileBytes(report), unsound[row]) << "the held report is left as it is";
+        size_t started = 0;
+        for (const auto& name : made->lifecycle().files().names()) started += name.rfind("started-", 0) == 0 ? 1 : 0;
+        EXPECT_EQ(started, 3u) << "this run's marker was begun";
+        RemoteDiagnosticOutbox reports(directory / "reports");
+        const auto waiting = reports.pending(20);
+        ASSERT_EQ(waiting.size(), 1u);
+        EXPECT_EQ(waiting[0].reportId, kLater);
+    }
 }
 
 TEST_F(RemoteDiagnosticReporterTest, ADrainPostsTwentyAtMostAndStopsAtTheFirstDeclined) {

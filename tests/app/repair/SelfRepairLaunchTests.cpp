@@ -1,11 +1,19 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <thread>
 
 #include <gtest/gtest.h>
 
 #include "native/App/repair/SelfRepair.h"
 #include "platform/files/UserDefaults.h"
+#include "platform/process/ProcessTable.h"
 #include "tests/app/repair/RepairFixture.h"
 #include "tests/support/SimScenario.h"
 
@@ -181,6 +189,78 @@ TEST_F(SelfRepairLaunchTest, MutePairsComeFromTheNewestSnapshotAndTheDefaultWith
     const auto mac = machine();
     EXPECT_EQ(mac.audio.device(moved.second)->mute, 0u);
     EXPECT_EQ(mac.audio.device(moved.first)->mute, 1u);
+}
+
+// What the self-repair finds in a record's place instead of the file.
+enum class Impostor { fifo, link };
+
+// Puts `kind` at `file`: a FIFO no one writes, or a link to `target` (a valid record).
+void putImpostor(Impostor kind, const fs::path& file, const fs::path& target) {
+    fs::remove(file);
+    if (kind == Impostor::fifo) {
+        ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    } else {
+        fs::create_symlink(target, file);
+    }
+}
+
+// Runs `body` here while a watchdog waits for it. A reader stuck on one of
+// `fifos` is freed after a minute (the watchdog opens each for writing, so the
+// reader sees its end) and the wait is reported; the limit only ends a hang.
+template <typename Body>
+void withoutWaitingOn(const std::vector<fs::path>& fifos, Body body) {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    std::atomic<bool> freed = false;
+    std::thread watchdog([&] {
+        std::unique_lock lock(mutex);
+        if (done.wait_for(lock, std::chrono::minutes(1), [&] { return finished; })) return;
+        freed = true;
+        for (const auto& fifo : fifos) ::close(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+    });
+    body();
+    {
+        const std::lock_guard lock(mutex);
+        finished = true;
+    }
+    done.notify_one();
+    watchdog.join();
+    EXPECT_FALSE(freed) << "the self-repair waited on a FIFO in a record's place";
+}
+
+// The guard of a held session, a held run's journal and a session's snapshot
+// replaced by a FIFO or by a link to a valid record: the scan and the launch
+// repair neither wait nor read through the link, and take each as unreadable.
+TEST_F(SelfRepairLaunchTest, AFifoOrALinkInARecordsPlaceIsUnreadableAndNeverWaitedOn) {
+    const auto self = static_cast<int32_t>(::getpid());
+    const uint64_t birth = platform::ProcessTable::current().info(self)->birth;
+    const fs::path valid = support() / "valid-records";
+    write(valid / "guard.json", "{\"pid\":" + std::to_string(self) + ",\"birth\":" + std::to_string(birth) + "}");
+    write(
+        valid / "intents.json",
+        R"({"ownedDisplay":{"binding":{"physical":1,"mode":{"width":1352,"height":878,"pixelWidth":2704,"pixelHeight":1756}}}})");
+    write(valid / "000.json", R"({"records":[{"target":{"id":60,"uid":"BuiltInSpeakerDevice"},"original":0}]})");
+    for (const auto kind : {Impostor::fifo, Impostor::link}) {
+        SCOPED_TRACE(kind == Impostor::fifo ? "FIFO" : "link");
+        fs::remove_all(support() / SelfRepair::runRootName);
+        fs::remove_all(support() / SelfRepair::audioGuardName);
+        fs::remove_all(support() / SelfRepair::archiveName);
+        const auto run = heldRun(kHeldRun);
+        const auto session = stuckSession(kStuckSession, 60, "BuiltInSpeakerDevice", 0);
+        const std::vector<fs::path> records{run / "intents.json", session / "guard.json", session / "000.json"};
+        for (const auto& record : records) putImpostor(kind, record, valid / record.filename());
+        const std::vector<fs::path> fifos = kind == Impostor::fifo ? records : std::vector<fs::path>{};
+
+        withoutWaitingOn(fifos, [&] {
+            // A guard that cannot be read is stuck, though the linked one runs.
+            EXPECT_EQ(SelfRepair::stuckAudioSessions(support()), std::vector<fs::path>{session});
+            EXPECT_FALSE(SelfRepair::originalDisplay({run}));
+            EXPECT_TRUE(SelfRepair::originalMutes({session}).empty());
+        });
+        withoutWaitingOn(fifos, [&] { EXPECT_EQ(SelfRepair::runAtLaunch(), (SelfRepair::Result{2, false})); });
+        EXPECT_EQ(machine().display(1)->mode, kNative) << "no mode was read through the link";
+    }
 }
 
 }  // namespace

@@ -70,8 +70,17 @@ protected:
         DurableFile::replace(folder_, kName, kTemporary, kOld);
     }
     void replaceWithNew() { DurableFile::replace(folder_, kName, kTemporary, kNew); }
-    void publishNew() {
-        DurableFile::publishOnce(DurableFile::openDirectory(staging_), DurableFile::openDirectory(folder_), kName, kNew);
+    void publishNew(DurableFile::Publish mode = DurableFile::Publish::once) {
+        DurableFile::publish(DurableFile::openDirectory(staging_), DurableFile::openDirectory(folder_), kName, kNew, mode);
+    }
+    // What the target held before a publish of `mode`: nothing for a write-once file, the old bytes for a replacement.
+    std::optional<std::string> prepare(DurableFile::Publish mode) {
+        if (mode == DurableFile::Publish::once) {
+            std::filesystem::remove(folder_ / kName);
+            return std::nullopt;
+        }
+        writeOld();
+        return kOld;
     }
 
     std::filesystem::path folder_;
@@ -99,15 +108,44 @@ TEST_F(DurableFileTest, AFailedStepOfAReplaceIsReportedAndLeavesTheOldFileOrTheN
     }
 }
 
-TEST_F(DurableFileTest, AFailedStepOfAPublishIsReportedAndPublishesWholeOrNothing) {
-    for (const auto& failure : kFailures) {
-        std::filesystem::remove(folder_ / kName);
-        PowerLossFiles files;
-        files.failNext(failure.call, EIO);
-        EXPECT_EQ(failedStep([&] { publishNew(); }), failure.step) << static_cast<int>(failure.call);
-        EXPECT_EQ(target(), failure.renamed ? std::optional<std::string>(kNew) : std::nullopt) << static_cast<int>(failure.call);
-        EXPECT_TRUE(names(staging_).empty()) << "a staged file stayed";
+constexpr DurableFile::Publish kModes[] = {DurableFile::Publish::once, DurableFile::Publish::replace};
+
+TEST_F(DurableFileTest, AFailedStepOfAPublishIsReportedAndLeavesTheFileBeforeOrAfterWithNoOtherName) {
+    for (const auto mode : kModes) {
+        for (const auto& failure : kFailures) {
+            const auto before = prepare(mode);
+            PowerLossFiles files;
+            files.failNext(failure.call, EIO);
+            const auto row = ::testing::Message()
+                             << "mode " << static_cast<int>(mode) << ", call " << static_cast<int>(failure.call);
+            EXPECT_EQ(failedStep([&] { publishNew(mode); }), failure.step) << row;
+            EXPECT_EQ(target(), failure.renamed ? std::optional<std::string>(kNew) : before) << row;
+            EXPECT_TRUE(names(staging_).empty()) << "a staged file stayed: " << row;
+            EXPECT_LE(names(folder_).size(), 1u) << row;
+        }
     }
+}
+
+TEST_F(DurableFileTest, AStagedReplacementReplacesButAWriteOnceNameIsNeverReplaced) {
+    writeOld();
+    EXPECT_EQ(failedStep([&] { publishNew(DurableFile::Publish::once); }), Step::rename);
+    EXPECT_EQ(target(), kOld);
+    publishNew(DurableFile::Publish::replace);
+    EXPECT_EQ(target(), kNew);
+    EXPECT_EQ(names(folder_), std::vector<std::string>{kName});
+    EXPECT_TRUE(names(staging_).empty());
+}
+
+// What a publisher killed after staging left is cleared by the next one.
+TEST_F(DurableFileTest, ThePublishClearsWhatADeadPublisherLeftStaged) {
+    {
+        auto left = DurableFile::createExclusive(DurableFile::openDirectory(staging_), kName, 0600);
+        DurableFile::writeAll(left, "half");
+    }
+    writeOld();
+    publishNew(DurableFile::Publish::replace);
+    EXPECT_EQ(target(), kNew);
+    EXPECT_TRUE(names(staging_).empty());
 }
 
 // A power loss before any call of a replace leaves the old file or the new
@@ -130,21 +168,36 @@ TEST_F(DurableFileTest, APowerLossDuringAReplaceKeepsTheOldOrTheNewFileWhole) {
     }
 }
 
-TEST_F(DurableFileTest, APowerLossDuringAPublishLeavesNothingOrTheWholeFile) {
-    for (size_t cut = 0;; ++cut) {
-        std::filesystem::remove(folder_ / kName);
-        PowerLossFiles files;
-        files.cutPowerBefore(cut);
-        const bool completed = files.runUntilPowerCut([&] { publishNew(); });
-        files.loseUnsyncedState();
-        const auto after = target();
-        if (completed) {
-            EXPECT_EQ(after, kNew) << "a returned publish was lost";
-            break;
+TEST_F(DurableFileTest, APowerLossDuringAPublishKeepsTheFileBeforeOrAfterWhole) {
+    for (const auto mode : kModes) {
+        for (size_t cut = 0;; ++cut) {
+            const auto before = prepare(mode);
+            PowerLossFiles files;
+            files.cutPowerBefore(cut);
+            const bool completed = files.runUntilPowerCut([&] { publishNew(mode); });
+            files.loseUnsyncedState();
+            const auto after = target();
+            if (completed) {
+                EXPECT_EQ(after, kNew) << "a returned publish was lost";
+                break;
+            }
+            EXPECT_TRUE(after == before || after == kNew)
+                << "cut before call " << cut << ": " << (after ? after->size() : 0) << " bytes";
+            ASSERT_LT(cut, 10u);
         }
-        EXPECT_TRUE(!after || *after == kNew) << "cut before call " << cut << ": " << after->size() << " bytes";
-        ASSERT_LT(cut, 10u);
     }
+}
+
+TEST_F(DurableFileTest, AStagingFolderIsMadePrivateAndRefusedWhenShared) {
+    const auto made = home() / "made-staging";
+    DurableFile::openStaging(made);
+    struct stat status {};
+    ASSERT_EQ(::lstat(made.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0700u);
+    ::chmod(made.c_str(), 0750);
+    EXPECT_EQ(failedStep([&] { DurableFile::openStaging(made); }), Step::fileType);
+    std::filesystem::create_directory_symlink(staging_, home() / "linked-staging");
+    EXPECT_EQ(failedStep([&] { DurableFile::openStaging(home() / "linked-staging"); }), Step::open);
 }
 
 // The model itself: bytes and names that no sync made durable are gone after

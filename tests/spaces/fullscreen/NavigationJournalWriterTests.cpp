@@ -1,6 +1,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -24,6 +25,8 @@ protected:
     void SetUp() override {
         SpacesRootTest::SetUp();
         run_ = NativeSpaceStorage::newRun();
+        for (const auto& entry : std::filesystem::directory_iterator(run_)) initial_.insert(entry.path().filename().string());
+        initial_.insert(Nav::kNavigationFile);
     }
     const std::filesystem::path& run() const { return run_; }
     std::filesystem::path file() const { return run_ / Nav::kNavigationFile; }
@@ -31,17 +34,17 @@ protected:
         if (!std::filesystem::exists(file())) return std::nullopt;
         return readAll(file());
     }
-    // Names in the run that a write left behind as temporary files.
+    // Names in the run besides its own and the journal's: what a write left behind.
     size_t temporaries() const {
         size_t count = 0;
-        for (const auto& entry : std::filesystem::directory_iterator(run_)) {
-            if (entry.path().filename().string().rfind(".fullscreen-nav-", 0) == 0) ++count;
-        }
+        for (const auto& entry : std::filesystem::directory_iterator(run_))
+            count += initial_.count(entry.path().filename().string()) == 0;
         return count;
     }
 
 private:
     std::filesystem::path run_;
+    std::set<std::string> initial_;
 };
 
 TEST_F(NavigationJournalWriterTest, AnInsertedUnknownRecordHoldsTheRunUntilConfirmed) {

@@ -22,15 +22,14 @@ constexpr uint32_t kBuiltIn = 1;
 
 struct StepOutcome {
     const char* step;
-    bool newLedger;      // the rename already happened
-    bool leftTemporary;  // a ".display-teardown-" file stays behind
+    bool newLedger;  // the rename already happened
 };
 
 constexpr StepOutcome kSteps[] = {
-    {"beforeWrite", false, true},
-    {"fileSync", false, true},
-    {"rename", false, true},
-    {"directorySync", true, false},
+    {"beforeWrite", false},
+    {"fileSync", false},
+    {"rename", false},
+    {"directorySync", true},
 };
 
 // The driver in a child process over a real run directory, with the simulated
@@ -55,10 +54,11 @@ protected:
 
     const std::string& preimage() const { return preimage_; }
 
-    std::vector<std::string> temporaries() const {
+    // Names in the run besides the teardown journal and the writer lock: what a killed write left behind.
+    std::vector<std::string> leftovers() const {
         std::vector<std::string> names;
         for (const auto& name : namesIn(run())) {
-            if (name.starts_with(NativeFullscreenTeardownJournal::kTemporaryPrefix)) names.push_back(name);
+            if (name != NativeFullscreenTeardownJournal::kFileName && name != ".writer-lock") names.push_back(name);
         }
         return names;
     }
@@ -126,16 +126,10 @@ TEST_F(TeardownJournalProcessTest, ADriverKilledAtAnyStepOfAWriteLeavesTheOldOrT
         } else {
             EXPECT_TRUE(ledger.hasEntries({{Stage::normalize, Outcome::confirmed}})) << outcome.step;
         }
-        const auto leftovers = temporaries();
-        EXPECT_EQ(leftovers.size(), outcome.leftTemporary ? 1u : 0u) << outcome.step;
-        if (!leftovers.empty()) {
-            EXPECT_EQ(leftovers.front().size(), std::string(NativeFullscreenTeardownJournal::kTemporaryPrefix).size() + 36)
-                << outcome.step;
-        }
-        // Either way the teardown was never proven: the run holds and nothing
-        // was repaired or removed by looking.
+        // The write was staged outside the run: nothing else is left in it.
+        EXPECT_EQ(leftovers(), std::vector<std::string>{}) << outcome.step;
+        // Either way the teardown was never proven: the run holds.
         EXPECT_TRUE(NativeFullscreenTeardownJournal::requiresHold(run())) << outcome.step;
-        EXPECT_EQ(temporaries(), leftovers) << outcome.step;
         EXPECT_TRUE(effectLockFree()) << outcome.step;
     }
 }

@@ -15,30 +15,25 @@ const std::string kChild = testBinaryDir() + "/tests/doubles/journal-crash-child
 
 struct StepOutcome {
     const char* step;
-    bool newLedger;      // the rename already happened
-    bool leftTemporary;  // a ".intent-" file stays behind
+    bool newLedger;  // the rename already happened
 };
 
 constexpr StepOutcome kSteps[] = {
-    {"beforeWrite", false, true},
-    {"fileSync", false, true},
-    {"rename", false, true},
-    {"directorySync", true, false},
+    {"beforeWrite", false},
+    {"fileSync", false},
+    {"rename", false},
+    {"directorySync", true},
 };
+
+// All a run directory holds after a commit: the staged temporary file lives
+// outside it, so a kill at any step leaves no name a reader would refuse.
+const std::vector<std::string> kRunNames{".writer-lock", "intents.json"};
 
 class JournalCrashTest : public RunDirectoryTest {
 protected:
     // Starts the child committing `next`, waits until it stops at `step` and
     // kills it there with SIGKILL.
     void killChildAt(const char* step, const Ledger& next) { killWhenStopped(kChild, {run().string(), step, next.encode()}); }
-
-    std::vector<std::string> temporaries() const {
-        std::vector<std::string> names;
-        for (const auto& name : entries()) {
-            if (name.starts_with(DurableJournal::kTemporaryPrefix)) names.push_back(name);
-        }
-        return names;
-    }
 
     void resetRun() {
         std::filesystem::remove_all(run());
@@ -47,7 +42,7 @@ protected:
     }
 };
 
-TEST_F(JournalCrashTest, AKilledWriterLeavesTheOldOrTheNewLedgerWhole) {
+TEST_F(JournalCrashTest, AKilledWriterLeavesTheOldOrTheNewLedgerWholeAndNothingElse) {
     for (const auto& outcome : kSteps) {
         resetRun();
         std::string oldBytes;
@@ -64,22 +59,17 @@ TEST_F(JournalCrashTest, AKilledWriterLeavesTheOldOrTheNewLedgerWhole) {
         killChildAt(outcome.step, next);
 
         EXPECT_EQ(readAll(journalFile()), outcome.newLedger ? newBytes : oldBytes) << outcome.step;
-        const auto leftovers = temporaries();
-        EXPECT_EQ(leftovers.size(), outcome.leftTemporary ? 1u : 0u) << outcome.step;
-        // An ordinary run ignores the leftover: it opens whole, nothing is
-        // removed, and the writer lock died with the child.
+        EXPECT_EQ(entries(), kRunNames) << outcome.step;
+        // The run opens whole, the writer lock died with the child, and the
+        // next commit clears what the child left staged.
         DurableJournal reopened(run(), JournalOpening::existingOnly, RunRetirementReceipts::check());
         EXPECT_EQ(reopened.persisted(), outcome.newLedger ? newBytes : oldBytes) << outcome.step;
         reopened.restoredFrame(frame);
-        EXPECT_EQ(temporaries(), leftovers) << outcome.step;
-        if (!leftovers.empty()) {
-            // The leftover is the child's own exclusive file, never renamed.
-            EXPECT_EQ(leftovers.front().size(), std::string(DurableJournal::kTemporaryPrefix).size() + 36);
-        }
+        EXPECT_EQ(entries(), kRunNames) << outcome.step;
     }
 }
 
-TEST_F(JournalCrashTest, ALeftoverTemporaryFileHoldsAnOwnedDisplayRun) {
+TEST_F(JournalCrashTest, AKilledWriterLeavesAnOwnedDisplayRunReadable) {
     for (const auto& outcome : kSteps) {
         resetRun();
         store(ownedDisplayLedger());
@@ -90,14 +80,12 @@ TEST_F(JournalCrashTest, ALeftoverTemporaryFileHoldsAnOwnedDisplayRun) {
         killChildAt(outcome.step, armed);
 
         EXPECT_EQ(readAll(journalFile()), outcome.newLedger ? armed.encode() : oldBytes) << outcome.step;
-        if (outcome.leftTemporary) {
-            // Nothing may sit in an owned-display run but its known files.
-            EXPECT_EQ(journalErrorOf([&] { DurableJournal(run(), JournalOpening::existingOnly, RunRetirementReceipts::check()); }), JournalError::Case::corrupt) << outcome.step;
-            EXPECT_EQ(readAll(journalFile()), oldBytes) << outcome.step;
-            EXPECT_EQ(temporaries().size(), 1u) << outcome.step;
-        } else {
-            EXPECT_TRUE(DurableJournal(run(), JournalOpening::existingOnly, RunRetirementReceipts::check()).ledger().ownedDisplay->dispatchArmed) << outcome.step;
-        }
+        // Nothing may sit in an owned-display run but its known files, and nothing else does.
+        EXPECT_EQ(DurableJournal(run(), JournalOpening::existingOnly, RunRetirementReceipts::check())
+                      .ledger()
+                      .ownedDisplay->dispatchArmed,
+                  outcome.newLedger)
+            << outcome.step;
     }
 }
 

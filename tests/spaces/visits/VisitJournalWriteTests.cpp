@@ -208,6 +208,7 @@ TEST_F(VisitJournalWriteTest, AFailedWriteStepPoisonsTheJournalAndLeavesTheLastL
             if (armed && at == step) throw JournalError(Case::durability);
         });
         const std::string before = readAll(file());
+        const auto namesBefore = entries();
         armed = true;
         EXPECT_EQ(journalErrorOf([&] { journal->recordUnknownVisit(10, 11); }), Case::durability) << step;
         EXPECT_TRUE(journal->poisoned());
@@ -216,7 +217,7 @@ TEST_F(VisitJournalWriteTest, AFailedWriteStepPoisonsTheJournalAndLeavesTheLastL
         if (!renamed) {
             EXPECT_EQ(readAll(file()), before) << step;
         }
-        for (const auto& name : entries()) EXPECT_FALSE(name.starts_with(DesktopVisitJournal::kTemporaryPrefix)) << step;
+        EXPECT_EQ(entries(), namesBefore) << step;
         const auto unconfirmed = journal->ledger().visits.back().id;  // kept in memory, as the run's journal does
         EXPECT_EQ(journalErrorOf([&] { journal->confirmVisit(unconfirmed, {}); }), Case::durability) << step;
     }
