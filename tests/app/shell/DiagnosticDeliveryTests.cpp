@@ -446,7 +446,7 @@ TEST_F(DiagnosticDeliveryTest, APairingReadableOnlyAfterTheLaunchSetsReportingUp
     } unlock;
     KeyringSession::shared().lockLogin();
     auto& delegate = launch();
-    ASSERT_TRUE(delegate.state().identityUnreadable);
+    ASSERT_TRUE(delegate.state().identityUnreadable());
     EXPECT_FALSE(delegate.remoteDiagnosticReporter());
     KeyringSession::shared().unlockLogin();
     clock_.advance(std::chrono::seconds(5));
