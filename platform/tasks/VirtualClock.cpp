@@ -36,9 +36,9 @@ QCoro::Task<void> VirtualClock::pause(std::chrono::nanoseconds duration, Cancell
     };
     // The awaiter is a named local: GCC 12 mishandles temporaries inside co_await.
     PauseState::Awaiter awaiter{state, [this, key, state] {
-                                     waiters_.emplace(key, state);
-                                     queueTurn(kSettleRounds);
-                                 }};
+                                    waiters_.emplace(key, state);
+                                    queueTurn(kSettleRounds);
+                                }};
     co_await awaiter;
 }
 

@@ -41,7 +41,6 @@ using Nav = FullscreenNavigationJournal;
 
 class CaptureFullscreenSourceTest : public FullscreenSourceCapture {
 protected:
-
     // The start's error text under the caller's test `stillValid`, empty when it streamed.
     std::string startWith(json request, std::function<bool()> stillValid,
                           std::optional<platform::Size> minimumAppSize = std::nullopt) {
