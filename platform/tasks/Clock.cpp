@@ -11,4 +11,6 @@ void Clock::block(std::chrono::nanoseconds duration) {
     if (duration.count() > 0) std::this_thread::sleep_for(duration);
 }
 
+OutsideWait Clock::outsideWait() { return {}; }
+
 }  // namespace vantoro::platform

@@ -6,6 +6,7 @@
 #include <QCoro/QCoroTask>
 
 #include "platform/tasks/CancellationToken.h"
+#include "platform/tasks/OutsideWait.h"
 
 namespace vantoro::platform {
 
@@ -28,6 +29,9 @@ public:
     // does while it waits for the answer (an accessibility message up to its
     // time-out). The virtual clock moves its time forward instead.
     virtual void block(std::chrono::nanoseconds duration);
+    // Marks a wait on an event outside this process (OutsideWait) until the
+    // mark is released. The system clock's mark does nothing.
+    virtual OutsideWait outsideWait();
 
     double uptimeSeconds() const { return static_cast<double>(uptimeNanoseconds()) / 1e9; }
 

@@ -35,41 +35,68 @@ QCoro::Task<void> VirtualClock::pause(std::chrono::nanoseconds duration, Cancell
         if (alive.lock() && waiters_.erase(key) > 0) ++staleTurns_;
     };
     // The awaiter is a named local: GCC 12 mishandles temporaries inside co_await.
-    PauseState::Awaiter awaiter{state, [this, alive, key, state] {
-                                     waiters_.emplace(key, state);
-                                     QMetaObject::invokeMethod(
-                                         QCoreApplication::instance(),
-                                         [this, alive] {
-                                             if (alive.lock()) resumeEarliest(kSettleRounds);
-                                         },
-                                         Qt::QueuedConnection);
-                                 }};
+    PauseState::Awaiter awaiter{state, [this, key, state] {
+                                    waiters_.emplace(key, state);
+                                    queueTurn(kSettleRounds);
+                                }};
     co_await awaiter;
+}
+
+OutsideWait VirtualClock::outsideWait() {
+    outsideWaits_->fetch_add(1);
+    return OutsideWait([count = outsideWaits_, alive = std::weak_ptr<bool>(alive_), this] {
+        if (count->fetch_sub(1) != 1) return;
+        auto* application = QCoreApplication::instance();
+        if (!application) return;
+        // The parked turns go on from the main thread, whichever thread saw the event.
+        QMetaObject::invokeMethod(
+            application,
+            [this, alive] {
+                if (alive.lock()) resumeParkedTurns();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void VirtualClock::queueTurn(int settleRounds) {
+    std::weak_ptr<bool> alive = alive_;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [this, alive, settleRounds] {
+            if (alive.lock()) resumeEarliest(settleRounds);
+        },
+        Qt::QueuedConnection);
 }
 
 // One turn is queued per pause; a cancelled pause leaves its turn stale so it
 // cannot move time on for a pause that has not had its own turn yet. Before a
 // turn moves time forward it goes to the back of the queue a few times, so
-// work that other tasks queued meanwhile runs at the present time first.
+// work that other tasks queued meanwhile runs at the present time first. A
+// turn that would move time on while an outside wait is marked is parked
+// until the last mark goes; meanwhile the event loop sleeps until real events
+// (the outside reply among them) arrive.
 void VirtualClock::resumeEarliest(int settleRounds) {
     if (staleTurns_ > 0) {
         --staleTurns_;
         return;
     }
     if (waiters_.empty()) return;
-    if (settleRounds > 0 && waiters_.begin()->first.first > uptime_) {
-        std::weak_ptr<bool> alive = alive_;
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [this, alive, settleRounds] {
-                if (alive.lock()) resumeEarliest(settleRounds - 1);
-            },
-            Qt::QueuedConnection);
+    const bool movesTimeOn = waiters_.begin()->first.first > uptime_;
+    if (settleRounds > 0 && movesTimeOn) {
+        queueTurn(settleRounds - 1);
+        return;
+    }
+    if (movesTimeOn && outsideWaits_->load() > 0) {
+        ++parkedTurns_;
         return;
     }
     auto node = waiters_.extract(waiters_.begin());
     if (node.key().first > uptime_) uptime_ = node.key().first;
     node.mapped()->fire();
+}
+
+void VirtualClock::resumeParkedTurns() {
+    for (; parkedTurns_ > 0; --parkedTurns_) queueTurn(kSettleRounds);
 }
 
 }  // namespace vantoro::platform

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -14,6 +15,9 @@ class PauseState;
 // Virtual time for tests. A pause never waits for real time: once the event
 // loop has run the work queued before it, time jumps to the earliest pending
 // deadline and that pause resumes. A 120-second deadline takes microseconds.
+// While an outside wait is marked (outsideWait()), time stands still instead:
+// pauses due at the present still resume, later ones wait for the event loop
+// to take in the real events until the last mark is released.
 class VirtualClock final : public Clock {
 public:
     VirtualClock();
@@ -24,6 +28,7 @@ public:
     QCoro::Task<void> pause(std::chrono::nanoseconds duration, CancellationToken token = {}) override;
     // Time moves on by `duration` at once; nothing waits.
     void block(std::chrono::nanoseconds duration) override { advance(duration); }
+    OutsideWait outsideWait() override;
 
     // Moves time forward without resuming anything; pending pauses whose
     // deadline has passed resume at their next turn.
@@ -32,16 +37,23 @@ public:
     void sleep(std::chrono::nanoseconds duration);
     void setWallMilliseconds(int64_t milliseconds);
     size_t pendingPauses() const { return waiters_.size(); }
+    size_t heldOutsideWaits() const { return outsideWaits_->load(); }
 
 private:
     static constexpr int kSettleRounds = 8;
+    void queueTurn(int settleRounds);
     void resumeEarliest(int settleRounds);
+    void resumeParkedTurns();
 
     uint64_t uptime_;
     uint64_t sleptNanoseconds_ = 0;
     int64_t wallBase_;
     uint64_t sequence_ = 0;
     size_t staleTurns_ = 0;
+    // Turns that would have moved time on while an outside wait was marked.
+    size_t parkedTurns_ = 0;
+    // Released from any thread, and possibly after the clock is gone.
+    std::shared_ptr<std::atomic<size_t>> outsideWaits_ = std::make_shared<std::atomic<size_t>>(0);
     std::map<std::pair<uint64_t, uint64_t>, std::shared_ptr<PauseState>> waiters_;
     // Queued turns outlive a clock that tests destroy early; they check this first.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

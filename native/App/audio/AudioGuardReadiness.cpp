@@ -37,6 +37,7 @@ void AudioGuardReadiness::decide(std::optional<Ready> ready) {
     if (finished_) return;
     finished_ = true;
     ready_ = std::move(ready);
+    awaited_.release();
 }
 
 std::optional<AudioGuardReadiness::Ready> AudioGuardReadiness::decode(const std::string& line) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/tasks/OutsideWait.h"
+
 namespace vantoro {
 
 // The one-shot receiver of a guard's readiness line: the chunks its standard
@@ -14,6 +16,10 @@ namespace vantoro {
 // once; safe from any thread.
 class AudioGuardReadiness {
 public:
+    AudioGuardReadiness() = default;
+    // `awaited` marks the wait for the line on the clock until the decision.
+    explicit AudioGuardReadiness(platform::OutsideWait awaited) : awaited_(std::move(awaited)) {}
+
     // The decoded readiness line; other keys of the object are ignored.
     struct Ready {
         bool muted = false;
@@ -44,6 +50,7 @@ private:
     bool finished_ = false;
     std::string buffer_;
     std::optional<Ready> ready_;
+    platform::OutsideWait awaited_;
 };
 
 }  // namespace vantoro

@@ -8,6 +8,7 @@
 #include "native/App/audio/AudioMuteSession.h"
 #include "platform/files/FileDescriptor.h"
 #include "platform/process/PipedProcess.h"
+#include "platform/tasks/OutsideWait.h"
 
 namespace vantoro {
 
@@ -27,6 +28,9 @@ struct AudioGuardRunning {
     // ever a clean exit. Shared with the watcher, which never holds the
     // process itself.
     std::shared_ptr<std::atomic<int>> ended = std::make_shared<std::atomic<int>>(stillRunning);
+    // Marks the wait for its exit on the clock, from the stop order of a
+    // running guard until the main thread takes in its termination.
+    platform::OutsideWait exitAwaited;
 
     static constexpr int stillRunning = -1;
 

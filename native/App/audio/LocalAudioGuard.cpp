@@ -84,7 +84,8 @@ QCoro::Task<void> LocalAudioGuard::begin(platform::CancellationToken token) {
         if (generation_ != fence || current_) throw platform::CancellationError();
     }
     const auto session = AudioMuteJournal::prepare();
-    auto readiness = std::make_shared<AudioGuardReadiness>();
+    // From before the launch: the child's start takes real time the clock cannot see.
+    auto readiness = std::make_shared<AudioGuardReadiness>(platform::Clock::current().outsideWait());
     auto running = launch(session, fence, token, readiness);
     co_await proveReady(std::move(running), fence, std::move(readiness), token);
 }
@@ -104,7 +105,7 @@ std::shared_ptr<AudioGuardRunning> LocalAudioGuard::launch(const AudioMuteSessio
         platform::MainQueue::async([alive, which, status] {
             const auto self = alive.lock();
             const auto running = which.lock();
-            if (self && running) (*self)->terminated(running.get(), status);
+            if (self && running) (*self)->terminated(*running, status);
         });
     };
     std::unique_lock guard(lock_);
@@ -173,13 +174,18 @@ bool LocalAudioGuard::retire(const AudioGuardRunning* process) {
         moved = std::exchange(current_, nullptr);
         if (!moved) return true;
         retiring_.push_back(moved);
+        if (moved->running()) moved->exitAwaited = platform::Clock::current().outsideWait();
     }
     moved->input.reset();
     return true;
 }
 
-void LocalAudioGuard::terminated(const AudioGuardRunning* running, int status) {
-    if (!retire(running)) return;
+void LocalAudioGuard::terminated(AudioGuardRunning& running, int status) {
+    {
+        std::lock_guard guard(lock_);
+        running.exitAwaited.release();
+    }
+    if (!retire(&running)) return;
     std::function<void()> handler;
     {
         std::lock_guard guard(lock_);

@@ -65,7 +65,7 @@ private:
                                               const std::shared_ptr<class AudioGuardReadiness>& readiness);
     QCoro::Task<void> proveReady(std::shared_ptr<AudioGuardRunning> running, uint64_t fence,
                                  std::shared_ptr<AudioGuardReadiness> readiness, platform::CancellationToken token);
-    void terminated(const AudioGuardRunning* running, int status);
+    void terminated(AudioGuardRunning& running, int status);
     void proveRetired(const AudioGuardRunning& running);
 
     std::mutex lock_;

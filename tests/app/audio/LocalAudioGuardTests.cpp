@@ -15,7 +15,6 @@
 #include "native/App/audio/AudioMuteJournalFiles.h"
 #include "native/App/audio/LocalAudioGuard.h"
 #include "platform/files/BundleInfo.h"
-#include "platform/tasks/Clock.h"
 #include "tests/app/shell/ProgramRun.h"
 #include "tests/support/RunTask.h"
 #include "tests/support/SimTool.h"
@@ -30,12 +29,12 @@ using Case = AudioMuteJournalFailure::Case;
 
 // A real guard child of the built application on this test's simulated Mac,
 // with device A (the default output) unmuted and device B (the default
-// system output) muted. The guard's deadlines are real time here.
+// system output) muted. The guard's deadlines run on the virtual clock,
+// which stands still while the guard waits for its child.
 class LocalAudioGuardTest : public testing::VantoroTest {
 protected:
     void SetUp() override {
         VantoroTest::SetUp();
-        platform::Clock::setCurrent(nullptr);
         std::tie(a_, b_) = simulatedMac().transact([](sim::SimState& state) {
             const uint32_t a = state.audio.add({0, "DeviceA", "A", 0});
             const uint32_t b = state.audio.add({0, "DeviceB", "B", 1});

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <QTimer>
 
 #include "native/App/capcut/CapCutFullscreenRefresh.h"
 #include "native/App/capture/CaptureController.h"
@@ -64,10 +63,9 @@ protected:
         simulatedMac().transact([&](sim::SimState& state) {
             sim::Commands::runScript(state, {{"command", "setFullScreen"}, {"window", window_}, {"on", on}});
         });
-        pauseRealTime(std::chrono::milliseconds(1500));
+        pauseFor(std::chrono::milliseconds(1500));
     }
     sim::Window window() { return *simulatedMac().read().window(window_); }
-    void pauseRealTime(std::chrono::milliseconds duration) { runTask(platform::Clock::current().pause(duration)); }
 
     // CapCut answers the next full-screen write after `skipped` ones as
     // accepted but does nothing.
@@ -79,6 +77,11 @@ protected:
     void loseFrontmostOnce() { addFaults(json::array({{{"operation", "frontmostApplication"}, {"effect", "fail"}}})); }
 
     void stop() { runTask(capture().stop(CaptureStopRequest::full(false), CaptureStopCoordinator::Origin::external)); }
+    QCoro::Task<void> pressKeyAfter(std::chrono::milliseconds delay) {
+        auto pausing = platform::Clock::current().pause(delay);
+        co_await std::move(pausing);
+        simulatedMac().transact([](sim::SimState& state) { state.postInputEvent(10, 424242, 0, 0, 0); });
+    }
     std::optional<Case> heldCase() {
         try {
             if (const auto failure = capture().lastStopFailure()) std::rethrow_exception(failure);
@@ -225,9 +228,9 @@ TEST_F(CaptureCapCutTest, ARestoreCapCutIgnoresHoldsWithItsOwnErrorUntilTheOwner
 TEST_F(CaptureCapCutTest, AKeyPressedWhileAReleasedCapCutIsObservedKeepsTheHold) {
     holdOnIgnoredRestore();
     // A key press of the owner half a second into the observation.
-    QTimer::singleShot(
-        500, [this] { simulatedMac().transact([](sim::SimState& state) { state.postInputEvent(10, 424242, 0, 0, 0); }); });
+    auto pressing = pressKeyAfter(std::chrono::milliseconds(500));
     stop();
+    runTask(std::move(pressing));
     EXPECT_TRUE(capture().lastStopFailure());
     EXPECT_TRUE(capture().capCutRefresh());
     EXPECT_FALSE(journalHas("complete.json"));

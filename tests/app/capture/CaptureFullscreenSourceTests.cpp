@@ -44,8 +44,6 @@ using Nav = FullscreenNavigationJournal;
 
 class CaptureFullscreenSourceTest : public FullscreenSourceCapture {
 protected:
-    void pauseRealTime(std::chrono::milliseconds duration) { runTask(platform::Clock::current().pause(duration)); }
-
     // The start's error text under the caller's test `stillValid`, empty when it streamed.
     std::string startWith(json request, std::function<bool()> stillValid,
                           std::optional<platform::Size> minimumAppSize = std::nullopt) {
@@ -201,7 +199,7 @@ TEST_F(CaptureFullscreenSourceTest, TheSourceIsPreservedOnThePrivateDisplayAndSt
     const auto stream = capture().stream();
     ASSERT_TRUE(stream);
     EXPECT_EQ(stream->display(), adapter->displayID());
-    pauseRealTime(std::chrono::milliseconds(400));
+    pauseFor(std::chrono::milliseconds(400));
     EXPECT_GT(capture().frameStatusCounter().counts().complete, 0) << "frames of the private display arrived";
 
     const auto written = records();

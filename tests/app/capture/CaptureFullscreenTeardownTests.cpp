@@ -5,7 +5,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <QTimer>
 
 #include "native/App/capture/CaptureController.h"
 #include "native/App/capture/CaptureFullscreenCleanup.h"
@@ -89,14 +88,7 @@ protected:
     // frontmost application answers `pid`; for `lasting` of the clock's time
     // after the stage was seen, when given.
     void answerFrontmostDuringObservation(int32_t pid, std::optional<std::chrono::milliseconds> lasting) {
-        watch_ = std::make_unique<QTimer>();
-        watch_->setInterval(1);
-        QObject::connect(watch_.get(), &QTimer::timeout, [this, lasting] {
-            if (capture().cleanupDiagnosticStage() != "fullscreen-prejournal-source-or-owner-observation") return;
-            watch_->stop();
-            if (lasting) ending_.emplace(endFrontmostAnswerAfter(*lasting));
-        });
-        watch_->start();
+        if (lasting) ending_.emplace(endFrontmostAnswerAfter(*lasting));
         // The first observation follows the navigation without a pause: the
         // answer is laid by the call that takes the host identity, which only
         // the navigation stage makes during a stop.
@@ -107,9 +99,14 @@ protected:
                               {"value", {{"pid", pid}}}};
         addFaults(json::array({{{"operation", "osBuild"}, {"effect", "mutate"}, {"value", json::array({command})}}}));
     }
-    // The observation's retries pause on the test's clock, so the answer ends
-    // on that clock too, between the same pauses every run.
+    // The observation's retries pause on the test's clock, so the stage is
+    // looked for and the answer ends on that clock too, between the same
+    // pauses every run.
     QCoro::Task<void> endFrontmostAnswerAfter(std::chrono::milliseconds lasting) {
+        while (capture().cleanupDiagnosticStage() != "fullscreen-prejournal-source-or-owner-observation") {
+            auto looking = platform::Clock::current().pause(std::chrono::milliseconds(1));
+            co_await std::move(looking);
+        }
         auto pausing = platform::Clock::current().pause(lasting);
         co_await std::move(pausing);
         stageWhenAnswerEnded = capture().cleanupDiagnosticStage();
@@ -133,7 +130,6 @@ protected:
     std::string stageWhenAnswerEnded;
 
 private:
-    std::unique_ptr<QTimer> watch_;
     std::optional<QCoro::Task<void>> ending_;
 };
 

@@ -12,18 +12,13 @@ namespace {
 
 using json = nlohmann::json;
 
-// Lets the capture stream for `duration` of real time with the event loop running.
-void streamFor(std::chrono::milliseconds duration) {
-    waitUntil([] { return false; }, duration);
-}
-
 TEST_F(CaptureStartTest, AStoppedCapturesRecordsAreKeptForTheLocalExport) {
     capture().setNativeSpacesMode(false);
     capture().enableLocalDiagnostics(true);
     ASSERT_EQ(startError(kPhoneRequest), "");
     const int64_t generation = capture().generation();
     const auto stream = capture().stream();
-    streamFor(std::chrono::seconds(5));
+    pauseFor(std::chrono::seconds(5));
     EXPECT_EQ(json::parse(capture().exportLocalDiagnostics())["lifecycle"], 2) << "contexts were published while streaming";
     runTask(capture().stop(CaptureStopRequest::full(false), CaptureStopCoordinator::Origin::external));
 

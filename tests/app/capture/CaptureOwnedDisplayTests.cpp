@@ -35,9 +35,14 @@ constexpr int64_t kOwnInput = CaptureController::ownInputMarker;
 
 // The capture start and stop on the private virtual display in native
 // desktop mode, with the owned-display record in the run's journal, and the
-// park that keeps that display after a session failure.
+// park that keeps that display after a session failure. On the system
+// clock: on virtual time the app's own key press ends the park.
 class CaptureOwnedDisplayTest : public CaptureStartTest {
 protected:
+    void SetUp() override {
+        CaptureStartTest::SetUp();
+        platform::Clock::setCurrent(nullptr);
+    }
     static NativeOwnedDisplayPreparation record(const std::filesystem::path& run) {
         return *Ledger::decode(readAll(run / DurableJournal::kFileName)).ownedDisplay;
     }
@@ -48,13 +53,12 @@ protected:
         }
         return false;
     }
-    void pauseRealTime(std::chrono::milliseconds duration) { runTask(platform::Clock::current().pause(duration)); }
     // A key press that another application receives, stamped with `userData`.
     void pressKey(int64_t userData) {
         simulatedMac().transact([userData](sim::SimState& state) { state.postInputEvent(10, 424242, userData, 0, 0); });
         // One pause takes the event in, the next runs what its handler queued.
-        pauseRealTime(std::chrono::milliseconds(100));
-        pauseRealTime(std::chrono::milliseconds(100));
+        pauseFor(std::chrono::milliseconds(100));
+        pauseFor(std::chrono::milliseconds(100));
     }
 };
 
@@ -71,7 +75,7 @@ TEST_F(CaptureOwnedDisplayTest, AVirtualStartStreamsThePrivateDisplayAndItsStopR
     EXPECT_EQ(capture().startFailureStage(), 9);
     EXPECT_EQ(capture().geometry().desktopScale, platform::DisplayServices::currentMode(surface)->pixelWidth /
                                                      platform::DisplayServices::currentMode(surface)->pointWidth);
-    pauseRealTime(std::chrono::milliseconds(400));
+    pauseFor(std::chrono::milliseconds(400));
     EXPECT_GT(capture().frameStatusCounter().counts().complete, 0) << "frames of the private display arrived";
 
     const auto session = capture().ownedDisplaySession();
@@ -230,7 +234,7 @@ TEST_F(CaptureOwnedDisplayTest, AStartWithinAParkAdoptsTheKeptDisplayAndTheTimeO
     EXPECT_EQ(capture().stream()->display(), surface);
     EXPECT_TRUE(noted(0, 7201));
 
-    pauseRealTime(std::chrono::milliseconds(800));
+    pauseFor(std::chrono::milliseconds(800));
     EXPECT_EQ(ended, 0);
     EXPECT_TRUE(capture().stream());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -16,14 +17,14 @@
 
 namespace vantoro::testing {
 
-// The capture start on the simulated Mac's one display. The start mutes the
-// Mac through the capture's own local audio guard, a real child of the built
-// application, so these run on real time.
+// The capture start on the simulated Mac's one display, on the virtual
+// clock. The start mutes the Mac through the capture's own local audio guard,
+// a real child of the built application; the guard marks its waits for the
+// child on the clock, so no budget runs out while the child is under way.
 class CaptureStartTest : public VantoroTest {
 protected:
     void SetUp() override {
         VantoroTest::SetUp();
-        platform::Clock::setCurrent(nullptr);
         // A Mac that has run anything has its Application Support folder.
         std::filesystem::create_directories(platform::Directories::applicationSupport());
         // The owner has allowed screen recording unless a test says otherwise.
@@ -52,6 +53,8 @@ protected:
         const auto mac = simulatedMac().read();
         return mac.audio.device(mac.audio.defaultOutput)->mute;
     }
+    // Lets `duration` of the clock's time pass with the event loop running.
+    static void pauseFor(std::chrono::milliseconds duration) { runTask(platform::Clock::current().pause(duration)); }
     void addFaults(const nlohmann::json& rules) {
         simulatedMac().transact([&rules](sim::SimState& state) {
             for (const auto& rule : rules) state.addFault(rule.get<sim::FaultRule>());

@@ -2,7 +2,6 @@
 
 #include "native/App/capture/CaptureController.h"
 #include "native/App/capture/CaptureStopTexts.h"
-#include "platform/tasks/Clock.h"
 #include "tests/support/RunTask.h"
 #include "tests/support/VantoroTest.h"
 
@@ -10,13 +9,11 @@ namespace vantoro::testing {
 namespace {
 
 // The capture's own local audio guard is a real child of the built
-// application that mutes the simulated Mac's output; its deadlines are real
-// time here.
+// application that mutes the simulated Mac's output.
 class CaptureStopAudioTest : public VantoroTest {
 protected:
     void SetUp() override {
         VantoroTest::SetUp();
-        platform::Clock::setCurrent(nullptr);
         capture_ = std::make_unique<CaptureController>();
         output_ = simulatedMac().transact([](sim::SimState& state) {
             const uint32_t output = state.audio.add({0, "Speakers", "A", 0});

@@ -1,5 +1,9 @@
 #include <chrono>
+#include <optional>
+#include <thread>
 #include <vector>
+
+#include <QCoreApplication>
 
 #include <QCoro/QCoroTask>
 #include <gtest/gtest.h>
@@ -10,6 +14,7 @@
 #include "platform/tasks/SystemClock.h"
 #include "tests/support/RunTask.h"
 #include "tests/support/VantoroTest.h"
+#include "tests/support/WaitUntil.h"
 
 using namespace std::chrono_literals;
 using vantoro::platform::CancellationError;
@@ -139,6 +144,55 @@ TEST_F(ClockTest, AMainTasksEndResumesWhoeverAwaitsIt) {
     task.cancel();
     EXPECT_TRUE(runTask(std::move(waiter))) << "resumed only once the body had ended";
     EXPECT_TRUE(runTask(awaiting(task))) << "a task that has ended resumes a late waiter at once";
+}
+
+// Runs everything the event loop has queued, more rounds than a turn of the
+// virtual clock waits before it moves time on.
+void runQueuedTurns() {
+    for (int round = 0; round < 64; ++round) QCoreApplication::processEvents();
+}
+
+QCoro::Task<void> pauseThenNote(std::chrono::seconds duration, std::optional<uint64_t>& endedAt, CancellationToken token = {}) {
+    co_await Clock::current().pause(duration, token);
+    endedAt = Clock::current().uptimeNanoseconds();
+}
+
+TEST_F(ClockTest, AnOutsideWaitKeepsVirtualTimeStillUntilReleasedFromAnotherThread) {
+    const uint64_t start = clock().uptimeNanoseconds();
+    vantoro::platform::OutsideWait reply = clock().outsideWait();
+    std::optional<uint64_t> endedAt;
+    auto waiting = pauseThenNote(3s, endedAt);
+    runTask(Clock::current().pause(0s));
+    runQueuedTurns();
+    EXPECT_FALSE(endedAt) << "time jumped past the outside work";
+    EXPECT_EQ(clock().uptimeNanoseconds(), start) << "a pause due at the present still ends";
+
+    std::thread([&reply] { reply.release(); }).join();
+    ASSERT_TRUE(vantoro::testing::waitUntil([&] { return endedAt.has_value(); }));
+    EXPECT_EQ(*endedAt - start, 3'000'000'000ULL);
+    EXPECT_EQ(clock().heldOutsideWaits(), 0u);
+}
+
+TEST_F(ClockTest, TimeMovesOnOnceTheLastOutsideWaitGoesAndSkipsPausesCancelledMeanwhile) {
+    const uint64_t start = clock().uptimeNanoseconds();
+    std::optional<vantoro::platform::OutsideWait> child = clock().outsideWait();
+    vantoro::platform::OutsideWait exit = clock().outsideWait();
+    CancellationToken token;
+    std::optional<uint64_t> cancelledAt;
+    std::optional<uint64_t> endedAt;
+    auto cancelled = pauseThenNote(1s, cancelledAt, token);
+    auto waiting = pauseThenNote(2s, endedAt);
+    runQueuedTurns();
+    exit.release();
+    runQueuedTurns();
+    EXPECT_FALSE(endedAt) << "one wait is still marked";
+    token.cancel();
+    child.reset();
+    ASSERT_TRUE(vantoro::testing::waitUntil([&] { return endedAt.has_value(); }));
+    EXPECT_EQ(*endedAt - start, 2'000'000'000ULL);
+    EXPECT_FALSE(cancelledAt);
+    EXPECT_EQ(clock().pendingPauses(), 0u);
+    EXPECT_FALSE(vantoro::platform::SystemClock::shared().outsideWait().held()) << "real time passes anyway";
 }
 
 }  // namespace
