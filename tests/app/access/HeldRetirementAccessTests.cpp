@@ -77,8 +77,11 @@ protected:
     void TearDown() override {
         if (delegate_) {
             delegate_->stopAccessForLocalTransition();
-            waitUntil([&] { return delegateTasksFinished(*delegate_); });
+            waitUntil([&] { return delegateTasksFinished(*delegate_) && !delegate_->remoteDiagnosticDraining(); });
             delegate_.reset();
+            // Requests the launch made end on the event loop, which the keychain's calls no longer
+            // turn, before the process does.
+            testing::waitUntil([] { return false; }, std::chrono::milliseconds(200));
         }
         IdentityStore::remove();
         QCoreApplication::processEvents();

@@ -349,10 +349,13 @@ TEST_F(AudioMuteJournalTest, AKilledSnapshotLeavesTheEpisodeBeforeOrAfterIt) {
             makeRoot();
             const auto session = AudioMuteJournal::prepareSession(childSession(), root());
             journal.emplace(session.id);
-            journal->append("step", {{kSpeakers, 0, Phase::observed, 0u}});
+            const auto history = muteAndRestore();
+            for (size_t index = 0; index < 3; ++index) journal->append("step", history[index]);
         },
         [&] {
-            journal->append("step", {{kSpeakers, 0, Phase::muteArmed, 0u}});
+            // An open episode passes only with every device muted, so both
+            // snapshots show it muted; the killed one is told apart by its name.
+            journal->append("step", {muted});
         },
         [&] { return journal->path(); },
         [&] { return validated() + admissions(journal->path()); },

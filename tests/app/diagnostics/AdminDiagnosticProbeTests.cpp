@@ -16,6 +16,7 @@
 #include "native/App/pairing/MacPairingRequest.h"
 #include "platform/encoding/Sha256.h"
 #include "platform/files/Directories.h"
+#include "platform/files/DurableFile.h"
 #include "tests/app/pairing/KeychainTest.h"
 #include "tests/app/pairing/WebsitePairing.h"
 #include "tests/app/pairing/WebsiteTest.h"
@@ -214,7 +215,10 @@ TEST_F(AdminDiagnosticProbeModeTest, AProbeKilledAwaitingTheReplyLeavesItsIntent
     site().releaseHeldReplies();
 
     const auto files = contents(root());
-    EXPECT_EQ(files.size(), 2u);  // the claimed directory and its intent
+    // The claimed directory, its intent, and the staging folder the intent was
+    // written in before it was moved into place, left empty.
+    EXPECT_EQ(files.size(), 3u);
+    EXPECT_EQ(files.at(platform::DurableFile::kStagingName), "<directory>");
     EXPECT_TRUE(files.count(started()));
 
     const ProgramRun rerun = probe();
