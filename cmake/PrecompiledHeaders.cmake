@@ -7,6 +7,8 @@
 # The compiler cache serves these builds too (scripts/ccache-env.sh sets the
 # sloppiness it needs): the precompiled header is itself a cached compile, so
 # a fresh clone gets the same header bytes and every file keyed on them hits.
+# With clang only within one folder: clang is handed the header by an absolute
+# path that the cache does not rewrite.
 #
 # Off unless asked for (the test command asks): each precompiled header of
 # the sanitized debug build is about 190 MB, nine of them per build folder.
