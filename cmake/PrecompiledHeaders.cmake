@@ -4,14 +4,17 @@
 # them once. Each target gets its own precompiled header, since the compile
 # definitions its libraries bring (QT_WIDGETS_LIB and the like) differ.
 #
-# The compiler cache serves these builds too (scripts/ccache-env.sh sets the
-# sloppiness it needs): the precompiled header is itself a cached compile, so
-# a fresh clone gets the same header bytes and every file keyed on them hits.
-# With clang only within one folder: clang is handed the header by an absolute
-# path that the cache does not rewrite.
+# The compiler cache serves these builds too (the top CMakeLists.txt sets the
+# sloppiness it needs): with GCC the precompiled header is itself a cached
+# compile, so a fresh clone gets the same header bytes and every file keyed on
+# them hits. With clang only within one folder: clang is handed the header by
+# an absolute path that the cache does not rewrite, and the header's bytes
+# hold the folder's paths. That is why the test command, which builds with
+# clang, leaves it off: the batches already parse the headers once per batch,
+# and a clone in another folder then compiles from the cache.
 #
-# Off unless asked for (the test command asks): each precompiled header of
-# the sanitized debug build is about 190 MB, nine of them per build folder.
+# Off unless asked for: each precompiled header of the sanitized debug build
+# is about 190 MB, nine of them per build folder.
 option(VANTORO_PRECOMPILED_HEADERS "Precompile the heavy library headers of each layer and test program" OFF)
 
 set(vantoro_common_headers

@@ -10,7 +10,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/test"
 source "$root/scripts/ccache-env.sh"
 started=$SECONDS
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DVANTORO_BUILD_TESTS=ON -DVANTORO_SANITIZE=ON -DVANTORO_PRECOMPILED_HEADERS=ON -DVANTORO_BUILD_BENCH=ON
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DVANTORO_BUILD_TESTS=ON -DVANTORO_SANITIZE=ON -DVANTORO_PRECOMPILED_HEADERS=OFF -DVANTORO_BUILD_BENCH=ON
 cmake --build "$build"
 built=$SECONDS
 echo "build: $((built - started)) s"
