@@ -17,6 +17,7 @@
 #include "tests/app/layout/LayoutMac.h"
 #include "tests/support/RunTask.h"
 #include "tests/support/SimScenario.h"
+#include "tests/support/WaitUntil.h"
 
 namespace vantoro::testing {
 namespace {
@@ -215,7 +216,14 @@ TEST_F(CaptureAdaptAndArrangeTest, TheLayoutMonitorArrangesAWindowOpenedDuringTh
     EXPECT_TRUE(same(first, halves[0]));
     EXPECT_TRUE(same(second, halves[1]));
     EXPECT_GE(changes, 1);
-    EXPECT_GT(capture().encoder().counters().keyframeTotal, keyframeBytes) << "a key frame after the change";
+    // The key frame asked for goes out with the next picture that differs:
+    // the pointer moves onto the display.
+    mac().change([&](sim::SimState& state) {
+        state.hid.pointerX = area.x + (state.hid.pointerX == area.x + 20 ? 40 : 20);
+        state.hid.pointerY = area.y + 20;
+    });
+    EXPECT_TRUE(waitUntil([&] { return capture().encoder().counters().keyframeTotal > keyframeBytes; }, std::chrono::seconds(5)))
+        << "a key frame after the change";
     EXPECT_FALSE(capture().windows().limited());
 
     const platform::Rect dragged{100, 80, 400, 300};
