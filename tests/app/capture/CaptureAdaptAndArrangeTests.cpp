@@ -171,6 +171,22 @@ TEST_F(CaptureAdaptAndArrangeTest, AStartEndsOrStreamsAsItsAdaptationAllows) {
     }
 }
 
+// A window 1400 by 700 points whose app accepts no new frame is wider than
+// the 1280 points of the display adapted at scale 1: the display grows once,
+// by 1400 / 1280, to 1408 by 880 pixels in the requested proportions.
+TEST_F(CaptureAdaptAndArrangeTest, AWindowWiderThanTheAdaptedDisplayGrowsIt) {
+    mac().openWindow(mac().addApp("Editor"), {0, 25, 1400, 700});
+    addFaults(json::array({{{"operation", "axSetAttribute"}, {"effect", "fail"}, {"count", 1000}}}));
+    ASSERT_EQ(startError({{"virtual", true}, {"width", 1280}, {"height", 800}, {"scale", 1}}), "")
+        << "at stage " << capture().startFailureStage();
+    const uint32_t surface = capture().virtualAdapter()->displayID();
+    EXPECT_EQ(capture().stream()->display(), surface);
+    const auto mode = *platform::DisplayServices::currentMode(surface);
+    EXPECT_EQ(mode.pixelWidth, 1408);
+    EXPECT_EQ(mode.pixelHeight, 880);
+    EXPECT_EQ(capture().geometry().desktopScale, 1);
+}
+
 // No canvas holds an app of 3000 by 2500 points: the start keeps the original
 // display and ends where an app too large for it ends.
 TEST_F(CaptureAdaptAndArrangeTest, AMinimumAppSizeNoCanvasHoldsKeepsTheOriginalDisplay) {
