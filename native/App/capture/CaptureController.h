@@ -80,6 +80,7 @@
 namespace vantoro {
 
 class CapCutFullscreenRefresh;
+class DesktopEnlargement;
 class NativeFullscreenTeardown;
 class NativeFullscreenTeardownJournal;
 class NativeSpaceAdapter;
@@ -628,6 +629,20 @@ private:
     void noteStartInput(const platform::InputEvent& event);
     QCoro::Task<void> muteLocalAudio(int64_t generation);
     QCoro::Task<void> prepareMainDisplaySource(CaptureStartRun& run);
+    // The private display outside native desktop mode
+    // (CaptureControllerAdaptAndArrange.cpp): the windows of `display`
+    // prepared, the private display adapted and the windows arranged on it;
+    // the start then captures the display and scale that answered.
+    QCoro::Task<void> adaptAndArrangeDesktop(CaptureStartRun& run, uint32_t display, int currentScale);
+    // The private display adapted to the requested canvas at `scale`, falling back to 1.
+    QCoro::Task<AdaptedDisplay> adaptPrivateDesktop(const CaptureStartRun& run, int scale);
+    // The private display grown `factor` times wider; nothing when it does not grow.
+    QCoro::Task<std::optional<AdaptedDisplay>> enlargePrivateDesktop(const CaptureStartRun& run, DesktopEnlargement& enlargement,
+                                                                     double factor);
+    DesktopAdaptation::Hooks arrangedAdaptationHooks(const CaptureStartRun& run, std::shared_ptr<VTDesktopAdapter> adapter);
+    // True without local input since the start; otherwise the arrangement
+    // gives way on the adapter's display and the adaptation ends.
+    bool adaptationMayContinue(const CaptureStartRun& run, const VTDesktopAdapter& adapter);
     // The captured display keeps its mode: capture runs at its own scale.
     void keepCapturedDisplayScale(const CaptureStartRun& run);
     void endParkAdoption(bool parkAtStart);

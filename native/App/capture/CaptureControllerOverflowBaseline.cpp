@@ -186,9 +186,10 @@ void CaptureController::planSourcePreservingCanvas(const CaptureStartRun& run) {
     auto plan = readable ? SourcePreservingCanvasPlan::makeCapCutReadability(original, floor, run.canvas.width, run.canvas.height,
                                                                              run.canvas.scale)
                          : SourcePreservingCanvasPlan::make(kept, run.canvas.width, run.canvas.height, run.canvas.scale);
-    // Without a private display to adapt, the source keeps its own display
-    // whatever canvas would fit it: an adapted plan would describe a display
-    // this capture never makes.
+    // Only the private display of native desktop mode is made at a planned
+    // canvas (the other road adapts to the request and arranges the app on
+    // it): elsewhere an adapted plan would describe a display this capture
+    // never makes.
     const bool adaptable = run.wantsVirtual && nativeSpacesMode_;
     if (!adaptable && plan.mode == SourcePreservingCanvasPlan::Mode::adapted) return;
     geometry_.sourceCanvasPlan = std::move(plan);

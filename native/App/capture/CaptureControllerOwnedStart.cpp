@@ -270,11 +270,7 @@ DesktopAdaptation::Hooks CaptureController::ownedAdaptationHooks(const CaptureSt
         // the original display is still as recorded.
         return !showsNoDisplay(adapter.get()) || !geometry_.originalSourceSize || originalSourceGeometryMatches();
     };
-    hooks.mayContinue = [this, &run, adapter] {
-        if (windows_.interactionRevision() == run.inputEpoch) return true;
-        windows_.yieldToUser(adapter->displayID());
-        return false;
-    };
+    hooks.mayContinue = [this, &run, adapter] { return adaptationMayContinue(run, *adapter); };
     hooks.beforeEffect = [this] {
         if (ownedDisplaySession_) ownedDisplaySession_->armOwnedDisplay();
     };

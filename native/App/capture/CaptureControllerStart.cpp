@@ -221,6 +221,9 @@ QCoro::Task<void> CaptureController::prepareMainDisplaySource(CaptureStartRun& r
     if (run.layoutRequired) {
         auto baseline = takeOverflowBaseline(run);
         co_await std::move(baseline);
+        // A source that fits no adapted canvas keeps its own display: the
+        // rest of the start runs as one without a private display.
+        if (keepsOriginalDisplay()) run.wantsVirtual = false;
     }
     // A probe's initial fullscreen canvas belongs to the private display only.
     if (NativeFullscreenInitialCanvasPlan::parse(processArguments_, std::nullopt, run.canvas.width, run.canvas.height)) {
@@ -231,8 +234,10 @@ QCoro::Task<void> CaptureController::prepareMainDisplaySource(CaptureStartRun& r
         co_return;
     }
     const uint32_t display = virtual_ ? virtual_->displayID() : run.captured;
-    if (!currentDisplayScale(display)) throw MacError::message(CaptureStartTexts::desktopModeNotReady);
-    throw MacError::message(CaptureStartTexts::adaptAndArrangeUnavailable);
+    const auto scale = currentDisplayScale(display);
+    if (!scale) throw MacError::message(CaptureStartTexts::desktopModeNotReady);
+    auto arranging = adaptAndArrangeDesktop(run, display, *scale);
+    co_await std::move(arranging);
 }
 
 void CaptureController::keepCapturedDisplayScale(const CaptureStartRun& run) {

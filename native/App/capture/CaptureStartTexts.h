@@ -19,13 +19,8 @@ inline constexpr const char* originalGeometryUnavailable =
 inline constexpr const char* appLayoutUnverified = "The complete app layout could not be verified. No cropped fit was accepted.";
 inline constexpr const char* fullscreenNoLongerFits =
     "The fullscreen app no longer fits this display. Remote video has not started.";
+inline constexpr const char* enlargedDesktopNotReady = "The enlarged desktop is not ready.";
 inline constexpr const char* appLayoutLostVisibility =
     "The app layout lost visibility beyond its original physical baseline. No new cropped fit was accepted.";
-
-// The roads of a start that this build cannot take yet. A start that needs
-// one stops where that road begins rather than stream another picture than
-// the one asked for.
-inline constexpr const char* adaptAndArrangeUnavailable =
-    "Display adaptation outside native desktop mode is not available in this build. Remote video has not started.";
 
 }  // namespace vantoro::CaptureStartTexts

@@ -17,6 +17,7 @@ extern "C" {
 #include "native/App/diagnostics/CompositionPinnedSource.h"
 #include "platform/files/Directories.h"
 #include "platform/sim/SimulatedMac.h"
+#include "tests/app/layout/LayoutMac.h"
 #include "tests/app/shell/ProgramRun.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/PinnedCapCutScene.h"
@@ -129,6 +130,40 @@ TEST_F(CaptureProbeModeTest, APhysicalCaptureWritesItsStreamAndMatchedEvidence) 
         EXPECT_NE(stream.find(unit), std::string::npos) << "the unit of that time is part of the capture file";
     }
     EXPECT_EQ(frames[0]["encoded"], true) << "the first frame taken is the first key frame";
+}
+
+// Outside native desktop mode the probe adapts the private display to the
+// phone's canvas and arranges the other apps' windows on it.
+TEST_F(CaptureProbeModeTest, APlainProbeArrangesThePrivateDisplayAndGivesItAndEveryWindowBack) {
+    LayoutMac mac(simulatedMac());
+    const platform::Rect mailFrame{40, 60, 500, 400};
+    const platform::Rect notesFrame{80, 100, 520, 420};
+    const uint32_t mail = mac.openWindow(mac.addApp("Mail"), mailFrame);
+    const uint32_t notes = mac.openWindow(mac.addApp("Notes"), notesFrame);
+    for (const bool retinaPhone : {false, true}) {
+        SCOPED_TRACE(retinaPhone ? "--retina-phone" : "the phone canvas");
+        QStringList arguments{"--probe-capture"};
+        if (retinaPhone) arguments << "--retina-phone";
+        const auto run = runProgram(arguments);
+        EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+        const auto printed = lines(run.out);
+        ASSERT_EQ(printed.size(), 3u) << run.out;
+        const auto ready = json::parse(printed[0]);
+        EXPECT_EQ(ready["nativeSpacesMode"], false);
+        EXPECT_GE(ready["arranged"].get<int64_t>(), 1);
+        EXPECT_GE(ready["pages"].get<int64_t>(), 1);
+        EXPECT_EQ(printed[1], "LOCAL_CAPTURE_READY");
+        ASSERT_EQ(printed[2].rfind("{\"capturedH264Frames\":", 0), 0u) << printed[2];
+        EXPECT_GT(json::parse(printed[2])["capturedH264Frames"].get<int64_t>(), 0);
+
+        const auto machine = simulatedMac().read();
+        EXPECT_EQ(machine.displays.size(), 1u) << "no private display is left";
+        EXPECT_FALSE(machine.display(1)->mirrorOf.has_value());
+        EXPECT_EQ(mac.window(mail).frame, mailFrame);
+        EXPECT_EQ(mac.window(notes).frame, notesFrame);
+        EXPECT_FALSE(mac.window(mail).minimized);
+        EXPECT_FALSE(mac.window(notes).minimized);
+    }
 }
 
 TEST_F(CaptureProbeModeTest, EvidenceThatCannotBeCreatedFreshStopsTheProbeBeforeAnyCapture) {
