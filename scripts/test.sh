@@ -7,16 +7,11 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
-build="$root/build/test"
-source "$root/scripts/ccache-env.sh"
 started=$SECONDS
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DVANTORO_BUILD_TESTS=ON -DVANTORO_SANITIZE=ON -DVANTORO_PRECOMPILED_HEADERS=OFF -DVANTORO_BUILD_BENCH=ON
+source "$root/scripts/test-build.sh"
 cmake --build "$build"
 built=$SECONDS
 echo "build: $((built - started)) s"
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
-export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/tests/lsan.supp}
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
 status=0

@@ -1,7 +1,12 @@
 #include "platform/mac/Workspace.h"
 
-#include "platform/sim/MissionControlTree.h"
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QUrl>
+
 #include "platform/machine/SimError.h"
+#include "platform/sim/MissionControlTree.h"
+#include "platform/sim/SettingsPane.h"
 #include "platform/sim/SimulatedMac.h"
 #include "platform/sim/SimulatedOperation.h"
 
@@ -11,6 +16,7 @@ namespace {
 // The system's "application not found" and generic open failure codes.
 constexpr int64_t kApplicationNotFound = -10814;
 constexpr int64_t kOpenFailed = -10810;
+constexpr std::string_view kSettingsScheme = "x-apple.systempreferences:";
 
 }  // namespace
 
@@ -35,6 +41,19 @@ QCoro::Task<void> openApplication(std::string path, OpenConfiguration configurat
 }
 
 bool applicationExists(const std::string& path) { return path == sim::MissionControlTree::kApplicationPath; }
+
+bool openURL(const std::string& address) {
+    const auto call = sim::SimulatedOperation::call("workspaceOpenURL");
+    if (!call || sim::SimulatedOperation::failed(*call)) return false;
+    if (const auto* value = sim::SimulatedOperation::returned(*call)) return value->is_boolean() && value->get<bool>();
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return false;
+    if (address.starts_with(kSettingsScheme)) {
+        const auto list = sim::SettingsPane::listFor(address);
+        if (list) sim::SettingsPane::open(*list);
+        return list.has_value();
+    }
+    return QDesktopServices::openUrl(QUrl(QString::fromStdString(address)));
+}
 
 bool isVoiceOverEnabled() {
     const auto call = sim::SimulatedOperation::call("voiceOverEnabled");

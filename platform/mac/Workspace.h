@@ -40,6 +40,15 @@ QCoro::Task<void> openApplication(std::string path, OpenConfiguration configurat
 // Control's only.
 bool applicationExists(const std::string& path);
 
+// "workspaceOpenURL": opens `address` as the shared workspace opens a URL and
+// answers whether something opened it. A System Settings address
+// ("x-apple.systempreferences:…") that names a privacy list opens the
+// simulated Mac's settings pane at that list (see docs/platform.md); any other
+// such address opens nothing. Other addresses go to the desktop's handler of
+// their scheme. A process without a graphical application opens nothing. A
+// "fail" rule answers false, a "return" rule its Boolean; neither opens anything.
+bool openURL(const std::string& address);
+
 // "voiceOverEnabled": whether VoiceOver is on (false under a "fail" rule).
 bool isVoiceOverEnabled();
 

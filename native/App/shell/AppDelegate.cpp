@@ -9,8 +9,8 @@
 
 #include "native/App/access/GeneralPasteboard.h"
 #include "native/App/input/ChromiumAccessibility.h"
+#include "native/App/pairing/BuiltInWebsite.h"
 #include "native/App/pairing/IdentityStore.h"
-#include "native/App/pairing/MacPairingRequest.h"
 #include "native/App/shell/CaptureNativeDesktops.h"
 #include "native/App/shell/ControllerSessionCapture.h"
 #include "native/App/shell/PlainLabel.h"
@@ -35,7 +35,7 @@ AppDelegate::AppDelegate(SharedApplication& application, ShellServices services)
       pairFeedback_(label("Copy the setup link on your phone, then paste it here. Your current approval is kept until "
                           "you approve the new device.",
                           true)),
-      endpoint_(std::make_unique<QLineEdit>(MacPairingRequest::defaultWebsite)),
+      endpoint_(std::make_unique<QLineEdit>(QString::fromStdString(BuiltInWebsite::address()))),
       updateStatus_(label("Checking for verified updates…", true)),
       menuStatus_(std::make_unique<QAction>("Access off")),
       menuAccess_(std::make_unique<QAction>("Start remote access")),
@@ -52,7 +52,8 @@ AppDelegate::AppDelegate(SharedApplication& application, ShellServices services)
         state_.heldCleanupNotice = text;
         setStatus(text);
     });
-    controls_.pairingWebsite->setText(MacPairingRequest::defaultWebsite);
+    // Both hold the service's website address (in a build with its tests, the stand-in it may be given).
+    controls_.pairingWebsite->setText(endpoint_->text());
     connect(menuAccess_.get(), &QAction::triggered, this, [this] { accessSwitch().toggleAccess(); });
 }
 

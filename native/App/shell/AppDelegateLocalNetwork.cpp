@@ -1,12 +1,11 @@
-#include <QDesktopServices>
 #include <QMessageBox>
 #include <QPointer>
-#include <QUrl>
 
 #include "native/App/shell/AppDelegate.h"
 #include "native/App/shell/MessageBoxText.h"
 #include "native/App/shell/VantoroDesign.h"
 #include "platform/files/UserDefaults.h"
+#include "platform/mac/Workspace.h"
 
 namespace vantoro::shell {
 namespace {
@@ -67,6 +66,6 @@ QWidget* AppDelegate::makeLocalNetworkCard() {
     return card;
 }
 
-void AppDelegate::openLocalNetworkSettings() { QDesktopServices::openUrl(QUrl(kSettingsAddress)); }
+void AppDelegate::openLocalNetworkSettings() { platform::Workspace::openURL(kSettingsAddress); }
 
 }  // namespace vantoro::shell

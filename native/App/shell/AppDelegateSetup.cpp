@@ -1,7 +1,5 @@
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QProcess>
-#include <QUrl>
 
 #include "native/App/access/AccessIntentPreference.h"
 #include "native/App/pairing/AccountStore.h"
@@ -10,6 +8,7 @@
 #include "native/App/shell/AppDelegate.h"
 #include "platform/files/UserDefaults.h"
 #include "platform/mac/Accessibility.h"
+#include "platform/mac/Workspace.h"
 #include "platform/screencapture/ScreenCaptureAccess.h"
 
 namespace vantoro::shell {
@@ -140,7 +139,7 @@ void AppDelegate::openScreenRecordingSettings() {
     // The system asks once per run; later presses only open the settings.
     if (!state_.screenRequested) platform::ScreenCaptureAccess::request();
     state_.screenRequested = true;
-    QDesktopServices::openUrl(QUrl("x-apple.systempreferences:com.apple.preference.security?Privacy_ScreenCapture"));
+    platform::Workspace::openURL("x-apple.systempreferences:com.apple.preference.security?Privacy_ScreenCapture");
     refreshUI();
 }
 
@@ -150,7 +149,7 @@ void AppDelegate::openAccessibilitySettings() {
         return;
     }
     platform::Accessibility::isProcessTrustedWithPrompt();
-    QDesktopServices::openUrl(QUrl("x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility"));
+    platform::Workspace::openURL("x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility");
 }
 
 // A permission granted while the application runs may take effect only in a

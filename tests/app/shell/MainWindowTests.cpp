@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 #include <QAccessible>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 
 #include "native/App/shell/VantoroDesign.h"
+#include "platform/sim/SettingsPane.h"
 #include "tests/app/shell/MainWindowTest.h"
 #include "tests/support/BuildPaths.h"
 
@@ -62,6 +64,51 @@ TEST_F(MainWindowTest, TheBuiltBundlesHeaderShowsItsIconAndButtonsTheirTextsAsGi
     QAccessibleInterface* reopen = QAccessible::queryAccessibleInterface(controls().reopenButton.data());
     ASSERT_NE(reopen, nullptr);
     EXPECT_EQ(reopen->text(QAccessible::Name).toStdString(), "Already turned it on? Quit & Reopen Vantoro");
+}
+
+// The owner's click, as the pane's window receives it.
+void click(QWindow& window, QPoint at) {
+    const QPointF global = window.mapToGlobal(QPointF(at));
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &press);
+    QCoreApplication::sendEvent(&window, &release);
+}
+
+TEST_F(MainWindowTest, EachPermissionSwitchedOnInTheSimulatedSettingsIsSeenByTheNextRefresh) {
+    auto& delegate = launch();
+    delegate.show();
+    spin();
+    struct Step {
+        QPushButton* button;
+        sim::SettingsPane::List list;
+        const QLabel* line;
+        const char* granted;
+    };
+    for (const Step& step : {Step{controls().screenButton.data(), sim::SettingsPane::List::screenRecording,
+                                  controls().screenPermission.get(), "✓  Screen & System Audio Recording · On"},
+                             Step{controls().controlButton.data(), sim::SettingsPane::List::accessibility,
+                                  controls().controlPermission.get(), "✓  Accessibility (keyboard and mouse) · On"}}) {
+        SCOPED_TRACE(step.granted);
+        step.button->click();
+        sim::SettingsPane* pane = sim::SettingsPane::current();
+        ASSERT_NE(pane, nullptr) << "the button opens the simulated Mac's settings";
+        EXPECT_TRUE(pane->isVisible());
+        EXPECT_EQ(pane->list(), step.list);
+        EXPECT_EQ(pane->entry(), "Vantoro");
+        EXPECT_FALSE(pane->switchedOn());
+
+        click(*pane, pane->switchArea().center());
+        EXPECT_TRUE(pane->switchedOn());
+        EXPECT_NE(step.line->text(), QString::fromUtf8(step.granted)) << "not before the refresh";
+        clock().advance(std::chrono::seconds(2));
+        spin();
+        EXPECT_EQ(step.line->text(), QString::fromUtf8(step.granted));
+        pane->close();
+        spin();
+        EXPECT_EQ(sim::SettingsPane::current(), nullptr) << "a closed pane goes";
+    }
+    EXPECT_EQ(delegate.heading().text(), "Connect your phone");
 }
 
 TEST_F(MainWindowTest, ALockedSavedPairingIsReportedAsUnreadable) {
