@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -8,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include "native/SpacesRuntime/runs/NativeSpaceStorage.h"
+#include "native/SpacesRuntime/runs/RunHolds.h"
+#include "native/SpacesRuntime/storage/JournalError.h"
 #include "platform/encoding/RandomSource.h"
 #include "tests/spaces/RunFixtures.h"
 #include "tests/spaces/StoppedChild.h"
@@ -30,7 +34,32 @@ struct KillPointRow {
     // The next write of a replaced file, which must succeed whatever the
     // killed write left; none for a write-once file.
     std::function<void()> writeAgain;
+    // Names a killed write may leave in the folder beside the file, which
+    // its readers admit (a write-once file's own pending name); none when empty.
+    std::function<bool(const std::string&)> mayLeave;
 };
+
+// What the holds over all runs answer about `run`, as text: whether it owes
+// recovery, and whether any run's display teardown is pending.
+inline std::string runRecoveryHolds(const std::filesystem::path& run) {
+    const auto runs = NativeSpaceStorage::recoverableRuns();
+    const bool recoverable = std::find(runs.begin(), runs.end(), run) != runs.end();
+    bool teardownPending = false;
+    try {
+        RunHolds::requireNoPendingTeardown();
+    } catch (const JournalError& error) {
+        if (error != JournalError::Case::recoveryOnly) throw;
+        teardownPending = true;
+    }
+    return std::string(" recoverable:") + (recoverable ? "yes" : "no") + " teardown pending:" + (teardownPending ? "yes" : "no");
+}
+
+// The folder's names, less those a killed write of `row` may leave.
+inline std::vector<std::string> judgedNames(const KillPointRow& row) {
+    auto names = namesIn(row.folder());
+    if (row.mayLeave) std::erase_if(names, row.mayLeave);
+    return names;
+}
 
 // Kills the row's writer before each of its durable-file calls in turn, N =
 // 1, 2, ... until the write runs to its end, and after each kill requires that
@@ -53,11 +82,11 @@ inline void killAtEveryCall(const KillPointRow& row) {
     };
     prepare();
     const std::string before = row.observe();
-    const auto namesBefore = namesIn(row.folder());
+    const auto namesBefore = judgedNames(row);
     prepare();
     row.write();
     const std::string after = row.observe();
-    const auto namesAfter = namesIn(row.folder());
+    const auto namesAfter = judgedNames(row);
     ASSERT_NE(before, after) << "the write changes nothing a reader sees";
     size_t call = 1;
     for (;; ++call) {
@@ -68,7 +97,7 @@ inline void killAtEveryCall(const KillPointRow& row) {
         std::string seen;
         ASSERT_NO_THROW(seen = row.observe()) << "a reader refuses what the kill left";
         EXPECT_TRUE(seen == before || seen == after) << seen << "\nbefore: " << before << "\nafter: " << after;
-        EXPECT_EQ(namesIn(row.folder()), seen == after ? namesAfter : namesBefore);
+        EXPECT_EQ(judgedNames(row), seen == after ? namesAfter : namesBefore);
         if (row.writeAgain) {
             EXPECT_NO_THROW(row.writeAgain()) << "the next write fails";
         }

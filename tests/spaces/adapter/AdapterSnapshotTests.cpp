@@ -1,3 +1,5 @@
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -6,9 +8,11 @@
 #include "native/SpacesRuntime/storage/JournalError.h"
 #include "native/SpacesRuntime/adapter/NativeSpaceAdapter.h"
 #include "native/SpacesRuntime/model/NativeSpaceFailure.h"
+#include "native/SpacesRuntime/storage/ReceiptFiles.h"
 #include "platform/types/AXError.h"
 #include "platform/mac/WindowServer.h"
 #include "tests/spaces/AdapterScenario.h"
+#include "tests/spaces/KillPointRows.h"
 
 using namespace vantoro;
 using namespace vantoro::testing;
@@ -71,6 +75,30 @@ TEST_F(AdapterSnapshotTest, TheDesktopAsTheKindTableGivesIt) {
 
     EXPECT_EQ(adapter.snapshot(), snapshot);
     EXPECT_EQ(receipts("census-baseline-").size(), 1u) << "one baseline per adapter";
+}
+
+// The baseline was published whole before: a regression row. Killed at every
+// call of a snapshot's writes, the run holds no baseline or the whole one, and
+// no other name beside it.
+TEST_F(AdapterSnapshotTest, AKilledSnapshotLeavesTheBaselineAbsentOrWhole) {
+    std::unique_ptr<NativeSpaceAdapter> adapter;
+    killAtEveryCall({
+        "census baseline",
+        [&] {
+            for (const auto& file : receipts("census-baseline-")) std::filesystem::remove(file);
+            adapter = std::make_unique<NativeSpaceAdapter>(NativeSpacePolicy::ownerQualification, run());
+        },
+        [&] { adapter->snapshot(); },
+        [&] { return run(); },
+        [&] {
+            std::string seen = "baselines:";
+            for (const auto& file : receipts("census-baseline-")) {
+                seen += " " + file.filename().string() + " " + ReceiptFiles::read(file);
+            }
+            return seen;
+        },
+        {},
+    });
 }
 
 TEST_F(AdapterSnapshotTest, AnOnScreenWindowHiddenFromAccessibilityHoldsTheSnapshotWithAReceipt) {

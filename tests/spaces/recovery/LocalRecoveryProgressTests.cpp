@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include "native/SpacesRuntime/journal/RunRetirementCheck.h"
 #include "native/SpacesRuntime/recovery/LocalRecoveryProgress.h"
 #include "platform/encoding/JsonFields.h"
+#include "tests/spaces/KillPointRows.h"
 #include "tests/spaces/recovery/RecoveryFixtures.h"
 #include "tests/support/BuildPaths.h"
 
@@ -186,6 +188,52 @@ TEST_F(LocalRecoveryProgressTest, AFailedRenamePoisonsTheObjectAndLeavesNoTempor
     EXPECT_EQ(journalErrorOf([&] { progress->requireReady(root()); }), Case::corrupt);
     EXPECT_EQ(readAll(ledgerFile()), committed);
     EXPECT_EQ(recoveryNames(), (std::vector<std::string>{".recovery-progress-lock", "local-recovery-progress.json"}));
+}
+
+// Killed at every call of a write, the reviewed run keeps the old or the new
+// ledger whole and no other name, so the ledger and the run's journal open,
+// the move is pending exactly when the new ledger is there, and the
+// recovery's next write goes on from what it finds.
+TEST_F(LocalRecoveryProgressTest, AKilledWriteLeavesTheOldOrTheNewLedgerWhole) {
+    const RecoveryChild first = child({Stage::notEntered, Stage::armed});
+    std::unique_ptr<LocalRecoveryProgress> progress;
+    const auto pendingOnFirst = [&](const LocalRecoveryProgress& ledger) {
+        try {
+            ledger.requirePending(move, first.run);
+            return true;
+        } catch (const JournalError&) {
+            return false;
+        }
+    };
+    // An open ledger holds its lock for its whole life: each reader and the
+    // next write drop the object the write was made with first.
+    const auto reopen = [&] {
+        progress.reset();
+        return open(JournalOpening::existingOnly);
+    };
+    killAtEveryCall({
+        "local-recovery-progress.json: a child registered",
+        [&] {
+            progress.reset();
+            std::filesystem::remove(ledgerFile());
+            progress = open();
+        },
+        [&] { progress->pending(move, first.run, first.pin); },
+        [&] { return run(); },
+        [&] {
+            const auto reopened = reopen();
+            const DurableJournal reviewed(run(), JournalOpening::existingOnly, RunRetirementCheck::readOnly());
+            return readAll(ledgerFile()) + " pending:" + (pendingOnFirst(*reopened) ? "yes" : "no");
+        },
+        [&] {
+            const auto again = reopen();
+            if (pendingOnFirst(*again)) {
+                again->complete(move, first.run, first.intent, first.pin, first.pin);
+            } else {
+                again->pending(move, first.run, first.pin);
+            }
+        },
+    });
 }
 
 TEST_F(LocalRecoveryProgressTest, OpeningRefusals) {

@@ -19,6 +19,7 @@
 #include "native/SpacesRuntime/storage/RunWriterLock.h"
 #include "platform/encoding/Sha256.h"
 #include "platform/tasks/CancellationToken.h"
+#include "tests/spaces/KillPointRows.h"
 #include "tests/spaces/PinnedRunFixture.h"
 #include "tests/support/CancelledAtNextTurn.h"
 #include "tests/support/RunTask.h"
@@ -106,6 +107,32 @@ TEST_F(AutomaticRetirementRunTest, TheHeldRunOfAGoneOwnerIsRetiredOnceAndStaysBo
     writeFile(run / DurableJournal::kFileName, intents);
     EXPECT_ANY_THROW(Automatic::completed(run));
     EXPECT_ANY_THROW(reconcileAll());
+}
+
+// The receipt was published whole before: a regression row. Killed at every
+// call of its publication, the run holds as before or is retired; the only
+// other name a kill may leave is the pending file, which every reader admits.
+TEST_F(AutomaticRetirementRunTest, AKilledPublicationLeavesTheRunHeldOrRetired) {
+    const auto run = generate(Held::displayOnly, true);
+    reconcileAll();
+    const std::string bytes = readAll(run / Automatic::kReceiptName);
+    const auto receipt = FullscreenRetirementReceipt::fromJson(nlohmann::json::parse(bytes));
+    killAtEveryCall({
+        "native-fullscreen-automatic-retirement.json",
+        [&] {
+            std::filesystem::remove(run / Automatic::kReceiptName);
+            for (const auto& name : pendingFilesIn(run)) std::filesystem::remove(run / name);
+        },
+        [&] { Automatic::publish(receipt, run); },
+        [&] { return run; },
+        [&] {
+            const std::string stored = receiptExists(run) ? ReceiptFiles::readStable(run / Automatic::kReceiptName) : "absent";
+            return stored + " retired:" + (Automatic::completed(run) ? "yes" : "no") +
+                   " teardown:" + (TeardownHold::holds(run) ? "holds" : "free") + runRecoveryHolds(run);
+        },
+        {},
+        &PendingRetirementFiles::isName,
+    });
 }
 
 TEST_F(AutomaticRetirementRunTest, AnOwnerStillRunningKeepsTheRunHeld) {

@@ -8,10 +8,12 @@
 #include <nlohmann/json.hpp>
 
 #include "native/SpacesRuntime/retiring/NativeFullscreenReleaseRetirementSteps.h"
+#include "native/SpacesRuntime/retiring/TeardownReceiptSteps.h"
 #include "native/SpacesRuntime/runs/RunHolds.h"
 #include "native/SpacesRuntime/storage/JournalError.h"
 #include "platform/tasks/CancellationToken.h"
 #include "tests/spaces/HeldTeardownScenario.h"
+#include "tests/spaces/KillPointRows.h"
 #include "tests/support/RunTask.h"
 
 using namespace vantoro;
@@ -75,6 +77,27 @@ TEST_F(ReleaseRetirementStepsTest, TheEndedSourceRetiresTheReleaseOnceAndTheRunN
     EXPECT_NO_THROW(RunHolds::requireNoPendingTeardown());
     EXPECT_EQ(journalErrorOf([this] { retire(); }), Case::recoveryOnly);
     EXPECT_EQ(readAll(receipt()), written);
+}
+
+// The receipt was published whole before: a regression row. Killed at every
+// call of its write, the run holds as before or is retired, and no other name
+// is left beside the receipt.
+TEST_F(ReleaseRetirementStepsTest, AKilledReceiptWriteLeavesTheRunHeldOrRetired) {
+    endSource();
+    retire();
+    const std::string bytes = readAll(receipt());
+    killAtEveryCall({
+        "native-fullscreen-release-retirement.json",
+        [&] { std::filesystem::remove(receipt()); },
+        [&] { TeardownReceiptSteps::createReceipt(receipt(), bytes); },
+        [&] { return run_; },
+        [&] {
+            const auto stored = Teardown::read(receipt());
+            return (stored ? *stored : std::string("absent")) + " teardown:" + (Teardown::requiresHold(run_) ? "holds" : "free") +
+                   runRecoveryHolds(run_);
+        },
+        {},
+    });
 }
 
 TEST_F(ReleaseRetirementStepsTest, WrongPinsAreRefused) {

@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -45,14 +44,9 @@ protected:
     const fs::path& run() const { return run_; }
     fs::path folderOfRun() const { return run_; }
 
-    // The holds every run is judged by: whether it owes recovery, and whether
-    // another run may take the writer lock beside it.
-    std::string runHolds() const {
-        const auto runs = NativeSpaceStorage::recoverableRuns();
-        const bool recoverable = std::find(runs.begin(), runs.end(), run_) != runs.end();
-        return std::string(" recoverable:") + (recoverable ? "yes" : "no") +
-               " lockable:" + (newRunMayTakeWriterLock() ? "yes" : "no");
-    }
+    // The holds every run is judged by, and whether another run may take the
+    // writer lock beside it.
+    std::string runHolds() const { return runRecoveryHolds(run_) + " lockable:" + (newRunMayTakeWriterLock() ? "yes" : "no"); }
     static std::string bytesOrAbsent(const std::optional<std::string>& bytes) { return bytes ? *bytes : "absent"; }
 
 private:
