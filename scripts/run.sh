@@ -2,6 +2,8 @@
 # Builds the application bundle and starts it on the simulated Mac: its tray
 # icon and window on the desktop's display, or offscreen without one.
 # Arguments go to the program (a command-line mode instead of the application).
+# It builds with clang, which compiles this code in less time than GCC: the
+# first start comes sooner on a small machine.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 # The package check and the build report on standard error, so that standard
@@ -9,7 +11,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh" >&2
 build="$root/build/release"
 source "$root/scripts/ccache-env.sh"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTORO_BUILD_TESTS=OFF >&2
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTORO_BUILD_TESTS=OFF >&2
 cmake --build "$build" >&2
 source "$root/scripts/runtime-dir.sh"
 exec "$build/Vantoro.app/Contents/MacOS/VantoroMac" "$@"
