@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdint>
 #include <filesystem>
+#include <stdexcept>
 #include <fstream>
 #include <thread>
 #include <vector>
@@ -46,6 +47,12 @@ std::filesystem::path makeBundle() { return bench::helperDoubleBundle(VANTORO_HE
 
 HostConfiguration pairing() { return bench::samplePairing(); }
 
+// The transport gave up on the stream (a record late or stalled, or the
+// helper gone): it admits no more video, so the run cannot go on.
+struct TransportEnded : std::runtime_error {
+    TransportEnded() : std::runtime_error("the transport ended the stream during the benchmark") {}
+};
+
 // Frames as the encoder hands them over: when the transport is ready for one.
 bench::Sample throughTransport(const std::vector<uint8_t>& frame, int records) {
     const double cpuBefore = bench::cpuSecondsSoFar();
@@ -60,6 +67,7 @@ bench::Sample throughTransport(const std::vector<uint8_t>& frame, int records) {
         for (int n = 0; n < records; ++n) {
             while (!transport.readyForVideo(0)) {
                 QCoreApplication::processEvents();  // the stall watchdogs run on the main thread
+                if (failed) throw TransportEnded();
                 std::this_thread::yield();
             }
             transport.frame(frame, TransportRecord::video, n);
@@ -67,7 +75,7 @@ bench::Sample throughTransport(const std::vector<uint8_t>& frame, int records) {
         transport.waitUntilWritten();
         elapsed = std::chrono::steady_clock::now() - begin;
         QCoreApplication::processEvents();
-        if (failed) throw std::runtime_error("the helper double ended during the benchmark");
+        if (failed) throw TransportEnded();
     }  // the transport stops its helper and reaps it, so its CPU time counts
     return {elapsed.count(), bench::cpuSecondsSoFar() - cpuBefore};
 }
@@ -103,9 +111,25 @@ int main(int argc, char** argv) {
     const double mebibytes = double(records) * kRecordSize / (1024 * 1024);
     std::printf("== %d video records of %zu KiB (%.0f MiB) per run, %s ==\n", records, kRecordSize / 1024, mebibytes,
                 run.roundsText().c_str());
-    const auto measured = InterleavedRounds::run({{"transport", [&] { return throughTransport(frame, records); }},
-                                                  {"plain pipe", [&] { return throughPlainPipe(frame, records); }}},
-                                                 run.rounds());
+    const auto measure = [&] {
+        return InterleavedRounds::run({{"transport", [&] { return throughTransport(frame, records); }},
+                                       {"plain pipe", [&] { return throughPlainPipe(frame, records); }}},
+                                      run.rounds());
+    };
+    // A record a busy machine keeps waiting past the transport's bounds ends
+    // the stream, as it should; a smoke run, which only shows that the paths
+    // still work, tries again then. A measured run stops with the error.
+    const int attempts = run.workload(1, 3);
+    const auto measured = [&] {
+        for (int attempt = 1;; ++attempt) {
+            try {
+                return measure();
+            } catch (const TransportEnded& ended) {
+                if (attempt == attempts) throw;
+                std::printf("  %s; trying again\n", ended.what());
+            }
+        }
+    }();
     measured.printTable(mebibytes, "MiB");
     measured.printRatio("transport", "plain pipe", RatioOf::speed);
     std::printf("  CPU of both sides per MiB: transport %.3f ms, plain pipe %.3f ms (medians)\n",
