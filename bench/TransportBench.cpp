@@ -16,8 +16,8 @@
 #include <cstdio>
 #include <cstdint>
 #include <filesystem>
-#include <stdexcept>
 #include <fstream>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
