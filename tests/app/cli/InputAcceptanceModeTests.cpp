@@ -106,6 +106,20 @@ protected:
         for (const auto& step : line["steps"]) names.push_back(step["case"]);
         return names;
     }
+    // With a clipboard it cannot read whole, the run with the paste stage
+    // fails before its clipboard test, keeps no backup, and leaves the
+    // clipboard as `items`, unchanged.
+    void expectUnreadableClipboardKept(const nlohmann::json& items) const {
+        const int64_t count = simulatedMac().read().pasteboard.changeCount;
+        const auto ran = run({kOption, result(), "--include-paste"});
+        EXPECT_EQ(ran.exitCode, 1) << ran.err;
+        const auto line = onlyLine();
+        EXPECT_EQ(line["error"], "clipboardUnavailable");
+        EXPECT_EQ(line["clipboardTestAttempted"], false);
+        EXPECT_EQ(line["clipboardRAMBackupRetained"], false);
+        EXPECT_EQ(pasteboardItems(), items);
+        EXPECT_EQ(simulatedMac().read().pasteboard.changeCount, count);
+    }
     // The result file holds exactly one compact, sorted line.
     nlohmann::json onlyLine() const {
         const auto text = contents(result());
@@ -258,29 +272,13 @@ TEST_F(InputAcceptanceModeTest, AClipboardItsOwnerCannotProvideFailsTheRunAndSta
     const auto promised = nlohmann::json::array({nlohmann::json::array(
         {{{"type", "public.utf8-plain-text"}, {"data", "aGk="}}, {{"type", "com.example.promised"}, {"data", nullptr}}})});
     script({{{"command", "copyToPasteboard"}, {"items", promised}}});
-    const int64_t count = simulatedMac().read().pasteboard.changeCount;
-    const auto ran = run({kOption, result(), "--include-paste"});
-    EXPECT_EQ(ran.exitCode, 1) << ran.err;
-    const auto line = onlyLine();
-    EXPECT_EQ(line["error"], "clipboardUnavailable");
-    EXPECT_EQ(line["clipboardTestAttempted"], false);
-    EXPECT_EQ(line["clipboardRAMBackupRetained"], false);
-    EXPECT_EQ(pasteboardItems(), promised);
-    EXPECT_EQ(simulatedMac().read().pasteboard.changeCount, count);
+    expectUnreadableClipboardKept(promised);
 }
 
 TEST_F(InputAcceptanceModeTest, AClipboardWhoseItemsCannotBeListedFailsTheRunAndStaysUntouched) {
     script({{{"command", "copyToPasteboard"}, {"items", kUserClipboard}},
             {{"command", "addFault"}, {"operation", "pasteboardItems"}, {"effect", "fail"}, {"skip", 0}}});
-    const int64_t count = simulatedMac().read().pasteboard.changeCount;
-    const auto ran = run({kOption, result(), "--include-paste"});
-    EXPECT_EQ(ran.exitCode, 1) << ran.err;
-    const auto line = onlyLine();
-    EXPECT_EQ(line["error"], "clipboardUnavailable");
-    EXPECT_EQ(line["clipboardTestAttempted"], false);
-    EXPECT_EQ(line["clipboardRAMBackupRetained"], false);
-    EXPECT_EQ(pasteboardItems(), kUserClipboard);
-    EXPECT_EQ(simulatedMac().read().pasteboard.changeCount, count);
+    expectUnreadableClipboardKept(kUserClipboard);
 }
 
 // Another application copies after the marker was written and before the

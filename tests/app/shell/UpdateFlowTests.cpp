@@ -24,6 +24,7 @@
 #include "tests/app/pairing/WebsiteTest.h"
 #include "tests/app/shell/DelegateTasks.h"
 #include "tests/app/shell/IdleCapture.h"
+#include "tests/app/shell/OfferedUpdatePolicy.h"
 #include "tests/app/shell/PairedMac.h"
 #include "tests/app/shell/SilentAudio.h"
 #include "tests/app/shell/UpdateVersions.h"
@@ -113,13 +114,9 @@ protected:
     // The policy the website gives: `latest` offered as `archive`, unless a digest is given.
     void offer(const std::string& archive, std::optional<std::string> digest = std::nullopt,
                const std::string& minimum = "0.0.0") {
-        const json policy{{"product", "vantoro-mac"},
-                          {"origin", site().origin()},
-                          {"minimumVersion", minimum},
-                          {"latestVersion", kOfferedVersion},
-                          {"available", true},
-                          {"bytes", archive.size()},
-                          {"sha256", digest.value_or(platform::Sha256::hex(archive))}};
+        json policy = offeredUpdatePolicy(site().origin(), archive);
+        policy["minimumVersion"] = minimum;
+        if (digest) policy["sha256"] = *digest;
         site().script("/api/update-policy", {200, policy.dump()});
     }
 
@@ -386,13 +383,7 @@ TEST_F(UpdateFlowTest, UpdateNowInstallsThePolicyStoredAfterItsAlert) {
         const int downloadsBefore = site().updateDownloadsBegun();
         const size_t attemptsBefore = attempts().size();
         alerts_->whileOpen = [&] {
-            json policy{{"product", "vantoro-mac"},
-                        {"origin", site().origin()},
-                        {"minimumVersion", "0.0.0"},
-                        {"latestVersion", kOfferedVersion},
-                        {"available", true},
-                        {"bytes", archive.size()},
-                        {"sha256", platform::Sha256::hex(archive)}};
+            json policy = offeredUpdatePolicy(site().origin(), archive);
             policy.update(test.change);
             if (!policy.at("available").get<bool>()) policy.erase("latestVersion");
             site().script("/api/update-policy", {200, policy.dump()});

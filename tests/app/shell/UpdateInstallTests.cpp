@@ -16,9 +16,9 @@
 #include "native/App/diagnostics/DiagnosticPreference.h"
 #include "native/App/pairing/IdentityStore.h"
 #include "native/App/repair/InstallIdentity.h"
-#include "platform/encoding/Sha256.h"
 #include "platform/files/UserDefaults.h"
 #include "tests/app/pairing/WebsiteTest.h"
+#include "tests/app/shell/OfferedUpdatePolicy.h"
 #include "tests/app/shell/PairedMac.h"
 #include "tests/app/shell/UpdateVersions.h"
 #include "tests/app/transport/HelperDouble.h"
@@ -93,14 +93,7 @@ protected:
     }
 
     void offer(const std::string& archive) {
-        const json policy{{"product", "vantoro-mac"},
-                          {"origin", site().origin()},
-                          {"minimumVersion", "0.0.0"},
-                          {"latestVersion", kOfferedVersion},
-                          {"available", true},
-                          {"bytes", archive.size()},
-                          {"sha256", platform::Sha256::hex(archive)}};
-        site().script("/api/update-policy", {200, policy.dump()});
+        site().script("/api/update-policy", {200, offeredUpdatePolicy(site().origin(), archive).dump()});
         site().offerUpdateArchive({archive});
     }
 
