@@ -88,8 +88,8 @@ TEST_F(CaptureAdaptAndArrangeTest, ThePrivateDisplayIsAdaptedArrangedStreamedAnd
     EXPECT_EQ(capture().startFailureStage(), 9);
     const auto mode = *platform::DisplayServices::currentMode(surface);
     EXPECT_EQ(capture().geometry().desktopScale, mode.pixelWidth / mode.pointWidth);
-    pauseFor(milliseconds(400));
-    EXPECT_GT(capture().frameStatusCounter().counts().complete, 0) << "frames of the private display arrived";
+    EXPECT_TRUE(waitUntil([&] { return capture().frameStatusCounter().counts().complete > 0; }))
+        << "frames of the private display arrived";
 
     // The former full-screen window leads the page shown; the other pages are hidden.
     EXPECT_FALSE(mac().window(player).fullscreen);
@@ -218,20 +218,20 @@ TEST_F(CaptureAdaptAndArrangeTest, TheLayoutMonitorArrangesAWindowOpenedDuringTh
     ASSERT_EQ(capture().stream()->display(), surface);
     const platform::Rect area = capture().windows().fillArea(surface);
     ASSERT_TRUE(same(first, area)) << "one window fills the display";
-    pauseFor(milliseconds(400));
+    // The first picture goes out as a key frame; a loaded machine may take a while to encode it.
+    ASSERT_TRUE(waitUntil([&] { return capture().encoder().counters().keyframeTotal > 0; }));
     const int64_t keyframeBytes = capture().encoder().counters().keyframeTotal;
-    ASSERT_GT(keyframeBytes, 0);
 
     const int32_t notesApp = mac().addApp("Notes");
     const uint32_t second = mac().change([&](sim::SimState& state) {
         return SimScenario::addWindow(state, notesApp, {state.display(surface)->currentSpace}, kNotesFrame);
     });
-    pauseFor(milliseconds(3000));
-    EXPECT_EQ(capture().windows().pages(), (std::vector<std::vector<std::string>>{{mac().id(first), mac().id(second)}}));
+    const std::vector<std::vector<std::string>> bothOnOnePage{{mac().id(first), mac().id(second)}};
+    // The monitor's tick discovers the window, arranges both and then tells the session.
+    EXPECT_TRUE(waitUntil([&] { return capture().windows().pages() == bothOnOnePage && changes >= 1; }));
     const auto halves = WindowLayoutPlan::frames(2, area);
     EXPECT_TRUE(same(first, halves[0]));
     EXPECT_TRUE(same(second, halves[1]));
-    EXPECT_GE(changes, 1);
     // The key frame asked for goes out with the next picture that differs:
     // the pointer moves onto the display.
     mac().change([&](sim::SimState& state) {
@@ -248,10 +248,11 @@ TEST_F(CaptureAdaptAndArrangeTest, TheLayoutMonitorArrangesAWindowOpenedDuringTh
         state.userDragWindow(second, dragged);
         state.postInputEvent(kLeftMouseDragged, notesApp);
     });
+    EXPECT_TRUE(waitUntil([&] { return capture().windows().limited(); })) << "the drag limited the arrangement";
+    // Two more of the monitor's checks: neither may put the dragged window back.
     pauseFor(milliseconds(3000));
     EXPECT_EQ(mac().window(second).frame, dragged);
     EXPECT_TRUE(same(first, halves[0]));
-    EXPECT_TRUE(capture().windows().limited());
     EXPECT_TRUE(capture().layoutMonitorRunning()) << "a drag is no yield of the arrangement";
     EXPECT_TRUE(failures.empty());
 }
