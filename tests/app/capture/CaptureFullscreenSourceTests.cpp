@@ -34,6 +34,7 @@
 #include "tests/spaces/SpacesFixtures.h"
 #include "tests/support/RunTask.h"
 #include "tests/support/SimScenario.h"
+#include "tests/support/WaitUntil.h"
 
 namespace vantoro::testing {
 namespace {
@@ -199,8 +200,8 @@ TEST_F(CaptureFullscreenSourceTest, TheSourceIsPreservedOnThePrivateDisplayAndSt
     const auto stream = capture().stream();
     ASSERT_TRUE(stream);
     EXPECT_EQ(stream->display(), adapter->displayID());
-    pauseFor(std::chrono::milliseconds(400));
-    EXPECT_GT(capture().frameStatusCounter().counts().complete, 0) << "frames of the private display arrived";
+    EXPECT_TRUE(waitUntil([&] { return capture().frameStatusCounter().counts().complete > 0; }))
+        << "frames of the private display arrived";
 
     const auto written = records();
     ASSERT_EQ(written.size(), 1u);

@@ -22,6 +22,7 @@
 #include "tests/app/layout/LayoutMac.h"
 #include "tests/spaces/SpacesFixtures.h"
 #include "tests/support/RunTask.h"
+#include "tests/support/WaitUntil.h"
 
 namespace vantoro::testing {
 namespace {
@@ -75,8 +76,8 @@ TEST_F(CaptureOwnedDisplayTest, AVirtualStartStreamsThePrivateDisplayAndItsStopR
     EXPECT_EQ(capture().startFailureStage(), 9);
     EXPECT_EQ(capture().geometry().desktopScale, platform::DisplayServices::currentMode(surface)->pixelWidth /
                                                      platform::DisplayServices::currentMode(surface)->pointWidth);
-    pauseFor(std::chrono::milliseconds(400));
-    EXPECT_GT(capture().frameStatusCounter().counts().complete, 0) << "frames of the private display arrived";
+    EXPECT_TRUE(waitUntil([&] { return capture().frameStatusCounter().counts().complete > 0; }))
+        << "frames of the private display arrived";
 
     const auto session = capture().ownedDisplaySession();
     ASSERT_TRUE(session);
@@ -204,6 +205,7 @@ TEST_F(CaptureOwnedDisplayTest, AParkKeepsThePrivateDisplayUntilLocalInputButNot
     EXPECT_EQ(ended, 0);
 
     pressKey(0);
+    EXPECT_TRUE(waitUntil([&] { return ended > 0; })) << "the owner's key press ends the park";
     EXPECT_FALSE(capture().parkedUntil());
     EXPECT_FALSE(capture().parkMonitorInstalled());
     EXPECT_EQ(ended, 1);
