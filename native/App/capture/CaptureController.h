@@ -28,7 +28,9 @@
 #include "native/App/capture/CaptureFrameStatusCounter.h"
 #include "native/App/capture/CaptureGeometry.h"
 #include "native/App/capture/CaptureInPlaceResize.h"
+#include "native/App/capture/CapturePark.h"
 #include "native/App/capture/CaptureRateState.h"
+#include "native/App/capture/CaptureStartEvidence.h"
 #include "native/App/capture/CaptureStartRun.h"
 #include "native/App/capture/CaptureStartupGeometry.h"
 #include "native/App/capture/CaptureStartupOwnerProof.h"
@@ -85,8 +87,10 @@ class NativeFullscreenTeardown;
 class NativeFullscreenTeardownJournal;
 class NativeSpaceAdapter;
 class NativeSpacesSession;
+class OwnedDisplayStart;
 class VTDesktopAdapter;
 struct CaptureCleanupRun;
+struct CaptureFullscreenStart;
 
 // The application's one capture object: it owns the stream of a remote
 // session, the two sample queues ("mac.capture.video", "mac.capture.audio"),
@@ -196,11 +200,11 @@ public:
     QCoro::Task<void> start(nlohmann::json request, StillValid stillValid = {}, FailureHandler onFailure = {},
                             std::optional<platform::Size> minimumLogicalSize = std::nullopt, bool yieldToLocalInput = false);
     // Every stage this start has reached, each once.
-    const std::set<int64_t>& startStagesNoted() const { return startStagesNoted_; }
+    const std::set<int64_t>& startStagesNoted() const { return startEvidence_.stagesNoted; }
     bool parkAdopting() const { return parkAdopting_; }
     bool lastRequestedVirtual() const { return lastRequestedVirtual_; }
     // The layout controller's interaction count when the last start began.
-    const std::optional<uint64_t>& startInputEpoch() const { return startInputEpoch_; }
+    const std::optional<uint64_t>& startInputEpoch() const { return startEvidence_.inputEpoch; }
     // The periodic window-layout check of a running capture, if one runs.
     bool layoutMonitorRunning() const { return layoutMonitor_ && !layoutMonitor_->isFinished(); }
 
@@ -314,9 +318,10 @@ public:
     const std::shared_ptr<NativeSpacesSession>& ownedDisplaySession() const { return ownedDisplaySession_; }
     // Set by the application delegate when the next start resizes the running display in place.
     void setResizingInPlace(bool resizing) { resizingInPlace_ = resizing; }
-    // The uptime until which the capture stays parked after a failure.
-    void setParkedUntil(std::optional<double> until) { parkedUntil_ = until; }
-    const std::optional<double>& parkedUntil() const { return parkedUntil_; }
+    // The uptime until which the capture stays parked after a failure;
+    // nothing while no park holds. Setting nothing ends the park in force.
+    void setParkedUntil(std::optional<double> until);
+    std::optional<double> parkedUntil() const;
 
     // The park after a session failure (CaptureControllerPark.cpp).
     // A capture may be parked: it holds a private display with a display id,
@@ -327,7 +332,7 @@ public:
     // `callbacks.parkEnded`). A capture that cannot be parked is stopped
     // completely; true when parked. A park in force is cleared first. Never throws.
     QCoro::Task<bool> park(double seconds);
-    bool parkMonitorInstalled() const { return parkMonitor_.has_value(); }
+    bool parkMonitorInstalled() const;
 
     // What the capture streams, as the start recorded it.
     CaptureGeometry& geometry() { return geometry_; }
@@ -560,10 +565,10 @@ public:
     // The start stage reached (1-7, 81-89, 9); each value is noted in the
     // trail at most once per capture (stage 11, arg1 7100).
     void setStartFailureStage(int64_t stage);
-    int64_t startFailureStage() const { return startFailureStage_; }
+    int64_t startFailureStage() const { return startEvidence_.failureStage; }
     // Start evidence under the start names, and the cleanup's observation
     // under the cleanup observation names; a later value replaces an earlier one.
-    nlohmann::json& startupNumeric() { return startupNumeric_; }
+    nlohmann::json& startupNumeric() { return startEvidence_.numeric; }
     nlohmann::json& cleanupObservationNumeric() { return cleanupObservationNumeric_; }
     // The choice of the last start, used by the admission check when no request is at hand.
     void setLastRequestedVirtual(bool requested) { lastRequestedVirtual_ = requested; }
@@ -676,9 +681,11 @@ private:
     // Stage 6: the source's Space made current on the private display.
     QCoro::Task<void> preserveFullscreenStartSource(CaptureStartRun& run);
     // Stage 7: the canvas grown until the source fits, then the hand-over.
-    QCoro::Task<void> fitFullscreenStartSource(CaptureStartRun& run);
-    QCoro::Task<NativeFullscreenObservation> observeFullscreenStartSource(CaptureStartRun& run);
-    QCoro::Task<int64_t> adaptForFullscreenStartSource(CaptureStartRun& run, int64_t width, int64_t height, int64_t scale);
+    QCoro::Task<void> fitFullscreenStartSource(CaptureStartRun& run, CaptureFullscreenStart& fullscreen);
+    QCoro::Task<NativeFullscreenObservation> observeFullscreenStartSource(CaptureStartRun& run,
+                                                                          CaptureFullscreenStart& fullscreen);
+    QCoro::Task<int64_t> adaptForFullscreenStartSource(CaptureStartRun& run, CaptureFullscreenStart& fullscreen, int64_t width,
+                                                       int64_t height, int64_t scale);
     QCoro::Task<NativeFullscreenNavigationToken> navigateToFullscreenStartSource(CaptureStartRun& run, uint8_t ordinal);
     NativeFullscreenReadinessProof fullscreenStartProof(const CaptureStartRun& run,
                                                         const std::optional<NativeFullscreenStartupPresentation>& presentation);
@@ -686,11 +693,12 @@ private:
     // The start's common test: its capture is current, the caller's test holds and no local input arrived.
     bool fullscreenStartValid(const CaptureStartRun& run) const;
     void prepareOwnedDisplayRecord(const CaptureStartRun& run);
-    QCoro::Task<void> adaptOwnedDisplay(CaptureStartRun& run);
+    QCoro::Task<void> adaptOwnedDisplay(CaptureStartRun& run, OwnedDisplayStart& owned);
     // The adaptation's checks and the owned-display record around each of its effects.
     DesktopAdaptation::Hooks ownedAdaptationHooks(const CaptureStartRun& run);
-    void startForegroundReclaim(CaptureStartRun& run);
-    QCoro::Task<void> settleCompatibilityApps(const CaptureStartRun& run);
+    // Keeps bringing the app `pid` back in front until the task is cancelled.
+    platform::MainTask startForegroundReclaim(std::optional<int32_t> pid);
+    QCoro::Task<void> settleCompatibilityApps(const CaptureStartRun& run, const OwnedDisplayStart& owned);
     QCoro::Task<void> routeOwnedDisplay(CaptureStartRun& run);
     bool startStillValid(const CaptureStartRun& run, bool yieldCheck) const;
     // The source overflow baseline of an app layout that must stay whole,
@@ -923,9 +931,8 @@ private:
     uint32_t ownedDisplaySurface_ = 0;
     std::optional<std::string> ownedDisplaySurfaceUUID_;
     bool resizingInPlace_ = false;
-    std::optional<double> parkedUntil_;
-    std::optional<platform::EventMonitorToken> parkMonitor_;
-    std::optional<platform::MainTask> parkTimer_;
+    // The park in force, from the park's beginning to its end.
+    std::unique_ptr<CapturePark> park_;
     std::optional<SourceOverflowBaseline> sourceOverflowBaseline_;
     std::optional<SourceOverflowBaseline::LiveScope> sourceOverflowScope_;
     std::shared_ptr<CapCutFullscreenRefresh> capCutRefresh_;
@@ -940,10 +947,7 @@ private:
     platform::Uuid diagnosticFailureRun_ = platform::Uuid::random();
     std::map<std::string, RemoteDiagnosticIncident> remoteDiagnosticIncidents_;
     std::optional<nlohmann::json> primaryFailureNumeric_;
-    std::set<int64_t> startStagesNoted_;
-    int64_t startFailureStage_ = 0;
-    std::optional<uint64_t> startInputEpoch_;
-    nlohmann::json startupNumeric_ = nlohmann::json::object();
+    CaptureStartEvidence startEvidence_;
     nlohmann::json cleanupObservationNumeric_ = nlohmann::json::object();
     std::optional<nlohmann::json> cleanupDiagnostic_;
     bool lastRequestedVirtual_ = false;

@@ -149,17 +149,15 @@ void CaptureController::noteDiagnosticEvent(int64_t stage, int64_t duration, int
 }
 
 void CaptureController::beginStartDiagnostics(uint64_t inputEpoch) {
-    startStagesNoted_.clear();
     primaryFailureNumeric_.reset();
-    startupNumeric_ = Json::object();
+    startEvidence_ = CaptureStartEvidence{};
     lastLocalInputType_ = 0;
-    startInputEpoch_ = inputEpoch;
+    startEvidence_.inputEpoch = inputEpoch;
     setStartFailureStage(1);
 }
 
 void CaptureController::setStartFailureStage(int64_t stage) {
-    startFailureStage_ = stage;
-    if (startStagesNoted_.insert(stage).second) noteDiagnosticEvent(kEvidenceStage, 0, stage, kStartStageCode);
+    if (startEvidence_.reach(stage)) noteDiagnosticEvent(kEvidenceStage, 0, stage, kStartStageCode);
 }
 
 Json CaptureController::displayNumeric() const {
@@ -202,7 +200,7 @@ Json CaptureController::numericFailure(const std::exception_ptr& error, int64_t 
     if (capCutRefresh_) {
         for (const auto& [name, value] : capCutRefresh_->diagnosticFields()) record[name] = value;
     }
-    mergeInto(record, startupNumeric_);
+    mergeInto(record, startEvidence_.numeric);
     if (stage > kLastStartStage) {
         for (const char* name : kStartGeometry) record.erase(name);
         mergeInto(record, cleanupObservationNumeric_);
@@ -213,13 +211,14 @@ Json CaptureController::numericFailure(const std::exception_ptr& error, int64_t 
 
 void CaptureController::retainPrimaryFailure(const std::exception_ptr& error, FailureOrigin origin) {
     if (!primaryFailureNumeric_) {
-        if (startInputEpoch_ && startFailureStage_ <= kLastStartStage) {
-            const uint64_t counted = windows_.interactionRevision() - std::min(*startInputEpoch_, windows_.interactionRevision());
+        const auto& epoch = startEvidence_.inputEpoch;
+        if (epoch && startEvidence_.failureStage <= kLastStartStage) {
+            const uint64_t counted = windows_.interactionRevision() - std::min(*epoch, windows_.interactionRevision());
             noteDiagnosticEvent(kEvidenceStage, 0, static_cast<int64_t>(std::min<uint64_t>(counted, kLocalInputCountLimit)),
                                 kLocalInputCountCode);
             noteDiagnosticEvent(kEvidenceStage, 0, lastLocalInputType_, kLocalInputTypeCode);
         }
-        auto record = numericFailure(error, startFailureStage_);
+        auto record = numericFailure(error, startEvidence_.failureStage);
         record["origin"] = static_cast<int64_t>(origin);
         primaryFailureNumeric_ = std::move(record);
     }

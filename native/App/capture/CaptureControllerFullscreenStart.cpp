@@ -16,6 +16,7 @@
 #include "native/App/canvas/DesktopAdaptation.h"
 #include "native/App/canvas/NativeFullscreenCanvasPolicy.h"
 #include "native/App/capture/CaptureController.h"
+#include "native/App/capture/CaptureFullscreenStart.h"
 #include "native/App/capture/NativeFullscreenReadiness.h"
 #include "native/App/pairing/MacError.h"
 #include "native/SpacesRuntime/fullscreen/FullscreenReadValues.h"
@@ -111,7 +112,7 @@ QCoro::Task<NativeFullscreenNavigationToken> CaptureController::navigateToFullsc
         return Authority{static_cast<uint64_t>(generation), now, fullscreenStartValid(run)};
     };
     const auto diagnose = [this](NativeFullscreenPreservationPhase phase) {
-        startupNumeric_["preservePhase"] = static_cast<int64_t>(phase) + 1;
+        startEvidence_.numeric["preservePhase"] = static_cast<int64_t>(phase) + 1;
     };
     auto preserving = session->preserveFullscreenSource(*run.fullscreenSource, run.adapter->physicalDisplayID(),
                                                         run.adapter->displayID(), run.captured, ordinal, authority, diagnose);
@@ -122,7 +123,6 @@ QCoro::Task<NativeFullscreenNavigationToken> CaptureController::navigateToFullsc
 }
 
 QCoro::Task<void> CaptureController::preserveFullscreenStartSource(CaptureStartRun& run) {
-    run.adaptationOrdinal = 0;
     setStartFailureStage(6);
     std::exception_ptr failed;
     try {
@@ -171,7 +171,8 @@ NativeFullscreenReadinessProof CaptureController::fullscreenStartProof(
         presentation);
 }
 
-QCoro::Task<NativeFullscreenObservation> CaptureController::observeFullscreenStartSource(CaptureStartRun& run) {
+QCoro::Task<NativeFullscreenObservation> CaptureController::observeFullscreenStartSource(CaptureStartRun& run,
+                                                                                         CaptureFullscreenStart& fullscreen) {
     const NativeFullscreenSource source = *run.fullscreenSource;
     const NativeFullscreenCaptureSource::AdaptedDisplays displays{run.adapter->physicalDisplayID(), run.adapter->displayID(),
                                                                   run.captured, run.managed};
@@ -197,13 +198,13 @@ QCoro::Task<NativeFullscreenObservation> CaptureController::observeFullscreenSta
             failed = std::current_exception();
             // An app kept in front may have shown its own desktop for a moment:
             // bring the source back and look again, unless the user took over.
-            retry = failure.value() == Failure::Case::changed && run.observationRetries < kObservationRetries &&
+            retry = failure.value() == Failure::Case::changed && fullscreen.observationRetries < kObservationRetries &&
                     windows_.interactionRevision() == run.inputEpoch;
         } catch (...) {
             failed = std::current_exception();
         }
         if (retry) {
-            run.observationRetries += 1;
+            fullscreen.observationRetries += 1;
             reclaimFromCompatibilityApp(source.window.pid);
             auto pausing = platform::Clock::current().pause(kRetryPause);
             co_await std::move(pausing);
@@ -229,9 +230,9 @@ QCoro::Task<NativeFullscreenObservation> CaptureController::observeFullscreenSta
     }
 }
 
-QCoro::Task<int64_t> CaptureController::adaptForFullscreenStartSource(CaptureStartRun& run, int64_t width, int64_t height,
-                                                                      int64_t scale) {
-    if (run.adaptationOrdinal > kLastAdaptationOrdinal) {
+QCoro::Task<int64_t> CaptureController::adaptForFullscreenStartSource(CaptureStartRun& run, CaptureFullscreenStart& fullscreen,
+                                                                      int64_t width, int64_t height, int64_t scale) {
+    if (fullscreen.adaptationOrdinal > kLastAdaptationOrdinal) {
         noteDiagnosticEvent(kEventStage, 0, 0, 7003);
         FullscreenReadValues::changed();
     }
@@ -240,7 +241,8 @@ QCoro::Task<int64_t> CaptureController::adaptForFullscreenStartSource(CaptureSta
     try {
         auto preparation = NativeFullscreenAdaptationPreparation::capture(
             *run.fullscreenSource, run.adapter->physicalDisplayID(), run.managed, static_cast<uint64_t>(run.generation),
-            static_cast<uint8_t>(run.adaptationOrdinal + 1), run.inputEpoch, [this, &run] { return fullscreenStartValid(run); });
+            static_cast<uint8_t>(fullscreen.adaptationOrdinal + 1), run.inputEpoch,
+            [this, &run] { return fullscreenStartValid(run); });
         ownedFullscreenAdaptation_ = OwnedFullscreenAdaptation(std::move(preparation), run.adapter);
         code = 7007;
         // The first adaptation gives way to any local input with the route in
@@ -253,26 +255,26 @@ QCoro::Task<int64_t> CaptureController::adaptForFullscreenStartSource(CaptureSta
                                                         static_cast<int>(scale), std::move(hooks),
                                                         DesktopAdaptation::Ownership::protectedFullscreenSource);
         const int used = co_await std::move(adapting);
-        run.adaptationOrdinal += 1;
+        fullscreen.adaptationOrdinal += 1;
         code = 7008;
-        auto navigating = navigateToFullscreenStartSource(run, run.adaptationOrdinal);
+        auto navigating = navigateToFullscreenStartSource(run, fullscreen.adaptationOrdinal);
         co_await std::move(navigating);
         co_return used;
     } catch (const Failure&) {
-        noteDiagnosticEvent(kEventStage, 0, run.adaptationOrdinal, code);
+        noteDiagnosticEvent(kEventStage, 0, fullscreen.adaptationOrdinal, code);
         throw;
     }
 }
 
-QCoro::Task<void> CaptureController::fitFullscreenStartSource(CaptureStartRun& run) {
+QCoro::Task<void> CaptureController::fitFullscreenStartSource(CaptureStartRun& run, CaptureFullscreenStart& fullscreen) {
     setStartFailureStage(7);
-    run.observationRetries = 0;
     const NativeFullscreenSource source = *run.fullscreenSource;
     auto fitting = NativeFullscreenCanvasPolicy::fit(
-        source, run.canvas.width, run.canvas.height, geometry_.desktopScale, run.fitStart,
-        [this, &run] { return fullscreenStartValid(run); }, [this, &run] { return observeFullscreenStartSource(run); },
-        [this, &run](int64_t width, int64_t height, int64_t scale) {
-            return adaptForFullscreenStartSource(run, width, height, scale);
+        source, run.canvas.width, run.canvas.height, geometry_.desktopScale, fullscreen.fitStart,
+        [this, &run] { return fullscreenStartValid(run); },
+        [this, &run, &fullscreen] { return observeFullscreenStartSource(run, fullscreen); },
+        [this, &run, &fullscreen](int64_t width, int64_t height, int64_t scale) {
+            return adaptForFullscreenStartSource(run, fullscreen, width, height, scale);
         },
         []() -> QCoro::Task<void> {
             auto pausing = platform::Clock::current().pause(kFitPause);

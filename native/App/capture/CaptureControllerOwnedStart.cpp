@@ -19,7 +19,9 @@
 #include "native/App/canvas/SourcePreservingCanvasPlan.h"
 #include "native/App/capcut/CapCutFullscreenRefresh.h"
 #include "native/App/capture/CaptureController.h"
+#include "native/App/capture/CaptureFullscreenStart.h"
 #include "native/App/capture/CaptureStartTexts.h"
+#include "native/App/capture/OwnedDisplayStart.h"
 #include "native/App/pairing/MacError.h"
 #include "native/SpacesRuntime/adapter/NativeSpaceAdapter.h"
 #include "native/SpacesRuntime/fullscreen/FullscreenReadValues.h"
@@ -109,18 +111,12 @@ QCoro::Task<void> CaptureController::startOnOwnedDisplay(CaptureStartRun& run) {
     planCapCutRefresh(run);
     bindOwnedAdapter(run);
     // Every way out ends the task that keeps the source app in front.
-    std::exception_ptr failed;
-    try {
-        prepareOwnedDisplayRecord(run);
-        auto adapting = adaptOwnedDisplay(run);
-        co_await std::move(adapting);
-        auto routing = routeOwnedDisplay(run);
-        co_await std::move(routing);
-    } catch (...) {
-        failed = std::current_exception();
-    }
-    if (run.reclaim) run.reclaim->cancel();
-    if (failed) std::rethrow_exception(failed);
+    OwnedDisplayStart owned;
+    prepareOwnedDisplayRecord(run);
+    auto adapting = adaptOwnedDisplay(run, owned);
+    co_await std::move(adapting);
+    auto routing = routeOwnedDisplay(run);
+    co_await std::move(routing);
 }
 
 void CaptureController::prepareOwnedSource(CaptureStartRun& run) {
@@ -243,11 +239,11 @@ void CaptureController::prepareOwnedDisplayRecord(const CaptureStartRun& run) {
     setOwnedDisplaySession(std::move(session), binding);
 }
 
-QCoro::Task<void> CaptureController::adaptOwnedDisplay(CaptureStartRun& run) {
+QCoro::Task<void> CaptureController::adaptOwnedDisplay(CaptureStartRun& run, OwnedDisplayStart& owned) {
     setStartFailureStage(4);
     const auto front = platform::FrontmostApplication::current();
-    run.sourceApp = front ? front->pid : std::nullopt;
-    startForegroundReclaim(run);
+    const std::optional<int32_t> app = front ? front->pid : std::nullopt;
+    owned.beginReclaim(app, startForegroundReclaim(app));
     const auto adapter = run.adapter;
     const auto ownership = run.fullscreenSource ? DesktopAdaptation::Ownership::protectedFullscreenSource
                                                 : DesktopAdaptation::Ownership::ordinary;
@@ -256,9 +252,9 @@ QCoro::Task<void> CaptureController::adaptOwnedDisplay(CaptureStartRun& run) {
                                                     static_cast<uint64_t>(canvas.height), static_cast<int>(canvas.scale),
                                                     ownedAdaptationHooks(run), ownership);
     geometry_.desktopScale = co_await std::move(adapting);
-    auto settling = settleCompatibilityApps(run);
+    auto settling = settleCompatibilityApps(run, owned);
     co_await std::move(settling);
-    run.reclaim->cancel();
+    owned.endReclaim();
 }
 
 DesktopAdaptation::Hooks CaptureController::ownedAdaptationHooks(const CaptureStartRun& run) {
@@ -278,10 +274,9 @@ DesktopAdaptation::Hooks CaptureController::ownedAdaptationHooks(const CaptureSt
     return hooks;
 }
 
-void CaptureController::startForegroundReclaim(CaptureStartRun& run) {
+platform::MainTask CaptureController::startForegroundReclaim(std::optional<int32_t> pid) {
     const std::weak_ptr<CaptureController*> alive = alive_;
-    const auto pid = run.sourceApp;
-    run.reclaim = platform::MainTask::start([alive, pid](platform::CancellationToken token) -> QCoro::Task<void> {
+    return platform::MainTask::start([alive, pid](platform::CancellationToken token) -> QCoro::Task<void> {
         try {
             while (!token.isCancelled()) {
                 if (const auto controller = alive.lock(); controller && pid) (*controller)->reclaimFromCompatibilityApp(*pid);
@@ -294,8 +289,8 @@ void CaptureController::startForegroundReclaim(CaptureStartRun& run) {
     });
 }
 
-QCoro::Task<void> CaptureController::settleCompatibilityApps(const CaptureStartRun& run) {
-    if (!run.sourceApp || !compatibilityAppRunning()) co_return;
+QCoro::Task<void> CaptureController::settleCompatibilityApps(const CaptureStartRun& run, const OwnedDisplayStart& owned) {
+    if (!owned.sourceApp() || !compatibilityAppRunning()) co_return;
     const auto& clock = platform::Clock::current();
     const double began = clock.uptimeSeconds();
     double stableSince = clock.uptimeSeconds();
@@ -306,7 +301,7 @@ QCoro::Task<void> CaptureController::settleCompatibilityApps(const CaptureStartR
         const uint64_t space = VTCurrentSpace(run.adapter->displayID());
         const double stable = space != lastSpace ? now : stableSince;
         lastSpace = space;
-        if (front && front->pid == run.sourceApp) {
+        if (front && front->pid == owned.sourceApp()) {
             if (now - stable >= kSettledSeconds) break;
             stableSince = stable;
         } else if (takesForeground(front)) {
@@ -326,7 +321,6 @@ QCoro::Task<void> CaptureController::routeOwnedDisplay(CaptureStartRun& run) {
     if (!route) throw MacError::message(CaptureStartTexts::currentDesktopModeNotReady);
     run.captured = route->display;
     geometry_.desktopScale = route->scale;
-    run.fitStart = fitStartCanvas(geometry_.sourceCanvasPlan, run, route->scale);
     if (showsNoDisplay(run.adapter.get()) && virtual_ == run.adapter) virtual_.reset();
     const NativeSpaceAdapter reader(NativeSpacePolicy::disabled, std::nullopt);
     if (nativeRouteProbeOnly) {
@@ -340,9 +334,10 @@ QCoro::Task<void> CaptureController::routeOwnedDisplay(CaptureStartRun& run) {
     const auto readback = reader.mirrorRouteReadback(run.adapter->physicalDisplayID(), run.adapter->displayID(), run.captured);
     run.managed = readback.resolvedDisplay(nativeSpacesSession_ ? std::optional<uint32_t>(nativeManagedDisplay_) : std::nullopt);
     if (run.fullscreenSource) {
+        CaptureFullscreenStart fullscreen(fitStartCanvas(geometry_.sourceCanvasPlan, run, route->scale));
         auto preserving = preserveFullscreenStartSource(run);
         co_await std::move(preserving);
-        auto fitting = fitFullscreenStartSource(run);
+        auto fitting = fitFullscreenStartSource(run, fullscreen);
         co_await std::move(fitting);
         co_return;
     }

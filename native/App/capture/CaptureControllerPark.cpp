@@ -38,18 +38,18 @@ QCoro::Task<bool> CaptureController::park(double seconds) {
         co_await std::move(full);
         co_return false;
     }
-    parkedUntil_ = platform::Clock::current().uptimeSeconds() + seconds;
+    park_ = std::make_unique<CapturePark>(platform::Clock::current().uptimeSeconds() + seconds);
     const std::weak_ptr<CaptureController*> alive = alive_;
-    parkMonitor_ = platform::EventMonitors::addGlobal(kParkInputMask, [alive](const platform::InputEvent& event) {
+    park_->holdMonitor(platform::EventMonitors::addGlobal(kParkInputMask, [alive](const platform::InputEvent& event) {
         // The application's own remote input is not the owner's.
         if (event.userData == ownInputMarker) return;
         const int32_t type = event.type;
         platform::MainQueue::async([alive, type] {
             if (const auto controller = alive.lock()) (*controller)->endParkOnInput(type);
         });
-    });
+    }));
     const auto length = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(seconds));
-    parkTimer_ = platform::MainTask::start([alive, length](platform::CancellationToken token) -> QCoro::Task<void> {
+    auto timer = platform::MainTask::start([alive, length](platform::CancellationToken token) -> QCoro::Task<void> {
         try {
             auto sleeping = platform::Clock::current().pause(length, token);
             co_await std::move(sleeping);
@@ -59,33 +59,41 @@ QCoro::Task<bool> CaptureController::park(double seconds) {
         if (token.isCancelled()) co_return;
         if (const auto controller = alive.lock()) (*controller)->endParkOnTimeout();
     });
+    // A timer that ended at once has already ended the park it belonged to.
+    if (park_) park_->holdTimer(std::move(timer));
     noteDiagnosticEvent(kEvidenceStage, 0, static_cast<int64_t>(std::floor(seconds)), kParkedCode);
     co_return true;
 }
 
 void CaptureController::endParkOnInput(int32_t type) {
-    if (!parkedUntil_ || parkAdopting_) return;
+    if (!park_ || parkAdopting_) return;
     noteDiagnosticEvent(kEvidenceStage, 0, type, kParkInputCode);
     clearPark();
     if (callbacks.parkEnded) callbacks.parkEnded();
 }
 
 void CaptureController::endParkOnTimeout() {
-    if (!parkedUntil_ || parkAdopting_) return;
+    if (!park_ || parkAdopting_) return;
     clearPark();
     if (callbacks.parkEnded) callbacks.parkEnded();
 }
 
-void CaptureController::clearPark() {
-    parkedUntil_.reset();
-    if (parkTimer_) {
-        parkTimer_->cancel();
-        parkTimer_.reset();
-    }
-    if (parkMonitor_) {
-        platform::EventMonitors::remove(*parkMonitor_);
-        parkMonitor_.reset();
+void CaptureController::clearPark() { park_.reset(); }
+
+std::optional<double> CaptureController::parkedUntil() const {
+    return park_ ? std::optional<double>(park_->until()) : std::nullopt;
+}
+
+void CaptureController::setParkedUntil(std::optional<double> until) {
+    if (!until) {
+        clearPark();
+    } else if (park_) {
+        park_->setUntil(*until);
+    } else {
+        park_ = std::make_unique<CapturePark>(*until);
     }
 }
+
+bool CaptureController::parkMonitorInstalled() const { return park_ && park_->monitorInstalled(); }
 
 }  // namespace vantoro

@@ -80,7 +80,7 @@ CaptureInPlaceResize CaptureController::inPlaceResize(const DisplayRequest::Dict
 }
 
 void CaptureController::requireAdaptationReady(bool requestsVirtualDisplay) const {
-    if (!((resizingInPlace_ && requestsVirtualDisplay) || parkedUntil_)) {
+    if (!((resizingInPlace_ && requestsVirtualDisplay) || park_)) {
         NativeCaptureConnectionPolicy::requireDisplayAdaptationReady(requestsVirtualDisplay);
         return;
     }

@@ -43,7 +43,7 @@ QCoro::Task<void> CaptureController::start(nlohmann::json request, StillValid st
     run.stillValid = stillValid ? std::move(stillValid) : StillValid([] { return true; });
     run.minimumLogicalSize = minimumLogicalSize;
     run.yieldToLocalInput = yieldToLocalInput;
-    run.parkAtStart = parkedUntil_.has_value();
+    run.parkAtStart = park_ != nullptr;
     if (run.parkAtStart) {
         noteDiagnosticEvent(kEvidenceStage, 0, 0, kParkAdoptedCode);
         parkAdopting_ = true;
@@ -68,7 +68,9 @@ void CaptureController::endParkAdoption(bool parkAtStart) {
 
 QCoro::Task<void> CaptureController::runStart(CaptureStartRun& run, FailureHandler onFailure) {
     // Entry: the previous capture ends as a start transition.
-    startStagesNoted_.clear();
+    // A new start reaches its stages afresh; the rest of the last capture's
+    // evidence stays for the start transition's stop until replaced below.
+    startEvidence_.stagesNoted.clear();
     setStartFailureStage(1);
     run.wantsVirtual = run.canvas.wantsVirtual && !CapCutRefreshJournal::requiresConservativeCapture();
     lastRequestedVirtual_ = run.wantsVirtual;
@@ -91,7 +93,7 @@ QCoro::Task<void> CaptureController::runStart(CaptureStartRun& run, FailureHandl
     numericTrail_.note(run.generation, kPreconditionsStage, 0, 0, 0);
     pipelineEvidence_.reset(diagnostics_.collecting());
     primaryFailureNumeric_.reset();
-    startupNumeric_ = nlohmann::json::object();
+    startEvidence_.numeric = nlohmann::json::object();
     sourceOverflowBaseline_.reset();
     sourceOverflowScope_.reset();
     setStartFailureStage(2);
@@ -100,7 +102,7 @@ QCoro::Task<void> CaptureController::runStart(CaptureStartRun& run, FailureHandl
     diagnostics_.beginCapture(run.generation);
     watchStartInput();
     run.inputEpoch = windows_.beginArrangement();
-    startInputEpoch_ = run.inputEpoch;
+    startEvidence_.inputEpoch = run.inputEpoch;
     lastLocalInputType_ = 0;
     if (!platform::ScreenCaptureAccess::preflight()) throw MacError::message(CaptureStartTexts::screenRecordingDenied);
     auto muting = muteLocalAudio(run.generation);

@@ -7,12 +7,10 @@
 #include <memory>
 
 #include "native/App/canvas/NativeFullscreenCanvas.h"
-#include "native/App/canvas/NativeFullscreenCanvasPolicy.h"
 #include "native/App/capture/CaptureCanvasRequest.h"
 #include "native/App/capture/CaptureStartupLayoutOwner.h"
 #include "native/SpacesRuntime/fullscreen/NativeFullscreenStartupPresentation.h"
 #include "native/SpacesRuntime/ledger/NativeFullscreenSource.h"
-#include "platform/tasks/MainTask.h"
 #include "platform/types/Size.h"
 
 namespace vantoro {
@@ -34,11 +32,8 @@ struct CaptureStartRun {
     uint64_t inputEpoch = 0;
     uint32_t captured = 0;
     // The private display's road: its adapter (kept even once the controller
-    // lets it go), the app in front when the adaptation began, the task
-    // that keeps bringing it back and the display the Spaces session manages.
+    // lets it go) and the display the Spaces session manages.
     std::shared_ptr<VTDesktopAdapter> adapter;
-    std::optional<int32_t> sourceApp;
-    std::optional<platform::MainTask> reclaim;
     uint32_t managed = 0;
     // The app layout must stay whole (a minimum app size, a compatible
     // layout or a compatibility app); the start then took the overflow
@@ -53,16 +48,11 @@ struct CaptureStartRun {
     std::optional<NativeFullscreenCanvas> initialCanvas;
     // The app in native full screen the start found in front before any
     // display effect (first before the layout was read, then once more just
-    // before the display is prepared), its presentation then, the canvas
-    // the fit starts from and how many adaptations the fit has made.
+    // before the display is prepared) and its presentation as the fullscreen
+    // start hands it over to readiness.
     std::optional<NativeFullscreenSource> firstSource;
     std::optional<NativeFullscreenSource> fullscreenSource;
     std::optional<NativeFullscreenStartupPresentation> startupPresentation;
-    NativeFullscreenCanvasPolicy::Applied fitStart = NativeFullscreenCanvasPolicy::DisplaySize{};
-    uint8_t adaptationOrdinal = 0;
-    // How often the fit's observations brought the source back to the front;
-    // one budget for the whole fit, however many observations it makes.
-    int observationRetries = 0;
 };
 
 }  // namespace vantoro
