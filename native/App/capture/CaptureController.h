@@ -28,6 +28,7 @@
 #include "native/App/capture/CaptureFrameStatusCounter.h"
 #include "native/App/capture/CaptureGeometry.h"
 #include "native/App/capture/CaptureInPlaceResize.h"
+#include "native/App/capture/CaptureOwnedDisplay.h"
 #include "native/App/capture/CapturePark.h"
 #include "native/App/capture/CaptureRateState.h"
 #include "native/App/capture/CaptureStartEvidence.h"
@@ -310,12 +311,12 @@ public:
 
     // The Spaces sessions of the capture: the owned display's, with the
     // binding it was prepared with, and the native-Spaces arrangement's.
-    void setOwnedDisplaySession(std::shared_ptr<NativeSpacesSession> session, std::optional<NativeOwnedDisplayBinding> binding) {
-        ownedDisplaySession_ = std::move(session);
-        ownedDisplayBinding_ = std::move(binding);
-    }
+    // A session begins the owned display's record; none ends it, with what it observed.
+    void setOwnedDisplaySession(std::shared_ptr<NativeSpacesSession> session, std::optional<NativeOwnedDisplayBinding> binding);
     void setNativeSpacesSession(std::shared_ptr<NativeSpacesSession> session) { nativeSpacesSession_ = std::move(session); }
-    const std::shared_ptr<NativeSpacesSession>& ownedDisplaySession() const { return ownedDisplaySession_; }
+    std::shared_ptr<NativeSpacesSession> ownedDisplaySession() const {
+        return ownedDisplay_ ? ownedDisplay_->session : nullptr;
+    }
     // Set by the application delegate when the next start resizes the running display in place.
     void setResizingInPlace(bool resizing) { resizingInPlace_ = resizing; }
     // The uptime until which the capture stays parked after a failure;
@@ -346,8 +347,10 @@ public:
     // other display, and what the session's record throws.
     void recordOwnedDisplay(const VTDesktopAdapter& adapter);
     // The display recorded by recordOwnedDisplay (0 before) and its UUID.
-    uint32_t ownedDisplaySurface() const { return ownedDisplaySurface_; }
-    const std::optional<std::string>& ownedDisplaySurfaceUUID() const { return ownedDisplaySurfaceUUID_; }
+    uint32_t ownedDisplaySurface() const { return ownedDisplay_ ? ownedDisplay_->surface : 0; }
+    std::optional<std::string> ownedDisplaySurfaceUUID() const {
+        return ownedDisplay_ ? ownedDisplay_->surfaceUUID : std::nullopt;
+    }
     // The facts that decide whether the viewer's display request `requested`,
     // made on `occasion`, can be served by resizing the running private
     // display in place; the application delegate reads them at the beginning
@@ -915,8 +918,8 @@ private:
     CaptureGeometry geometry_;
     bool sourceLeftFullScreen_ = false;
     bool layoutBusy_ = false;
-    std::shared_ptr<NativeSpacesSession> ownedDisplaySession_;
-    std::optional<NativeOwnedDisplayBinding> ownedDisplayBinding_;
+    // The owned display's record, from its preparation at the start to the stop that ends it.
+    std::optional<CaptureOwnedDisplay> ownedDisplay_;
     std::shared_ptr<NativeSpacesSession> nativeSpacesSession_;
     uint32_t nativeManagedDisplay_ = 0;
     // The local arrangement in progress: the token that cancels it and its end.
@@ -928,8 +931,6 @@ private:
     uint64_t localDesktopInspectionInitialEpoch_ = 0;
     nlohmann::ordered_json nativeFullscreenLastCleanup_ = nlohmann::ordered_json::object();
     std::vector<std::string> processArguments_;
-    uint32_t ownedDisplaySurface_ = 0;
-    std::optional<std::string> ownedDisplaySurfaceUUID_;
     bool resizingInPlace_ = false;
     // The park in force, from the park's beginning to its end.
     std::unique_ptr<CapturePark> park_;

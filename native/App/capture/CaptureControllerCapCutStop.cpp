@@ -117,7 +117,7 @@ void CaptureController::endWithCapCutFailure(CaptureCleanupRun& run, std::except
 }
 
 bool CaptureController::capCutCleanupReleased() const {
-    return !virtual_ && !retainedStreamForStop_ && !stream() && !ownedDisplaySession_ && !pendingFullscreenReturn_;
+    return !virtual_ && !retainedStreamForStop_ && !stream() && !ownedDisplay_ && !pendingFullscreenReturn_;
 }
 
 }  // namespace vantoro

@@ -79,19 +79,17 @@ QCoro::Task<void> CaptureController::closeVirtualDisplay(bool& displayClosed) {
 }
 
 void CaptureController::finishOwnedDisplay() {
-    if (!virtual_ && ownedDisplaySession_ && ownedDisplayBinding_) {
-        if (ownedDisplaySurface_ == 0 && !ownedDisplaySurfaceUUID_) {
+    if (!virtual_ && ownedDisplay_ && ownedDisplay_->binding) {
+        if (ownedDisplay_->surface == 0 && !ownedDisplay_->surfaceUUID) {
             // Never observed: a record that was never armed is cancelled;
             // one that was (the display may exist) waits for a review.
-            if (!ownedDisplaySession_->cancelPreparedOwnedDisplayIfUnarmed()) {
+            if (!ownedDisplay_->session->cancelPreparedOwnedDisplayIfUnarmed()) {
                 throw UnarmedOwnedDisplayCleanup::Failure(UnarmedOwnedDisplayCleanup::Failure::Case::armedOrUnknown);
             }
         } else {
-            ownedDisplaySession_->finishOwnedDisplay(releaseProof(ownedDisplayBinding_->physical));
+            ownedDisplay_->session->finishOwnedDisplay(releaseProof(ownedDisplay_->binding->physical));
         }
         setOwnedDisplaySession(nullptr, std::nullopt);
-        ownedDisplaySurface_ = 0;
-        ownedDisplaySurfaceUUID_.reset();
     }
     // A return still pending needs the token or adaptation it came from.
     if (!pendingFullscreenReturn_) {
@@ -108,14 +106,14 @@ NativeOwnedDisplayRelease CaptureController::releaseProof(uint32_t physical) con
         throw NativeFullscreenSourceFailure(NativeFullscreenSourceFailure::Case::unavailable);
     }
     // A surface without its UUID, or the reverse, is not the display that was observed.
-    if ((ownedDisplaySurface_ != 0) != ownedDisplaySurfaceUUID_.has_value()) {
+    if ((ownedDisplaySurface() != 0) != ownedDisplaySurfaceUUID().has_value()) {
         throw NativeFullscreenSourceFailure(NativeFullscreenSourceFailure::Case::changed);
     }
     const auto bounds = Displays::bounds(physical).value_or(platform::Rect{});
     NativeOwnedDisplayRelease release;
     release.physical = physical;
-    release.retiredSurface = ownedDisplaySurface_;
-    release.retiredUUID = ownedDisplaySurfaceUUID_.value_or("");
+    release.retiredSurface = ownedDisplaySurface();
+    release.retiredUUID = ownedDisplaySurfaceUUID().value_or("");
     release.mode = NativeFullscreenOriginalMode{mode->pointWidth, mode->pointHeight, mode->pixelWidth, mode->pixelHeight,
                                                 mode->modeID};
     release.bounds = Rect{bounds.x, bounds.y, bounds.width, bounds.height};

@@ -48,7 +48,7 @@ QCoro::Task<void> CaptureController::stopStreamStage(CaptureStopRequest request,
         currentStream_.reset();
     }
     configuration_.reset();
-    run.cleanupSession = nativeSpacesSession_ ? nativeSpacesSession_ : ownedDisplaySession_;
+    run.cleanupSession = nativeSpacesSession_ ? nativeSpacesSession_ : ownedDisplaySession();
     // The stopped capture's records stay for the owner to save while the switch is on.
     diagnostics_.endCapture(run.stopGeneration, diagnostics_.collecting());
     // The background tasks are cancelled now and awaited once the audio is back.

@@ -74,11 +74,10 @@ void CaptureController::forgetUncreatedOwnedDisplay() {
     // A protected ownership that cannot be dropped keeps the adapter for the
     // display stages.
     if (virtual_->physicalDisplayID() != 0 && !virtual_->discardUncreatedNativeFullscreenOwnership()) return;
-    if (ownedDisplaySession_) {
-        const bool cancelled = ownedDisplaySurface_ == 0 && ownedDisplaySession_->cancelPreparedOwnedDisplayIfUnarmed();
+    if (ownedDisplay_) {
+        const bool cancelled = ownedDisplay_->surface == 0 && ownedDisplay_->session->cancelPreparedOwnedDisplayIfUnarmed();
         if (!cancelled) throw MacError::message(CaptureStopTexts::displayPreparationArmed);
         setOwnedDisplaySession(nullptr, std::nullopt);
-        ownedDisplaySurfaceUUID_.reset();
     }
     virtual_.reset();
     nativeFullscreenOriginal_.reset();

@@ -157,7 +157,7 @@ QCoro::Task<void> CaptureController::runLocalArrangement(int64_t generation, Sti
 
 std::shared_ptr<NativeSpacesSession> CaptureController::managedNativeSession(uint32_t display) {
     if (!nativeSpacesSession_) {
-        nativeSpacesSession_ = ownedDisplaySession_ ? ownedDisplaySession_ : openSession(NativeSpaceStorage::newRun());
+        nativeSpacesSession_ = ownedDisplay_ ? ownedDisplay_->session : openSession(NativeSpaceStorage::newRun());
         nativeManagedDisplay_ = display;
     }
     if (display != nativeManagedDisplay_) throw MacError::message(startRoutingChangedText);

@@ -207,7 +207,7 @@ uint32_t CaptureController::examinedDisplay(const CaptureStartRun& run) const {
 
 void CaptureController::prepareOwnedDisplayRecord(const CaptureStartRun& run) {
     setStartFailureStage(3);
-    if (automaticNativeArrangement_ || ownedDisplaySession_ || run.adapter->displayID() != 0) return;
+    if (automaticNativeArrangement_ || ownedDisplay_ || run.adapter->displayID() != 0) return;
     const uint32_t physical = Displays::mainDisplayID();
     const auto mode = Displays::currentMode(physical);
     const auto& original = geometry_.originalSource;
@@ -268,7 +268,7 @@ DesktopAdaptation::Hooks CaptureController::ownedAdaptationHooks(const CaptureSt
     };
     hooks.mayContinue = [this, &run, adapter] { return adaptationMayContinue(run, *adapter); };
     hooks.beforeEffect = [this] {
-        if (ownedDisplaySession_) ownedDisplaySession_->armOwnedDisplay();
+        if (ownedDisplay_) ownedDisplay_->session->armOwnedDisplay();
     };
     hooks.recordOwned = [this, adapter] { recordOwnedDisplay(*adapter); };
     return hooks;

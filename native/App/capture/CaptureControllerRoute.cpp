@@ -21,10 +21,6 @@ namespace {
 
 namespace Displays = platform::DisplayServices;
 
-// The private display's vendor and model numbers.
-constexpr uint32_t kOwnedVendor = 0x5654;
-constexpr uint32_t kOwnedModel = 1;
-
 // Whether a native-fullscreen app takes part in the capture on `adapter`: a
 // recorded source, a route that cannot be read, or a fullscreen source on
 // the route's display (a probe that fails finds none).
@@ -47,19 +43,19 @@ bool frontmostIsCompatibilityApp() {
 }  // namespace
 
 void CaptureController::recordOwnedDisplay(const VTDesktopAdapter& adapter) {
-    if (!ownedDisplaySession_ || !ownedDisplayBinding_) return;
-    const uint32_t surface = adapter.displayID();
-    if (adapter.physicalDisplayID() != ownedDisplayBinding_->physical || surface == 0) FullscreenReadValues::changed();
-    if (Displays::vendorNumber(surface) != kOwnedVendor || Displays::modelNumber(surface) != kOwnedModel ||
-        Displays::serialNumber(surface) != ownedDisplayBinding_->serial || !adapter.ownedDisplayPreimageMatches()) {
-        FullscreenReadValues::changed();
+    if (ownedDisplay_) ownedDisplay_->record(adapter);
+}
+
+void CaptureController::setOwnedDisplaySession(std::shared_ptr<NativeSpacesSession> session,
+                                               std::optional<NativeOwnedDisplayBinding> binding) {
+    if (!session) {
+        ownedDisplay_.reset();
+        return;
     }
-    const auto uuid = Displays::uuid(surface);
-    const auto preimage = adapter.nativeFullscreenOwnedPreimageData();
-    if (!uuid || !preimage) FullscreenReadValues::changed();
-    ownedDisplaySession_->observeOwnedDisplay(surface, *uuid, *preimage);
-    ownedDisplaySurface_ = surface;
-    ownedDisplaySurfaceUUID_ = *uuid;
+    CaptureOwnedDisplay record;
+    record.session = std::move(session);
+    record.binding = std::move(binding);
+    ownedDisplay_ = std::move(record);
 }
 
 CaptureInPlaceResize CaptureController::inPlaceResize(const DisplayRequest::Dictionary& requested,
@@ -86,7 +82,7 @@ void CaptureController::requireAdaptationReady(bool requestsVirtualDisplay) cons
     }
     std::vector<std::filesystem::path> ownRuns;
     const auto returnSession = pendingFullscreenReturn_ ? pendingFullscreenReturn_->session : nullptr;
-    for (const auto& session : {nativeSpacesSession_, ownedDisplaySession_, returnSession}) {
+    for (const auto& session : {nativeSpacesSession_, ownedDisplaySession(), returnSession}) {
         if (session) ownRuns.push_back(session->directory());
     }
     NativeCaptureConnectionPolicy::requireDisplayAdaptationReady(ownRuns);

@@ -332,6 +332,19 @@ TEST_F(CaptureFullscreenSourceTest, AKeptLayoutBehindASystemNoticeKeepsItsBaseli
     EXPECT_NE(capture().startFailureStage(), 86) << error;
 }
 
+TEST_F(CaptureFullscreenSourceTest, ASourceBehindASystemNoticeIsStreamedUnderTheNoticeTheFitHandedOver) {
+    // The notice stays in front of the source from the first reading on:
+    // readiness proves the presentation the fit handed over, not the source in front.
+    simulatedMac().transact([](sim::SimState& state) {
+        SimScenario::addFrontApp(state, NativeCanonicalTransientForeground::kBundle, "UserNotificationCenter",
+                                 NativeCanonicalTransientForeground::kExecutable);
+    });
+    ASSERT_EQ(startError(kPrivateDisplayRequest), "") << "at stage " << capture().startFailureStage();
+    ASSERT_TRUE(capture().stream());
+    EXPECT_EQ(capture().stream()->display(), capture().virtualAdapter()->displayID());
+    EXPECT_EQ(capture().startupNumeric().value("sourceWindow", 0u), s.window);
+}
+
 // A compatibility app in full screen in front from the start is no CapCut:
 // it keeps a readable canvas instead of a refresh.
 TEST_F(CaptureFullscreenSourceTest, AFrontCompatibilitySourceOnTheRetinaPortraitRequestGetsTheReadableDisplay) {
