@@ -4,7 +4,9 @@
 #include <exception>
 #include <memory>
 
+#include "native/App/capture/CaptureCleanupEvidence.h"
 #include "native/App/capture/CaptureStopRequest.h"
+#include "native/App/capture/ResolverCleanupCount.h"
 
 namespace vantoro {
 
@@ -36,6 +38,11 @@ struct CaptureCleanupRun {
     // Why CapCut could not leave its capture arrangement; weighed once the
     // display is back.
     std::exception_ptr capCutLeaveFailure;
+    // What the run observes; the controller reads it as the latest run's
+    // until the next run begins.
+    std::shared_ptr<CaptureCleanupEvidence> evidence = std::make_shared<CaptureCleanupEvidence>();
+    // The resolver's count of unavailable reads, for this run alone.
+    ResolverCleanupCount resolverCount;
 };
 
 }  // namespace vantoro

@@ -22,7 +22,10 @@
 #include "native/App/activelayout/ActiveCanvasLayout.h"
 #include "native/App/activelayout/SourceOverflowBaseline.h"
 #include "native/App/capcut/CapCutPreDisplayBinding.h"
+#include "native/App/capcut/CapCutPreDisplayExit.h"
+#include "native/App/capture/CaptureActivities.h"
 #include "native/App/capture/CaptureCallbacks.h"
+#include "native/App/capture/CaptureCleanupEvidence.h"
 #include "native/App/capture/CaptureCleanupDesktops.h"
 #include "native/App/capture/CaptureCleanupStage.h"
 #include "native/App/capture/CaptureFrameStatusCounter.h"
@@ -182,8 +185,8 @@ public:
     bool automaticNativeArrangement() const { return automaticNativeArrangement_; }
     const std::string& nativeSpacesStatus() const { return nativeSpacesStatus_; }
     // The stage the last cleanup run reached ("idle" before any stop).
-    CaptureCleanupStage cleanupStage() const { return cleanupStage_; }
-    std::string_view cleanupDiagnosticStage() const { return CaptureCleanupStages::name(cleanupStage_); }
+    CaptureCleanupStage cleanupStage() const { return cleanupEvidence_->stage; }
+    std::string_view cleanupDiagnosticStage() const { return CaptureCleanupStages::name(cleanupEvidence_->stage); }
 
     // The capture start (CaptureControllerStart.cpp, CaptureControllerReadiness.cpp,
     // CaptureControllerStreamStart.cpp).
@@ -372,9 +375,15 @@ public:
     // kCapCutPreDisplayExitSeconds of uptime from now; otherwise neither.
     void setCapCutRefresh(std::shared_ptr<CapCutFullscreenRefresh> refresh, bool recoveryRestricted, uint64_t epoch);
     const std::shared_ptr<CapCutFullscreenRefresh>& capCutRefresh() const { return capCutRefresh_; }
-    const std::optional<uint64_t>& capCutPreDisplayExitEpoch() const { return capCutPreDisplayExitEpoch_; }
-    const std::optional<double>& capCutPreDisplayExitDeadline() const { return capCutPreDisplayExitDeadline_; }
-    const std::optional<CapCutPreDisplayBinding>& capCutPreDisplayBinding() const { return capCutPreDisplayBinding_; }
+    std::optional<uint64_t> capCutPreDisplayExitEpoch() const {
+        return capCutPreDisplayExit_ ? std::optional(capCutPreDisplayExit_->epoch) : std::nullopt;
+    }
+    std::optional<double> capCutPreDisplayExitDeadline() const {
+        return capCutPreDisplayExit_ ? std::optional(capCutPreDisplayExit_->deadline) : std::nullopt;
+    }
+    std::optional<CapCutPreDisplayBinding> capCutPreDisplayBinding() const {
+        return capCutPreDisplayExit_ ? capCutPreDisplayExit_->binding : std::nullopt;
+    }
     bool capCutPreDisplayRecoveryRestricted() const { return capCutPreDisplayRecoveryRestricted_; }
     // Whether a capture whose cleanup is held only because of its CapCut
     // refresh may now settle that refresh by observation. The first check
@@ -391,6 +400,12 @@ public:
     // Idle under `generation`: no stream, private display, stream kept for a
     // later stop, Spaces task or pending fullscreen return.
     bool idleForRetirement(int64_t generation) const;
+
+    // The controller's activities (CaptureControllerActivities.cpp): the one
+    // list every idle check reads.
+    CaptureActivities activitiesInProgress() const;
+    // Nothing in progress but what `ignored` names.
+    bool idleIgnoring(CaptureActivities ignored) const { return activitiesInProgress().without(ignored).empty(); }
 
     // Layout steps around the compatibility apps (CaptureControllerCompatibility.cpp).
     // CapCut's main page fills the screen again, then the windows cycling
@@ -572,7 +587,7 @@ public:
     // Start evidence under the start names, and the cleanup's observation
     // under the cleanup observation names; a later value replaces an earlier one.
     nlohmann::json& startupNumeric() { return startEvidence_.numeric; }
-    nlohmann::json& cleanupObservationNumeric() { return cleanupObservationNumeric_; }
+    nlohmann::json& cleanupObservationNumeric() { return cleanupEvidence_->numeric; }
     // The choice of the last start, used by the admission check when no request is at hand.
     void setLastRequestedVirtual(bool requested) { lastRequestedVirtual_ = requested; }
     const std::optional<nlohmann::json>& primaryFailureNumeric() const { return primaryFailureNumeric_; }
@@ -792,7 +807,7 @@ private:
     void finishLocalInputWatch(const CaptureCleanupRun& run);
     [[noreturn]] void holdCapture(std::exception_ptr error);
     [[noreturn]] void holdAudio(std::exception_ptr error);
-    void setCleanupStage(CaptureCleanupStage stage) { cleanupStage_ = stage; }
+    void setCleanupStage(CaptureCleanupStage stage) { cleanupEvidence_->stage = stage; }
     CaptureCleanupDesktops ownCleanupDesktops();
     // CapCut in the cleanup (CaptureControllerCapCutStop.cpp): whether the
     // run observes an exit made before the display changed (and keeps the
@@ -900,7 +915,8 @@ private:
     bool nativeSpacesMode_ = true;
     bool automaticNativeArrangement_ = false;
     std::string nativeSpacesStatus_ = arrangementUnavailableText;
-    CaptureCleanupStage cleanupStage_ = CaptureCleanupStage::idle;
+    // The latest cleanup run's evidence; a run replaces it with its own.
+    std::shared_ptr<CaptureCleanupEvidence> cleanupEvidence_ = std::make_shared<CaptureCleanupEvidence>();
     std::unique_ptr<CaptureStopCoordinator> stopCoordinator_;
     CaptureCleanupDesktops cleanupDesktops_;
     std::shared_ptr<Stream> retainedStreamForStop_;
@@ -938,18 +954,13 @@ private:
     std::optional<SourceOverflowBaseline::LiveScope> sourceOverflowScope_;
     std::shared_ptr<CapCutFullscreenRefresh> capCutRefresh_;
     bool capCutPreDisplayRecoveryRestricted_ = false;
-    std::optional<uint64_t> capCutPreDisplayExitEpoch_;
-    std::optional<double> capCutPreDisplayExitDeadline_;
-    std::optional<CapCutPreDisplayBinding> capCutPreDisplayBinding_;
-    // A held pre-display exit's cleanup failure is published once per capture.
-    bool capCutPreDisplayExitFailureReported_ = false;
+    std::optional<CapCutPreDisplayExit> capCutPreDisplayExit_;
     // Numeric diagnostics.
     NumericDiagnosticTrail numericTrail_;
     platform::Uuid diagnosticFailureRun_ = platform::Uuid::random();
     std::map<std::string, RemoteDiagnosticIncident> remoteDiagnosticIncidents_;
     std::optional<nlohmann::json> primaryFailureNumeric_;
     CaptureStartEvidence startEvidence_;
-    nlohmann::json cleanupObservationNumeric_ = nlohmann::json::object();
     std::optional<nlohmann::json> cleanupDiagnostic_;
     bool lastRequestedVirtual_ = false;
     // Local capture diagnostics; the sampler publishes into the ring.

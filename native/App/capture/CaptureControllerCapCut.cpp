@@ -11,18 +11,16 @@ void CaptureController::setCapCutRefresh(std::shared_ptr<CapCutFullscreenRefresh
                                          uint64_t epoch) {
     capCutRefresh_ = std::move(refresh);
     capCutPreDisplayRecoveryRestricted_ = recoveryRestricted;
-    capCutPreDisplayExitEpoch_.reset();
-    capCutPreDisplayExitDeadline_.reset();
+    capCutPreDisplayExit_.reset();
     if (!recoveryRestricted || !localInputMonitor_ || !globalInputMonitor_) return;
-    capCutPreDisplayExitEpoch_ = epoch;
-    capCutPreDisplayExitDeadline_ = platform::Clock::current().uptimeSeconds() + kCapCutPreDisplayExitSeconds;
+    capCutPreDisplayExit_ =
+        CapCutPreDisplayExit{epoch, platform::Clock::current().uptimeSeconds() + kCapCutPreDisplayExitSeconds};
 }
 
 bool CaptureController::canReconcileReleasedCapCutCleanup() {
-    if (capCutPreDisplayExitDeadline_ && *capCutPreDisplayExitDeadline_ <= platform::Clock::current().uptimeSeconds()) {
-        if (capCutPreDisplayExitEpoch_ && !localDesktopInspectionMonitorOwned_) finishLocalArrangementInput(true);
-        capCutPreDisplayExitEpoch_.reset();
-        capCutPreDisplayExitDeadline_.reset();
+    if (capCutPreDisplayExit_ && capCutPreDisplayExit_->expired(platform::Clock::current().uptimeSeconds())) {
+        if (!localDesktopInspectionMonitorOwned_) finishLocalArrangementInput(true);
+        capCutPreDisplayExit_.reset();
     }
     if (!capCutRefresh_) return false;
     if (!capCutCleanupReleased()) return false;
@@ -36,7 +34,7 @@ bool CaptureController::canReconcileReleasedCapCutCleanup() {
     }
     // A CapCut exit made before the display changed: only while the start's
     // input watch stands and the cleanup is held by the refresh itself.
-    if (!localInputMonitor_ || !globalInputMonitor_ || !capCutPreDisplayExitEpoch_) return false;
+    if (!localInputMonitor_ || !globalInputMonitor_ || !capCutPreDisplayExit_) return false;
     if (!exit && !refresh.canReconcileCleanup()) return false;
     return CapCutPreDisplayExitRecovery::heldByRefresh(lastStopFailure());
 }

@@ -35,8 +35,7 @@ QCoro::Task<void> CaptureController::prepareCapCutRefresh(CaptureStartRun& run) 
     refresh->setMainPage(CapCutFullscreenRefresh::largeWindowCount(pid) == 1);
     refresh->setOrderedOut([window] { return CapCutFullscreenRefresh::windowOrderedOut(window); });
     setCapCutRefresh(refresh, fullscreen, run.inputEpoch);
-    capCutPreDisplayBinding_ = std::move(binding);
-    capCutPreDisplayExitFailureReported_ = false;
+    if (capCutPreDisplayExit_) capCutPreDisplayExit_->binding = std::move(binding);
 
     // A canvas that cannot keep CapCut readable ends the start before CapCut is touched.
     const auto bounds = platform::DisplayServices::bounds(main).value_or(platform::Rect{});
@@ -44,9 +43,8 @@ QCoro::Task<void> CaptureController::prepareCapCutRefresh(CaptureStartRun& run) 
                                                   run.canvas.scale);
     auto preparing = refresh->prepare([this, &run] { return fullscreenStartValid(run); }, capCutClockPause());
     co_await std::move(preparing);
-    capCutPreDisplayExitEpoch_.reset();
-    capCutPreDisplayExitDeadline_.reset();
-    capCutPreDisplayBinding_.reset();
+    // The exit is proven: no stop needs to observe it again.
+    capCutPreDisplayExit_.reset();
     capCutPreDisplayRecoveryRestricted_ = false;
 }
 

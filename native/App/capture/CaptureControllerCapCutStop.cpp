@@ -30,25 +30,25 @@ void CaptureController::decideCapCutExitObservation(CaptureCleanupRun& run) {
                    (restricted || refresh.canObservePreDisplayExit());
     }
     run.capCutExitApplies = observes;
-    run.monitorsRetained = observes && capCutPreDisplayExitEpoch_ && localInputMonitor_ && globalInputMonitor_ &&
-                           !localDesktopInspectionMonitorOwned_;
+    run.monitorsRetained =
+        observes && capCutPreDisplayExit_ && localInputMonitor_ && globalInputMonitor_ && !localDesktopInspectionMonitorOwned_;
 }
 
 bool CaptureController::capCutCleanupValid(const CaptureCleanupRun& run) {
     if (generation_ != run.stopGeneration) return false;
     // Without an exit to observe the refresh guards its own actions.
     if (!run.capCutExitApplies) return true;
-    const double now = platform::Clock::current().uptimeSeconds();
-    if (!capCutPreDisplayExitDeadline_ || now >= *capCutPreDisplayExitDeadline_) return false;
-    if (!capCutPreDisplayExitEpoch_ || *capCutPreDisplayExitEpoch_ != windows_.interactionRevision()) return false;
+    const auto& exit = capCutPreDisplayExit_;
+    if (!exit || exit->expired(platform::Clock::current().uptimeSeconds())) return false;
+    if (exit->epoch != windows_.interactionRevision()) return false;
     if (!run.monitorsRetained || !localInputMonitor_ || !globalInputMonitor_) return false;
     if (!capCutRefresh_) return false;
     const CapCutFullscreenRefresh& refresh = *capCutRefresh_;
     if (refresh.canObservePreDisplayExit() || refresh.canObserveFinalRestoration()) return true;
     // Anything else needs the Mac exactly as it was before the display changed.
     try {
-        if (*run.audioRestoreFailure || !capCutPreDisplayBinding_) return false;
-        if (CapCutPreDisplayBinding::read(capCutPreDisplayBinding_->display) != capCutPreDisplayBinding_) return false;
+        if (*run.audioRestoreFailure || !exit->binding) return false;
+        if (CapCutPreDisplayBinding::read(exit->binding->display) != exit->binding) return false;
         if (run.request.keepLocalAudioMuted) {
             localAudio_.requireConnectionReady();
         } else {
@@ -104,20 +104,18 @@ void CaptureController::endWithCapCutFailure(CaptureCleanupRun& run, std::except
     forgetSourceGeometry();
     if (capCutRefresh_ && !*run.audioRestoreFailure) {
         const CapCutFullscreenRefresh& refresh = *capCutRefresh_;
-        const double now = platform::Clock::current().uptimeSeconds();
-        const bool monitors = run.monitorsRetained && localInputMonitor_ && globalInputMonitor_ &&
-                              capCutPreDisplayExitEpoch_ == windows_.interactionRevision() && capCutPreDisplayExitDeadline_ &&
-                              now < *capCutPreDisplayExitDeadline_;
+        const auto& exit = capCutPreDisplayExit_;
+        const bool monitors = run.monitorsRetained && localInputMonitor_ && globalInputMonitor_ && exit &&
+                              exit->epoch == windows_.interactionRevision() &&
+                              !exit->expired(platform::Clock::current().uptimeSeconds());
         const bool eligible = refresh.canObservePreDisplayExit() || refresh.canReconcileCleanup();
         run.exitRetryKept = CapCutPreDisplayExitRecovery::mayRetry(failure, capCutCleanupReleased(), monitors,
-                                                                   capCutPreDisplayExitEpoch_, eligible);
+                                                                   capCutPreDisplayExitEpoch(), eligible);
     }
     nativeSpacesStatus_ = CaptureStopTexts::capCutHeld;
     std::rethrow_exception(failure);
 }
 
-bool CaptureController::capCutCleanupReleased() const {
-    return !virtual_ && !retainedStreamForStop_ && !stream() && !ownedDisplay_ && !pendingFullscreenReturn_;
-}
+bool CaptureController::capCutCleanupReleased() const { return idleIgnoring({CaptureActivity::desktopArrangement}); }
 
 }  // namespace vantoro

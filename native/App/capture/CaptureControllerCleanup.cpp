@@ -4,18 +4,16 @@
 #include "native/App/capture/CaptureController.h"
 #include "native/App/capture/CaptureFullscreenCleanup.h"
 #include "native/App/capture/CaptureStopTexts.h"
-#include "native/SpacesRuntime/fullscreen/NativeFullscreenResolverDiagnostic.h"
 #include "native/SpacesRuntime/session/NativeSpacesSession.h"
 
 namespace vantoro {
 QCoro::Task<void> CaptureController::performCaptureStop(CaptureStopRequest request) {
-    setCleanupStage(CaptureCleanupStage::stopStream);
-    // An earlier stop's evidence must not read as this one's.
-    cleanupObservationNumeric_ = nlohmann::json::object();
-    NativeFullscreenResolverDiagnostic::resetCleanup();
-    setSourceOverflowBaseline(std::nullopt, std::nullopt);
     CaptureCleanupRun run;
     run.request = request;
+    // The reports that follow read this run's evidence from now on.
+    cleanupEvidence_ = run.evidence;
+    setCleanupStage(CaptureCleanupStage::stopStream);
+    setSourceOverflowBaseline(std::nullopt, std::nullopt);
     auto stopping = stopStreamStage(request, run);
     co_await std::move(stopping);
     beginLocalInputWatch(run);
@@ -44,9 +42,7 @@ void CaptureController::finishLocalInputWatch(const CaptureCleanupRun& run) {
     if (run.monitorsRetained && run.exitRetryKept) return;
     cleanupDesktops_.finishLocalArrangementInput(run.monitorsRetained || run.ownsArrangementInput);
     if (run.exitRetryKept) return;
-    capCutPreDisplayExitEpoch_.reset();
-    capCutPreDisplayExitDeadline_.reset();
-    capCutPreDisplayBinding_.reset();
+    capCutPreDisplayExit_.reset();
 }
 
 QCoro::Task<void> CaptureController::cleanupAfterInputWatch(CaptureStopRequest request, CaptureCleanupRun& run) {
@@ -80,7 +76,7 @@ QCoro::Task<void> CaptureController::cleanupAfterInputWatch(CaptureStopRequest r
     if (nativeFullscreenOriginal_ && virtual_) {
         // A native-fullscreen source's display goes back by the journaled
         // teardown; closing it plainly would lose the source's Space.
-        CaptureFullscreenCleanup fullscreen(*this, run.stopGeneration);
+        CaptureFullscreenCleanup fullscreen(*this, run.stopGeneration, *run.evidence);
         auto tearing = fullscreen.run(run.cleanupSession);
         co_await std::move(tearing);
         finishOwnedDisplay();

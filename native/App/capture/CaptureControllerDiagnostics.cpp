@@ -203,7 +203,7 @@ Json CaptureController::numericFailure(const std::exception_ptr& error, int64_t 
     mergeInto(record, startEvidence_.numeric);
     if (stage > kLastStartStage) {
         for (const char* name : kStartGeometry) record.erase(name);
-        mergeInto(record, cleanupObservationNumeric_);
+        mergeInto(record, cleanupEvidence_->numeric);
     }
     for (const auto& [name, count] : pipelineEvidence_.values()) record[name] = count;
     return record;
@@ -234,9 +234,9 @@ void CaptureController::retainSessionFailure(SessionFailureReason reason) {
 void CaptureController::retainCleanupDiagnostic(const std::exception_ptr& error) {
     // A held CapCut exit made before the display changed stays held across
     // the stop's further looks: it is reported once per capture.
-    const bool heldExit = capCutPreDisplayExitEpoch_ && CapCutPreDisplayExitRecovery::heldByRefresh(error);
-    if (!heldExit || !capCutPreDisplayExitFailureReported_) publishDiagnosticFailure(error);
-    if (heldExit) capCutPreDisplayExitFailureReported_ = true;
+    const bool heldExit = capCutPreDisplayExit_ && CapCutPreDisplayExitRecovery::heldByRefresh(error);
+    if (!heldExit || !capCutPreDisplayExit_->failureReported) publishDiagnosticFailure(error);
+    if (heldExit) capCutPreDisplayExit_->failureReported = true;
     cleanupDiagnostic_ = buildCleanupDiagnostic(error);
 }
 
@@ -257,7 +257,7 @@ Json CaptureController::buildCleanupDiagnostic(const std::exception_ptr& error) 
                     {"logicalHeight", display["height"]},
                     {"pixelWidth", display["pixelWidth"]},
                     {"pixelHeight", display["pixelHeight"]}};
-    for (const auto& [name, value] : cleanupObservationNumeric_.items())
+    for (const auto& [name, value] : cleanupEvidence_->numeric.items())
         if (CleanupObservationDiagnostic::fields().contains(name)) diagnostic[name] = value;
     return diagnostic;
 }
@@ -265,7 +265,7 @@ Json CaptureController::buildCleanupDiagnostic(const std::exception_ptr& error) 
 void CaptureController::publishDiagnosticFailure(const std::exception_ptr& cleanup) {
     Json record{{"format", 1}};
     if (primaryFailureNumeric_) record["primary"] = *primaryFailureNumeric_;
-    if (cleanup) record["cleanup"] = numericFailure(cleanup, cleanupStageCode(cleanupStage_));
+    if (cleanup) record["cleanup"] = numericFailure(cleanup, cleanupStageCode(cleanupEvidence_->stage));
     const char* section = cleanup ? "cleanup" : "primary";
     if (diagnosticsEnabled()) {
         const auto& primary = record.contains("primary") ? record["primary"] : Json();

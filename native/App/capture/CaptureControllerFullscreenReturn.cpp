@@ -92,24 +92,20 @@ QCoro::Task<void> CaptureController::finishFullscreenReturn(int64_t generation,
         const uint64_t current = generation_ == generation ? static_cast<uint64_t>(generation) : kSupersededGeneration;
         return Authority{current, windows_.interactionRevision(), true};
     };
-    PendingFullscreenReturn pending = *pendingFullscreenReturn_;
     const Authority now = authority();
-    const LocalSpaceAuthority local{now.generation, now.inputEpoch};
-    if (local != pending.local) {
-        auto refreshed = pending.session->refreshFullscreenReturn(pending.plan, authority);
-        if (!refreshed) {
-            if (local.inputEpoch != pending.local.inputEpoch && pending.session->canDiscardFullscreenReturn(pending.plan)) {
-                pendingFullscreenReturn_.reset();
-                nativeFullscreenNavigationToken_.reset();
-                ownedFullscreenAdaptation_.reset();
-                co_return;
-            }
+    switch (pendingFullscreenReturn_->renew({now.generation, now.inputEpoch}, authority)) {
+        case PendingFullscreenReturn::Renewal::ready: break;
+        case PendingFullscreenReturn::Renewal::droppable:
+            pendingFullscreenReturn_.reset();
+            nativeFullscreenNavigationToken_.reset();
+            ownedFullscreenAdaptation_.reset();
+            co_return;
+        case PendingFullscreenReturn::Renewal::needsReview:
             throw MacError::message(CaptureStopTexts::fullscreenReturnNeedsReview);
-        }
-        pending = PendingFullscreenReturn{pending.session, std::move(*refreshed), pending.physical, local};
-        pendingFullscreenReturn_ = pending;
     }
-    auto restoring = pending.session->restoreFullscreenSource(pending.plan, pending.physical, authority, displayTeardown);
+    // A copy: the session and plan stay with this return whatever becomes of the kept one meanwhile.
+    const PendingFullscreenReturn pending = *pendingFullscreenReturn_;
+    auto restoring = pending.restore(authority, displayTeardown);
     co_await std::move(restoring);
     pendingFullscreenReturn_.reset();
     nativeFullscreenNavigationToken_.reset();

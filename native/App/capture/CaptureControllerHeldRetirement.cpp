@@ -6,8 +6,7 @@
 namespace vantoro {
 
 bool CaptureController::idleForRetirement(int64_t generation) const {
-    return generation_ == generation && !stream() && !virtual_ && !retainedStreamForStop_ && !nativeSpacesTask_ &&
-           !pendingFullscreenReturn_;
+    return generation_ == generation && idleIgnoring({CaptureActivity::ownedDisplaySession});
 }
 
 QCoro::Task<void> CaptureController::reconcileRetiredNativeDisplay() {

@@ -32,6 +32,13 @@ using SpaceCase = NativeSpaceFailure::Case;
 constexpr uint64_t kLocalInputMask = NativeDesktopVisitReview::InputGuard::kLocalInputMask;
 // How long a census may take before it gives up.
 constexpr double kCensusSeconds = 120;
+// What a local desktop operation may begin beside: a stream kept for a later
+// stop, the owned display's session and a fullscreen return still to finish.
+constexpr CaptureActivities kDesktopOperationIgnores{CaptureActivity::retainedStream, CaptureActivity::ownedDisplaySession,
+                                                     CaptureActivity::fullscreenReturn};
+// A mode switch waits only for a stream and a local arrangement.
+constexpr CaptureActivities kModeSwitchIgnores{CaptureActivity::retainedStream, CaptureActivity::privateDisplay,
+                                               CaptureActivity::ownedDisplaySession, CaptureActivity::fullscreenReturn};
 
 // A Mac that never stored anything has no runs, not a missing run root.
 std::vector<std::filesystem::path> recoverableRuns() {
@@ -76,12 +83,12 @@ void CaptureController::noteLocalInput(int32_t type) {
 // --- Mode switches ---
 
 void CaptureController::setNativeSpacesMode(bool enabled) {
-    if (streamRunning() || nativeSpacesTask_) throw MacError::message(modeBusyText);
+    if (!idleIgnoring(kModeSwitchIgnores)) throw MacError::message(modeBusyText);
     nativeSpacesMode_ = enabled;
 }
 
 void CaptureController::setAutomaticNativeArrangement(bool enabled) {
-    if (streamRunning() || nativeSpacesTask_) throw MacError::message(automaticBusyText);
+    if (!idleIgnoring(kModeSwitchIgnores)) throw MacError::message(automaticBusyText);
     if (enabled && !nativeSpacesMode_) throw MacError::message(automaticNeedsModeText);
     automaticNativeArrangement_ = enabled;
     nativeSpacesStatus_ = enabled ? automaticOnText : arrangementUnavailableText;
@@ -100,7 +107,7 @@ std::string CaptureController::arrangedStatus(const NativeSpacesSession& session
 
 QCoro::Task<void> CaptureController::arrangeNativeDesktops(StillValid stillValid,
                                                            std::optional<ReviewedDesktopAdmission> admission) {
-    if (streamRunning() || virtual_ || nativeSpacesTask_ || !stillValid()) throw MacError::message(arrangeBusyText);
+    if (!idleIgnoring(kDesktopOperationIgnores) || !stillValid()) throw MacError::message(arrangeBusyText);
     const bool owned = observeLocalArrangementInput();
     if (!localInputMonitor_ || !globalInputMonitor_) {
         finishLocalArrangementInput(owned);
@@ -265,7 +272,7 @@ bool CaptureController::hasArgument(const std::string& argument) const {
 
 void CaptureController::beginLocalDesktopInspectionMonitoring() {
     const bool checkpoint = hasArgument("--probe-native-desktop-fit") && hasArgument("--desktop-qualified-checkpoint");
-    const bool idle = !streamRunning() && !virtual_ && !nativeSpacesTask_;
+    const bool idle = idleIgnoring(kDesktopOperationIgnores);
     const bool free = !localDesktopInspectionMonitorOwned_ && !localInputMonitor_ && !globalInputMonitor_;
     NativeSpaceFailure::require(checkpoint && idle && free, SpaceCase::cancelled);
     const bool owned = observeLocalArrangementInput();
@@ -291,7 +298,7 @@ nlohmann::ordered_json CaptureController::localDesktopInspectionInputEvidence() 
 }
 
 QCoro::Task<std::shared_ptr<NativeSpaceAdapter>> CaptureController::discoverNativeDesktopCensus(std::filesystem::path directory) {
-    const bool idle = !streamRunning() && !virtual_ && !nativeSpacesTask_;
+    const bool idle = idleIgnoring(kDesktopOperationIgnores);
     NativeSpaceFailure::require(hasArgument("--desktop-census-preview") && idle, SpaceCase::cancelled);
     const bool owned = observeLocalArrangementInput();
     if (!owned || !localInputMonitor_ || !globalInputMonitor_) {
@@ -324,8 +331,7 @@ QCoro::Task<std::shared_ptr<NativeSpaceAdapter>> CaptureController::discoverNati
 // --- Review of an unknown desktop creation ---
 
 void CaptureController::requireReviewAllowed(const StillValid& stillValid) const {
-    const bool busy = streamRunning() || virtual_ || nativeSpacesTask_;
-    if (busy || !stillValid()) throw MacError::message(NativeCreateReview::refusedText);
+    if (!idleIgnoring(kDesktopOperationIgnores) || !stillValid()) throw MacError::message(NativeCreateReview::refusedText);
 }
 
 // The owner's authority from now on, while the capture and the input epoch

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "native/App/capture/CaptureCleanupEvidence.h"
 #include "native/App/capture/CaptureController.h"
 #include "native/App/pairing/MacError.h"
 #include "native/SpacesRuntime/NativeFullscreenTeardownJournal.h"
@@ -46,8 +47,9 @@ double uptime() { return platform::Clock::current().uptimeSeconds(); }
 
 }  // namespace
 
-CaptureFullscreenCleanup::CaptureFullscreenCleanup(CaptureController& capture, int64_t stopGeneration)
-    : capture_(capture), stopGeneration_(stopGeneration) {}
+CaptureFullscreenCleanup::CaptureFullscreenCleanup(CaptureController& capture, int64_t stopGeneration,
+                                                   CaptureCleanupEvidence& evidence)
+    : capture_(capture), stopGeneration_(stopGeneration), evidence_(evidence) {}
 
 CaptureFullscreenCleanup::~CaptureFullscreenCleanup() = default;
 
@@ -125,7 +127,7 @@ QCoro::Task<void> CaptureFullscreenCleanup::observeBeforeJournal() {
         note(Event::observationFailed, reasons);
         std::rethrow_exception(failure);
     }
-    capture_.cleanupObservationNumeric_.erase("cleanupAuthorityFailure");
+    evidence_.clearAuthorityFailure();
 }
 
 QCoro::Task<void> CaptureFullscreenCleanup::observeOnce() {
@@ -217,7 +219,7 @@ std::optional<NativeFullscreenCleanupNavigation> CaptureFullscreenCleanup::rerea
 }
 
 QCoro::Task<void> CaptureFullscreenCleanup::runDisplayTeardown() {
-    capture_.cleanupObservationNumeric_.erase("cleanupAuthorityFailure");
+    evidence_.clearAuthorityFailure();
     const auto physicalUUID = platform::DisplayServices::uuid(physical_);
     const auto virtualUUID = platform::DisplayServices::uuid(surface_);
     if (!physicalUUID || !virtualUUID) FullscreenReadValues::changed();

@@ -19,6 +19,7 @@
 namespace vantoro {
 
 class CaptureController;
+struct CaptureCleanupEvidence;
 class NativeFullscreenTeardownJournal;
 class NativeSpacesSession;
 class VTDesktopAdapter;
@@ -65,7 +66,8 @@ public:
     // The values of "cleanupAuthorityFailure".
     enum class AuthorityFailure { generation = 1, display = 3, displayOnlyNavigation = 4 };
 
-    CaptureFullscreenCleanup(CaptureController& capture, int64_t stopGeneration);
+    // What the path observes goes into `evidence`, the cleanup run's.
+    CaptureFullscreenCleanup(CaptureController& capture, int64_t stopGeneration, CaptureCleanupEvidence& evidence);
     ~CaptureFullscreenCleanup();
     CaptureFullscreenCleanup(const CaptureFullscreenCleanup&) = delete;
     CaptureFullscreenCleanup& operator=(const CaptureFullscreenCleanup&) = delete;
@@ -93,7 +95,6 @@ private:
     std::optional<NativeFullscreenObservation> cleanupObservation(int64_t phase, bool pendingReturn,
                                                                   const std::function<NativeFullscreenObservation()>& read);
     NativeFullscreenObservation tolerantRead(const std::function<NativeFullscreenObservation()>& read);
-    void recordObservation(const NativeFullscreenObservation& observation);
     bool absorbUnavailable(int64_t phase);
     bool phaseReady(int64_t phase) const;
     bool restoringPhase() const;
@@ -110,6 +111,7 @@ private:
 
     CaptureController& capture_;
     const int64_t stopGeneration_;
+    CaptureCleanupEvidence& evidence_;
     std::shared_ptr<VTDesktopAdapter> adapter_;
     NativeFullscreenOriginalState original_;
     uint32_t physical_ = 0;

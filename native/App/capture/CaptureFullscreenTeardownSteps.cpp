@@ -2,6 +2,7 @@
 // the adapter's effects and confirmations, and the phase observations.
 #include <chrono>
 
+#include "native/App/capture/CaptureCleanupEvidence.h"
 #include "native/App/capture/CaptureController.h"
 #include "native/App/capture/CaptureFullscreenCleanup.h"
 #include "native/App/diagnostics/DiagnosticErrorCode.h"
@@ -75,13 +76,12 @@ NativeFullscreenTeardown::Steps CaptureFullscreenCleanup::teardownSteps() {
 }
 
 bool CaptureFullscreenCleanup::cleanupValid() {
-    auto& numeric = capture_.cleanupObservationNumeric_;
     if (capture_.generation_ != stopGeneration_) {
-        numeric["cleanupAuthorityFailure"] = static_cast<double>(AuthorityFailure::generation);
+        evidence_.noteAuthorityFailure(static_cast<int64_t>(AuthorityFailure::generation));
         return false;
     }
     if (!authorityHolds()) {
-        numeric["cleanupAuthorityFailure"] = static_cast<double>(AuthorityFailure::display);
+        evidence_.noteAuthorityFailure(static_cast<int64_t>(AuthorityFailure::display));
         return false;
     }
     if (pendingSourceReturn_ && capture_.windows_.interactionRevision() != inputEpoch_) giveUpSourceReturnAfterInput();
@@ -91,7 +91,7 @@ bool CaptureFullscreenCleanup::cleanupValid() {
             try {
                 Source::checkDisplayOnlyNavigation(original_.source, navigation_, physical_, surface_);
             } catch (...) {
-                numeric["cleanupAuthorityFailure"] = static_cast<double>(AuthorityFailure::displayOnlyNavigation);
+                evidence_.noteAuthorityFailure(static_cast<int64_t>(AuthorityFailure::displayOnlyNavigation));
                 return false;
             }
         } else if (phase <= 3) {
@@ -158,7 +158,7 @@ bool CaptureFullscreenCleanup::restoringPhase() const {
 
 std::optional<NativeFullscreenObservation> CaptureFullscreenCleanup::cleanupObservation(
     int64_t phase, bool pendingReturn, const std::function<NativeFullscreenObservation()>& read) {
-    auto& numeric = capture_.cleanupObservationNumeric_;
+    auto& numeric = evidence_.numeric;
     numeric["cleanupPhase"] = phase;
     if (!phaseReady(phase)) return std::nullopt;
     numeric.erase("cleanupAXSite");
@@ -180,7 +180,7 @@ std::optional<NativeFullscreenObservation> CaptureFullscreenCleanup::cleanupObse
                     original_.source, physical_, surface_, navigation_,
                     phase == 2 ? Source::MirrorState::split : Source::MirrorState::mirrored);
             },
-            [this](const NativeFullscreenObservation& observation) { recordObservation(observation); },
+            [this](const NativeFullscreenObservation& observation) { evidence_.recordObservation(observation); },
             [this, phase] { return absorbUnavailable(phase); });
     } catch (...) {
         const auto failure = std::current_exception();
@@ -214,22 +214,6 @@ NativeFullscreenObservation CaptureFullscreenCleanup::tolerantRead(const std::fu
     navigation_ = *navigation;
     note(Event::navigationReread, navigation->returnsOriginalSource ? 1 : 0);
     return read();
-}
-
-void CaptureFullscreenCleanup::recordObservation(const NativeFullscreenObservation& observation) {
-    auto& numeric = capture_.cleanupObservationNumeric_;
-    numeric["cleanupFrameObserved"] = observation.sourceObserved ? 1 : 0;
-    const auto put = [&numeric](const char* prefix, const Rect& rect) {
-        const std::string name = prefix;
-        numeric[name + "X"] = rect.x;
-        numeric[name + "Y"] = rect.y;
-        numeric[name + "Width"] = rect.width;
-        numeric[name + "Height"] = rect.height;
-    };
-    put("cleanupFrame", observation.frame);
-    put("cleanupViewport", observation.viewport);
-    put("fullFrame", observation.frame);
-    put("fullViewport", observation.viewport);
 }
 
 bool CaptureFullscreenCleanup::absorbUnavailable(int64_t phase) {

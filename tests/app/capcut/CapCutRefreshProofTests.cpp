@@ -136,6 +136,16 @@ TEST_F(CapCutAdmissionTest, AnEnteredRefreshWithNothingPendingMaySettleAndAFinis
     EXPECT_FALSE(capture->canReconcileReleasedCapCutCleanup());
 }
 
+TEST_F(CapCutAdmissionTest, ARefreshMayNotSettleWhileAFullscreenReturnIsStillToFinish) {
+    enterAdapted();
+    capture->setCapCutRefresh(std::shared_ptr<CapCutFullscreenRefresh>(std::move(refresh)), false, 0);
+    ASSERT_TRUE(capture->canReconcileReleasedCapCutCleanup());
+    capture->setPendingFullscreenReturn(PendingFullscreenReturn{nullptr, {}, 1, {}});
+    EXPECT_FALSE(capture->canReconcileReleasedCapCutCleanup());
+    capture->setPendingFullscreenReturn(std::nullopt);
+    EXPECT_TRUE(capture->canReconcileReleasedCapCutCleanup());
+}
+
 // The canvas monitor's refill of CapCut's main page through the capture's refresh.
 using CapCutMainPageTest = CapCutAdmissionTest;
 

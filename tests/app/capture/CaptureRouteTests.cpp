@@ -11,6 +11,7 @@
 #include "native/App/pairing/MacError.h"
 #include "native/SpacesRuntime/Journal.h"
 #include "native/SpacesRuntime/fullscreen/NativeFullscreenSourceFailure.h"
+#include "native/SpacesRuntime/model/NativeSpaceFailure.h"
 #include "native/SpacesRuntime/recovery/NativeCaptureConnectionFailure.h"
 #include "native/SpacesRuntime/retirements/RunRetirementReceipts.h"
 #include "native/SpacesRuntime/runs/NativeSpaceStorage.h"
@@ -119,6 +120,71 @@ TEST_F(CaptureRouteTest, APendingFullscreenReturnKeepsTheCaptureFromIdlingForRet
     EXPECT_FALSE(capture().idleForRetirement(generation));
     capture().setPendingFullscreenReturn(std::nullopt);
     EXPECT_TRUE(capture().idleForRetirement(generation));
+}
+
+TEST_F(CaptureRouteTest, EachIdleCheckCountsEveryActivityButTheOnesItMayIgnore) {
+    using Activity = CaptureActivity;
+    const auto session =
+        std::make_shared<NativeSpacesSession>(NativeSpaceStorage::newRun(), NativeSpacePolicy::ownerQualification);
+    struct Case {
+        const char* name;
+        Activity activity;
+        std::function<void(CaptureController&)> begin;
+        std::function<void(CaptureController&)> end;
+        bool retirementIdle;
+        bool inspectionIdle;
+        bool modeSwitchIdle;
+    };
+    const std::vector<Case> cases{
+        {"stream", Activity::stream, [this](CaptureController&) { openStream({}, false); },
+         [](CaptureController& capture) { capture.setStream(nullptr); }, false, false, false},
+        {"private display", Activity::privateDisplay,
+         [](CaptureController& capture) { capture.setVirtualAdapter(std::make_shared<VTDesktopAdapter>()); },
+         [](CaptureController& capture) { capture.setVirtualAdapter(nullptr); }, false, false, true},
+        {"owned display session", Activity::ownedDisplaySession,
+         [session](CaptureController& capture) { capture.setOwnedDisplaySession(session, std::nullopt); },
+         [](CaptureController& capture) { capture.setOwnedDisplaySession(nullptr, std::nullopt); }, true, true, true},
+        {"fullscreen return", Activity::fullscreenReturn,
+         [session](CaptureController& capture) {
+             capture.setPendingFullscreenReturn(PendingFullscreenReturn{session, {}, 1, {}});
+         },
+         [](CaptureController& capture) { capture.setPendingFullscreenReturn(std::nullopt); }, false, true, true},
+    };
+    capture().setProcessArguments({"VantoroMac", "--probe-native-desktop-fit", "--desktop-qualified-checkpoint"});
+    const auto inspectionAdmitted = [this] {
+        try {
+            capture().beginLocalDesktopInspectionMonitoring();
+        } catch (const NativeSpaceFailure&) {
+            return false;
+        }
+        capture().endLocalDesktopInspectionMonitoring();
+        return true;
+    };
+    const auto modeSwitchAdmitted = [this] {
+        try {
+            capture().setNativeSpacesMode(true);
+        } catch (const MacError&) {
+            return false;
+        }
+        return true;
+    };
+    const int64_t generation = capture().generation();
+    ASSERT_TRUE(capture().activitiesInProgress().empty());
+    ASSERT_TRUE(capture().idleForRetirement(generation));
+    ASSERT_TRUE(inspectionAdmitted());
+    ASSERT_TRUE(modeSwitchAdmitted());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.begin(capture());
+        EXPECT_EQ(capture().activitiesInProgress(), CaptureActivities{c.activity});
+        EXPECT_FALSE(capture().idleIgnoring({}));
+        EXPECT_TRUE(capture().idleIgnoring({c.activity}));
+        EXPECT_EQ(capture().idleForRetirement(capture().generation()), c.retirementIdle);
+        EXPECT_EQ(inspectionAdmitted(), c.inspectionIdle);
+        EXPECT_EQ(modeSwitchAdmitted(), c.modeSwitchIdle);
+        c.end(capture());
+        EXPECT_TRUE(capture().activitiesInProgress().empty());
+    }
 }
 
 TEST_F(CaptureRouteTest, TheOwnedDisplayIsRecordedOnlyWhenItIsTheBoundPrivateDisplay) {
