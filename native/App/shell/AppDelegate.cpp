@@ -67,15 +67,16 @@ AppDelegate::~AppDelegate() {
     // The connect task checks that the delegate still exists after each
     // wait; as it ends now it must not start another.
     state_.terminating = true;
-    if (connectTask_) connectTask_->cancel();
+    pairing_.cancelConnect();
     endRepeatingTasks();
 }
 
 void AppDelegate::endRepeatingTasks() {
     // Handles, not addresses: a task that ends clears its own member.
     std::vector<platform::MainTask> running;
-    for (auto* task : {&identityRetry_, &permissionTimer_, &selfRepairTimer_, &updateTimer_, &recoveryTask_, &fitRestoreTask_,
-                       &canvasMonitor_, &remoteDiagnosticTimer_, &remoteDiagnosticTask_, &connectionPhaseDiagnosticTask_}) {
+    if (const auto& retry = pairing_.identityRetry()) running.push_back(*retry);
+    for (auto* task : {&permissionTimer_, &selfRepairTimer_, &updateTimer_, &recoveryTask_, &fitRestoreTask_, &canvasMonitor_,
+                       &remoteDiagnosticTimer_, &remoteDiagnosticTask_, &connectionPhaseDiagnosticTask_}) {
         if (*task) running.push_back(**task);
     }
     for (const auto& task : running) task.cancel();

@@ -43,6 +43,7 @@
 #include "native/App/shell/CaptureDiagnostics.h"
 #include "native/App/shell/CaptureStartTiming.h"
 #include "native/App/shell/DelegateState.h"
+#include "native/App/shell/PairingApproval.h"
 #include "native/App/shell/SessionFailure.h"
 #include "native/App/shell/SharedApplication.h"
 #include "native/App/shell/ShellServices.h"
@@ -205,7 +206,10 @@ public:
 
     // AppDelegateConnect.cpp: the phone connect flow of the connect card.
     void runConnect();
-    const std::optional<platform::MainTask>& connectTask() const { return connectTask_; }
+    const std::optional<platform::MainTask>& connectTask() const { return pairing_.connectTask(); }
+    // The pairing and connect flows' own state.
+    const PairingApproval& pairingApproval() const { return pairing_; }
+    PairingApproval& pairingApproval() { return pairing_; }
 
     // AppDelegateDiagnostics.cpp: remote diagnostic delivery. The reporter of
     // the saved pairing's device stores reports and runs this process's
@@ -563,6 +567,7 @@ private:
     SharedApplication& application_;
     ShellServices services_;
     DelegateState state_;
+    PairingApproval pairing_;
     Transport transport_;
     AccessIdleSleepGuard accessIdleSleep_;
 
@@ -605,9 +610,6 @@ private:
     std::optional<ShellTask> disabledNotice_;
     std::optional<ShellTask> accessIntent_;
     std::optional<ShellTask> quitTask_;
-    std::optional<ShellTask> deviceDetails_;
-    std::optional<platform::MainTask> identityRetry_;
-    std::optional<platform::MainTask> connectTask_;
     std::optional<platform::MainTask> permissionTimer_;
     std::optional<platform::MainTask> selfRepairTimer_;
     std::optional<platform::MainTask> updateTimer_;

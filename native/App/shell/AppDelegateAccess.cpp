@@ -61,13 +61,13 @@ void AppDelegate::toggleAccess() {
 
 void AppDelegate::enable() {
     if (state_.enabled) {
-        if (state_.phase == "unavailable" && !state_.pairing && !state_.installingUpdate && !state_.terminating) {
+        if (state_.phase == "unavailable" && !pairing_.running() && !state_.installingUpdate && !state_.terminating) {
             state_.recoveryGate.reset();
             restartListener(captureTask_);
         }
         return;
     }
-    if (state_.pairing || state_.installingUpdate || state_.terminating) return;
+    if (pairing_.running() || state_.installingUpdate || state_.terminating) return;
     if (requiredUpdate()) {
         setStatus("Update Vantoro before enabling remote access.");
         refreshUI();
@@ -96,7 +96,7 @@ void AppDelegate::stop() {
     state_.setupAccess.inProgress = false;
     state_.setupAccess.explicitlyStopped = true;
     state_.setupAccess.accessApproved = false;
-    state_.resumeAccessAfterPairing = false;
+    pairing_.keepAccessOff();
     platform::UserDefaults defaults = platform::UserDefaults::standard();
     const bool cleared = !state_.config || AccessIntentPreference::set(false, *state_.config, defaults);
     stopAccessForLocalTransition();
@@ -104,7 +104,7 @@ void AppDelegate::stop() {
 }
 
 void AppDelegate::beginLocallyApprovedAccessIntent(ConfirmRecentPairing confirm) {
-    if (state_.enabled || state_.pairing || state_.terminating || !state_.config) return;
+    if (state_.enabled || pairing_.running() || state_.terminating || !state_.config) return;
     if (!bothPermissionsGranted()) {
         setStatus(kPermissionsText);
         refreshUI();

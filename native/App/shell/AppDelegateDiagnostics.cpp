@@ -239,7 +239,7 @@ ConnectionPhaseDiagnosticGate::Input AppDelegate::connectionPhaseDiagnosticInput
     input.generation = state_.lifecycle;
     input.preferenceRevision = remoteDiagnosticPreferenceRevision_;
     input.enabled = state_.enabled;
-    input.reporting = !state_.pairing && !state_.terminating && remoteDiagnosticsReady();
+    input.reporting = !pairing_.running() && !state_.terminating && remoteDiagnosticsReady();
     input.outageEligible = state_.connectionPhaseOutageEligible;
     return input;
 }

@@ -67,7 +67,7 @@ void AppDelegate::applicationWillTerminate() {
     transport_.stop();
     services_.localAudio->retire();
     // The timers end with the process; the delegate lets them wind down as it goes.
-    if (identityRetry_) identityRetry_->cancel();
+    pairing_.cancelIdentityRetry();
     if (permissionTimer_) permissionTimer_->cancel();
 }
 

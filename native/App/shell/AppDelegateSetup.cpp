@@ -35,7 +35,7 @@ bool AppDelegate::advanceSetupAccess(bool permissionsGranted) {
                              (policy.firstInstall || (policy.inProgress && policy.previousPermissionsGranted == false));
     policy.previousPermissionsGranted = permissionsGranted;
     policy.firstInstall = false;
-    if (state_.identityUnreadable() || state_.pairing || state_.installingUpdate || requiredUpdate() || state_.terminating ||
+    if (state_.identityUnreadable() || pairing_.running() || state_.installingUpdate || requiredUpdate() || state_.terminating ||
         accountMismatch()) {
         return false;
     }
@@ -71,7 +71,7 @@ bool AppDelegate::statusHoldsNotice() const {
 // The status line follows the setup steps only while access is off and no
 // pairing runs; in every other state it keeps what its owner wrote.
 void AppDelegate::refreshSetupStatus(const Permissions& granted, bool connectWanted) {
-    if (state_.enabled || state_.pairing || statusHoldsNotice()) return;
+    if (state_.enabled || pairing_.running() || statusHoldsNotice()) return;
     const char* text = nullptr;
     if (!(granted.screen && granted.control)) {
         text = kPermissionsMissingText;
@@ -105,7 +105,7 @@ void AppDelegate::refreshAccountLines(bool setupCardsWanted) {
 }
 
 void AppDelegate::pairNewDevice() {
-    if (state_.pairing) return;
+    if (pairing_.running()) return;
     state_.setupAccess.pairingDismissed = false;
     if (state_.enabled) {
         if (!state_.activeSession.empty()) {
@@ -113,7 +113,7 @@ void AppDelegate::pairNewDevice() {
             refreshUI();
             return;
         }
-        state_.resumeAccessAfterPairing = true;
+        pairing_.resumeAccessAfterward();
         stopAccessForLocalTransition();
     }
     state_.pairNewMode = true;
@@ -123,12 +123,9 @@ void AppDelegate::pairNewDevice() {
 void AppDelegate::cancelPairNewDevice() {
     state_.setupAccess.pairingDismissed = !state_.config;
     state_.pairNewMode = false;
-    if (connectTask_) connectTask_->cancel();
+    pairing_.cancelConnect();
     refreshUI();
-    if (state_.resumeAccessAfterPairing && !state_.pairNewMode && !state_.pairing) {
-        state_.resumeAccessAfterPairing = false;
-        enable();
-    }
+    if (!state_.pairNewMode && pairing_.takeAccessResume()) enable();
 }
 
 void AppDelegate::openScreenRecordingSettings() {
@@ -160,7 +157,7 @@ void AppDelegate::reopenApp() {
 }
 
 void AppDelegate::logOut() {
-    if (state_.pairing) return;
+    if (pairing_.running()) return;
     const Alert question{"Log out of Vantoro on this Mac?",
                          "Remote access stops. This Mac forgets its approved devices and its Google account, and setup "
                          "starts again from the first step.",
@@ -187,9 +184,9 @@ bool AppDelegate::resetLocalSetup() {
         setStatus(pairingRemovalFailedText);
         return false;
     }
-    if (connectTask_) connectTask_->cancel();
+    pairing_.cancelConnect();
     state_.pairNewMode = false;
-    state_.resumeAccessAfterPairing = false;
+    pairing_.keepAccessOff();
     state_.config.reset();
     if (previous) ShellTask::start([forgotten = *previous] { return SignedRequest::notify(forgotten, "/api/device/forget"); });
     return true;

@@ -26,8 +26,6 @@ namespace vantoro::shell {
 struct DelegateState {
     // Remote access is on (the owner chose Start and the listener runs or is being restarted).
     bool enabled = false;
-    // A pairing request is running.
-    bool pairing = false;
     // "off", "checking", "ready", "connecting", "connected" or "unavailable".
     std::string phase = "off";
     std::string activeSession;
@@ -42,10 +40,6 @@ struct DelegateState {
     // The saved pairing and account binding, loaded at launch.
     std::optional<HostConfiguration> config;
     std::optional<AccountBinding> account;
-    // The binding of the phone the connect flow linked just now, until the pairing it hands over ends.
-    std::optional<AccountBinding> pendingBinding;
-    // The last pairing saved a pairing; kept until the next one.
-    bool lastPairingApproved = false;
     // After the saved pairing could not be loaded: one exists but cannot be read now (`present`),
     // or the keychain cannot be asked (`keychainUnreachable`); the Mac counts as unpaired until it
     // is read or known to be absent. `none` otherwise.
@@ -72,7 +66,6 @@ struct DelegateState {
     bool updatingNow = false;
     // An update check runs, with any prompt and install it leads to.
     bool checkingUpdates = false;
-    bool resumeAccessAfterPairing = false;
     CaptureCanvasTransitionGate canvasGate;
     PhysicalDisplayRecoveryPolicy displayRecovery;
     CaptureViewportRequests viewportRequests;

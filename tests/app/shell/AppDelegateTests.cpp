@@ -129,6 +129,9 @@ TEST_F(AppDelegateTest, ConstructionShowsAndStartsNothing) {
     EXPECT_EQ(delegate.window(), nullptr);
     EXPECT_EQ(delegate.statusItem(), nullptr);
     EXPECT_EQ(delegate.state(), shell::DelegateState{});
+    const auto& pairing = delegate.pairingApproval();
+    EXPECT_FALSE(pairing.running() || pairing.lastApproved() || pairing.resumesAccess());
+    EXPECT_FALSE(pairing.pendingBinding() || pairing.connectTask() || pairing.identityRetry());
     EXPECT_EQ(delegate.state().phase, "off");
     EXPECT_EQ(delegate.state().permissionCheckedAt, -1000.0);
     EXPECT_EQ(delegate.heading().text(), "Access off");
