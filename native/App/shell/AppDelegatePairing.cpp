@@ -160,7 +160,7 @@ QCoro::Task<AppDelegate::PairingOutcome> AppDelegate::pairingSteps(std::string l
 
     stop();
     pairFeedback_->setText("Saving approved pairing…");
-    PairingOutcome outcome{std::nullopt, state_.lifecycle};
+    PairingOutcome outcome{std::nullopt, session_.lifecycle()};
     // The binding goes to the keychain before the pairing, so that a pairing
     // is never saved without the account restriction it was made under.
     const bool bindingNew = !state_.account;
@@ -276,7 +276,7 @@ QCoro::Task<AppDelegate::PairingOutcome> AppDelegate::pairingSteps(std::string l
 void AppDelegate::finishPairing(const PairingOutcome& outcome) {
     pairing_.finish(outcome.savedDeviceID.has_value());
     if (outcome.savedDeviceID && state_.config && state_.config->DeviceID == *outcome.savedDeviceID &&
-        state_.lifecycle == outcome.lifecycle) {
+        session_.lifecycle() == outcome.lifecycle) {
         enable();
     }
     refreshUI();

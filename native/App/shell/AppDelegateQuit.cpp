@@ -23,7 +23,7 @@ TerminateReply AppDelegate::applicationShouldTerminate() {
     if (state_.terminating) return TerminateReply::later;
     state_.terminating = true;
     stopAccessForLocalTransition();
-    quitTask_ = ShellTask::start([this, capture = captureTask_]() { return finishTermination(capture); });
+    quitTask_ = ShellTask::start([this, capture = session_.captureTask()]() { return finishTermination(capture); });
     return TerminateReply::later;
 }
 

@@ -51,7 +51,7 @@ bool AppDelegate::advanceSetupAccess(bool permissionsGranted) {
     const bool nothingApproved = !state_.config || state_.config->approvedBrowserNames().empty();
     if (permissionsGranted && (state_.enabled || policy.accessApproved) &&
         ((policy.inProgress && nothingApproved) || policy.newInstallPairing) && !policy.pairingOffered &&
-        !policy.pairingDismissed && !policy.explicitlyStopped && remembered != false && state_.activeSession.empty()) {
+        !policy.pairingDismissed && !policy.explicitlyStopped && remembered != false && session_.activeSession().empty()) {
         policy.pairingOffered = true;
         pairNewDevice();
         return true;
@@ -65,7 +65,7 @@ bool AppDelegate::advanceSetupAccess(bool permissionsGranted) {
 bool AppDelegate::statusHoldsNotice() const {
     const auto shown = status_->text().toStdString();
     return shown == refusedQuitText || shown == repairingText ||
-           (!state_.heldCleanupNotice.empty() && shown == state_.heldCleanupNotice);
+           (!session_.heldCleanupNotice().empty() && shown == session_.heldCleanupNotice());
 }
 
 // The status line follows the setup steps only while access is off and no
@@ -108,7 +108,7 @@ void AppDelegate::pairNewDevice() {
     if (pairing_.running()) return;
     state_.setupAccess.pairingDismissed = false;
     if (state_.enabled) {
-        if (!state_.activeSession.empty()) {
+        if (!session_.activeSession().empty()) {
             setStatus("Disconnect " + browserLabel() + " before pairing a new device.");
             refreshUI();
             return;
