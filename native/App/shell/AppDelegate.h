@@ -293,9 +293,9 @@ public:
     const std::optional<platform::MainTask>& canvasMonitor() const { return canvasMonitor_; }
     // The running quit, while one waits.
     const std::optional<ShellTask>& quitTask() const { return quitTask_; }
-    const std::optional<ShellTask>& disabledNotice() const { return disabledNotice_; }
+    const std::optional<ShellTask>& disabledNotice() const { return session_.disabledNotice(); }
     // The last Start's checks before the listener starts.
-    const std::optional<ShellTask>& accessIntent() const { return accessIntent_; }
+    const std::optional<ShellTask>& accessIntent() const { return session_.accessIntent(); }
     // The current reconnect attempt, until the next one replaces it.
     const std::optional<platform::MainTask>& recoveryTask() const { return session_.recoveryTask(); }
     // The session control's own state.
@@ -607,8 +607,6 @@ private:
 
     // The running canvas monitor; each capture start replaces it.
     std::optional<platform::MainTask> canvasMonitor_;
-    std::optional<ShellTask> disabledNotice_;
-    std::optional<ShellTask> accessIntent_;
     std::optional<ShellTask> quitTask_;
     std::optional<platform::MainTask> permissionTimer_;
     std::optional<platform::MainTask> selfRepairTimer_;

@@ -126,9 +126,9 @@ void AppDelegate::beginLocallyApprovedAccessIntent(ConfirmRecentPairing confirm)
     session_.beginAccess();
     setStatus("Checking the connection to Brasko…");
     refreshUI();
-    accessIntent_ =
+    session_.replaceAccessIntent(
         ShellTask::start([this, lifecycle = session_.lifecycle(), capture = session_.captureTask(), pairing = *state_.config,
-                          confirm] { return runAccessIntent(lifecycle, capture, pairing, confirm); });
+                          confirm] { return runAccessIntent(lifecycle, capture, pairing, confirm); }));
 }
 
 // Every step after a wait asks whether this is still the current Start; a
@@ -141,7 +141,7 @@ QCoro::Task<void> AppDelegate::runAccessIntent(int64_t lifecycle, std::optional<
     const auto currentWithoutSession = [this, current] {
         if (!current() || !session_.activeSession().empty()) throw platform::CancellationError();
     };
-    if (auto notice = disabledNotice_) co_await notice->finished();
+    if (auto notice = session_.disabledNotice()) co_await notice->finished();
     if (capture) co_await capture->finished();
     if (!alive) co_return;
     try {

@@ -29,7 +29,7 @@ TerminateReply AppDelegate::applicationShouldTerminate() {
 
 QCoro::Task<void> AppDelegate::finishTermination(std::optional<ShellTask> capture) {
     if (capture) co_await capture->finished();
-    if (auto notice = disabledNotice_) co_await notice->finished();
+    if (auto notice = session_.disabledNotice()) co_await notice->finished();
     // A capture still holding its private display keeps its audio with it:
     // the display's own cleanup decides, so the audio check is not made.
     if (services_.capture->holdsPrivateDisplay()) {

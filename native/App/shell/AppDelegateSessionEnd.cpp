@@ -165,14 +165,15 @@ void AppDelegate::stopAccessForLocalTransition() {
     }));
     if (wasEnabled && state_.config) {
         // Best effort: the website learns of the Stop when it can; nothing is reported.
-        disabledNotice_ = ShellTask::start([previous = disabledNotice_, pairing = *state_.config]() -> QCoro::Task<void> {
-            if (previous) co_await previous->finished();
-            try {
-                co_await postJSON(endpointURL(pairing.Endpoint), "/api/device/disabled",
-                                  deviceEnvelope(pairing, "/api/device/disabled", nlohmann::ordered_json::object()));
-            } catch (const std::exception&) {
-            }
-        });
+        session_.replaceDisabledNotice(
+            ShellTask::start([previous = session_.disabledNotice(), pairing = *state_.config]() -> QCoro::Task<void> {
+                if (previous) co_await previous->finished();
+                try {
+                    co_await postJSON(endpointURL(pairing.Endpoint), "/api/device/disabled",
+                                      deviceEnvelope(pairing, "/api/device/disabled", nlohmann::ordered_json::object()));
+                } catch (const std::exception&) {
+                }
+            }));
     }
     if (holdKept) {
         setStatus("Access is off, but the idle-sleep hold could not be released. Choose STOP again or quit Vantoro to retry.");

@@ -348,7 +348,7 @@ QCoro::Task<void> AppDelegate::installSteps(HostConfiguration pairing, MacUpdate
     stop();
     if (const auto capture = session_.captureTask()) co_await capture->finished();
     if (!alive) throw platform::CancellationError();
-    if (const auto notice = disabledNotice_) co_await notice->finished();
+    if (const auto notice = session_.disabledNotice()) co_await notice->finished();
     if (!alive) throw platform::CancellationError();
     UpdateHelper::startInstaller(helper, plan);
     controls_.updateBannerText->setText("Updating (3 of 3): installing. Vantoro restarts by itself.");

@@ -15,9 +15,9 @@ namespace vantoro::shell {
 // The session control's own state: the browser session served now, the
 // counters every long task compares after a wait, the reconnect loop, the
 // automatic recoveries after a system stop, the display preparation the
-// viewer is told of, and the capture, reconnect and fit restore tasks. The
-// access switch and the connection phase the window shows stay with the
-// delegate. Main thread only.
+// viewer is told of, and the Start, Stop notice, capture, reconnect and fit
+// restore tasks. The access switch and the connection phase the window shows
+// stay with the delegate. Main thread only.
 class SessionLifecycle {
 public:
     // The browser session served now; empty between sessions.
@@ -86,6 +86,13 @@ public:
     const std::string& heldCleanupNotice() const { return heldCleanupNotice_; }
     void noteHeldCleanup(std::string notice) { heldCleanupNotice_ = std::move(notice); }
 
+    // The last Start's checks before the listener starts.
+    const std::optional<ShellTask>& accessIntent() const { return accessIntent_; }
+    void replaceAccessIntent(ShellTask task) { accessIntent_ = std::move(task); }
+    // The last notice of a Stop to the website; the next one, a Start and quitting wait for it.
+    const std::optional<ShellTask>& disabledNotice() const { return disabledNotice_; }
+    void replaceDisabledNotice(ShellTask task) { disabledNotice_ = std::move(task); }
+
     // The last capture start or stop; the next one waits for it.
     const std::optional<ShellTask>& captureTask() const { return captureTask_; }
     void replaceCaptureTask(ShellTask task) { captureTask_ = std::move(task); }
@@ -110,6 +117,8 @@ private:
     double applicationsPreparationUntil_ = 0;
     std::string applicationsPreparedRequestId_;
     std::string heldCleanupNotice_;
+    std::optional<ShellTask> accessIntent_;
+    std::optional<ShellTask> disabledNotice_;
     std::optional<ShellTask> captureTask_;
     std::optional<platform::MainTask> recoveryTask_;
     std::optional<platform::MainTask> fitRestoreTask_;
