@@ -49,7 +49,7 @@ AppDelegate::AppDelegate(SharedApplication& application, ShellServices services)
     if (!services_.browser) services_.browser = BrowserOpener::system();
     if (!services_.diagnostics) services_.diagnostics = std::make_shared<TrailDiagnostics>();
     services_.capture->setCleanupNotice([this](const std::string& text) {
-        state_.heldCleanupNotice = text;
+        session_.noteHeldCleanup(text);
         setStatus(text);
     });
     // Both hold the service's website address (in a build with its tests, the stand-in it may be given).
@@ -67,15 +67,17 @@ AppDelegate::~AppDelegate() {
     // The connect task checks that the delegate still exists after each
     // wait; as it ends now it must not start another.
     state_.terminating = true;
-    if (connectTask_) connectTask_->cancel();
+    pairing_.cancelConnect();
     endRepeatingTasks();
 }
 
 void AppDelegate::endRepeatingTasks() {
     // Handles, not addresses: a task that ends clears its own member.
     std::vector<platform::MainTask> running;
-    for (auto* task : {&identityRetry_, &permissionTimer_, &selfRepairTimer_, &updateTimer_, &recoveryTask_, &fitRestoreTask_,
-                       &canvasMonitor_, &remoteDiagnosticTimer_, &remoteDiagnosticTask_, &connectionPhaseDiagnosticTask_}) {
+    for (const auto* task : std::initializer_list<const std::optional<platform::MainTask>*>{
+             &pairing_.identityRetry(), &permissionTimer_, &selfRepairTimer_, &updateTimer_, &session_.recoveryTask(),
+             &session_.fitRestoreTask(), &canvasMonitor_, &remoteDiagnosticTimer_, &remoteDiagnosticTask_,
+             &connectionPhaseDiagnosticTask_}) {
         if (*task) running.push_back(**task);
     }
     for (const auto& task : running) task.cancel();

@@ -43,7 +43,9 @@
 #include "native/App/shell/CaptureDiagnostics.h"
 #include "native/App/shell/CaptureStartTiming.h"
 #include "native/App/shell/DelegateState.h"
+#include "native/App/shell/PairingApproval.h"
 #include "native/App/shell/SessionFailure.h"
+#include "native/App/shell/SessionLifecycle.h"
 #include "native/App/shell/SharedApplication.h"
 #include "native/App/shell/ShellServices.h"
 #include "native/App/shell/ShellTask.h"
@@ -205,7 +207,10 @@ public:
 
     // AppDelegateConnect.cpp: the phone connect flow of the connect card.
     void runConnect();
-    const std::optional<platform::MainTask>& connectTask() const { return connectTask_; }
+    const std::optional<platform::MainTask>& connectTask() const { return pairing_.connectTask(); }
+    // The pairing and connect flows' own state.
+    const PairingApproval& pairingApproval() const { return pairing_; }
+    PairingApproval& pairingApproval() { return pairing_; }
 
     // AppDelegateDiagnostics.cpp: remote diagnostic delivery. The reporter of
     // the saved pairing's device stores reports and runs this process's
@@ -283,16 +288,18 @@ public:
     // The sheet on the main window, if one is attached.
     QDialog* attachedSheet() const;
     // The last capture start or stop; the next one waits for it.
-    const std::optional<ShellTask>& captureTask() const { return captureTask_; }
+    const std::optional<ShellTask>& captureTask() const { return session_.captureTask(); }
     // The canvas monitor of the running capture, if one was started.
     const std::optional<platform::MainTask>& canvasMonitor() const { return canvasMonitor_; }
     // The running quit, while one waits.
     const std::optional<ShellTask>& quitTask() const { return quitTask_; }
-    const std::optional<ShellTask>& disabledNotice() const { return disabledNotice_; }
+    const std::optional<ShellTask>& disabledNotice() const { return session_.disabledNotice(); }
     // The last Start's checks before the listener starts.
-    const std::optional<ShellTask>& accessIntent() const { return accessIntent_; }
+    const std::optional<ShellTask>& accessIntent() const { return session_.accessIntent(); }
     // The current reconnect attempt, until the next one replaces it.
-    const std::optional<platform::MainTask>& recoveryTask() const { return recoveryTask_; }
+    const std::optional<platform::MainTask>& recoveryTask() const { return session_.recoveryTask(); }
+    // The session control's own state.
+    const SessionLifecycle& sessionLifecycle() const { return session_; }
     const ClipboardSyncMonitor& clipboard() const { return clipboard_; }
     Transport& transport() { return transport_; }
     VideoStatsLog& videoStats() { return *videoStats_; }
@@ -563,6 +570,8 @@ private:
     SharedApplication& application_;
     ShellServices services_;
     DelegateState state_;
+    PairingApproval pairing_;
+    SessionLifecycle session_;
     Transport transport_;
     AccessIdleSleepGuard accessIdleSleep_;
 
@@ -596,18 +605,9 @@ private:
     // Shared with the transport's handlers, which run on its own threads.
     std::shared_ptr<VideoStatsLog> videoStats_ = std::make_shared<VideoStatsLog>();
 
-    std::optional<ShellTask> captureTask_;
     // The running canvas monitor; each capture start replaces it.
     std::optional<platform::MainTask> canvasMonitor_;
-    // The running fit restore wait; it clears itself when it decides.
-    std::optional<platform::MainTask> fitRestoreTask_;
-    std::optional<platform::MainTask> recoveryTask_;
-    std::optional<ShellTask> disabledNotice_;
-    std::optional<ShellTask> accessIntent_;
     std::optional<ShellTask> quitTask_;
-    std::optional<ShellTask> deviceDetails_;
-    std::optional<platform::MainTask> identityRetry_;
-    std::optional<platform::MainTask> connectTask_;
     std::optional<platform::MainTask> permissionTimer_;
     std::optional<platform::MainTask> selfRepairTimer_;
     std::optional<platform::MainTask> updateTimer_;

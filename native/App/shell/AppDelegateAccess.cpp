@@ -61,13 +61,13 @@ void AppDelegate::toggleAccess() {
 
 void AppDelegate::enable() {
     if (state_.enabled) {
-        if (state_.phase == "unavailable" && !state_.pairing && !state_.installingUpdate && !state_.terminating) {
-            state_.recoveryGate.reset();
-            restartListener(captureTask_);
+        if (state_.phase == "unavailable" && !pairing_.running() && !state_.installingUpdate && !state_.terminating) {
+            session_.clearRecoveryAttempts();
+            restartListener(session_.captureTask());
         }
         return;
     }
-    if (state_.pairing || state_.installingUpdate || state_.terminating) return;
+    if (pairing_.running() || state_.installingUpdate || state_.terminating) return;
     if (requiredUpdate()) {
         setStatus("Update Vantoro before enabling remote access.");
         refreshUI();
@@ -96,7 +96,7 @@ void AppDelegate::stop() {
     state_.setupAccess.inProgress = false;
     state_.setupAccess.explicitlyStopped = true;
     state_.setupAccess.accessApproved = false;
-    state_.resumeAccessAfterPairing = false;
+    pairing_.keepAccessOff();
     platform::UserDefaults defaults = platform::UserDefaults::standard();
     const bool cleared = !state_.config || AccessIntentPreference::set(false, *state_.config, defaults);
     stopAccessForLocalTransition();
@@ -104,7 +104,7 @@ void AppDelegate::stop() {
 }
 
 void AppDelegate::beginLocallyApprovedAccessIntent(ConfirmRecentPairing confirm) {
-    if (state_.enabled || state_.pairing || state_.terminating || !state_.config) return;
+    if (state_.enabled || pairing_.running() || state_.terminating || !state_.config) return;
     if (!bothPermissionsGranted()) {
         setStatus(kPermissionsText);
         refreshUI();
@@ -118,18 +118,17 @@ void AppDelegate::beginLocallyApprovedAccessIntent(ConfirmRecentPairing confirm)
         refreshUI();
         return;
     }
-    state_.recoveryGate.reset();
     state_.setupAccess.inProgress = false;
     state_.setupAccess.explicitlyStopped = false;
     state_.setupAccess.accessApproved = false;
     state_.enabled = true;
     state_.phase = "checking";
-    ++state_.lifecycle;
+    session_.beginAccess();
     setStatus("Checking the connection to Brasko…");
     refreshUI();
-    accessIntent_ = ShellTask::start([this, lifecycle = state_.lifecycle, capture = captureTask_, pairing = *state_.config, confirm] {
-        return runAccessIntent(lifecycle, capture, pairing, confirm);
-    });
+    session_.replaceAccessIntent(
+        ShellTask::start([this, lifecycle = session_.lifecycle(), capture = session_.captureTask(), pairing = *state_.config,
+                          confirm] { return runAccessIntent(lifecycle, capture, pairing, confirm); }));
 }
 
 // Every step after a wait asks whether this is still the current Start; a
@@ -138,11 +137,11 @@ void AppDelegate::beginLocallyApprovedAccessIntent(ConfirmRecentPairing confirm)
 QCoro::Task<void> AppDelegate::runAccessIntent(int64_t lifecycle, std::optional<ShellTask> capture, HostConfiguration pairing,
                                                ConfirmRecentPairing confirm) {
     const QPointer<AppDelegate> alive(this);
-    const auto current = [this, alive, lifecycle] { return alive && state_.enabled && state_.lifecycle == lifecycle; };
+    const auto current = [this, alive, lifecycle] { return alive && state_.enabled && session_.lifecycle() == lifecycle; };
     const auto currentWithoutSession = [this, current] {
-        if (!current() || !state_.activeSession.empty()) throw platform::CancellationError();
+        if (!current() || !session_.activeSession().empty()) throw platform::CancellationError();
     };
-    if (auto notice = disabledNotice_) co_await notice->finished();
+    if (auto notice = session_.disabledNotice()) co_await notice->finished();
     if (capture) co_await capture->finished();
     if (!alive) co_return;
     try {

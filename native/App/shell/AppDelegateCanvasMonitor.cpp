@@ -90,8 +90,8 @@ void AppDelegate::startCanvasMonitor() {
     const SessionDisplayFacts facts = sessionCapture().displayFacts();
     if (Members::boolean(state_.displayRequest, "virtual") != true || !facts.virtualDisplay || !facts.nativeSpaces) return;
     CanvasMonitorRun run;
-    run.operation = state_.operation;
-    run.session = state_.activeSession;
+    run.operation = session_.operation();
+    run.session = session_.activeSession();
     const auto refresh = sessionCapture().capCutRefreshTarget();
     run.capCutGate = CapCutForegroundRefreshGate::forRefresh(refresh ? std::optional(refresh->identity()) : std::nullopt);
     canvasMonitor_ = platform::MainTask::start([self = QPointer<AppDelegate>(this), run](platform::CancellationToken token) {
@@ -126,7 +126,7 @@ QCoro::Task<void> AppDelegate::runCanvasMonitor(QPointer<AppDelegate> self, Canv
 }
 
 bool AppDelegate::canvasMonitorMayGoOn(const CanvasMonitorRun& run) const {
-    return state_.enabled && state_.operation == run.operation && state_.activeSession == run.session &&
+    return state_.enabled && session_.operation() == run.operation && session_.activeSession() == run.session &&
            state_.phase == "connected";
 }
 
@@ -139,7 +139,7 @@ void AppDelegate::restartCaptureForCanvas(const json& request, std::optional<Cap
 
 void AppDelegate::finishSettledTransition() {
     const auto& gate = state_.canvasGate;
-    if (state_.sourceTransitionPending && !gate.candidate && !gate.inFlight && !gate.held) {
+    if (session_.sourceTransitionPending() && !gate.candidate && !gate.inFlight && !gate.held) {
         sendDisplayStatus("", LayoutChange::changed, Preparation::finish);
     }
 }
@@ -156,7 +156,7 @@ AppDelegate::CanvasTick AppDelegate::canvasForegroundTick(CanvasMonitorRun& run,
     auto& gate = run.capCutGate;
     if (const auto target = detectCapCut(display)) {
         const bool alreadyHandled = gate.fired || (gate.active == target->identity() && !gate.departed);
-        if (!alreadyHandled && !state_.sourceTransitionPending) {
+        if (!alreadyHandled && !session_.sourceTransitionPending()) {
             run.capCutPreparationOpened = true;
             beginDisplayPreparation();
         }
@@ -258,7 +258,7 @@ AppDelegate::CanvasTick AppDelegate::offerCanvasIntent(const json& request, cons
     const double now = uptime();
     const ActiveCanvasLayout& layout = sample.layout;
     CaptureCanvasIntent intent = CanvasMonitorRequest::offered(request, state_.displayRequest);
-    if (layout.compatible || now < state_.applicationsPreparationUntil) {
+    if (layout.compatible || now < session_.applicationsPreparationUntil()) {
         const double requiredWidth = decision.visibilityPreserved ? decision.width : layout.requiredWidth;
         const double requiredHeight = decision.visibilityPreserved ? decision.height : layout.requiredHeight;
         const auto width = minimumSide(sample.reference.width, requiredWidth);
@@ -277,12 +277,12 @@ AppDelegate::CanvasTick AppDelegate::offerCanvasIntent(const json& request, cons
         restartCaptureForCanvas(request, std::move(released));
         return CanvasTick::end;
     }
-    if (gate.candidate && !state_.sourceTransitionPending) beginDisplayPreparation();
+    if (gate.candidate && !session_.sourceTransitionPending()) beginDisplayPreparation();
     finishSettledTransition();
     if (!gate.held) return CanvasTick::next;
     sessionCapture().noteDiagnosticEvent(kCanvasStage, 0, kGateHeldCode, 1);
     // The viewer is not left waiting on a transition the held gate will not make.
-    if (state_.sourceTransitionPending) sendDisplayStatus("", LayoutChange::changed, Preparation::finish);
+    if (session_.sourceTransitionPending()) sendDisplayStatus("", LayoutChange::changed, Preparation::finish);
     return CanvasTick::end;
 }
 

@@ -54,25 +54,25 @@ void AppDelegate::startCapture(json display, PhysicalDisplayRecoveryPolicy::Sess
     ticket.prepared = state_.displayRecovery.preparationDisplay(display, session);
     ticket.given = std::move(display);
     cancelCanvasMonitor();
-    state_.applicationsPreparationUntil = 0;
-    state_.applicationsPreparedRequestId.clear();
+    session_.dropApplicationsPreparation();
     state_.displayRequest = ticket.prepared;
     transport_.closeMediaFence();
     input_.captureMapping.reset();
     state_.viewportRequests.begin(ticket.prepared);
     beginDisplayPreparation();
     clipboard_.stop();
-    ticket.operation = ++state_.operation;
+    ticket.operation = session_.beginOperation();
     state_.phase = "connecting";
     setStatus("Browser connected. Preparing your desktop…");
     refreshUI();
-    captureTask_ = ShellTask::start([this, previous = captureTask_, ticket = std::move(ticket)]() -> QCoro::Task<void> {
-        CaptureStartTiming timing;
-        if (previous) co_await previous->finished();
-        timing.note(sessionCapture(), CaptureStartTiming::Point::previousStartEnded);
-        auto run = runCaptureStart(ticket, timing);
-        co_await std::move(run);
-    });
+    session_.replaceCaptureTask(
+        ShellTask::start([this, previous = session_.captureTask(), ticket = std::move(ticket)]() -> QCoro::Task<void> {
+            CaptureStartTiming timing;
+            if (previous) co_await previous->finished();
+            timing.note(sessionCapture(), CaptureStartTiming::Point::previousStartEnded);
+            auto run = runCaptureStart(ticket, timing);
+            co_await std::move(run);
+        }));
 }
 
 // The Space current where the session's input goes, else on the main display.
@@ -82,7 +82,7 @@ void AppDelegate::recordOwnerSpace() {
     state_.ownerSpace = ownerSpace;
 }
 
-bool AppDelegate::operationValid(int64_t operation) const { return state_.enabled && state_.operation == operation; }
+bool AppDelegate::operationValid(int64_t operation) const { return state_.enabled && session_.operation() == operation; }
 
 QCoro::Task<void> AppDelegate::runCaptureStart(CaptureStartTicket ticket, CaptureStartTiming timing) {
     const int64_t op = ticket.operation;
@@ -107,10 +107,10 @@ QCoro::Task<void> AppDelegate::runCaptureStart(CaptureStartTicket ticket, Captur
         state_.displayRequest = resolved;
     };
     start.frontApp = ticket.frontApp;
-    const std::string session = state_.activeSession;
-    start.stillValid = [this, op, lifecycle = state_.lifecycle, session, offer = state_.activeOfferUntil] {
-        return operationValid(op) && state_.lifecycle == lifecycle && !session.empty() && state_.activeSession == session &&
-               state_.activeOfferUntil == offer;
+    const std::string session = session_.activeSession();
+    start.stillValid = [this, op, lifecycle = session_.lifecycle(), session, offer = session_.activeOfferUntil()] {
+        return operationValid(op) && session_.lifecycle() == lifecycle && !session.empty() &&
+               session_.activeSession() == session && session_.activeOfferUntil() == offer;
     };
     QPointer<AppDelegate> self(this);
     start.onFailure = [self, op, session](const std::string& text) {
@@ -121,7 +121,7 @@ QCoro::Task<void> AppDelegate::runCaptureStart(CaptureStartTicket ticket, Captur
         self->failSession({text, reason, op, session, SessionFailure::Retry::yes});
     };
     start.afterVirtualStop = [this, front = ticket.frontApp, op]() -> QCoro::Task<void> {
-        auto hold = holdForeground(front, kHoldAfterVirtualStop, [this, op] { return state_.operation == op; });
+        auto hold = holdForeground(front, kHoldAfterVirtualStop, [this, op] { return session_.operation() == op; });
         co_await std::move(hold);
     };
     std::exception_ptr failure;
@@ -167,7 +167,7 @@ QCoro::Task<void> AppDelegate::captureStarted(CaptureStartTicket ticket, json re
     input_.captureMapping = input::NativeVideoContentMapping::make(
         facts.captureGeometry.value("sourceWidth", 0.0), facts.captureGeometry.value("sourceHeight", 0.0),
         static_cast<double>(facts.pixelWidth), static_cast<double>(facts.pixelHeight));
-    state_.recoveryGate.reset();
+    session_.clearRecoveryAttempts();
     state_.phase = "connected";
     sendScreenState();
     setStatus(startedStatus(started, facts));
@@ -178,7 +178,7 @@ QCoro::Task<void> AppDelegate::captureStarted(CaptureStartTicket ticket, json re
     state_.canvasGate.inFlight = false;
     state_.canvasGate.lastChange = uptime();
     const bool deferredOrientation = state_.viewportRequests.deferredOrientation.has_value();
-    auto hold = holdForeground(ticket.frontApp, kHoldAfterStart, [this, op] { return state_.operation == op; });
+    auto hold = holdForeground(ticket.frontApp, kHoldAfterStart, [this, op] { return session_.operation() == op; });
     co_await std::move(hold);
     auto reapply = sessionCapture().reapplyGestureWindows();
     co_await std::move(reapply);
@@ -194,7 +194,7 @@ QCoro::Task<void> AppDelegate::captureStarted(CaptureStartTicket ticket, json re
     sendFocusHint(kFocusHintDelay);
     if (started.physical()) {
         const auto trigger = state_.physicalFitRestore.fallback(
-            resolved, state_.activeSession,
+            resolved, session_.activeSession(),
             {ticket.startedLocked, screenLock_.snapshot().locked, started.cancelledByLocalInput,
              ticket.session == PhysicalDisplayRecoveryPolicy::Session::fresh, restoringFit});
         if (trigger) scheduleFitRestore(*trigger, started.cancelledByLocalInput);
@@ -213,7 +213,8 @@ void AppDelegate::connectCaptureCallbacks() {
         if (self) self->input_.release(true);
     };
     callbacks.layoutChanged = [self] {
-        if (!self || !self->state_.enabled || self->state_.phase != "connected" || self->state_.sourceTransitionPending) return;
+        if (!self || !self->state_.enabled || self->state_.phase != "connected" || self->session_.sourceTransitionPending())
+            return;
         self->sendDisplayStatus("", LayoutChange::changed, Preparation::keepPending);
     };
     callbacks.returnToOwnerSpace = [self] { return self && self->returnToOwnerSpace(); };
@@ -233,14 +234,16 @@ std::string AppDelegate::startedStatus(const SessionStarted& started, const Sess
 // An orientation flip the viewer asked for while connecting is applied once
 // this start has completely ended, by a start of its own.
 void AppDelegate::startDeferredOrientation(int64_t operation) {
-    CaptureViewportRequests::ResumeTicket ticket{operation, state_.lifecycle, state_.activeSession, state_.activeOfferUntil};
+    CaptureViewportRequests::ResumeTicket ticket{operation, session_.lifecycle(), session_.activeSession(),
+                                                 session_.activeOfferUntil()};
     QPointer<AppDelegate> self(this);
-    ShellTask::start([self, previous = captureTask_, ticket]() -> QCoro::Task<void> {
+    ShellTask::start([self, previous = session_.captureTask(), ticket]() -> QCoro::Task<void> {
         if (previous) co_await previous->finished();
         if (!self) co_return;
         const auto& state = self->state_;
-        const CaptureViewportRequests::ResumeTicket current{state.operation, state.lifecycle, state.activeSession,
-                                                            state.activeOfferUntil};
+        const auto& session = self->session_;
+        const CaptureViewportRequests::ResumeTicket current{session.operation(), session.lifecycle(), session.activeSession(),
+                                                            session.activeOfferUntil()};
         const auto access = state.enabled ? CaptureViewportRequests::ResumeTicket::Access::on
                                           : CaptureViewportRequests::ResumeTicket::Access::off;
         if (!ticket.matches(access, state.phase, current) || self->sessionCapture().holdsStopFailure()) co_return;

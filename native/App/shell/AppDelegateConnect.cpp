@@ -54,9 +54,8 @@ bool AppDelegate::connectCondition() {
 
 void AppDelegate::runConnect() {
     // While quitting the task would end at once and the refresh it ends with would start it again.
-    if (connectTask_ || state_.terminating) return;
-    platform::MainTask task = platform::MainTask::start([this](platform::CancellationToken token) { return connectLoop(token); });
-    if (!task.isFinished()) connectTask_ = task;
+    if (state_.terminating) return;
+    pairing_.startConnect([this](platform::CancellationToken token) { return connectLoop(token); });
 }
 
 // The delegate may go away while a request is out, so nothing is touched
@@ -90,7 +89,7 @@ QCoro::Task<void> AppDelegate::connectLoop(platform::CancellationToken token) {
 }
 
 void AppDelegate::endConnect() {
-    connectTask_.reset();
+    pairing_.connectEnded();
     controls_.connectQR->clear();
     controls_.connectLink->clear();
     controls_.connectCode->clear();
@@ -180,39 +179,34 @@ QCoro::Task<bool> AppDelegate::connectOnce(platform::CancellationToken token) {
         throw MacError::message(
             "This setup link belongs to a different Google account. Sign in to Brasko with the account linked on this Mac.");
     }
-    state_.pendingBinding = AccountBinding{
-        withoutOuterSlashes(website.toString(QUrl::FullyEncoded).toStdString()), *linkID, linkKey, *email, *account,
-        static_cast<double>(platform::Clock::current().wallMilliseconds())};
+    pairing_.linkPhone(AccountBinding{withoutOuterSlashes(website.toString(QUrl::FullyEncoded).toStdString()), *linkID, linkKey,
+                                      *email, *account, static_cast<double>(platform::Clock::current().wallMilliseconds())});
     controls_.connectStatus->setText(kApprovalText);
     const std::optional<std::string> previousSignature =
         state_.config ? std::optional(state_.config->pairingSignature()) : std::nullopt;
-    state_.lastPairingApproved = false;
     controls_.code->setText(QString::fromStdString(*setupLink));
     pair();
-    while (state_.pairing) {
+    while (pairing_.running()) {
         try {
             auto wait = platform::Clock::current().pause(300ms, token);
             co_await wait;
         } catch (const platform::CancellationError&) {
-            if (alive) state_.pendingBinding.reset();
+            if (alive) pairing_.dropLinkedPhone();
             throw;
         }
         checkStillWanted();
     }
     controls_.code->clear();
     const bool changed = state_.config && (!previousSignature || state_.config->pairingSignature() != *previousSignature);
-    if (state_.lastPairingApproved || changed) {
+    if (pairing_.lastApproved() || changed) {
         state_.pairNewMode = false;
         show();
-        if (state_.resumeAccessAfterPairing && !state_.pairing) {
-            state_.resumeAccessAfterPairing = false;
-            enable();
-        }
-        state_.pendingBinding.reset();
+        if (pairing_.takeAccessResume()) enable();
+        pairing_.dropLinkedPhone();
         co_return true;
     }
     controls_.connectStatus->setText(pairFeedback_->text());
-    state_.pendingBinding.reset();
+    pairing_.dropLinkedPhone();
     co_return false;
 }
 

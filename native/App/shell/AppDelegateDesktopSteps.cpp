@@ -48,7 +48,7 @@ void AppDelegate::noteDesktopStep(const json& input) {
     if (*code == "ControlLeft") {
         desktopStepControl_ = *down;
     } else if ((*code == "ArrowLeft" || *code == "ArrowRight") && *down && desktopStepControl_) {
-        passEmptyCapCutSpace(*code, state_.activeSession, 0);
+        passEmptyCapCutSpace(*code, session_.activeSession(), 0);
     }
 }
 
@@ -57,7 +57,7 @@ void AppDelegate::noteDesktopStep(const json& input) {
 void AppDelegate::passEmptyCapCutSpace(const std::string& arrow, const std::string& session, int64_t attempt) {
     QPointer<AppDelegate> self(this);
     QTimer::singleShot(kEmptySpaceDelayMs, this, [self, arrow, session, attempt] {
-        if (!self || !self->state_.enabled || self->state_.activeSession != session || self->state_.phase != "connected") {
+        if (!self || !self->state_.enabled || self->session_.activeSession() != session || self->state_.phase != "connected") {
             return;
         }
         const auto next = EmptyCompatibilitySpace::step(self->input_.displayID, arrow);

@@ -49,20 +49,21 @@ void AppDelegate::restoreNativeSpaces() {
 }
 
 void AppDelegate::reviewNativeDesktopCreation() {
-    if (state_.enabled || state_.phase != "off" || state_.arrangingDesktops || state_.pairing || state_.installingUpdate ||
+    if (state_.enabled || state_.phase != "off" || state_.arrangingDesktops || pairing_.running() || state_.installingUpdate ||
         state_.terminating) {
         return;
     }
     state_.arrangingDesktops = true;
     refreshUI();
-    ShellTask::start(
-        [this, operation = state_.operation, lifecycle = state_.lifecycle] { return runCreateReview(operation, lifecycle); });
+    ShellTask::start([this, operation = session_.operation(), lifecycle = session_.lifecycle()] {
+        return runCreateReview(operation, lifecycle);
+    });
 }
 
 QCoro::Task<void> AppDelegate::runCreateReview(int64_t operation, int64_t lifecycle) {
     const auto stillValid = [this, operation, lifecycle] {
-        return !state_.enabled && state_.phase == "off" && state_.operation == operation && state_.lifecycle == lifecycle &&
-               !state_.terminating;
+        return !state_.enabled && state_.phase == "off" && session_.operation() == operation &&
+               session_.lifecycle() == lifecycle && !state_.terminating;
     };
     NativeDesktops& desktops = *services_.nativeDesktops;
     std::optional<NativeCreateReview::Preview> preview;

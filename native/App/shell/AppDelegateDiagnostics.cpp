@@ -199,7 +199,7 @@ QCoro::Task<void> AppDelegate::finishRemoteDiagnostics() {
 }
 
 void AppDelegate::remoteDiagnosticTimerFired() {
-    if (!state_.activeSession.empty() && preferenceOn()) {
+    if (!session_.activeSession().empty() && preferenceOn()) {
         NumericDiagnosticTrail& trail = captureDiagnostics().trail();
         if (trail.revision() != trail.flushed) {
             trail.flushed = trail.revision();
@@ -236,10 +236,10 @@ ConnectionPhaseDiagnosticGate::Input AppDelegate::connectionPhaseDiagnosticInput
     ConnectionPhaseDiagnosticGate::Input input;
     input.phase = state_.phase;
     if (state_.config) input.deviceBinding = state_.config->DeviceID + "|" + state_.config->BrowserKey;
-    input.generation = state_.lifecycle;
+    input.generation = session_.lifecycle();
     input.preferenceRevision = remoteDiagnosticPreferenceRevision_;
     input.enabled = state_.enabled;
-    input.reporting = !state_.pairing && !state_.terminating && remoteDiagnosticsReady();
+    input.reporting = !pairing_.running() && !state_.terminating && remoteDiagnosticsReady();
     input.outageEligible = state_.connectionPhaseOutageEligible;
     return input;
 }

@@ -34,19 +34,19 @@ bool AppDelegate::sourceFitLimited(const SessionDisplayFacts& facts) const {
 }
 
 void AppDelegate::sendDisplayStatus(const std::string& request, LayoutChange layout, Preparation preparation) {
-    if (state_.sourceTransitionPending && preparation == Preparation::keepPending) {
+    if (session_.sourceTransitionPending() && preparation == Preparation::keepPending) {
         sendDisplayPreparation();
         return;
     }
     const SessionDisplayFacts facts = sessionCapture().displayFacts();
-    const bool applicationsPrepared = state_.phase == "connected" && !state_.applicationsPreparedRequestId.empty() &&
-                                      platform::Clock::current().uptimeSeconds() < state_.applicationsPreparationUntil;
+    const bool applicationsPrepared = state_.phase == "connected" && !session_.applicationsPreparedRequestId().empty() &&
+                                      platform::Clock::current().uptimeSeconds() < session_.applicationsPreparationUntil();
     ordered_json message;
     message["type"] = "display-ready";
     message["captureGeometry"] = facts.captureGeometry;
     message["viewportRequest"] = state_.viewportRequests.metadata();
-    message["transitionId"] = state_.displayPreparationID;
-    message["session"] = state_.activeSession;
+    message["transitionId"] = session_.displayPreparationID();
+    message["session"] = session_.activeSession();
     message["requestId"] = request;
     message["layoutChanged"] = layout == LayoutChange::changed;
     message["virtual"] = facts.virtualDisplay;
@@ -58,33 +58,31 @@ void AppDelegate::sendDisplayStatus(const std::string& request, LayoutChange lay
     message["sourceFitLimited"] = sourceFitLimited(facts);
     message["applicationsPreparationVersion"] = 0;
     message["applicationsPrepared"] = applicationsPrepared;
-    message["applicationsPreparedRequestId"] = state_.applicationsPreparedRequestId;
+    message["applicationsPreparedRequestId"] = session_.applicationsPreparedRequestId();
     message["automaticCanvasTransition"] = state_.canvasGate.inFlight;
     message["workspacePaging"] = facts.workspacePaging;
     message["workspacePage"] = facts.workspacePage;
     message["workspacePageCount"] = facts.workspacePageCount;
     message["localAudioMuted"] = true;
     sendAppMessage(message, TransportRecord::displayReady);
-    state_.sourceTransitionPending = false;
+    session_.finishDisplayPreparation();
 }
 
 void AppDelegate::beginDisplayPreparation() {
-    if (state_.activeSession.empty()) return;
-    state_.sourceTransitionPending = true;
-    state_.displayPreparationID = platform::Uuid::random().string();
+    if (!session_.beginDisplayPreparation()) return;
     input_.release(true);
     sendDisplayPreparation();
 }
 
 void AppDelegate::sendDisplayPreparation() {
-    if (!state_.sourceTransitionPending || state_.activeSession.empty()) return;
+    if (!session_.sourceTransitionPending() || session_.activeSession().empty()) return;
     const std::string request = state_.viewportRequests.pendingRequest.value_or("");
     state_.viewportRequests.pendingRequest.reset();
     ordered_json message;
     message["type"] = "display-preparing";
-    message["session"] = state_.activeSession;
+    message["session"] = session_.activeSession();
     message["requestId"] = request;
-    message["transitionId"] = state_.displayPreparationID;
+    message["transitionId"] = session_.displayPreparationID();
     sendAppMessage(message, TransportRecord::appMessage);
 }
 

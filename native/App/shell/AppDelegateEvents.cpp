@@ -105,7 +105,7 @@ void AppDelegate::handle(const json& event) {
     } else if (*name == "start") {
         sessionStart(event);
     } else if (*name == "input") {
-        if (!state_.activeSession.empty() && sessionMatches(event) && Members::object(event, "input")) input(event);
+        if (!session_.activeSession().empty() && sessionMatches(event) && Members::object(event, "input")) input(event);
     } else if (sessionMatches(event)) {
         sessionEvent(*name, event);
     }
@@ -113,7 +113,7 @@ void AppDelegate::handle(const json& event) {
 
 bool AppDelegate::sessionMatches(const json& event) const {
     const auto session = Members::string(event, "session");
-    return session && *session == state_.activeSession;
+    return session && *session == session_.activeSession();
 }
 
 // Events of the active session's viewer: feedback, its own disconnect and its comings and goings.
@@ -121,7 +121,7 @@ void AppDelegate::sessionEvent(const std::string& name, const json& event) {
     if (name == "keyframe") {
         sessionCapture().keyframe();
     } else if (name == "disconnect-intent") {
-        state_.explicitDisconnectSession = state_.activeSession;
+        session_.noteExplicitDisconnect();
     } else if (name == "video-arrival" || name == "video-presentation") {
         videoStatistics(name, event);
     } else if (name == "interrupted") {
@@ -141,7 +141,7 @@ void AppDelegate::coordinatorReady(const json& event) {
         refreshUI();
         return;
     }
-    const bool sessionActive = !state_.activeSession.empty();
+    const bool sessionActive = !session_.activeSession().empty();
     const bool returning = state_.phase == "unavailable" && sessionActive;
     if (state_.phase == "checking" || state_.phase == "unavailable") {
         if (sessionActive) {
@@ -159,7 +159,7 @@ void AppDelegate::coordinatorReady(const json& event) {
 void AppDelegate::coordinatorUnavailable(const json& event) {
     state_.connectionPhaseOutageEligible = true;
     setStatus(Members::string(event, "message").value_or("Cannot reach Brasko.") + kAccessRemainsEnabled);
-    if (state_.activeSession.empty()) state_.phase = "unavailable";
+    if (session_.activeSession().empty()) state_.phase = "unavailable";
     refreshUI();
 }
 
@@ -167,7 +167,7 @@ void AppDelegate::coordinatorUnavailable(const json& event) {
 // shows why no browser can connect.
 void AppDelegate::unavailableWithoutSession(const std::string& text, SessionFailureReason reason) {
     state_.connectionPhaseOutageEligible = true;
-    if (!state_.activeSession.empty()) {
+    if (!session_.activeSession().empty()) {
         failSession({text, reason, std::nullopt, std::nullopt, SessionFailure::Retry::yes});
         return;
     }
@@ -177,15 +177,15 @@ void AppDelegate::unavailableWithoutSession(const std::string& text, SessionFail
 }
 
 void AppDelegate::connectionStop(const json& event) {
-    if (state_.activeSession.empty()) {
+    if (session_.activeSession().empty()) {
         if (state_.phase != "connecting") return;
         state_.phase = "ready";
         setStatus("Ready for " + browserLabel() + ". Choose Connect in that browser.");
         refreshUI();
         return;
     }
-    if (!sessionMatches(event) || Members::number(event, "offerUntil") != state_.activeOfferUntil) return;
-    failSession({"The browser session ended.", SessionFailureReason::browserStop, std::nullopt, state_.activeSession,
+    if (!sessionMatches(event) || Members::number(event, "offerUntil") != session_.activeOfferUntil()) return;
+    failSession({"The browser session ended.", SessionFailureReason::browserStop, std::nullopt, session_.activeSession(),
                  SessionFailure::Retry::yes});
 }
 
@@ -278,23 +278,20 @@ void AppDelegate::sessionStart(const json& event) {
     wakeDisplayForRemoteSession(true);
     input::ChromiumAccessibility::shared().enableFrontmost();
     state_.canvasGate.reset();
-    state_.applicationsPreparationUntil = 0;
-    state_.applicationsPreparedRequestId.clear();
-    state_.activeSession = *session;
-    state_.activeOfferUntil = *offerUntil;
+    session_.beginSession(*session, *offerUntil);
     state_.displayRecovery.beginSignedSession();
     sessionCapture().resetFrameRates();
     startCapture(*display, PhysicalDisplayRecoveryPolicy::Session::fresh);
 }
 
 void AppDelegate::startClipboard() {
-    if (state_.activeSession.empty() || !state_.enabled || state_.phase != "connected") return;
-    const std::string session = state_.activeSession;
+    if (session_.activeSession().empty() || !state_.enabled || state_.phase != "connected") return;
+    const std::string session = session_.activeSession();
     QPointer<AppDelegate> self(this);
     clipboard_.start(
         session,
         [self, session] {
-            return self && self->state_.enabled && self->state_.phase == "connected" && self->state_.activeSession == session;
+            return self && self->state_.enabled && self->state_.phase == "connected" && self->session_.activeSession() == session;
         },
         [self](std::vector<uint8_t> message) {
             if (self) self->transport_.frame(std::move(message), TransportRecord::clipboardText, 0);

@@ -28,24 +28,21 @@ PhysicalFitRestoreWait::Front front() {
 
 }  // namespace
 
-void AppDelegate::cancelFitRestore() {
-    if (fitRestoreTask_) fitRestoreTask_->cancel();
-    fitRestoreTask_.reset();
-}
+void AppDelegate::cancelFitRestore() { session_.cancelFitRestore(); }
 
 void AppDelegate::scheduleFitRestore(Trigger trigger, bool localInput) {
     cancelFitRestore();
     sessionCapture().noteDiagnosticEvent(kEvidenceStage, 0, static_cast<int64_t>(trigger), kScheduledCode);
-    const FitRestoreTicket ticket{trigger, localInput, state_.operation, state_.lifecycle, state_.activeSession};
-    fitRestoreTask_ = platform::MainTask::start([self = QPointer<AppDelegate>(this), ticket](platform::CancellationToken token) {
+    const FitRestoreTicket ticket{trigger, localInput, session_.operation(), session_.lifecycle(), session_.activeSession()};
+    session_.startFitRestore([self = QPointer<AppDelegate>(this), ticket](platform::CancellationToken token) {
         return waitForFitRestore(self, ticket, token);
     });
 }
 
 bool AppDelegate::fitRestoreMayGoOn(const FitRestoreTicket& ticket) const {
-    return state_.enabled && state_.phase == "connected" && state_.operation == ticket.operation &&
-           state_.lifecycle == ticket.lifecycle && state_.activeSession == ticket.session && !screenLock_.snapshot().locked &&
-           !sessionCapture().holdsStopFailure() && !state_.sourceTransitionPending;
+    return state_.enabled && state_.phase == "connected" && session_.operation() == ticket.operation &&
+           session_.lifecycle() == ticket.lifecycle && session_.activeSession() == ticket.session &&
+           !screenLock_.snapshot().locked && !sessionCapture().holdsStopFailure() && !session_.sourceTransitionPending();
 }
 
 // Polls until the Mac is calm enough for the trigger, then restarts the
@@ -65,7 +62,7 @@ QCoro::Task<void> AppDelegate::waitForFitRestore(QPointer<AppDelegate> self, Fit
         AppDelegate& delegate = *self;
         auto& restore = delegate.state_.physicalFitRestore;
         if (!delegate.fitRestoreMayGoOn(ticket)) {
-            delegate.fitRestoreTask_.reset();
+            delegate.session_.fitRestoreDecided();
             // A locked screen keeps the restore for the unlock.
             if (!delegate.screenLock_.snapshot().locked) restore.cancelPending();
             co_return;
@@ -78,7 +75,7 @@ QCoro::Task<void> AppDelegate::waitForFitRestore(QPointer<AppDelegate> self, Fit
             }
             continue;
         }
-        delegate.fitRestoreTask_.reset();
+        delegate.session_.fitRestoreDecided();
         const int64_t trigger = static_cast<int64_t>(ticket.trigger);
         if (decision == PhysicalFitRestoreWait::Decision::giveUp) {
             delegate.sessionCapture().noteDiagnosticEvent(kEvidenceStage, 0, trigger, kGaveUpCode);
@@ -97,10 +94,10 @@ QCoro::Task<void> AppDelegate::waitForFitRestore(QPointer<AppDelegate> self, Fit
 }
 
 void AppDelegate::sendFitWait(bool waiting) {
-    if (state_.activeSession.empty()) return;
+    if (session_.activeSession().empty()) return;
     nlohmann::ordered_json message;
     message["type"] = "fit-wait";
-    message["session"] = state_.activeSession;
+    message["session"] = session_.activeSession();
     message["version"] = 1;
     message["waiting"] = waiting;
     sendAppMessage(message, TransportRecord::appMessage);

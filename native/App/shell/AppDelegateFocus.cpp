@@ -38,12 +38,12 @@ int milliseconds(double seconds) { return static_cast<int>(seconds * 1000); }
 }  // namespace
 
 void AppDelegate::sendFocusHint(double after) {
-    const std::string session = state_.activeSession;
-    const int64_t operation = state_.operation;
+    const std::string session = session_.activeSession();
+    const int64_t operation = session_.operation();
     QPointer<AppDelegate> self(this);
     QTimer::singleShot(milliseconds(after), this, [self, session, operation] {
-        if (!self || !self->state_.enabled || self->state_.phase != "connected" || self->state_.activeSession != session ||
-            self->state_.operation != operation) {
+        if (!self || !self->state_.enabled || self->state_.phase != "connected" || self->session_.activeSession() != session ||
+            self->session_.operation() != operation) {
             return;
         }
         ordered_json message = Focus::focusedField(self->input_.displayID, kHintTimeout);
@@ -80,7 +80,7 @@ void AppDelegate::sendFocus(const std::string& request, const json& value, Focus
 // A click whose field was not focused yet is asked again a few times: the
 // focus often follows the click by a fraction of a second.
 void AppDelegate::retryFocus(const std::string& request, double x, double y, int64_t attempt) {
-    const std::string session = state_.activeSession;
+    const std::string session = session_.activeSession();
     QPointer<AppDelegate> self(this);
     QTimer::singleShot(kRetryDelays[static_cast<size_t>(attempt)], this, [self, request, x, y, attempt, session] {
         if (!self) return;
@@ -93,7 +93,7 @@ void AppDelegate::retryFocus(const std::string& request, double x, double y, int
                 result = std::move(*web);
             }
         }
-        if (!self->state_.enabled || self->state_.activeSession != session) return;
+        if (!self->state_.enabled || self->session_.activeSession() != session) return;
         if (!editable(result) && attempt < kLastAttempt) {
             self->retryFocus(request, x, y, attempt + 1);
             return;
@@ -113,7 +113,7 @@ void AppDelegate::answerFocus(const std::string& request, const json& result, Fo
     sessionCapture().noteDiagnosticEvent(kFocusStage, 0, isEditable ? 1 : 0, query == FocusQuery::hitTest ? 0 : 1);
     ordered_json message = result;
     message["type"] = "input-focus";
-    message["session"] = state_.activeSession;
+    message["session"] = session_.activeSession();
     message["requestId"] = request;
     message["afterClick"] = query == FocusQuery::click;
     sendAppMessage(message, TransportRecord::appMessage);
@@ -123,10 +123,10 @@ void AppDelegate::answerFocus(const std::string& request, const json& result, Fo
 void AppDelegate::followClickFocus(const json& input, double deadline) {
     const auto request = Members::string(input, "focusRequestId");
     if (!request) return;
-    const std::string session = state_.activeSession;
+    const std::string session = session_.activeSession();
     QPointer<AppDelegate> self(this);
     QTimer::singleShot(kClickFollowUpMs, this, [self, request = *request, input, session, deadline] {
-        if (!self || !self->state_.enabled || self->state_.activeSession != session) return;
+        if (!self || !self->state_.enabled || self->session_.activeSession() != session) return;
         if (platform::Clock::current().uptimeSeconds() >= deadline) return;
         self->sendFocus(request, input, FocusQuery::click);
     });
@@ -152,14 +152,14 @@ void AppDelegate::clearFocusedField() {
     sessionCapture().noteDiagnosticEvent(kFocusStage, 0, found ? 1 : 0, found ? 41 : 40);
     if (!found) {
         pressChord({"AltLeft", "Backspace"});
-        sendClearDone(state_.activeSession);
+        sendClearDone(session_.activeSession());
         return;
     }
     pressChord({"MetaLeft", "KeyA"});
-    const std::string session = state_.activeSession;
+    const std::string session = session_.activeSession();
     QPointer<AppDelegate> self(this);
     QTimer::singleShot(kClearBackspaceMs, this, [self, session] {
-        if (!self || !self->state_.enabled || self->state_.activeSession != session) return;
+        if (!self || !self->state_.enabled || self->session_.activeSession() != session) return;
         self->pressChord({"Backspace"});
         self->sendClearDone(session);
     });

@@ -45,7 +45,7 @@ bool validRequestId(const json& input) {
 void AppDelegate::input(const json& event) {
     const json& input = *Members::object(event, "input");
     const std::string type = Members::string(input, "type").value_or("");
-    const bool accepted = state_.phase == "connected" && !state_.sourceTransitionPending;
+    const bool accepted = state_.phase == "connected" && !session_.sourceTransitionPending();
     // An input without a deadline is always late.
     const double deadline = Members::real(event, "inputDeadlineUptime").value_or(0);
     if (type == "button") noteButton(input, accepted, deadline);
@@ -92,9 +92,9 @@ void AppDelegate::noteButton(const json& input, bool accepted, double deadline) 
 // Text and clipboard inputs are answered even when late: the viewer waits
 // for the outcome of each one, and a late one is refused.
 void AppDelegate::commitInput(const std::string& type, const std::string& operationId, const std::string& text, double deadline) {
-    const std::string session = state_.activeSession;
+    const std::string session = session_.activeSession();
     const auto stillValid = [this, session, deadline] {
-        return state_.enabled && state_.activeSession == session && uptime() < deadline;
+        return state_.enabled && session_.activeSession() == session && uptime() < deadline;
     };
     const input::CommitResult result =
         type == "clipboard" ? input_.commitClipboard(text, stillValid) : input_.commitText(text, stillValid);
@@ -174,14 +174,14 @@ void AppDelegate::resize(const json& input, double deadline) {
 // the input's deadline has not passed.
 void AppDelegate::startDesktopStep(const json& input, double deadline) {
     input_.release(true);
-    const int64_t operation = state_.operation;
-    const std::string session = state_.activeSession;
+    const int64_t operation = session_.operation();
+    const std::string session = session_.activeSession();
     const uint32_t display = input_.displayID;
     const auto still = [this, operation, session] {
-        return state_.enabled && state_.operation == operation && state_.activeSession == session;
+        return state_.enabled && session_.operation() == operation && session_.activeSession() == session;
     };
-    captureTask_ = ShellTask::start([this, previous = captureTask_, input, operation, session, display, deadline,
-                                     still]() -> QCoro::Task<void> {
+    session_.replaceCaptureTask(ShellTask::start([this, previous = session_.captureTask(), input, operation, session, display,
+                                                  deadline, still]() -> QCoro::Task<void> {
         if (previous) co_await previous->finished();
         if (!still() || uptime() >= deadline) co_return;
         const std::string request = Members::string(input, "requestId").value_or("");
@@ -202,11 +202,11 @@ void AppDelegate::startDesktopStep(const json& input, double deadline) {
             co_return;
         }
         if (outcome) {
-            if (state_.activeSession == session) sendWindowCycleResult(session, request, *outcome);
-        } else if (state_.enabled && state_.operation == operation) {
+            if (session_.activeSession() == session) sendWindowCycleResult(session, request, *outcome);
+        } else if (state_.enabled && session_.operation() == operation) {
             sendDisplayStatus(request, LayoutChange::unchanged, Preparation::keepPending);
         }
-    });
+    }));
 }
 
 void AppDelegate::sendWindowCycleResult(const std::string& session, const std::string& request, const std::string& status) {

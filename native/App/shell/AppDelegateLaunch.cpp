@@ -105,7 +105,7 @@ void AppDelegate::loadSavedPairing() {
 // unreadable for a while: it is read again every 5 seconds until it can be,
 // or is gone.
 void AppDelegate::retryUnreadableIdentity() {
-    identityRetry_ = platform::MainTask::start([this](platform::CancellationToken token) -> QCoro::Task<void> {
+    pairing_.retryIdentity([this](platform::CancellationToken token) -> QCoro::Task<void> {
         while (state_.identityUnreadable()) {
             co_await platform::Clock::current().pause(kIdentityRetry, token);
             if (auto loaded = IdentityStore::load(false)) {
@@ -183,17 +183,16 @@ void AppDelegate::startRefreshTimer() {
 void AppDelegate::requestDeviceDetails() {
     if (!state_.config) return;
     // The reply can arrive after the delegate is gone (a quit, a test's end).
-    deviceDetails_ =
-        ShellTask::start([this, alive = QPointer<AppDelegate>(this), pairing = *state_.config]() -> QCoro::Task<void> {
-            nlohmann::ordered_json reply;
-            try {
-                const QUrl url = endpointURL(pairing.Endpoint);
-                reply = co_await postJSON(url, "/api/device/info", deviceEnvelope(pairing, "/api/device/info", nullptr));
-            } catch (const std::exception&) {
-                co_return;
-            }
-            if (alive && state_.config && state_.config->DeviceID == pairing.DeviceID) updateMetadata(reply);
-        });
+    pairing_.requestDetails([this, alive = QPointer<AppDelegate>(this), pairing = *state_.config]() -> QCoro::Task<void> {
+        nlohmann::ordered_json reply;
+        try {
+            const QUrl url = endpointURL(pairing.Endpoint);
+            reply = co_await postJSON(url, "/api/device/info", deviceEnvelope(pairing, "/api/device/info", nullptr));
+        } catch (const std::exception&) {
+            co_return;
+        }
+        if (alive && state_.config && state_.config->DeviceID == pairing.DeviceID) updateMetadata(reply);
+    });
 }
 
 }  // namespace vantoro::shell

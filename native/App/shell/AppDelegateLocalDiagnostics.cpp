@@ -82,7 +82,7 @@ void AppDelegate::saveLocalDiagnostics() {
     if (data.size() > kExportLimit) return;
     state_.diagnosticSaveBusy = true;
     refreshUI();
-    const int64_t operation = state_.operation;
+    const int64_t operation = session_.operation();
     const int64_t actionGeneration = state_.diagnosticActionGeneration;
     services_.savePanel->beginSheet(window(), kSavePanel,
                                     [self = QPointer<AppDelegate>(this), data, operation,
@@ -94,7 +94,7 @@ void AppDelegate::saveLocalDiagnostics() {
 void AppDelegate::finishDiagnosticSave(const std::optional<std::filesystem::path>& destination, const std::string& data,
                                        int64_t operation, int64_t actionGeneration) {
     if (destination) {
-        if (state_.operation != operation || state_.diagnosticActionGeneration != actionGeneration) {
+        if (session_.operation() != operation || state_.diagnosticActionGeneration != actionGeneration) {
             showDiagnosticFeedback(kChangedText);
         } else {
             try {

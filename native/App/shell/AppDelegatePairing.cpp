@@ -74,8 +74,8 @@ QCoro::Task<void> postIgnoringFailure(QUrl website, std::string path, ordered_js
 }  // namespace
 
 void AppDelegate::pair() {
-    if (state_.pairing || state_.terminating) return;
-    const std::optional<AccountBinding> binding = state_.pendingBinding ? state_.pendingBinding : state_.account;
+    if (pairing_.running() || state_.terminating) return;
+    const std::optional<AccountBinding> binding = pairing_.bindingFor(state_.account);
     if (!binding) {
         pairFeedback_->setText("Connect your phone with the QR code first.");
         refreshUI();
@@ -83,7 +83,7 @@ void AppDelegate::pair() {
     }
     const std::string link = controls_.code->text().trimmed().toStdString();
     const std::string website = controls_.pairingWebsite->text().toStdString();
-    state_.pairing = true;
+    pairing_.begin();
     pairFeedback_->setText("Checking setup link…");
     refreshUI();
     ShellTask::start([this, link, website, binding = *binding] { return runPairing(link, website, binding); });
@@ -160,7 +160,7 @@ QCoro::Task<AppDelegate::PairingOutcome> AppDelegate::pairingSteps(std::string l
 
     stop();
     pairFeedback_->setText("Saving approved pairing…");
-    PairingOutcome outcome{std::nullopt, state_.lifecycle};
+    PairingOutcome outcome{std::nullopt, session_.lifecycle()};
     // The binding goes to the keychain before the pairing, so that a pairing
     // is never saved without the account restriction it was made under.
     const bool bindingNew = !state_.account;
@@ -274,10 +274,9 @@ QCoro::Task<AppDelegate::PairingOutcome> AppDelegate::pairingSteps(std::string l
 }
 
 void AppDelegate::finishPairing(const PairingOutcome& outcome) {
-    state_.pairing = false;
-    state_.lastPairingApproved = outcome.savedDeviceID.has_value();
+    pairing_.finish(outcome.savedDeviceID.has_value());
     if (outcome.savedDeviceID && state_.config && state_.config->DeviceID == *outcome.savedDeviceID &&
-        state_.lifecycle == outcome.lifecycle) {
+        session_.lifecycle() == outcome.lifecycle) {
         enable();
     }
     refreshUI();

@@ -23,13 +23,13 @@ TerminateReply AppDelegate::applicationShouldTerminate() {
     if (state_.terminating) return TerminateReply::later;
     state_.terminating = true;
     stopAccessForLocalTransition();
-    quitTask_ = ShellTask::start([this, capture = captureTask_]() { return finishTermination(capture); });
+    quitTask_ = ShellTask::start([this, capture = session_.captureTask()]() { return finishTermination(capture); });
     return TerminateReply::later;
 }
 
 QCoro::Task<void> AppDelegate::finishTermination(std::optional<ShellTask> capture) {
     if (capture) co_await capture->finished();
-    if (auto notice = disabledNotice_) co_await notice->finished();
+    if (auto notice = session_.disabledNotice()) co_await notice->finished();
     // A capture still holding its private display keeps its audio with it:
     // the display's own cleanup decides, so the audio check is not made.
     if (services_.capture->holdsPrivateDisplay()) {
@@ -67,7 +67,7 @@ void AppDelegate::applicationWillTerminate() {
     transport_.stop();
     services_.localAudio->retire();
     // The timers end with the process; the delegate lets them wind down as it goes.
-    if (identityRetry_) identityRetry_->cancel();
+    pairing_.cancelIdentityRetry();
     if (permissionTimer_) permissionTimer_->cancel();
 }
 

@@ -34,17 +34,16 @@ struct StaleAttempt : std::runtime_error {
 
 void AppDelegate::restartListener(std::optional<ShellTask> after) {
     if (!state_.config || !state_.enabled) return;
-    const Ticket ticket = state_.recoveryGate.nextTicket(state_.lifecycle, state_.operation);
-    if (recoveryTask_) recoveryTask_->cancel();
-    recoveryTask_ =
-        platform::MainTask::start([this, ticket, after = std::move(after), pairing = *state_.config](
-                                      platform::CancellationToken token) { return reconnect(ticket, after, pairing, token); });
+    const Ticket ticket = session_.nextRecoveryTicket();
+    session_.startRecovery([this, ticket, after = std::move(after), pairing = *state_.config](platform::CancellationToken token) {
+        return reconnect(ticket, after, pairing, token);
+    });
 }
 
 bool AppDelegate::ticketValid(const Ticket& ticket, const HostConfiguration& pairing,
                               const platform::CancellationToken& token) const {
-    return !token.isCancelled() && state_.enabled && state_.recoveryGate.admits(ticket, state_.lifecycle, state_.operation) &&
-           state_.config && state_.config->DeviceID == pairing.DeviceID;
+    return !token.isCancelled() && state_.enabled && session_.recoveryAdmits(ticket) && state_.config &&
+           state_.config->DeviceID == pairing.DeviceID;
 }
 
 QCoro::Task<void> AppDelegate::reconnect(Ticket ticket, std::optional<ShellTask> after, HostConfiguration pairing,
@@ -86,7 +85,7 @@ QCoro::Task<void> AppDelegate::reconnectAttempt(const Ticket& ticket, const Host
                                                 const platform::CancellationToken& token) {
     const auto valid = [&] { return ticketValid(ticket, pairing, token); };
     const auto validWithoutSession = [&] {
-        if (!valid() || !state_.activeSession.empty()) throw StaleAttempt();
+        if (!valid() || !session_.activeSession().empty()) throw StaleAttempt();
     };
     co_await platform::Clock::current().pause(attemptDelay(ticket.attempt), token);
     if (!valid()) co_return;
@@ -102,7 +101,7 @@ QCoro::Task<void> AppDelegate::reconnectAttempt(const Ticket& ticket, const Host
         co_return;
     }
     validWithoutSession();
-    const std::string revoked = state_.recoverySessionToRevoke;
+    const std::string revoked = session_.sessionToRevoke();
     const std::string path = revoked.empty() ? "/api/device/disabled" : "/api/device/disconnect";
     const nlohmann::ordered_json body =
         revoked.empty() ? nlohmann::ordered_json::object() : nlohmann::ordered_json{{"session", revoked}};
@@ -111,7 +110,7 @@ QCoro::Task<void> AppDelegate::reconnectAttempt(const Ticket& ticket, const Host
     if (ok == reply.end() || !ok->is_boolean() || !ok->get<bool>()) {
         throw MacError::message("The previous control session could not be closed.");
     }
-    if (state_.recoverySessionToRevoke == revoked) state_.recoverySessionToRevoke.clear();
+    session_.sessionRevoked(revoked);
     validWithoutSession();
     transport_.start(pairing);
     if (!valid()) {

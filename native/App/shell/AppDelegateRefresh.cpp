@@ -64,7 +64,7 @@ void AppDelegate::refreshUI() {
 void AppDelegate::refreshDesktopControls() {
     setEnabled(controls_.restoreDesktopsButton, !state_.arrangingDesktops);
     setEnabled(controls_.reviewDesktopCreationButton, !state_.enabled && state_.phase == "off" && !state_.arrangingDesktops &&
-                                                          !state_.pairing && !state_.installingUpdate && !state_.terminating);
+                                                          !pairing_.running() && !state_.installingUpdate && !state_.terminating);
 }
 
 void AppDelegate::refreshDiagnosticSave() { setEnabled(controls_.diagnosticSaveButton, diagnosticSaveAvailable()); }
@@ -133,7 +133,7 @@ void AppDelegate::refreshAccessButtons() {
     const bool unavailable = state_.phase == "unavailable";
     const bool update = requiredUpdate();
     if (auto& enable = controls_.enableButton) {
-        enable->setEnabled(state_.config && !state_.pairing && !state_.installingUpdate && !update &&
+        enable->setEnabled(state_.config && !pairing_.running() && !state_.installingUpdate && !update &&
                            (state_.enabled ? unavailable : !accountMismatch()));
         enable->setText(update            ? "Update required"
                         : !state_.enabled ? "Start"
@@ -143,10 +143,10 @@ void AppDelegate::refreshAccessButtons() {
     // Stop also retries what an earlier Stop left behind: a held cleanup or the idle-sleep hold.
     setEnabled(controls_.stopButton,
                state_.enabled || captureDiagnostics().holdsCleanupDiagnostic() || accessIdleSleep_.assertion().has_value());
-    setEnabled(controls_.pairButton, !state_.pairing);
-    setEnabled(controls_.forgetButton, state_.config && !state_.pairing);
+    setEnabled(controls_.pairButton, !pairing_.running());
+    setEnabled(controls_.forgetButton, state_.config && !pairing_.running());
     for (QLineEdit* field : {controls_.code.get(), controls_.pairingWebsite.get()}) {
-        if (field->isEnabled() == state_.pairing) field->setEnabled(!state_.pairing);
+        if (field->isEnabled() == pairing_.running()) field->setEnabled(!pairing_.running());
     }
 }
 
@@ -269,11 +269,11 @@ void AppDelegate::refreshSteps() {
     if (controls_.advancedButton) {
         controls_.advancedButton->setText(state_.showAdvanced ? "Hide advanced settings" : "Show advanced settings");
     }
-    setEnabled(controls_.pairNewButton, !state_.pairing);
-    if (connectWanted && !connectTask_) {
+    setEnabled(controls_.pairNewButton, !pairing_.running());
+    if (connectWanted && !pairing_.connectTask()) {
         runConnect();
-    } else if (!connectWanted && !state_.pairing && connectTask_) {
-        connectTask_->cancel();
+    } else if (!connectWanted && !pairing_.running()) {
+        pairing_.cancelConnect();
     }
     refreshAccountLines(later);
 }

@@ -137,7 +137,7 @@ void AppDelegate::showConnectionRoute() {
     stack->addWidget(radios);
     QLabel* note = Design::label("Disconnect your phone first to change this.", Design::font(11), Design::muted());
     note->setObjectName("sessionNote");
-    note->setVisible(!state_.activeSession.empty());
+    note->setVisible(!session_.activeSession().empty());
     stack->addWidget(note);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
@@ -148,7 +148,7 @@ void AppDelegate::showConnectionRoute() {
     auto* done = new QPushButton("Done");
     done->setShortcut(QKeySequence(Qt::Key_Return));
     done->setDefault(true);
-    done->setEnabled(state_.activeSession.empty());
+    done->setEnabled(session_.activeSession().empty());
     connect(done, &QPushButton::clicked, this, [this, done] { saveConnectionRoute(*done); });
     buttons->addWidget(cancel);
     buttons->addWidget(done);
@@ -177,7 +177,7 @@ void AppDelegate::saveConnectionRoute(QAbstractButton& sender) {
     const ConnectionRoute choice = sheet->choice;
     sheet->accept();
     // Nothing is stored while a phone is connected.
-    if (!state_.activeSession.empty()) return;
+    if (!session_.activeSession().empty()) return;
     platform::UserDefaults defaults = platform::UserDefaults::standard();
     if (choice == ConnectionRoute::current(defaults)) return;
     defaults.setString(ConnectionRoute::defaultsKey, std::string(choice.rawValue()));

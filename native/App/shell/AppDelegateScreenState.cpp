@@ -118,7 +118,7 @@ void AppDelegate::holdFitRestoreForUnlock() {
 
 void AppDelegate::resumeFitRestoreAfterUnlock() {
     const auto& pending = state_.physicalFitRestore.pending;
-    if (fitRestoreTask_ || !pending || pending->session != state_.activeSession ||
+    if (session_.fitRestoreTask() || !pending || pending->session != session_.activeSession() ||
         pending->trigger != PhysicalFitRestore::Trigger::unlock) {
         return;
     }
@@ -133,20 +133,20 @@ void AppDelegate::wakeDisplayForRemoteSession(bool force) {
 }
 
 void AppDelegate::sendScreenState() {
-    if (state_.activeSession.empty()) return;
+    if (session_.activeSession().empty()) return;
     ordered_json message = screenLock_.snapshot().message();
-    message["session"] = state_.activeSession;
+    message["session"] = session_.activeSession();
     sendAppMessage(message, TransportRecord::appMessage);
     sendFrontApp();
 }
 
 void AppDelegate::sendFrontApp() {
-    if (state_.activeSession.empty()) return;
+    if (session_.activeSession().empty()) return;
     ordered_json message;
     message["type"] = "front-app";
     message["version"] = 1;
     message["browser"] = frontApp_.browser();
-    message["session"] = state_.activeSession;
+    message["session"] = session_.activeSession();
     sendAppMessage(message, TransportRecord::appMessage);
 }
 

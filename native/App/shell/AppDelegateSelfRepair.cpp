@@ -58,7 +58,7 @@ void AppDelegate::checkSelfRepair() {
     if (!services_.selfRepair) return;
     const std::string& phase = state_.phase;
     SelfRepairCheck::Observation seen;
-    seen.busy = phase == "connecting" || phase == "connected" || phase == "reconnecting" || state_.pairing ||
+    seen.busy = phase == "connecting" || phase == "connected" || phase == "reconnecting" || pairing_.running() ||
                 state_.installingUpdate || state_.arrangingDesktops || state_.terminating;
     seen.stopFailure = sessionCapture().holdsStopFailure();
     seen.privateDisplay = services_.capture->holdsPrivateDisplay();

@@ -13,8 +13,6 @@
 namespace vantoro::shell {
 namespace {
 
-constexpr double kSystemStopWindowSeconds = 600;
-constexpr size_t kSystemStopRecoveries = 2;
 constexpr std::chrono::seconds kParkSeconds{180};
 // Seconds the owner's app is kept in front once a failed session's cleanup ended.
 constexpr double kOwnerHoldAfterCleanup = 2.0;
@@ -34,8 +32,8 @@ bool parks(SessionFailureReason reason) {
 
 void AppDelegate::failSession(const SessionFailure& failure) {
     if (!state_.enabled) return;
-    if (failure.expectedOperation && *failure.expectedOperation != state_.operation) return;
-    if (failure.expectedSession && *failure.expectedSession != state_.activeSession) return;
+    if (failure.expectedOperation && *failure.expectedOperation != session_.operation()) return;
+    if (failure.expectedSession && *failure.expectedSession != session_.activeSession()) return;
     if (failure.reason == SessionFailureReason::captureSystemStopped && !recoverAfterSystemStop()) {
         captureDiagnostics().noteDiagnosticEvent(kEvidenceStage, 0, 0, kSystemStopAccessOffCode);
         stopAccessForLocalTransition();
@@ -45,18 +43,12 @@ void AppDelegate::failSession(const SessionFailure& failure) {
     }
     if (failure.reason != SessionFailureReason::browserStop) state_.connectionPhaseOutageEligible = true;
     state_.displayRecovery.noteSessionFailure(failure.reason);
-    if (recoveryTask_) recoveryTask_->cancel();
+    session_.cancelRecovery();
     dropSessionRequests();
 
-    const std::string ended = state_.activeSession;
-    if (!ended.empty()) state_.recoverySessionToRevoke = ended;
-    ++state_.operation;
-    state_.activeSession.clear();
-    state_.activeOfferUntil = 0;
+    const std::string ended = session_.failSession();
     state_.phase = "unavailable";
     input_.captureMapping.reset();
-    state_.sourceTransitionPending = false;
-    state_.displayPreparationID.clear();
 
     clipboard_.stop();
     input_.release(true);
@@ -64,12 +56,12 @@ void AppDelegate::failSession(const SessionFailure& failure) {
     input::ChromiumAccessibility::shared().restore();
     transport_.stop();
 
-    const bool park = parks(failure.reason) && ended != state_.explicitDisconnectSession;
-    auto previous = captureTask_;
+    const bool park = parks(failure.reason) && !session_.explicitlyDisconnected(ended);
+    auto previous = session_.captureTask();
     auto capture = services_.capture;
     auto session = services_.sessionCapture;
     const SessionFailureReason reason = failure.reason;
-    captureTask_ = ShellTask::start([previous, capture, session, park, reason]() -> QCoro::Task<void> {
+    session_.replaceCaptureTask(ShellTask::start([previous, capture, session, park, reason]() -> QCoro::Task<void> {
         if (previous) co_await previous->finished();
         session->retainSessionFailure(reason);
         // Read whatever is held: the read itself expires an overdue CapCut exit.
@@ -80,13 +72,13 @@ void AppDelegate::failSession(const SessionFailure& failure) {
         } else {
             co_await capture->stopFully();
         }
-    });
+    }));
     holdOwnerAppAfterCleanup();
 
     setStatus(failure.wording == SessionFailure::Wording::plain ? failure.message
                                                                 : failure.message + SessionFailure::accessSuffix);
     refreshUI();
-    if (failure.retry == SessionFailure::Retry::yes) restartListener(captureTask_);
+    if (failure.retry == SessionFailure::Retry::yes) restartListener(session_.captureTask());
 }
 
 // The cleanup may bring this application or a compatibility app to the
@@ -95,11 +87,11 @@ void AppDelegate::failSession(const SessionFailure& failure) {
 void AppDelegate::holdOwnerAppAfterCleanup() {
     const auto front = platform::FrontmostApplication::current();
     recordOwnerSpace();
-    ShellTask::start([alive = QPointer<AppDelegate>(this), cleanup = captureTask_, front]() -> QCoro::Task<void> {
+    ShellTask::start([alive = QPointer<AppDelegate>(this), cleanup = session_.captureTask(), front]() -> QCoro::Task<void> {
         if (cleanup) co_await cleanup->finished();
         if (!alive) co_return;
         auto hold = alive->holdForeground(front, kOwnerHoldAfterCleanup,
-                                          [alive] { return alive && alive->state_.activeSession.empty(); });
+                                          [alive] { return alive && alive->session_.activeSession().empty(); });
         co_await std::move(hold);
     });
 }
@@ -108,15 +100,11 @@ void AppDelegate::holdOwnerAppAfterCleanup() {
 // the owner's Stop allows none.
 bool AppDelegate::recoverAfterSystemStop() {
     const double now = platform::Clock::current().uptimeSeconds();
-    auto& restarts = state_.systemStopRestarts;
-    restarts.erase(
-        std::remove_if(restarts.begin(), restarts.end(), [now](double at) { return now - at >= kSystemStopWindowSeconds; }),
-        restarts.end());
-    if (!platform::ScreenCaptureAccess::preflight() || !platform::Accessibility::isProcessTrusted() ||
-        state_.setupAccess.explicitlyStopped || restarts.size() >= kSystemStopRecoveries) {
-        return false;
-    }
-    restarts.push_back(now);
+    const bool recovers = session_.admitSystemStopRecovery(now, [this] {
+        return platform::ScreenCaptureAccess::preflight() && platform::Accessibility::isProcessTrusted() &&
+               !state_.setupAccess.explicitlyStopped;
+    });
+    if (!recovers) return false;
     captureDiagnostics().noteDiagnosticEvent(kEvidenceStage, 0, 0, kSystemStopRecoveredCode);
     return true;
 }
@@ -124,23 +112,22 @@ bool AppDelegate::recoverAfterSystemStop() {
 // The park's end waits for the capture task before it; a browser session
 // that came back meanwhile, or a park made again, keeps the capture.
 void AppDelegate::stopAfterPark() {
-    auto previous = captureTask_;
+    auto previous = session_.captureTask();
     auto capture = services_.capture;
     auto session = services_.sessionCapture;
-    captureTask_ =
+    session_.replaceCaptureTask(
         ShellTask::start([this, alive = QPointer<AppDelegate>(this), previous, capture, session]() -> QCoro::Task<void> {
             if (previous) co_await previous->finished();
-            if (!alive || !state_.activeSession.empty() || session->parked()) co_return;
+            if (!alive || !session_.activeSession().empty() || session->parked()) co_return;
             co_await capture->stopFully();
-        });
+        }));
 }
 
 // The per-session requests and waits that no later session may inherit.
 void AppDelegate::dropSessionRequests() {
     cancelFitRestore();
     cancelCanvasMonitor();
-    state_.applicationsPreparationUntil = 0;
-    state_.applicationsPreparedRequestId.clear();
+    session_.dropApplicationsPreparation();
     state_.viewportRequests = CaptureViewportRequests{};
     state_.physicalFitRestore = PhysicalFitRestore{};
 }
@@ -149,9 +136,7 @@ void AppDelegate::stopAccessForLocalTransition() {
     captureDiagnostics().discardDetailedDiagnostics();
     captureDiagnostics().noteDiagnosticEvent(kLocalStopStage, 0, 0, 0);
     state_.canvasGate = CaptureCanvasTransitionGate{};
-    if (recoveryTask_) recoveryTask_->cancel();
-    recoveryTask_.reset();
-    state_.recoveryGate.reset();
+    session_.endRecovery();
     dropSessionRequests();
     const bool wasEnabled = state_.enabled;
     bool holdKept = false;
@@ -164,35 +149,31 @@ void AppDelegate::stopAccessForLocalTransition() {
 
     state_.enabled = false;
     state_.phase = "off";
-    state_.activeSession.clear();
-    state_.activeOfferUntil = 0;
-    state_.sourceTransitionPending = false;
-    state_.displayPreparationID.clear();
+    session_.endAccess();
     input_.captureMapping.reset();
-    ++state_.operation;
-    ++state_.lifecycle;
 
     clipboard_.stop();
     transport_.stop();
     input_.release(true);
     services_.localAudio->retire();
 
-    auto previous = captureTask_;
+    auto previous = session_.captureTask();
     auto capture = services_.capture;
-    captureTask_ = ShellTask::start([previous, capture]() -> QCoro::Task<void> {
+    session_.replaceCaptureTask(ShellTask::start([previous, capture]() -> QCoro::Task<void> {
         if (previous) co_await previous->finished();
         co_await capture->stopFully();
-    });
+    }));
     if (wasEnabled && state_.config) {
         // Best effort: the website learns of the Stop when it can; nothing is reported.
-        disabledNotice_ = ShellTask::start([previous = disabledNotice_, pairing = *state_.config]() -> QCoro::Task<void> {
-            if (previous) co_await previous->finished();
-            try {
-                co_await postJSON(endpointURL(pairing.Endpoint), "/api/device/disabled",
-                                  deviceEnvelope(pairing, "/api/device/disabled", nlohmann::ordered_json::object()));
-            } catch (const std::exception&) {
-            }
-        });
+        session_.replaceDisabledNotice(
+            ShellTask::start([previous = session_.disabledNotice(), pairing = *state_.config]() -> QCoro::Task<void> {
+                if (previous) co_await previous->finished();
+                try {
+                    co_await postJSON(endpointURL(pairing.Endpoint), "/api/device/disabled",
+                                      deviceEnvelope(pairing, "/api/device/disabled", nlohmann::ordered_json::object()));
+                } catch (const std::exception&) {
+                }
+            }));
     }
     if (holdKept) {
         setStatus("Access is off, but the idle-sleep hold could not be released. Choose STOP again or quit Vantoro to retry.");

@@ -35,7 +35,7 @@ bool AppDelegate::advanceSetupAccess(bool permissionsGranted) {
                              (policy.firstInstall || (policy.inProgress && policy.previousPermissionsGranted == false));
     policy.previousPermissionsGranted = permissionsGranted;
     policy.firstInstall = false;
-    if (state_.identityUnreadable() || state_.pairing || state_.installingUpdate || requiredUpdate() || state_.terminating ||
+    if (state_.identityUnreadable() || pairing_.running() || state_.installingUpdate || requiredUpdate() || state_.terminating ||
         accountMismatch()) {
         return false;
     }
@@ -51,7 +51,7 @@ bool AppDelegate::advanceSetupAccess(bool permissionsGranted) {
     const bool nothingApproved = !state_.config || state_.config->approvedBrowserNames().empty();
     if (permissionsGranted && (state_.enabled || policy.accessApproved) &&
         ((policy.inProgress && nothingApproved) || policy.newInstallPairing) && !policy.pairingOffered &&
-        !policy.pairingDismissed && !policy.explicitlyStopped && remembered != false && state_.activeSession.empty()) {
+        !policy.pairingDismissed && !policy.explicitlyStopped && remembered != false && session_.activeSession().empty()) {
         policy.pairingOffered = true;
         pairNewDevice();
         return true;
@@ -65,13 +65,13 @@ bool AppDelegate::advanceSetupAccess(bool permissionsGranted) {
 bool AppDelegate::statusHoldsNotice() const {
     const auto shown = status_->text().toStdString();
     return shown == refusedQuitText || shown == repairingText ||
-           (!state_.heldCleanupNotice.empty() && shown == state_.heldCleanupNotice);
+           (!session_.heldCleanupNotice().empty() && shown == session_.heldCleanupNotice());
 }
 
 // The status line follows the setup steps only while access is off and no
 // pairing runs; in every other state it keeps what its owner wrote.
 void AppDelegate::refreshSetupStatus(const Permissions& granted, bool connectWanted) {
-    if (state_.enabled || state_.pairing || statusHoldsNotice()) return;
+    if (state_.enabled || pairing_.running() || statusHoldsNotice()) return;
     const char* text = nullptr;
     if (!(granted.screen && granted.control)) {
         text = kPermissionsMissingText;
@@ -105,15 +105,15 @@ void AppDelegate::refreshAccountLines(bool setupCardsWanted) {
 }
 
 void AppDelegate::pairNewDevice() {
-    if (state_.pairing) return;
+    if (pairing_.running()) return;
     state_.setupAccess.pairingDismissed = false;
     if (state_.enabled) {
-        if (!state_.activeSession.empty()) {
+        if (!session_.activeSession().empty()) {
             setStatus("Disconnect " + browserLabel() + " before pairing a new device.");
             refreshUI();
             return;
         }
-        state_.resumeAccessAfterPairing = true;
+        pairing_.resumeAccessAfterward();
         stopAccessForLocalTransition();
     }
     state_.pairNewMode = true;
@@ -123,12 +123,9 @@ void AppDelegate::pairNewDevice() {
 void AppDelegate::cancelPairNewDevice() {
     state_.setupAccess.pairingDismissed = !state_.config;
     state_.pairNewMode = false;
-    if (connectTask_) connectTask_->cancel();
+    pairing_.cancelConnect();
     refreshUI();
-    if (state_.resumeAccessAfterPairing && !state_.pairNewMode && !state_.pairing) {
-        state_.resumeAccessAfterPairing = false;
-        enable();
-    }
+    if (!state_.pairNewMode && pairing_.takeAccessResume()) enable();
 }
 
 void AppDelegate::openScreenRecordingSettings() {
@@ -160,7 +157,7 @@ void AppDelegate::reopenApp() {
 }
 
 void AppDelegate::logOut() {
-    if (state_.pairing) return;
+    if (pairing_.running()) return;
     const Alert question{"Log out of Vantoro on this Mac?",
                          "Remote access stops. This Mac forgets its approved devices and its Google account, and setup "
                          "starts again from the first step.",
@@ -187,9 +184,9 @@ bool AppDelegate::resetLocalSetup() {
         setStatus(pairingRemovalFailedText);
         return false;
     }
-    if (connectTask_) connectTask_->cancel();
+    pairing_.cancelConnect();
     state_.pairNewMode = false;
-    state_.resumeAccessAfterPairing = false;
+    pairing_.keepAccessOff();
     state_.config.reset();
     if (previous) ShellTask::start([forgotten = *previous] { return SignedRequest::notify(forgotten, "/api/device/forget"); });
     return true;

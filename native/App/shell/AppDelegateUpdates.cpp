@@ -230,7 +230,7 @@ QCoro::Task<void> AppDelegate::runUpdateNow() {
         }
         co_return;
     }
-    if (!state_.activeSession.empty()) {
+    if (!session_.activeSession().empty()) {
         const Alert alert{"Update now?",
                           browserLabel() +
                               " is connected. Updating ends that connection and restarts Vantoro. You can also update "
@@ -346,9 +346,9 @@ QCoro::Task<void> AppDelegate::installSteps(HostConfiguration pairing, MacUpdate
     defaults.setBool(InstallIdentity::resumeAccessKey, state_.enabled);
     defaults.synchronize();
     stop();
-    if (const auto capture = captureTask_) co_await capture->finished();
+    if (const auto capture = session_.captureTask()) co_await capture->finished();
     if (!alive) throw platform::CancellationError();
-    if (const auto notice = disabledNotice_) co_await notice->finished();
+    if (const auto notice = session_.disabledNotice()) co_await notice->finished();
     if (!alive) throw platform::CancellationError();
     UpdateHelper::startInstaller(helper, plan);
     controls_.updateBannerText->setText("Updating (3 of 3): installing. Vantoro restarts by itself.");

@@ -9,7 +9,6 @@
 #include <nlohmann/json.hpp>
 
 #include "native/App/access/MacUpdatePolicy.h"
-#include "native/App/access/SessionRecoveryGate.h"
 #include "native/App/access/SetupAccessPolicy.h"
 #include "native/App/canvas/CaptureCanvasTransitionGate.h"
 #include "native/App/canvas/CaptureViewportRequests.h"
@@ -21,50 +20,27 @@
 
 namespace vantoro::shell {
 
-// The delegate's session, pairing and setup state, with the values its
+// The state the delegate's concerns share (access and its phase, the saved
+// pairing, setup, the canvas records and the window), with the values its
 // construction stores. Main thread only.
 struct DelegateState {
     // Remote access is on (the owner chose Start and the listener runs or is being restarted).
     bool enabled = false;
-    // A pairing request is running.
-    bool pairing = false;
     // "off", "checking", "ready", "connecting", "connected" or "unavailable".
     std::string phase = "off";
-    std::string activeSession;
-    int64_t activeOfferUntil = 0;
-    // Raised when a capture starts for a session, a session fails and access goes off; long tasks compare it.
-    int64_t operation = 0;
-    // Raised when access is turned on and when it is turned off.
-    int64_t lifecycle = 0;
     // Quitting has begun; blocks new pairing, access and self-repair.
     bool terminating = false;
-    std::string explicitDisconnectSession;
     // The saved pairing and account binding, loaded at launch.
     std::optional<HostConfiguration> config;
     std::optional<AccountBinding> account;
-    // The binding of the phone the connect flow linked just now, until the pairing it hands over ends.
-    std::optional<AccountBinding> pendingBinding;
-    // The last pairing saved a pairing; kept until the next one.
-    bool lastPairingApproved = false;
     // After the saved pairing could not be loaded: one exists but cannot be read now (`present`),
     // or the keychain cannot be asked (`keychainUnreachable`); the Mac counts as unpaired until it
     // is read or known to be absent. `none` otherwise.
     IdentityStore::SavedPairing unreadIdentity = IdentityStore::SavedPairing::none;
     bool identityUnreadable() const { return unreadIdentity != IdentityStore::SavedPairing::none; }
     SetupAccessPolicy setupAccess;
-    // The reconnect loop's attempt count and the serial that makes older attempts stale.
-    SessionRecoveryGate recoveryGate;
-    // The last ended session, closed on the website before the helper listens again.
-    std::string recoverySessionToRevoke;
     // Whether the coming unavailability counts as an outage (not after a browser's own stop).
     bool connectionPhaseOutageEligible = true;
-    // While a capture source changes, only resize and release inputs pass.
-    bool sourceTransitionPending = false;
-    std::string displayPreparationID;
-    double applicationsPreparationUntil = 0;
-    std::string applicationsPreparedRequestId;
-    // Uptimes of the recent automatic recoveries after the system ended screen capture.
-    std::vector<double> systemStopRestarts;
     // The last update policy the website gave; none until the first fetch.
     std::optional<MacUpdatePolicy> updatePolicy;
     bool installingUpdate = false;
@@ -72,7 +48,6 @@ struct DelegateState {
     bool updatingNow = false;
     // An update check runs, with any prompt and install it leads to.
     bool checkingUpdates = false;
-    bool resumeAccessAfterPairing = false;
     CaptureCanvasTransitionGate canvasGate;
     PhysicalDisplayRecoveryPolicy displayRecovery;
     CaptureViewportRequests viewportRequests;
@@ -102,8 +77,6 @@ struct DelegateState {
     bool diagnosticSaveBusy = false;
     // Raised by every change of the diagnostics checkbox: a save chosen across one is void.
     int64_t diagnosticActionGeneration = 0;
-    // The last notice of a capture stop whose cleanup stayed held.
-    std::string heldCleanupNotice;
 
     bool operator==(const DelegateState&) const = default;
 };

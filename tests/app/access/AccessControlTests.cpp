@@ -232,7 +232,7 @@ protected:
     // A "start" event of kSession; its capture starts unless the capture refuses.
     static void beginSession(AppDelegate& delegate, int64_t offerUntil) {
         delegate.handle(json{{"event", "start"}, {"session", kSession}, {"offerUntil", offerUntil}, {"display", json::object()}});
-        EXPECT_EQ(delegate.state().activeSession, kSession);
+        EXPECT_EQ(delegate.sessionLifecycle().activeSession(), kSession);
     }
 
     int loopEnds_ = 0;
@@ -316,7 +316,7 @@ TEST_F(AccessControlTest, AKilledHelperIsReportedAndTheListenerRestartsASecondLa
     ASSERT_TRUE(waitUntil([&] { return delegate.state().phase == "ready"; }));
     // No session had ended, so the website is told the Mac was disabled.
     EXPECT_EQ(accessRequests().back(), "POST /api/device/disabled");
-    EXPECT_EQ(delegate.state().recoveryGate.attempts, 1);
+    EXPECT_EQ(delegate.sessionLifecycle().recoveryGate().attempts, 1);
     EXPECT_TRUE(capture_->parks.empty()) << "no session: nothing was parked but the capture stopped";
 }
 
@@ -364,11 +364,11 @@ TEST_F(AccessControlTest, AStartTheCaptureRefusesEndsTheSessionAndTheNextAttempt
               "Desktop could not start: No picture. Access remains enabled. Input and video are stopped; a fresh "
               "browser connection is required.");
     EXPECT_TRUE(delegate.state().displayRecovery.originalOnly);
-    EXPECT_EQ(delegate.state().activeSession, "");
+    EXPECT_EQ(delegate.sessionLifecycle().activeSession(), "");
     ASSERT_TRUE(waitUntil([&] { return delegate.state().phase == "ready"; }));
     EXPECT_EQ(accessRequests().back(), "POST /api/device/disconnect");
     EXPECT_EQ(site().signedRequests().back().body.at("session"), kSession);
-    EXPECT_EQ(delegate.state().recoverySessionToRevoke, "");
+    EXPECT_EQ(delegate.sessionLifecycle().sessionToRevoke(), "");
     EXPECT_EQ(capture_->failures, std::vector<SessionFailureReason>{SessionFailureReason::captureStart});
     EXPECT_EQ(capture_->stops, 1) << "a failed start is stopped, not parked";
 }
@@ -433,7 +433,7 @@ TEST_F(AccessControlTest, TheDispatcherChecksEachEventAgainstTheSession) {
     const int64_t offer = platform::Clock::current().wallMilliseconds() + 60'000;
     beginSession(delegate, offer);
     ASSERT_TRUE(waitUntil([&] { return delegate.state().phase == "connected"; }));
-    EXPECT_EQ(delegate.state().recoveryGate.attempts, 0);
+    EXPECT_EQ(delegate.sessionLifecycle().recoveryGate().attempts, 0);
 
     // Feedback of another session is ignored; late rates are dropped, paths are not.
     delegate.handle(json{{"event", "keyframe"}, {"session", "other"}});
@@ -446,15 +446,15 @@ TEST_F(AccessControlTest, TheDispatcherChecksEachEventAgainstTheSession) {
 
     // A stop of another offer is ignored; the session's own ends it and parks the capture.
     delegate.handle(json{{"event", "stop"}, {"session", kSession}, {"offerUntil", offer + 1}});
-    EXPECT_EQ(delegate.state().activeSession, kSession);
+    EXPECT_EQ(delegate.sessionLifecycle().activeSession(), kSession);
     delegate.handle(json{{"event", "stop"}, {"session", kSession}, {"offerUntil", offer}});
-    EXPECT_EQ(delegate.state().activeSession, "");
+    EXPECT_EQ(delegate.sessionLifecycle().activeSession(), "");
     EXPECT_EQ(delegate.state().phase, "unavailable");
     EXPECT_EQ(status(),
               "The browser session ended. Access remains enabled. Input and video are stopped; a fresh browser "
               "connection is required.");
     ASSERT_TRUE(waitUntil([&] { return capture_->parks == std::vector<int64_t>{180}; }));
-    EXPECT_EQ(delegate.state().recoverySessionToRevoke, kSession);
+    EXPECT_EQ(delegate.sessionLifecycle().sessionToRevoke(), kSession);
 }
 
 TEST_F(AccessControlTest, AnExplicitDisconnectIsStoppedAndAccessOffIgnoresEverything) {
@@ -469,11 +469,11 @@ TEST_F(AccessControlTest, AnExplicitDisconnectIsStoppedAndAccessOffIgnoresEveryt
     EXPECT_TRUE(capture_->parks.empty());
 
     delegate.stop();
-    const auto operation = delegate.state().operation;
+    const auto operation = delegate.sessionLifecycle().operation();
     delegate.handle(json{{"event", "transport-exit"}});
     delegate.handle(json{{"event", "coordinator-ready"}});
     EXPECT_EQ(delegate.state().phase, "off");
-    EXPECT_EQ(delegate.state().operation, operation);
+    EXPECT_EQ(delegate.sessionLifecycle().operation(), operation);
     EXPECT_EQ(status(), kStopText);
 }
 
@@ -561,7 +561,7 @@ TEST_F(AccessControlTest, ARequiredUpdateFoundWhileABrowserIsConnectedEndsTheSes
                       {"sha256", std::string(64, 'b')}};
     site().script("/api/update-policy", {200, policy.dump()});
     runTask(delegate.refreshUpdates(false));
-    EXPECT_EQ(delegate.state().activeSession, "");
+    EXPECT_EQ(delegate.sessionLifecycle().activeSession(), "");
     EXPECT_TRUE(delegate.state().enabled);
     EXPECT_EQ(status(), "Update Vantoro before connecting. Access remains enabled.");
     EXPECT_EQ(delegate.updateStatus().text().toStdString(), "Update required · 0.2.0. Your pairing is kept.");
@@ -600,7 +600,7 @@ TEST_F(AccessControlTest, AThirdSystemStopWithinTenMinutesTurnsAccessOff) {
         delegate.failSession(systemStop);
         EXPECT_TRUE(delegate.state().enabled);
         EXPECT_EQ(delegate.state().phase, "unavailable");
-        EXPECT_EQ(delegate.state().systemStopRestarts.size(), static_cast<size_t>(recovery));
+        EXPECT_EQ(delegate.sessionLifecycle().systemStopRestarts().size(), static_cast<size_t>(recovery));
     }
     delegate.failSession(systemStop);
     EXPECT_FALSE(delegate.state().enabled);
@@ -616,7 +616,7 @@ TEST_F(AccessControlTest, ASystemStopAfterAccessibilityWasWithdrawnTurnsAccessOf
     simulatedMac().transact([](sim::SimState& state) { state.permissions.accessibility = false; });
     delegate.failSession({"Screen capture stopped.", SessionFailureReason::captureSystemStopped});
     EXPECT_FALSE(delegate.state().enabled);
-    EXPECT_TRUE(delegate.state().systemStopRestarts.empty());
+    EXPECT_TRUE(delegate.sessionLifecycle().systemStopRestarts().empty());
 }
 
 // A failed session asks whether a released CapCut cleanup can be reconciled

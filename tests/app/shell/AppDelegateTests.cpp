@@ -129,6 +129,16 @@ TEST_F(AppDelegateTest, ConstructionShowsAndStartsNothing) {
     EXPECT_EQ(delegate.window(), nullptr);
     EXPECT_EQ(delegate.statusItem(), nullptr);
     EXPECT_EQ(delegate.state(), shell::DelegateState{});
+    const auto& pairing = delegate.pairingApproval();
+    EXPECT_FALSE(pairing.running() || pairing.lastApproved() || pairing.resumesAccess());
+    EXPECT_FALSE(pairing.pendingBinding() || pairing.connectTask() || pairing.identityRetry());
+    const auto& session = delegate.sessionLifecycle();
+    EXPECT_EQ(session.activeSession(), "");
+    EXPECT_EQ(session.operation(), 0);
+    EXPECT_EQ(session.lifecycle(), 0);
+    EXPECT_EQ(session.recoveryGate(), SessionRecoveryGate{});
+    EXPECT_TRUE(session.sessionToRevoke().empty() && session.systemStopRestarts().empty());
+    EXPECT_FALSE(session.sourceTransitionPending() || session.captureTask() || session.recoveryTask());
     EXPECT_EQ(delegate.state().phase, "off");
     EXPECT_EQ(delegate.state().permissionCheckedAt, -1000.0);
     EXPECT_EQ(delegate.heading().text(), "Access off");
@@ -253,7 +263,7 @@ TEST_F(AppDelegateTest, QuitWaitsForTheCaptureStopThenTerminatesWithTheAudioRest
     EXPECT_TRUE(delegate.state().terminating);
     EXPECT_FALSE(delegate.state().enabled);
     EXPECT_EQ(delegate.state().phase, "off");
-    EXPECT_EQ(delegate.state().lifecycle, 1);
+    EXPECT_EQ(delegate.sessionLifecycle().lifecycle(), 1);
     // Held by the capture stop: nothing is answered yet, and a second quit starts nothing.
     EXPECT_TRUE(spinUntil([&] { return capture_->stops == 1; }));
     delegate.quit();

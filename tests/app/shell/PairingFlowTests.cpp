@@ -117,7 +117,7 @@ protected:
         Keychain::injectFaultForTesting(Keychain::Operation::write, std::nullopt);
         Keychain::injectFaultForTesting(Keychain::Operation::remove, std::nullopt);
         if (delegate_) {
-            waitUntil([&] { return !delegate_->state().pairing; });
+            waitUntil([&] { return !delegate_->pairingApproval().running(); });
             delegate_->stopAccessForLocalTransition();
             // A Start's queued work runs, finds access off and ends.
             waitUntil([] { return false; }, std::chrono::milliseconds(500));
@@ -179,8 +179,8 @@ protected:
         const auto link = site().issueSetupLink(platform::Clock::current().wallMilliseconds());
         delegate.controls().code->setText(QString::fromStdString("  " + link.text + "\n"));
         delegate.pair();
-        EXPECT_TRUE(delegate.state().pairing);
-        EXPECT_TRUE(waitUntil([&] { return !delegate.state().pairing; }));
+        EXPECT_TRUE(delegate.pairingApproval().running());
+        EXPECT_TRUE(waitUntil([&] { return !delegate.pairingApproval().running(); }));
     }
 
     static bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
@@ -219,7 +219,7 @@ TEST_F(PairingFlowTest, APhoneLinkedThroughTheConnectCardPairsThisMacAndTurnsAcc
     auto& delegate = launch();
     ASSERT_TRUE(delegate.connectTask()) << "the connect card starts the connect task";
 
-    ASSERT_TRUE(waitUntil([&] { return delegate.state().lastPairingApproved; })) << status() << " / " << feedback();
+    ASSERT_TRUE(waitUntil([&] { return delegate.pairingApproval().lastApproved(); })) << status() << " / " << feedback();
     EXPECT_TRUE(delegate.state().enabled) << "the pairing ends with Start";
     ASSERT_EQ(alerts_->asked.size(), 1u);
     EXPECT_EQ(alerts_->asked[0].message, "Allow phone.owner@example.com to control this Mac?");
@@ -238,7 +238,7 @@ TEST_F(PairingFlowTest, APhoneLinkedThroughTheConnectCardPairsThisMacAndTurnsAcc
     EXPECT_EQ(account->Account, owner.account);
     EXPECT_EQ(account->Email, owner.email);
     EXPECT_EQ(account->Endpoint, site().origin());
-    EXPECT_TRUE(delegate.state().lastPairingApproved);
+    EXPECT_TRUE(delegate.pairingApproval().lastApproved());
 
     EXPECT_GE(site().requestCount("/api/device/host-link-poll"), 1u);
     EXPECT_EQ(site().requestCount("/api/device/register"), 1u);
@@ -251,7 +251,7 @@ TEST_F(PairingFlowTest, APhoneLinkedThroughTheConnectCardPairsThisMacAndTurnsAcc
     EXPECT_TRUE(confirmed) << "the paired confirmation carries the signed enrollment approval";
     EXPECT_TRUE(waitUntil([&] { return !delegate.connectTask(); })) << "a saved pairing ends the connect task";
     // The connect task lets the linked phone's binding go once it sees the pairing end.
-    EXPECT_FALSE(delegate.state().pendingBinding);
+    EXPECT_FALSE(delegate.pairingApproval().pendingBinding());
     EXPECT_FALSE(delegate.controls().connectQR->hasImage());
 }
 
@@ -326,7 +326,7 @@ TEST_F(PairingFlowTest, APastedLinkNeedsALinkedPhoneAndCancelLeavesThePairingAsI
     auto& delegate = launch();
     delegate.controls().code->setText("https://example/#vantoro-pair-v2=x");
     delegate.pair();
-    EXPECT_FALSE(delegate.state().pairing);
+    EXPECT_FALSE(delegate.pairingApproval().running());
     EXPECT_EQ(feedback(), "Connect your phone with the QR code first.");
     EXPECT_EQ(site().requestCount("/api/device/pair-info"), 0u);
     delegate_.reset();
@@ -339,7 +339,7 @@ TEST_F(PairingFlowTest, APastedLinkNeedsALinkedPhoneAndCancelLeavesThePairingAsI
     EXPECT_EQ(site().requestCount("/api/device/pair-cancel"), 1u);
     EXPECT_EQ(site().requestCount("/api/device/register"), 1u) << "only the fixture's own registration";
     EXPECT_TRUE(alerts_->asked.back().informative.ends_with("\nThis replaces your currently approved browser."));
-    EXPECT_FALSE(paired.state().lastPairingApproved);
+    EXPECT_FALSE(paired.pairingApproval().lastApproved());
     EXPECT_EQ(paired.state().config, pairing);
 }
 
@@ -397,7 +397,7 @@ TEST_F(PairingFlowTest, EveryWindowLabelShowsMarkupFromTheWebsiteAsItIs) {
     site().approveHostLinks(owner);
     alerts_->answers = {true};
     auto& delegate = launch();
-    ASSERT_TRUE(waitUntil([&] { return delegate.state().lastPairingApproved; })) << status() << " / " << feedback();
+    ASSERT_TRUE(waitUntil([&] { return delegate.pairingApproval().lastApproved(); })) << status() << " / " << feedback();
     EXPECT_GE(labelsHolding(owner.browserName), 1u) << "the approved browser's row names it";
     EXPECT_EQ(labelsDrawingMarkup(), std::vector<std::string>{});
 
@@ -452,14 +452,14 @@ TEST_F(PairingFlowTest, ABindingThatCannotBeSavedEndsThePairingWithNothingSaved)
     // A phone linked just now, not yet saved: the pairing saves its binding first.
     const AccountBinding linked = binding("account-1");
     auto& delegate = launch();
-    const_cast<shell::DelegateState&>(delegate.state()).pendingBinding = linked;
+    delegate.pairingApproval().linkPhone(linked);
     Keychain::injectFaultForTesting(Keychain::Operation::write, Keychain::Status::failed);
     alerts_->answers = {true};
     pastePairing(delegate);
     EXPECT_EQ(feedback(), "Pairing not completed: Could not save the Google sign-in in Keychain.");
     EXPECT_FALSE(delegate.state().config);
     EXPECT_FALSE(delegate.state().account);
-    EXPECT_FALSE(delegate.state().lastPairingApproved);
+    EXPECT_FALSE(delegate.pairingApproval().lastApproved());
     Keychain::injectFaultForTesting(Keychain::Operation::write, std::nullopt);
     EXPECT_FALSE(IdentityStore::load(true));
     EXPECT_FALSE(AccountStore::load(true));
@@ -610,7 +610,7 @@ TEST_F(PairingFlowTest, TheAccessPolicyOffersPairingOnceAndTurnsAccessOnWhenTheP
         // The offer is made once: dismissed, the next refresh does not make it again.
         if (one.pairNewMode) {
             EXPECT_TRUE(delegate.state().setupAccess.pairingOffered);
-            EXPECT_EQ(delegate.state().resumeAccessAfterPairing, one.paired);
+            EXPECT_EQ(delegate.pairingApproval().resumesAccess(), one.paired);
             delegate.cancelPairNewDevice();
             delegate.refreshUI();
             EXPECT_FALSE(delegate.state().pairNewMode);

@@ -501,7 +501,7 @@ TEST_F(SessionCaptureTest, AStepOntoAnEmptyCompatibilitySpaceIsSteppedOver) {
     connect(mainDisplay(kFirstRequest, 2), {controlDown, rightDown});
     // The viewer's keys count once the display is ready: while the start
     // still holds the owner's app in front, the source transition refuses them.
-    ASSERT_TRUE(waitUntil([&] { return !messages(3).empty() && !delegate_->state().sourceTransitionPending; }));
+    ASSERT_TRUE(waitUntil([&] { return !messages(3).empty() && !delegate_->sessionLifecycle().sourceTransitionPending(); }));
     sendInput(0);
     sendInput(1);
     ASSERT_TRUE(waitUntil([&] { return arrows(kArrowRight) == 1; }));

@@ -138,7 +138,7 @@ protected:
         const int64_t until = platform::Clock::current().wallMilliseconds() + 60'000;
         delegate.handle(
             json{{"event", "start"}, {"session", "update-session"}, {"offerUntil", until}, {"display", json::object()}});
-        ASSERT_FALSE(delegate.state().activeSession.empty());
+        ASSERT_FALSE(delegate.sessionLifecycle().activeSession().empty());
     }
     size_t installStarts() const {
         size_t starts = 0;

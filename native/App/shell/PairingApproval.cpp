@@ -1,0 +1,39 @@
+#include "native/App/shell/PairingApproval.h"
+
+namespace vantoro::shell {
+
+void PairingApproval::finish(bool saved) {
+    running_ = false;
+    lastApproved_ = saved;
+}
+
+std::optional<AccountBinding> PairingApproval::bindingFor(const std::optional<AccountBinding>& saved) const {
+    return pendingBinding_ ? pendingBinding_ : saved;
+}
+
+void PairingApproval::linkPhone(AccountBinding binding) {
+    pendingBinding_ = std::move(binding);
+    lastApproved_ = false;
+}
+
+bool PairingApproval::takeAccessResume() {
+    if (!resumeAccess_ || running_) return false;
+    resumeAccess_ = false;
+    return true;
+}
+
+void PairingApproval::startConnect(platform::MainTask::Body body) {
+    if (connectTask_) return;
+    platform::MainTask task = platform::MainTask::start(std::move(body));
+    if (!task.isFinished()) connectTask_ = task;
+}
+
+void PairingApproval::cancelConnect() const {
+    if (connectTask_) connectTask_->cancel();
+}
+
+void PairingApproval::cancelIdentityRetry() const {
+    if (identityRetry_) identityRetry_->cancel();
+}
+
+}  // namespace vantoro::shell
