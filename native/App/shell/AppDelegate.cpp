@@ -1,6 +1,7 @@
 #include "native/App/shell/AppDelegate.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <vector>
 
 #include <QCoreApplication>
@@ -48,6 +49,11 @@ AppDelegate::AppDelegate(SharedApplication& application, ShellServices services)
     if (!services_.savePanel) services_.savePanel = SavePanelPresenter::fileDialog();
     if (!services_.browser) services_.browser = BrowserOpener::system();
     if (!services_.diagnostics) services_.diagnostics = std::make_shared<TrailDiagnostics>();
+    updates_ = std::make_unique<UpdateFlow>(static_cast<UpdateFlowHost&>(*this), *updateStatus_, controls_, *services_.browser);
+    remoteDiagnostics_ = std::make_unique<RemoteDiagnostics>(static_cast<RemoteDiagnosticsHost&>(*this), *services_.diagnostics,
+                                                             *controls_.diagnosticFeedback);
+    diagnosticSave_ = std::make_unique<DiagnosticSave>(static_cast<DiagnosticSaveHost&>(*this), *services_.diagnostics,
+                                                       *services_.savePanel, controls_);
     services_.capture->setCleanupNotice([this](const std::string& text) {
         state_.heldCleanupNotice = text;
         setStatus(text);
@@ -74,8 +80,9 @@ AppDelegate::~AppDelegate() {
 void AppDelegate::endRepeatingTasks() {
     // Handles, not addresses: a task that ends clears its own member.
     std::vector<platform::MainTask> running;
-    for (auto* task : {&identityRetry_, &permissionTimer_, &selfRepairTimer_, &updateTimer_, &recoveryTask_, &fitRestoreTask_,
-                       &canvasMonitor_, &remoteDiagnosticTimer_, &remoteDiagnosticTask_, &connectionPhaseDiagnosticTask_}) {
+    for (const auto* task : std::initializer_list<const std::optional<platform::MainTask>*>{
+             &identityRetry_, &permissionTimer_, &selfRepairTimer_, &updates_->checkTimer(), &recoveryTask_, &fitRestoreTask_,
+             &canvasMonitor_, &remoteDiagnostics_->timer(), &remoteDiagnostics_->drain(), &remoteDiagnostics_->outageCheck()}) {
         if (*task) running.push_back(**task);
     }
     for (const auto& task : running) task.cancel();

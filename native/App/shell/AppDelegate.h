@@ -43,11 +43,17 @@
 #include "native/App/shell/CaptureDiagnostics.h"
 #include "native/App/shell/CaptureStartTiming.h"
 #include "native/App/shell/DelegateState.h"
+#include "native/App/shell/DiagnosticSave.h"
+#include "native/App/shell/DiagnosticSaveHost.h"
+#include "native/App/shell/RemoteDiagnostics.h"
+#include "native/App/shell/RemoteDiagnosticsHost.h"
 #include "native/App/shell/SessionFailure.h"
 #include "native/App/shell/SharedApplication.h"
 #include "native/App/shell/ShellServices.h"
 #include "native/App/shell/ShellTask.h"
 #include "native/App/shell/StatusItem.h"
+#include "native/App/shell/UpdateFlow.h"
+#include "native/App/shell/UpdateFlowHost.h"
 #include "native/App/shell/WindowControls.h"
 #include "native/App/transport/Transport.h"
 #include "platform/mac/FrontmostApplication.h"
@@ -64,7 +70,12 @@ namespace vantoro::shell {
 // components, the saved pairing, the session state, the window and the
 // status item. Construction shows, observes and starts nothing; the launch
 // does all of that. Main thread only.
-class AppDelegate : public QObject, public ApplicationDelegate, public AccessSwitch {
+class AppDelegate : public QObject,
+                    public ApplicationDelegate,
+                    public AccessSwitch,
+                    private UpdateFlowHost,
+                    private RemoteDiagnosticsHost,
+                    private DiagnosticSaveHost {
     Q_OBJECT
 public:
     static constexpr const char* refusedQuitText = "Remote access is stopped. Audio restoration requires local review.";
@@ -99,28 +110,13 @@ public:
     // version, or either version does not parse.
     bool requiredUpdate() const;
 
-    // AppDelegateUpdates.cpp: update checks, their texts, the banner and the prompts.
+    // AppDelegateUpdates.cpp: the update flow, which owns the update state,
+    // and what it asks of the delegate.
     static constexpr const char* updateBeforeConnectingText = "Update Vantoro before connecting. Access remains enabled.";
-    static constexpr const char* updateNotFinishedText = "Update did not finish. Your installed Vantoro is unchanged.";
-    static constexpr const char* updateCheckFailedPrefix = "Could not check or install updates. ";
-    static constexpr std::chrono::seconds updateCheckInterval{1800};
-    static constexpr double activationCheckSpacing = 300;
     // Stores the policy, ends a session it forbids, and sets the update texts, the banner and the window.
-    void applyUpdatePolicy(const MacUpdatePolicy& policy);
-    // One check of the website's policy; failures end in the update status line.
-    QCoro::Task<void> refreshUpdates(bool userInitiated);
-    void refreshUpdateBanner();
-    // The Updates card button and the banner's "Update now".
-    void checkForUpdates();
-    void updateNow();
-    // A check when the last one started by activation is more than 300 s old.
-    void applicationDidBecomeActive();
-    // Downloads, verifies and hands the update to the update helper; returns
-    // once the installer runs and the quit is scheduled; otherwise throws the
-    // failed step's error with the install state cleared.
-    QCoro::Task<void> installVerifiedUpdate(HostConfiguration pairing, MacUpdatePolicy policy);
-    // The task of the last update action of the window, while it runs.
-    const std::optional<platform::MainTask>& updateTask() const { return updateTask_; }
+    void applyUpdatePolicy(const MacUpdatePolicy& policy) { updates_->applyPolicy(policy); }
+    UpdateFlow& updates() { return *updates_; }
+    const UpdateFlow& updates() const { return *updates_; }
 
     // AppDelegateSessionEnd.cpp: ends the browser session while access stays on.
     void failSession(const SessionFailure& failure);
@@ -207,47 +203,23 @@ public:
     void runConnect();
     const std::optional<platform::MainTask>& connectTask() const { return connectTask_; }
 
-    // AppDelegateDiagnostics.cpp: remote diagnostic delivery. The reporter of
-    // the saved pairing's device stores reports and runs this process's
-    // lifecycle; a drain posts the waiting reports to the website every
-    // 60 s and after each stored report. Every step re-reads the switch and
-    // the pairing after each wait, so a task that outlives a change does nothing.
-    static constexpr const char* diagnosticsUnavailableText =
-        "Diagnostic reporting is unavailable. Existing local records are kept.";
-    static constexpr const char* diagnosticsQueuedText = "Reports are queued until the diagnostic service is available.";
+    // AppDelegateDiagnostics.cpp: the remote diagnostic delivery, which owns
+    // its reporter, drains, timer and phase reports, and what it asks of the delegate.
     static constexpr const char* diagnosticsOffText = "Automatic diagnostic reporting is off. Existing local records are kept.";
-    static constexpr std::chrono::seconds remoteDiagnosticInterval{60};
-    // Makes the reporter belong to the saved pairing's device (at launch and
-    // after a pairing is saved), begins this run's lifecycle and starts the timer.
-    void setupRemoteDiagnostics();
-    // The diagnostics switch, after it has been stored.
-    void setRemoteDiagnosticsEnabled(bool enabled);
-    // Stores a producer's report for the paired device, then drains.
-    void enqueueRemoteDiagnostic(const RemoteDiagnosticIncident& incident);
-    // Starts a drain unless one runs.
-    void flushRemoteDiagnostics();
-    // The timer's tick: the session snapshot, then a drain.
-    void remoteDiagnosticTimerFired();
-    // Closes this run's lifecycle; the quit path awaits it.
-    QCoro::Task<void> finishRemoteDiagnostics();
-    // A remote pointer-button event: noted in the trail; some outcomes of
-    // button 2 store a snapshot, at most one every 2 s.
-    void noteButtonDiagnostic(int64_t button, bool down, int64_t code);
+    // At launch and after a pairing is saved.
+    void setupRemoteDiagnostics() { remoteDiagnostics_->setup(); }
+    void enqueueRemoteDiagnostic(const RemoteDiagnosticIncident& incident) { remoteDiagnostics_->enqueue(incident); }
     // Run at the start of every refresh: phase reports and the 10-second outage check.
     void observeConnectionPhaseDiagnostics();
-    ConnectionPhaseDiagnosticGate::Input connectionPhaseDiagnosticInput() const;
-    void publishConnectionPhaseDiagnostic(int64_t stage, int64_t code, int64_t origin);
-    const std::shared_ptr<RemoteDiagnosticReporter>& remoteDiagnosticReporter() const { return remoteDiagnosticReporter_; }
-    bool remoteDiagnosticDraining() const { return remoteDiagnosticTask_ && !remoteDiagnosticTask_->isFinished(); }
+    RemoteDiagnostics& remoteDiagnostics() { return *remoteDiagnostics_; }
+    const RemoteDiagnostics& remoteDiagnostics() const { return *remoteDiagnostics_; }
+    bool remoteDiagnosticDraining() const { return remoteDiagnostics_->draining(); }
     CaptureDiagnostics& captureDiagnostics() { return *services_.diagnostics; }
     // AppDelegateLocalDiagnostics.cpp: the diagnostics checkbox, which
-    // switches local and remote diagnostics together, and the save of the
-    // local capture diagnostics to a destination the owner chooses.
+    // switches local and remote diagnostics together, and what the save of
+    // the local capture diagnostics, which owns its own state, asks of the delegate.
     void toggleLocalDiagnostics(QCheckBox* sender);
-    void saveLocalDiagnostics();
-    // Whether the save would go on to export: no panel open, and a connected
-    // session with the checkbox on or evidence a stopped capture left.
-    bool diagnosticSaveAvailable() const;
+    DiagnosticSave& diagnosticSave() { return *diagnosticSave_; }
 
     // AppDelegateSelfRepair.cpp: one tick of the idle watchdog (every 2 s
     // from the launch on): an idle application whose cleanup stays held
@@ -486,19 +458,19 @@ private:
     // An unlock while connected resumes a fit restore that waited for it.
     void resumeFitRestoreAfterUnlock();
 
-    // Update steps.
-    void startUpdateChecks();
-    void startUpdateCheck();
-    QCoro::Task<void> promptForUpdate(QUrl website, MacUpdatePolicy policy);
-    QCoro::Task<void> runUpdateNow();
-    // How one install attempt ended: the error it failed with, or none.
-    struct InstallOutcome {
-        std::exception_ptr failure;
-    };
-    QCoro::Task<InstallOutcome> attemptInstall(HostConfiguration pairing, MacUpdatePolicy policy);
-    QCoro::Task<void> installSteps(HostConfiguration pairing, MacUpdatePolicy policy);
-    void openDownloadPage(const QUrl& website);
-    bool offersNewerRelease() const;
+    // The update flow's host.
+    const std::optional<HostConfiguration>& savedPairing() const override { return state_.config; }
+    std::string typedWebsite() const override;
+    std::string runningVersion() const override { return installedVersion(); }
+    bool accessOn() const override { return state_.enabled; }
+    std::optional<std::string> connectedBrowser() const override;
+    bool confirmUpdate(const Alert& alert) override { return confirm(alert); }
+    void endSessionForRequiredUpdate() override;
+    void refreshWindow() override { refreshUI(); }
+    void stopAccessForInstall() override { stop(); }
+    std::optional<ShellTask> captureStopTask() const override { return captureTask_; }
+    std::optional<ShellTask> disabledNoticeTask() const override { return disabledNotice_; }
+    void quitForInstall() override;
 
     // Quit steps.
     QCoro::Task<void> finishTermination(std::optional<ShellTask> capture);
@@ -530,13 +502,14 @@ private:
     QCoro::Task<bool> connectOnce(platform::CancellationToken token);
     void endConnect();
 
-    // Remote diagnostic steps.
-    bool remoteDiagnosticsReady() const;
-    void showDiagnosticFeedback(const char* text);
-    void beginRemoteDiagnosticRun(int64_t revision);
-    void startRemoteDiagnosticTimer();
-    void cancelRemoteDiagnosticDrain();
-    void storeSessionSnapshot(bool withCounters);
+    // The remote diagnostics' host.
+    bool sessionActive() const override { return !state_.activeSession.empty(); }
+    ConnectionPhaseDiagnosticGate::Input connectionPhase() const override;
+    // The diagnostic save's host.
+    bool sessionConnected() const override { return state_.enabled && state_.phase == "connected"; }
+    int64_t currentOperation() const override { return state_.operation; }
+    QWidget* sheetParent() const override { return window(); }
+    void showDiagnosticFeedback(const char* text) override;
 
     // Setup steps.
     // False, with the reason in the status line, when a keychain item could not be deleted.
@@ -549,8 +522,6 @@ private:
     // Refresh steps.
     void refreshDesktopControls();
     void refreshDiagnosticSave();
-    void finishDiagnosticSave(const std::optional<std::filesystem::path>& destination, const std::string& data, int64_t operation,
-                              int64_t actionGeneration);
     void refreshPairingLine();
     void refreshApprovedRows();
     void refreshHeading(const Permissions& granted);
@@ -610,21 +581,15 @@ private:
     std::optional<platform::MainTask> connectTask_;
     std::optional<platform::MainTask> permissionTimer_;
     std::optional<platform::MainTask> selfRepairTimer_;
-    std::optional<platform::MainTask> updateTimer_;
-    std::optional<platform::MainTask> updateTask_;
     SelfRepairCheck selfRepairCheck_;
     // The launch repair's result, until the diagnostics are there to report it.
     std::optional<SelfRepair::Result> selfRepairResult_;
 
-    std::shared_ptr<RemoteDiagnosticReporter> remoteDiagnosticReporter_;
-    std::string remoteDiagnosticDeviceID_;
-    std::optional<platform::MainTask> remoteDiagnosticTask_;
-    std::optional<std::string> remoteDiagnosticTaskID_;
-    std::optional<platform::MainTask> remoteDiagnosticTimer_;
-    int64_t remoteDiagnosticPreferenceRevision_ = 0;
-    ConnectionPhaseDiagnosticGate connectionPhaseDiagnosticGate_;
-    std::optional<platform::MainTask> connectionPhaseDiagnosticTask_;
-    std::optional<int64_t> connectionPhaseDiagnosticTaskID_;
+    // The collaborators that own their concern's state. Declared last, so they
+    // are destroyed first, before the widgets they write to.
+    std::unique_ptr<UpdateFlow> updates_;
+    std::unique_ptr<RemoteDiagnostics> remoteDiagnostics_;
+    std::unique_ptr<DiagnosticSave> diagnosticSave_;
 };
 
 }  // namespace vantoro::shell

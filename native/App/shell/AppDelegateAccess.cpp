@@ -61,13 +61,13 @@ void AppDelegate::toggleAccess() {
 
 void AppDelegate::enable() {
     if (state_.enabled) {
-        if (state_.phase == "unavailable" && !state_.pairing && !state_.installingUpdate && !state_.terminating) {
+        if (state_.phase == "unavailable" && !state_.pairing && !updates_->installing() && !state_.terminating) {
             state_.recoveryGate.reset();
             restartListener(captureTask_);
         }
         return;
     }
-    if (state_.pairing || state_.installingUpdate || state_.terminating) return;
+    if (state_.pairing || updates_->installing() || state_.terminating) return;
     if (requiredUpdate()) {
         setStatus("Update Vantoro before enabling remote access.");
         refreshUI();
@@ -192,8 +192,6 @@ std::string AppDelegate::installedVersion() const {
     return bundle && !bundle->shortVersion.empty() ? bundle->shortVersion : "0.0.0";
 }
 
-bool AppDelegate::requiredUpdate() const {
-    return state_.updatePolicy && state_.updatePolicy->requiresUpdate(installedVersion());
-}
+bool AppDelegate::requiredUpdate() const { return updates_->required(); }
 
 }  // namespace vantoro::shell

@@ -49,7 +49,7 @@ void AppDelegate::restoreNativeSpaces() {
 }
 
 void AppDelegate::reviewNativeDesktopCreation() {
-    if (state_.enabled || state_.phase != "off" || state_.arrangingDesktops || state_.pairing || state_.installingUpdate ||
+    if (state_.enabled || state_.phase != "off" || state_.arrangingDesktops || state_.pairing || updates_->installing() ||
         state_.terminating) {
         return;
     }

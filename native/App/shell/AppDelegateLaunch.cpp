@@ -63,7 +63,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     refreshUI();
     showWindowAtLaunch();
     resumeAccessWhenChosen();
-    startUpdateChecks();
+    updates_->startChecks(services_.updateChecks);
     startRefreshTimer();
     requestDeviceDetails();
 }
@@ -140,7 +140,7 @@ void AppDelegate::installDiagnostics() {
         if (self) self->enqueueRemoteDiagnostic(report);
     });
     input_.buttonDiagnostic = [self = QPointer<AppDelegate>(this)](int64_t button, bool down, bool posted) {
-        if (self) self->noteButtonDiagnostic(button, down, posted ? 8101 : 8102);
+        if (self) self->remoteDiagnostics_->noteButton(button, down, posted ? 8101 : 8102);
     };
     setupRemoteDiagnostics();
     // The window's default text speaks of reporting as on; the owner's choice outranks it.

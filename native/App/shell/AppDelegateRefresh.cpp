@@ -64,10 +64,10 @@ void AppDelegate::refreshUI() {
 void AppDelegate::refreshDesktopControls() {
     setEnabled(controls_.restoreDesktopsButton, !state_.arrangingDesktops);
     setEnabled(controls_.reviewDesktopCreationButton, !state_.enabled && state_.phase == "off" && !state_.arrangingDesktops &&
-                                                          !state_.pairing && !state_.installingUpdate && !state_.terminating);
+                                                          !state_.pairing && !updates_->installing() && !state_.terminating);
 }
 
-void AppDelegate::refreshDiagnosticSave() { setEnabled(controls_.diagnosticSaveButton, diagnosticSaveAvailable()); }
+void AppDelegate::refreshDiagnosticSave() { setEnabled(controls_.diagnosticSaveButton, diagnosticSave_->available()); }
 
 void AppDelegate::refreshPairingLine() {
     if (!state_.config) {
@@ -133,7 +133,7 @@ void AppDelegate::refreshAccessButtons() {
     const bool unavailable = state_.phase == "unavailable";
     const bool update = requiredUpdate();
     if (auto& enable = controls_.enableButton) {
-        enable->setEnabled(state_.config && !state_.pairing && !state_.installingUpdate && !update &&
+        enable->setEnabled(state_.config && !state_.pairing && !updates_->installing() && !update &&
                            (state_.enabled ? unavailable : !accountMismatch()));
         enable->setText(update            ? "Update required"
                         : !state_.enabled ? "Start"

@@ -35,7 +35,7 @@ bool AppDelegate::advanceSetupAccess(bool permissionsGranted) {
                              (policy.firstInstall || (policy.inProgress && policy.previousPermissionsGranted == false));
     policy.previousPermissionsGranted = permissionsGranted;
     policy.firstInstall = false;
-    if (state_.identityUnreadable() || state_.pairing || state_.installingUpdate || requiredUpdate() || state_.terminating ||
+    if (state_.identityUnreadable() || state_.pairing || updates_->installing() || requiredUpdate() || state_.terminating ||
         accountMismatch()) {
         return false;
     }

@@ -8,7 +8,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "native/App/access/MacUpdatePolicy.h"
 #include "native/App/access/SessionRecoveryGate.h"
 #include "native/App/access/SetupAccessPolicy.h"
 #include "native/App/canvas/CaptureCanvasTransitionGate.h"
@@ -65,13 +64,6 @@ struct DelegateState {
     std::string applicationsPreparedRequestId;
     // Uptimes of the recent automatic recoveries after the system ended screen capture.
     std::vector<double> systemStopRestarts;
-    // The last update policy the website gave; none until the first fetch.
-    std::optional<MacUpdatePolicy> updatePolicy;
-    bool installingUpdate = false;
-    // An "Update now" runs, its alert and retry included: one at a time.
-    bool updatingNow = false;
-    // An update check runs, with any prompt and install it leads to.
-    bool checkingUpdates = false;
     bool resumeAccessAfterPairing = false;
     CaptureCanvasTransitionGate canvasGate;
     PhysicalDisplayRecoveryPolicy displayRecovery;
@@ -98,10 +90,6 @@ struct DelegateState {
     bool localNetworkExplaining = false;
     // A desktop restore or desktop-creation review runs; neither starts again meanwhile.
     bool arrangingDesktops = false;
-    // A diagnostics save panel is open; the save does nothing meanwhile.
-    bool diagnosticSaveBusy = false;
-    // Raised by every change of the diagnostics checkbox: a save chosen across one is void.
-    int64_t diagnosticActionGeneration = 0;
     // The last notice of a capture stop whose cleanup stayed held.
     std::string heldCleanupNotice;
 

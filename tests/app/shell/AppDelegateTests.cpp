@@ -129,6 +129,10 @@ TEST_F(AppDelegateTest, ConstructionShowsAndStartsNothing) {
     EXPECT_EQ(delegate.window(), nullptr);
     EXPECT_EQ(delegate.statusItem(), nullptr);
     EXPECT_EQ(delegate.state(), shell::DelegateState{});
+    EXPECT_FALSE(delegate.updates().policy());
+    EXPECT_FALSE(delegate.updates().checking());
+    EXPECT_FALSE(delegate.updates().installing());
+    EXPECT_FALSE(delegate.updates().task());
     EXPECT_EQ(delegate.state().phase, "off");
     EXPECT_EQ(delegate.state().permissionCheckedAt, -1000.0);
     EXPECT_EQ(delegate.heading().text(), "Access off");
