@@ -54,6 +54,7 @@ AppDelegate::AppDelegate(SharedApplication& application, ShellServices services)
                                                              *controls_.diagnosticFeedback);
     diagnosticSave_ = std::make_unique<DiagnosticSave>(static_cast<DiagnosticSaveHost&>(*this), *services_.diagnostics,
                                                        *services_.savePanel, controls_);
+    localNetwork_ = std::make_unique<LocalNetworkStep>(static_cast<LocalNetworkStepHost&>(*this));
     services_.capture->setCleanupNotice([this](const std::string& text) {
         state_.heldCleanupNotice = text;
         setStatus(text);

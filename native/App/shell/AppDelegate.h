@@ -45,6 +45,9 @@
 #include "native/App/shell/DelegateState.h"
 #include "native/App/shell/DiagnosticSave.h"
 #include "native/App/shell/DiagnosticSaveHost.h"
+#include "native/App/shell/LocalNetworkStep.h"
+#include "native/App/shell/LocalNetworkStepHost.h"
+#include "native/App/shell/PermissionCache.h"
 #include "native/App/shell/RemoteDiagnostics.h"
 #include "native/App/shell/RemoteDiagnosticsHost.h"
 #include "native/App/shell/SessionFailure.h"
@@ -75,7 +78,8 @@ class AppDelegate : public QObject,
                     public AccessSwitch,
                     private UpdateFlowHost,
                     private RemoteDiagnosticsHost,
-                    private DiagnosticSaveHost {
+                    private DiagnosticSaveHost,
+                    private LocalNetworkStepHost {
     Q_OBJECT
 public:
     static constexpr const char* refusedQuitText = "Remote access is stopped. Audio restoration requires local review.";
@@ -139,14 +143,11 @@ public:
     // status item and its menu in line with the state; beyond the
     // connection-phase reports it observes first, it changes no state.
     void refreshUI();
-    struct Permissions {
-        bool screen = false;
-        bool control = false;
-    };
-    enum class PermissionRead { cached, fresh };
-    // The cached pair, read afresh when asked or when it is 2 s old while the
-    // window is visible and the application active, 60 s old otherwise.
+    using Permissions = PermissionCache::Permissions;
+    using PermissionRead = PermissionCache::Read;
+    // The cached pair, watched while the window is visible and the application active.
     Permissions permissionState(PermissionRead read);
+    const PermissionCache& permissionCache() const { return permissionCache_; }
     std::string primaryBrowserLabel() const;
     void show();
     void showStatusMenu();
@@ -164,12 +165,6 @@ public:
     void chooseConnectionRoute(QAbstractButton& sender);
     void closeConnectionRoute(QAbstractButton& sender);
     void saveConnectionRoute(QAbstractButton& sender);
-
-    // AppDelegateLocalNetwork.cpp: the Local Network explanation, once per
-    // install, then the probe; cheap enough for every refresh.
-    void prepareLocalNetwork();
-    QWidget* makeLocalNetworkCard();
-    void openLocalNetworkSettings();
 
     // AppDelegateDesktops.cpp: the "Native desktops" card's two actions, one at a time.
     void restoreNativeSpaces();
@@ -251,7 +246,7 @@ public:
     const QAction& menuAccess() const { return *menuAccess_; }
     const QLabel& paired() const { return *paired_; }
     const WindowControls& controls() const { return controls_; }
-    const LocalNetworkProbe& localNetworkProbe() const { return localNetworkProbe_; }
+    const LocalNetworkProbe& localNetworkProbe() const { return localNetwork_->probe(); }
     // The sheet on the main window, if one is attached.
     QDialog* attachedSheet() const;
     // The last capture start or stop; the next one waits for it.
@@ -510,6 +505,8 @@ private:
     int64_t currentOperation() const override { return state_.operation; }
     QWidget* sheetParent() const override { return window(); }
     void showDiagnosticFeedback(const char* text) override;
+    // The Local Network step's host.
+    bool sheetAttached() const override { return attachedSheet() != nullptr; }
 
     // Setup steps.
     // False, with the reason in the status line, when a keychain item could not be deleted.
@@ -550,7 +547,6 @@ private:
     std::unique_ptr<QAction> menuAccess_;
     std::unique_ptr<StatusItem> statusItem_;
     WindowControls controls_;
-    LocalNetworkProbe localNetworkProbe_;
 
     input::InputController input_;
     ClipboardSyncMonitor clipboard_;
@@ -590,6 +586,8 @@ private:
     std::unique_ptr<UpdateFlow> updates_;
     std::unique_ptr<RemoteDiagnostics> remoteDiagnostics_;
     std::unique_ptr<DiagnosticSave> diagnosticSave_;
+    PermissionCache permissionCache_;
+    std::unique_ptr<LocalNetworkStep> localNetwork_;
 };
 
 }  // namespace vantoro::shell

@@ -10,13 +10,10 @@
 #include "native/App/shell/VantoroDesign.h"
 #include "platform/mac/Accessibility.h"
 #include "platform/screencapture/ScreenCaptureAccess.h"
-#include "platform/tasks/Clock.h"
 
 namespace vantoro::shell {
 namespace {
 
-constexpr double kVisibleRereadSeconds = 2.0;
-constexpr double kHiddenRereadSeconds = 60.0;
 constexpr const char* kUnnamedBrowser = "Previously approved browser (name not recorded)";
 constexpr const char* kPermissionsAskedText =
     "Allow Screen & System Audio Recording and Accessibility in System Settings, then choose Start. macOS may require "
@@ -160,15 +157,8 @@ void AppDelegate::refreshStatusMenu() {
 }
 
 AppDelegate::Permissions AppDelegate::permissionState(PermissionRead read) {
-    const double now = platform::Clock::current().uptimeSeconds();
     const bool watched = window_ && window_->isVisible() && QGuiApplication::applicationState() == Qt::ApplicationActive;
-    const double age = now - state_.permissionCheckedAt;
-    if (read == PermissionRead::fresh || age >= (watched ? kVisibleRereadSeconds : kHiddenRereadSeconds)) {
-        state_.screenPermissionCached = platform::ScreenCaptureAccess::preflight();
-        state_.controlPermissionCached = platform::Accessibility::isProcessTrusted();
-        state_.permissionCheckedAt = now;
-    }
-    return {state_.screenPermissionCached, state_.controlPermissionCached};
+    return permissionCache_.read(read, watched ? PermissionCache::Watch::watched : PermissionCache::Watch::unwatched);
 }
 
 std::string AppDelegate::browserLabel() const {
@@ -247,7 +237,7 @@ void AppDelegate::refreshSteps() {
         controls_.controlButton->setEnabled(!granted.control);
         controls_.controlButton->setText(granted.control ? "Accessibility allowed" : "Open Accessibility settings");
     }
-    setShown(controls_.reopenButton, !granted.screen && state_.screenRequested);
+    setShown(controls_.reopenButton, !granted.screen && permissionCache_.screenRequested());
     setShown(controls_.logOutButton, state_.config || state_.account);
     const bool connectWanted =
         both && !state_.identityUnreadable() && ((!state_.config && !state_.setupAccess.pairingDismissed) || state_.pairNewMode);
@@ -260,8 +250,8 @@ void AppDelegate::refreshSteps() {
     setShown(controls_.setupCard, false);
     for (const auto& card : controls_.laterCards) setShown(card, later);
     if (setupStepsDone(granted)) {
-        setShown(controls_.localNetworkCard, localNetworkProbe_.refused());
-        prepareLocalNetwork();
+        setShown(controls_.localNetworkCard, localNetwork_->probe().refused());
+        localNetwork_->prepare();
     } else {
         setShown(controls_.localNetworkCard, false);
     }

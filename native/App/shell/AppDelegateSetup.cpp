@@ -137,8 +137,7 @@ void AppDelegate::openScreenRecordingSettings() {
         return;
     }
     // The system asks once per run; later presses only open the settings.
-    if (!state_.screenRequested) platform::ScreenCaptureAccess::request();
-    state_.screenRequested = true;
+    permissionCache_.askForScreenOnce();
     platform::Workspace::openURL("x-apple.systempreferences:com.apple.preference.security?Privacy_ScreenCapture");
     refreshUI();
 }

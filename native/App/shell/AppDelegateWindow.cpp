@@ -102,7 +102,7 @@ QWidget* AppDelegate::buildCardColumn() {
     controls_.updateBanner->setVisible(false);
     column->addWidget(controls_.updateBanner);
     column->addWidget(controls_.remoteCard = makeRemoteCard());
-    column->addWidget(makeLocalNetworkCard());
+    column->addWidget(controls_.localNetworkCard = localNetwork_->makeCard());
     column->addWidget(controls_.approvedCard = makeApprovedCard());
     controls_.advancedButton =
         Design::actionButton(ButtonStyle::standard, "Show advanced settings", "gearshape", [this] { toggleAdvanced(); });

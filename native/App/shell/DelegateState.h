@@ -75,19 +75,12 @@ struct DelegateState {
     uint64_t ownerSpace = 0;
     // The policy key of the canvas in force.
     std::string canvasKey;
-    bool screenRequested = false;
-    bool screenPermissionCached = false;
-    bool controlPermissionCached = false;
-    // Uptime of the last permission read; the initial value forces a fresh read.
-    double permissionCheckedAt = -1000.0;
 
     // The main window's own state.
     // The owner chose to pair a further device.
     bool pairNewMode = false;
     // The advanced cards are shown.
     bool showAdvanced = false;
-    // The Local Network explanation is on screen.
-    bool localNetworkExplaining = false;
     // A desktop restore or desktop-creation review runs; neither starts again meanwhile.
     bool arrangingDesktops = false;
     // The last notice of a capture stop whose cleanup stayed held.

@@ -134,7 +134,8 @@ TEST_F(AppDelegateTest, ConstructionShowsAndStartsNothing) {
     EXPECT_FALSE(delegate.updates().installing());
     EXPECT_FALSE(delegate.updates().task());
     EXPECT_EQ(delegate.state().phase, "off");
-    EXPECT_EQ(delegate.state().permissionCheckedAt, -1000.0);
+    EXPECT_EQ(delegate.permissionCache().checkedAt(), -1000.0);
+    EXPECT_FALSE(delegate.permissionCache().screenRequested());
     EXPECT_EQ(delegate.heading().text(), "Access off");
     EXPECT_EQ(delegate.status().text(), "Approve a device on this Mac to enable remote access.");
     EXPECT_EQ(delegate.menuStatus().text(), "Access off");
