@@ -38,8 +38,7 @@ AppDelegate::AppDelegate(SharedApplication& application, ShellServices services)
                           true)),
       endpoint_(std::make_unique<QLineEdit>(QString::fromStdString(BuiltInWebsite::address()))),
       updateStatus_(label("Checking for verified updates…", true)),
-      menuStatus_(std::make_unique<QAction>("Access off")),
-      menuAccess_(std::make_unique<QAction>("Start remote access")),
+      statusMenu_([this] { accessSwitch().toggleAccess(); }),
       clipboard_(GeneralPasteboard::shared()) {
     if (!services_.sessionCapture) services_.sessionCapture = std::make_shared<ControllerSessionCapture>(std::make_shared<CaptureController>());
     if (!services_.nativeDesktops) {
@@ -61,7 +60,6 @@ AppDelegate::AppDelegate(SharedApplication& application, ShellServices services)
     });
     // Both hold the service's website address (in a build with its tests, the stand-in it may be given).
     controls_.pairingWebsite->setText(endpoint_->text());
-    connect(menuAccess_.get(), &QAction::triggered, this, [this] { accessSwitch().toggleAccess(); });
 }
 
 AccessSwitch& AppDelegate::accessSwitch() { return services_.access ? *services_.access : *this; }

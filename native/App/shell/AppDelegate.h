@@ -55,6 +55,7 @@
 #include "native/App/shell/ShellServices.h"
 #include "native/App/shell/ShellTask.h"
 #include "native/App/shell/StatusItem.h"
+#include "native/App/shell/StatusMenu.h"
 #include "native/App/shell/UpdateFlow.h"
 #include "native/App/shell/UpdateFlowHost.h"
 #include "native/App/shell/WindowControls.h"
@@ -235,15 +236,15 @@ public:
 
     const DelegateState& state() const { return state_; }
     QWidget* window() const { return window_.get(); }
-    StatusItem* statusItem() const { return statusItem_.get(); }
+    StatusItem* statusItem() const { return statusMenu_.item(); }
     QMenuBar* mainMenu() const { return mainMenu_.get(); }
     const QLabel& heading() const { return *heading_; }
     const QLabel& status() const { return *status_; }
     const QLabel& pairFeedback() const { return *pairFeedback_; }
     const QLabel& updateStatus() const { return *updateStatus_; }
     const QLineEdit& endpoint() const { return *endpoint_; }
-    const QAction& menuStatus() const { return *menuStatus_; }
-    const QAction& menuAccess() const { return *menuAccess_; }
+    const QAction& menuStatus() const { return statusMenu_.status(); }
+    const QAction& menuAccess() const { return statusMenu_.access(); }
     const QLabel& paired() const { return *paired_; }
     const WindowControls& controls() const { return controls_; }
     const LocalNetworkProbe& localNetworkProbe() const { return localNetwork_->probe(); }
@@ -543,9 +544,7 @@ private:
     std::unique_ptr<QLabel> pairFeedback_;
     std::unique_ptr<QLineEdit> endpoint_;
     std::unique_ptr<QLabel> updateStatus_;
-    std::unique_ptr<QAction> menuStatus_;
-    std::unique_ptr<QAction> menuAccess_;
-    std::unique_ptr<StatusItem> statusItem_;
+    StatusMenu statusMenu_;
     WindowControls controls_;
 
     input::InputController input_;

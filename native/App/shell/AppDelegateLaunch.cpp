@@ -148,8 +148,7 @@ void AppDelegate::installDiagnostics() {
 }
 
 void AppDelegate::buildStatusItem() {
-    statusItem_ =
-        std::make_unique<StatusItem>(*menuStatus_, *menuAccess_, StatusItem::Actions{[this] { show(); }, [this] { quit(); }});
+    statusMenu_.buildItem(StatusItem::Actions{[this] { show(); }, [this] { quit(); }});
 }
 
 // Shown on every launch, paired or not, where there is a screen to show it on.

@@ -6,7 +6,6 @@
 
 #include "native/App/pairing/WebsiteClient.h"
 #include "native/App/shell/AppDelegate.h"
-#include "native/App/shell/LiteralText.h"
 #include "native/App/shell/VantoroDesign.h"
 #include "platform/mac/Accessibility.h"
 #include "platform/screencapture/ScreenCaptureAccess.h"
@@ -148,12 +147,9 @@ void AppDelegate::refreshAccessButtons() {
 }
 
 void AppDelegate::refreshStatusMenu() {
-    menuStatus_->setText(literalText(state_.enabled ? "Access on · " + heading_->text() : QString("Access off")));
-    menuAccess_->setText(state_.enabled ? "Stop remote access" : "Start remote access");
-    menuAccess_->setEnabled(state_.enabled || !controls_.enableButton || controls_.enableButton->isEnabled());
-    if (!statusItem_) return;
-    statusItem_->setAccessIndicator(state_.enabled);
-    statusItem_->icon().setToolTip("Vantoro · " + menuStatus_->text());
+    statusMenu_.refresh({.accessOn = state_.enabled,
+                         .heading = heading_->text(),
+                         .startable = !controls_.enableButton || controls_.enableButton->isEnabled()});
 }
 
 AppDelegate::Permissions AppDelegate::permissionState(PermissionRead read) {
@@ -182,9 +178,7 @@ void AppDelegate::show() {
     window_->activateWindow();
 }
 
-void AppDelegate::showStatusMenu() {
-    if (statusItem_) statusItem_->showStatusMenu();
-}
+void AppDelegate::showStatusMenu() { statusMenu_.showMenu(); }
 
 void AppDelegate::openViewer() { openWebsite(endpoint_->text()); }
 
