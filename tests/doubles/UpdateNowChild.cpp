@@ -30,9 +30,9 @@ constexpr auto kAccessLimit = std::chrono::seconds(60);
 constexpr auto kQuitLimit = std::chrono::seconds(30);
 
 QCoro::Task<void> checkAndUpdate(shell::AppDelegate& delegate) {
-    auto check = delegate.refreshUpdates(false);
+    auto check = delegate.updates().refresh(false);
     co_await check;
-    delegate.updateNow();
+    delegate.updates().updateNow();
 }
 
 }  // namespace
@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
             }
             return;
         }
-        const auto& task = delegate.updateTask();
+        const auto& task = delegate.updates().task();
         if (!updateEnded && update->isReady() && task && task->isFinished()) updateEnded = std::chrono::steady_clock::now();
         if (updateEnded && std::chrono::steady_clock::now() - *updateEnded > kQuitLimit) {
             std::fprintf(stderr, "update-now-child: %s\n",

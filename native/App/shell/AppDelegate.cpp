@@ -1,6 +1,7 @@
 #include "native/App/shell/AppDelegate.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <vector>
 
 #include <QCoreApplication>
@@ -37,8 +38,7 @@ AppDelegate::AppDelegate(SharedApplication& application, ShellServices services)
                           true)),
       endpoint_(std::make_unique<QLineEdit>(QString::fromStdString(BuiltInWebsite::address()))),
       updateStatus_(label("Checking for verified updates…", true)),
-      menuStatus_(std::make_unique<QAction>("Access off")),
-      menuAccess_(std::make_unique<QAction>("Start remote access")),
+      statusMenu_([this] { accessSwitch().toggleAccess(); }),
       clipboard_(GeneralPasteboard::shared()) {
     if (!services_.sessionCapture) services_.sessionCapture = std::make_shared<ControllerSessionCapture>(std::make_shared<CaptureController>());
     if (!services_.nativeDesktops) {
@@ -48,13 +48,18 @@ AppDelegate::AppDelegate(SharedApplication& application, ShellServices services)
     if (!services_.savePanel) services_.savePanel = SavePanelPresenter::fileDialog();
     if (!services_.browser) services_.browser = BrowserOpener::system();
     if (!services_.diagnostics) services_.diagnostics = std::make_shared<TrailDiagnostics>();
+    updates_ = std::make_unique<UpdateFlow>(static_cast<UpdateFlowHost&>(*this), *updateStatus_, controls_, *services_.browser);
+    remoteDiagnostics_ = std::make_unique<RemoteDiagnostics>(static_cast<RemoteDiagnosticsHost&>(*this), *services_.diagnostics,
+                                                             *controls_.diagnosticFeedback);
+    diagnosticSave_ = std::make_unique<DiagnosticSave>(static_cast<DiagnosticSaveHost&>(*this), *services_.diagnostics,
+                                                       *services_.savePanel, controls_);
+    localNetwork_ = std::make_unique<LocalNetworkStep>(static_cast<LocalNetworkStepHost&>(*this));
     services_.capture->setCleanupNotice([this](const std::string& text) {
         session_.noteHeldCleanup(text);
         setStatus(text);
     });
     // Both hold the service's website address (in a build with its tests, the stand-in it may be given).
     controls_.pairingWebsite->setText(endpoint_->text());
-    connect(menuAccess_.get(), &QAction::triggered, this, [this] { accessSwitch().toggleAccess(); });
 }
 
 AccessSwitch& AppDelegate::accessSwitch() { return services_.access ? *services_.access : *this; }
@@ -75,9 +80,9 @@ void AppDelegate::endRepeatingTasks() {
     // Handles, not addresses: a task that ends clears its own member.
     std::vector<platform::MainTask> running;
     for (const auto* task : std::initializer_list<const std::optional<platform::MainTask>*>{
-             &pairing_.identityRetry(), &permissionTimer_, &selfRepairTimer_, &updateTimer_, &session_.recoveryTask(),
-             &session_.fitRestoreTask(), &canvasMonitor_, &remoteDiagnosticTimer_, &remoteDiagnosticTask_,
-             &connectionPhaseDiagnosticTask_}) {
+             &pairing_.identityRetry(), &permissionTimer_, &selfRepairTimer_, &updates_->checkTimer(),
+             &session_.recoveryTask(), &session_.fitRestoreTask(), &canvasMonitor_, &remoteDiagnostics_->timer(),
+             &remoteDiagnostics_->drain(), &remoteDiagnostics_->outageCheck()}) {
         if (*task) running.push_back(**task);
     }
     for (const auto& task : running) task.cancel();

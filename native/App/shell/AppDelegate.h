@@ -43,13 +43,23 @@
 #include "native/App/shell/CaptureDiagnostics.h"
 #include "native/App/shell/CaptureStartTiming.h"
 #include "native/App/shell/DelegateState.h"
+#include "native/App/shell/DiagnosticSave.h"
+#include "native/App/shell/DiagnosticSaveHost.h"
+#include "native/App/shell/LocalNetworkStep.h"
+#include "native/App/shell/LocalNetworkStepHost.h"
 #include "native/App/shell/PairingApproval.h"
+#include "native/App/shell/PermissionCache.h"
+#include "native/App/shell/RemoteDiagnostics.h"
+#include "native/App/shell/RemoteDiagnosticsHost.h"
 #include "native/App/shell/SessionFailure.h"
 #include "native/App/shell/SessionLifecycle.h"
 #include "native/App/shell/SharedApplication.h"
 #include "native/App/shell/ShellServices.h"
 #include "native/App/shell/ShellTask.h"
 #include "native/App/shell/StatusItem.h"
+#include "native/App/shell/StatusMenu.h"
+#include "native/App/shell/UpdateFlow.h"
+#include "native/App/shell/UpdateFlowHost.h"
 #include "native/App/shell/WindowControls.h"
 #include "native/App/transport/Transport.h"
 #include "platform/mac/FrontmostApplication.h"
@@ -66,7 +76,13 @@ namespace vantoro::shell {
 // components, the saved pairing, the session state, the window and the
 // status item. Construction shows, observes and starts nothing; the launch
 // does all of that. Main thread only.
-class AppDelegate : public QObject, public ApplicationDelegate, public AccessSwitch {
+class AppDelegate : public QObject,
+                    public ApplicationDelegate,
+                    public AccessSwitch,
+                    private UpdateFlowHost,
+                    private RemoteDiagnosticsHost,
+                    private DiagnosticSaveHost,
+                    private LocalNetworkStepHost {
     Q_OBJECT
 public:
     static constexpr const char* refusedQuitText = "Remote access is stopped. Audio restoration requires local review.";
@@ -101,28 +117,13 @@ public:
     // version, or either version does not parse.
     bool requiredUpdate() const;
 
-    // AppDelegateUpdates.cpp: update checks, their texts, the banner and the prompts.
+    // AppDelegateUpdates.cpp: the update flow, which owns the update state,
+    // and what it asks of the delegate.
     static constexpr const char* updateBeforeConnectingText = "Update Vantoro before connecting. Access remains enabled.";
-    static constexpr const char* updateNotFinishedText = "Update did not finish. Your installed Vantoro is unchanged.";
-    static constexpr const char* updateCheckFailedPrefix = "Could not check or install updates. ";
-    static constexpr std::chrono::seconds updateCheckInterval{1800};
-    static constexpr double activationCheckSpacing = 300;
     // Stores the policy, ends a session it forbids, and sets the update texts, the banner and the window.
-    void applyUpdatePolicy(const MacUpdatePolicy& policy);
-    // One check of the website's policy; failures end in the update status line.
-    QCoro::Task<void> refreshUpdates(bool userInitiated);
-    void refreshUpdateBanner();
-    // The Updates card button and the banner's "Update now".
-    void checkForUpdates();
-    void updateNow();
-    // A check when the last one started by activation is more than 300 s old.
-    void applicationDidBecomeActive();
-    // Downloads, verifies and hands the update to the update helper; returns
-    // once the installer runs and the quit is scheduled; otherwise throws the
-    // failed step's error with the install state cleared.
-    QCoro::Task<void> installVerifiedUpdate(HostConfiguration pairing, MacUpdatePolicy policy);
-    // The task of the last update action of the window, while it runs.
-    const std::optional<platform::MainTask>& updateTask() const { return updateTask_; }
+    void applyUpdatePolicy(const MacUpdatePolicy& policy) { updates_->applyPolicy(policy); }
+    UpdateFlow& updates() { return *updates_; }
+    const UpdateFlow& updates() const { return *updates_; }
 
     // AppDelegateSessionEnd.cpp: ends the browser session while access stays on.
     void failSession(const SessionFailure& failure);
@@ -145,14 +146,11 @@ public:
     // status item and its menu in line with the state; beyond the
     // connection-phase reports it observes first, it changes no state.
     void refreshUI();
-    struct Permissions {
-        bool screen = false;
-        bool control = false;
-    };
-    enum class PermissionRead { cached, fresh };
-    // The cached pair, read afresh when asked or when it is 2 s old while the
-    // window is visible and the application active, 60 s old otherwise.
+    using Permissions = PermissionCache::Permissions;
+    using PermissionRead = PermissionCache::Read;
+    // The cached pair, watched while the window is visible and the application active.
     Permissions permissionState(PermissionRead read);
+    const PermissionCache& permissionCache() const { return permissionCache_; }
     std::string primaryBrowserLabel() const;
     void show();
     void showStatusMenu();
@@ -170,12 +168,6 @@ public:
     void chooseConnectionRoute(QAbstractButton& sender);
     void closeConnectionRoute(QAbstractButton& sender);
     void saveConnectionRoute(QAbstractButton& sender);
-
-    // AppDelegateLocalNetwork.cpp: the Local Network explanation, once per
-    // install, then the probe; cheap enough for every refresh.
-    void prepareLocalNetwork();
-    QWidget* makeLocalNetworkCard();
-    void openLocalNetworkSettings();
 
     // AppDelegateDesktops.cpp: the "Native desktops" card's two actions, one at a time.
     void restoreNativeSpaces();
@@ -212,47 +204,23 @@ public:
     const PairingApproval& pairingApproval() const { return pairing_; }
     PairingApproval& pairingApproval() { return pairing_; }
 
-    // AppDelegateDiagnostics.cpp: remote diagnostic delivery. The reporter of
-    // the saved pairing's device stores reports and runs this process's
-    // lifecycle; a drain posts the waiting reports to the website every
-    // 60 s and after each stored report. Every step re-reads the switch and
-    // the pairing after each wait, so a task that outlives a change does nothing.
-    static constexpr const char* diagnosticsUnavailableText =
-        "Diagnostic reporting is unavailable. Existing local records are kept.";
-    static constexpr const char* diagnosticsQueuedText = "Reports are queued until the diagnostic service is available.";
+    // AppDelegateDiagnostics.cpp: the remote diagnostic delivery, which owns
+    // its reporter, drains, timer and phase reports, and what it asks of the delegate.
     static constexpr const char* diagnosticsOffText = "Automatic diagnostic reporting is off. Existing local records are kept.";
-    static constexpr std::chrono::seconds remoteDiagnosticInterval{60};
-    // Makes the reporter belong to the saved pairing's device (at launch and
-    // after a pairing is saved), begins this run's lifecycle and starts the timer.
-    void setupRemoteDiagnostics();
-    // The diagnostics switch, after it has been stored.
-    void setRemoteDiagnosticsEnabled(bool enabled);
-    // Stores a producer's report for the paired device, then drains.
-    void enqueueRemoteDiagnostic(const RemoteDiagnosticIncident& incident);
-    // Starts a drain unless one runs.
-    void flushRemoteDiagnostics();
-    // The timer's tick: the session snapshot, then a drain.
-    void remoteDiagnosticTimerFired();
-    // Closes this run's lifecycle; the quit path awaits it.
-    QCoro::Task<void> finishRemoteDiagnostics();
-    // A remote pointer-button event: noted in the trail; some outcomes of
-    // button 2 store a snapshot, at most one every 2 s.
-    void noteButtonDiagnostic(int64_t button, bool down, int64_t code);
+    // At launch and after a pairing is saved.
+    void setupRemoteDiagnostics() { remoteDiagnostics_->setup(); }
+    void enqueueRemoteDiagnostic(const RemoteDiagnosticIncident& incident) { remoteDiagnostics_->enqueue(incident); }
     // Run at the start of every refresh: phase reports and the 10-second outage check.
     void observeConnectionPhaseDiagnostics();
-    ConnectionPhaseDiagnosticGate::Input connectionPhaseDiagnosticInput() const;
-    void publishConnectionPhaseDiagnostic(int64_t stage, int64_t code, int64_t origin);
-    const std::shared_ptr<RemoteDiagnosticReporter>& remoteDiagnosticReporter() const { return remoteDiagnosticReporter_; }
-    bool remoteDiagnosticDraining() const { return remoteDiagnosticTask_ && !remoteDiagnosticTask_->isFinished(); }
+    RemoteDiagnostics& remoteDiagnostics() { return *remoteDiagnostics_; }
+    const RemoteDiagnostics& remoteDiagnostics() const { return *remoteDiagnostics_; }
+    bool remoteDiagnosticDraining() const { return remoteDiagnostics_->draining(); }
     CaptureDiagnostics& captureDiagnostics() { return *services_.diagnostics; }
     // AppDelegateLocalDiagnostics.cpp: the diagnostics checkbox, which
-    // switches local and remote diagnostics together, and the save of the
-    // local capture diagnostics to a destination the owner chooses.
+    // switches local and remote diagnostics together, and what the save of
+    // the local capture diagnostics, which owns its own state, asks of the delegate.
     void toggleLocalDiagnostics(QCheckBox* sender);
-    void saveLocalDiagnostics();
-    // Whether the save would go on to export: no panel open, and a connected
-    // session with the checkbox on or evidence a stopped capture left.
-    bool diagnosticSaveAvailable() const;
+    DiagnosticSave& diagnosticSave() { return *diagnosticSave_; }
 
     // AppDelegateSelfRepair.cpp: one tick of the idle watchdog (every 2 s
     // from the launch on): an idle application whose cleanup stays held
@@ -273,18 +241,18 @@ public:
 
     const DelegateState& state() const { return state_; }
     QWidget* window() const { return window_.get(); }
-    StatusItem* statusItem() const { return statusItem_.get(); }
+    StatusItem* statusItem() const { return statusMenu_.item(); }
     QMenuBar* mainMenu() const { return mainMenu_.get(); }
     const QLabel& heading() const { return *heading_; }
     const QLabel& status() const { return *status_; }
     const QLabel& pairFeedback() const { return *pairFeedback_; }
     const QLabel& updateStatus() const { return *updateStatus_; }
     const QLineEdit& endpoint() const { return *endpoint_; }
-    const QAction& menuStatus() const { return *menuStatus_; }
-    const QAction& menuAccess() const { return *menuAccess_; }
+    const QAction& menuStatus() const { return statusMenu_.status(); }
+    const QAction& menuAccess() const { return statusMenu_.access(); }
     const QLabel& paired() const { return *paired_; }
     const WindowControls& controls() const { return controls_; }
-    const LocalNetworkProbe& localNetworkProbe() const { return localNetworkProbe_; }
+    const LocalNetworkProbe& localNetworkProbe() const { return localNetwork_->probe(); }
     // The sheet on the main window, if one is attached.
     QDialog* attachedSheet() const;
     // The last capture start or stop; the next one waits for it.
@@ -493,19 +461,19 @@ private:
     // An unlock while connected resumes a fit restore that waited for it.
     void resumeFitRestoreAfterUnlock();
 
-    // Update steps.
-    void startUpdateChecks();
-    void startUpdateCheck();
-    QCoro::Task<void> promptForUpdate(QUrl website, MacUpdatePolicy policy);
-    QCoro::Task<void> runUpdateNow();
-    // How one install attempt ended: the error it failed with, or none.
-    struct InstallOutcome {
-        std::exception_ptr failure;
-    };
-    QCoro::Task<InstallOutcome> attemptInstall(HostConfiguration pairing, MacUpdatePolicy policy);
-    QCoro::Task<void> installSteps(HostConfiguration pairing, MacUpdatePolicy policy);
-    void openDownloadPage(const QUrl& website);
-    bool offersNewerRelease() const;
+    // The update flow's host.
+    const std::optional<HostConfiguration>& savedPairing() const override { return state_.config; }
+    std::string typedWebsite() const override;
+    std::string runningVersion() const override { return installedVersion(); }
+    bool accessOn() const override { return state_.enabled; }
+    std::optional<std::string> connectedBrowser() const override;
+    bool confirmUpdate(const Alert& alert) override { return confirm(alert); }
+    void endSessionForRequiredUpdate() override;
+    void refreshWindow() override { refreshUI(); }
+    void stopAccessForInstall() override { stop(); }
+    std::optional<ShellTask> captureStopTask() const override { return session_.captureTask(); }
+    std::optional<ShellTask> disabledNoticeTask() const override { return session_.disabledNotice(); }
+    void quitForInstall() override;
 
     // Quit steps.
     QCoro::Task<void> finishTermination(std::optional<ShellTask> capture);
@@ -537,13 +505,16 @@ private:
     QCoro::Task<bool> connectOnce(platform::CancellationToken token);
     void endConnect();
 
-    // Remote diagnostic steps.
-    bool remoteDiagnosticsReady() const;
-    void showDiagnosticFeedback(const char* text);
-    void beginRemoteDiagnosticRun(int64_t revision);
-    void startRemoteDiagnosticTimer();
-    void cancelRemoteDiagnosticDrain();
-    void storeSessionSnapshot(bool withCounters);
+    // The remote diagnostics' host.
+    bool sessionActive() const override { return !session_.activeSession().empty(); }
+    ConnectionPhaseDiagnosticGate::Input connectionPhase() const override;
+    // The diagnostic save's host.
+    bool sessionConnected() const override { return state_.enabled && state_.phase == "connected"; }
+    int64_t currentOperation() const override { return session_.operation(); }
+    QWidget* sheetParent() const override { return window(); }
+    void showDiagnosticFeedback(const char* text) override;
+    // The Local Network step's host.
+    bool sheetAttached() const override { return attachedSheet() != nullptr; }
 
     // Setup steps.
     // False, with the reason in the status line, when a keychain item could not be deleted.
@@ -556,8 +527,6 @@ private:
     // Refresh steps.
     void refreshDesktopControls();
     void refreshDiagnosticSave();
-    void finishDiagnosticSave(const std::optional<std::filesystem::path>& destination, const std::string& data, int64_t operation,
-                              int64_t actionGeneration);
     void refreshPairingLine();
     void refreshApprovedRows();
     void refreshHeading(const Permissions& granted);
@@ -584,11 +553,8 @@ private:
     std::unique_ptr<QLabel> pairFeedback_;
     std::unique_ptr<QLineEdit> endpoint_;
     std::unique_ptr<QLabel> updateStatus_;
-    std::unique_ptr<QAction> menuStatus_;
-    std::unique_ptr<QAction> menuAccess_;
-    std::unique_ptr<StatusItem> statusItem_;
+    StatusMenu statusMenu_;
     WindowControls controls_;
-    LocalNetworkProbe localNetworkProbe_;
 
     input::InputController input_;
     ClipboardSyncMonitor clipboard_;
@@ -610,21 +576,17 @@ private:
     std::optional<ShellTask> quitTask_;
     std::optional<platform::MainTask> permissionTimer_;
     std::optional<platform::MainTask> selfRepairTimer_;
-    std::optional<platform::MainTask> updateTimer_;
-    std::optional<platform::MainTask> updateTask_;
     SelfRepairCheck selfRepairCheck_;
     // The launch repair's result, until the diagnostics are there to report it.
     std::optional<SelfRepair::Result> selfRepairResult_;
 
-    std::shared_ptr<RemoteDiagnosticReporter> remoteDiagnosticReporter_;
-    std::string remoteDiagnosticDeviceID_;
-    std::optional<platform::MainTask> remoteDiagnosticTask_;
-    std::optional<std::string> remoteDiagnosticTaskID_;
-    std::optional<platform::MainTask> remoteDiagnosticTimer_;
-    int64_t remoteDiagnosticPreferenceRevision_ = 0;
-    ConnectionPhaseDiagnosticGate connectionPhaseDiagnosticGate_;
-    std::optional<platform::MainTask> connectionPhaseDiagnosticTask_;
-    std::optional<int64_t> connectionPhaseDiagnosticTaskID_;
+    // The collaborators that own their concern's state. Declared last, so they
+    // are destroyed first, before the widgets they write to.
+    std::unique_ptr<UpdateFlow> updates_;
+    std::unique_ptr<RemoteDiagnostics> remoteDiagnostics_;
+    std::unique_ptr<DiagnosticSave> diagnosticSave_;
+    PermissionCache permissionCache_;
+    std::unique_ptr<LocalNetworkStep> localNetwork_;
 };
 
 }  // namespace vantoro::shell

@@ -61,13 +61,13 @@ void AppDelegate::toggleAccess() {
 
 void AppDelegate::enable() {
     if (state_.enabled) {
-        if (state_.phase == "unavailable" && !pairing_.running() && !state_.installingUpdate && !state_.terminating) {
+        if (state_.phase == "unavailable" && !pairing_.running() && !updates_->installing() && !state_.terminating) {
             session_.clearRecoveryAttempts();
             restartListener(session_.captureTask());
         }
         return;
     }
-    if (pairing_.running() || state_.installingUpdate || state_.terminating) return;
+    if (pairing_.running() || updates_->installing() || state_.terminating) return;
     if (requiredUpdate()) {
         setStatus("Update Vantoro before enabling remote access.");
         refreshUI();
@@ -191,8 +191,6 @@ std::string AppDelegate::installedVersion() const {
     return bundle && !bundle->shortVersion.empty() ? bundle->shortVersion : "0.0.0";
 }
 
-bool AppDelegate::requiredUpdate() const {
-    return state_.updatePolicy && state_.updatePolicy->requiresUpdate(installedVersion());
-}
+bool AppDelegate::requiredUpdate() const { return updates_->required(); }
 
 }  // namespace vantoro::shell

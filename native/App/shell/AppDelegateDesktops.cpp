@@ -49,7 +49,7 @@ void AppDelegate::restoreNativeSpaces() {
 }
 
 void AppDelegate::reviewNativeDesktopCreation() {
-    if (state_.enabled || state_.phase != "off" || state_.arrangingDesktops || pairing_.running() || state_.installingUpdate ||
+    if (state_.enabled || state_.phase != "off" || state_.arrangingDesktops || pairing_.running() || updates_->installing() ||
         state_.terminating) {
         return;
     }

@@ -86,7 +86,7 @@ void AppDelegate::noteButton(const json& input, bool accepted, double deadline) 
     const auto down = Members::boolean(input, "down");
     if (!button || *button < 0 || *button > 2 || !down) return;
     const int64_t code = !accepted ? 8103 : uptime() < deadline ? 8100 : 8104;
-    noteButtonDiagnostic(*button, *down, code);
+    remoteDiagnostics_->noteButton(*button, *down, code);
 }
 
 // Text and clipboard inputs are answered even when late: the viewer waits

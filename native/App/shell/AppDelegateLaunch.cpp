@@ -63,7 +63,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     refreshUI();
     showWindowAtLaunch();
     resumeAccessWhenChosen();
-    startUpdateChecks();
+    updates_->startChecks(services_.updateChecks);
     startRefreshTimer();
     requestDeviceDetails();
 }
@@ -140,7 +140,7 @@ void AppDelegate::installDiagnostics() {
         if (self) self->enqueueRemoteDiagnostic(report);
     });
     input_.buttonDiagnostic = [self = QPointer<AppDelegate>(this)](int64_t button, bool down, bool posted) {
-        if (self) self->noteButtonDiagnostic(button, down, posted ? 8101 : 8102);
+        if (self) self->remoteDiagnostics_->noteButton(button, down, posted ? 8101 : 8102);
     };
     setupRemoteDiagnostics();
     // The window's default text speaks of reporting as on; the owner's choice outranks it.
@@ -148,8 +148,7 @@ void AppDelegate::installDiagnostics() {
 }
 
 void AppDelegate::buildStatusItem() {
-    statusItem_ =
-        std::make_unique<StatusItem>(*menuStatus_, *menuAccess_, StatusItem::Actions{[this] { show(); }, [this] { quit(); }});
+    statusMenu_.buildItem(StatusItem::Actions{[this] { show(); }, [this] { quit(); }});
 }
 
 // Shown on every launch, paired or not, where there is a screen to show it on.

@@ -33,7 +33,7 @@ QCoro::Task<void> AppDelegate::finishTermination(std::optional<ShellTask> captur
     // A capture still holding its private display keeps its audio with it:
     // the display's own cleanup decides, so the audio check is not made.
     if (services_.capture->holdsPrivateDisplay()) {
-        auto finished = finishRemoteDiagnostics();
+        auto finished = remoteDiagnostics_->finish();
         co_await finished;
         application_.replyToApplicationShouldTerminate(true);
         co_return;
@@ -45,7 +45,7 @@ QCoro::Task<void> AppDelegate::finishTermination(std::optional<ShellTask> captur
         co_return;
     }
     // The run's ended file is written, so the next launch reports no unexpected exit.
-    auto finished = finishRemoteDiagnostics();
+    auto finished = remoteDiagnostics_->finish();
     co_await finished;
     application_.replyToApplicationShouldTerminate(true);
 }

@@ -6,17 +6,13 @@
 
 #include "native/App/pairing/WebsiteClient.h"
 #include "native/App/shell/AppDelegate.h"
-#include "native/App/shell/LiteralText.h"
 #include "native/App/shell/VantoroDesign.h"
 #include "platform/mac/Accessibility.h"
 #include "platform/screencapture/ScreenCaptureAccess.h"
-#include "platform/tasks/Clock.h"
 
 namespace vantoro::shell {
 namespace {
 
-constexpr double kVisibleRereadSeconds = 2.0;
-constexpr double kHiddenRereadSeconds = 60.0;
 constexpr const char* kUnnamedBrowser = "Previously approved browser (name not recorded)";
 constexpr const char* kPermissionsAskedText =
     "Allow Screen & System Audio Recording and Accessibility in System Settings, then choose Start. macOS may require "
@@ -64,10 +60,10 @@ void AppDelegate::refreshUI() {
 void AppDelegate::refreshDesktopControls() {
     setEnabled(controls_.restoreDesktopsButton, !state_.arrangingDesktops);
     setEnabled(controls_.reviewDesktopCreationButton, !state_.enabled && state_.phase == "off" && !state_.arrangingDesktops &&
-                                                          !pairing_.running() && !state_.installingUpdate && !state_.terminating);
+                                                          !pairing_.running() && !updates_->installing() && !state_.terminating);
 }
 
-void AppDelegate::refreshDiagnosticSave() { setEnabled(controls_.diagnosticSaveButton, diagnosticSaveAvailable()); }
+void AppDelegate::refreshDiagnosticSave() { setEnabled(controls_.diagnosticSaveButton, diagnosticSave_->available()); }
 
 void AppDelegate::refreshPairingLine() {
     if (!state_.config) {
@@ -133,7 +129,7 @@ void AppDelegate::refreshAccessButtons() {
     const bool unavailable = state_.phase == "unavailable";
     const bool update = requiredUpdate();
     if (auto& enable = controls_.enableButton) {
-        enable->setEnabled(state_.config && !pairing_.running() && !state_.installingUpdate && !update &&
+        enable->setEnabled(state_.config && !pairing_.running() && !updates_->installing() && !update &&
                            (state_.enabled ? unavailable : !accountMismatch()));
         enable->setText(update            ? "Update required"
                         : !state_.enabled ? "Start"
@@ -151,24 +147,14 @@ void AppDelegate::refreshAccessButtons() {
 }
 
 void AppDelegate::refreshStatusMenu() {
-    menuStatus_->setText(literalText(state_.enabled ? "Access on · " + heading_->text() : QString("Access off")));
-    menuAccess_->setText(state_.enabled ? "Stop remote access" : "Start remote access");
-    menuAccess_->setEnabled(state_.enabled || !controls_.enableButton || controls_.enableButton->isEnabled());
-    if (!statusItem_) return;
-    statusItem_->setAccessIndicator(state_.enabled);
-    statusItem_->icon().setToolTip("Vantoro · " + menuStatus_->text());
+    statusMenu_.refresh({.accessOn = state_.enabled,
+                         .heading = heading_->text(),
+                         .startable = !controls_.enableButton || controls_.enableButton->isEnabled()});
 }
 
 AppDelegate::Permissions AppDelegate::permissionState(PermissionRead read) {
-    const double now = platform::Clock::current().uptimeSeconds();
     const bool watched = window_ && window_->isVisible() && QGuiApplication::applicationState() == Qt::ApplicationActive;
-    const double age = now - state_.permissionCheckedAt;
-    if (read == PermissionRead::fresh || age >= (watched ? kVisibleRereadSeconds : kHiddenRereadSeconds)) {
-        state_.screenPermissionCached = platform::ScreenCaptureAccess::preflight();
-        state_.controlPermissionCached = platform::Accessibility::isProcessTrusted();
-        state_.permissionCheckedAt = now;
-    }
-    return {state_.screenPermissionCached, state_.controlPermissionCached};
+    return permissionCache_.read(read, watched ? PermissionCache::Watch::watched : PermissionCache::Watch::unwatched);
 }
 
 std::string AppDelegate::browserLabel() const {
@@ -192,9 +178,7 @@ void AppDelegate::show() {
     window_->activateWindow();
 }
 
-void AppDelegate::showStatusMenu() {
-    if (statusItem_) statusItem_->showStatusMenu();
-}
+void AppDelegate::showStatusMenu() { statusMenu_.showMenu(); }
 
 void AppDelegate::openViewer() { openWebsite(endpoint_->text()); }
 
@@ -247,7 +231,7 @@ void AppDelegate::refreshSteps() {
         controls_.controlButton->setEnabled(!granted.control);
         controls_.controlButton->setText(granted.control ? "Accessibility allowed" : "Open Accessibility settings");
     }
-    setShown(controls_.reopenButton, !granted.screen && state_.screenRequested);
+    setShown(controls_.reopenButton, !granted.screen && permissionCache_.screenRequested());
     setShown(controls_.logOutButton, state_.config || state_.account);
     const bool connectWanted =
         both && !state_.identityUnreadable() && ((!state_.config && !state_.setupAccess.pairingDismissed) || state_.pairNewMode);
@@ -260,8 +244,8 @@ void AppDelegate::refreshSteps() {
     setShown(controls_.setupCard, false);
     for (const auto& card : controls_.laterCards) setShown(card, later);
     if (setupStepsDone(granted)) {
-        setShown(controls_.localNetworkCard, localNetworkProbe_.refused());
-        prepareLocalNetwork();
+        setShown(controls_.localNetworkCard, localNetwork_->probe().refused());
+        localNetwork_->prepare();
     } else {
         setShown(controls_.localNetworkCard, false);
     }

@@ -59,7 +59,7 @@ void AppDelegate::checkSelfRepair() {
     const std::string& phase = state_.phase;
     SelfRepairCheck::Observation seen;
     seen.busy = phase == "connecting" || phase == "connected" || phase == "reconnecting" || pairing_.running() ||
-                state_.installingUpdate || state_.arrangingDesktops || state_.terminating;
+                updates_->installing() || state_.arrangingDesktops || state_.terminating;
     seen.stopFailure = sessionCapture().holdsStopFailure();
     seen.privateDisplay = services_.capture->holdsPrivateDisplay();
     seen.recordsHeld = [repair = services_.selfRepair] { return repair->recordsHeld(); };

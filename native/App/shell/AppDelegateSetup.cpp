@@ -35,7 +35,7 @@ bool AppDelegate::advanceSetupAccess(bool permissionsGranted) {
                              (policy.firstInstall || (policy.inProgress && policy.previousPermissionsGranted == false));
     policy.previousPermissionsGranted = permissionsGranted;
     policy.firstInstall = false;
-    if (state_.identityUnreadable() || pairing_.running() || state_.installingUpdate || requiredUpdate() || state_.terminating ||
+    if (state_.identityUnreadable() || pairing_.running() || updates_->installing() || requiredUpdate() || state_.terminating ||
         accountMismatch()) {
         return false;
     }
@@ -134,8 +134,7 @@ void AppDelegate::openScreenRecordingSettings() {
         return;
     }
     // The system asks once per run; later presses only open the settings.
-    if (!state_.screenRequested) platform::ScreenCaptureAccess::request();
-    state_.screenRequested = true;
+    permissionCache_.askForScreenOnce();
     platform::Workspace::openURL("x-apple.systempreferences:com.apple.preference.security?Privacy_ScreenCapture");
     refreshUI();
 }

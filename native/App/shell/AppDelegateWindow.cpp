@@ -96,13 +96,13 @@ QWidget* AppDelegate::buildCardColumn() {
     column->addWidget(controls_.setupCard = makePairingCard());
     Design::style(*controls_.updateBannerText, Design::font(13), Design::muted());
     controls_.updateNowButton =
-        Design::actionButton(ButtonStyle::primary, "Update now", "arrow.down.circle", [this] { updateNow(); });
+        Design::actionButton(ButtonStyle::primary, "Update now", "arrow.down.circle", [this] { updates_->updateNow(); });
     controls_.updateBanner = Design::card("Update available", "arrow.down.circle.fill",
                                           {controls_.updateBannerText.get(), controls_.updateNowButton.data()});
     controls_.updateBanner->setVisible(false);
     column->addWidget(controls_.updateBanner);
     column->addWidget(controls_.remoteCard = makeRemoteCard());
-    column->addWidget(makeLocalNetworkCard());
+    column->addWidget(controls_.localNetworkCard = localNetwork_->makeCard());
     column->addWidget(controls_.approvedCard = makeApprovedCard());
     controls_.advancedButton =
         Design::actionButton(ButtonStyle::standard, "Show advanced settings", "gearshape", [this] { toggleAdvanced(); });
@@ -234,9 +234,8 @@ QWidget* AppDelegate::makeAdvancedCards(QVBoxLayout& column) {
          Design::actionButton(ButtonStyle::standard, "Open current control website", "safari", [this] { openViewer(); }), login});
 
     Design::style(*updateStatus_, Design::font(12), Design::muted());
-    controls_.updateButton =
-        Design::actionButton(ButtonStyle::standard, "Check for updates", "arrow.triangle.2.circlepath",
-                             [this] { checkForUpdates(); });
+    controls_.updateButton = Design::actionButton(ButtonStyle::standard, "Check for updates", "arrow.triangle.2.circlepath",
+                                                  [this] { updates_->checkForUpdates(); });
     QWidget* updates = Design::card("Updates", "arrow.down.circle", {updateStatus_.get(), controls_.updateButton.data()});
 
     controls_.restoreDesktopsButton = static_cast<QPushButton*>(
@@ -253,7 +252,7 @@ QWidget* AppDelegate::makeAdvancedCards(QVBoxLayout& column) {
     controls_.diagnosticToggle->setChecked(diagnosticsEnabled());
     Design::style(*controls_.diagnosticFeedback, Design::font(12), Design::muted());
     controls_.diagnosticSaveButton = Design::actionButton(ButtonStyle::standard, "Save diagnostics…", "square.and.arrow.down",
-                                                          [this] { saveLocalDiagnostics(); });
+                                                          [this] { diagnosticSave_->save(); });
     QWidget* diagnostics = Design::card(
         "Diagnostics", "waveform.path.ecg",
         {controls_.diagnosticToggle.data(), controls_.diagnosticFeedback.get(), controls_.diagnosticSaveButton.data()});

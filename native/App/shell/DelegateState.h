@@ -8,7 +8,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "native/App/access/MacUpdatePolicy.h"
 #include "native/App/access/SetupAccessPolicy.h"
 #include "native/App/canvas/CaptureCanvasTransitionGate.h"
 #include "native/App/canvas/CaptureViewportRequests.h"
@@ -41,13 +40,6 @@ struct DelegateState {
     SetupAccessPolicy setupAccess;
     // Whether the coming unavailability counts as an outage (not after a browser's own stop).
     bool connectionPhaseOutageEligible = true;
-    // The last update policy the website gave; none until the first fetch.
-    std::optional<MacUpdatePolicy> updatePolicy;
-    bool installingUpdate = false;
-    // An "Update now" runs, its alert and retry included: one at a time.
-    bool updatingNow = false;
-    // An update check runs, with any prompt and install it leads to.
-    bool checkingUpdates = false;
     CaptureCanvasTransitionGate canvasGate;
     PhysicalDisplayRecoveryPolicy displayRecovery;
     CaptureViewportRequests viewportRequests;
@@ -58,25 +50,14 @@ struct DelegateState {
     uint64_t ownerSpace = 0;
     // The policy key of the canvas in force.
     std::string canvasKey;
-    bool screenRequested = false;
-    bool screenPermissionCached = false;
-    bool controlPermissionCached = false;
-    // Uptime of the last permission read; the initial value forces a fresh read.
-    double permissionCheckedAt = -1000.0;
 
     // The main window's own state.
     // The owner chose to pair a further device.
     bool pairNewMode = false;
     // The advanced cards are shown.
     bool showAdvanced = false;
-    // The Local Network explanation is on screen.
-    bool localNetworkExplaining = false;
     // A desktop restore or desktop-creation review runs; neither starts again meanwhile.
     bool arrangingDesktops = false;
-    // A diagnostics save panel is open; the save does nothing meanwhile.
-    bool diagnosticSaveBusy = false;
-    // Raised by every change of the diagnostics checkbox: a save chosen across one is void.
-    int64_t diagnosticActionGeneration = 0;
 
     bool operator==(const DelegateState&) const = default;
 };

@@ -560,7 +560,7 @@ TEST_F(AccessControlTest, ARequiredUpdateFoundWhileABrowserIsConnectedEndsTheSes
                       {"latestVersion", "0.2.0"},      {"available", true},         {"bytes", 1000},
                       {"sha256", std::string(64, 'b')}};
     site().script("/api/update-policy", {200, policy.dump()});
-    runTask(delegate.refreshUpdates(false));
+    runTask(delegate.updates().refresh(false));
     EXPECT_EQ(delegate.sessionLifecycle().activeSession(), "");
     EXPECT_TRUE(delegate.state().enabled);
     EXPECT_EQ(status(), "Update Vantoro before connecting. Access remains enabled.");

@@ -139,8 +139,13 @@ TEST_F(AppDelegateTest, ConstructionShowsAndStartsNothing) {
     EXPECT_EQ(session.recoveryGate(), SessionRecoveryGate{});
     EXPECT_TRUE(session.sessionToRevoke().empty() && session.systemStopRestarts().empty());
     EXPECT_FALSE(session.sourceTransitionPending() || session.captureTask() || session.recoveryTask());
+    EXPECT_FALSE(delegate.updates().policy());
+    EXPECT_FALSE(delegate.updates().checking());
+    EXPECT_FALSE(delegate.updates().installing());
+    EXPECT_FALSE(delegate.updates().task());
     EXPECT_EQ(delegate.state().phase, "off");
-    EXPECT_EQ(delegate.state().permissionCheckedAt, -1000.0);
+    EXPECT_EQ(delegate.permissionCache().checkedAt(), -1000.0);
+    EXPECT_FALSE(delegate.permissionCache().screenRequested());
     EXPECT_EQ(delegate.heading().text(), "Access off");
     EXPECT_EQ(delegate.status().text(), "Approve a device on this Mac to enable remote access.");
     EXPECT_EQ(delegate.menuStatus().text(), "Access off");

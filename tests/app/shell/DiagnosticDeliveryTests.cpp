@@ -178,7 +178,7 @@ protected:
 TEST_F(DiagnosticDeliveryTest, ALaunchWithoutPairingSetsNothingUp) {
     IdentityStore::remove();
     auto& delegate = launch();
-    EXPECT_FALSE(delegate.remoteDiagnosticReporter());
+    EXPECT_FALSE(delegate.remoteDiagnostics().reporter());
     EXPECT_FALSE(fs::exists(platform::Directories::applicationSupport() / RemoteDiagnosticReporter::baseDirectoryName));
     delegate_.reset();
 }
@@ -191,7 +191,7 @@ TEST_F(DiagnosticDeliveryTest, AFailedDrainWaitsForTheNextTickAndFailuresGoFirst
     settle();
     // The launch's phase report was offered and refused.
     ASSERT_EQ(site().diagnosticPosts().size(), 1u);
-    EXPECT_EQ(feedback(), AppDelegate::diagnosticsQueuedText);
+    EXPECT_EQ(feedback(), shell::RemoteDiagnostics::queuedText);
     const auto snapshot = captureReport(0, 0);
     delegate.enqueueRemoteDiagnostic(snapshot);
     settle();
@@ -225,7 +225,7 @@ TEST_F(DiagnosticDeliveryTest, ADeclinedReportWaitsWithoutAMessage) {
     delegate.enqueueRemoteDiagnostic(report);
     settle();
     EXPECT_EQ(postedIds(), std::vector<std::string>{report.reportId});
-    EXPECT_NE(feedback(), AppDelegate::diagnosticsQueuedText);
+    EXPECT_NE(feedback(), shell::RemoteDiagnostics::queuedText);
     site().setDiagnosticReply(Reply::accept);
     tick(std::chrono::seconds(60));
     EXPECT_EQ(postedIds(), (std::vector<std::string>{report.reportId, report.reportId}));
@@ -253,7 +253,7 @@ TEST_F(DiagnosticDeliveryTest, ANonCanonicalReportIsHeldAndLaterOnesAreDelivered
     tick(std::chrono::seconds(60));
     EXPECT_EQ(postedIds(), std::vector<std::string>{later.reportId});
     EXPECT_EQ(acceptedIds(), std::vector<std::string>{later.reportId});
-    EXPECT_EQ(delegate.remoteDiagnosticReporter()->outbox().heldRecords(), 1);
+    EXPECT_EQ(delegate.remoteDiagnostics().reporter()->outbox().heldRecords(), 1);
 }
 
 TEST_F(DiagnosticDeliveryTest, AnOutageOfTwelveSecondsIsReportedOnce) {
@@ -312,7 +312,7 @@ TEST_F(DiagnosticDeliveryTest, SnapshotsFollowTheTrailAndTheButtonRules) {
     size_t expected = site().diagnosticPosts().size();
     for (const auto& press : presses) {
         clock_.advance(press.after);
-        delegate.noteButtonDiagnostic(press.button, press.down, press.code);
+        delegate.remoteDiagnostics().noteButton(press.button, press.down, press.code);
         expected += press.reported ? 1 : 0;
         settle();
         EXPECT_EQ(site().diagnosticPosts().size(), expected) << press.button << " " << press.code;
@@ -447,7 +447,7 @@ TEST_F(DiagnosticDeliveryTest, APairingReadableOnlyAfterTheLaunchSetsReportingUp
     KeyringSession::shared().lockLogin();
     auto& delegate = launch();
     ASSERT_TRUE(delegate.state().identityUnreadable());
-    EXPECT_FALSE(delegate.remoteDiagnosticReporter());
+    EXPECT_FALSE(delegate.remoteDiagnostics().reporter());
     KeyringSession::shared().unlockLogin();
     clock_.advance(std::chrono::seconds(5));
     ASSERT_TRUE(waitUntil([&] { return delegate.state().config.has_value(); }));

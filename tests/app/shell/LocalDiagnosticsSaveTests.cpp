@@ -93,7 +93,7 @@ TEST_F(LocalDiagnosticsSaveTest, TheCheckboxStartsOnAndSwitchesLocalAndRemoteTog
 TEST_F(LocalDiagnosticsSaveTest, NothingToSaveKeepsTheButtonOffAndOpensNoPanel) {
     launchWithController();
     EXPECT_FALSE(controls().diagnosticSaveButton->isEnabled()) << "disconnected, nothing kept";
-    delegate_->saveLocalDiagnostics();
+    delegate_->diagnosticSave().save();
     EXPECT_TRUE(panel_->requests.empty());
 }
 
@@ -110,7 +110,7 @@ TEST_F(LocalDiagnosticsSaveTest, AFailureIsSavedAsExportedWhenTheButtonWasPresse
                                        "the destination you select."}));
     EXPECT_EQ(panel_->parents[0], delegate_->window());
     EXPECT_FALSE(controls().diagnosticSaveButton->isEnabled()) << "busy while the panel is open";
-    delegate_->saveLocalDiagnostics();
+    delegate_->diagnosticSave().save();
     EXPECT_EQ(panel_->requests.size(), 1u) << "a second press opens nothing";
 
     // A cleanup failing meanwhile changes the export, not what was pressed for.
@@ -131,7 +131,7 @@ TEST_F(LocalDiagnosticsSaveTest, AFailureIsSavedAsExportedWhenTheButtonWasPresse
 TEST_F(LocalDiagnosticsSaveTest, ACheckboxChangeWhileChoosingVoidsTheSave) {
     launchWithController();
     failCapture();
-    delegate_->saveLocalDiagnostics();
+    delegate_->diagnosticSave().save();
     ASSERT_EQ(panel_->requests.size(), 1u);
     toggle();
     toggle();
@@ -144,13 +144,13 @@ TEST_F(LocalDiagnosticsSaveTest, ACheckboxChangeWhileChoosingVoidsTheSave) {
 TEST_F(LocalDiagnosticsSaveTest, ACancelledPanelOrAnUnwritableDestinationSavesNothing) {
     launchWithController();
     failCapture();
-    delegate_->saveLocalDiagnostics();
+    delegate_->diagnosticSave().save();
     const std::string before = feedback();
     panel_->answer(std::nullopt);
     EXPECT_EQ(feedback(), before) << "a cancelled panel shows no message";
     EXPECT_TRUE(controls().diagnosticSaveButton->isEnabled());
 
-    delegate_->saveLocalDiagnostics();
+    delegate_->diagnosticSave().save();
     panel_->answer(home() / "missing-folder" / "diagnostics.json");
     EXPECT_EQ(feedback(), "Diagnostics could not be saved. Try another destination.");
 
@@ -159,7 +159,7 @@ TEST_F(LocalDiagnosticsSaveTest, ACancelledPanelOrAnUnwritableDestinationSavesNo
     std::ofstream(target) << "kept";
     const auto link = home() / "linked.json";
     std::filesystem::create_symlink(target, link);
-    delegate_->saveLocalDiagnostics();
+    delegate_->diagnosticSave().save();
     panel_->answer(link);
     EXPECT_EQ(bytesOf(target), "kept");
     EXPECT_FALSE(std::filesystem::is_symlink(link));

@@ -127,9 +127,9 @@ protected:
         return delegate;
     }
 
-    bool updateFinished() const { return !delegate_->updateTask() || delegate_->updateTask()->isFinished(); }
+    bool updateFinished() const { return !delegate_->updates().task() || delegate_->updates().task()->isFinished(); }
     void runUpdateNow() {
-        delegate_->updateNow();
+        delegate_->updates().updateNow();
         ASSERT_TRUE(waitUntil([&] { return updateFinished(); }, std::chrono::seconds(60)));
     }
 
@@ -182,7 +182,7 @@ TEST_F(UpdateFlowTest, UpdateNowWithAccessOnVerifiesHandsOverAndQuits) {
     offer(archive);
     site().offerUpdateArchive({archive});
     auto& delegate = launchWithAccessOn();
-    runTask(delegate.refreshUpdates(false));
+    runTask(delegate.updates().refresh(false));
     ASSERT_TRUE(delegate.controls().updateBanner->isVisibleTo(delegate.window()));
     EXPECT_EQ(updateStatus(), "Update available · 0.1.120. Your pairing is kept.");
     EXPECT_EQ(banner(),
@@ -190,7 +190,7 @@ TEST_F(UpdateFlowTest, UpdateNowWithAccessOnVerifiesHandsOverAndQuits) {
               "permissions are kept.");
 
     std::vector<std::string> banners;
-    delegate.updateNow();
+    delegate.updates().updateNow();
     ASSERT_TRUE(waitUntil(
         [&] {
             if (banners.empty() || banners.back() != banner()) banners.push_back(banner());
@@ -241,7 +241,7 @@ TEST_F(UpdateFlowTest, UpdateNowWithAccessOnVerifiesHandsOverAndQuits) {
     EXPECT_EQ(defaults.boolForKey(InstallIdentity::resumeAccessKey), true);
     EXPECT_GT(defaults.doubleForKey(InstallIdentity::handoverKey).value_or(0), 0);
     EXPECT_FALSE(delegate.state().enabled);
-    EXPECT_FALSE(delegate.state().installingUpdate);
+    EXPECT_FALSE(delegate.updates().installing());
     EXPECT_TRUE(application_.hasTerminated());
 }
 
@@ -252,16 +252,16 @@ TEST_F(UpdateFlowTest, ABundleOutsideApplicationsIsRefusedBeforeAnythingChanges)
     offer(archive);
     site().offerUpdateArchive({archive});
     auto& delegate = launch();
-    runTask(delegate.refreshUpdates(false));
+    runTask(delegate.updates().refresh(false));
     const std::string before = updateStatus();
     try {
-        runTask(delegate.installVerifiedUpdate(pairing_, *delegate.state().updatePolicy));
+        runTask(delegate.updates().installVerified(pairing_, *delegate.updates().policy()));
         FAIL() << "installed from outside Applications";
     } catch (const MacError& error) {
         EXPECT_EQ(error.text(), "Install Vantoro in Applications before updating.");
     }
     EXPECT_EQ(updateStatus(), before);
-    EXPECT_FALSE(delegate.state().installingUpdate);
+    EXPECT_FALSE(delegate.updates().installing());
     EXPECT_TRUE(attempts().empty());
     EXPECT_EQ(site().updateDownloadsBegun(), 0);
 }
@@ -272,18 +272,18 @@ TEST_F(UpdateFlowTest, ARejectedVerificationWritesNothingAndKeepsAccessOn) {
     site().offerUpdateArchive({archive});
     writeFileBytes(home() / "update-helper.verify-status", "1");
     auto& delegate = launchWithAccessOn();
-    runTask(delegate.refreshUpdates(false));
+    runTask(delegate.updates().refresh(false));
     runUpdateNow();
     EXPECT_EQ(banner(), std::string("Update did not finish: Apple signing, notarization or update identity could not be "
                                     "verified. Your installed app is unchanged. Try Update now again, or download "
                                     "Vantoro at ") +
                             BuiltInWebsite::address() + "/download.");
-    EXPECT_EQ(updateStatus(), AppDelegate::updateNotFinishedText);
+    EXPECT_EQ(updateStatus(), shell::UpdateFlow::updateNotFinishedText);
     auto defaults = platform::UserDefaults::standard();
     EXPECT_FALSE(defaults.doubleForKey(InstallIdentity::handoverKey));
     EXPECT_FALSE(defaults.boolForKey(InstallIdentity::resumeAccessKey));
     EXPECT_TRUE(delegate.state().enabled);
-    EXPECT_FALSE(delegate.state().installingUpdate);
+    EXPECT_FALSE(delegate.updates().installing());
     EXPECT_TRUE(delegate.controls().updateButton->isEnabled());
     EXPECT_FALSE(helperStart("install"));
     EXPECT_FALSE(terminated_);
@@ -302,7 +302,7 @@ TEST_F(UpdateFlowTest, ADifferingArchiveIsRetriedOnceOnlyForANewHash) {
         offer(archive, std::string(64, '1'));
         site().offerUpdateArchive({archive});
         auto& delegate = launch();
-        runTask(delegate.refreshUpdates(false));
+        runTask(delegate.updates().refresh(false));
         if (test.newHash) offer(archive, std::string(64, '2'));
         const int before = site().updateDownloadsBegun();
         const size_t attemptsBefore = attempts().size();
@@ -327,8 +327,8 @@ TEST_F(UpdateFlowTest, OneInstallRunsAtATime) {
         std::function<void(AppDelegate&)> firstInstall;
     };
     const Case cases[] = {
-        {"Update now pressed twice", [](AppDelegate& delegate) { delegate.updateNow(); }},
-        {"Update now during the check prompt's install", [](AppDelegate& delegate) { delegate.checkForUpdates(); }},
+        {"Update now pressed twice", [](AppDelegate& delegate) { delegate.updates().updateNow(); }},
+        {"Update now during the check prompt's install", [](AppDelegate& delegate) { delegate.updates().checkForUpdates(); }},
     };
     // The helper refuses the update: each case ends with the application still running.
     writeFileBytes(home() / "update-helper.verify-status", "1");
@@ -338,14 +338,14 @@ TEST_F(UpdateFlowTest, OneInstallRunsAtATime) {
         offer(archive);
         site().offerUpdateArchive({archive});
         auto& delegate = launch();
-        runTask(delegate.refreshUpdates(false));
+        runTask(delegate.updates().refresh(false));
         const int downloadsBefore = site().updateDownloadsBegun();
         const size_t attemptsBefore = attempts().size();
         test.firstInstall(delegate);
-        ASSERT_TRUE(waitUntil([&] { return delegate.state().installingUpdate; }));
+        ASSERT_TRUE(waitUntil([&] { return delegate.updates().installing(); }));
         EXPECT_FALSE(delegate.controls().updateNowButton->isEnabled());
-        delegate.updateNow();
-        ASSERT_TRUE(waitUntil([&] { return updateFinished() && !delegate.state().installingUpdate; }, std::chrono::seconds(60)));
+        delegate.updates().updateNow();
+        ASSERT_TRUE(waitUntil([&] { return updateFinished() && !delegate.updates().installing(); }, std::chrono::seconds(60)));
         EXPECT_EQ(site().updateDownloadsBegun() - downloadsBefore, 1);
         EXPECT_EQ(attempts().size() - attemptsBefore, 1u);
         EXPECT_EQ(installStarts(), 0u);
@@ -378,7 +378,7 @@ TEST_F(UpdateFlowTest, UpdateNowInstallsThePolicyStoredAfterItsAlert) {
         offer(archive);
         site().offerUpdateArchive({archive});
         auto& delegate = launchWithAccessOn();
-        runTask(delegate.refreshUpdates(false));
+        runTask(delegate.updates().refresh(false));
         connectBrowser(delegate);
         const int downloadsBefore = site().updateDownloadsBegun();
         const size_t attemptsBefore = attempts().size();
@@ -388,7 +388,7 @@ TEST_F(UpdateFlowTest, UpdateNowInstallsThePolicyStoredAfterItsAlert) {
             if (!policy.at("available").get<bool>()) policy.erase("latestVersion");
             site().script("/api/update-policy", {200, policy.dump()});
             site().offerUpdateArchive({newer});
-            runTask(delegate.refreshUpdates(false));
+            runTask(delegate.updates().refresh(false));
         };
         runUpdateNow();
         alerts_->whileOpen = nullptr;
@@ -412,12 +412,12 @@ TEST_F(UpdateFlowTest, TheCheckSetsTheTextsAndOnlyTheOwnersCheckPrompts) {
     const std::string archive(100, 'p');
     offer(archive);
     auto& delegate = launch();
-    runTask(delegate.refreshUpdates(false));
+    runTask(delegate.updates().refresh(false));
     EXPECT_TRUE(alerts_->shown.empty()) << "a background check never prompts";
     EXPECT_EQ(delegate.controls().updateButton->text(), "Update Vantoro…");
 
     alerts_->answer = false;
-    runTask(delegate.refreshUpdates(true));
+    runTask(delegate.updates().refresh(true));
     ASSERT_EQ(alerts_->shown.size(), 1u);
     EXPECT_EQ(alerts_->shown[0],
               (shell::Alert{"A new Vantoro is ready",
@@ -425,12 +425,12 @@ TEST_F(UpdateFlowTest, TheCheckSetsTheTextsAndOnlyTheOwnersCheckPrompts) {
                             "with access off. Your pairing and permissions are kept. Choose Later to continue with your "
                             "current version. You will be reminded next time Vantoro opens.",
                             {"Update and restart", "Later"}}));
-    EXPECT_FALSE(delegate.state().checkingUpdates);
+    EXPECT_FALSE(delegate.updates().checking());
     EXPECT_EQ(site().updateDownloadsBegun(), 0);
 
     // A required update says so, in the prompt and in the window.
     offer(archive, std::nullopt, kOfferedVersion);
-    runTask(delegate.refreshUpdates(true));
+    runTask(delegate.updates().refresh(true));
     ASSERT_EQ(alerts_->shown.size(), 2u);
     EXPECT_EQ(alerts_->shown[1].message, "Update Vantoro to continue");
     EXPECT_NE(alerts_->shown[1].informative.find(" Remote control stays off until this required update is installed."),
@@ -442,7 +442,7 @@ TEST_F(UpdateFlowTest, TheCheckSetsTheTextsAndOnlyTheOwnersCheckPrompts) {
 
     // A failed check keeps the policy and says why.
     site().script("/api/update-policy", {503, "{}"});
-    runTask(delegate.refreshUpdates(false));
+    runTask(delegate.updates().refresh(false));
     EXPECT_EQ(updateStatus(), "Could not check or install updates. temporarilyUnavailablePolicy");
     EXPECT_TRUE(delegate.requiredUpdate());
 }

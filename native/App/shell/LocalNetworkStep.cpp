@@ -1,7 +1,9 @@
+#include "native/App/shell/LocalNetworkStep.h"
+
 #include <QMessageBox>
 #include <QPointer>
 
-#include "native/App/shell/AppDelegate.h"
+#include "native/App/shell/LocalNetworkStepHost.h"
 #include "native/App/shell/MessageBoxText.h"
 #include "native/App/shell/VantoroDesign.h"
 #include "platform/files/UserDefaults.h"
@@ -19,15 +21,16 @@ bool explained() { return platform::UserDefaults::standard().boolForKey(kExplain
 
 }  // namespace
 
-void AppDelegate::prepareLocalNetwork() {
+void LocalNetworkStep::prepare() {
     if (explained()) {
-        localNetworkProbe_.start();
+        probe_.start();
         return;
     }
     // Another sheet first: the next refresh tries again.
-    if (!window_ || attachedSheet() || state_.localNetworkExplaining) return;
-    state_.localNetworkExplaining = true;
-    auto* alert = new QMessageBox(window_.get());
+    QWidget* window = host_.sheetParent();
+    if (!window || host_.sheetAttached() || explaining_) return;
+    explaining_ = true;
+    auto* alert = new QMessageBox(window);
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setWindowModality(Qt::WindowModal);
     alert->setObjectName("localNetworkExplanation");
@@ -37,35 +40,32 @@ void AppDelegate::prepareLocalNetwork() {
         "straight to this Mac when they're on the same network. It's faster and the picture is sharper.\n\nVantoro only "
         "connects to the phone you approved. It doesn't look at your other devices.");
     alert->addButton(QMessageBox::Ok)->setText("OK");
-    QPointer<AppDelegate> delegate(this);
-    connect(alert, &QMessageBox::finished, this, [delegate] {
+    QPointer<LocalNetworkStep> step(this);
+    connect(alert, &QMessageBox::finished, this, [step] {
         platform::UserDefaults::standard().setBool(kExplainedKey, true);
-        if (!delegate) return;
-        delegate->state_.localNetworkExplaining = false;
-        delegate->localNetworkProbe_.start();
+        if (!step) return;
+        step->explaining_ = false;
+        step->probe_.start();
     });
     alert->open();
 }
 
-QWidget* AppDelegate::makeLocalNetworkCard() {
+QWidget* LocalNetworkStep::makeCard() {
     QLabel* text = Design::label(
         "Vantoro still works, but your phone takes a longer route, even on the same network. Turn on Local Network for "
         "Vantoro to get the fastest, sharpest picture.",
         Design::font(12), Design::muted());
-    QPushButton* settings =
-        Design::actionButton(Design::ButtonStyle::standard, "Open Settings", "gearshape", [this] { openLocalNetworkSettings(); });
+    QPushButton* settings = Design::actionButton(Design::ButtonStyle::standard, "Open Settings", "gearshape",
+                                                 [] { platform::Workspace::openURL(kSettingsAddress); });
     QLabel* path = Design::label(QString::fromUtf8("System Settings › Privacy & Security › Local Network › Vantoro"),
                                  Design::font(11), Design::muted());
     QWidget* card = Design::card("Same-network connection is off", "wifi.exclamationmark", {text, settings, path});
     card->setVisible(false);
-    controls_.localNetworkCard = card;
-    QPointer<AppDelegate> delegate(this);
-    localNetworkProbe_.onChange = [delegate](bool) {
-        if (delegate) delegate->refreshUI();
+    QPointer<LocalNetworkStep> step(this);
+    probe_.onChange = [step](bool) {
+        if (step) step->host_.refreshWindow();
     };
     return card;
 }
-
-void AppDelegate::openLocalNetworkSettings() { platform::Workspace::openURL(kSettingsAddress); }
 
 }  // namespace vantoro::shell

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include <QObject>
+
+namespace vantoro::shell {
+
+class CaptureDiagnostics;
+class DiagnosticSaveHost;
+class SavePanelPresenter;
+struct WindowControls;
+
+// The save of the local capture diagnostics to a destination the owner
+// chooses: the file holds numbers only and is written nowhere but there,
+// with the bytes exported when the button was pressed. It owns whether a
+// panel is open and the generation that voids a choice made across a change
+// of the diagnostics checkbox. Main thread only.
+class DiagnosticSave : public QObject {
+public:
+    // `controls` holds the diagnostics checkbox once the window is built.
+    DiagnosticSave(DiagnosticSaveHost& host, CaptureDiagnostics& diagnostics, SavePanelPresenter& panel,
+                   const WindowControls& controls);
+
+    // Whether the save would go on to export: no panel open, and a connected
+    // session with the checkbox on or evidence a stopped capture left.
+    bool available() const;
+    // The "Save diagnostics" button.
+    void save();
+    // The diagnostics checkbox changed: a destination chosen across it saves nothing.
+    void noteCheckboxChanged() { ++actionGeneration_; }
+
+private:
+    void finish(const std::optional<std::filesystem::path>& destination, const std::string& data, int64_t operation,
+                int64_t actionGeneration);
+
+    DiagnosticSaveHost& host_;
+    CaptureDiagnostics& diagnostics_;
+    SavePanelPresenter& panel_;
+    const WindowControls& controls_;
+    // A save panel is open; the save does nothing meanwhile.
+    bool busy_ = false;
+    // Raised by every change of the diagnostics checkbox.
+    int64_t actionGeneration_ = 0;
+};
+
+}  // namespace vantoro::shell

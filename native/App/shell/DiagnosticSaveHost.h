@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+
+class QWidget;
+
+namespace vantoro::shell {
+
+// What the save of the local capture diagnostics asks of the application:
+// the session it checks against, the window its panel and feedback belong
+// to. Main thread only.
+class DiagnosticSaveHost {
+public:
+    virtual ~DiagnosticSaveHost() = default;
+
+    // Access is on and a browser is connected.
+    virtual bool sessionConnected() const = 0;
+    // The session's operation counter: a save chosen across a change of it is void.
+    virtual int64_t currentOperation() const = 0;
+    // The window the save panel is a sheet of.
+    virtual QWidget* sheetParent() const = 0;
+    virtual void showDiagnosticFeedback(const char* text) = 0;
+    virtual void refreshWindow() = 0;
+};
+
+}  // namespace vantoro::shell

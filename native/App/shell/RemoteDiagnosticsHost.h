@@ -1,0 +1,29 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "native/App/diagnostics/ConnectionPhaseDiagnosticGate.h"
+#include "native/App/pairing/HostConfiguration.h"
+
+namespace vantoro::shell {
+
+// What the remote diagnostic delivery asks of the application: the pairing
+// its reports belong to and the session its snapshots and phase reports
+// describe, none of which it owns. Main thread only.
+class RemoteDiagnosticsHost {
+public:
+    virtual ~RemoteDiagnosticsHost() = default;
+
+    // The saved pairing; none on an unpaired Mac.
+    virtual const std::optional<HostConfiguration>& savedPairing() const = 0;
+    virtual std::string runningVersion() const = 0;
+    // A browser session is active.
+    virtual bool sessionActive() const = 0;
+    // The session's side of a phase report's input: every field but the
+    // switch's revision, with `reporting` true only while no pairing request
+    // and no quit runs.
+    virtual ConnectionPhaseDiagnosticGate::Input connectionPhase() const = 0;
+};
+
+}  // namespace vantoro::shell
