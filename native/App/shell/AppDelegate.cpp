@@ -76,7 +76,7 @@ void AppDelegate::endRepeatingTasks() {
     std::vector<platform::MainTask> running;
     for (const auto* task : std::initializer_list<const std::optional<platform::MainTask>*>{
              &pairing_.identityRetry(), &permissionTimer_, &selfRepairTimer_, &updateTimer_, &session_.recoveryTask(),
-             &session_.fitRestoreTask(), &canvasMonitor_, &remoteDiagnosticTimer_, &remoteDiagnosticTask_,
+             &session_.fitRestoreTask(), &canvas_.monitor(), &remoteDiagnosticTimer_, &remoteDiagnosticTask_,
              &connectionPhaseDiagnosticTask_}) {
         if (*task) running.push_back(**task);
     }

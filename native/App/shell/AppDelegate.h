@@ -44,6 +44,7 @@
 #include "native/App/shell/CaptureStartTiming.h"
 #include "native/App/shell/DelegateState.h"
 #include "native/App/shell/PairingApproval.h"
+#include "native/App/shell/SessionCanvas.h"
 #include "native/App/shell/SessionFailure.h"
 #include "native/App/shell/SessionLifecycle.h"
 #include "native/App/shell/SharedApplication.h"
@@ -290,7 +291,9 @@ public:
     // The last capture start or stop; the next one waits for it.
     const std::optional<ShellTask>& captureTask() const { return session_.captureTask(); }
     // The canvas monitor of the running capture, if one was started.
-    const std::optional<platform::MainTask>& canvasMonitor() const { return canvasMonitor_; }
+    const std::optional<platform::MainTask>& canvasMonitor() const { return canvas_.monitor(); }
+    // The served session's canvas records.
+    const SessionCanvas& sessionCanvas() const { return canvas_; }
     // The running quit, while one waits.
     const std::optional<ShellTask>& quitTask() const { return quitTask_; }
     const std::optional<ShellTask>& disabledNotice() const { return session_.disabledNotice(); }
@@ -348,7 +351,7 @@ private:
                                   platform::CancellationToken token);
     bool recoverAfterSystemStop();
     void holdOwnerAppAfterCleanup();
-    void dropSessionRequests();
+    void dropSessionRequests(SessionCanvas::SessionEnd end);
     // A park ended by local input or its time: the capture stops fully
     // unless a new browser session took it over meanwhile.
     void stopAfterPark();
@@ -411,7 +414,6 @@ private:
     // CapCut refresh; a pending source transition is finished once the
     // layout settled. One monitor per capture start.
     void startCanvasMonitor();
-    void cancelCanvasMonitor();
     static QCoro::Task<void> runCanvasMonitor(QPointer<AppDelegate> self, CanvasMonitorRun run,
                                               platform::CancellationToken token);
     // How a step of the monitor's tick ends: the next tick, the end of the
@@ -572,6 +574,7 @@ private:
     DelegateState state_;
     PairingApproval pairing_;
     SessionLifecycle session_;
+    SessionCanvas canvas_;
     Transport transport_;
     AccessIdleSleepGuard accessIdleSleep_;
 
@@ -605,8 +608,6 @@ private:
     // Shared with the transport's handlers, which run on its own threads.
     std::shared_ptr<VideoStatsLog> videoStats_ = std::make_shared<VideoStatsLog>();
 
-    // The running canvas monitor; each capture start replaces it.
-    std::optional<platform::MainTask> canvasMonitor_;
     std::optional<ShellTask> quitTask_;
     std::optional<platform::MainTask> permissionTimer_;
     std::optional<platform::MainTask> selfRepairTimer_;

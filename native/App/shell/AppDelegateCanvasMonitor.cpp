@@ -78,23 +78,18 @@ std::optional<int64_t> minimumSide(double reference, double required) {
 
 }  // namespace
 
-void AppDelegate::cancelCanvasMonitor() {
-    if (canvasMonitor_) canvasMonitor_->cancel();
-    canvasMonitor_.reset();
-}
-
 // Only a capture on the private display with the windows on the Mac's own
 // Spaces has a canvas to keep fitting.
 void AppDelegate::startCanvasMonitor() {
-    cancelCanvasMonitor();
+    canvas_.cancelMonitor();
     const SessionDisplayFacts facts = sessionCapture().displayFacts();
-    if (Members::boolean(state_.displayRequest, "virtual") != true || !facts.virtualDisplay || !facts.nativeSpaces) return;
+    if (Members::boolean(canvas_.displayRequest(), "virtual") != true || !facts.virtualDisplay || !facts.nativeSpaces) return;
     CanvasMonitorRun run;
     run.operation = session_.operation();
     run.session = session_.activeSession();
     const auto refresh = sessionCapture().capCutRefreshTarget();
     run.capCutGate = CapCutForegroundRefreshGate::forRefresh(refresh ? std::optional(refresh->identity()) : std::nullopt);
-    canvasMonitor_ = platform::MainTask::start([self = QPointer<AppDelegate>(this), run](platform::CancellationToken token) {
+    canvas_.startMonitor([self = QPointer<AppDelegate>(this), run](platform::CancellationToken token) {
         return runCanvasMonitor(self, run, token);
     });
 }
@@ -109,7 +104,7 @@ QCoro::Task<void> AppDelegate::runCanvasMonitor(QPointer<AppDelegate> self, Canv
             co_return;
         }
         if (!self || !self->canvasMonitorMayGoOn(run)) co_return;
-        const json request = CanvasMonitorRequest::of(self->state_.viewportRequests);
+        const json request = CanvasMonitorRequest::of(self->canvas_.viewportRequests());
         const CanvasTick foreground = self->canvasForegroundTick(run, request);
         if (foreground == CanvasTick::end) co_return;
         if (foreground == CanvasTick::next) continue;
@@ -133,13 +128,12 @@ bool AppDelegate::canvasMonitorMayGoOn(const CanvasMonitorRun& run) const {
 void AppDelegate::restartCaptureForCanvas(const json& request, std::optional<CaptureCanvasIntent> intent) {
     input_.release(true);
     // The restart replaces this monitor; the capture it starts brings its own.
-    canvasMonitor_.reset();
+    canvas_.releaseMonitor();
     startCapture(request, PhysicalDisplayRecoveryPolicy::Session::continuing, FitRestoring::no, std::move(intent));
 }
 
 void AppDelegate::finishSettledTransition() {
-    const auto& gate = state_.canvasGate;
-    if (session_.sourceTransitionPending() && !gate.candidate && !gate.inFlight && !gate.held) {
+    if (session_.sourceTransitionPending() && canvas_.gateSettled()) {
         sendDisplayStatus("", LayoutChange::changed, Preparation::finish);
     }
 }
@@ -257,7 +251,7 @@ AppDelegate::CanvasTick AppDelegate::offerCanvasIntent(const json& request, cons
                                                        const SourceOverflowBaseline::Decision& decision) {
     const double now = uptime();
     const ActiveCanvasLayout& layout = sample.layout;
-    CaptureCanvasIntent intent = CanvasMonitorRequest::offered(request, state_.displayRequest);
+    CaptureCanvasIntent intent = CanvasMonitorRequest::offered(request, canvas_.displayRequest());
     if (layout.compatible || now < session_.applicationsPreparationUntil()) {
         const double requiredWidth = decision.visibilityPreserved ? decision.width : layout.requiredWidth;
         const double requiredHeight = decision.visibilityPreserved ? decision.height : layout.requiredHeight;
@@ -272,8 +266,8 @@ AppDelegate::CanvasTick AppDelegate::offerCanvasIntent(const json& request, cons
     intent.birth = layout.birth;
     intent.window = layout.window;
     intent.space = layout.space;
-    auto& gate = state_.canvasGate;
-    if (auto released = gate.observe(intent, state_.canvasKey, now)) {
+    auto& gate = canvas_.gate();
+    if (auto released = gate.observe(intent, canvas_.canvasKey(), now)) {
         restartCaptureForCanvas(request, std::move(released));
         return CanvasTick::end;
     }
