@@ -29,6 +29,7 @@ bool sameIgnoringCase(const std::string& first, const std::string& second) {
 AppDelegate::AppDelegate(SharedApplication& application, ShellServices services)
     : application_(application),
       services_(std::move(services)),
+      canvas_(*this, session_),
       heading_(label("Access off", false)),
       status_(label("Approve a device on this Mac to enable remote access.", true)),
       paired_(label("0 approved browsers", true)),

@@ -38,8 +38,7 @@
 #include "native/App/repair/SelfRepairResult.h"
 #include "native/App/shell/AccessSwitch.h"
 #include "native/App/shell/ApplicationDelegate.h"
-#include "native/App/shell/CanvasLayoutSample.h"
-#include "native/App/shell/CanvasMonitorRun.h"
+#include "native/App/shell/CanvasMonitorHost.h"
 #include "native/App/shell/CaptureDiagnostics.h"
 #include "native/App/shell/CaptureStartTiming.h"
 #include "native/App/shell/DelegateState.h"
@@ -67,7 +66,7 @@ namespace vantoro::shell {
 // components, the saved pairing, the session state, the window and the
 // status item. Construction shows, observes and starts nothing; the launch
 // does all of that. Main thread only.
-class AppDelegate : public QObject, public ApplicationDelegate, public AccessSwitch {
+class AppDelegate : public QObject, public ApplicationDelegate, public AccessSwitch, private CanvasMonitorHost {
     Q_OBJECT
 public:
     static constexpr const char* refusedQuitText = "Remote access is stopped. Audio restoration requires local review.";
@@ -332,7 +331,7 @@ private:
 
     // Session control.
     AccessSwitch& accessSwitch();
-    SessionCapture& sessionCapture() const { return *services_.sessionCapture; }
+    SessionCapture& sessionCapture() const override { return *services_.sessionCapture; }
     void setStatus(const std::string& text);
     std::string installedVersion() const;
     // The readiness check asks for no virtual display after a capture failure.
@@ -408,27 +407,9 @@ private:
     // The capture's callbacks to the session, set once at launch.
     void connectCaptureCallbacks();
 
-    // AppDelegateCanvasMonitor.cpp: while the capture streams the private
-    // display in native-Spaces mode, every 0.5 s the app in front is
-    // sampled and the capture restarted when it needs another canvas or a
-    // CapCut refresh; a pending source transition is finished once the
-    // layout settled. One monitor per capture start.
-    void startCanvasMonitor();
-    static QCoro::Task<void> runCanvasMonitor(QPointer<AppDelegate> self, CanvasMonitorRun run,
-                                              platform::CancellationToken token);
-    // How a step of the monitor's tick ends: the next tick, the end of the
-    // monitor, or (the foreground step) on to the layout sample.
-    enum class CanvasTick { next, end, proceed };
-    bool canvasMonitorMayGoOn(const CanvasMonitorRun& run) const;
-    CanvasTick canvasForegroundTick(CanvasMonitorRun& run, const nlohmann::json& request);
-    void noteCapCutLeftFront(CanvasMonitorRun& run);
-    std::optional<CanvasLayoutSample> sampleCanvasLayout(CanvasMonitorRun& run, const nlohmann::json& request);
-    CanvasTick decideCanvasLayout(CanvasMonitorRun& run, const nlohmann::json& request, const CanvasLayoutSample& sample);
-    CanvasTick offerCanvasIntent(const nlohmann::json& request, const CanvasLayoutSample& sample,
-                                 const SourceOverflowBaseline::Decision& decision);
-    // A pending source transition ends once the canvas gate wants nothing more.
-    void finishSettledTransition();
-    void restartCaptureForCanvas(const nlohmann::json& request, std::optional<CaptureCanvasIntent> intent);
+    // What the canvas monitor (`SessionCanvas`) asks back.
+    bool connected() const override;
+    void restartCaptureForCanvas(const nlohmann::json& request, std::optional<CaptureCanvasIntent> intent) override;
     // AppDelegateFitRestore.cpp: the wait for a calm moment to bring the
     // private display back after a physical fallback.
     void scheduleFitRestore(PhysicalFitRestore::Trigger trigger, bool localInput);
@@ -455,7 +436,8 @@ private:
     // Sends "display-ready" answering `request` (may be empty), or repeats
     // "display-preparing" while a transition is pending and not finished here.
     void sendDisplayStatus(const std::string& request, LayoutChange layout, Preparation preparation);
-    void beginDisplayPreparation();
+    void beginDisplayPreparation() override;
+    void finishDisplayTransition() override;
     void sendDisplayPreparation();
 
     // AppDelegateFocus.cpp: the editable-focus answers and the field clearing.

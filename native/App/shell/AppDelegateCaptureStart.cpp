@@ -81,6 +81,13 @@ void AppDelegate::recordOwnerSpace() {
 
 bool AppDelegate::operationValid(int64_t operation) const { return state_.enabled && session_.operation() == operation; }
 
+bool AppDelegate::connected() const { return state_.enabled && state_.phase == "connected"; }
+
+void AppDelegate::restartCaptureForCanvas(const json& request, std::optional<CaptureCanvasIntent> intent) {
+    input_.release(true);
+    startCapture(request, PhysicalDisplayRecoveryPolicy::Session::continuing, FitRestoring::no, std::move(intent));
+}
+
 QCoro::Task<void> AppDelegate::runCaptureStart(CaptureStartTicket ticket, CaptureStartTiming timing) {
     const int64_t op = ticket.operation;
     if (!operationValid(op)) co_return;
@@ -174,7 +181,7 @@ QCoro::Task<void> AppDelegate::captureStarted(CaptureStartTicket ticket, json re
     const bool layoutChanged = restoringFit || ticket.intent;
     sendDisplayStatus(answered, layoutChanged ? LayoutChange::changed : LayoutChange::unchanged, Preparation::finish);
     startClipboard();
-    startCanvasMonitor();
+    canvas_.startMonitor();
     sendFocusHint(kFocusHintDelay);
     if (started.physical()) {
         const auto trigger =

@@ -74,6 +74,8 @@ void AppDelegate::beginDisplayPreparation() {
     sendDisplayPreparation();
 }
 
+void AppDelegate::finishDisplayTransition() { sendDisplayStatus("", LayoutChange::changed, Preparation::finish); }
+
 void AppDelegate::sendDisplayPreparation() {
     if (!session_.sourceTransitionPending() || session_.activeSession().empty()) return;
     auto& viewport = canvas_.viewportRequests();

@@ -43,11 +43,6 @@ void SessionCanvas::holdFitRestoreForUnlock() {
     if (fitRestore_.pending) fitRestore_.pending->trigger = PhysicalFitRestore::Trigger::unlock;
 }
 
-void SessionCanvas::startMonitor(platform::MainTask::Body body) {
-    cancelMonitor();
-    monitor_ = platform::MainTask::start(std::move(body));
-}
-
 void SessionCanvas::cancelMonitor() {
     if (monitor_) monitor_->cancel();
     monitor_.reset();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -8,18 +9,28 @@
 #include "native/App/canvas/CaptureCanvasTransitionGate.h"
 #include "native/App/canvas/CaptureViewportRequests.h"
 #include "native/App/canvas/PhysicalFitRestore.h"
+#include "native/App/shell/CanvasLayoutSample.h"
+#include "native/App/shell/CanvasMonitorHost.h"
+#include "native/App/shell/CanvasMonitorRun.h"
+#include "native/App/shell/SessionLifecycle.h"
 #include "native/App/shell/SessionStart.h"
+#include "platform/tasks/CancellationToken.h"
 #include "platform/tasks/MainTask.h"
 
 namespace vantoro::shell {
 
 // The canvas records of the served session: the viewer's viewport requests,
 // the display request and canvas in force, the canvas gate, the fit restore
-// a physical fallback left pending and the running canvas monitor. What
+// a physical fallback left pending and the canvas monitor with its run. What
 // spans sessions (the physical-only recovery after a failure, the owner's
 // Space the cleanup returns to) stays with the delegate. Main thread only.
 class SessionCanvas {
 public:
+    // `session` is the delegate's session control, read for the session the monitor serves.
+    SessionCanvas(CanvasMonitorHost& host, const SessionLifecycle& session) : host_(host), session_(session) {}
+    SessionCanvas(const SessionCanvas&) = delete;
+    SessionCanvas& operator=(const SessionCanvas&) = delete;
+
     // How a session ended: a failed session's gate waits for the next start.
     enum class SessionEnd { failed, accessOff };
 
@@ -56,20 +67,45 @@ public:
     // A lock puts the pending restore back to wait for the unlock, with its attempts given back.
     void holdFitRestoreForUnlock();
 
-    // The canvas monitor of the running capture, if one was started.
+    // SessionCanvasMonitor.cpp: while the capture streams the private
+    // display in native-Spaces mode, every 0.5 s the app in front is sampled
+    // and the capture restarted when it needs another canvas or a CapCut
+    // refresh; a pending source transition is finished once the layout
+    // settled. One monitor per capture start.
     const std::optional<platform::MainTask>& monitor() const { return monitor_; }
-    void startMonitor(platform::MainTask::Body body);
+    // Replaces the running monitor; only a capture on the private display
+    // with the windows on the Mac's own Spaces has a canvas to keep fitting.
+    void startMonitor();
     void cancelMonitor();
-    // The monitor handed over to the capture it restarts, which brings its own.
-    void releaseMonitor() { monitor_.reset(); }
 
 private:
+    // How a step of the monitor's tick ends: the next tick, the end of the
+    // monitor, or (the foreground step) on to the layout sample.
+    enum class Tick { next, end, proceed };
+    static QCoro::Task<void> runMonitor(SessionCanvas* canvas, std::weak_ptr<bool> alive, CanvasMonitorRun run,
+                                        platform::CancellationToken token);
+    bool monitorMayGoOn(const CanvasMonitorRun& run) const;
+    Tick foregroundTick(CanvasMonitorRun& run, const nlohmann::json& request);
+    void noteCapCutLeftFront(CanvasMonitorRun& run);
+    std::optional<CanvasLayoutSample> sampleLayout(CanvasMonitorRun& run, const nlohmann::json& request);
+    Tick decideLayout(CanvasMonitorRun& run, const nlohmann::json& request, const CanvasLayoutSample& sample);
+    Tick offerIntent(const nlohmann::json& request, const CanvasLayoutSample& sample,
+                     const SourceOverflowBaseline::Decision& decision);
+    // A pending source transition ends once the canvas gate wants nothing more.
+    void finishSettledTransition();
+    // The restart replaces this monitor; the capture it starts brings its own.
+    void restartCapture(const nlohmann::json& request, std::optional<CaptureCanvasIntent> intent);
+
+    CanvasMonitorHost& host_;
+    const SessionLifecycle& session_;
     CaptureCanvasTransitionGate gate_;
     CaptureViewportRequests viewportRequests_;
     PhysicalFitRestore fitRestore_;
     nlohmann::json displayRequest_ = nlohmann::json::object();
     std::string canvasKey_;
     std::optional<platform::MainTask> monitor_;
+    // Held weakly by the monitor's run, which may outlive this owner on the event loop.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace vantoro::shell
