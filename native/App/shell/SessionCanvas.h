@@ -54,12 +54,7 @@ public:
 
     // The display request in force for the session.
     const nlohmann::json& displayRequest() const { return displayRequest_; }
-    // The policy key of the canvas in force.
-    const std::string& canvasKey() const { return canvasKey_; }
     const CaptureCanvasTransitionGate& gate() const { return gate_; }
-    CaptureCanvasTransitionGate& gate() { return gate_; }
-    // The gate wants no transition: nothing is offered, running or held.
-    bool gateSettled() const { return !gate_.candidate && !gate_.inFlight && !gate_.held; }
     const CaptureViewportRequests& viewportRequests() const { return viewportRequests_; }
     CaptureViewportRequests& viewportRequests() { return viewportRequests_; }
     const PhysicalFitRestore& fitRestore() const { return fitRestore_; }
@@ -91,6 +86,8 @@ private:
     Tick decideLayout(CanvasMonitorRun& run, const nlohmann::json& request, const CanvasLayoutSample& sample);
     Tick offerIntent(const nlohmann::json& request, const CanvasLayoutSample& sample,
                      const SourceOverflowBaseline::Decision& decision);
+    // The gate wants no transition: nothing is offered, running or held.
+    bool gateSettled() const { return !gate_.candidate && !gate_.inFlight && !gate_.held; }
     // A pending source transition ends once the canvas gate wants nothing more.
     void finishSettledTransition();
     // The restart replaces this monitor; the capture it starts brings its own.
@@ -102,6 +99,7 @@ private:
     CaptureViewportRequests viewportRequests_;
     PhysicalFitRestore fitRestore_;
     nlohmann::json displayRequest_ = nlohmann::json::object();
+    // The policy key of the canvas in force.
     std::string canvasKey_;
     std::optional<platform::MainTask> monitor_;
     // Held weakly by the monitor's run, which may outlive this owner on the event loop.
