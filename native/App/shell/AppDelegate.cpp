@@ -30,6 +30,7 @@ bool sameIgnoringCase(const std::string& first, const std::string& second) {
 AppDelegate::AppDelegate(SharedApplication& application, ShellServices services)
     : application_(application),
       services_(std::move(services)),
+      canvas_(*this, session_),
       heading_(label("Access off", false)),
       status_(label("Approve a device on this Mac to enable remote access.", true)),
       paired_(label("0 approved browsers", true)),
@@ -81,7 +82,7 @@ void AppDelegate::endRepeatingTasks() {
     std::vector<platform::MainTask> running;
     for (const auto* task : std::initializer_list<const std::optional<platform::MainTask>*>{
              &pairing_.identityRetry(), &permissionTimer_, &selfRepairTimer_, &updates_->checkTimer(),
-             &session_.recoveryTask(), &session_.fitRestoreTask(), &canvasMonitor_, &remoteDiagnostics_->timer(),
+             &session_.recoveryTask(), &session_.fitRestoreTask(), &canvas_.monitor(), &remoteDiagnostics_->timer(),
              &remoteDiagnostics_->drain(), &remoteDiagnostics_->outageCheck()}) {
         if (*task) running.push_back(**task);
     }

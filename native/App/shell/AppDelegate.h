@@ -38,8 +38,7 @@
 #include "native/App/repair/SelfRepairResult.h"
 #include "native/App/shell/AccessSwitch.h"
 #include "native/App/shell/ApplicationDelegate.h"
-#include "native/App/shell/CanvasLayoutSample.h"
-#include "native/App/shell/CanvasMonitorRun.h"
+#include "native/App/shell/CanvasMonitorHost.h"
 #include "native/App/shell/CaptureDiagnostics.h"
 #include "native/App/shell/CaptureStartTiming.h"
 #include "native/App/shell/DelegateState.h"
@@ -51,6 +50,7 @@
 #include "native/App/shell/PermissionCache.h"
 #include "native/App/shell/RemoteDiagnostics.h"
 #include "native/App/shell/RemoteDiagnosticsHost.h"
+#include "native/App/shell/SessionCanvas.h"
 #include "native/App/shell/SessionFailure.h"
 #include "native/App/shell/SessionLifecycle.h"
 #include "native/App/shell/SharedApplication.h"
@@ -82,7 +82,8 @@ class AppDelegate : public QObject,
                     private UpdateFlowHost,
                     private RemoteDiagnosticsHost,
                     private DiagnosticSaveHost,
-                    private LocalNetworkStepHost {
+                    private LocalNetworkStepHost,
+                    private CanvasMonitorHost {
     Q_OBJECT
 public:
     static constexpr const char* refusedQuitText = "Remote access is stopped. Audio restoration requires local review.";
@@ -258,7 +259,9 @@ public:
     // The last capture start or stop; the next one waits for it.
     const std::optional<ShellTask>& captureTask() const { return session_.captureTask(); }
     // The canvas monitor of the running capture, if one was started.
-    const std::optional<platform::MainTask>& canvasMonitor() const { return canvasMonitor_; }
+    const std::optional<platform::MainTask>& canvasMonitor() const { return canvas_.monitor(); }
+    // The served session's canvas records.
+    const SessionCanvas& sessionCanvas() const { return canvas_; }
     // The running quit, while one waits.
     const std::optional<ShellTask>& quitTask() const { return quitTask_; }
     const std::optional<ShellTask>& disabledNotice() const { return session_.disabledNotice(); }
@@ -297,7 +300,7 @@ private:
 
     // Session control.
     AccessSwitch& accessSwitch();
-    SessionCapture& sessionCapture() const { return *services_.sessionCapture; }
+    SessionCapture& sessionCapture() const override { return *services_.sessionCapture; }
     void setStatus(const std::string& text);
     std::string installedVersion() const;
     // The readiness check asks for no virtual display after a capture failure.
@@ -316,7 +319,7 @@ private:
                                   platform::CancellationToken token);
     bool recoverAfterSystemStop();
     void holdOwnerAppAfterCleanup();
-    void dropSessionRequests();
+    void dropSessionRequests(SessionCanvas::SessionEnd end);
     // A park ended by local input or its time: the capture stops fully
     // unless a new browser session took it over meanwhile.
     void stopAfterPark();
@@ -373,28 +376,9 @@ private:
     // The capture's callbacks to the session, set once at launch.
     void connectCaptureCallbacks();
 
-    // AppDelegateCanvasMonitor.cpp: while the capture streams the private
-    // display in native-Spaces mode, every 0.5 s the app in front is
-    // sampled and the capture restarted when it needs another canvas or a
-    // CapCut refresh; a pending source transition is finished once the
-    // layout settled. One monitor per capture start.
-    void startCanvasMonitor();
-    void cancelCanvasMonitor();
-    static QCoro::Task<void> runCanvasMonitor(QPointer<AppDelegate> self, CanvasMonitorRun run,
-                                              platform::CancellationToken token);
-    // How a step of the monitor's tick ends: the next tick, the end of the
-    // monitor, or (the foreground step) on to the layout sample.
-    enum class CanvasTick { next, end, proceed };
-    bool canvasMonitorMayGoOn(const CanvasMonitorRun& run) const;
-    CanvasTick canvasForegroundTick(CanvasMonitorRun& run, const nlohmann::json& request);
-    void noteCapCutLeftFront(CanvasMonitorRun& run);
-    std::optional<CanvasLayoutSample> sampleCanvasLayout(CanvasMonitorRun& run, const nlohmann::json& request);
-    CanvasTick decideCanvasLayout(CanvasMonitorRun& run, const nlohmann::json& request, const CanvasLayoutSample& sample);
-    CanvasTick offerCanvasIntent(const nlohmann::json& request, const CanvasLayoutSample& sample,
-                                 const SourceOverflowBaseline::Decision& decision);
-    // A pending source transition ends once the canvas gate wants nothing more.
-    void finishSettledTransition();
-    void restartCaptureForCanvas(const nlohmann::json& request, std::optional<CaptureCanvasIntent> intent);
+    // What the canvas monitor (`SessionCanvas`) asks back.
+    bool connected() const override;
+    void restartCaptureForCanvas(const nlohmann::json& request, std::optional<CaptureCanvasIntent> intent) override;
     // AppDelegateFitRestore.cpp: the wait for a calm moment to bring the
     // private display back after a physical fallback.
     void scheduleFitRestore(PhysicalFitRestore::Trigger trigger, bool localInput);
@@ -421,7 +405,8 @@ private:
     // Sends "display-ready" answering `request` (may be empty), or repeats
     // "display-preparing" while a transition is pending and not finished here.
     void sendDisplayStatus(const std::string& request, LayoutChange layout, Preparation preparation);
-    void beginDisplayPreparation();
+    void beginDisplayPreparation() override;
+    void finishDisplayTransition() override;
     void sendDisplayPreparation();
 
     // AppDelegateFocus.cpp: the editable-focus answers and the field clearing.
@@ -541,6 +526,7 @@ private:
     DelegateState state_;
     PairingApproval pairing_;
     SessionLifecycle session_;
+    SessionCanvas canvas_;
     Transport transport_;
     AccessIdleSleepGuard accessIdleSleep_;
 
@@ -571,8 +557,6 @@ private:
     // Shared with the transport's handlers, which run on its own threads.
     std::shared_ptr<VideoStatsLog> videoStats_ = std::make_shared<VideoStatsLog>();
 
-    // The running canvas monitor; each capture start replaces it.
-    std::optional<platform::MainTask> canvasMonitor_;
     std::optional<ShellTask> quitTask_;
     std::optional<platform::MainTask> permissionTimer_;
     std::optional<platform::MainTask> selfRepairTimer_;

@@ -43,7 +43,6 @@ std::string describeCaptureFailure(const std::exception_ptr& failure) {
 void AppDelegate::startCapture(json display, PhysicalDisplayRecoveryPolicy::Session session, FitRestoring fitRestoring,
                                std::optional<CaptureCanvasIntent> intent) {
     cancelFitRestore();
-    state_.physicalFitRestore.cancelPending();
     CaptureStartTicket ticket;
     ticket.session = session;
     ticket.fitRestoring = fitRestoring;
@@ -53,12 +52,10 @@ void AppDelegate::startCapture(json display, PhysicalDisplayRecoveryPolicy::Sess
     recordOwnerSpace();
     ticket.prepared = state_.displayRecovery.preparationDisplay(display, session);
     ticket.given = std::move(display);
-    cancelCanvasMonitor();
+    canvas_.beginCapture(ticket.prepared);
     session_.dropApplicationsPreparation();
-    state_.displayRequest = ticket.prepared;
     transport_.closeMediaFence();
     input_.captureMapping.reset();
-    state_.viewportRequests.begin(ticket.prepared);
     beginDisplayPreparation();
     clipboard_.stop();
     ticket.operation = session_.beginOperation();
@@ -84,6 +81,13 @@ void AppDelegate::recordOwnerSpace() {
 
 bool AppDelegate::operationValid(int64_t operation) const { return state_.enabled && session_.operation() == operation; }
 
+bool AppDelegate::connected() const { return state_.enabled && state_.phase == "connected"; }
+
+void AppDelegate::restartCaptureForCanvas(const json& request, std::optional<CaptureCanvasIntent> intent) {
+    input_.release(true);
+    startCapture(request, PhysicalDisplayRecoveryPolicy::Session::continuing, FitRestoring::no, std::move(intent));
+}
+
 QCoro::Task<void> AppDelegate::runCaptureStart(CaptureStartTicket ticket, CaptureStartTiming timing) {
     const int64_t op = ticket.operation;
     if (!operationValid(op)) co_return;
@@ -104,7 +108,7 @@ QCoro::Task<void> AppDelegate::runCaptureStart(CaptureStartTicket ticket, Captur
     start.resolved = recovery.resolve(ticket.given);
     start.afterAdmission = [this, fresh, resolved = start.resolved] {
         if (fresh) state_.displayRecovery.originalOnly = false;
-        state_.displayRequest = resolved;
+        canvas_.adoptDisplayRequest(resolved);
     };
     start.frontApp = ticket.frontApp;
     const std::string session = session_.activeSession();
@@ -143,8 +147,7 @@ QCoro::Task<void> AppDelegate::runCaptureStart(CaptureStartTicket ticket, Captur
 void AppDelegate::captureStartFailed(int64_t operation, const std::exception_ptr& failure) {
     if (!operationValid(operation)) return;
     transport_.closeMediaFence();
-    state_.canvasGate.inFlight = false;
-    state_.canvasGate.held = true;
+    canvas_.noteStartFailed();
     failSession({"Desktop could not start: " + describeCaptureFailure(failure), SessionFailureReason::captureStart, operation,
                  std::nullopt, SessionFailure::Retry::yes});
 }
@@ -152,16 +155,7 @@ void AppDelegate::captureStartFailed(int64_t operation, const std::exception_ptr
 QCoro::Task<void> AppDelegate::captureStarted(CaptureStartTicket ticket, json resolved, SessionStarted started) {
     const int64_t op = ticket.operation;
     if (!operationValid(op)) co_return;
-    if (started.physical()) {
-        state_.viewportRequests.virtual_ = false;
-        state_.displayRequest["virtual"] = false;
-    } else if (Members::integer(started.started, "scale") != Members::integer(resolved, "scale")) {
-        if (const auto scale = Members::integer(started.started, "scale")) {
-            state_.displayRequest["scale"] = *scale;
-        } else {
-            state_.displayRequest.erase("scale");
-        }
-    }
+    canvas_.noteStarted(resolved, started);
     state_.displayRecovery.originalOnly = false;
     const SessionDisplayFacts facts = sessionCapture().displayFacts();
     input_.captureMapping = input::NativeVideoContentMapping::make(
@@ -172,12 +166,8 @@ QCoro::Task<void> AppDelegate::captureStarted(CaptureStartTicket ticket, json re
     sendScreenState();
     setStatus(startedStatus(started, facts));
     refreshUI();
-    state_.canvasKey = StartedCanvasKey::of(resolved, started.started, facts, started.minimumLogicalSize);
-    state_.canvasGate.candidate.reset();
-    state_.canvasGate.count = 0;
-    state_.canvasGate.inFlight = false;
-    state_.canvasGate.lastChange = uptime();
-    const bool deferredOrientation = state_.viewportRequests.deferredOrientation.has_value();
+    canvas_.noteCanvasApplied(StartedCanvasKey::of(resolved, started.started, facts, started.minimumLogicalSize), uptime());
+    const bool deferredOrientation = canvas_.viewportRequests().deferredOrientation.has_value();
     auto hold = holdForeground(ticket.frontApp, kHoldAfterStart, [this, op] { return session_.operation() == op; });
     co_await std::move(hold);
     auto reapply = sessionCapture().reapplyGestureWindows();
@@ -185,18 +175,19 @@ QCoro::Task<void> AppDelegate::captureStarted(CaptureStartTicket ticket, json re
     const bool restoringFit = ticket.fitRestoring == FitRestoring::yes;
     // A start the canvas monitor asked for answers no viewer request of its own.
     const std::string own = ticket.intent ? "" : Members::string(resolved, "requestId").value_or("");
-    const std::string answered = state_.viewportRequests.pendingRequest.value_or(own);
-    state_.viewportRequests.pendingRequest.reset();
+    auto& viewport = canvas_.viewportRequests();
+    const std::string answered = viewport.pendingRequest.value_or(own);
+    viewport.pendingRequest.reset();
     const bool layoutChanged = restoringFit || ticket.intent;
     sendDisplayStatus(answered, layoutChanged ? LayoutChange::changed : LayoutChange::unchanged, Preparation::finish);
     startClipboard();
-    startCanvasMonitor();
+    canvas_.startMonitor();
     sendFocusHint(kFocusHintDelay);
     if (started.physical()) {
-        const auto trigger = state_.physicalFitRestore.fallback(
-            resolved, session_.activeSession(),
-            {ticket.startedLocked, screenLock_.snapshot().locked, started.cancelledByLocalInput,
-             ticket.session == PhysicalDisplayRecoveryPolicy::Session::fresh, restoringFit});
+        const auto trigger =
+            canvas_.fitRestore().fallback(resolved, session_.activeSession(),
+                                          {ticket.startedLocked, screenLock_.snapshot().locked, started.cancelledByLocalInput,
+                                           ticket.session == PhysicalDisplayRecoveryPolicy::Session::fresh, restoringFit});
         if (trigger) scheduleFitRestore(*trigger, started.cancelledByLocalInput);
     }
     if (deferredOrientation) startDeferredOrientation(op);
@@ -247,7 +238,7 @@ void AppDelegate::startDeferredOrientation(int64_t operation) {
         const auto access = state.enabled ? CaptureViewportRequests::ResumeTicket::Access::on
                                           : CaptureViewportRequests::ResumeTicket::Access::off;
         if (!ticket.matches(access, state.phase, current) || self->sessionCapture().holdsStopFailure()) co_return;
-        auto request = self->state_.viewportRequests.takeDeferredOrientation(uptime());
+        auto request = self->canvas_.viewportRequests().takeDeferredOrientation(uptime());
         if (request) self->startCapture(*request, PhysicalDisplayRecoveryPolicy::Session::continuing);
     });
 }

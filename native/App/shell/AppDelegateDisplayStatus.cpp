@@ -27,7 +27,7 @@ void AppDelegate::sendAppMessage(const ordered_json& message, uint8_t kind) {
 
 bool AppDelegate::sourceFitLimited(const SessionDisplayFacts& facts) const {
     if (facts.sourceCanvasPlan && planLimitsFit(*facts.sourceCanvasPlan)) return true;
-    const auto& viewport = state_.viewportRequests;
+    const auto& viewport = canvas_.viewportRequests();
     if (viewport.initialHeight < 1 || viewport.latestHeight < 1) return false;
     return differentAspect(static_cast<double>(viewport.initialWidth), static_cast<double>(viewport.initialHeight),
                            static_cast<double>(viewport.latestWidth), static_cast<double>(viewport.latestHeight));
@@ -44,7 +44,7 @@ void AppDelegate::sendDisplayStatus(const std::string& request, LayoutChange lay
     ordered_json message;
     message["type"] = "display-ready";
     message["captureGeometry"] = facts.captureGeometry;
-    message["viewportRequest"] = state_.viewportRequests.metadata();
+    message["viewportRequest"] = canvas_.viewportRequests().metadata();
     message["transitionId"] = session_.displayPreparationID();
     message["session"] = session_.activeSession();
     message["requestId"] = request;
@@ -59,7 +59,7 @@ void AppDelegate::sendDisplayStatus(const std::string& request, LayoutChange lay
     message["applicationsPreparationVersion"] = 0;
     message["applicationsPrepared"] = applicationsPrepared;
     message["applicationsPreparedRequestId"] = session_.applicationsPreparedRequestId();
-    message["automaticCanvasTransition"] = state_.canvasGate.inFlight;
+    message["automaticCanvasTransition"] = canvas_.gate().inFlight;
     message["workspacePaging"] = facts.workspacePaging;
     message["workspacePage"] = facts.workspacePage;
     message["workspacePageCount"] = facts.workspacePageCount;
@@ -74,10 +74,13 @@ void AppDelegate::beginDisplayPreparation() {
     sendDisplayPreparation();
 }
 
+void AppDelegate::finishDisplayTransition() { sendDisplayStatus("", LayoutChange::changed, Preparation::finish); }
+
 void AppDelegate::sendDisplayPreparation() {
     if (!session_.sourceTransitionPending() || session_.activeSession().empty()) return;
-    const std::string request = state_.viewportRequests.pendingRequest.value_or("");
-    state_.viewportRequests.pendingRequest.reset();
+    auto& viewport = canvas_.viewportRequests();
+    const std::string request = viewport.pendingRequest.value_or("");
+    viewport.pendingRequest.reset();
     ordered_json message;
     message["type"] = "display-preparing";
     message["session"] = session_.activeSession();

@@ -198,7 +198,7 @@ void AppDelegate::interrupted() {
 
 void AppDelegate::resumed() {
     input_.release(true);
-    sendDisplayStatus(state_.viewportRequests.reply(std::nullopt).value_or(""), LayoutChange::unchanged,
+    sendDisplayStatus(canvas_.viewportRequests().reply(std::nullopt).value_or(""), LayoutChange::unchanged,
                       Preparation::keepPending);
     sendScreenState();
     wakeDisplayForRemoteSession(true);
@@ -277,7 +277,7 @@ void AppDelegate::sessionStart(const json& event) {
     captureDiagnostics().trail().beginSession();
     wakeDisplayForRemoteSession(true);
     input::ChromiumAccessibility::shared().enableFrontmost();
-    state_.canvasGate.reset();
+    canvas_.beginSession();
     session_.beginSession(*session, *offerUntil);
     state_.displayRecovery.beginSignedSession();
     sessionCapture().resetFrameRates();

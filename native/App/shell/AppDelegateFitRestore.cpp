@@ -60,7 +60,7 @@ QCoro::Task<void> AppDelegate::waitForFitRestore(QPointer<AppDelegate> self, Fit
         }
         if (!self) co_return;
         AppDelegate& delegate = *self;
-        auto& restore = delegate.state_.physicalFitRestore;
+        auto& restore = delegate.canvas_.fitRestore();
         if (!delegate.fitRestoreMayGoOn(ticket)) {
             delegate.session_.fitRestoreDecided();
             // A locked screen keeps the restore for the unlock.

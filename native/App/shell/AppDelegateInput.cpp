@@ -154,15 +154,15 @@ void AppDelegate::resize(const json& input, double deadline) {
     if (!CaptureViewportRequests::validResize(input)) return;
     if (Members::boolean(input, "virtual") != true) {
         cancelFitRestore();
-        state_.physicalFitRestore.cancelPending();
+        canvas_.fitRestore().cancelPending();
     }
     const auto phase =
         state_.phase == "connecting" ? CaptureViewportRequests::Phase::connecting : CaptureViewportRequests::Phase::other;
-    if (state_.viewportRequests.deferOrientationIfNeeded(input, phase, deadline, uptime())) return;
-    if (state_.viewportRequests.retainSource(input)) {
+    auto& viewport = canvas_.viewportRequests();
+    if (viewport.deferOrientationIfNeeded(input, phase, deadline, uptime())) return;
+    if (viewport.retainSource(input)) {
         if (state_.phase == "connected") {
-            sendDisplayStatus(state_.viewportRequests.reply(std::nullopt).value_or(""), LayoutChange::unchanged,
-                              Preparation::keepPending);
+            sendDisplayStatus(viewport.reply(std::nullopt).value_or(""), LayoutChange::unchanged, Preparation::keepPending);
         }
         return;
     }

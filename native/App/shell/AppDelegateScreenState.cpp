@@ -111,13 +111,12 @@ void AppDelegate::screenStateChanged(const ScreenLockSnapshot& snapshot) {
 
 // A lock puts the physical fit restore back to wait for the unlock.
 void AppDelegate::holdFitRestoreForUnlock() {
-    state_.physicalFitRestore.attempts = 0;
-    if (state_.physicalFitRestore.pending) state_.physicalFitRestore.pending->trigger = PhysicalFitRestore::Trigger::unlock;
+    canvas_.holdFitRestoreForUnlock();
     cancelFitRestore();
 }
 
 void AppDelegate::resumeFitRestoreAfterUnlock() {
-    const auto& pending = state_.physicalFitRestore.pending;
+    const auto& pending = canvas_.fitRestore().pending;
     if (session_.fitRestoreTask() || !pending || pending->session != session_.activeSession() ||
         pending->trigger != PhysicalFitRestore::Trigger::unlock) {
         return;

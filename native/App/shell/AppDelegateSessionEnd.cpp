@@ -44,7 +44,7 @@ void AppDelegate::failSession(const SessionFailure& failure) {
     if (failure.reason != SessionFailureReason::browserStop) state_.connectionPhaseOutageEligible = true;
     state_.displayRecovery.noteSessionFailure(failure.reason);
     session_.cancelRecovery();
-    dropSessionRequests();
+    dropSessionRequests(SessionCanvas::SessionEnd::failed);
 
     const std::string ended = session_.failSession();
     state_.phase = "unavailable";
@@ -124,20 +124,17 @@ void AppDelegate::stopAfterPark() {
 }
 
 // The per-session requests and waits that no later session may inherit.
-void AppDelegate::dropSessionRequests() {
+void AppDelegate::dropSessionRequests(SessionCanvas::SessionEnd end) {
     cancelFitRestore();
-    cancelCanvasMonitor();
+    canvas_.endSession(end);
     session_.dropApplicationsPreparation();
-    state_.viewportRequests = CaptureViewportRequests{};
-    state_.physicalFitRestore = PhysicalFitRestore{};
 }
 
 void AppDelegate::stopAccessForLocalTransition() {
     captureDiagnostics().discardDetailedDiagnostics();
     captureDiagnostics().noteDiagnosticEvent(kLocalStopStage, 0, 0, 0);
-    state_.canvasGate = CaptureCanvasTransitionGate{};
     session_.endRecovery();
-    dropSessionRequests();
+    dropSessionRequests(SessionCanvas::SessionEnd::accessOff);
     const bool wasEnabled = state_.enabled;
     bool holdKept = false;
     try {

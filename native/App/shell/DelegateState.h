@@ -6,13 +6,8 @@
 
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "native/App/access/SetupAccessPolicy.h"
-#include "native/App/canvas/CaptureCanvasTransitionGate.h"
-#include "native/App/canvas/CaptureViewportRequests.h"
 #include "native/App/canvas/PhysicalDisplayRecoveryPolicy.h"
-#include "native/App/canvas/PhysicalFitRestore.h"
 #include "native/App/pairing/AccountBinding.h"
 #include "native/App/pairing/HostConfiguration.h"
 #include "native/App/pairing/IdentityStore.h"
@@ -20,7 +15,7 @@
 namespace vantoro::shell {
 
 // The state the delegate's concerns share (access and its phase, the saved
-// pairing, setup, the canvas records and the window), with the values its
+// pairing, setup, the display recovery and the window), with the values its
 // construction stores. Main thread only.
 struct DelegateState {
     // Remote access is on (the owner chose Start and the listener runs or is being restarted).
@@ -40,16 +35,11 @@ struct DelegateState {
     SetupAccessPolicy setupAccess;
     // Whether the coming unavailability counts as an outage (not after a browser's own stop).
     bool connectionPhaseOutageEligible = true;
-    CaptureCanvasTransitionGate canvasGate;
+    // Holds later display requests to the physical display after a failed session, across sessions.
     PhysicalDisplayRecoveryPolicy displayRecovery;
-    CaptureViewportRequests viewportRequests;
-    PhysicalFitRestore physicalFitRestore;
-    // The display request in force for the session.
-    nlohmann::json displayRequest = nlohmann::json::object();
-    // The Space current on the input display when the last capture start was called; 0 when unknown.
+    // The Space current on the input display at the last capture start or session failure; 0 when
+    // unknown. The cleanup after a session returns to it, so it outlives the session.
     uint64_t ownerSpace = 0;
-    // The policy key of the canvas in force.
-    std::string canvasKey;
 
     // The main window's own state.
     // The owner chose to pair a further device.

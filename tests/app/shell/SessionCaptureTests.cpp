@@ -232,7 +232,7 @@ TEST_F(SessionCaptureTest, AStartStreamsTheMainDisplayAndAResizeIsAnsweredByItsO
     const json resized = messages(3)[1];
     EXPECT_EQ(resized.at("transitionId"), transitions[1].at("transitionId"));
     EXPECT_EQ(resized.at("requestId"), kResizeRequest);
-    EXPECT_EQ(delegate.state().displayRequest.at("scale"), 1);
+    EXPECT_EQ(delegate.sessionCanvas().displayRequest().at("scale"), 1);
     EXPECT_TRUE(waitUntil([&] { return delegate.state().phase == "connected"; }));
 
     // The resize's start timed the wait for the start before it, then its
@@ -389,8 +389,8 @@ TEST_F(SessionCaptureTest, AFreshPrivateDisplaySessionRestoresItsFitAfterTheFirs
     EXPECT_EQ(restored.at("virtual"), true);
     EXPECT_EQ(restored.at("layoutChanged"), true);
     EXPECT_EQ(restored.at("requestId"), "") << "the restore answers no viewer request";
-    EXPECT_EQ(delegate.state().displayRequest.at("virtual"), true);
-    EXPECT_FALSE(delegate.state().physicalFitRestore.pending);
+    EXPECT_EQ(delegate.sessionCanvas().displayRequest().at("virtual"), true);
+    EXPECT_FALSE(delegate.sessionCanvas().fitRestore().pending);
     EXPECT_EQ(status(), "Remote control active from " + delegate.browserLabel() + ". STOP access ends screen, audio and input.");
 
     // The private display runs the canvas monitor; an app in front whose
@@ -442,8 +442,8 @@ TEST_F(SessionCaptureTest, AnOrdinaryAppReplacingACompatibilityAppInFrontGetsThe
     EXPECT_EQ(restarted.at("layoutChanged"), true);
     EXPECT_EQ(restarted.at("virtual"), true);
     EXPECT_FALSE(controller_->geometry().sourceCanvasPlan) << "the ordinary app gets the canvas the viewer asked for";
-    EXPECT_EQ(delegate.state().canvasGate.attempts, 1);
-    EXPECT_FALSE(delegate.state().canvasGate.held);
+    EXPECT_EQ(delegate.sessionCanvas().gate().attempts, 1);
+    EXPECT_FALSE(delegate.sessionCanvas().gate().held);
 
     // The new canvas is the one in force for the app in front: the new monitor leaves it be.
     ASSERT_TRUE(delegate.canvasMonitor());
@@ -461,18 +461,18 @@ TEST_F(SessionCaptureTest, ARestoreRecordedWhileLockedWaitsForTheUnlock) {
     const auto ready = [&] { return messages(3); };
     ASSERT_TRUE(waitUntil([&] { return !ready().empty(); }));
     EXPECT_EQ(ready()[0].at("virtual"), false);
-    ASSERT_TRUE(delegate.state().physicalFitRestore.pending);
-    EXPECT_EQ(delegate.state().physicalFitRestore.pending->trigger, PhysicalFitRestore::Trigger::unlock);
+    ASSERT_TRUE(delegate.sessionCanvas().fitRestore().pending);
+    EXPECT_EQ(delegate.sessionCanvas().fitRestore().pending->trigger, PhysicalFitRestore::Trigger::unlock);
     // Longer than the calmest restore takes: nothing happens while locked.
     const auto settled = std::chrono::steady_clock::now() + std::chrono::seconds(3);
     while (std::chrono::steady_clock::now() < settled) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_EQ(ready().size(), 1u);
-    EXPECT_TRUE(delegate.state().physicalFitRestore.pending);
+    EXPECT_TRUE(delegate.sessionCanvas().fitRestore().pending);
 
     simulatedMac().transact([](sim::SimState& state) { state.screenLocked = false; });
     ASSERT_TRUE(waitUntil([&] { return ready().size() == 2 && delegate.state().phase == "connected"; })) << statusTrail();
     EXPECT_EQ(ready()[1].at("virtual"), true);
-    EXPECT_EQ(delegate.state().displayRequest.at("virtual"), true);
+    EXPECT_EQ(delegate.sessionCanvas().displayRequest().at("virtual"), true);
 }
 
 // Control+Right that lands on the empty full-screen Space CapCut left

@@ -5,9 +5,9 @@
 #include "native/App/activelayout/CanvasLayoutReadback.h"
 #include "native/App/canvas/NativeCapCutCanvasPlan.h"
 #include "native/App/capcut/CapCutFullscreenRefresh.h"
-#include "native/App/shell/AppDelegate.h"
 #include "native/App/shell/CanvasMonitorRequest.h"
 #include "native/App/shell/HelperEventMembers.h"
+#include "native/App/shell/SessionCanvas.h"
 #include "native/App/shell/ShellClock.h"
 #include "native/SpacesRuntime/fullscreen/NativeCanonicalTransientForeground.h"
 #include "native/SpacesRuntime/fullscreen/NativeFullscreenCaptureSource.h"
@@ -78,29 +78,22 @@ std::optional<int64_t> minimumSide(double reference, double required) {
 
 }  // namespace
 
-void AppDelegate::cancelCanvasMonitor() {
-    if (canvasMonitor_) canvasMonitor_->cancel();
-    canvasMonitor_.reset();
-}
-
-// Only a capture on the private display with the windows on the Mac's own
-// Spaces has a canvas to keep fitting.
-void AppDelegate::startCanvasMonitor() {
-    cancelCanvasMonitor();
-    const SessionDisplayFacts facts = sessionCapture().displayFacts();
-    if (Members::boolean(state_.displayRequest, "virtual") != true || !facts.virtualDisplay || !facts.nativeSpaces) return;
+void SessionCanvas::startMonitor() {
+    cancelMonitor();
+    const SessionDisplayFacts facts = host_.sessionCapture().displayFacts();
+    if (Members::boolean(displayRequest_, "virtual") != true || !facts.virtualDisplay || !facts.nativeSpaces) return;
     CanvasMonitorRun run;
     run.operation = session_.operation();
     run.session = session_.activeSession();
-    const auto refresh = sessionCapture().capCutRefreshTarget();
+    const auto refresh = host_.sessionCapture().capCutRefreshTarget();
     run.capCutGate = CapCutForegroundRefreshGate::forRefresh(refresh ? std::optional(refresh->identity()) : std::nullopt);
-    canvasMonitor_ = platform::MainTask::start([self = QPointer<AppDelegate>(this), run](platform::CancellationToken token) {
-        return runCanvasMonitor(self, run, token);
+    monitor_ = platform::MainTask::start([this, alive = std::weak_ptr<bool>(alive_), run](platform::CancellationToken token) {
+        return runMonitor(this, alive, run, token);
     });
 }
 
-QCoro::Task<void> AppDelegate::runCanvasMonitor(QPointer<AppDelegate> self, CanvasMonitorRun run,
-                                                platform::CancellationToken token) {
+QCoro::Task<void> SessionCanvas::runMonitor(SessionCanvas* canvas, std::weak_ptr<bool> alive, CanvasMonitorRun run,
+                                            platform::CancellationToken token) {
     for (;;) {
         try {
             auto pause = platform::Clock::current().pause(kTickPeriod, token);
@@ -108,12 +101,12 @@ QCoro::Task<void> AppDelegate::runCanvasMonitor(QPointer<AppDelegate> self, Canv
         } catch (const platform::CancellationError&) {
             co_return;
         }
-        if (!self || !self->canvasMonitorMayGoOn(run)) co_return;
-        const json request = CanvasMonitorRequest::of(self->state_.viewportRequests);
-        const CanvasTick foreground = self->canvasForegroundTick(run, request);
-        if (foreground == CanvasTick::end) co_return;
-        if (foreground == CanvasTick::next) continue;
-        const auto sample = self->sampleCanvasLayout(run, request);
+        if (alive.expired() || !canvas->monitorMayGoOn(run)) co_return;
+        const json request = CanvasMonitorRequest::of(canvas->viewportRequests_);
+        const Tick foreground = canvas->foregroundTick(run, request);
+        if (foreground == Tick::end) co_return;
+        if (foreground == Tick::next) continue;
+        const auto sample = canvas->sampleLayout(run, request);
         if (!sample) continue;
         try {
             auto yield = platform::Clock::current().pause(kDecisionYield, token);
@@ -121,80 +114,74 @@ QCoro::Task<void> AppDelegate::runCanvasMonitor(QPointer<AppDelegate> self, Canv
         } catch (const platform::CancellationError&) {
             co_return;
         }
-        if (!self || self->decideCanvasLayout(run, request, *sample) == CanvasTick::end) co_return;
+        if (alive.expired() || canvas->decideLayout(run, request, *sample) == Tick::end) co_return;
     }
 }
 
-bool AppDelegate::canvasMonitorMayGoOn(const CanvasMonitorRun& run) const {
-    return state_.enabled && session_.operation() == run.operation && session_.activeSession() == run.session &&
-           state_.phase == "connected";
+bool SessionCanvas::monitorMayGoOn(const CanvasMonitorRun& run) const {
+    return host_.connected() && session_.operation() == run.operation && session_.activeSession() == run.session;
 }
 
-void AppDelegate::restartCaptureForCanvas(const json& request, std::optional<CaptureCanvasIntent> intent) {
-    input_.release(true);
-    // The restart replaces this monitor; the capture it starts brings its own.
-    canvasMonitor_.reset();
-    startCapture(request, PhysicalDisplayRecoveryPolicy::Session::continuing, FitRestoring::no, std::move(intent));
+void SessionCanvas::restartCapture(const json& request, std::optional<CaptureCanvasIntent> intent) {
+    monitor_.reset();
+    host_.restartCaptureForCanvas(request, std::move(intent));
 }
 
-void AppDelegate::finishSettledTransition() {
-    const auto& gate = state_.canvasGate;
-    if (session_.sourceTransitionPending() && !gate.candidate && !gate.inFlight && !gate.held) {
-        sendDisplayStatus("", LayoutChange::changed, Preparation::finish);
-    }
+void SessionCanvas::finishSettledTransition() {
+    if (session_.sourceTransitionPending() && gateSettled()) host_.finishDisplayTransition();
 }
 
 // The app in front, and CapCut entering or leaving full screen in front.
-AppDelegate::CanvasTick AppDelegate::canvasForegroundTick(CanvasMonitorRun& run, const json& request) {
+SessionCanvas::Tick SessionCanvas::foregroundTick(CanvasMonitorRun& run, const json& request) {
     const auto front = platform::FrontmostApplication::current();
-    if (!front) return CanvasTick::next;
+    if (!front) return Tick::next;
     // A system notification presenter in front says nothing about the owner's app.
     if (NativeCanonicalTransientForeground::systemNotice(front->bundleIdentifier, front->executablePath)) {
-        return CanvasTick::next;
+        return Tick::next;
     }
-    const uint32_t display = sessionCapture().displayFacts().display;
+    const uint32_t display = host_.sessionCapture().displayFacts().display;
     auto& gate = run.capCutGate;
     if (const auto target = detectCapCut(display)) {
         const bool alreadyHandled = gate.fired || (gate.active == target->identity() && !gate.departed);
         if (!alreadyHandled && !session_.sourceTransitionPending()) {
             run.capCutPreparationOpened = true;
-            beginDisplayPreparation();
+            host_.beginDisplayPreparation();
         }
         if (gate.observe(target->identity(), true)) {
-            restartCaptureForCanvas(request, std::nullopt);
-            return CanvasTick::end;
+            restartCapture(request, std::nullopt);
+            return Tick::end;
         }
-        return CanvasTick::next;
+        return Tick::next;
     }
     if (NativeCapCutCanvasPlan::isCompatibilityApp(front->bundleIdentifier, front->executablePath)) {
         gate.noteCompatibilityAppInFront();
-        sessionCapture().refillCapCutMainPage();
-        return CanvasTick::next;
+        host_.sessionCapture().refillCapCutMainPage();
+        return Tick::next;
     }
-    const auto refresh = sessionCapture().capCutRefreshTarget();
+    const auto refresh = host_.sessionCapture().capCutRefreshTarget();
     if (refresh && !refresh->ownerNavigatedAway()) {
         const auto read = refresh->read();
         // The refresh is still under way in front.
         if (!read || read->fullscreen || front->pid == refresh->identity().pid) {
             gate.noteCompatibilityAppInFront();
-            return CanvasTick::next;
+            return Tick::next;
         }
     }
     noteCapCutLeftFront(run);
-    return CanvasTick::proceed;
+    return Tick::proceed;
 }
 
-void AppDelegate::noteCapCutLeftFront(CanvasMonitorRun& run) {
+void SessionCanvas::noteCapCutLeftFront(CanvasMonitorRun& run) {
     run.capCutGate.noteDeparture(CapCutFullscreenRefresh::preflightIdentity());
     if (run.capCutPreparationOpened) {
         run.capCutPreparationOpened = false;
-        sendDisplayStatus("", LayoutChange::changed, Preparation::finish);
+        host_.finishDisplayTransition();
     }
 }
 
-std::optional<CanvasLayoutSample> AppDelegate::sampleCanvasLayout(CanvasMonitorRun& run, const json& request) {
+std::optional<CanvasLayoutSample> SessionCanvas::sampleLayout(CanvasMonitorRun& run, const json& request) {
     if (!requestSide(request, "width") || !requestSide(request, "height")) return std::nullopt;
-    const SessionDisplayFacts facts = sessionCapture().displayFacts();
+    const SessionDisplayFacts facts = host_.sessionCapture().displayFacts();
     const platform::Size* floor = readabilityFloor(facts.sourceCanvasPlan);
     CanvasLayoutSample sample;
     if (floor) {
@@ -204,7 +191,7 @@ std::optional<CanvasLayoutSample> AppDelegate::sampleCanvasLayout(CanvasMonitorR
     } else {
         return std::nullopt;
     }
-    sample.epoch = sessionCapture().interactionEpoch();
+    sample.epoch = host_.sessionCapture().interactionEpoch();
     try {
         sample.layout = ActiveCanvasLayoutProbe::sample(facts.display, 0, 0, std::nullopt);
     } catch (const std::exception&) {
@@ -220,18 +207,17 @@ std::optional<CanvasLayoutSample> AppDelegate::sampleCanvasLayout(CanvasMonitorR
 
 // After the yield: the sample still holds, then it either settles, finishes
 // a pending transition, or is offered to the canvas gate as a new canvas.
-AppDelegate::CanvasTick AppDelegate::decideCanvasLayout(CanvasMonitorRun& run, const json& request,
-                                                        const CanvasLayoutSample& sample) {
-    if (!canvasMonitorMayGoOn(run)) return CanvasTick::end;
-    if (sessionCapture().interactionEpoch() != sample.epoch) return CanvasTick::next;
-    const uint32_t display = sessionCapture().displayFacts().display;
+SessionCanvas::Tick SessionCanvas::decideLayout(CanvasMonitorRun& run, const json& request, const CanvasLayoutSample& sample) {
+    if (!monitorMayGoOn(run)) return Tick::end;
+    if (host_.sessionCapture().interactionEpoch() != sample.epoch) return Tick::next;
+    const uint32_t display = host_.sessionCapture().displayFacts().display;
     const auto bounds = platform::DisplayServices::bounds(display);
     if (!bounds || !CanvasLayoutReadback::matches(sample.layout, display, *bounds)) {
         run.forgetSample();
-        return CanvasTick::next;
+        return Tick::next;
     }
-    if (sessionCapture().interactionEpoch() != sample.epoch) return CanvasTick::next;
-    const auto decision = sessionCapture().judgeCanvasLayout(sample.layout, sample.epoch);
+    if (host_.sessionCapture().interactionEpoch() != sample.epoch) return Tick::next;
+    const auto decision = host_.sessionCapture().judgeCanvasLayout(sample.layout, sample.epoch);
     const std::string key = CanvasMonitorRun::keyOf(sample.layout);
     if (key != run.sampleKey) {
         run.sampleKey = key;
@@ -239,31 +225,31 @@ AppDelegate::CanvasTick AppDelegate::decideCanvasLayout(CanvasMonitorRun& run, c
     }
     if (key == run.settledKey) {
         finishSettledTransition();
-        return CanvasTick::next;
+        return Tick::next;
     }
-    if (sample.layout.compatible && !decision.visibilityPreserved && sessionCapture().displayFacts().sourceCanvasPlan) {
-        if (++run.sampleRepeats < kSettledAfter) return CanvasTick::next;
+    if (sample.layout.compatible && !decision.visibilityPreserved && host_.sessionCapture().displayFacts().sourceCanvasPlan) {
+        if (++run.sampleRepeats < kSettledAfter) return Tick::next;
         run.settledKey = key;
         run.sampleRepeats = 0;
-        sessionCapture().noteDiagnosticEvent(kCanvasStage, 0, kSettledCode, 1);
+        host_.sessionCapture().noteDiagnosticEvent(kCanvasStage, 0, kSettledCode, 1);
         finishSettledTransition();
-        return CanvasTick::next;
+        return Tick::next;
     }
     run.sampleRepeats = 0;
-    return offerCanvasIntent(request, sample, decision);
+    return offerIntent(request, sample, decision);
 }
 
-AppDelegate::CanvasTick AppDelegate::offerCanvasIntent(const json& request, const CanvasLayoutSample& sample,
-                                                       const SourceOverflowBaseline::Decision& decision) {
+SessionCanvas::Tick SessionCanvas::offerIntent(const json& request, const CanvasLayoutSample& sample,
+                                               const SourceOverflowBaseline::Decision& decision) {
     const double now = uptime();
     const ActiveCanvasLayout& layout = sample.layout;
-    CaptureCanvasIntent intent = CanvasMonitorRequest::offered(request, state_.displayRequest);
+    CaptureCanvasIntent intent = CanvasMonitorRequest::offered(request, displayRequest_);
     if (layout.compatible || now < session_.applicationsPreparationUntil()) {
         const double requiredWidth = decision.visibilityPreserved ? decision.width : layout.requiredWidth;
         const double requiredHeight = decision.visibilityPreserved ? decision.height : layout.requiredHeight;
         const auto width = minimumSide(sample.reference.width, requiredWidth);
         const auto height = minimumSide(sample.reference.height, requiredHeight);
-        if (!width || !height) return CanvasTick::next;
+        if (!width || !height) return Tick::next;
         intent.mode = CaptureCanvasIntent::Mode::compatible;
         intent.minimumWidth = *width;
         intent.minimumHeight = *height;
@@ -272,18 +258,17 @@ AppDelegate::CanvasTick AppDelegate::offerCanvasIntent(const json& request, cons
     intent.birth = layout.birth;
     intent.window = layout.window;
     intent.space = layout.space;
-    auto& gate = state_.canvasGate;
-    if (auto released = gate.observe(intent, state_.canvasKey, now)) {
-        restartCaptureForCanvas(request, std::move(released));
-        return CanvasTick::end;
+    if (auto released = gate_.observe(intent, canvasKey_, now)) {
+        restartCapture(request, std::move(released));
+        return Tick::end;
     }
-    if (gate.candidate && !session_.sourceTransitionPending()) beginDisplayPreparation();
+    if (gate_.candidate && !session_.sourceTransitionPending()) host_.beginDisplayPreparation();
     finishSettledTransition();
-    if (!gate.held) return CanvasTick::next;
-    sessionCapture().noteDiagnosticEvent(kCanvasStage, 0, kGateHeldCode, 1);
+    if (!gate_.held) return Tick::next;
+    host_.sessionCapture().noteDiagnosticEvent(kCanvasStage, 0, kGateHeldCode, 1);
     // The viewer is not left waiting on a transition the held gate will not make.
-    if (session_.sourceTransitionPending()) sendDisplayStatus("", LayoutChange::changed, Preparation::finish);
-    return CanvasTick::end;
+    if (session_.sourceTransitionPending()) host_.finishDisplayTransition();
+    return Tick::end;
 }
 
 }  // namespace vantoro::shell
