@@ -16,6 +16,7 @@
 #include "native/App/access/AccessIntentPreference.h"
 #include "native/App/capture/CaptureController.h"
 #include "native/App/diagnostics/RemoteDiagnosticLifecycle.h"
+#include "native/App/diagnostics/RemoteDiagnosticOutbox.h"
 #include "native/App/diagnostics/RemoteDiagnosticReporter.h"
 #include "native/App/media/VideoStatsLog.h"
 #include "native/App/pairing/IdentityStore.h"
@@ -103,6 +104,15 @@ protected:
         // Stored reports start their drains from queued turns: let them begin, then end.
         waitUntil([] { return false; }, std::chrono::milliseconds(300));
         ASSERT_TRUE(waitUntil([&] { return settled(); }));
+    }
+    // Stores `report` and lets the drain it starts end. The store runs on the
+    // reporter's own queue, which a loaded machine may not reach within
+    // settle's pause, so the outbox is watched for the report first.
+    void deliver(AppDelegate& delegate, const RemoteDiagnosticIncident& report) {
+        delegate.enqueueRemoteDiagnostic(report);
+        const fs::path stored = device_ / "reports" / RemoteDiagnosticOutbox::reportName(report.reportId);
+        ASSERT_TRUE(waitUntil([&] { return fs::exists(stored); })) << "the report is stored";
+        settle();
     }
     void tick(std::chrono::seconds seconds) {
         settle();
@@ -193,11 +203,9 @@ TEST_F(DiagnosticDeliveryTest, AFailedDrainWaitsForTheNextTickAndFailuresGoFirst
     ASSERT_EQ(site().diagnosticPosts().size(), 1u);
     EXPECT_EQ(feedback(), shell::RemoteDiagnostics::queuedText);
     const auto snapshot = captureReport(0, 0);
-    delegate.enqueueRemoteDiagnostic(snapshot);
-    settle();
+    deliver(delegate, snapshot);
     const auto failure = captureReport(9, 3);
-    delegate.enqueueRemoteDiagnostic(failure);
-    settle();
+    deliver(delegate, failure);
     // Each drain stops at its first refusal: the failure report is offered first.
     EXPECT_EQ(postedIds(), std::vector<std::string>{failure.reportId});
 
@@ -222,8 +230,7 @@ TEST_F(DiagnosticDeliveryTest, ADeclinedReportWaitsWithoutAMessage) {
     auto& delegate = launch();
     settle();
     const auto report = captureReport(9, 1);
-    delegate.enqueueRemoteDiagnostic(report);
-    settle();
+    deliver(delegate, report);
     EXPECT_EQ(postedIds(), std::vector<std::string>{report.reportId});
     EXPECT_NE(feedback(), shell::RemoteDiagnostics::queuedText);
     site().setDiagnosticReply(Reply::accept);
@@ -248,8 +255,7 @@ TEST_F(DiagnosticDeliveryTest, ANonCanonicalReportIsHeldAndLaterOnesAreDelivered
     auto& delegate = launch();
     settle();
     const auto later = captureReport(9, 4);
-    delegate.enqueueRemoteDiagnostic(later);
-    settle();
+    deliver(delegate, later);
     tick(std::chrono::seconds(60));
     EXPECT_EQ(postedIds(), std::vector<std::string>{later.reportId});
     EXPECT_EQ(acceptedIds(), std::vector<std::string>{later.reportId});
@@ -453,8 +459,7 @@ TEST_F(DiagnosticDeliveryTest, APairingReadableOnlyAfterTheLaunchSetsReportingUp
     ASSERT_TRUE(waitUntil([&] { return delegate.state().config.has_value(); }));
     ASSERT_TRUE(waitUntil([&] { return count(device_ / "lifecycle", "started-") == 1; }));
     const auto stored = captureReport(7, 1);
-    delegate.enqueueRemoteDiagnostic(stored);
-    settle();
+    deliver(delegate, stored);
     const auto accepted = acceptedIds();
     EXPECT_NE(std::find(accepted.begin(), accepted.end(), stored.reportId), accepted.end());
 }
