@@ -10,11 +10,9 @@
 
 #include "native/App/access/GeneralPasteboard.h"
 #include "native/App/input/ChromiumAccessibility.h"
-#include "native/App/pairing/BuiltInWebsite.h"
 #include "native/App/pairing/IdentityStore.h"
 #include "native/App/shell/CaptureNativeDesktops.h"
 #include "native/App/shell/ControllerSessionCapture.h"
-#include "native/App/shell/PlainLabel.h"
 
 namespace vantoro::shell {
 namespace {
@@ -31,14 +29,7 @@ AppDelegate::AppDelegate(SharedApplication& application, ShellServices services)
     : application_(application),
       services_(std::move(services)),
       canvas_(*this, session_),
-      heading_(label("Access off", false)),
-      status_(label("Approve a device on this Mac to enable remote access.", true)),
-      paired_(label("0 approved browsers", true)),
-      pairFeedback_(label("Copy the setup link on your phone, then paste it here. Your current approval is kept until "
-                          "you approve the new device.",
-                          true)),
-      endpoint_(std::make_unique<QLineEdit>(QString::fromStdString(BuiltInWebsite::address()))),
-      updateStatus_(label("Checking for verified updates…", true)),
+      mainWindow_(static_cast<MainWindowHost&>(*this)),
       statusMenu_([this] { accessSwitch().toggleAccess(); }),
       clipboard_(GeneralPasteboard::shared()) {
     if (!services_.sessionCapture) services_.sessionCapture = std::make_shared<ControllerSessionCapture>(std::make_shared<CaptureController>());
@@ -49,18 +40,17 @@ AppDelegate::AppDelegate(SharedApplication& application, ShellServices services)
     if (!services_.savePanel) services_.savePanel = SavePanelPresenter::fileDialog();
     if (!services_.browser) services_.browser = BrowserOpener::system();
     if (!services_.diagnostics) services_.diagnostics = std::make_shared<TrailDiagnostics>();
-    updates_ = std::make_unique<UpdateFlow>(static_cast<UpdateFlowHost&>(*this), *updateStatus_, controls_, *services_.browser);
+    updates_ = std::make_unique<UpdateFlow>(static_cast<UpdateFlowHost&>(*this), mainWindow_.updateStatus(),
+                                            mainWindow_.controls(), *services_.browser);
     remoteDiagnostics_ = std::make_unique<RemoteDiagnostics>(static_cast<RemoteDiagnosticsHost&>(*this), *services_.diagnostics,
-                                                             *controls_.diagnosticFeedback);
+                                                             *mainWindow_.controls().diagnosticFeedback);
     diagnosticSave_ = std::make_unique<DiagnosticSave>(static_cast<DiagnosticSaveHost&>(*this), *services_.diagnostics,
-                                                       *services_.savePanel, controls_);
+                                                       *services_.savePanel, mainWindow_.controls());
     localNetwork_ = std::make_unique<LocalNetworkStep>(static_cast<LocalNetworkStepHost&>(*this));
     services_.capture->setCleanupNotice([this](const std::string& text) {
         session_.noteHeldCleanup(text);
         setStatus(text);
     });
-    // Both hold the service's website address (in a build with its tests, the stand-in it may be given).
-    controls_.pairingWebsite->setText(endpoint_->text());
 }
 
 AccessSwitch& AppDelegate::accessSwitch() { return services_.access ? *services_.access : *this; }
@@ -93,7 +83,7 @@ void AppDelegate::endRepeatingTasks() {
     }
 }
 
-void AppDelegate::setStatus(const std::string& text) { status_->setText(QString::fromStdString(text)); }
+void AppDelegate::setStatus(const std::string& text) { mainWindow_.status().setText(QString::fromStdString(text)); }
 
 bool AppDelegate::accountMismatch() const {
     if (!state_.account || !state_.config || !state_.config->OwnerEmail || state_.config->OwnerEmail->empty()) return false;
@@ -123,7 +113,7 @@ void AppDelegate::updateMetadata(const nlohmann::ordered_json& host) {
             IdentityStore::save(updated);
             state_.config = updated;
         } catch (const std::exception&) {
-            pairFeedback_->setText(metadataUnsavedText);
+            mainWindow_.pairFeedback().setText(metadataUnsavedText);
         }
     }
     refreshUI();

@@ -46,6 +46,8 @@
 #include "native/App/shell/DiagnosticSaveHost.h"
 #include "native/App/shell/LocalNetworkStep.h"
 #include "native/App/shell/LocalNetworkStepHost.h"
+#include "native/App/shell/MainWindow.h"
+#include "native/App/shell/MainWindowHost.h"
 #include "native/App/shell/PairingApproval.h"
 #include "native/App/shell/PermissionCache.h"
 #include "native/App/shell/RemoteDiagnostics.h"
@@ -68,7 +70,6 @@
 class QAbstractButton;
 class QCheckBox;
 class QDialog;
-class QVBoxLayout;
 
 namespace vantoro::shell {
 
@@ -83,7 +84,8 @@ class AppDelegate : public QObject,
                     private RemoteDiagnosticsHost,
                     private DiagnosticSaveHost,
                     private LocalNetworkStepHost,
-                    private CanvasMonitorHost {
+                    private CanvasMonitorHost,
+                    private MainWindowHost {
     Q_OBJECT
 public:
     static constexpr const char* refusedQuitText = "Remote access is stopped. Audio restoration requires local review.";
@@ -106,12 +108,12 @@ public:
     void quit();
     void handleQuitEvent() { quit(); }
     // The open-at-login checkbox.
-    void loginItem(QAbstractButton& sender);
+    void loginItem(QAbstractButton& sender) override;
 
     // AppDelegateAccess.cpp: the Start and Stop actions and the work of
     // turning access on; every outcome is written to the status line.
-    void enable();
-    void stop();
+    void enable() override;
+    void stop() override;
     void toggleAccess() override;
     void beginLocallyApprovedAccessIntent(ConfirmRecentPairing confirm) override;
     // True when a stored update policy's minimum is above the installed
@@ -155,15 +157,15 @@ public:
     std::string primaryBrowserLabel() const;
     void show();
     void showStatusMenu();
-    void openViewer();
-    void openPairingWebsite();
-    void permissions();
-    void toggleAdvanced();
+    void openViewer() override;
+    void openPairingWebsite() override;
+    void permissions() override;
+    void toggleAdvanced() override;
     // The cards' visibility and the permission lines of the setup steps.
     void refreshSteps();
 
     // AppDelegateRoute.cpp: the connection-route link and its sheet.
-    QPushButton* makeTailscaleLink();
+    QPushButton* makeTailscaleLink() override;
     void updateTailscaleLink();
     void showConnectionRoute();
     void chooseConnectionRoute(QAbstractButton& sender);
@@ -171,8 +173,8 @@ public:
     void saveConnectionRoute(QAbstractButton& sender);
 
     // AppDelegateDesktops.cpp: the "Native desktops" card's two actions, one at a time.
-    void restoreNativeSpaces();
-    void reviewNativeDesktopCreation();
+    void restoreNativeSpaces() override;
+    void reviewNativeDesktopCreation() override;
     // The saved binding's e-mail differs from the pairing owner's, ignoring case.
     bool accountMismatch() const;
     // Takes the website's "browserName", "ownerEmail" and "pairedAt" (an
@@ -181,7 +183,7 @@ public:
     void updateMetadata(const nlohmann::ordered_json& host);
 
     // AppDelegatePairing.cpp: the pairing flow from the setup-link field.
-    void pair();
+    void pair() override;
 
     // AppDelegateApproved.cpp: the approved browsers and their removal.
     // 16 lower-case hex digits of the key's SHA-256, or "Unavailable".
@@ -196,7 +198,7 @@ public:
     void removeBrowser(int index);
     void unpairAll();
     // The "Remove all devices" button: asks, then removes the whole pairing.
-    void forget();
+    void forget() override;
 
     // AppDelegateConnect.cpp: the phone connect flow of the connect card.
     void runConnect();
@@ -220,7 +222,7 @@ public:
     // AppDelegateLocalDiagnostics.cpp: the diagnostics checkbox, which
     // switches local and remote diagnostics together, and what the save of
     // the local capture diagnostics, which owns its own state, asks of the delegate.
-    void toggleLocalDiagnostics(QCheckBox* sender);
+    void toggleLocalDiagnostics(QCheckBox* sender) override;
     DiagnosticSave& diagnosticSave() { return *diagnosticSave_; }
 
     // AppDelegateSelfRepair.cpp: one tick of the idle watchdog (every 2 s
@@ -233,26 +235,26 @@ public:
     // AppDelegateSetup.cpp: the setup steps, pair-new mode and the local reset.
     // Takes at most one action of the access policy; true when it took one.
     bool advanceSetupAccess(bool permissionsGranted);
-    void pairNewDevice();
-    void cancelPairNewDevice();
-    void openScreenRecordingSettings();
-    void openAccessibilitySettings();
-    void reopenApp();
-    void logOut();
+    void pairNewDevice() override;
+    void cancelPairNewDevice() override;
+    void openScreenRecordingSettings() override;
+    void openAccessibilitySettings() override;
+    void reopenApp() override;
+    void logOut() override;
 
     const DelegateState& state() const { return state_; }
-    QWidget* window() const { return window_.get(); }
+    QWidget* window() const { return mainWindow_.window(); }
     StatusItem* statusItem() const { return statusMenu_.item(); }
-    QMenuBar* mainMenu() const { return mainMenu_.get(); }
-    const QLabel& heading() const { return *heading_; }
-    const QLabel& status() const { return *status_; }
-    const QLabel& pairFeedback() const { return *pairFeedback_; }
-    const QLabel& updateStatus() const { return *updateStatus_; }
-    const QLineEdit& endpoint() const { return *endpoint_; }
+    QMenuBar* mainMenu() const { return mainWindow_.menuBar(); }
+    const QLabel& heading() const { return mainWindow_.heading(); }
+    const QLabel& status() const { return mainWindow_.status(); }
+    const QLabel& pairFeedback() const { return mainWindow_.pairFeedback(); }
+    const QLabel& updateStatus() const { return mainWindow_.updateStatus(); }
+    const QLineEdit& endpoint() const { return mainWindow_.endpoint(); }
     const QAction& menuStatus() const { return statusMenu_.status(); }
     const QAction& menuAccess() const { return statusMenu_.access(); }
-    const QLabel& paired() const { return *paired_; }
-    const WindowControls& controls() const { return controls_; }
+    const QLabel& paired() const { return mainWindow_.paired(); }
+    const WindowControls& controls() const { return mainWindow_.controls(); }
     const LocalNetworkProbe& localNetworkProbe() const { return localNetwork_->probe(); }
     // The sheet on the main window, if one is attached.
     QDialog* attachedSheet() const;
@@ -285,7 +287,6 @@ private:
     void checkInstallIdentity();
     void reportSelfRepair();
     void startSelfRepairTimer();
-    void buildWindow();
     void installDiagnostics();
     void buildStatusItem();
     void showWindowAtLaunch();
@@ -465,15 +466,11 @@ private:
     void refuseTermination();
     void closeAttachedSheet();
 
-    // Window build (AppDelegateWindow.cpp).
-    QWidget* buildCardColumn();
-    QWidget* makePairingCard();
-    QWidget* makeHeaderRow();
-    QWidget* makePermissionCard();
-    QWidget* makeConnectCard();
-    QWidget* makeRemoteCard();
-    QWidget* makeApprovedCard();
-    QWidget* makeAdvancedCards(QVBoxLayout& column);
+    // The main window's host: the actions owned by other collaborators.
+    void checkForUpdates() override { updates_->checkForUpdates(); }
+    void updateNow() override { updates_->updateNow(); }
+    void saveDiagnostics() override { diagnosticSave_->save(); }
+    QWidget* makeLocalNetworkCard() override { return localNetwork_->makeCard(); }
     // Pairing flow steps.
     struct PairingOutcome {
         std::optional<std::string> savedDeviceID;
@@ -530,17 +527,9 @@ private:
     Transport transport_;
     AccessIdleSleepGuard accessIdleSleep_;
 
-    // The window is declared before the controls it adopts, so it is destroyed after them.
-    std::unique_ptr<QWidget> window_;
-    std::unique_ptr<QMenuBar> mainMenu_;
-    std::unique_ptr<QLabel> heading_;
-    std::unique_ptr<QLabel> status_;
-    std::unique_ptr<QLabel> paired_;
-    std::unique_ptr<QLabel> pairFeedback_;
-    std::unique_ptr<QLineEdit> endpoint_;
-    std::unique_ptr<QLabel> updateStatus_;
+    // Made before the collaborators that are handed its widgets.
+    MainWindow mainWindow_;
     StatusMenu statusMenu_;
-    WindowControls controls_;
 
     input::InputController input_;
     ClipboardSyncMonitor clipboard_;

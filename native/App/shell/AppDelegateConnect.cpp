@@ -77,7 +77,7 @@ QCoro::Task<void> AppDelegate::connectLoop(platform::CancellationToken token) {
         if (!alive) co_return;
         if (ending == Ending::paired) break;
         if (ending == Ending::again) continue;
-        controls_.connectStatus->setText(QString::fromStdString(failure));
+        mainWindow_.controls().connectStatus->setText(QString::fromStdString(failure));
         try {
             auto wait = platform::Clock::current().pause(3s, token);
             co_await wait;
@@ -90,10 +90,10 @@ QCoro::Task<void> AppDelegate::connectLoop(platform::CancellationToken token) {
 
 void AppDelegate::endConnect() {
     pairing_.connectEnded();
-    controls_.connectQR->clear();
-    controls_.connectLink->clear();
-    controls_.connectCode->clear();
-    controls_.connectCountdown->clear();
+    mainWindow_.controls().connectQR->clear();
+    mainWindow_.controls().connectLink->clear();
+    mainWindow_.controls().connectCode->clear();
+    mainWindow_.controls().connectCountdown->clear();
     refreshUI();
 }
 
@@ -103,7 +103,8 @@ QCoro::Task<bool> AppDelegate::connectOnce(platform::CancellationToken token) {
         if (!alive) throw platform::CancellationError();
         token.checkCancellation();
     };
-    const QUrl website = endpointURL(state_.account ? state_.account->Endpoint : controls_.pairingWebsite->text().toStdString());
+    const QUrl website =
+        endpointURL(state_.account ? state_.account->Endpoint : mainWindow_.controls().pairingWebsite->text().toStdString());
     const std::string linkKey = state_.account
                                     ? state_.account->LinkKey
                                     : platform::Base64::encodeURL(CompactRepresentableKey::generate().rawRepresentation());
@@ -127,13 +128,13 @@ QCoro::Task<bool> AppDelegate::connectOnce(platform::CancellationToken token) {
 
     const std::string address = connectURL->toString(QUrl::FullyEncoded).toStdString();
     if (auto image = AccountLink::qrImage(address, QrCodeView::side)) {
-        controls_.connectQR->setImage(std::move(*image));
+        mainWindow_.controls().connectQR->setImage(std::move(*image));
     } else {
-        controls_.connectQR->clear();
+        mainWindow_.controls().connectQR->clear();
     }
-    controls_.connectLink->setText(QString::fromStdString(address).remove("https://"));
-    controls_.connectCode->setText(QString::fromStdString(AccountLink::displayCode(*linkID)));
-    controls_.connectStatus->setText(
+    mainWindow_.controls().connectLink->setText(QString::fromStdString(address).remove("https://"));
+    mainWindow_.controls().connectCode->setText(QString::fromStdString(AccountLink::displayCode(*linkID)));
+    mainWindow_.controls().connectStatus->setText(
         QString::fromStdString(state_.account ? "Only " + state_.account->Email + " can connect to this Mac."
                                               : "The first phone you connect links this Mac to its Google account."));
     refreshUI();
@@ -142,7 +143,7 @@ QCoro::Task<bool> AppDelegate::connectOnce(platform::CancellationToken token) {
     ordered_json approved;
     while (true) {
         if (uptime() >= expiry || !connectCondition()) co_return false;
-        controls_.connectCountdown->setText(QString::fromStdString(countdown(expiry - uptime())));
+        mainWindow_.controls().connectCountdown->setText(QString::fromStdString(countdown(expiry - uptime())));
         auto wait = platform::Clock::current().pause(2s, token);
         co_await wait;
         checkStillWanted();
@@ -181,10 +182,10 @@ QCoro::Task<bool> AppDelegate::connectOnce(platform::CancellationToken token) {
     }
     pairing_.linkPhone(AccountBinding{withoutOuterSlashes(website.toString(QUrl::FullyEncoded).toStdString()), *linkID, linkKey,
                                       *email, *account, static_cast<double>(platform::Clock::current().wallMilliseconds())});
-    controls_.connectStatus->setText(kApprovalText);
+    mainWindow_.controls().connectStatus->setText(kApprovalText);
     const std::optional<std::string> previousSignature =
         state_.config ? std::optional(state_.config->pairingSignature()) : std::nullopt;
-    controls_.code->setText(QString::fromStdString(*setupLink));
+    mainWindow_.controls().code->setText(QString::fromStdString(*setupLink));
     pair();
     while (pairing_.running()) {
         try {
@@ -196,7 +197,7 @@ QCoro::Task<bool> AppDelegate::connectOnce(platform::CancellationToken token) {
         }
         checkStillWanted();
     }
-    controls_.code->clear();
+    mainWindow_.controls().code->clear();
     const bool changed = state_.config && (!previousSignature || state_.config->pairingSignature() != *previousSignature);
     if (pairing_.lastApproved() || changed) {
         state_.pairNewMode = false;
@@ -205,7 +206,7 @@ QCoro::Task<bool> AppDelegate::connectOnce(platform::CancellationToken token) {
         pairing_.dropLinkedPhone();
         co_return true;
     }
-    controls_.connectStatus->setText(pairFeedback_->text());
+    mainWindow_.controls().connectStatus->setText(mainWindow_.pairFeedback().text());
     pairing_.dropLinkedPhone();
     co_return false;
 }

@@ -38,9 +38,10 @@ void AppDelegate::restoreNativeSpaces() {
         try {
             co_await services_.nativeDesktops->restoreNativeDesktops(NativeDesktops::Recovery::includingEarlierRuns,
                                                                      [] { return true; });
-            controls_.nativeSpacesFeedback->setText(QString::fromStdString(services_.nativeDesktops->nativeSpacesStatus()));
+            mainWindow_.controls().nativeSpacesFeedback->setText(
+                QString::fromStdString(services_.nativeDesktops->nativeSpacesStatus()));
         } catch (const std::exception& error) {
-            controls_.nativeSpacesFeedback->setText(
+            mainWindow_.controls().nativeSpacesFeedback->setText(
                 QString::fromStdString("Some desktop effects need local review. Nothing was replayed: " + failureText(error)));
         }
         state_.arrangingDesktops = false;
@@ -70,10 +71,10 @@ QCoro::Task<void> AppDelegate::runCreateReview(int64_t operation, int64_t lifecy
     try {
         preview = co_await desktops.previewNativeCreateReview(stillValid);
     } catch (const std::exception& error) {
-        controls_.nativeSpacesFeedback->setText(QString::fromStdString(reviewStopped(error)));
+        mainWindow_.controls().nativeSpacesFeedback->setText(QString::fromStdString(reviewStopped(error)));
     }
     if (preview) {
-        QPointer<QMessageBox> alert = new QMessageBox(window_.get());
+        QPointer<QMessageBox> alert = new QMessageBox(mainWindow_.window());
         alert->setObjectName("createReview");
         alert->setWindowModality(Qt::ApplicationModal);
         setPlainTexts(*alert, "Review desktop creation",
@@ -89,9 +90,9 @@ QCoro::Task<void> AppDelegate::runCreateReview(int64_t operation, int64_t lifecy
         if (confirmed) {
             try {
                 co_await desktops.acknowledgeNativeCreateReview(*preview, stillValid);
-                controls_.nativeSpacesFeedback->setText(QString::fromStdString(desktops.nativeSpacesStatus()));
+                mainWindow_.controls().nativeSpacesFeedback->setText(QString::fromStdString(desktops.nativeSpacesStatus()));
             } catch (const std::exception& error) {
-                controls_.nativeSpacesFeedback->setText(QString::fromStdString(reviewStopped(error)));
+                mainWindow_.controls().nativeSpacesFeedback->setText(QString::fromStdString(reviewStopped(error)));
             }
         }
     }

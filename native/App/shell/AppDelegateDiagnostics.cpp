@@ -5,7 +5,7 @@
 
 namespace vantoro::shell {
 
-void AppDelegate::showDiagnosticFeedback(const char* text) { controls_.diagnosticFeedback->setText(text); }
+void AppDelegate::showDiagnosticFeedback(const char* text) { mainWindow_.controls().diagnosticFeedback->setText(text); }
 
 ConnectionPhaseDiagnosticGate::Input AppDelegate::connectionPhase() const {
     ConnectionPhaseDiagnosticGate::Input input;

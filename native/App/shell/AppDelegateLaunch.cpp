@@ -54,12 +54,12 @@ void AppDelegate::applicationDidFinishLaunching() {
     state_.account = AccountStore::load(true);
     noteFirstRun();
     checkInstallIdentity();
-    buildWindow();
+    mainWindow_.build();
     installDiagnostics();
     reportSelfRepair();
     startSelfRepairTimer();
     buildStatusItem();
-    if (state_.config) status_->setText(pairingSavedText);
+    if (state_.config) mainWindow_.status().setText(pairingSavedText);
     refreshUI();
     showWindowAtLaunch();
     resumeAccessWhenChosen();
@@ -77,12 +77,12 @@ void AppDelegate::buildMainMenu() {
         const QString icon = QString::fromStdString(bundle->resource("Vantoro.icns").string());
         if (QFile::exists(icon)) QApplication::setWindowIcon(QIcon(icon));
     }
-    mainMenu_ = std::make_unique<QMenuBar>();
-    QMenu* application = mainMenu_->addMenu("Vantoro");
+    QMenuBar& menuBar = mainWindow_.makeMenuBar();
+    QMenu* application = menuBar.addMenu("Vantoro");
     QAction* quitItem = application->addAction("Quit Vantoro");
     quitItem->setShortcut(QKeySequence("Ctrl+Q"));
     connect(quitItem, &QAction::triggered, this, [this] { quit(); });
-    QMenu* edit = mainMenu_->addMenu("Edit");
+    QMenu* edit = menuBar.addMenu("Edit");
     addFirstResponderItem(*edit, "Undo", "undo", "Z");
     addFirstResponderItem(*edit, "Cut", "cut", "X");
     addFirstResponderItem(*edit, "Copy", "copy", "C");
@@ -93,7 +93,7 @@ void AppDelegate::buildMainMenu() {
 void AppDelegate::loadSavedPairing() {
     state_.config = IdentityStore::load(true);
     if (state_.config) {
-        endpoint_->setText(QString::fromStdString(state_.config->Endpoint));
+        mainWindow_.endpoint().setText(QString::fromStdString(state_.config->Endpoint));
         state_.unreadIdentity = IdentityStore::SavedPairing::none;
         return;
     }
@@ -111,7 +111,7 @@ void AppDelegate::retryUnreadableIdentity() {
             if (auto loaded = IdentityStore::load(false)) {
                 state_.config = std::move(loaded);
                 state_.unreadIdentity = IdentityStore::SavedPairing::none;
-                endpoint_->setText(QString::fromStdString(state_.config->Endpoint));
+                mainWindow_.endpoint().setText(QString::fromStdString(state_.config->Endpoint));
                 state_.account = AccountStore::load(false);
                 // The launch could not set reporting up without the pairing; it completes here.
                 setupRemoteDiagnostics();
@@ -135,7 +135,8 @@ void AppDelegate::noteFirstRun() {
 // is set up before anything can produce one.
 void AppDelegate::installDiagnostics() {
     // The checkbox already shows the preference; the capture follows it from launch.
-    captureDiagnostics().enableLocalDiagnostics(controls_.diagnosticToggle && controls_.diagnosticToggle->isChecked());
+    captureDiagnostics().enableLocalDiagnostics(mainWindow_.controls().diagnosticToggle &&
+                                                mainWindow_.controls().diagnosticToggle->isChecked());
     captureDiagnostics().setReportHandler([self = QPointer<AppDelegate>(this)](const RemoteDiagnosticIncident& report) {
         if (self) self->enqueueRemoteDiagnostic(report);
     });

@@ -77,19 +77,19 @@ void AppDelegate::pair() {
     if (pairing_.running() || state_.terminating) return;
     const std::optional<AccountBinding> binding = pairing_.bindingFor(state_.account);
     if (!binding) {
-        pairFeedback_->setText("Connect your phone with the QR code first.");
+        mainWindow_.pairFeedback().setText("Connect your phone with the QR code first.");
         refreshUI();
         return;
     }
-    const std::string link = controls_.code->text().trimmed().toStdString();
-    const std::string website = controls_.pairingWebsite->text().toStdString();
+    const std::string link = mainWindow_.controls().code->text().trimmed().toStdString();
+    const std::string website = mainWindow_.controls().pairingWebsite->text().toStdString();
     pairing_.begin();
-    pairFeedback_->setText("Checking setup link…");
+    mainWindow_.pairFeedback().setText("Checking setup link…");
     refreshUI();
     ShellTask::start([this, link, website, binding = *binding] { return runPairing(link, website, binding); });
 }
 
-bool AppDelegate::confirm(const Alert& alert) { return services_.alerts->choosesFirst(window_.get(), alert); }
+bool AppDelegate::confirm(const Alert& alert) { return services_.alerts->choosesFirst(mainWindow_.window(), alert); }
 
 QCoro::Task<void> AppDelegate::runPairing(std::string link, std::string website, AccountBinding binding) {
     PairingOutcome outcome;
@@ -97,7 +97,7 @@ QCoro::Task<void> AppDelegate::runPairing(std::string link, std::string website,
         auto steps = pairingSteps(std::move(link), std::move(website), std::move(binding));
         outcome = co_await steps;
     } catch (const std::exception& error) {
-        pairFeedback_->setText(QString::fromStdString(std::string("Pairing not completed: ") + error.what()));
+        mainWindow_.pairFeedback().setText(QString::fromStdString(std::string("Pairing not completed: ") + error.what()));
     }
     finishPairing(outcome);
 }
@@ -107,7 +107,7 @@ QCoro::Task<AppDelegate::PairingOutcome> AppDelegate::pairingSteps(std::string l
     std::vector<std::string> known;
     if (state_.config) known.push_back(state_.config->Endpoint);
     const MacPairingRequest request = MacPairingRequest::parse(link, website, known);
-    controls_.pairingWebsite->setText(QString::fromStdString(absoluteText(request.endpoint)));
+    mainWindow_.controls().pairingWebsite->setText(QString::fromStdString(absoluteText(request.endpoint)));
     const ordered_json codeBody{{"code", request.code}};
 
     auto infoRequest = postJSON(request.endpoint, "api/device/pair-info", codeBody);
@@ -131,7 +131,7 @@ QCoro::Task<AppDelegate::PairingOutcome> AppDelegate::pairingSteps(std::string l
         request.enrollment->verifyBrowser(browserKey, text(info, "requestId").value_or(""), nowMilliseconds());
     const std::optional<std::string> reportedName = text(info, "browserName");
     const std::string browserName = reportedName && !reportedName->empty() ? *reportedName : "New browser";
-    pairFeedback_->setText("Waiting for your approval in the confirmation window.");
+    mainWindow_.pairFeedback().setText("Waiting for your approval in the confirmation window.");
 
     // The road is decided before the question, so that its last sentence is
     // true: an add offered for a saved key that no longer decodes replaces
@@ -152,14 +152,14 @@ QCoro::Task<AppDelegate::PairingOutcome> AppDelegate::pairingSteps(std::string l
     const Alert question{
         "Allow " + email.value_or("this account") + " to control this Mac?", informative, {"Approve pairing", "Cancel"}};
     if (!confirm(question)) {
-        pairFeedback_->setText("Pairing cancelled. Your previous pairing is unchanged.");
+        mainWindow_.pairFeedback().setText("Pairing cancelled. Your previous pairing is unchanged.");
         auto cancel = postIgnoringFailure(request.endpoint, "api/device/pair-cancel", codeBody);
         co_await cancel;
         co_return PairingOutcome{};
     }
 
     stop();
-    pairFeedback_->setText("Saving approved pairing…");
+    mainWindow_.pairFeedback().setText("Saving approved pairing…");
     PairingOutcome outcome{std::nullopt, session_.lifecycle()};
     // The binding goes to the keychain before the pairing, so that a pairing
     // is never saved without the account restriction it was made under.
@@ -196,7 +196,7 @@ QCoro::Task<AppDelegate::PairingOutcome> AppDelegate::pairingSteps(std::string l
             throw;
         }
         state_.config = updated;
-        controls_.code->clear();
+        mainWindow_.controls().code->clear();
         if (bindingNew) state_.account = binding;
         refreshUI();
         ordered_json confirmation{{"browserKey", browserKey}};
@@ -204,9 +204,9 @@ QCoro::Task<AppDelegate::PairingOutcome> AppDelegate::pairingSteps(std::string l
         try {
             auto paired = SignedRequest::post(updated, "/api/device/paired", confirmation);
             co_await paired;
-            pairFeedback_->setText(QString::fromStdString("Pairing successful · " + browserName + " approved."));
+            mainWindow_.pairFeedback().setText(QString::fromStdString("Pairing successful · " + browserName + " approved."));
         } catch (const std::exception&) {
-            pairFeedback_->setText(kConfirmationRetryText);
+            mainWindow_.pairFeedback().setText(kConfirmationRetryText);
         }
         setStatus("Approved " + browserName + ". Access is off.");
         outcome.savedDeviceID = updated.DeviceID;
@@ -254,8 +254,8 @@ QCoro::Task<AppDelegate::PairingOutcome> AppDelegate::pairingSteps(std::string l
     }
     if (bindingNew) state_.account = binding;
     state_.config = made;
-    endpoint_->setText(QString::fromStdString(made.Endpoint));
-    controls_.code->clear();
+    mainWindow_.endpoint().setText(QString::fromStdString(made.Endpoint));
+    mainWindow_.controls().code->clear();
     setupRemoteDiagnostics();
     refreshUI();
     if (old) ShellTask::start([forgotten = *old] { return SignedRequest::notify(forgotten, "/api/device/forget"); });
@@ -264,9 +264,9 @@ QCoro::Task<AppDelegate::PairingOutcome> AppDelegate::pairingSteps(std::string l
     try {
         auto paired = SignedRequest::post(made, "/api/device/paired", confirmation);
         co_await paired;
-        pairFeedback_->setText(QString::fromStdString("Pairing successful · " + browserName + " approved."));
+        mainWindow_.pairFeedback().setText(QString::fromStdString("Pairing successful · " + browserName + " approved."));
     } catch (const std::exception&) {
-        pairFeedback_->setText(kConfirmationRetryText);
+        mainWindow_.pairFeedback().setText(kConfirmationRetryText);
     }
     setStatus("Paired with " + browserName + ". Access is off.");
     outcome.savedDeviceID = made.DeviceID;

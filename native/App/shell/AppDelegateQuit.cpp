@@ -12,8 +12,8 @@ void AppDelegate::quit() {
 }
 
 void AppDelegate::closeAttachedSheet() {
-    if (!window_) return;
-    for (auto* sheet : window_->findChildren<QDialog*>()) {
+    if (!mainWindow_.window()) return;
+    for (auto* sheet : mainWindow_.window()->findChildren<QDialog*>()) {
         if (sheet->isVisible()) sheet->reject();
     }
 }
@@ -52,7 +52,7 @@ QCoro::Task<void> AppDelegate::finishTermination(std::optional<ShellTask> captur
 
 void AppDelegate::refuseTermination() {
     state_.terminating = false;
-    status_->setText(refusedQuitText);
+    mainWindow_.status().setText(refusedQuitText);
     refreshUI();
     application_.replyToApplicationShouldTerminate(false);
 }
@@ -80,7 +80,7 @@ void AppDelegate::loginItem(QAbstractButton& sender) {
         }
     } catch (const LoginItemError&) {
         sender.setChecked(false);
-        pairFeedback_->setText(loginItemRefusedText);
+        mainWindow_.pairFeedback().setText(loginItemRefusedText);
     }
 }
 

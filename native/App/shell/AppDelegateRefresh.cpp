@@ -47,7 +47,7 @@ void AppDelegate::refreshUI() {
     const Permissions granted = permissionState(PermissionRead::cached);
     // The setup policy may turn access on or open pairing; either refreshes the window itself.
     if (advanceSetupAccess(granted.screen && granted.control)) return;
-    controls_.permissionStatus->setText(
+    mainWindow_.controls().permissionStatus->setText(
         QString("Screen recording: %1    Keyboard & mouse: %2").arg(allowed(granted.screen), allowed(granted.control)));
     refreshPairingLine();
     refreshApprovedRows();
@@ -58,33 +58,36 @@ void AppDelegate::refreshUI() {
 }
 
 void AppDelegate::refreshDesktopControls() {
-    setEnabled(controls_.restoreDesktopsButton, !state_.arrangingDesktops);
-    setEnabled(controls_.reviewDesktopCreationButton, !state_.enabled && state_.phase == "off" && !state_.arrangingDesktops &&
-                                                          !pairing_.running() && !updates_->installing() && !state_.terminating);
+    setEnabled(mainWindow_.controls().restoreDesktopsButton, !state_.arrangingDesktops);
+    setEnabled(mainWindow_.controls().reviewDesktopCreationButton, !state_.enabled && state_.phase == "off" &&
+                                                                       !state_.arrangingDesktops && !pairing_.running() &&
+                                                                       !updates_->installing() && !state_.terminating);
 }
 
-void AppDelegate::refreshDiagnosticSave() { setEnabled(controls_.diagnosticSaveButton, diagnosticSave_->available()); }
+void AppDelegate::refreshDiagnosticSave() {
+    setEnabled(mainWindow_.controls().diagnosticSaveButton, diagnosticSave_->available());
+}
 
 void AppDelegate::refreshPairingLine() {
     if (!state_.config) {
-        paired_->setText("0 approved browsers · Not paired");
+        mainWindow_.paired().setText("0 approved browsers · Not paired");
         return;
     }
     const QString endpoint = QString::fromStdString(state_.config->Endpoint);
-    if (endpoint_->text() != endpoint) endpoint_->setText(endpoint);
+    if (mainWindow_.endpoint().text() != endpoint) mainWindow_.endpoint().setText(endpoint);
     const auto& email = state_.config->OwnerEmail;
-    paired_->setText(email && !email->empty() ? QString::fromStdString("Account: " + *email) : QString());
+    mainWindow_.paired().setText(email && !email->empty() ? QString::fromStdString("Account: " + *email) : QString());
 }
 
 void AppDelegate::refreshApprovedRows() {
     const std::vector<ApprovedRow> rows = approvedRowList();
     std::string signature;
     for (const auto& [label, detail] : rows) signature += (signature.empty() ? "" : "\n") + label + "|" + detail;
-    if (signature == controls_.approvedRowsSignature) return;
-    controls_.approvedRowsSignature = signature;
+    if (signature == mainWindow_.controls().approvedRowsSignature) return;
+    mainWindow_.controls().approvedRowsSignature = signature;
     // A row's own Remove button may be the sender of this refresh, so its
     // view is detached now and deleted once the click has been handled.
-    while (QLayoutItem* item = controls_.approvedRowsLayout->takeAt(0)) {
+    while (QLayoutItem* item = mainWindow_.controls().approvedRowsLayout->takeAt(0)) {
         if (QWidget* view = item->widget()) {
             view->hide();
             view->setParent(nullptr);
@@ -93,7 +96,7 @@ void AppDelegate::refreshApprovedRows() {
         delete item;
     }
     for (size_t index = 0; index < rows.size(); ++index) {
-        controls_.approvedRowsLayout->addWidget(
+        mainWindow_.controls().approvedRowsLayout->addWidget(
             VantoroDesign::deviceRow(QString::fromStdString(rows[index].label), QString::fromStdString(rows[index].detail),
                                      static_cast<int>(index), [this](QAbstractButton& sender) { removeApprovedRow(sender); }));
     }
@@ -118,17 +121,17 @@ void AppDelegate::refreshHeading(const Permissions& granted) {
     } else {
         text = "Access off";
     }
-    heading_->setText(text);
+    mainWindow_.heading().setText(text);
     const bool good = state_.enabled && (state_.phase == "ready" || state_.phase == "connected");
-    VantoroDesign::setTextColour(*heading_, good                            ? VantoroDesign::systemGreen()
-                                            : state_.phase == "unavailable" ? VantoroDesign::systemOrange()
-                                                                            : VantoroDesign::labelColour());
+    VantoroDesign::setTextColour(mainWindow_.heading(), good                            ? VantoroDesign::systemGreen()
+                                                        : state_.phase == "unavailable" ? VantoroDesign::systemOrange()
+                                                                                        : VantoroDesign::labelColour());
 }
 
 void AppDelegate::refreshAccessButtons() {
     const bool unavailable = state_.phase == "unavailable";
     const bool update = requiredUpdate();
-    if (auto& enable = controls_.enableButton) {
+    if (auto& enable = mainWindow_.controls().enableButton) {
         enable->setEnabled(state_.config && !pairing_.running() && !updates_->installing() && !update &&
                            (state_.enabled ? unavailable : !accountMismatch()));
         enable->setText(update            ? "Update required"
@@ -137,23 +140,23 @@ void AppDelegate::refreshAccessButtons() {
                                           : "Access enabled");
     }
     // Stop also retries what an earlier Stop left behind: a held cleanup or the idle-sleep hold.
-    setEnabled(controls_.stopButton,
+    setEnabled(mainWindow_.controls().stopButton,
                state_.enabled || captureDiagnostics().holdsCleanupDiagnostic() || accessIdleSleep_.assertion().has_value());
-    setEnabled(controls_.pairButton, !pairing_.running());
-    setEnabled(controls_.forgetButton, state_.config && !pairing_.running());
-    for (QLineEdit* field : {controls_.code.get(), controls_.pairingWebsite.get()}) {
+    setEnabled(mainWindow_.controls().pairButton, !pairing_.running());
+    setEnabled(mainWindow_.controls().forgetButton, state_.config && !pairing_.running());
+    for (QLineEdit* field : {mainWindow_.controls().code.get(), mainWindow_.controls().pairingWebsite.get()}) {
         if (field->isEnabled() == pairing_.running()) field->setEnabled(!pairing_.running());
     }
 }
 
 void AppDelegate::refreshStatusMenu() {
     statusMenu_.refresh({.accessOn = state_.enabled,
-                         .heading = heading_->text(),
-                         .startable = !controls_.enableButton || controls_.enableButton->isEnabled()});
+                         .heading = mainWindow_.heading().text(),
+                         .startable = !mainWindow_.controls().enableButton || mainWindow_.controls().enableButton->isEnabled()});
 }
 
 AppDelegate::Permissions AppDelegate::permissionState(PermissionRead read) {
-    const bool watched = window_ && window_->isVisible() && QGuiApplication::applicationState() == Qt::ApplicationActive;
+    const bool watched = mainWindow_.visible() && QGuiApplication::applicationState() == Qt::ApplicationActive;
     return permissionCache_.read(read, watched ? PermissionCache::Watch::watched : PermissionCache::Watch::unwatched);
 }
 
@@ -171,25 +174,20 @@ std::string AppDelegate::primaryBrowserLabel() const {
     return kUnnamedBrowser;
 }
 
-void AppDelegate::show() {
-    if (!window_) return;
-    window_->show();
-    window_->raise();
-    window_->activateWindow();
-}
+void AppDelegate::show() { mainWindow_.show(); }
 
 void AppDelegate::showStatusMenu() { statusMenu_.showMenu(); }
 
-void AppDelegate::openViewer() { openWebsite(endpoint_->text()); }
+void AppDelegate::openViewer() { openWebsite(mainWindow_.endpoint().text()); }
 
-void AppDelegate::openPairingWebsite() { openWebsite(controls_.pairingWebsite->text()); }
+void AppDelegate::openPairingWebsite() { openWebsite(mainWindow_.controls().pairingWebsite->text()); }
 
 void AppDelegate::openWebsite(const QString& text) {
     QUrl website;
     try {
         website = endpointURL(text.toStdString());
     } catch (const std::exception& error) {
-        pairFeedback_->setText(QString::fromUtf8(error.what()));
+        mainWindow_.pairFeedback().setText(QString::fromUtf8(error.what()));
         return;
     }
     QDesktopServices::openUrl(website);
@@ -203,7 +201,7 @@ void AppDelegate::permissions() {
 }
 
 void AppDelegate::toggleAdvanced() {
-    state_.showAdvanced = !state_.showAdvanced;
+    mainWindow_.toggleAdvanced();
     refreshUI();
 }
 
@@ -214,46 +212,48 @@ bool AppDelegate::setupStepsDone(const Permissions& granted) const {
 // The cards, their lines and buttons, the step texts of the status line, the
 // connect task and the account lines, all derived from the state.
 void AppDelegate::refreshSteps() {
-    if (!controls_.cardStack) return;
+    if (!mainWindow_.controls().cardStack) return;
     const Permissions granted = permissionState(PermissionRead::cached);
     const bool both = granted.screen && granted.control;
     const auto permissionLine = [](QLabel& line, bool on, const char* name) {
         line.setText(QString::fromUtf8(on ? "✓  " : "○  ") + name + (on ? " · On" : " · Off"));
         VantoroDesign::setTextColour(line, on ? VantoroDesign::systemGreen() : VantoroDesign::muted());
     };
-    permissionLine(*controls_.screenPermission, granted.screen, "Screen & System Audio Recording");
-    permissionLine(*controls_.controlPermission, granted.control, "Accessibility (keyboard and mouse)");
-    if (controls_.screenButton) {
-        controls_.screenButton->setEnabled(!granted.screen);
-        controls_.screenButton->setText(granted.screen ? "Screen Recording allowed" : "Open Screen Recording settings");
+    permissionLine(*mainWindow_.controls().screenPermission, granted.screen, "Screen & System Audio Recording");
+    permissionLine(*mainWindow_.controls().controlPermission, granted.control, "Accessibility (keyboard and mouse)");
+    if (mainWindow_.controls().screenButton) {
+        mainWindow_.controls().screenButton->setEnabled(!granted.screen);
+        mainWindow_.controls().screenButton->setText(granted.screen ? "Screen Recording allowed"
+                                                                    : "Open Screen Recording settings");
     }
-    if (controls_.controlButton) {
-        controls_.controlButton->setEnabled(!granted.control);
-        controls_.controlButton->setText(granted.control ? "Accessibility allowed" : "Open Accessibility settings");
+    if (mainWindow_.controls().controlButton) {
+        mainWindow_.controls().controlButton->setEnabled(!granted.control);
+        mainWindow_.controls().controlButton->setText(granted.control ? "Accessibility allowed" : "Open Accessibility settings");
     }
-    setShown(controls_.reopenButton, !granted.screen && permissionCache_.screenRequested());
-    setShown(controls_.logOutButton, state_.config || state_.account);
+    setShown(mainWindow_.controls().reopenButton, !granted.screen && permissionCache_.screenRequested());
+    setShown(mainWindow_.controls().logOutButton, state_.config || state_.account);
     const bool connectWanted =
         both && !state_.identityUnreadable() && ((!state_.config && !state_.setupAccess.pairingDismissed) || state_.pairNewMode);
     const bool later = both && (state_.config || state_.setupAccess.pairingDismissed) && !state_.pairNewMode;
-    setShown(controls_.permissionCard, !both);
+    setShown(mainWindow_.controls().permissionCard, !both);
     refreshSetupStatus(granted, connectWanted);
-    setShown(controls_.connectCard, connectWanted);
-    setShown(controls_.connectCancelButton, state_.pairNewMode);
-    setShown(controls_.connectQR.get(), controls_.connectQR->hasImage());
-    setShown(controls_.setupCard, false);
-    for (const auto& card : controls_.laterCards) setShown(card, later);
+    setShown(mainWindow_.controls().connectCard, connectWanted);
+    setShown(mainWindow_.controls().connectCancelButton, state_.pairNewMode);
+    setShown(mainWindow_.controls().connectQR.get(), mainWindow_.controls().connectQR->hasImage());
+    setShown(mainWindow_.controls().setupCard, false);
+    for (const auto& card : mainWindow_.controls().laterCards) setShown(card, later);
     if (setupStepsDone(granted)) {
-        setShown(controls_.localNetworkCard, localNetwork_->probe().refused());
+        setShown(mainWindow_.controls().localNetworkCard, localNetwork_->probe().refused());
         localNetwork_->prepare();
     } else {
-        setShown(controls_.localNetworkCard, false);
+        setShown(mainWindow_.controls().localNetworkCard, false);
     }
-    for (const auto& card : controls_.advancedCards) setShown(card, later && state_.showAdvanced);
-    if (controls_.advancedButton) {
-        controls_.advancedButton->setText(state_.showAdvanced ? "Hide advanced settings" : "Show advanced settings");
+    for (const auto& card : mainWindow_.controls().advancedCards) setShown(card, later && mainWindow_.showsAdvanced());
+    if (mainWindow_.controls().advancedButton) {
+        mainWindow_.controls().advancedButton->setText(mainWindow_.showsAdvanced() ? "Hide advanced settings"
+                                                                                   : "Show advanced settings");
     }
-    setEnabled(controls_.pairNewButton, !pairing_.running());
+    setEnabled(mainWindow_.controls().pairNewButton, !pairing_.running());
     if (connectWanted && !pairing_.connectTask()) {
         runConnect();
     } else if (!connectWanted && !pairing_.running()) {
@@ -262,12 +262,6 @@ void AppDelegate::refreshSteps() {
     refreshAccountLines(later);
 }
 
-QDialog* AppDelegate::attachedSheet() const {
-    if (!window_) return nullptr;
-    for (auto* sheet : window_->findChildren<QDialog*>()) {
-        if (sheet->isVisible()) return sheet;
-    }
-    return nullptr;
-}
+QDialog* AppDelegate::attachedSheet() const { return mainWindow_.attachedSheet(); }
 
 }  // namespace vantoro::shell

@@ -87,29 +87,29 @@ QPushButton* AppDelegate::makeTailscaleLink() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(title, 0, Qt::AlignCenter);
     connect(link, &QPushButton::clicked, this, [this] { showConnectionRoute(); });
-    controls_.tailscaleLink = link;
+    mainWindow_.controls().tailscaleLink = link;
     updateTailscaleLink();
     return link;
 }
 
 void AppDelegate::updateTailscaleLink() {
-    if (!controls_.tailscaleLink) return;
+    if (!mainWindow_.controls().tailscaleLink) return;
     const ConnectionRoute route = ConnectionRoute::current(platform::UserDefaults::standard());
     const bool restricted = route.value != Case::any;
     QString text = span("   ", 11, "white");
     if (restricted) text += span("● ", 8, kRestrictedDot.name());
     text += span("Tailscale  ›", 11, "white", "600") + span("   ", 11, "white");
-    auto* title = controls_.tailscaleLink->findChild<QLabel*>("tailscaleTitle");
+    auto* title = mainWindow_.controls().tailscaleLink->findChild<QLabel*>("tailscaleTitle");
     title->setText(text);
     // The plain title keeps the dot readable to tests and assistive technology.
-    controls_.tailscaleLink->setProperty("plainTitle",
-                                         QString::fromUtf8(restricted ? "   ● Tailscale  ›   " : "   Tailscale  ›   "));
-    controls_.tailscaleLink->setFixedWidth(title->sizeHint().width() + 4);
+    mainWindow_.controls().tailscaleLink->setProperty(
+        "plainTitle", QString::fromUtf8(restricted ? "   ● Tailscale  ›   " : "   Tailscale  ›   "));
+    mainWindow_.controls().tailscaleLink->setFixedWidth(title->sizeHint().width() + 4);
 }
 
 void AppDelegate::showConnectionRoute() {
-    if (!window_ || attachedSheet()) return;
-    auto* sheet = new RouteSheetPanel(window_.get());
+    if (!mainWindow_.window() || attachedSheet()) return;
+    auto* sheet = new RouteSheetPanel(mainWindow_.window());
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setFixedWidth(400);
     auto* stack = new QVBoxLayout(sheet);

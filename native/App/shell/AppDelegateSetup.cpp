@@ -27,7 +27,7 @@ std::optional<bool> rememberedChoice(const std::optional<HostConfiguration>& pai
 }  // namespace
 
 bool AppDelegate::advanceSetupAccess(bool permissionsGranted) {
-    if (!controls_.cardStack) return false;
+    if (!mainWindow_.controls().cardStack) return false;
     SetupAccessPolicy& policy = state_.setupAccess;
     if (!policy.previousPermissionsGranted) policy.inProgress = !permissionsGranted || !state_.config;
     const std::optional<bool> remembered = rememberedChoice(state_.config);
@@ -63,7 +63,7 @@ bool AppDelegate::advanceSetupAccess(bool permissionsGranted) {
 // and the self-repair's says why the application is about to go; they
 // outrank the setup steps until something else takes the line.
 bool AppDelegate::statusHoldsNotice() const {
-    const auto shown = status_->text().toStdString();
+    const auto shown = mainWindow_.status().text().toStdString();
     return shown == refusedQuitText || shown == repairingText ||
            (!session_.heldCleanupNotice().empty() && shown == session_.heldCleanupNotice());
 }
@@ -87,7 +87,7 @@ void AppDelegate::refreshSetupStatus(const Permissions& granted, bool connectWan
         text = "Connect another phone, tablet or computer with the same Google account.";
     } else if (state_.setupAccess.pairingDismissed && !state_.config) {
         text = "Choose Pair new device when you're ready to connect.";
-    } else if (status_->text() == kPermissionsMissingText) {
+    } else if (mainWindow_.status().text() == kPermissionsMissingText) {
         text = "Permissions are on. Choose Start to allow remote access.";
     }
     if (text) setStatus(text);
@@ -95,13 +95,14 @@ void AppDelegate::refreshSetupStatus(const Permissions& granted, bool connectWan
 
 void AppDelegate::refreshAccountLines(bool setupCardsWanted) {
     if (!setupCardsWanted || !state_.account) return;
-    QString lines = paired_->text() + QString::fromStdString("\nOnly " + state_.account->Email + " can connect to this Mac.");
+    QString lines =
+        mainWindow_.paired().text() + QString::fromStdString("\nOnly " + state_.account->Email + " can connect to this Mac.");
     if (accountMismatch()) {
         const std::string& linked = state_.account->Email;
         lines += QString::fromStdString("\n\nThis approved browser uses " + *state_.config->OwnerEmail + ", not " + linked +
                                         ". Remove approval, then pair again from " + linked + ".");
     }
-    paired_->setText(lines);
+    mainWindow_.paired().setText(lines);
 }
 
 void AppDelegate::pairNewDevice() {

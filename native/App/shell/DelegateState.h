@@ -44,8 +44,6 @@ struct DelegateState {
     // The main window's own state.
     // The owner chose to pair a further device.
     bool pairNewMode = false;
-    // The advanced cards are shown.
-    bool showAdvanced = false;
     // A desktop restore or desktop-creation review runs; neither starts again meanwhile.
     bool arrangingDesktops = false;
 

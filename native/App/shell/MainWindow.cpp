@@ -1,4 +1,7 @@
+#include "native/App/shell/MainWindow.h"
+
 #include <QApplication>
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QScreen>
 #include <QScrollArea>
@@ -6,9 +9,10 @@
 #include <QVBoxLayout>
 
 #include "native/App/diagnostics/DiagnosticPreference.h"
+#include "native/App/pairing/BuiltInWebsite.h"
 #include "native/App/pairing/MacPairingRequest.h"
-#include "native/App/shell/AppDelegate.h"
 #include "native/App/shell/LoginItem.h"
+#include "native/App/shell/PlainLabel.h"
 #include "native/App/shell/VantoroDesign.h"
 #include "platform/files/BundleInfo.h"
 #include "platform/files/UserDefaults.h"
@@ -49,7 +53,41 @@ bool diagnosticsEnabled() { return DiagnosticPreference::enabled(platform::UserD
 
 }  // namespace
 
-void AppDelegate::buildWindow() {
+MainWindow::MainWindow(MainWindowHost& host)
+    : host_(host),
+      heading_(label("Access off", false)),
+      status_(label("Approve a device on this Mac to enable remote access.", true)),
+      paired_(label("0 approved browsers", true)),
+      pairFeedback_(label("Copy the setup link on your phone, then paste it here. Your current approval is kept until "
+                          "you approve the new device.",
+                          true)),
+      endpoint_(std::make_unique<QLineEdit>(QString::fromStdString(BuiltInWebsite::address()))),
+      updateStatus_(label("Checking for verified updates…", true)) {
+    // Both hold the service's website address (in a build with its tests, the stand-in it may be given).
+    controls_.pairingWebsite->setText(endpoint_->text());
+}
+
+QMenuBar& MainWindow::makeMenuBar() {
+    menuBar_ = std::make_unique<QMenuBar>();
+    return *menuBar_;
+}
+
+void MainWindow::show() {
+    if (!window_) return;
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+}
+
+QDialog* MainWindow::attachedSheet() const {
+    if (!window_) return nullptr;
+    for (auto* sheet : window_->findChildren<QDialog*>()) {
+        if (sheet->isVisible()) return sheet;
+    }
+    return nullptr;
+}
+
+void MainWindow::build() {
     qApp->setStyle("Fusion");
     window_ = std::make_unique<QWidget>();
     window_->setWindowTitle("Vantoro");
@@ -61,7 +99,7 @@ void AppDelegate::buildWindow() {
     window_->setAutoFillBackground(true);
     auto* layout = new QVBoxLayout(window_.get());
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setMenuBar(mainMenu_.get());
+    layout->setMenuBar(menuBar_.get());
     auto* scroll = new QScrollArea;
     scroll->setObjectName("cardScroll");
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -78,7 +116,7 @@ void AppDelegate::buildWindow() {
 }
 
 // The document: one column of cards, each at the column's full width, laid out from the top.
-QWidget* AppDelegate::buildCardColumn() {
+QWidget* MainWindow::buildCardColumn() {
     auto* document = new QWidget;
     document->setObjectName("document");
     auto* column = new QVBoxLayout(document);
@@ -96,16 +134,16 @@ QWidget* AppDelegate::buildCardColumn() {
     column->addWidget(controls_.setupCard = makePairingCard());
     Design::style(*controls_.updateBannerText, Design::font(13), Design::muted());
     controls_.updateNowButton =
-        Design::actionButton(ButtonStyle::primary, "Update now", "arrow.down.circle", [this] { updates_->updateNow(); });
+        Design::actionButton(ButtonStyle::primary, "Update now", "arrow.down.circle", [this] { host_.updateNow(); });
     controls_.updateBanner = Design::card("Update available", "arrow.down.circle.fill",
                                           {controls_.updateBannerText.get(), controls_.updateNowButton.data()});
     controls_.updateBanner->setVisible(false);
     column->addWidget(controls_.updateBanner);
     column->addWidget(controls_.remoteCard = makeRemoteCard());
-    column->addWidget(controls_.localNetworkCard = localNetwork_->makeCard());
+    column->addWidget(controls_.localNetworkCard = host_.makeLocalNetworkCard());
     column->addWidget(controls_.approvedCard = makeApprovedCard());
     controls_.advancedButton =
-        Design::actionButton(ButtonStyle::standard, "Show advanced settings", "gearshape", [this] { toggleAdvanced(); });
+        Design::actionButton(ButtonStyle::standard, "Show advanced settings", "gearshape", [this] { host_.toggleAdvanced(); });
     column->addWidget(controls_.advancedButton);
     QWidget* footer = makeAdvancedCards(*column);
     controls_.laterCards = {controls_.remoteCard, controls_.approvedCard, controls_.advancedButton.data(), footer};
@@ -113,7 +151,7 @@ QWidget* AppDelegate::buildCardColumn() {
     return document;
 }
 
-QWidget* AppDelegate::makeHeaderRow() {
+QWidget* MainWindow::makeHeaderRow() {
     auto* icon = new QLabel;
     icon->setObjectName("appIcon");
     icon->setFixedSize(45, 45);
@@ -121,22 +159,23 @@ QWidget* AppDelegate::makeHeaderRow() {
     auto* spacer = new QWidget;
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     controls_.logOutButton =
-        Design::actionButton(ButtonStyle::standard, "Log out", "rectangle.portrait.and.arrow.right", [this] { logOut(); });
+        Design::actionButton(ButtonStyle::standard, "Log out", "rectangle.portrait.and.arrow.right", [this] { host_.logOut(); });
     QLabel* version = Design::label(versionText(), Design::font(11), Design::muted(), Design::Wrapping::single);
     version->setObjectName("version");
     return row(12, {icon, Design::label("Vantoro", Design::font(27, Weight::DemiBold), Design::ink()), spacer, version,
                     controls_.logOutButton.data()});
 }
 
-QWidget* AppDelegate::makePermissionCard() {
+QWidget* MainWindow::makePermissionCard() {
     Design::style(*controls_.screenPermission, Design::font(13, Weight::Medium), Design::muted());
     Design::style(*controls_.controlPermission, Design::font(13, Weight::Medium), Design::muted());
-    controls_.screenButton = Design::actionButton(ButtonStyle::standard, "Open Screen Recording settings",
-                                                  "rectangle.dashed.badge.record", [this] { openScreenRecordingSettings(); });
+    controls_.screenButton =
+        Design::actionButton(ButtonStyle::standard, "Open Screen Recording settings", "rectangle.dashed.badge.record",
+                             [this] { host_.openScreenRecordingSettings(); });
     controls_.reopenButton = Design::actionButton(ButtonStyle::standard, "Already turned it on? Quit & Reopen Vantoro",
-                                                  "arrow.clockwise", [this] { reopenApp(); });
+                                                  "arrow.clockwise", [this] { host_.reopenApp(); });
     controls_.controlButton = Design::actionButton(ButtonStyle::standard, "Open Accessibility settings", "hand.point.up.left",
-                                                   [this] { openAccessibilitySettings(); });
+                                                   [this] { host_.openAccessibilitySettings(); });
     return Design::card(
         "Allow access", "checkmark.shield",
         {muted("Step 1 of 2 · Vantoro needs two macOS permissions to show this screen and to control it from your phone."),
@@ -146,7 +185,7 @@ QWidget* AppDelegate::makePermissionCard() {
                "on.")});
 }
 
-QWidget* AppDelegate::makeConnectCard() {
+QWidget* MainWindow::makeConnectCard() {
     auto* qrHolder = new QWidget;
     auto* qrLayout = new QVBoxLayout(qrHolder);
     qrLayout->setContentsMargins(0, 0, 0, 0);
@@ -158,7 +197,7 @@ QWidget* AppDelegate::makeConnectCard() {
     Design::style(*controls_.connectCountdown, Design::font(12), Design::muted());
     Design::style(*controls_.connectStatus, Design::font(12), Design::muted());
     controls_.connectCancelButton =
-        Design::actionButton(ButtonStyle::standard, "Cancel", "xmark", [this] { cancelPairNewDevice(); });
+        Design::actionButton(ButtonStyle::standard, "Cancel", "xmark", [this] { host_.cancelPairNewDevice(); });
     return Design::card(
         "Connect your phone", "qrcode",
         {muted("Step 2 of 2 · On the phone, tablet or computer you will control this Mac from, choose either option. You "
@@ -170,12 +209,12 @@ QWidget* AppDelegate::makeConnectCard() {
          controls_.connectCountdown.get(), controls_.connectStatus.get(), controls_.connectCancelButton.data()});
 }
 
-QWidget* AppDelegate::makePairingCard() {
+QWidget* MainWindow::makePairingCard() {
     controls_.pairingWebsite->setFont(Design::font(12));
     controls_.code->setPlaceholderText("Paste the complete setup link");
-    connect(controls_.code.get(), &QLineEdit::returnPressed, this, [this] { pair(); });
+    QObject::connect(controls_.code.get(), &QLineEdit::returnPressed, controls_.code.get(), [this] { host_.pair(); });
     controls_.code->setFont(Design::font(13, Weight::Medium, Design::Typeface::monospaced));
-    controls_.pairButton = Design::actionButton(ButtonStyle::primary, "Review pairing", "link", [this] { pair(); });
+    controls_.pairButton = Design::actionButton(ButtonStyle::primary, "Review pairing", "link", [this] { host_.pair(); });
     Design::style(*pairFeedback_, Design::font(12), Design::muted());
     const QString host = QUrl(MacPairingRequest::defaultWebsite).host();
     return Design::card(
@@ -184,14 +223,14 @@ QWidget* AppDelegate::makePairingCard() {
                " and sign in with the same Google account. Choose Get setup link, copy it, paste it below, then review "
                "the account and fingerprint before approving."),
          Design::label("Pairing website", Design::font(11, Weight::DemiBold), Design::ink()), controls_.pairingWebsite.get(),
-         Design::actionButton(ButtonStyle::standard, "Open pairing website", "safari", [this] { openPairingWebsite(); }),
+         Design::actionButton(ButtonStyle::standard, "Open pairing website", "safari", [this] { host_.openPairingWebsite(); }),
          Design::label("Setup link", Design::font(11, Weight::DemiBold), Design::ink()), controls_.code.get(),
          controls_.pairButton.data(), pairFeedback_.get()});
 }
 
-QWidget* AppDelegate::makeRemoteCard() {
-    controls_.enableButton = Design::actionButton(ButtonStyle::primary, "Start", "power", [this] { enable(); });
-    controls_.stopButton = Design::actionButton(ButtonStyle::standard, "Stop", "stop.circle", [this] { stop(); });
+QWidget* MainWindow::makeRemoteCard() {
+    controls_.enableButton = Design::actionButton(ButtonStyle::primary, "Start", "power", [this] { host_.enable(); });
+    controls_.stopButton = Design::actionButton(ButtonStyle::standard, "Stop", "stop.circle", [this] { host_.stop(); });
     Design::setSymbolTint(*controls_.stopButton, "stop.circle", Design::systemRed());
     auto* buttons = new QWidget;
     auto* buttonRow = new QHBoxLayout(buttons);
@@ -203,56 +242,57 @@ QWidget* AppDelegate::makeRemoteCard() {
     return Design::card(
         "Remote control", "switch.2",
         {buttons, controls_.permissionStatus.get(),
-         Design::actionButton(ButtonStyle::standard, "Review permissions", "checkmark.shield", [this] { permissions(); })});
+         Design::actionButton(ButtonStyle::standard, "Review permissions", "checkmark.shield", [this] { host_.permissions(); })});
 }
 
-QWidget* AppDelegate::makeApprovedCard() {
+QWidget* MainWindow::makeApprovedCard() {
     Design::style(*paired_, Design::font(12), Design::muted());
     paired_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     controls_.pairNewButton =
-        Design::actionButton(ButtonStyle::standard, "Pair new device", "qrcode", [this] { pairNewDevice(); });
-    controls_.forgetButton =
-        Design::actionButton(ButtonStyle::standard, "Remove all devices", "person.crop.circle.badge.minus", [this] { forget(); });
+        Design::actionButton(ButtonStyle::standard, "Pair new device", "qrcode", [this] { host_.pairNewDevice(); });
+    controls_.forgetButton = Design::actionButton(ButtonStyle::standard, "Remove all devices", "person.crop.circle.badge.minus",
+                                                  [this] { host_.forget(); });
     return Design::card(
         "Approved devices", "person.crop.circle.badge.checkmark",
         {paired_.get(), controls_.approvedRows.get(), controls_.pairNewButton.data(), controls_.forgetButton.data()});
 }
 
 // The advanced cards and the footer row below them; returns the footer.
-QWidget* AppDelegate::makeAdvancedCards(QVBoxLayout& column) {
+QWidget* MainWindow::makeAdvancedCards(QVBoxLayout& column) {
     endpoint_->setPlaceholderText(MacPairingRequest::defaultWebsite);
     endpoint_->setFont(Design::font(12));
     endpoint_->setReadOnly(true);
     auto* login = static_cast<QCheckBox*>(
         Design::makeButton(Design::ButtonFactory::checkBox, "Open at login · remembers Start/Stop", nullptr));
     login->setChecked(LoginItem::isRegistered());
-    connect(login, &QCheckBox::clicked, this, [this, login] { loginItem(*login); });
+    QObject::connect(login, &QCheckBox::clicked, login, [this, login] { host_.loginItem(*login); });
     controls_.loginCheckBox = login;
     QWidget* connection = Design::card(
         "Current connection", "network",
         {endpoint_.get(),
-         Design::actionButton(ButtonStyle::standard, "Open current control website", "safari", [this] { openViewer(); }), login});
+         Design::actionButton(ButtonStyle::standard, "Open current control website", "safari", [this] { host_.openViewer(); }),
+         login});
 
     Design::style(*updateStatus_, Design::font(12), Design::muted());
     controls_.updateButton = Design::actionButton(ButtonStyle::standard, "Check for updates", "arrow.triangle.2.circlepath",
-                                                  [this] { updates_->checkForUpdates(); });
+                                                  [this] { host_.checkForUpdates(); });
     QWidget* updates = Design::card("Updates", "arrow.down.circle", {updateStatus_.get(), controls_.updateButton.data()});
 
     controls_.restoreDesktopsButton = static_cast<QPushButton*>(
-        Design::makeButton(Design::ButtonFactory::push, "Restore arranged windows", [this] { restoreNativeSpaces(); }));
+        Design::makeButton(Design::ButtonFactory::push, "Restore arranged windows", [this] { host_.restoreNativeSpaces(); }));
     controls_.reviewDesktopCreationButton = static_cast<QPushButton*>(Design::makeButton(
-        Design::ButtonFactory::push, "End pending desktop creation…", [this] { reviewNativeDesktopCreation(); }));
+        Design::ButtonFactory::push, "End pending desktop creation…", [this] { host_.reviewNativeDesktopCreation(); }));
     QWidget* desktops = Design::card("Native desktops", "rectangle.3.group",
                                      {controls_.nativeSpacesFeedback.get(), controls_.restoreDesktopsButton.data(),
                                       controls_.reviewDesktopCreationButton.data()});
 
     controls_.diagnosticToggle =
         static_cast<QCheckBox*>(Design::makeButton(Design::ButtonFactory::checkBox, "Send diagnostic reports automatically",
-                                                   [this] { toggleLocalDiagnostics(controls_.diagnosticToggle); }));
+                                                   [this] { host_.toggleLocalDiagnostics(controls_.diagnosticToggle); }));
     controls_.diagnosticToggle->setChecked(diagnosticsEnabled());
     Design::style(*controls_.diagnosticFeedback, Design::font(12), Design::muted());
     controls_.diagnosticSaveButton = Design::actionButton(ButtonStyle::standard, "Save diagnostics…", "square.and.arrow.down",
-                                                          [this] { diagnosticSave_->save(); });
+                                                          [this] { host_.saveDiagnostics(); });
     QWidget* diagnostics = Design::card(
         "Diagnostics", "waveform.path.ecg",
         {controls_.diagnosticToggle.data(), controls_.diagnosticFeedback.get(), controls_.diagnosticSaveButton.data()});
@@ -262,7 +302,7 @@ QWidget* AppDelegate::makeAdvancedCards(QVBoxLayout& column) {
 
     QLabel* note = muted(kFooterText, 11);
     note->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    QWidget* footer = row(12, {note, makeTailscaleLink()}, Qt::AlignVCenter);
+    QWidget* footer = row(12, {note, host_.makeTailscaleLink()}, Qt::AlignVCenter);
     static_cast<QHBoxLayout*>(footer->layout())->setStretch(0, 1);
     column.addWidget(footer);
     return footer;

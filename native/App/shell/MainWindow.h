@@ -1,0 +1,85 @@
+#pragma once
+
+#include <memory>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QWidget>
+
+#include "native/App/shell/MainWindowHost.h"
+#include "native/App/shell/WindowControls.h"
+
+class QDialog;
+class QVBoxLayout;
+
+namespace vantoro::shell {
+
+// The main window: its widgets, from the delegate's construction on (the
+// status lines are written before the window exists), the window and its
+// cards, built once at launch, and whether the advanced cards are shown.
+// Its controls' actions go to the host. Main thread only.
+class MainWindow {
+public:
+    explicit MainWindow(MainWindowHost& host);
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
+
+    // The application menu bar, which the window adopts when it is built.
+    QMenuBar& makeMenuBar();
+    // Builds the window around the menu bar and the widgets; once, at launch.
+    void build();
+    void show();
+
+    // None before the build.
+    QWidget* window() const { return window_.get(); }
+    QMenuBar* menuBar() const { return menuBar_.get(); }
+    // The sheet on the window, if one is attached.
+    QDialog* attachedSheet() const;
+    // The window is shown (and so its permission lines are watched).
+    bool visible() const { return window_ && window_->isVisible(); }
+
+    bool showsAdvanced() const { return showAdvanced_; }
+    void toggleAdvanced() { showAdvanced_ = !showAdvanced_; }
+
+    QLabel& heading() { return *heading_; }
+    const QLabel& heading() const { return *heading_; }
+    QLabel& status() { return *status_; }
+    const QLabel& status() const { return *status_; }
+    QLabel& paired() { return *paired_; }
+    const QLabel& paired() const { return *paired_; }
+    QLabel& pairFeedback() { return *pairFeedback_; }
+    const QLabel& pairFeedback() const { return *pairFeedback_; }
+    QLineEdit& endpoint() { return *endpoint_; }
+    const QLineEdit& endpoint() const { return *endpoint_; }
+    QLabel& updateStatus() { return *updateStatus_; }
+    const QLabel& updateStatus() const { return *updateStatus_; }
+    WindowControls& controls() { return controls_; }
+    const WindowControls& controls() const { return controls_; }
+
+private:
+    QWidget* buildCardColumn();
+    QWidget* makeHeaderRow();
+    QWidget* makePermissionCard();
+    QWidget* makeConnectCard();
+    QWidget* makePairingCard();
+    QWidget* makeRemoteCard();
+    QWidget* makeApprovedCard();
+    QWidget* makeAdvancedCards(QVBoxLayout& column);
+
+    MainWindowHost& host_;
+    // The window is declared before the controls it adopts, so it is destroyed after them.
+    std::unique_ptr<QWidget> window_;
+    std::unique_ptr<QMenuBar> menuBar_;
+    std::unique_ptr<QLabel> heading_;
+    std::unique_ptr<QLabel> status_;
+    std::unique_ptr<QLabel> paired_;
+    std::unique_ptr<QLabel> pairFeedback_;
+    std::unique_ptr<QLineEdit> endpoint_;
+    std::unique_ptr<QLabel> updateStatus_;
+    WindowControls controls_;
+    // The owner chose to see the advanced cards.
+    bool showAdvanced_ = false;
+};
+
+}  // namespace vantoro::shell
