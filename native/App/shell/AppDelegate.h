@@ -38,6 +38,7 @@
 #include "native/App/repair/SelfRepairResult.h"
 #include "native/App/shell/AccessSwitch.h"
 #include "native/App/shell/ApplicationDelegate.h"
+#include "native/App/shell/ApprovedRow.h"
 #include "native/App/shell/CanvasMonitorHost.h"
 #include "native/App/shell/CaptureDiagnostics.h"
 #include "native/App/shell/CaptureStartTiming.h"
@@ -48,6 +49,7 @@
 #include "native/App/shell/LocalNetworkStepHost.h"
 #include "native/App/shell/MainWindow.h"
 #include "native/App/shell/MainWindowHost.h"
+#include "native/App/shell/MainWindowState.h"
 #include "native/App/shell/PairingApproval.h"
 #include "native/App/shell/PermissionCache.h"
 #include "native/App/shell/RemoteDiagnostics.h"
@@ -188,13 +190,10 @@ public:
     // AppDelegateApproved.cpp: the approved browsers and their removal.
     // 16 lower-case hex digits of the key's SHA-256, or "Unavailable".
     static std::string fingerprint(const std::string& browserKey);
-    struct ApprovedRow {
-        std::string label;
-        std::string detail;
-    };
+    using ApprovedRow = shell::ApprovedRow;
     // One row per approved browser of the saved pairing, the primary first.
     std::vector<ApprovedRow> approvedRowList() const;
-    void removeApprovedRow(const QAbstractButton& sender);
+    void removeApprovedRow(const QAbstractButton& sender) override;
     void removeBrowser(int index);
     void unpairAll();
     // The "Remove all devices" button: asks, then removes the whole pairing.
@@ -509,9 +508,7 @@ private:
     // Refresh steps.
     void refreshDesktopControls();
     void refreshDiagnosticSave();
-    void refreshPairingLine();
-    void refreshApprovedRows();
-    void refreshHeading(const Permissions& granted);
+    MainWindowState windowState(const Permissions& granted) const;
     void refreshAccessButtons();
     void refreshStatusMenu();
     void openWebsite(const QString& text);

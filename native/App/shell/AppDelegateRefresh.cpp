@@ -18,14 +18,6 @@ constexpr const char* kPermissionsAskedText =
     "Allow Screen & System Audio Recording and Accessibility in System Settings, then choose Start. macOS may require "
     "reopening this app.";
 
-const char* headingWhileOn(const std::string& phase) {
-    if (phase == "ready") return "Ready to connect";
-    if (phase == "connecting") return "Connecting to browser…";
-    if (phase == "connected") return "Connected · Remote control active";
-    if (phase == "unavailable") return "Connection unavailable";
-    return "Checking connection…";
-}
-
 const char* allowed(bool granted) { return granted ? "Allowed" : "Needed"; }
 
 template <typename Control>
@@ -49,9 +41,7 @@ void AppDelegate::refreshUI() {
     if (advanceSetupAccess(granted.screen && granted.control)) return;
     mainWindow_.controls().permissionStatus->setText(
         QString("Screen recording: %1    Keyboard & mouse: %2").arg(allowed(granted.screen), allowed(granted.control)));
-    refreshPairingLine();
-    refreshApprovedRows();
-    refreshHeading(granted);
+    mainWindow_.refresh(windowState(granted));
     refreshAccessButtons();
     refreshStatusMenu();
     refreshSteps();
@@ -68,64 +58,17 @@ void AppDelegate::refreshDiagnosticSave() {
     setEnabled(mainWindow_.controls().diagnosticSaveButton, diagnosticSave_->available());
 }
 
-void AppDelegate::refreshPairingLine() {
-    if (!state_.config) {
-        mainWindow_.paired().setText("0 approved browsers · Not paired");
-        return;
-    }
-    const QString endpoint = QString::fromStdString(state_.config->Endpoint);
-    if (mainWindow_.endpoint().text() != endpoint) mainWindow_.endpoint().setText(endpoint);
-    const auto& email = state_.config->OwnerEmail;
-    mainWindow_.paired().setText(email && !email->empty() ? QString::fromStdString("Account: " + *email) : QString());
-}
-
-void AppDelegate::refreshApprovedRows() {
-    const std::vector<ApprovedRow> rows = approvedRowList();
-    std::string signature;
-    for (const auto& [label, detail] : rows) signature += (signature.empty() ? "" : "\n") + label + "|" + detail;
-    if (signature == mainWindow_.controls().approvedRowsSignature) return;
-    mainWindow_.controls().approvedRowsSignature = signature;
-    // A row's own Remove button may be the sender of this refresh, so its
-    // view is detached now and deleted once the click has been handled.
-    while (QLayoutItem* item = mainWindow_.controls().approvedRowsLayout->takeAt(0)) {
-        if (QWidget* view = item->widget()) {
-            view->hide();
-            view->setParent(nullptr);
-            view->deleteLater();
-        }
-        delete item;
-    }
-    for (size_t index = 0; index < rows.size(); ++index) {
-        mainWindow_.controls().approvedRowsLayout->addWidget(
-            VantoroDesign::deviceRow(QString::fromStdString(rows[index].label), QString::fromStdString(rows[index].detail),
-                                     static_cast<int>(index), [this](QAbstractButton& sender) { removeApprovedRow(sender); }));
-    }
-}
-
-void AppDelegate::refreshHeading(const Permissions& granted) {
-    const char* text = nullptr;
-    if (state_.enabled) {
-        text = headingWhileOn(state_.phase);
-    } else if (!(granted.screen && granted.control)) {
-        text = "Allow access";
-    } else if (state_.unreadIdentity == IdentityStore::SavedPairing::keychainUnreachable) {
-        text = "Keychain unavailable";
-    } else if (state_.identityUnreadable()) {
-        text = "Reading saved pairing…";
-    } else if (!state_.config) {
-        text = "Connect your phone";
-    } else if (state_.pairNewMode) {
-        text = "Pair new device";
-    } else if (accountMismatch()) {
-        text = "Different Google account";
-    } else {
-        text = "Access off";
-    }
-    mainWindow_.heading().setText(text);
-    const bool good = state_.enabled && (state_.phase == "ready" || state_.phase == "connected");
-    VantoroDesign::setTextColour(mainWindow_.heading(), good                            ? VantoroDesign::systemGreen()
-                                                        : state_.phase == "unavailable" ? VantoroDesign::systemOrange()
-                                                                                        : VantoroDesign::labelColour());
+MainWindowState AppDelegate::windowState(const Permissions& granted) const {
+    MainWindowState window{.accessOn = state_.enabled,
+                           .phase = state_.phase,
+                           .permitted = granted.screen && granted.control,
+                           .keychainUnreachable = state_.unreadIdentity == IdentityStore::SavedPairing::keychainUnreachable,
+                           .identityUnreadable = state_.identityUnreadable(),
+                           .pairNewMode = state_.pairNewMode,
+                           .accountMismatch = accountMismatch(),
+                           .approvedRows = approvedRowList()};
+    if (state_.config) window.pairing = MainWindowState::Pairing{state_.config->Endpoint, state_.config->OwnerEmail};
+    return window;
 }
 
 void AppDelegate::refreshAccessButtons() {

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include <QLabel>
 #include <QLineEdit>
@@ -8,6 +11,7 @@
 #include <QWidget>
 
 #include "native/App/shell/MainWindowHost.h"
+#include "native/App/shell/MainWindowState.h"
 #include "native/App/shell/WindowControls.h"
 
 class QDialog;
@@ -39,6 +43,10 @@ public:
     // The window is shown (and so its permission lines are watched).
     bool visible() const { return window_ && window_->isVisible(); }
 
+    // Brings the pairing line, the approved rows and the heading, in that
+    // order, in line with the state; it changes no state of the host.
+    void refresh(const MainWindowState& state);
+
     bool showsAdvanced() const { return showAdvanced_; }
     void toggleAdvanced() { showAdvanced_ = !showAdvanced_; }
 
@@ -66,6 +74,9 @@ private:
     QWidget* makeRemoteCard();
     QWidget* makeApprovedCard();
     QWidget* makeAdvancedCards(QVBoxLayout& column);
+    void refreshPairingLine(const std::optional<MainWindowState::Pairing>& pairing);
+    void refreshApprovedRows(const std::vector<ApprovedRow>& rows);
+    void refreshHeading(const MainWindowState& state);
 
     MainWindowHost& host_;
     // The window is declared before the controls it adopts, so it is destroyed after them.
@@ -80,6 +91,8 @@ private:
     WindowControls controls_;
     // The owner chose to see the advanced cards.
     bool showAdvanced_ = false;
+    // The signature of the rows now in the approved rows' layout.
+    std::string approvedRowsSignature_;
 };
 
 }  // namespace vantoro::shell

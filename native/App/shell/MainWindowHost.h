@@ -30,6 +30,8 @@ public:
     virtual void permissions() = 0;
     virtual void pairNewDevice() = 0;
     virtual void forget() = 0;
+    // A row's Remove button.
+    virtual void removeApprovedRow(const QAbstractButton& sender) = 0;
     virtual void toggleAdvanced() = 0;
     // The advanced cards.
     virtual void loginItem(QAbstractButton& sender) = 0;

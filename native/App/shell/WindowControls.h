@@ -1,7 +1,6 @@
 #pragma once
 
 #include <memory>
-#include <string>
 #include <vector>
 
 #include <QCheckBox>
@@ -45,8 +44,6 @@ struct WindowControls {
     std::unique_ptr<QLabel> updateBannerText;
     std::unique_ptr<QLabel> nativeSpacesFeedback;
     std::unique_ptr<QLabel> diagnosticFeedback;
-    // The signature of the rows now in `approvedRows`.
-    std::string approvedRowsSignature;
 
     QPointer<QWidget> cardStack;
     QPointer<QWidget> permissionCard;
