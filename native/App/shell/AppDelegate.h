@@ -503,13 +503,13 @@ private:
     void refreshSetupStatus(const Permissions& granted, bool connectWanted);
     // The status line shows a notice that asks for local attention.
     bool statusHoldsNotice() const;
-    void refreshAccountLines(bool setupCardsWanted);
+    // The account lines' state; only while an account is linked.
+    MainWindowState::Account accountState() const;
 
     // Refresh steps.
-    void refreshDesktopControls();
-    void refreshDiagnosticSave();
-    MainWindowState windowState(const Permissions& granted) const;
-    void refreshAccessButtons();
+    MainWindowState::Tools toolsState() const;
+    MainWindowState windowState(const Permissions& granted);
+    MainWindowState::Steps stepsState(const Permissions& granted) const;
     void refreshStatusMenu();
     void openWebsite(const QString& text);
     QCoro::Task<void> runCreateReview(int64_t operation, int64_t lifecycle);

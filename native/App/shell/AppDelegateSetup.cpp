@@ -93,16 +93,10 @@ void AppDelegate::refreshSetupStatus(const Permissions& granted, bool connectWan
     if (text) setStatus(text);
 }
 
-void AppDelegate::refreshAccountLines(bool setupCardsWanted) {
-    if (!setupCardsWanted || !state_.account) return;
-    QString lines =
-        mainWindow_.paired().text() + QString::fromStdString("\nOnly " + state_.account->Email + " can connect to this Mac.");
-    if (accountMismatch()) {
-        const std::string& linked = state_.account->Email;
-        lines += QString::fromStdString("\n\nThis approved browser uses " + *state_.config->OwnerEmail + ", not " + linked +
-                                        ". Remove approval, then pair again from " + linked + ".");
-    }
-    mainWindow_.paired().setText(lines);
+MainWindowState::Account AppDelegate::accountState() const {
+    MainWindowState::Account account{.email = state_.account->Email};
+    if (accountMismatch()) account.mismatchedOwnerEmail = *state_.config->OwnerEmail;
+    return account;
 }
 
 void AppDelegate::pairNewDevice() {

@@ -21,8 +21,9 @@ namespace vantoro::shell {
 
 // The main window: its widgets, from the delegate's construction on (the
 // status lines are written before the window exists), the window and its
-// cards, built once at launch, and whether the advanced cards are shown.
-// Its controls' actions go to the host. Main thread only.
+// cards, built once at launch, whether the advanced cards are shown, and the
+// drawing of the state the host reads for it. Its controls' actions go to the
+// host. Main thread only.
 class MainWindow {
 public:
     explicit MainWindow(MainWindowHost& host);
@@ -43,9 +44,21 @@ public:
     // The window is shown (and so its permission lines are watched).
     bool visible() const { return window_ && window_->isVisible(); }
 
-    // Brings the pairing line, the approved rows and the heading, in that
-    // order, in line with the state; it changes no state of the host.
+    // The refresh's drawing; none changes the host's state. The native
+    // desktop and diagnostic save buttons:
+    void refreshTools(const MainWindowState::Tools& tools);
+    // The permission line, the pairing line, the approved rows, the heading
+    // and the access buttons, in that order.
     void refresh(const MainWindowState& state);
+    // The setup steps are drawn in three parts, so that the host's own steps
+    // (the status line, the Local Network step) keep their place between them.
+    void refreshPermissionSteps(const MainWindowState::Steps& steps);
+    void refreshSetupCards(const MainWindowState::Steps& steps);
+    void refreshAdvancedSteps(const MainWindowState::Steps& steps);
+    // Adds the account lines to the pairing line drawn by `refresh`.
+    void refreshAccountLines(const MainWindowState::Account& account);
+    // The cards exist: the window has been built.
+    bool hasCards() const { return controls_.cardStack; }
 
     bool showsAdvanced() const { return showAdvanced_; }
     void toggleAdvanced() { showAdvanced_ = !showAdvanced_; }
@@ -77,6 +90,7 @@ private:
     void refreshPairingLine(const std::optional<MainWindowState::Pairing>& pairing);
     void refreshApprovedRows(const std::vector<ApprovedRow>& rows);
     void refreshHeading(const MainWindowState& state);
+    void refreshAccessButtons(const MainWindowState& state);
 
     MainWindowHost& host_;
     // The window is declared before the controls it adopts, so it is destroyed after them.
