@@ -506,7 +506,7 @@ private:
     // The account lines' state; only while an account is linked.
     MainWindowState::Account accountState() const;
 
-    // Refresh steps.
+    // What the window draws, read from the state when the refresh reaches each part.
     MainWindowState::Tools toolsState() const;
     MainWindowState windowState(const Permissions& granted);
     MainWindowState::Steps stepsState(const Permissions& granted) const;

@@ -41,7 +41,6 @@ struct DelegateState {
     // unknown. The cleanup after a session returns to it, so it outlives the session.
     uint64_t ownerSpace = 0;
 
-    // The main window's own state.
     // The owner chose to pair a further device.
     bool pairNewMode = false;
     // A desktop restore or desktop-creation review runs; neither starts again meanwhile.

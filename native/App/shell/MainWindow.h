@@ -60,7 +60,6 @@ public:
     // The cards exist: the window has been built.
     bool hasCards() const { return controls_.cardStack; }
 
-    bool showsAdvanced() const { return showAdvanced_; }
     void toggleAdvanced() { showAdvanced_ = !showAdvanced_; }
 
     QLabel& heading() { return *heading_; }
