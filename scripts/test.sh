@@ -4,6 +4,9 @@
 # an unlocked keyring so keychain tests need nothing from the machine. Prints
 # how long the build and the tests took. The tests build with clang, which
 # compiles this code in about half the time GCC takes.
+# ctest reports a suite with a skipped case as passed, so each test program
+# writes its skipped cases to one file (tests/support/SkippedCaseLog): they are
+# listed after ctest, and any skip but an expected one fails the run.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
@@ -14,8 +17,22 @@ built=$SECONDS
 echo "build: $((built - started)) s"
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
+export VANTORO_SKIPPED_CASES="$build/skipped-cases.txt"
+rm -f "$VANTORO_SKIPPED_CASES"
+# The one skip a machine may show: the screenshot without an X server to take it in.
+expected_skip='^WindowScreenshotTest\.[^:]*: /usr/bin/Xvfb is not installed'
 status=0
 dbus-run-session -- "$root/scripts/with-keyring.sh" \
   ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 300 "$@" || status=$?
+if [ -s "$VANTORO_SKIPPED_CASES" ]; then
+  echo "skipped cases:"
+  sed 's/^/  /' "$VANTORO_SKIPPED_CASES"
+  if grep -vqE "$expected_skip" "$VANTORO_SKIPPED_CASES"; then
+    echo "a case skipped that must run: failing the run"
+    [ "$status" -ne 0 ] || status=1
+  fi
+else
+  echo "skipped cases: none"
+fi
 echo "build: $((built - started)) s, test: $((SECONDS - built)) s"
 exit "$status"

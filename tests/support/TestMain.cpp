@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include "tests/support/SkippedCaseLog.h"
+
 namespace {
 
 std::size_t threadCount() {
@@ -47,5 +49,9 @@ int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    auto* skips = new vantoro::testing::SkippedCaseLog;
+    // The listener list owns and deletes it.
+    ::testing::UnitTest::GetInstance()->listeners().Append(skips);
+    const int status = RUN_ALL_TESTS();
+    return status == 0 && !skips->everySkipRecorded() ? 1 : status;
 }
