@@ -2,13 +2,17 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QTimer>
 
 #include "platform/tasks/PauseState.h"
 
 namespace vantoro::platform {
 
 // Start well after boot and at a fixed calendar time, so tests are repeatable.
-VirtualClock::VirtualClock() : uptime_(1'000ULL * 1'000'000'000ULL), wallBase_(1'780'000'000'000LL) {}
+VirtualClock::VirtualClock(std::chrono::nanoseconds outsideWaitLimit)
+    : uptime_(1'000ULL * 1'000'000'000ULL),
+      wallBase_(1'780'000'000'000LL),
+      outsideWaits_(std::make_shared<OutsideWaitMarks>(outsideWaitLimit)) {}
 
 int64_t VirtualClock::wallMilliseconds() const {
     return wallBase_ + static_cast<int64_t>((uptime_ + sleptNanoseconds_) / 1'000'000ULL);
@@ -43,9 +47,9 @@ QCoro::Task<void> VirtualClock::pause(std::chrono::nanoseconds duration, Cancell
 }
 
 OutsideWait VirtualClock::outsideWait() {
-    outsideWaits_->fetch_add(1);
-    return OutsideWait([count = outsideWaits_, alive = std::weak_ptr<bool>(alive_), this] {
-        if (count->fetch_sub(1) != 1) return;
+    const uint64_t id = outsideWaits_->take();
+    return OutsideWait([marks = outsideWaits_, id, alive = std::weak_ptr<bool>(alive_), this] {
+        if (!marks->release(id)) return;
         auto* application = QCoreApplication::instance();
         if (!application) return;
         // The parked turns go on from the main thread, whichever thread saw the event.
@@ -73,8 +77,9 @@ void VirtualClock::queueTurn(int settleRounds) {
 // turn moves time forward it goes to the back of the queue a few times, so
 // work that other tasks queued meanwhile runs at the present time first. A
 // turn that would move time on while an outside wait is marked is parked
-// until the last mark goes; meanwhile the event loop sleeps until real events
-// (the outside reply among them) arrive.
+// until the last mark goes or the marks' real-time limit passes; meanwhile
+// the event loop sleeps until real events (the outside reply among them)
+// arrive.
 void VirtualClock::resumeEarliest(int settleRounds) {
     if (staleTurns_ > 0) {
         --staleTurns_;
@@ -86,8 +91,9 @@ void VirtualClock::resumeEarliest(int settleRounds) {
         queueTurn(settleRounds - 1);
         return;
     }
-    if (movesTimeOn && outsideWaits_->load() > 0) {
+    if (const auto until = movesTimeOn ? outsideWaits_->holdUntil() : std::nullopt) {
         ++parkedTurns_;
+        resumeParkedTurnsAt(*until);
         return;
     }
     auto node = waiters_.extract(waiters_.begin());
@@ -97,6 +103,20 @@ void VirtualClock::resumeEarliest(int settleRounds) {
 
 void VirtualClock::resumeParkedTurns() {
     for (; parkedTurns_ > 0; --parkedTurns_) queueTurn(kSettleRounds);
+}
+
+// A timer already due no later will do: the turns it resumes while a mark
+// still holds park again and wait for that mark's limit.
+void VirtualClock::resumeParkedTurnsAt(OutsideWaitMarks::RealTime until) {
+    if (parkedUntil_ && *parkedUntil_ <= until) return;
+    parkedUntil_ = until;
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    QTimer::singleShot(std::max(wait, std::chrono::milliseconds(0)), Qt::PreciseTimer, QCoreApplication::instance(),
+                       [this, alive = std::weak_ptr<bool>(alive_), until] {
+                           if (!alive.lock() || parkedUntil_ != until) return;
+                           parkedUntil_.reset();
+                           resumeParkedTurns();
+                       });
 }
 
 }  // namespace vantoro::platform

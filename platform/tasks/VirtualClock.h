@@ -1,12 +1,14 @@
 #pragma once
 
-#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "platform/tasks/Clock.h"
+#include "platform/tasks/OutsideWaitMarks.h"
 
 namespace vantoro::platform {
 
@@ -17,10 +19,17 @@ class PauseState;
 // deadline and that pause resumes. A 120-second deadline takes microseconds.
 // While an outside wait is marked (outsideWait()), time stands still instead:
 // pauses due at the present still resume, later ones wait for the event loop
-// to take in the real events until the last mark is released.
+// to take in the real events until the last mark is released, or until every
+// mark has held time for `outsideWaitLimit` of real time. A slow child thus
+// never runs its waiter's budget out, and a hung one still ends in the
+// waiter's own time-out.
 class VirtualClock final : public Clock {
 public:
-    VirtualClock();
+    // Long enough for any sanitized child on a loaded machine.
+    static constexpr std::chrono::seconds kOutsideWaitLimit{60};
+
+    // A shorter `outsideWaitLimit` lets a test see the limit without waiting a minute.
+    explicit VirtualClock(std::chrono::nanoseconds outsideWaitLimit = kOutsideWaitLimit);
 
     uint64_t uptimeNanoseconds() const override { return uptime_; }
     uint64_t continuousNanoseconds() const override { return uptime_ + sleptNanoseconds_; }
@@ -37,13 +46,15 @@ public:
     void sleep(std::chrono::nanoseconds duration);
     void setWallMilliseconds(int64_t milliseconds);
     size_t pendingPauses() const { return waiters_.size(); }
-    size_t heldOutsideWaits() const { return outsideWaits_->load(); }
+    // Marks not yet released, whether or not they still hold time.
+    size_t heldOutsideWaits() const { return outsideWaits_->taken(); }
 
 private:
     static constexpr int kSettleRounds = 8;
     void queueTurn(int settleRounds);
     void resumeEarliest(int settleRounds);
     void resumeParkedTurns();
+    void resumeParkedTurnsAt(OutsideWaitMarks::RealTime until);
 
     uint64_t uptime_;
     uint64_t sleptNanoseconds_ = 0;
@@ -53,7 +64,9 @@ private:
     // Turns that would have moved time on while an outside wait was marked.
     size_t parkedTurns_ = 0;
     // Released from any thread, and possibly after the clock is gone.
-    std::shared_ptr<std::atomic<size_t>> outsideWaits_ = std::make_shared<std::atomic<size_t>>(0);
+    std::shared_ptr<OutsideWaitMarks> outsideWaits_;
+    // When the parked turns are due to go on though marks are still held.
+    std::optional<OutsideWaitMarks::RealTime> parkedUntil_;
     std::map<std::pair<uint64_t, uint64_t>, std::shared_ptr<PauseState>> waiters_;
     // Queued turns outlive a clock that tests destroy early; they check this first.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

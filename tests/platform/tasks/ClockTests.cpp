@@ -195,4 +195,28 @@ TEST_F(ClockTest, TimeMovesOnOnceTheLastOutsideWaitGoesAndSkipsPausesCancelledMe
     EXPECT_FALSE(vantoro::platform::SystemClock::shared().outsideWait().held()) << "real time passes anyway";
 }
 
+TEST_F(ClockTest, AnOutsideWaitHoldsTimeForItsRealTimeLimitAndANewerOneHoldsItAgain) {
+    constexpr auto limit = 300ms;
+    vantoro::platform::VirtualClock limited(limit);
+    Clock::setCurrent(&limited);
+    const uint64_t start = limited.uptimeNanoseconds();
+    vantoro::platform::OutsideWait hung = limited.outsideWait();
+    const auto heldSince = std::chrono::steady_clock::now();
+    std::optional<uint64_t> endedAt;
+    auto waiting = pauseThenNote(2s, endedAt);
+    EXPECT_TRUE(vantoro::testing::waitUntil([&] { return endedAt.has_value(); })) << "a hung outside party holds time for good";
+    EXPECT_GE(std::chrono::steady_clock::now() - heldSince, limit) << "time stood still for the limit first";
+    EXPECT_EQ(limited.uptimeNanoseconds() - start, 2'000'000'000ULL);
+    EXPECT_EQ(limited.heldOutsideWaits(), 1u) << "the mark itself stays held until released";
+
+    vantoro::platform::OutsideWait newer = limited.outsideWait();
+    const auto newerSince = std::chrono::steady_clock::now();
+    endedAt.reset();
+    auto second = pauseThenNote(1s, endedAt);
+    EXPECT_TRUE(vantoro::testing::waitUntil([&] { return endedAt.has_value(); }));
+    EXPECT_GE(std::chrono::steady_clock::now() - newerSince, limit) << "the old mark's time is up, not the new one's";
+    EXPECT_EQ(limited.uptimeNanoseconds() - start, 3'000'000'000ULL);
+    Clock::setCurrent(&clock());
+}
+
 }  // namespace
