@@ -83,15 +83,31 @@ SecretServiceDouble::SecretServiceDouble() : bus_(std::make_unique<QProcess>()),
         !connection.registerService(kSecretServiceName)) {
         throw std::runtime_error("cannot own the Secret Service name on the private bus");
     }
+    // The bus itself answers this check, so the service needs no thread yet;
+    // a throw from here leaves no running thread behind.
+    if (const char* previous = std::getenv("DBUS_SESSION_BUS_ADDRESS")) previousAddress_ = previous;
+    setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
+    const QDBusConnection session = QDBusConnection::sessionBus();
+    if (!session.isConnected() || session.interface()->serviceOwner(kSecretServiceName).value() != connection.baseService()) {
+        restoreAddress();
+        QDBusConnection::disconnectFromBus(kConnectionName);
+        bus_->kill();
+        bus_->waitForFinished();
+        throw std::runtime_error(
+            "the session bus was in use before the Secret Service double started (the process-wide connection "
+            "outlives the double, so it serves one case per process)");
+    }
     // Calls are answered on a thread of their own: the test's thread waits
     // in the keychain's call while the answer is made.
     service_->moveToThread(thread_.get());
     thread_->start();
+}
 
-    setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
-    const QDBusConnection session = QDBusConnection::sessionBus();
-    if (!session.isConnected() || session.interface()->serviceOwner(kSecretServiceName).value() != connection.baseService()) {
-        throw std::runtime_error("the session bus was in use before the Secret Service double started");
+void SecretServiceDouble::restoreAddress() {
+    if (previousAddress_) {
+        setenv("DBUS_SESSION_BUS_ADDRESS", previousAddress_->c_str(), 1);
+    } else {
+        unsetenv("DBUS_SESSION_BUS_ADDRESS");
     }
 }
 
@@ -103,6 +119,7 @@ SecretServiceDouble::~SecretServiceDouble() {
     service_.reset();
     bus_->kill();
     bus_->waitForFinished();
+    restoreAddress();
 }
 
 std::vector<std::string> SecretServiceDouble::calls() const { return service_->calls(); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,10 +32,13 @@ public:
 private:
     class Service;
 
+    void restoreAddress();
+
     std::unique_ptr<QProcess> bus_;
     std::unique_ptr<QThread> thread_;
     std::unique_ptr<Service> service_;
     std::string address_;
+    std::optional<std::string> previousAddress_;
 };
 
 }  // namespace vantoro::testing
