@@ -45,7 +45,7 @@ protected:
     void TearDown() override {
         // The launch's diagnostics run and drain go on after the test: they end on the event loop,
         // which the keychain's calls no longer turn, before the process does.
-        if (delegate_) EXPECT_TRUE(waitUntil([&] { return !delegate_->remoteDiagnosticDraining(); }));
+        if (delegate_) EXPECT_TRUE(waitUntil([&] { return delegate_->remoteDiagnostics().idle(); }));
         delegate_.reset();
         finishDestroyedDelegate();
         IdentityStore::remove();

@@ -77,9 +77,7 @@ protected:
     void TearDown() override {
         // The launch's diagnostics run and drain go on after the test: they end on the event loop,
         // which the keychain's calls no longer turn, before the process does.
-        if (delegate_) EXPECT_TRUE(waitUntil([&] { return !delegate_->remoteDiagnosticDraining(); }));
-        delegate_.reset();
-        finishDestroyedDelegate();
+        closeDelegate();
         IdentityStore::remove();
         RepairFixture::TearDown();
     }
@@ -102,6 +100,13 @@ protected:
     QCoro::Task<int64_t> heldChecksAt(std::chrono::milliseconds after) {
         co_await clock().pause(after);
         co_return delegate_->selfRepairCheck().heldChecks();
+    }
+    // Lets the launch's diagnostic stores and drains end (a drain's request left
+    // out would never be answered), then destroys the delegate.
+    void closeDelegate() {
+        if (delegate_) EXPECT_TRUE(waitUntil([&] { return delegate_->remoteDiagnostics().idle(); }));
+        delegate_.reset();
+        finishDestroyedDelegate();
     }
     static platform::UserDefaults defaults() { return platform::UserDefaults::standard(); }
     // The watchdog's interval.
@@ -143,7 +148,7 @@ TEST_F(SelfRepairDelegateTest, RecordsARelaunchCouldNotArchiveStayHeldWithoutAno
             EXPECT_EQ(repair_->relaunches[0].tick, 15);
         }
         EXPECT_TRUE(fs::exists(support() / SelfRepair::runRootName / kHeldRun));
-        delegate_.reset();
+        closeDelegate();
     }
 }
 
