@@ -94,8 +94,8 @@ void RemoteDiagnostics::setup() {
     }
     reporter_ = made;
     deviceID_ = pairing->DeviceID;
-    platform::MainTask::start([self = QPointer<RemoteDiagnostics>(this), made,
-                               version = host_.runningVersion()](platform::CancellationToken) -> QCoro::Task<void> {
+    platform::MainTask::start([self = QPointer<RemoteDiagnostics>(this), made, version = host_.runningVersion(),
+                               ahead = drainsAhead_](platform::CancellationToken) -> QCoro::Task<void> {
         if (!preferenceOn() || !self || !self->ready() || self->reporter_ != made) co_return;
         try {
             auto begun = beginRun(made, version);
@@ -135,7 +135,8 @@ void RemoteDiagnostics::setEnabled(bool enabled) {
     }
     if (!reporter_) return;
     platform::MainTask::start([self = QPointer<RemoteDiagnostics>(this), reporter = reporter_, enabled, revision,
-                               version = host_.runningVersion()](platform::CancellationToken) -> QCoro::Task<void> {
+                               version = host_.runningVersion(),
+                               ahead = drainsAhead_](platform::CancellationToken) -> QCoro::Task<void> {
         try {
             auto applied = reporter->setEnabled(enabled, revision);
             co_await applied;
@@ -152,8 +153,8 @@ void RemoteDiagnostics::setEnabled(bool enabled) {
 
 void RemoteDiagnostics::enqueue(const RemoteDiagnosticIncident& incident) {
     if (!ready()) return;
-    platform::MainTask::start([self = QPointer<RemoteDiagnostics>(this), reporter = reporter_, device = deviceID_,
-                               incident](platform::CancellationToken) -> QCoro::Task<void> {
+    platform::MainTask::start([self = QPointer<RemoteDiagnostics>(this), reporter = reporter_, device = deviceID_, incident,
+                               ahead = drainsAhead_](platform::CancellationToken) -> QCoro::Task<void> {
         if (!preferenceOn() || !self || self->deviceID_ != device) co_return;
         // An invalid report is refused by the outbox, and the message says so.
         try {

@@ -58,6 +58,9 @@ public:
 
     const std::shared_ptr<RemoteDiagnosticReporter>& reporter() const { return reporter_; }
     bool draining() const { return drain_ && !drain_->isFinished(); }
+    // No drain runs and none is on its way: no store, run beginning or switch
+    // change that ends by starting one is under way.
+    bool idle() const { return drainsAhead_.use_count() == 1 && !draining(); }
     // The repeating tasks, while they run: the timer, the drain and the outage check.
     const std::optional<platform::MainTask>& timer() const { return timer_; }
     const std::optional<platform::MainTask>& drain() const { return drain_; }
@@ -87,6 +90,8 @@ private:
     ConnectionPhaseDiagnosticGate phaseGate_;
     std::optional<platform::MainTask> outageCheck_;
     std::optional<int64_t> outageCheckID_;
+    // Shared by every task that ends by starting a drain, for as long as it runs.
+    std::shared_ptr<const bool> drainsAhead_ = std::make_shared<const bool>(true);
 };
 
 }  // namespace vantoro::shell

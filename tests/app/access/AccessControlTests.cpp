@@ -333,7 +333,7 @@ TEST_F(AccessControlTest, AStopDuringTheReconnectsReadinessCheckIsNotOverwritten
     capture_->holdReconcile = false;
     // The held check goes on after the Stop and is refused.
     ASSERT_TRUE(waitUntil([&] { return capture_->readinessChecks == 2; }));
-    for (int turn = 0; turn < 100; ++turn) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_TRUE(waitUntil([&] { return !delegate.recoveryTask() || delegate.recoveryTask()->isFinished(); }));
     EXPECT_FALSE(delegate.state().enabled);
     EXPECT_EQ(delegate.state().phase, "off");
     EXPECT_EQ(status(), kStopText);
@@ -403,9 +403,8 @@ TEST_F(AccessControlTest, ACopyOnTheMacReachesTheConnectedBrowserOnce) {
     ASSERT_TRUE(waitUntil([&] { return !delegate.clipboard().running(); }));
     EXPECT_EQ(delegate.state().phase, "connected") << "an interruption keeps the phase and the session";
     copyOnTheMac("after the interruption");
-    for (int turn = 0; turn < 200; ++turn) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
+    // Three of the sync's 0.4 s ticks, were it still running.
+    EXPECT_FALSE(waitUntil([&] { return clipboardRecords().size() > 1; }, std::chrono::milliseconds(1200)));
     EXPECT_EQ(clipboardRecords().size(), 1u);
 }
 
@@ -534,7 +533,9 @@ TEST_F(AccessControlTest, ARequiredUpdateKeepsTheHelperFromListening) {
     EXPECT_TRUE(delegate.requiredUpdate());
     EXPECT_TRUE(delegate.state().enabled);
     EXPECT_EQ(status(), "Update Vantoro before connecting. Access remains enabled.");
-    for (int turn = 0; turn < 100; ++turn) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    // A retry would come after the one-second restart pause.
+    EXPECT_FALSE(waitUntil([&] { return helper().launches() > 0 || delegate.recoveryTask().has_value(); },
+                           std::chrono::milliseconds(1500)));
     EXPECT_EQ(helper().launches(), 0);
     EXPECT_FALSE(delegate.recoveryTask().has_value()) << "no retry: only an update helps";
     EXPECT_EQ(accessRequests(), std::vector<std::string>{"GET /api/update-policy"});
@@ -643,7 +644,9 @@ TEST_F(AccessControlTest, ACleanupHeldBeyondCapCutIsNeverStoppedAndTheRestoreWai
     delegate.handle(json{{"event", "transport-exit"}});
     ASSERT_TRUE(waitUntil([&] { return status() == "Restoring the previous session before reconnecting. Pairing is kept."; }));
     ASSERT_TRUE(waitUntil([&] { return delegate.recoveryTask() && delegate.recoveryTask()->isFinished(); }));
-    for (int turn = 0; turn < 200; ++turn) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    // A later attempt would start within a second and a half, after the one-second restart pause.
+    EXPECT_FALSE(waitUntil([&] { return !delegate.recoveryTask()->isFinished() || capture_->readinessChecks > 2; },
+                           std::chrono::milliseconds(1500)));
     EXPECT_TRUE(delegate.recoveryTask()->isFinished()) << "no later attempt was scheduled";
     EXPECT_EQ(capture_->stops, 0);
     EXPECT_TRUE(capture_->parks.empty());
@@ -717,11 +720,16 @@ TEST_F(AccessControlTest, AnAppActivatedInASessionIsSwitchedOnAndNoted) {
     const int64_t sequence = delegate.captureDiagnostics().trail().sequence();
 
     // A front app without a process, then an Electron app supporting only the fallback attribute.
+    constexpr uint32_t kNoProcessReads = 1'000'000;
     simulatedMac().transact([](sim::SimState& state) {
         SimScenario::addFault(state, "frontmostApplication", sim::FaultEffect::returnValue,
-                              json{{"bundleIdentifier", "com.example.NoProcess"}}, 0, 1'000'000);
+                              json{{"bundleIdentifier", "com.example.NoProcess"}}, 0, kNoProcessReads);
     });
-    for (int turn = 0; turn < 200; ++turn) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    // Two reads of the front app: the first one's answer has been acted on when the second is made.
+    ASSERT_TRUE(waitUntil([&] {
+        const auto faults = simulatedMac().read().faults;
+        return !faults.empty() && faults.front().count <= kNoProcessReads - 2;
+    }));
     const int32_t electron = simulatedMac().transact([](sim::SimState& state) {
         state.faults.clear();
         const int32_t pid = SimScenario::addApp(state, "Electron");

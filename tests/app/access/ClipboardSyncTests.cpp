@@ -1,15 +1,15 @@
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <nlohmann/json.hpp>
 
 #include "native/App/access/ClipboardSyncMonitor.h"
 #include "native/App/access/ClipboardSyncState.h"
 #include "native/App/access/GeneralPasteboard.h"
 #include "platform/sim/Commands.h"
+#include "tests/support/RunTask.h"
 #include "tests/support/VantoroTest.h"
 
 namespace vantoro::testing {
@@ -134,10 +134,8 @@ protected:
         tick();
         VantoroTest::TearDown();
     }
-    // Lets the monitor's 0.4 s ticks run on the virtual clock.
-    void tick() {
-        for (int turn = 0; turn < 20; ++turn) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    }
+    // Lets a second of virtual time pass: two of the monitor's 0.4 s ticks.
+    void tick() { runTask(clock().pause(std::chrono::seconds(1))); }
     std::vector<nlohmann::json> texts() const {
         std::vector<nlohmann::json> out;
         for (const auto& message : sent) out.push_back(nlohmann::json::parse(message.begin(), message.end()).at("text"));

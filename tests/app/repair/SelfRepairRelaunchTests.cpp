@@ -121,8 +121,15 @@ TEST_F(SelfRepairRelaunchTest, AnIdleInstanceRelaunchesOnceAndItsSuccessorNeverA
                         std::chrono::seconds(30)));
     ASSERT_TRUE(waitFor([&] { return !platform::UserDefaults::standard().doubleForKey(InstallIdentity::handoverKey); },
                         std::chrono::seconds(30)));
-    // Three held checks and more pass without a relaunch.
-    std::this_thread::sleep_for(std::chrono::seconds(36));
+    // Three held checks and more pass without a relaunch. A held check leaves
+    // nothing behind (the scan only reads Application Support, and a check
+    // that keeps the records held writes no key), so no outcome marks the
+    // third one: the window is its 30 s from the launch plus 6 s for the
+    // launch to reach its watchdog, and it ends early only on a relaunch.
+    const auto relaunchedAgain = [&] {
+        return ours(true) != successors || platform::UserDefaults::standard().doubleForKey(SelfRepair::relaunchKey);
+    };
+    EXPECT_FALSE(waitFor(relaunchedAgain, std::chrono::seconds(36)));
     EXPECT_EQ(ours(true), successors);
     EXPECT_FALSE(platform::UserDefaults::standard().doubleForKey(SelfRepair::relaunchKey));
     EXPECT_TRUE(fs::exists(support() / SelfRepair::runRootName / kHeldRun / "intents.json"));

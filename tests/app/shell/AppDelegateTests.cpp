@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -9,8 +10,6 @@
 
 #include <gtest/gtest.h>
 #include <QCheckBox>
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <QImage>
 #include <QPainter>
 
@@ -30,6 +29,7 @@
 #include "tests/support/KeyringSession.h"
 #include "tests/support/RunTask.h"
 #include "tests/support/VantoroTest.h"
+#include "tests/support/WaitUntil.h"
 
 namespace vantoro::testing {
 namespace {
@@ -93,13 +93,6 @@ protected:
         delegate_->controls().pairingWebsite->setText("http://127.0.0.1:9");
         application_.setDelegate(delegate_.get());
         return *delegate_;
-    }
-
-    // Runs the event loop until `done` holds (bounded, so a fault fails instead of hanging).
-    template <typename Condition>
-    bool spinUntil(Condition done) {
-        for (int turn = 0; turn < 2000 && !done(); ++turn) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        return done();
     }
 
     // A quit has been answered one way or the other.
@@ -270,15 +263,16 @@ TEST_F(AppDelegateTest, QuitWaitsForTheCaptureStopThenTerminatesWithTheAudioRest
     EXPECT_EQ(delegate.state().phase, "off");
     EXPECT_EQ(delegate.sessionLifecycle().lifecycle(), 1);
     // Held by the capture stop: nothing is answered yet, and a second quit starts nothing.
-    EXPECT_TRUE(spinUntil([&] { return capture_->stops == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return capture_->stops == 1; }));
     delegate.quit();
-    for (int turn = 0; turn < 50; ++turn) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    // A second of virtual time: a hundred polls of the held stop, for anything the second quit started to show.
+    runTask(clock().pause(std::chrono::seconds(1)));
     EXPECT_FALSE(quitAnswered());
     EXPECT_EQ(audio_->checks, 0);
     EXPECT_EQ(loopEnds_, 0);
     EXPECT_EQ(capture_->stops, 1);
     capture_->released = true;
-    ASSERT_TRUE(spinUntil([&] { return loopEnds_ > 0; }));
+    ASSERT_TRUE(waitUntil([&] { return loopEnds_ > 0; }));
     EXPECT_EQ(loopEnds_, 1);
     EXPECT_EQ(audio_->checks, 1);
     // Once by turning access off, once by terminating.
@@ -291,7 +285,7 @@ TEST_F(AppDelegateTest, AQuitRefusedByTheAudioCheckKeepsTheApplicationOpenAndCan
     application_.finishLaunching();
     audio_->refuses = true;
     delegate.quit();
-    ASSERT_TRUE(spinUntil([&] { return quitAnswered(); }));
+    ASSERT_TRUE(waitUntil([&] { return quitAnswered(); }));
     EXPECT_EQ(loopEnds_, 0);
     EXPECT_FALSE(application_.hasTerminated());
     EXPECT_FALSE(delegate.state().terminating);
@@ -300,7 +294,7 @@ TEST_F(AppDelegateTest, AQuitRefusedByTheAudioCheckKeepsTheApplicationOpenAndCan
     EXPECT_EQ(audio_->retirements, 1);
     audio_->refuses = false;
     delegate.quit();
-    ASSERT_TRUE(spinUntil([&] { return loopEnds_ > 0; }));
+    ASSERT_TRUE(waitUntil([&] { return loopEnds_ > 0; }));
     EXPECT_EQ(audio_->checks, 2);
     EXPECT_EQ(capture_->stops, 2);
 }
@@ -311,7 +305,7 @@ TEST_F(AppDelegateTest, ACaptureThatKeepsItsPrivateDisplayQuitsWithoutTheAudioCh
     capture_->privateDisplay = true;
     audio_->refuses = true;
     delegate_->quit();
-    ASSERT_TRUE(spinUntil([&] { return loopEnds_ > 0; }));
+    ASSERT_TRUE(waitUntil([&] { return loopEnds_ > 0; }));
     EXPECT_EQ(audio_->checks, 0);
 }
 

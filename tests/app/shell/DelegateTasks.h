@@ -2,6 +2,9 @@
 
 #include <optional>
 
+#include <QCoreApplication>
+#include <QEvent>
+
 #include "native/App/shell/AppDelegate.h"
 
 namespace vantoro::testing {
@@ -12,6 +15,14 @@ namespace vantoro::testing {
 inline bool delegateTasksFinished(const shell::AppDelegate& delegate) {
     const auto finished = [](const std::optional<shell::ShellTask>& task) { return !task || task->isFinished(); };
     return finished(delegate.captureTask()) && finished(delegate.disabledNotice()) && finished(delegate.accessIntent());
+}
+
+// Once a delegate is destroyed: the tasks it cancelled resume once more from
+// posted events, and the widgets it closed are deleted later. Both happen now,
+// before the next test can meet them.
+inline void finishDestroyedDelegate() {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 }  // namespace vantoro::testing

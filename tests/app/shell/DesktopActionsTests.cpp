@@ -70,7 +70,7 @@ protected:
     }
     QMessageBox* reviewAlert() {
         QMessageBox* found = nullptr;
-        spinUntil([&] {
+        waitUntil([&] {
             const auto shown = alerts("createReview");
             found = shown.empty() ? nullptr : shown.front();
             return found != nullptr;
@@ -94,11 +94,11 @@ TEST_F(DesktopActionsTest, ARestoreRunsOnceAtATimeAndReportsInTheCard) {
     restore().click();
     EXPECT_FALSE(restore().isEnabled());
     EXPECT_FALSE(review().isEnabled());
-    ASSERT_TRUE(spinUntil([&] { return !desktops->recoveries.empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !desktops->recoveries.empty(); }));
     delegate_->restoreNativeSpaces();
     review().click();
     desktops->held = false;
-    ASSERT_TRUE(spinUntil([&] { return restore().isEnabled(); }));
+    ASSERT_TRUE(waitUntil([&] { return restore().isEnabled(); }));
     EXPECT_EQ(desktops->recoveries, std::vector{shell::NativeDesktops::Recovery::includingEarlierRuns});
     EXPECT_TRUE(desktops->validAtStart);
     EXPECT_EQ(feedback(), "Owned window moves restored. New empty desktops were kept.");
@@ -106,14 +106,14 @@ TEST_F(DesktopActionsTest, ARestoreRunsOnceAtATimeAndReportsInTheCard) {
 
     desktops->refusal = "Wait for desktop arrangement to stop.";
     restore().click();
-    ASSERT_TRUE(spinUntil([&] { return restore().isEnabled(); }));
+    ASSERT_TRUE(waitUntil([&] { return restore().isEnabled(); }));
     EXPECT_EQ(feedback(), "Some desktop effects need local review. Nothing was replayed: Wait for desktop arrangement to stop.");
 }
 
 TEST_F(DesktopActionsTest, WithNothingArrangedTheRestoreReportsTheWindowsRestored) {
     launch();
     restore().click();
-    ASSERT_TRUE(spinUntil([&] { return restore().isEnabled(); }));
+    ASSERT_TRUE(waitUntil([&] { return restore().isEnabled(); }));
     EXPECT_EQ(feedback(), "Owned window moves restored. New empty desktops were kept.");
 }
 
@@ -122,7 +122,7 @@ TEST_F(DesktopActionsTest, ARunHeldByAnUnprovenCreationIsReportedAndKept) {
     const auto run = runWithUnknownCreate();
     launch();
     restore().click();
-    ASSERT_TRUE(spinUntil([&] { return restore().isEnabled(); }));
+    ASSERT_TRUE(waitUntil([&] { return restore().isEnabled(); }));
     EXPECT_EQ(feedback(), "Some desktop effects remain unknown. Receipts were kept for local review.");
     EXPECT_EQ(createPhase(run), "effectUnknown");
     EXPECT_EQ(NativeSpaceStorage::recoverableRuns(), std::vector{run});
@@ -131,14 +131,14 @@ TEST_F(DesktopActionsTest, ARunHeldByAnUnprovenCreationIsReportedAndKept) {
 TEST_F(DesktopActionsTest, WithoutExactlyOnePendingCreationTheReviewStopsBeforeAsking) {
     launch();
     review().click();
-    ASSERT_TRUE(spinUntil([&] { return review().isEnabled(); }));
+    ASSERT_TRUE(waitUntil([&] { return review().isEnabled(); }));
     EXPECT_EQ(feedback().toStdString(), kNoCreation);
     EXPECT_TRUE(alerts("createReview").empty());
 
     const auto first = runWithUnknownCreate();
     runWithUnknownCreate();
     review().click();
-    ASSERT_TRUE(spinUntil([&] { return review().isEnabled(); }));
+    ASSERT_TRUE(waitUntil([&] { return review().isEnabled(); }));
     EXPECT_EQ(feedback().toStdString(), kNoCreation);
     EXPECT_EQ(createPhase(first), "effectUnknown");
 }
@@ -158,7 +158,7 @@ TEST_F(DesktopActionsTest, TheOwnerSeesTheDesktopsThenCancelsOrEndsTheOldAttempt
     EXPECT_EQ(alert->windowModality(), Qt::ApplicationModal);
     EXPECT_FALSE(review().isEnabled());
     answer(*alert, "Cancel");
-    ASSERT_TRUE(spinUntil([&] { return review().isEnabled(); }));
+    ASSERT_TRUE(waitUntil([&] { return review().isEnabled(); }));
     EXPECT_EQ(feedback(), before);
     EXPECT_EQ(createPhase(run), "effectUnknown");
 
@@ -166,7 +166,7 @@ TEST_F(DesktopActionsTest, TheOwnerSeesTheDesktopsThenCancelsOrEndsTheOldAttempt
     alert = reviewAlert();
     ASSERT_NE(alert, nullptr);
     answer(*alert, "Keep current state and end attempt");
-    ASSERT_TRUE(spinUntil([&] { return review().isEnabled(); }));
+    ASSERT_TRUE(waitUntil([&] { return review().isEnabled(); }));
     EXPECT_EQ(feedback().toStdString(), NativeCreateReview::endedText);
     EXPECT_EQ(createPhase(run), "reviewedRelinquished");
 }

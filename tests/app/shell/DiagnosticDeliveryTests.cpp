@@ -95,19 +95,18 @@ protected:
         delegate_->stopAccessForLocalTransition();
         waitUntil([&] { return delegateTasksFinished(*delegate_) && settled(); });
         delegate_.reset();
-        // Stores still queued end on the event loop, finding the delegate gone.
-        waitUntil([] { return false; }, std::chrono::milliseconds(200));
+        // The tasks it cancelled resume once more from posted events, finding the delegate gone.
+        finishDestroyedDelegate();
     }
-    // No drain runs and the run's marker is written.
-    bool settled() { return !delegate_->remoteDiagnosticDraining() && count(device_ / "lifecycle", "started-") > 0; }
+    // The pauses an advance brought due have ended, no drain runs or is on its
+    // way (a stored report starts one once stored), and the run's marker is written.
+    bool settled() {
+        return !clock_.advancing() && delegate_->remoteDiagnostics().idle() && count(device_ / "lifecycle", "started-") > 0;
+    }
     void settle() {
-        // Stored reports start their drains from queued turns: let them begin, then end.
-        waitUntil([] { return false; }, std::chrono::milliseconds(300));
         ASSERT_TRUE(waitUntil([&] { return settled(); }));
     }
-    // Stores `report` and lets the drain it starts end. The store runs on the
-    // reporter's own queue, which a loaded machine may not reach within
-    // settle's pause, so the outbox is watched for the report first.
+    // Stores `report` and lets the drain it starts end.
     void deliver(AppDelegate& delegate, const RemoteDiagnosticIncident& report) {
         delegate.enqueueRemoteDiagnostic(report);
         const fs::path stored = device_ / "reports" / RemoteDiagnosticOutbox::reportName(report.reportId);
@@ -190,6 +189,9 @@ TEST_F(DiagnosticDeliveryTest, ALaunchWithoutPairingSetsNothingUp) {
     auto& delegate = launch();
     EXPECT_FALSE(delegate.remoteDiagnostics().reporter());
     EXPECT_FALSE(fs::exists(platform::Directories::applicationSupport() / RemoteDiagnosticReporter::baseDirectoryName));
+    // The connect card's request is refused at once; a delegate destroyed while it is out leaves its
+    // coroutine waiting for a reply no event loop delivers.
+    ASSERT_TRUE(waitUntil([&] { return !delegate.controls().connectStatus->text().isEmpty(); }));
     delegate_.reset();
 }
 

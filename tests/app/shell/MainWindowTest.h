@@ -6,7 +6,6 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDialog>
-#include <QEventLoop>
 #include <QMessageBox>
 
 #include "native/App/pairing/IdentityStore.h"
@@ -14,9 +13,11 @@
 #include "native/App/shell/AppDelegate.h"
 #include "platform/files/UserDefaults.h"
 #include "tests/app/SamplePairing.h"
+#include "tests/app/shell/DelegateTasks.h"
 #include "tests/app/shell/SilentAudio.h"
 #include "tests/support/KeyringSession.h"
 #include "tests/support/VantoroTest.h"
+#include "tests/support/WaitUntil.h"
 
 namespace vantoro::testing {
 
@@ -44,9 +45,9 @@ protected:
     void TearDown() override {
         // The launch's diagnostics run and drain go on after the test: they end on the event loop,
         // which the keychain's calls no longer turn, before the process does.
-        if (delegate_) spinUntil([&] { return !delegate_->remoteDiagnosticDraining(); });
+        if (delegate_) EXPECT_TRUE(waitUntil([&] { return delegate_->remoteDiagnostics().idle(); }));
         delegate_.reset();
-        spin();
+        finishDestroyedDelegate();
         IdentityStore::remove();
         VantoroTest::TearDown();
     }
@@ -77,14 +78,6 @@ protected:
     }
     const shell::WindowControls& controls() const { return delegate_->controls(); }
 
-    template <typename Condition>
-    bool spinUntil(Condition done) {
-        for (int turn = 0; turn < 400 && !done(); ++turn) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        return done();
-    }
-    void spin(int turns = 20) {
-        for (int turn = 0; turn < turns; ++turn) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
     // The visible message boxes on the main window named `name`.
     std::vector<QMessageBox*> alerts(const char* name) const {
         std::vector<QMessageBox*> shown;

@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QWindow>
 
 #include "native/App/shell/VantoroDesign.h"
 #include "platform/sim/SettingsPane.h"
@@ -45,8 +46,9 @@ TEST_F(MainWindowTest, TheWindowIsOneScrollingColumnOfCardsInTheirOrder) {
     EXPECT_EQ(controls().connectQR->size(), QSize(220, 220));
 
     // A narrower window keeps every card at the column's width, and the column scrolls from the top.
+    const int wideColumn = controls().cardStack->width();
     window->resize(620, 650);
-    spin();
+    ASSERT_TRUE(waitUntil([&] { return controls().cardStack->width() < wideColumn; })) << "the layout follows the window";
     auto* scroll = window->findChild<QScrollArea*>("cardScroll");
     ASSERT_NE(scroll, nullptr);
     EXPECT_EQ(scroll->verticalScrollBar()->value(), 0);
@@ -78,7 +80,7 @@ void click(QWindow& window, QPoint at) {
 TEST_F(MainWindowTest, EachPermissionSwitchedOnInTheSimulatedSettingsIsSeenByTheNextRefresh) {
     auto& delegate = launch();
     delegate.show();
-    spin();
+    ASSERT_TRUE(waitUntil([&] { return delegate.window()->windowHandle() && delegate.window()->windowHandle()->isExposed(); }));
     struct Step {
         QPushButton* button;
         sim::SettingsPane::List list;
@@ -102,11 +104,10 @@ TEST_F(MainWindowTest, EachPermissionSwitchedOnInTheSimulatedSettingsIsSeenByThe
         EXPECT_TRUE(pane->switchedOn());
         EXPECT_NE(step.line->text(), QString::fromUtf8(step.granted)) << "not before the refresh";
         clock().advance(std::chrono::seconds(2));
-        spin();
+        ASSERT_TRUE(waitUntil([&] { return step.line->text() == QString::fromUtf8(step.granted); }));
         EXPECT_EQ(step.line->text(), QString::fromUtf8(step.granted));
         pane->close();
-        spin();
-        EXPECT_EQ(sim::SettingsPane::current(), nullptr) << "a closed pane goes";
+        EXPECT_TRUE(waitUntil([] { return sim::SettingsPane::current() == nullptr; })) << "a closed pane goes";
     }
     EXPECT_EQ(delegate.heading().text(), "Connect your phone");
 }

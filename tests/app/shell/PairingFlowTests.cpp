@@ -191,7 +191,7 @@ protected:
     // longer than any fixed pause), then lets any repeat arrive before counting.
     size_t signedCount(const std::string& path, const std::string& deviceId) {
         waitUntil([&] { return verifiedCount(path, deviceId) > 0; }, std::chrono::seconds(10));
-        waitUntil([] { return false; }, std::chrono::milliseconds(500));
+        waitUntil([&] { return verifiedCount(path, deviceId) > 1; }, std::chrono::milliseconds(500));
         return verifiedCount(path, deviceId);
     }
     size_t verifiedCount(const std::string& path, const std::string& deviceId) {

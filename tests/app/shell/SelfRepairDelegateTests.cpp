@@ -1,3 +1,5 @@
+#include <chrono>
+#include <exception>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -5,7 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
-#include <QEventLoop>
+#include <QCoro/QCoroTask>
 
 #include "native/App/access/AccessIntentPreference.h"
 #include "native/App/capture/CaptureController.h"
@@ -18,9 +20,12 @@
 #include "platform/files/UserDefaults.h"
 #include "tests/app/SamplePairing.h"
 #include "tests/app/repair/RepairFixture.h"
+#include "tests/app/shell/DelegateTasks.h"
 #include "tests/app/shell/IdleCapture.h"
 #include "tests/app/shell/SilentAudio.h"
 #include "tests/support/KeyringSession.h"
+#include "tests/support/RunTask.h"
+#include "tests/support/WaitUntil.h"
 
 namespace vantoro::testing {
 namespace {
@@ -34,14 +39,23 @@ public:
     void toggleAccess() override {}
 };
 
+// Thrown by the relaunch double in place of ending the process: it unwinds
+// the idle watchdog that asked for the relaunch, which then ends.
+struct ApplicationEnded : std::exception {
+    const char* what() const noexcept override { return "the application relaunched"; }
+};
+
 // The real launch repair and scan; the relaunch is noted (with the tick it
 // came on) instead of ending the test's process.
 class NotedRelaunch final : public shell::SelfRepairHost {
 public:
     void relaunch(bool resumeAccess) override {
         relaunches.push_back({resumeAccess, delegate->selfRepairCheck().selfRepairTicks()});
-        // The application ends here; the test's process goes on refreshing the window.
         status = delegate->status().text().toStdString();
+        // A real relaunch never returns: its process ends here, so no later
+        // tick can relaunch again. The test's process goes on without the
+        // watchdog, refreshing the window.
+        throw ApplicationEnded();
     }
     struct Relaunch {
         bool resumeAccess;
@@ -63,11 +77,7 @@ protected:
     void TearDown() override {
         // The launch's diagnostics run and drain go on after the test: they end on the event loop,
         // which the keychain's calls no longer turn, before the process does.
-        for (int turn = 0; delegate_ && delegate_->remoteDiagnosticDraining() && turn < 400; ++turn) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        }
-        delegate_.reset();
-        for (int turn = 0; turn < 20; ++turn) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        closeDelegate();
         IdentityStore::remove();
         RepairFixture::TearDown();
     }
@@ -82,14 +92,25 @@ protected:
         application_.finishLaunching();
         return *delegate_;
     }
-    // Runs the event loop (virtual time jumps from timer to timer) until `done` or `ticks` ticks.
-    template <typename Condition>
-    void runUntil(Condition done, int64_t ticks) {
-        for (int turn = 0; turn < 20000 && !done() && delegate_->selfRepairCheck().selfRepairTicks() < ticks; ++turn) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        }
+    // Runs the application for `ticks` of its watchdog's ticks of virtual time
+    // and returns its held checks as they stood then, read half a tick after
+    // the last: one turn of the event loop may run several ticks, so a count
+    // read once the loop returns could include later ones.
+    int64_t runTicks(int64_t ticks) { return runTask(heldChecksAt(kTick * ticks + kTick / 2)); }
+    QCoro::Task<int64_t> heldChecksAt(std::chrono::milliseconds after) {
+        co_await clock().pause(after);
+        co_return delegate_->selfRepairCheck().heldChecks();
+    }
+    // Lets the launch's diagnostic stores and drains end (a drain's request left
+    // out would never be answered), then destroys the delegate.
+    void closeDelegate() {
+        if (delegate_) EXPECT_TRUE(waitUntil([&] { return delegate_->remoteDiagnostics().idle(); }));
+        delegate_.reset();
+        finishDestroyedDelegate();
     }
     static platform::UserDefaults defaults() { return platform::UserDefaults::standard(); }
+    // The watchdog's interval.
+    static constexpr std::chrono::milliseconds kTick{2000};
 
     shell::SharedApplication application_{[] {}};
     std::shared_ptr<IdleCapture> capture_ = std::make_shared<IdleCapture>();
@@ -101,7 +122,7 @@ protected:
 TEST_F(SelfRepairDelegateTest, AStopFailureHeldOnTwoIdleTicksShowsTheRepairAndRelaunches) {
     launch();
     capture_->stopFailure = true;
-    runUntil([&] { return !repair_->relaunches.empty(); }, 10);
+    runTicks(10);
     ASSERT_EQ(repair_->relaunches.size(), 1u);
     EXPECT_EQ(repair_->relaunches[0], (NotedRelaunch::Relaunch{false, 2}));
     EXPECT_EQ(repair_->status, shell::AppDelegate::repairingText);
@@ -118,16 +139,16 @@ TEST_F(SelfRepairDelegateTest, RecordsARelaunchCouldNotArchiveStayHeldWithoutAno
         if (relaunched) defaults().setDouble(SelfRepair::relaunchKey, 1.7e9);
         launch();
         EXPECT_FALSE(defaults().doubleForKey(SelfRepair::relaunchKey)) << "the launch repair ran";
-        runUntil([&] { return !repair_->relaunches.empty(); }, 60);
+        const int64_t heldChecks = runTicks(60);
         if (relaunched) {
             EXPECT_TRUE(repair_->relaunches.empty());
-            EXPECT_EQ(delegate_->selfRepairCheck().heldChecks(), 12);
+            EXPECT_EQ(heldChecks, 12);
         } else {
             ASSERT_EQ(repair_->relaunches.size(), 1u);
             EXPECT_EQ(repair_->relaunches[0].tick, 15);
         }
         EXPECT_TRUE(fs::exists(support() / SelfRepair::runRootName / kHeldRun));
-        delegate_.reset();
+        closeDelegate();
     }
 }
 

@@ -33,8 +33,14 @@ public:
     // pauses whose deadline has come end, earliest first.
     void advance(std::chrono::nanoseconds duration) {
         offset_ += static_cast<uint64_t>(duration.count());
-        platform::MainQueue::async([this] { endDuePauses(); });
+        ++advancesAhead_;
+        platform::MainQueue::async([this] {
+            --advancesAhead_;
+            endDuePauses();
+        });
     }
+    // An advance whose due pauses have not ended yet.
+    bool advancing() const { return advancesAhead_ > 0; }
 
 private:
     void endDuePauses() {
@@ -54,6 +60,7 @@ private:
 
     const uint64_t start_ = platform::SystemClock::shared().uptimeNanoseconds();
     uint64_t offset_ = 0;
+    int advancesAhead_ = 0;
     std::vector<std::pair<uint64_t, std::shared_ptr<platform::PauseState>>> waiting_;
 };
 

@@ -190,7 +190,8 @@ TEST_F(WindowPhaseTest, ASavedRouteRestartsTheListenerOnceWithItAndAConnectedPho
     ASSERT_TRUE(waitUntil([&] { return helper_->launches() == 2 && delegate.state().phase == "ready"; }));
     ASSERT_TRUE(waitUntil([&] { return helper_->configuration(2).has_value(); }));
     EXPECT_EQ(helper_->configuration(2)->value("Route", ""), "tailscale");
-    waitUntil([] { return false; }, std::chrono::milliseconds(1500));
+    // A second restart would follow within the one-second restart pause and half a second more.
+    EXPECT_FALSE(waitUntil([&] { return helper_->launches() > 2; }, std::chrono::milliseconds(1500)));
     EXPECT_EQ(helper_->launches(), 2) << "one restart for one saved change";
 
     // With a phone connected the sheet says so, Done is disabled and nothing is stored.

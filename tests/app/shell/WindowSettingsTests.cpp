@@ -11,6 +11,9 @@ namespace {
 
 constexpr const char* kExplained = "vantoro.localNetworkExplained.v1";
 
+// A closed route sheet deletes itself on a later turn of the event loop.
+bool routeSheetsDeleted(const QWidget& window) { return window.findChildren<shell::RouteSheetPanel*>().empty(); }
+
 class RouteSheetTest : public MainWindowTest {
 protected:
     std::vector<shell::RouteSheetPanel*> openSheets() const {
@@ -56,7 +59,7 @@ TEST_F(RouteSheetTest, OnlyADoneWithAChangedChoiceStoresItAndAccessOffStartsNoth
     EXPECT_EQ(checked(first), std::vector<QString>{"any"});
     EXPECT_EQ(first.radios.size(), 3u);
     button(first, "Done")->click();
-    spin();
+    ASSERT_TRUE(waitUntil([&] { return routeSheetsDeleted(*delegate_->window()); }));
     EXPECT_FALSE(stored().has_value());
     EXPECT_TRUE(openSheets().empty());
 
@@ -67,7 +70,7 @@ TEST_F(RouteSheetTest, OnlyADoneWithAChangedChoiceStoresItAndAccessOffStartsNoth
     controls().tailscaleLink->click();
     EXPECT_EQ(openSheets().size(), 1u) << "a second click while the sheet is open is ignored";
     button(second, "Cancel")->click();
-    spin();
+    ASSERT_TRUE(waitUntil([&] { return routeSheetsDeleted(*delegate_->window()); }));
     EXPECT_FALSE(stored().has_value());
     auto& third = openSheet();
     EXPECT_EQ(checked(third), std::vector<QString>{"any"});
@@ -76,7 +79,7 @@ TEST_F(RouteSheetTest, OnlyADoneWithAChangedChoiceStoresItAndAccessOffStartsNoth
     third.radios[2]->click();
     EXPECT_EQ(checked(third), std::vector<QString>{"tailscale"}) << "the radios stay exclusive";
     button(third, "Done")->click();
-    spin();
+    ASSERT_TRUE(waitUntil([&] { return routeSheetsDeleted(*delegate_->window()); }));
     EXPECT_EQ(stored(), "tailscale");
     EXPECT_EQ(linkTitle(), QString::fromUtf8("   ● Tailscale  ›   "));
     EXPECT_FALSE(delegate_->transport().helperProcess().has_value()) << "access is off: no helper starts";
@@ -116,7 +119,7 @@ TEST_F(LocalNetworkTest, TheExplanationShowsOnceThenTheProbeFollowsRefusalAndRea
     EXPECT_FALSE(explained());
 
     alerts("localNetworkExplanation").front()->buttons().front()->click();
-    ASSERT_TRUE(spinUntil([&] { return delegate.localNetworkProbe().started(); }));
+    ASSERT_TRUE(waitUntil([&] { return delegate.localNetworkProbe().started(); }));
     EXPECT_TRUE(explained());
     EXPECT_FALSE(shown(controls().localNetworkCard));
 
@@ -151,7 +154,7 @@ TEST_F(LocalNetworkTest, AnOpenSheetDefersTheExplanationUntilItCloses) {
     delegate.refreshUI();
     EXPECT_TRUE(alerts("localNetworkExplanation").empty());
     delegate.attachedSheet()->reject();
-    spin();
+    ASSERT_TRUE(waitUntil([&] { return routeSheetsDeleted(*delegate_->window()); }));
     delegate.refreshUI();
     EXPECT_EQ(alerts("localNetworkExplanation").size(), 1u);
 }
