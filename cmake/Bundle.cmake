@@ -13,8 +13,9 @@ function(vantoro_bundle)
   add_executable(VantoroMac "${PROJECT_SOURCE_DIR}/native/App/main.cpp")
   target_link_libraries(VantoroMac PRIVATE vt_app)
   set_target_properties(VantoroMac PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${contents}/MacOS")
-  # The simulated Mac's sound player, which the remote audio probe starts.
-  add_dependencies(VantoroMac vantoro-afplay)
+  # The simulated Mac's sound player, which the remote audio probe starts, and
+  # its process search, which the single-instance checks start.
+  add_dependencies(VantoroMac vantoro-afplay vantoro-pgrep)
 
   # The manifest hashes the C++ sources SourceManifest.cmake names, so it is
   # regenerated whenever one of them changes.

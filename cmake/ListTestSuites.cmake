@@ -4,12 +4,13 @@
 #
 #   PROGRAM  the test program
 #   OUTPUT   the ctest file to write
-#   LOCKED   a regular expression: suites that share the native-process lock
 #   SERIAL   a regular expression: suites that must run alone
 #
 # A parameterised suite's cases carry their instantiation's name first
-# ("Endings/TransportEndingTest.Case"); the expressions match the suite's own
-# name after it.
+# ("Endings/TransportEndingTest.Case"); the expression matches the suite's own
+# name after it. No lock is needed between suites that start the application:
+# each test has its own home and simulated Mac, and the single-instance check
+# sees only the processes of its own.
 execute_process(COMMAND "${PROGRAM}" --gtest_list_tests
   OUTPUT_VARIABLE listing RESULT_VARIABLE status ERROR_VARIABLE errors TIMEOUT 120)
 if(NOT status EQUAL 0)
@@ -37,9 +38,6 @@ foreach(suite IN LISTS suites)
   # No TIMEOUT of its own: the test command's --timeout bounds every suite.
   string(APPEND content "add_test([=[${suite}]=] [=[${PROGRAM}]=] [=[--gtest_filter=${suite}.*]=])\n"
     "set_tests_properties([=[${suite}]=] PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen)\n")
-  if(own MATCHES "^(${LOCKED})$")
-    string(APPEND content "set_tests_properties([=[${suite}]=] PROPERTIES RESOURCE_LOCK vantoro-native-process)\n")
-  endif()
   if(own MATCHES "^(${SERIAL})$")
     string(APPEND content "set_tests_properties([=[${suite}]=] PROPERTIES RUN_SERIAL TRUE)\n")
   endif()

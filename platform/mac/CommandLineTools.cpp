@@ -13,10 +13,19 @@ std::filesystem::path simulatedToolsFolder() {
     return bundle ? bundle->parent_path() / "bin" : std::filesystem::path("bin");
 }
 
+struct SimulatedTool {
+    const char* macPath;
+    const char* program;
+};
+
+constexpr SimulatedTool kSimulatedTools[] = {{kSoundPlayer, "vantoro-afplay"}, {kProcessSearch, "vantoro-pgrep"}};
+
 }  // namespace
 
 std::filesystem::path executable(const std::filesystem::path& path) {
-    if (path == kSoundPlayer) return simulatedToolsFolder() / "vantoro-afplay";
+    for (const auto& tool : kSimulatedTools) {
+        if (path == tool.macPath) return simulatedToolsFolder() / tool.program;
+    }
     return path;
 }
 

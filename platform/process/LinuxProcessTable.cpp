@@ -96,19 +96,36 @@ std::optional<ProcessInfo> LinuxProcessTable::info(int32_t pid) const {
 }
 
 std::vector<int32_t> LinuxProcessTable::pidsOfUser(uint32_t uid) const {
+    auto found = pids();
+    std::erase_if(found, [uid](int32_t pid) {
+        uint32_t real = 0, effective = 0;
+        return !readUids(pid, real, effective) || real != uid;
+    });
+    return found;
+}
+
+std::vector<int32_t> LinuxProcessTable::pids() {
     std::vector<int32_t> pids;
     DIR* dir = opendir("/proc");
     if (!dir) return pids;
     while (dirent* entry = readdir(dir)) {
         char* end = nullptr;
         const long pid = std::strtol(entry->d_name, &end, 10);
-        if (*end != '\0' || pid <= 0) continue;
-        uint32_t real = 0, effective = 0;
-        if (readUids(static_cast<int32_t>(pid), real, effective) && real == uid) pids.push_back(static_cast<int32_t>(pid));
+        if (*end == '\0' && pid > 0) pids.push_back(static_cast<int32_t>(pid));
     }
     closedir(dir);
     std::sort(pids.begin(), pids.end());
     return pids;
+}
+
+std::optional<std::string> LinuxProcessTable::name(int32_t pid) {
+    auto stat = readSmallFile("/proc/" + std::to_string(pid) + "/stat");
+    if (!stat) return std::nullopt;
+    // "PID (NAME) STATE ...": the name may hold spaces and parentheses itself.
+    const auto open = stat->find('(');
+    const auto close = stat->rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close < open) return std::nullopt;
+    return stat->substr(open + 1, close - open - 1);
 }
 
 }  // namespace vantoro::platform

@@ -12,6 +12,11 @@ public:
 
     // Boot time in microseconds since 1970 (the "btime" line of /proc/stat).
     static uint64_t bootTimeMicroseconds();
+    // Every process's pid, ascending.
+    static std::vector<int32_t> pids();
+    // The process's name as the kernel keeps it (at most 15 bytes of its
+    // program's file name, cut there); nothing for a process that is gone.
+    static std::optional<std::string> name(int32_t pid);
 };
 
 }  // namespace vantoro::platform

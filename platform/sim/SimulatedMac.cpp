@@ -28,6 +28,9 @@
 namespace vantoro::sim {
 namespace {
 
+// The machine's state directory in Application Support when no variable names one.
+constexpr const char* kDefaultFolder = "VantoroSimulatedMac";
+
 [[noreturn]] void ioFailure(const std::string& what, const std::filesystem::path& path, int error) {
     throw SimError(SimError::Case::io, what + " " + path.string() + ": " + std::strerror(error));
 }
@@ -100,13 +103,16 @@ void stopBeforeRenameWhenAsked(const std::string& step) {
 SimulatedMac::SimulatedMac(std::filesystem::path directory) : directory_(std::move(directory)) {}
 
 SimulatedMac SimulatedMac::open() {
-    const char* named = std::getenv("VANTORO_SIM_STATE");
-    if (named && *named) return SimulatedMac(std::filesystem::absolute(named));
-    return SimulatedMac(defaultDirectory());
+    // No working folder given: a relative name stays relative until made absolute here.
+    return SimulatedMac(std::filesystem::absolute(directoryNamedBy(platform::Directories::ownVariable, {})));
 }
 
-std::filesystem::path SimulatedMac::defaultDirectory() {
-    return platform::Directories::applicationSupport() / "VantoroSimulatedMac";
+std::filesystem::path SimulatedMac::defaultDirectory() { return platform::Directories::applicationSupport() / kDefaultFolder; }
+
+std::filesystem::path SimulatedMac::directoryNamedBy(const platform::Directories::EnvironmentLookup& environment,
+                                                     const std::filesystem::path& workingDirectory) {
+    if (const auto named = environment("VANTORO_SIM_STATE"); named && !named->empty()) return workingDirectory / *named;
+    return platform::Directories::applicationSupport(environment) / kDefaultFolder;
 }
 
 SimState SimulatedMac::read() const { return *readShared(); }

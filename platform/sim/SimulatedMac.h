@@ -8,6 +8,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "platform/files/Directories.h"
 #include "platform/machine/FaultRule.h"
 #include "platform/sim/SimCall.h"
 #include "platform/sim/SimState.h"
@@ -29,6 +30,10 @@ public:
     // $VANTORO_SIM_STATE, else "VantoroSimulatedMac" in Application Support.
     static SimulatedMac open();
     static std::filesystem::path defaultDirectory();
+    // The state directory that a process with `environment`, working in
+    // `workingDirectory`, opens: as `open` does for this process.
+    static std::filesystem::path directoryNamedBy(const platform::Directories::EnvironmentLookup& environment,
+                                                  const std::filesystem::path& workingDirectory);
 
     const std::filesystem::path& directory() const { return directory_; }
     std::filesystem::path stateFile() const { return directory_ / "state.json"; }

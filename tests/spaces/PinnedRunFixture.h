@@ -22,7 +22,6 @@
 #include "tests/spaces/RunFixtures.h"
 #include "tests/spaces/StoppedChild.h"
 #include "tests/support/BuildPaths.h"
-#include "tests/support/ForeignNativeProcess.h"
 #include "tests/support/SimScenario.h"
 
 namespace vantoro::testing {
@@ -46,7 +45,6 @@ protected:
 
     void SetUp() override {
         SpacesRootTest::SetUp();
-        if (foreignNativeProcessRuns()) GTEST_SKIP() << "another VantoroMac or mac-transport runs on this machine";
         physical_ = platform::DisplayServices::mainDisplayID();
         physicalUUID_ = platform::DisplayServices::uuid(physical_).value();
         simulatedMac().transact([&](sim::SimState& state) {

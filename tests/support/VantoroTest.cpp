@@ -26,6 +26,8 @@ void VantoroTest::SetUp() {
     setEnvironment("XDG_CONFIG_HOME", (home_ / ".config").string());
     setEnvironment("VANTORO_MAIN_BUNDLE", testBundle());
     setEnvironment("VANTORO_SIM_STATE", simulatedMac().directory().string());
+    // The simulated Mac's tools are this build's whichever bundle a test names as the main one.
+    setEnvironment("VANTORO_SIM_TOOLS", testBinaryDir() + "/bin");
     platform::Clock::setCurrent(&clock_);
     // The bridge resolves the window server's functions once per process; each test's machine has its own.
     VTNativeSpaceBridge::reloadForTesting();

@@ -15,9 +15,10 @@ namespace vantoro::testing {
 // Base fixture: every test gets a fresh home (HOME and the XDG directories in
 // a temporary folder, so user defaults, Application Support and the simulated
 // Mac's state start empty), its own simulated Mac ($VANTORO_SIM_STATE inside
-// that home, seeded on first use), the build's application bundle as main
-// bundle, a virtual clock installed as the current clock, and a Spaces bridge
-// that resolves the window server's functions anew from this test's machine.
+// that home, seeded on first use) with this build's tools ($VANTORO_SIM_TOOLS),
+// the build's application bundle as main bundle, a virtual clock installed as
+// the current clock, and a Spaces bridge that resolves the window server's
+// functions anew from this test's machine.
 class VantoroTest : public ::testing::Test {
 protected:
     void SetUp() override;

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/mac/CommandLineTools.h"
+
 namespace vantoro::cli::SingleInstance {
 
 // The bundle identifier the checks ask for: the main bundle's, or
@@ -16,7 +18,8 @@ bool runningInstanceAlone();
 // The check of the modes that must run alone: the running-instance check,
 // then the retirements' own single-instance check
 // (NativeOwnerArrangementRetirement::requireExclusiveNativeProcess with
-// `pgrep`). Anything unexpected refuses.
-bool exclusiveProcess(const std::filesystem::path& pgrep = "/usr/bin/pgrep");
+// `pgrep`, the Mac's path of the search unless a caller gives another).
+// Anything unexpected refuses.
+bool exclusiveProcess(const std::filesystem::path& pgrep = platform::CommandLineTools::kProcessSearch);
 
 }  // namespace vantoro::cli::SingleInstance

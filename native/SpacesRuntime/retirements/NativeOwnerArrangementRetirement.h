@@ -17,6 +17,7 @@
 #include "native/SpacesRuntime/model/RawSpaceObservation.h"
 #include "native/SpacesRuntime/model/Window.h"
 #include "platform/encoding/Uuid.h"
+#include "platform/mac/CommandLineTools.h"
 
 namespace vantoro {
 
@@ -205,8 +206,11 @@ Observation observe(const Ledger& source);
 // or 1 and print UTF-8 lines that all name this process, and only for the
 // application's own name. Anything else is JournalError::unresolved: another
 // instance, a running transport helper, or a search that failed. A search that
-// cannot be started throws std::system_error.
-void requireExclusiveNativeProcess(const std::filesystem::path& pgrep = "/usr/bin/pgrep");
+// cannot be started throws std::system_error. `pgrep` runs as
+// platform::CommandLineTools maps it: the Mac's path is the simulated Mac's
+// search, which lists only that machine's processes; any other path runs as
+// it is.
+void requireExclusiveNativeProcess(const std::filesystem::path& pgrep = platform::CommandLineTools::kProcessSearch);
 
 // The reviewer's manifest: a JSON object of the realm, version "0.1.77" and
 // string-valued "files" (JournalError::invalidProof); a parse error passes

@@ -13,6 +13,7 @@
 #include "native/SpacesRuntime/retirements/NativeOwnerArrangementRetirement.h"
 #include "native/SpacesRuntime/storage/JournalRequirements.h"
 #include "platform/files/FileDescriptor.h"
+#include "platform/mac/CommandLineTools.h"
 
 extern char** environ;
 
@@ -48,8 +49,9 @@ std::string readToEnd(int fd) {
     }
 }
 
-// Runs pgrep -x NAME with standard output to a pipe and standard error to the
-// null device; reads the output to its end before it waits for the exit.
+// Runs `pgrep -x NAME`, the search as the command-line tools map it, with
+// standard output to a pipe and standard error to the null device; reads the
+// output to its end before it waits for the exit.
 Finished runSearch(const std::filesystem::path& pgrep, const char* name) {
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "pipe");
@@ -59,7 +61,7 @@ Finished runSearch(const std::filesystem::path& pgrep, const char* name) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, writing.get(), STDOUT_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    const std::string program = pgrep.string();
+    const std::string program = platform::CommandLineTools::executable(pgrep).string();
     std::vector<char*> argv{const_cast<char*>(program.c_str()), const_cast<char*>("-x"), const_cast<char*>(name), nullptr};
     pid_t child = 0;
     const int spawned = ::posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);

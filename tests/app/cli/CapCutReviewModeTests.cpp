@@ -9,7 +9,6 @@
 
 #include "tests/app/shell/ProgramRun.h"
 #include "tests/spaces/capcut/CapCutFixtures.h"
-#include "tests/support/ForeignNativeProcess.h"
 
 namespace vantoro::testing {
 namespace {
@@ -64,7 +63,6 @@ protected:
 };
 
 TEST_F(CapCutReviewModeTest, APreDisplayExitIsReviewedOnceOnItsOwnBuild) {
-    if (foreignNativeProcessRuns()) GTEST_SKIP() << "another VantoroMac or mac-transport runs on this machine";
     const std::string id = runEndedCapture(run, 2, capCut, true, {"prepared=1", "exit-armed=0"});
     ASSERT_FALSE(id.empty());
     useBuild("0.1.115", 103);
@@ -89,7 +87,6 @@ TEST_F(CapCutReviewModeTest, APreDisplayExitIsReviewedOnceOnItsOwnBuild) {
 }
 
 TEST_F(CapCutReviewModeTest, AnotherBuildOrShapeRefusesSilentlyAndALocalKeyHolds) {
-    if (foreignNativeProcessRuns()) GTEST_SKIP() << "another VantoroMac or mac-transport runs on this machine";
     const std::string id = runEndedCapture(run, 2, capCut, true, {"prepared=1", "exit-armed=0"});
     useBuild("0.1.119", 103);
     expectSilentRefusal(mode({kExit, id, runID()}));
@@ -123,7 +120,6 @@ TEST_F(CapCutReviewModeTest, ThePlainReviewNeedsNoBuildOrInstance) {
 }
 
 TEST_F(CapCutReviewModeTest, TheObservedRecoveryAcceptsOnlyTheOriginalFrame) {
-    if (foreignNativeProcessRuns()) GTEST_SKIP() << "another VantoroMac or mac-transport runs on this machine";
     const std::string id = runEndedCapture(run, 1, capCut, false, {"prepared=0", "restore-frame-armed=0"});
     writePrivate(run / "owned-display-observed-retirement.json", "{}");
     auto frame = capCut.frame;

@@ -4,7 +4,6 @@
 #include "native/SpacesRuntime/model/NativeQualifiedStickyProvider.h"
 #include "tests/app/shell/ProgramRun.h"
 #include "tests/spaces/ClosedFrameScenario.h"
-#include "tests/support/ForeignNativeProcess.h"
 
 namespace vantoro::testing {
 namespace {
@@ -18,7 +17,6 @@ class ClosedFrameReviewModeTest : public ClosedFrameScenario {
 protected:
     void SetUp() override {
         ClosedFrameScenario::SetUp();
-        if (foreignNativeProcessRuns()) GTEST_SKIP() << "another VantoroMac or mac-transport runs on this machine";
         closeFinderWindow();
     }
 

@@ -5,7 +5,6 @@
 #include "native/SpacesRuntime/storage/ReceiptFiles.h"
 #include "tests/app/shell/ProgramRun.h"
 #include "tests/spaces/CurrentClosureScenario.h"
-#include "tests/support/ForeignNativeProcess.h"
 
 namespace vantoro::testing {
 namespace {
@@ -20,7 +19,6 @@ class CurrentClosureReviewModeTest : public CurrentClosureScenario {
 protected:
     void SetUp() override {
         CurrentClosureScenario::SetUp();
-        if (foreignNativeProcessRuns()) GTEST_SKIP() << "another VantoroMac or mac-transport runs on this machine";
         endOwner();
         manifest_ = root().parent_path() / "release-source.json";
         writeFile(manifest_, kSourceManifest);

@@ -4,7 +4,6 @@
 #include "platform/encoding/Sha256.h"
 #include "tests/app/desktopfit/DesktopFitScenario.h"
 #include "tests/app/shell/ProgramRun.h"
-#include "tests/support/ForeignNativeProcess.h"
 
 namespace vantoro::testing {
 namespace {
@@ -20,11 +19,6 @@ constexpr const char* kFit = "--probe-native-desktop-fit";
 // sees this Mac whole.
 class DesktopFitCheckpointModeTest : public DesktopFitScenario {
 protected:
-    void SetUp() override {
-        DesktopFitScenario::SetUp();
-        if (foreignNativeProcessRuns()) GTEST_SKIP() << "another VantoroMac or mac-transport runs on this machine";
-    }
-
     ProgramRun previewOnly(const std::filesystem::path& directory) const {
         return runProgram({kFit, "--desktop-preview-only", QString::fromStdString(directory.string())});
     }

@@ -6,7 +6,6 @@
 #include "native/SpacesRuntime/runs/RunHolds.h"
 #include "tests/app/shell/ProgramRun.h"
 #include "tests/spaces/HeldTeardownScenario.h"
-#include "tests/support/ForeignNativeProcess.h"
 
 namespace vantoro::testing {
 namespace {
@@ -26,11 +25,6 @@ constexpr const char* kReturnObserved =
 // program against the test's simulated Mac.
 class FullscreenTeardownReviewModeTest : public HeldTeardownScenario {
 protected:
-    void SetUp() override {
-        HeldTeardownScenario::SetUp();
-        if (foreignNativeProcessRuns()) GTEST_SKIP() << "another VantoroMac or mac-transport runs on this machine";
-    }
-
     ProgramRun settle(const char* option, const std::filesystem::path& run, QStringList extra = {}) const {
         QStringList arguments{option, QString::fromStdString(run.filename().string()), QString::fromStdString(journalPin(run)),
                               QString::fromStdString(sourcePin()), QString::fromStdString(reviewerPin())};

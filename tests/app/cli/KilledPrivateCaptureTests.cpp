@@ -22,7 +22,6 @@
 #include "tests/spaces/SpacesFixtures.h"
 #include "tests/support/BuildPaths.h"
 #include "tests/support/FileBytes.h"
-#include "tests/support/ForeignNativeProcess.h"
 #include "tests/support/RunTask.h"
 #include "tests/support/VantoroTest.h"
 
@@ -38,7 +37,6 @@ class KilledPrivateCaptureTest : public VantoroTest {
 protected:
     void SetUp() override {
         VantoroTest::SetUp();
-        if (foreignNativeProcessRuns()) GTEST_SKIP() << "another VantoroMac or mac-transport runs on this machine";
         std::filesystem::create_directories(platform::Directories::applicationSupport());
         simulatedMac().transact([](sim::SimState& state) { state.permissions.screenRecording = true; });
     }
@@ -97,15 +95,13 @@ TEST_F(KilledPrivateCaptureTest, ARunKilledWhileStreamingHoldsUntilItsRetirement
     EXPECT_FALSE(platform::DisplayServices::isOnline(*record.surface)) << "the display ended with its owner";
     EXPECT_FALSE(newWriterAdmitted()) << "the killed run still holds";
 
-    // Whatever the killed application left running ends by itself. The
-    // retirement's single-instance check counts every copy on the machine,
-    // an ended child not yet reaped among them, so wait for those too.
+    // Whatever the killed application left running ends by itself; until it
+    // has, the retirement's single-instance check sees it.
     const auto settled = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while ((programsOfThisHome() > 0 || foreignNativeProcessRuns()) && std::chrono::steady_clock::now() < settled) {
+    while (programsOfThisHome() > 0 && std::chrono::steady_clock::now() < settled) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     ASSERT_EQ(programsOfThisHome(), 0) << "a process of the killed application outlived it";
-    if (foreignNativeProcessRuns()) GTEST_SKIP() << "another VantoroMac or mac-transport runs on this machine";
 
     const std::string physicalUUID = platform::DisplayServices::uuid(record.binding.physical).value();
     const auto pins = Retirement::Inspection::fromJson(nlohmann::json::parse(runTask(Retirement::inspect(run, physicalUUID))));

@@ -3,7 +3,6 @@
 
 #include "tests/app/shell/ProgramRun.h"
 #include "tests/spaces/OriginalFrameScenario.h"
-#include "tests/support/ForeignNativeProcess.h"
 
 namespace vantoro::testing {
 namespace {
@@ -18,7 +17,6 @@ class OriginalFrameReviewModeTest : public OriginalFrameScenario {
 protected:
     void SetUp() override {
         OriginalFrameScenario::SetUp();
-        if (foreignNativeProcessRuns()) GTEST_SKIP() << "another VantoroMac or mac-transport runs on this machine";
         journalRun();
         manifest_ = home() / "earlier-release-source.json";
         writeFile(manifest_, kSourceManifest, 0644);

@@ -7,7 +7,6 @@
 #include "tests/app/cli/ModeRun.h"
 #include "tests/app/shell/ProgramRun.h"
 #include "tests/spaces/PartialFrameScenario.h"
-#include "tests/support/ForeignNativeProcess.h"
 
 namespace vantoro::testing {
 namespace {
@@ -23,11 +22,6 @@ constexpr const char* kCorrectWord = "correct-position-once-no-replay";
 // itself under the test's incident.
 class PartialFrameCorrectionModeTest : public PartialFrameScenario {
 protected:
-    void SetUp() override {
-        PartialFrameScenario::SetUp();
-        if (foreignNativeProcessRuns()) GTEST_SKIP() << "another VantoroMac or mac-transport runs on this machine";
-    }
-
     std::string runID() const { return run_.filename().string(); }
     ModeRun runMode(std::vector<std::string> arguments) const {
         arguments.insert(arguments.begin(), "VantoroMac");

@@ -19,7 +19,6 @@
 #include "tests/app/shell/ProgramRun.h"
 #include "tests/spaces/StoppedChild.h"
 #include "tests/support/BuildPaths.h"
-#include "tests/support/ForeignNativeProcess.h"
 #include "tests/support/KeyringSession.h"
 #include "tests/support/VantoroTest.h"
 
@@ -219,7 +218,6 @@ private:
 
 // Both steps report what holds them on standard error with status 1.
 TEST_F(EntryDispatchTest, TheOwnedDisplayRetirementReportsWhatHoldsIt) {
-    if (foreignNativeProcessRuns()) GTEST_SKIP() << "another VantoroMac or mac-transport runs on this machine";
     std::filesystem::create_directories(platform::Directories::applicationSupport());
     const std::string held = "Owned-display review held; preserve all history. ";
     const std::vector<DispatchCase> cases = {
@@ -242,7 +240,6 @@ TEST_F(EntryDispatchTest, TheOwnedDisplayRetirementReportsWhatHoldsIt) {
 // A run whose owner (a real child) was killed with its display armed and
 // observed, retired through both modes with a reviewer's bundle of 0.1.88.
 TEST_F(EntryDispatchTest, TheOwnedDisplayRetirementRunsBothSteps) {
-    if (foreignNativeProcessRuns()) GTEST_SKIP() << "another VantoroMac or mac-transport runs on this machine";
     std::filesystem::create_directories(platform::Directories::applicationSupport());
     const auto run = NativeSpaceStorage::newRun();
     killWhenStopped(testBinaryDir() + "/tests/doubles/session-child", {run.string(), "observe-and-stop"});

@@ -6,11 +6,11 @@
 
 #include <gtest/gtest.h>
 #include <QProcess>
+#include <QProcessEnvironment>
 
 #include "native/SpacesRuntime/retirements/NativeOwnerArrangementRetirement.h"
 #include "native/SpacesRuntime/storage/JournalError.h"
 #include "tests/spaces/SpacesFixtures.h"
-#include "tests/support/ForeignNativeProcess.h"
 #include "tests/support/VantoroTest.h"
 
 using namespace vantoro;
@@ -22,11 +22,14 @@ using Case = JournalError::Case;
 
 class ExclusiveNativeProcessTest : public VantoroTest {
 protected:
-    // A real process whose name pgrep reports: a link to sleep called `name`.
-    void whileRunningAs(const std::string& name, const std::function<void()>& check) {
+    // A real process whose name pgrep reports: a link to sleep called `name`,
+    // started with `environment` (this test's own unless given).
+    void whileRunningAs(const std::string& name, const std::function<void()>& check,
+                        const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
         const auto program = home() / name;
         std::filesystem::create_symlink("/bin/sleep", program);
         QProcess process;
+        process.setProcessEnvironment(environment);
         process.start(QString::fromStdString(program.string()), {"60"});
         ASSERT_TRUE(process.waitForStarted());
         check();
@@ -49,7 +52,6 @@ protected:
 };
 
 TEST_F(ExclusiveNativeProcessTest, ARunningHelperOrSecondInstanceRefuses) {
-    if (foreignNativeProcessRuns()) GTEST_SKIP() << "another VantoroMac or mac-transport runs on this machine";
     NativeOwnerArrangementRetirement::requireExclusiveNativeProcess();
     whileRunningAs("mac-transport", [] {
         EXPECT_EQ(journalErrorOf([] { NativeOwnerArrangementRetirement::requireExclusiveNativeProcess(); }), Case::unresolved);
@@ -57,6 +59,21 @@ TEST_F(ExclusiveNativeProcessTest, ARunningHelperOrSecondInstanceRefuses) {
     whileRunningAs("VantoroMac", [] {
         EXPECT_EQ(journalErrorOf([] { NativeOwnerArrangementRetirement::requireExclusiveNativeProcess(); }), Case::unresolved);
     });
+}
+
+// The search is the simulated Mac's: an instance or helper that uses another
+// simulated Mac and another Application Support (another checkout's tests, or
+// the application while a test runs) changes none of this machine's files.
+TEST_F(ExclusiveNativeProcessTest, ProcessesOfAnotherSimulatedMacDoNotRefuse) {
+    const auto elsewhere = home() / "elsewhere";
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", QString::fromStdString(elsewhere.string()));
+    environment.insert("XDG_DATA_HOME", QString::fromStdString((elsewhere / ".local/share").string()));
+    environment.insert("VANTORO_SIM_STATE", QString::fromStdString((elsewhere / "simulated-mac").string()));
+    for (const char* name : {"VantoroMac", "mac-transport"}) {
+        whileRunningAs(
+            name, [] { EXPECT_NO_THROW(NativeOwnerArrangementRetirement::requireExclusiveNativeProcess()); }, environment);
+    }
 }
 
 TEST_F(ExclusiveNativeProcessTest, OnlyThisProcessMayBeListedOnAnyKindOfLine) {

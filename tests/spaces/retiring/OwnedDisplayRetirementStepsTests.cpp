@@ -17,7 +17,6 @@
 #include "tests/spaces/RunFixtures.h"
 #include "tests/spaces/StoppedChild.h"
 #include "tests/support/BuildPaths.h"
-#include "tests/support/ForeignNativeProcess.h"
 #include "tests/support/RunTask.h"
 #include "tests/support/SimScenario.h"
 
@@ -38,7 +37,6 @@ class OwnedDisplayRetirementStepsTest : public SpacesRootTest {
 protected:
     void SetUp() override {
         SpacesRootTest::SetUp();
-        if (foreignNativeProcessRuns()) GTEST_SKIP() << "another VantoroMac or mac-transport runs on this machine";
         run_ = NativeSpaceStorage::newRun();
         killWhenStopped(kOwner, {run_.string(), "observe-and-stop"});
         physical_ = platform::DisplayServices::mainDisplayID();

@@ -15,7 +15,6 @@
 #include "platform/files/Directories.h"
 #include "tests/spaces/RunFixtures.h"
 #include "tests/spaces/reviews/HeldVisitRunFixture.h"
-#include "tests/support/ForeignNativeProcess.h"
 #include "tests/support/RunTask.h"
 
 using namespace vantoro;
@@ -40,7 +39,6 @@ class OwnerArrangementStepsTest : public FullscreenSourceTest {
 protected:
     void SetUp() override {
         FullscreenSourceTest::SetUp();
-        if (foreignNativeProcessRuns()) GTEST_SKIP() << "another VantoroMac or mac-transport runs on this machine";
         std::filesystem::create_directories(platform::Directories::applicationSupport());
         away = simulatedMac().transact([](sim::SimState& state) { return state.addSpace(1, sim::SpaceType::ordinary); });
         std::vector<Window> windows;
