@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "platform/tasks/Clock.h"
 
@@ -37,6 +38,8 @@ public:
     void sleep(std::chrono::nanoseconds duration);
     void setWallMilliseconds(int64_t milliseconds);
     size_t pendingPauses() const { return waiters_.size(); }
+    // How long each pending pause has still to wait, the earliest first.
+    std::vector<std::chrono::nanoseconds> pendingDelays() const;
     size_t heldOutsideWaits() const { return outsideWaits_->load(); }
 
 private:

@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QThread>
 
+#include "tests/support/LeftoverCheck.h"
 #include "tests/support/SecretServiceName.h"
 
 namespace vantoro::testing {
@@ -89,6 +90,10 @@ SecretServiceDouble::SecretServiceDouble() : bus_(std::make_unique<QProcess>()),
     thread_->start();
 
     setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
+    // The process's session-bus connection stays on this bus for good, a kept
+    // double's bus serves every later case.
+    LeftoverCheck::keepForProcess(static_cast<pid_t>(bus_->processId()));
+    LeftoverCheck::keepVariableForProcess("DBUS_SESSION_BUS_ADDRESS");
     const QDBusConnection session = QDBusConnection::sessionBus();
     if (!session.isConnected() || session.interface()->serviceOwner(kSecretServiceName).value() != connection.baseService()) {
         throw std::runtime_error("the session bus was in use before the Secret Service double started");
@@ -101,8 +106,10 @@ SecretServiceDouble::~SecretServiceDouble() {
     thread_->quit();
     thread_->wait();
     service_.reset();
+    const auto pid = static_cast<pid_t>(bus_->processId());
     bus_->kill();
     bus_->waitForFinished();
+    LeftoverCheck::forgetKept(pid);
 }
 
 std::vector<std::string> SecretServiceDouble::calls() const { return service_->calls(); }

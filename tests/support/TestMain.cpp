@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include "tests/support/LeftoverCheck.h"
+
 namespace {
 
 std::size_t threadCount() {
@@ -47,5 +49,7 @@ int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    // Appended last, it sees each case's end before the result printers do.
+    ::testing::UnitTest::GetInstance()->listeners().Append(new vantoro::testing::LeftoverCheck());
     return RUN_ALL_TESTS();
 }
