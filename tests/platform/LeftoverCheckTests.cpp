@@ -44,7 +44,12 @@ Reports failuresOf(const std::function<void()>& step) {
         step();
     }
     Reports messages;
-    for (int i = 0; i < results.size(); ++i) messages.emplace_back(results.GetTestPartResult(i).message());
+    // ADD_FAILURE's message starts with its own "Failed" line.
+    const std::string heading = "Failed\n";
+    for (int i = 0; i < results.size(); ++i) {
+        const std::string message = results.GetTestPartResult(i).message();
+        messages.push_back(message.rfind(heading, 0) == 0 ? message.substr(heading.size()) : message);
+    }
     return messages;
 }
 
