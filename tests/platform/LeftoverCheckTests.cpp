@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QWidget>
-#include <gtest/gtest-spi.h>
-#include <gtest/gtest.h>
 
 #include "platform/tasks/CancellationToken.h"
 #include "platform/tasks/Clock.h"

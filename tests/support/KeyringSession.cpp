@@ -188,10 +188,10 @@ void KeyringSession::startBus() {
     if (::pipe2(pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     const int log = open((root_ / "daemons.log").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     const int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
-    busPid_ = spawn({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"},
-          environmentWith({"XDG_DATA_HOME=" + data_.string(), "XDG_RUNTIME_DIR=" + runtime_.string(),
-                           "HOME=" + root_.string()}),
-          null, pipe[1], log, SIGKILL);
+    busPid_ = spawn(
+        {"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"},
+        environmentWith({"XDG_DATA_HOME=" + data_.string(), "XDG_RUNTIME_DIR=" + runtime_.string(), "HOME=" + root_.string()}),
+        null, pipe[1], log, SIGKILL);
     close(pipe[1]);
     close(null);
     close(log);

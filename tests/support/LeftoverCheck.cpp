@@ -179,8 +179,7 @@ std::vector<std::string> LeftoverCheck::leftEnvironment() const {
         if (before == environment_.end()) {
             left.push_back("the environment variable " + name + " set to \"" + value + "\"");
         } else if (before->second != value) {
-            left.push_back("the environment variable " + name + " changed from \"" + before->second + "\" to \"" + value +
-                           "\"");
+            left.push_back("the environment variable " + name + " changed from \"" + before->second + "\" to \"" + value + "\"");
         }
     }
     for (const auto& [name, value] : environment_) {

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <QPointer>
 #include <QWidget>
 #include <QtGlobal>
-#include <gtest/gtest.h>
 
 namespace vantoro::testing {
 
