@@ -70,6 +70,12 @@ void remove(EventMonitorToken token) {
 
 size_t installedCount() { return registry().monitors.size(); }
 
+std::vector<EventMonitorToken> installedTokens() {
+    std::vector<EventMonitorToken> tokens;
+    for (const auto& [id, monitor] : registry().monitors) tokens.push_back(EventMonitorToken{id});
+    return tokens;
+}
+
 void deliverPending() {
     if (registry().monitors.empty()) return;
     const auto call = sim::SimulatedOperation::call("inputEventDelivery");

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "platform/types/InputEvent.h"
 #include "platform/mac/EventMonitorToken.h"
@@ -31,6 +32,8 @@ std::optional<EventMonitorToken> addGlobal(uint64_t mask, Handler handler);
 void remove(EventMonitorToken token);
 // How many monitors this process has installed.
 size_t installedCount();
+// The tokens of the monitors installed now, in the order they were installed.
+std::vector<EventMonitorToken> installedTokens();
 // "inputEventDelivery": takes in what was delivered now, as a pause's end
 // does ("mutate" rules on it land during a pause; "fail" delays delivery to
 // the next look).

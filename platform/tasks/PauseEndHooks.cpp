@@ -26,6 +26,8 @@ uint64_t add(Hook hook) {
 
 void remove(uint64_t id) { registry().hooks.erase(id); }
 
+size_t registeredCount() { return registry().hooks.size(); }
+
 void run() {
     // A hook may add or remove hooks: run a copy, skipping those removed meanwhile.
     const auto hooks = registry().hooks;

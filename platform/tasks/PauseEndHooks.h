@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -18,6 +19,8 @@ uint64_t add(Hook hook);
 void remove(uint64_t id);
 // Runs every registered hook in the order they were added.
 void run();
+// How many hooks are registered.
+size_t registeredCount();
 
 }  // namespace PauseEndHooks
 }  // namespace vantoro::platform

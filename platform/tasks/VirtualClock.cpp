@@ -30,6 +30,15 @@ void VirtualClock::setWallMilliseconds(int64_t milliseconds) {
     wallBase_ = milliseconds - static_cast<int64_t>((uptime_ + sleptNanoseconds_) / 1'000'000ULL);
 }
 
+std::vector<std::chrono::nanoseconds> VirtualClock::pendingDelays() const {
+    std::vector<std::chrono::nanoseconds> delays;
+    for (const auto& [key, state] : waiters_) {
+        const uint64_t deadline = key.first;
+        delays.emplace_back(deadline > uptime_ ? static_cast<int64_t>(deadline - uptime_) : 0);
+    }
+    return delays;
+}
+
 QCoro::Task<void> VirtualClock::pause(std::chrono::nanoseconds duration, CancellationToken token) {
     auto state = std::make_shared<PauseState>(token);
     const uint64_t deadline = uptime_ + static_cast<uint64_t>(std::max<int64_t>(0, duration.count()));

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "platform/tasks/Clock.h"
 #include "platform/tasks/OutsideWaitMarks.h"
@@ -46,6 +47,8 @@ public:
     void sleep(std::chrono::nanoseconds duration);
     void setWallMilliseconds(int64_t milliseconds);
     size_t pendingPauses() const { return waiters_.size(); }
+    // How long each pending pause has still to wait, the earliest first.
+    std::vector<std::chrono::nanoseconds> pendingDelays() const;
     // Marks not yet released, whether or not they still hold time.
     size_t heldOutsideWaits() const { return outsideWaits_->taken(); }
 

@@ -25,6 +25,7 @@
 #include <openssl/rand.h>
 
 #include "platform/encoding/Sha256.h"
+#include "tests/support/LeftoverCheck.h"
 #include "tests/support/SecretServiceName.h"
 
 extern char** environ;
@@ -160,6 +161,10 @@ KeyringSession::KeyringSession() {
     startKeyring();
     awaitLoginCollection();
     setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
+    // The daemons and the bus's address serve every later case of the process.
+    LeftoverCheck::keepForProcess(busPid_);
+    LeftoverCheck::keepForProcess(keyringPid_);
+    LeftoverCheck::keepVariableForProcess("DBUS_SESSION_BUS_ADDRESS");
     // The process's own session-bus connection must be the private bus: one
     // made before this point would still talk to another Secret Service.
     const QString owner =
@@ -183,10 +188,10 @@ void KeyringSession::startBus() {
     if (::pipe2(pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     const int log = open((root_ / "daemons.log").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     const int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
-    spawn({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"},
-          environmentWith({"XDG_DATA_HOME=" + data_.string(), "XDG_RUNTIME_DIR=" + runtime_.string(),
-                           "HOME=" + root_.string()}),
-          null, pipe[1], log, SIGKILL);
+    busPid_ = spawn(
+        {"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"},
+        environmentWith({"XDG_DATA_HOME=" + data_.string(), "XDG_RUNTIME_DIR=" + runtime_.string(), "HOME=" + root_.string()}),
+        null, pipe[1], log, SIGKILL);
     close(pipe[1]);
     close(null);
     close(log);

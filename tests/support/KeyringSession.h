@@ -41,6 +41,7 @@ private:
     std::filesystem::path runtime_;
     std::string address_;
     std::string password_;
+    int busPid_ = -1;
     int keyringPid_ = -1;
 };
 

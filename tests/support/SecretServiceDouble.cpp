@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QThread>
 
+#include "tests/support/LeftoverCheck.h"
 #include "tests/support/SecretServiceName.h"
 
 namespace vantoro::testing {
@@ -87,9 +88,15 @@ SecretServiceDouble::SecretServiceDouble() : bus_(std::make_unique<QProcess>()),
     // a throw from here leaves no running thread behind.
     if (const char* previous = std::getenv("DBUS_SESSION_BUS_ADDRESS")) previousAddress_ = previous;
     setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
+    // The process's session-bus connection stays on this bus for good, a kept
+    // double's bus serves every later case.
+    const auto pid = static_cast<pid_t>(bus_->processId());
+    LeftoverCheck::keepForProcess(pid);
+    LeftoverCheck::keepVariableForProcess("DBUS_SESSION_BUS_ADDRESS");
     const QDBusConnection session = QDBusConnection::sessionBus();
     if (!session.isConnected() || session.interface()->serviceOwner(kSecretServiceName).value() != connection.baseService()) {
         restoreAddress();
+        LeftoverCheck::forgetKept(pid);
         QDBusConnection::disconnectFromBus(kConnectionName);
         bus_->kill();
         bus_->waitForFinished();
@@ -117,8 +124,10 @@ SecretServiceDouble::~SecretServiceDouble() {
     thread_->quit();
     thread_->wait();
     service_.reset();
+    const auto pid = static_cast<pid_t>(bus_->processId());
     bus_->kill();
     bus_->waitForFinished();
+    LeftoverCheck::forgetKept(pid);
     restoreAddress();
 }
 

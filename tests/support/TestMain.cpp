@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include "tests/support/LeftoverCheck.h"
 #include "tests/support/SkippedCaseLog.h"
 
 namespace {
@@ -50,8 +51,10 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     auto* skips = new vantoro::testing::SkippedCaseLog;
-    // The listener list owns and deletes it.
+    // The listener list owns and deletes both. Appended last, the leftover
+    // check sees each case's end before the result printers do.
     ::testing::UnitTest::GetInstance()->listeners().Append(skips);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new vantoro::testing::LeftoverCheck());
     const int status = RUN_ALL_TESTS();
     return status == 0 && !skips->everySkipRecorded() ? 1 : status;
 }

@@ -1,8 +1,17 @@
 #include "tests/support/VantoroTest.h"
 
 #include <cstdlib>
+#include <string>
 
+#include <QCoreApplication>
+#include <QEvent>
+
+#include "native/App/pairing/MacHTTP.h"
+#include "native/SpacesRuntime/fullscreen/NativeFullscreenResolverDiagnostic.h"
 #include "native/bridge/VTNativeSpaceBridge.h"
+#include "platform/encoding/RandomSource.h"
+#include "platform/files/DurableFileOperations.h"
+#include "platform/files/Keychain.h"
 #include "platform/tasks/Clock.h"
 #include "tests/support/BuildPaths.h"
 
@@ -33,8 +42,28 @@ void VantoroTest::SetUp() {
     VTNativeSpaceBridge::reloadForTesting();
 }
 
+// gtest runs the destructor inside the case, after the derived fixture's
+// members are gone: what they owned (a task paused on this clock) has ended
+// by then, or never will.
+VantoroTest::~VantoroTest() {
+    // A deleted owner cancels its tasks' pauses, as its next turn would.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (const auto delays = clock_.pendingDelays(); !delays.empty()) {
+        std::string due;
+        for (const auto delay : delays) due += (due.empty() ? "" : ", ") + std::to_string(delay.count() / 1'000'000) + " ms";
+        ADD_FAILURE() << "The case left " << delays.size() << " pause(s) pending on its virtual clock (due in " << due
+                      << "): a task that never ends";
+    }
+    if (const size_t waits = clock_.heldOutsideWaits(); waits > 0) {
+        ADD_FAILURE() << "The case left " << waits << " outside wait(s) held on its virtual clock";
+    }
+    if (&platform::DurableFileOperations::current() != &platform::DurableFileOperations::system()) {
+        ADD_FAILURE() << "The case left other durable-file operations installed";
+    }
+}
+
 void VantoroTest::TearDown() {
-    platform::Clock::setCurrent(nullptr);
+    resetProcessWideOverrides();
     for (const auto& [name, value] : savedEnvironment_) {
         if (value) {
             setenv(name.c_str(), value->c_str(), 1);
@@ -45,6 +74,17 @@ void VantoroTest::TearDown() {
     savedEnvironment_.clear();
     std::error_code ignored;
     std::filesystem::remove_all(home_, ignored);
+}
+
+// Done before the derived fixture's members go, so none of them is left
+// installed while it is destroyed.
+void VantoroTest::resetProcessWideOverrides() {
+    platform::Clock::setCurrent(nullptr);
+    platform::RandomSource::setCurrent(nullptr);
+    platform::Keychain::injectFaultForTesting(platform::Keychain::Operation::write, std::nullopt);
+    platform::Keychain::injectFaultForTesting(platform::Keychain::Operation::remove, std::nullopt);
+    MacHTTP::trustOnlyForTesting(std::nullopt);
+    NativeFullscreenResolverDiagnostic::resetCleanup();
 }
 
 }  // namespace vantoro::testing

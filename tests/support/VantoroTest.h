@@ -18,9 +18,13 @@ namespace vantoro::testing {
 // that home, seeded on first use) with this build's tools ($VANTORO_SIM_TOOLS),
 // the build's application bundle as main bundle, a virtual clock installed as
 // the current clock, and a Spaces bridge that resolves the window server's
-// functions anew from this test's machine.
+// functions anew from this test's machine. TearDown puts the process-wide
+// test overrides back; once the whole fixture is gone, the case fails if a
+// pause on its clock is still pending or an outside wait still held
+// (LeftoverCheck looks at the rest).
 class VantoroTest : public ::testing::Test {
 protected:
+    ~VantoroTest() override;
     void SetUp() override;
     void TearDown() override;
 
@@ -32,6 +36,8 @@ protected:
     void setEnvironment(const std::string& name, const std::string& value);
 
 private:
+    void resetProcessWideOverrides();
+
     std::filesystem::path home_;
     platform::VirtualClock clock_;
     std::map<std::string, std::optional<std::string>> savedEnvironment_;

@@ -1,8 +1,10 @@
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <QProcess>
@@ -36,10 +38,18 @@ protected:
     void pause() { runTask(platform::Clock::current().pause(std::chrono::milliseconds(100))); }
     // Monitors this process has beyond those it had when the test began (a
     // guard released unfinished leaves its two for the rest of the process).
-    size_t monitorsAdded() const { return platform::EventMonitors::installedCount() - monitorsBefore_; }
+    size_t monitorsAdded() const { return platform::EventMonitors::installedCount() - tokensBefore_.size(); }
+    // Removes what a guard released unfinished left, which the next case would otherwise meet.
+    void removeAddedMonitors() const {
+        for (const auto token : platform::EventMonitors::installedTokens()) {
+            if (std::find(tokensBefore_.begin(), tokensBefore_.end(), token) == tokensBefore_.end()) {
+                platform::EventMonitors::remove(token);
+            }
+        }
+    }
 
 private:
-    size_t monitorsBefore_ = platform::EventMonitors::installedCount();
+    std::vector<platform::EventMonitorToken> tokensBefore_ = platform::EventMonitors::installedTokens();
 };
 
 // The guard counts while the review waits: a real vantoro-sim child clicks
@@ -128,6 +138,7 @@ TEST_F(InputGuardTest, AGuardReleasedUnfinishedLeavesHandlersThatDoNothing) {
     post(1, self());
     pause();
     EXPECT_TRUE(weak.expired());
+    removeAddedMonitors();
 }
 
 }  // namespace

@@ -1,0 +1,230 @@
+// The harness's check that a case leaves nothing for the next one: each case
+// leaves one thing behind between the check's start and end, reads what the
+// check reported, then cleans up after itself.
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QWidget>
+
+#include "platform/tasks/CancellationToken.h"
+#include "platform/tasks/Clock.h"
+#include "platform/tasks/OutsideWait.h"
+#include "platform/tasks/PauseEndHooks.h"
+#include "tests/support/LeftoverCheck.h"
+#include "tests/support/VantoroTest.h"
+#include "tests/support/WaitUntil.h"
+
+using vantoro::testing::LeftoverCheck;
+using vantoro::testing::waitUntil;
+
+namespace {
+
+using Reports = std::vector<std::string>;
+
+// The failures `step` adds, kept from the running case's result.
+Reports failuresOf(const std::function<void()>& step) {
+    ::testing::TestPartResultArray results;
+    {
+        const ::testing::ScopedFakeTestPartResultReporter reporter(
+            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results);
+        step();
+    }
+    Reports messages;
+    // ADD_FAILURE's message starts with its own "Failed" line.
+    const std::string heading = "Failed\n";
+    for (int i = 0; i < results.size(); ++i) {
+        const std::string message = results.GetTestPartResult(i).message();
+        messages.push_back(message.rfind(heading, 0) == 0 ? message.substr(heading.size()) : message);
+    }
+    return messages;
+}
+
+// What a check reports for a case that runs `body`.
+Reports reportedFor(const std::function<void()>& body) {
+    LeftoverCheck check;
+    const ::testing::TestInfo& test = *::testing::UnitTest::GetInstance()->current_test_info();
+    return failuresOf([&] {
+        check.OnTestStart(test);
+        body();
+        check.OnTestEnd(test);
+    });
+}
+
+pid_t forkChild(bool exitAtOnce) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (!exitAtOnce) ::pause();
+        ::_exit(0);
+    }
+    return pid;
+}
+
+TEST(LeftoverCheckTest, ACaseThatEndsWhatItStartedPasses) {
+    std::unique_ptr<QWidget> window;
+    const pid_t child = forkChild(false);
+    EXPECT_EQ(reportedFor([&] {
+                  window = std::make_unique<QWidget>();
+                  window->show();
+                  (new QWidget())->deleteLater();
+                  setenv("VANTORO_LEFTOVER_PROBE", "case", 1);
+                  unsetenv("VANTORO_LEFTOVER_PROBE");
+                  const pid_t own = forkChild(true);
+                  ::waitpid(own, nullptr, 0);
+                  window.reset();
+              }),
+              Reports{})
+        << "a child started before the case is not the case's";
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+}
+
+TEST(LeftoverCheckTest, NamesAWindowLeftOpen) {
+    std::unique_ptr<QWidget> window;
+    EXPECT_EQ(reportedFor([&] {
+                  window = std::make_unique<QWidget>();
+                  window->setObjectName("stray");
+                  window->setWindowTitle("Left open");
+                  window->show();
+              }),
+              Reports{"The case left a top-level QWidget \"stray\" titled \"Left open\" (shown) for the next case"});
+}
+
+TEST(LeftoverCheckTest, NamesADeletionPostedWhileTheCasesDeletionsWereSent) {
+    EXPECT_EQ(reportedFor([] {
+                  auto* first = new QObject();
+                  auto* second = new QObject();
+                  second->setObjectName("second");
+                  QObject::connect(first, &QObject::destroyed, second, [second] { second->deleteLater(); });
+                  first->deleteLater();
+              }),
+              Reports{"The case left a deferred deletion of QObject \"second\" for the next case"});
+}
+
+TEST(LeftoverCheckTest, NamesARunningChildAndAnUnreapedOne) {
+    pid_t running = 0;
+    pid_t exited = 0;
+    const Reports reports = reportedFor([&] {
+        running = forkChild(false);
+        exited = forkChild(true);
+        siginfo_t info{};
+        // Waits for its exit without reaping it.
+        ::waitid(P_PID, static_cast<id_t>(exited), &info, WEXITED | WNOWAIT);
+    });
+    ::kill(running, SIGKILL);
+    ::waitpid(running, nullptr, 0);
+    ::waitpid(exited, nullptr, 0);
+    ASSERT_EQ(reports.size(), 2u) << ::testing::PrintToString(reports);
+    const auto mentions = [&](const std::string& text) {
+        return reports[0].find(text) != std::string::npos || reports[1].find(text) != std::string::npos;
+    };
+    EXPECT_TRUE(mentions("a running child process " + std::to_string(running) + " ("));
+    EXPECT_TRUE(mentions("an unreaped child process " + std::to_string(exited) + " ("));
+}
+
+TEST(LeftoverCheckTest, NamesEachVariableSetChangedOrUnset) {
+    setenv("VANTORO_LEFTOVER_CHANGED", "before", 1);
+    setenv("VANTORO_LEFTOVER_UNSET", "before", 1);
+    EXPECT_EQ(reportedFor([] {
+                  setenv("VANTORO_LEFTOVER_CHANGED", "after", 1);
+                  setenv("VANTORO_LEFTOVER_SET", "new", 1);
+                  unsetenv("VANTORO_LEFTOVER_UNSET");
+              }),
+              (Reports{
+                  "The case left the environment variable VANTORO_LEFTOVER_CHANGED changed from \"before\" to \"after\" for "
+                  "the next case",
+                  "The case left the environment variable VANTORO_LEFTOVER_SET set to \"new\" for the next case",
+                  "The case left the environment variable VANTORO_LEFTOVER_UNSET unset for the next case",
+              }));
+    unsetenv("VANTORO_LEFTOVER_CHANGED");
+    unsetenv("VANTORO_LEFTOVER_SET");
+}
+
+TEST(LeftoverCheckTest, WhatTheProcessKeepsOnPurposeIsNotReported) {
+    const pid_t kept = forkChild(false);
+    LeftoverCheck::keepForProcess(kept);
+    LeftoverCheck::keepVariableForProcess("VANTORO_LEFTOVER_KEPT");
+    EXPECT_EQ(reportedFor([] { setenv("VANTORO_LEFTOVER_KEPT", "for every case", 1); }), Reports{});
+    ::kill(kept, SIGKILL);
+    ::waitpid(kept, nullptr, 0);
+    LeftoverCheck::forgetKept(kept);
+    unsetenv("VANTORO_LEFTOVER_KEPT");
+}
+
+TEST(LeftoverCheckTest, NamesAPauseEndHookLeftRegistered) {
+    uint64_t hook = 0;
+    EXPECT_EQ(reportedFor([&] { hook = vantoro::platform::PauseEndHooks::add([] {}); }),
+              Reports{"The case left 1 pause-end hook(s) registered for the next case"});
+    vantoro::platform::PauseEndHooks::remove(hook);
+}
+
+TEST(LeftoverCheckTest, PutsTheQuitSignalsAndTheMessageHandlerBack) {
+    struct sigaction before {};
+    sigaction(SIGTERM, nullptr, &before);
+    const QtMessageHandler handlerBefore = qInstallMessageHandler(nullptr);
+    qInstallMessageHandler(handlerBefore);
+    EXPECT_EQ(reportedFor([] {
+                  ::signal(SIGTERM, SIG_IGN);
+                  qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+              }),
+              Reports{});
+    struct sigaction after {};
+    sigaction(SIGTERM, nullptr, &after);
+    EXPECT_EQ(after.sa_handler, before.sa_handler);
+    const QtMessageHandler handlerAfter = qInstallMessageHandler(nullptr);
+    qInstallMessageHandler(handlerAfter);
+    EXPECT_EQ(handlerAfter, handlerBefore);
+}
+
+// A fixture of the base kind, built and destroyed by the case itself.
+class StandAloneFixture final : public vantoro::testing::VantoroTest {
+public:
+    void begin() { SetUp(); }
+    void end() { TearDown(); }
+
+private:
+    void TestBody() override {}
+};
+
+QCoro::Task<void> pauseUntilCancelled(vantoro::platform::CancellationToken token, bool& ended) {
+    try {
+        co_await vantoro::platform::Clock::current().pause(std::chrono::hours(1), token);
+    } catch (const vantoro::platform::CancellationError&) {
+    }
+    ended = true;
+}
+
+TEST(LeftoverCheckTest, TheBaseFixtureNamesAPendingPauseAndAHeldOutsideWait) {
+    vantoro::platform::CancellationToken token;
+    bool ended = false;
+    std::optional<QCoro::Task<void>> paused;
+    vantoro::platform::OutsideWait held;
+    EXPECT_EQ(failuresOf([&] {
+                  auto fixture = std::make_unique<StandAloneFixture>();
+                  fixture->begin();
+                  paused.emplace(pauseUntilCancelled(token, ended));
+                  held = vantoro::platform::Clock::current().outsideWait();
+                  fixture->end();
+                  fixture.reset();
+              }),
+              (Reports{"The case left 1 pause(s) pending on its virtual clock (due in 3600000 ms): a task that never ends",
+                       "The case left 1 outside wait(s) held on its virtual clock"}));
+    held.release();
+    token.cancel();
+    EXPECT_TRUE(waitUntil([&] { return ended; }));
+}
+
+}  // namespace

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <signal.h>
+#include <sys/types.h>
+
+#include <cstddef>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <QPointer>
+#include <QWidget>
+#include <QtGlobal>
+
+namespace vantoro::testing {
+
+// Fails a case that leaves something behind for the next case of its process:
+// a top-level widget, a deferred deletion posted while the posted ones were
+// sent, a child process (running or unreaped), a changed environment, a
+// registered pause-end hook or input monitor. It looks from before the
+// fixture is built to after it is destroyed, so what a fixture's members own
+// is gone by then, and it blames a case only for what the case added. The
+// process-wide handlers a case may install (SIGTERM and SIGINT, Qt's message
+// handler) are put back as they were. Installed once per test program as a
+// listener (TestMain).
+class LeftoverCheck final : public ::testing::EmptyTestEventListener {
+public:
+    void OnTestStart(const ::testing::TestInfo& test) override;
+    void OnTestEnd(const ::testing::TestInfo& test) override;
+
+    // A child, or a variable, that the process keeps for all its cases on
+    // purpose: its private session bus and keyring. Never reported.
+    static void keepForProcess(pid_t child);
+    static void keepVariableForProcess(const std::string& name);
+    // A kept child was stopped and reaped; its pid may come back as another's.
+    static void forgetKept(pid_t child);
+
+private:
+    void restoreHandlers();
+    std::vector<std::string> leftDeletions() const;
+    std::vector<std::string> leftWidgets() const;
+    std::vector<std::string> leftChildren() const;
+    std::vector<std::string> leftEnvironment() const;
+    std::vector<std::string> leftRegistrations() const;
+
+    std::vector<QPointer<QWidget>> widgets_;
+    std::set<pid_t> children_;
+    std::map<std::string, std::string> environment_;
+    size_t pauseEndHooks_ = 0;
+    size_t inputMonitors_ = 0;
+    std::map<int, struct sigaction> signalActions_;
+    QtMessageHandler messageHandler_ = nullptr;
+};
+
+}  // namespace vantoro::testing
