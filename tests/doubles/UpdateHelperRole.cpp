@@ -145,6 +145,14 @@ int install(const nlohmann::json& plan, const std::filesystem::path& archive, co
     return 0;
 }
 
+void waitWhileGated() {
+    const auto gate = home() / "update-helper.verify-gate";
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::filesystem::exists(gate) && std::chrono::steady_clock::now() < limit) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
 }  // namespace
 
 int runUpdateHelperRole(int argc, char** argv, char** environment) {
@@ -168,6 +176,7 @@ int runUpdateHelperRole(int argc, char** argv, char** environment) {
     log(line);
     if (line["plan"] != "ok") return 3;
     if (role == "verify") {
+        waitWhileGated();
         const std::string status = readAll(home() / "update-helper.verify-status");
         return status.empty() ? 0 : std::atoi(status.c_str());
     }

@@ -12,6 +12,8 @@ namespace vantoro::testing {
 //                              the installer {"role":"install","installed":true,"started":<pid>} or
 //                              {"role":"install","failed":"<why>"}
 //   update-helper.verify-status   the status a verify step with a sound plan exits with (default 0)
+//   update-helper.verify-gate     while it exists, a verify step with a sound plan waits (60 s at most)
+//                              before it answers, so a test can act while an install is under way
 //   update-helper.environment     "NAME=value" lines the installed application is started with, beside
 //                              the three it was given
 //

@@ -1,5 +1,7 @@
 #include "native/App/access/AccessIdleSleepGuard.h"
 
+#include <exception>
+
 #include "platform/mac/PowerManagement.h"
 
 namespace vantoro {
@@ -20,8 +22,9 @@ AccessIdleSleepGuard::AccessIdleSleepGuard(Create create, Release release)
 AccessIdleSleepGuard::~AccessIdleSleepGuard() {
     try {
         end();
-    } catch (const Failure&) {
-        // Nothing can report it any more; the assertion ends with the process.
+    } catch (const std::exception&) {
+        // Nothing can report it any more, whatever refused the release; the
+        // assertion ends with the process.
     }
 }
 

@@ -184,29 +184,47 @@ size_t entryCount(const FileDescriptor& directory) {
     return count;
 }
 
-FileDescriptor createFile(const FileDescriptor& directory, const std::string& name) {
+// The staging folder of the files' publish: Application Support's, beside
+// the root, so a staged file is on the root's file system.
+std::filesystem::path stagingFolderOf(const std::filesystem::path& directory) {
+    return directory.parent_path().parent_path() / platform::DurableFile::kStagingName;
+}
+
+FileDescriptor openStagingFolder(const std::filesystem::path& directory) {
     try {
-        return platform::DurableFile::createExclusive(directory, name, 0600);
+        return platform::DurableFile::openStaging(stagingFolderOf(directory));
     } catch (const platform::DurableFileError&) {
         refuse(Failure::Case::unsafe);
     }
 }
 
-void requireFreshFile(const FileDescriptor& file) {
+// A name taken before the write is refused before anything is staged; the
+// move that never replaces refuses one taken meanwhile.
+void requireFreeName(const FileDescriptor& directory, const std::string& name) {
     struct stat status {};
-    require(fstat(file.get(), &status) == 0 && status.st_uid == geteuid() && S_ISREG(status.st_mode) && status.st_nlink == 1 &&
-                (status.st_mode & 07777) == 0600,
-            Failure::Case::unsafe);
+    require(fstatat(directory.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT, Failure::Case::unsafe);
 }
 
-void writeDurably(const FileDescriptor& file, const FileDescriptor& directory, std::string_view bytes) {
+// Staged, written, synced and moved in whole, so a kill leaves the name
+// absent or complete, never empty or cut. A name that could not be made or
+// taken is unsafe; a failed write or sync is a durability failure.
+void publishOnce(const FileDescriptor& directory, const std::filesystem::path& path, const std::string& name,
+                 std::string_view bytes) {
+    const FileDescriptor staging = openStagingFolder(path);
     try {
-        platform::DurableFile::writeAll(file, bytes);
-        platform::DurableFile::syncFile(file);
-        platform::DurableFile::syncDirectory(directory);
-    } catch (const platform::DurableFileError&) {
-        refuse(Failure::Case::durability);
+        platform::DurableFile::publish(staging, directory, name, bytes, platform::DurableFile::Publish::once);
+    } catch (const platform::DurableFileError& error) {
+        using Step = platform::DurableFileError::Step;
+        refuse(error.step() == Step::create || error.step() == Step::rename ? Failure::Case::unsafe : Failure::Case::durability);
     }
+}
+
+// The published file is this user's private regular file with one link.
+void requirePrivateFile(const FileDescriptor& directory, const std::string& name) {
+    struct stat status {};
+    require(fstatat(directory.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && status.st_uid == geteuid() &&
+                S_ISREG(status.st_mode) && status.st_nlink == 1 && (status.st_mode & 07777) == 0600,
+            Failure::Case::unsafe);
 }
 
 }  // namespace
@@ -248,9 +266,9 @@ void publish(std::string_view bytes, const std::filesystem::path& directory, con
     require(std::regex_match(name, pattern), Failure::Case::unsafe);
     const FileDescriptor folder = openPrivateDirectory(directory);
     require(entryCount(folder) <= entryLimit, Failure::Case::bound);
-    const FileDescriptor file = createFile(folder, name);
-    requireFreshFile(file);
-    writeDurably(file, folder, bytes);
+    requireFreeName(folder, name);
+    publishOnce(folder, directory, name, bytes);
+    requirePrivateFile(folder, name);
     struct stat opened {};
     struct stat named {};
     require(fstat(folder.get(), &opened) == 0 && stat(directory.c_str(), &named) == 0 && S_ISDIR(named.st_mode) &&

@@ -12,10 +12,12 @@ namespace vantoro {
 
 // The numeric failure files of the preview build: one small JSON record of
 // named numbers per failure, in "VantoroNumericFailures/run-<RUN>-generation-<G>",
-// created once (exclusive, 0600, in 0700 directories, never through a link),
-// synced and never rewritten or removed. Anything unexpected at a path (a
-// foreign owner, loose permissions, a link, a replaced directory) refuses
-// the write and is left as it stands.
+// written once (0600, in 0700 directories, never through a link): staged in
+// Application Support's staging folder, synced and moved to its name without
+// replacing anything, so a kill leaves it absent or whole, and never
+// rewritten or removed. Anything unexpected at a path (a foreign owner, loose
+// permissions, a link, a replaced directory) refuses the write and is left
+// as it stands.
 namespace DiagnosticFailureFile {
 
 inline constexpr const char* rootName = "VantoroNumericFailures";
@@ -48,12 +50,14 @@ void numeric(std::string_view bytes);
 // generation, Failure::unsafe for anything else.
 std::filesystem::path generationDirectory(const std::filesystem::path& root, const platform::Uuid& run, int64_t generation);
 
-// Validates `bytes` (numeric) and writes them once, exclusively, as `name`
-// in `directory`, then syncs the file and the directory. Failure::unsafe for
-// a bad name, an unsafe or replaced directory or an existing file;
-// Failure::bound when the directory already holds more than entryLimit
-// entries; Failure::durability when a write or sync fails. A file already
-// created stays after a later failure.
+// Validates `bytes` (numeric) and publishes them once as `name` in
+// `directory` through the staging folder beside the root ("../../.vantoro-staging"
+// of `directory`): the name appears whole, synced, or not at all.
+// Failure::unsafe for a bad name, an unsafe or replaced directory, an unsafe
+// staging folder or an existing file; Failure::bound when the directory
+// already holds more than entryLimit entries; Failure::durability when a
+// write or sync fails, which leaves no file at the name. A file already moved
+// to its name stays after a later failure.
 void publish(std::string_view bytes, const std::filesystem::path& directory, const std::string& name);
 
 }  // namespace DiagnosticFailureFile

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <system_error>
 
 #include "platform/files/DurableFile.h"
 #include "platform/files/DurableFileError.h"
@@ -31,6 +32,11 @@ std::optional<std::string> readRecordFile(const std::filesystem::path& file, siz
     if (used > limit) return std::nullopt;
     bytes.resize(used);
     return bytes;
+}
+
+bool recordExists(const std::filesystem::path& path) {
+    std::error_code error;
+    return std::filesystem::symlink_status(path, error).type() != std::filesystem::file_type::not_found && !error;
 }
 
 }  // namespace vantoro::SelfRepair

@@ -39,7 +39,8 @@ using GuardAlive = std::function<bool(int32_t pid, uint64_t birth)>;
 std::vector<std::filesystem::path> heldRecords(const std::filesystem::path& support, HeldRuns heldRuns = nullptr,
                                                CapCutPending capCutPending = nullptr);
 // The audio-guard session directories whose guard is gone (or cannot be
-// told) and that were never completed. Never fails. The absent `alive` asks
+// told) and whose episode is not validly completed (a completion that is
+// empty, cut or does not acknowledge the journal counts as none). Never fails. The absent `alive` asks
 // the process table for the pid's start time.
 std::vector<std::filesystem::path> stuckAudioSessions(const std::filesystem::path& support, GuardAlive alive = nullptr);
 // Moves every record, whole, into one new archive directory
@@ -67,7 +68,8 @@ std::optional<std::filesystem::file_time_type> mtime(const std::filesystem::path
 // true when the display shows that mode afterwards.
 bool restoreDisplay(const OriginalDisplay& display);
 // The devices the stuck sessions muted with their earlier mute values, from
-// each session's newest snapshot; a session whose episode closed cleanly gives none.
+// each session's newest snapshot; a session whose episode closed cleanly, or
+// that holds a completion file of any content, gives none.
 std::vector<OriginalMute> originalMutes(const std::vector<std::filesystem::path>& sessions);
 
 // --- The relaunch ---

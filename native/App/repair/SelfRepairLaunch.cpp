@@ -148,6 +148,11 @@ bool closedCleanly(const fs::path& session) {
     }
 }
 
+// The application writes the completion only after its guard ended cleanly,
+// so the outputs were given back even when the file does not validate; an
+// old snapshot's values written now could flip a mute the owner has changed since.
+bool completionWritten(const fs::path& session) { return recordExists(session / "completion.json"); }
+
 std::optional<OriginalMute> originalMute(const json& record) {
     const json* target = objectMember(record, "target");
     const json* id = target ? numberMember(*target, "id") : nullptr;
@@ -207,7 +212,7 @@ std::optional<OriginalDisplay> originalDisplay(const std::vector<fs::path>& reco
 std::vector<OriginalMute> originalMutes(const std::vector<fs::path>& sessions) {
     std::vector<OriginalMute> mutes;
     for (const auto& session : sessions) {
-        if (closedCleanly(session)) continue;
+        if (closedCleanly(session) || completionWritten(session)) continue;
         const auto newest = newestSnapshot(session);
         if (!newest) continue;
         const auto snapshot = parsedFile(session / *newest, AudioMuteJournalFiles::snapshotReadLimit);

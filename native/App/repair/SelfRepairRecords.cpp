@@ -9,6 +9,7 @@
 #include <iterator>
 #include <system_error>
 
+#include "native/App/audio/AudioMuteJournal.h"
 #include "native/App/audio/AudioMuteJournalFiles.h"
 #include "native/App/repair/RecordFile.h"
 #include "native/App/repair/SelfRepair.h"
@@ -25,9 +26,17 @@ namespace fs = std::filesystem;
 // A guard record is a few dozen bytes; anything far larger is not one.
 constexpr size_t kGuardReadLimit = 65'536;
 
-bool itemExists(const fs::path& path) {
-    std::error_code error;
-    return fs::symlink_status(path, error).type() != fs::file_type::not_found && !error;
+// The episode's completion acknowledges its closed journal, as every guard
+// start requires of another session. An empty or cut completion (a write an
+// earlier build could leave) would otherwise refuse every later guard for
+// good, while no repair ever settled it.
+bool completedValidly(const fs::path& session) {
+    try {
+        AudioMuteJournal::validate(session, std::nullopt, std::nullopt, AudioMuteJournal::EpisodeState::completed);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 // Every entry of `directory` in listing order; an unreadable directory lists nothing.
@@ -104,7 +113,7 @@ void makeDirectories(const fs::path& base, const fs::path& relative, bool reuseL
 std::vector<fs::path> heldRecords(const fs::path& support, HeldRuns heldRuns, CapCutPending capCutPending) {
     std::vector<fs::path> held;
     const fs::path runRoot = support / runRootName;
-    if (itemExists(runRoot)) {
+    if (recordExists(runRoot)) {
         if (!heldRuns) heldRuns = [] { return NativeSpaceStorage::recoverableRuns(); };
         try {
             held = heldRuns();
@@ -115,7 +124,7 @@ std::vector<fs::path> heldRecords(const fs::path& support, HeldRuns heldRuns, Ca
     }
     for (auto& session : stuckAudioSessions(support)) held.push_back(std::move(session));
     const fs::path capCutRoot = support / capCutName;
-    if (itemExists(capCutRoot) && (capCutPending ? capCutPending() : pendingCapCutRefresh())) {
+    if (recordExists(capCutRoot) && (capCutPending ? capCutPending() : pendingCapCutRefresh())) {
         for (auto& entry : visibleEntries(capCutRoot)) held.push_back(std::move(entry));
     }
     return held;
@@ -128,7 +137,7 @@ std::vector<fs::path> stuckAudioSessions(const fs::path& support, GuardAlive ali
     std::vector<fs::path> stuck;
     for (auto& session : listing(support / audioGuardName)) {
         if (!platform::Uuid::parse(session.filename().string())) continue;
-        if (itemExists(session / "completion.json")) continue;
+        if (completedValidly(session)) continue;
         if (!guardRunning(session, alive)) stuck.push_back(std::move(session));
     }
     return stuck;

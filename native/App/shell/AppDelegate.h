@@ -293,7 +293,6 @@ private:
     void startRefreshTimer();
     void requestDeviceDetails();
     void retryUnreadableIdentity();
-    void loadIdentityAfterRetry(HostConfiguration loaded);
     bool bothPermissionsGranted() const;
     // Cancels the repeating tasks and the reconnect attempt and lets them end: their pauses resume on the event loop.
     void endRepeatingTasks();

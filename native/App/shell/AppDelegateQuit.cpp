@@ -1,3 +1,5 @@
+#include <exception>
+
 #include <QAbstractButton>
 #include <QDialog>
 
@@ -59,10 +61,11 @@ void AppDelegate::refuseTermination() {
 
 void AppDelegate::applicationWillTerminate() {
     // A power assertion that cannot be released is gone with the process
-    // anyway; the termination must go on to end the event loop.
+    // anyway, whatever refused it; the termination must go on to end the
+    // event loop.
     try {
         accessIdleSleep_.end();
-    } catch (const AccessIdleSleepGuard::Failure&) {
+    } catch (const std::exception&) {
     }
     transport_.stop();
     services_.localAudio->retire();

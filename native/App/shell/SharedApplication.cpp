@@ -1,5 +1,8 @@
 #include "native/App/shell/SharedApplication.h"
 
+#include <cstdio>
+#include <exception>
+
 namespace vantoro::shell {
 
 void SharedApplication::finishLaunching() {
@@ -24,8 +27,19 @@ void SharedApplication::replyToApplicationShouldTerminate(bool shouldTerminate) 
 
 void SharedApplication::terminateNow() {
     terminated_ = true;
-    if (delegate_) delegate_->applicationWillTerminate();
+    runWillTerminate();
     endEventLoop_();
+}
+
+void SharedApplication::runWillTerminate() {
+    if (!delegate_) return;
+    // The last clean-up must not keep the process alive: an error in it is
+    // reported and the event loop ends all the same.
+    try {
+        delegate_->applicationWillTerminate();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "VantoroMac: the last clean-up before quitting failed: %s\n", error.what());
+    }
 }
 
 }  // namespace vantoro::shell

@@ -26,7 +26,9 @@ public:
     bool hasTerminated() const { return terminated_; }
 
 private:
+    // The delegate's last clean-up, then the end of the event loop, whatever the clean-up throws.
     void terminateNow();
+    void runWillTerminate();
 
     std::function<void()> endEventLoop_;
     ApplicationDelegate* delegate_ = nullptr;

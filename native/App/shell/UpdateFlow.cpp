@@ -160,7 +160,9 @@ QCoro::Task<void> UpdateFlow::refresh(bool userInitiated) {
         co_return;
     }
     applyPolicy(*policy);
-    if (userInitiated && policy->offersNewerThan(host_.runningVersion())) {
+    // An "Update now" pressed during the fetch may be installing already: a
+    // prompt would offer a second download and installer beside it.
+    if (userInitiated && !installing_ && policy->offersNewerThan(host_.runningVersion())) {
         auto prompt = promptForUpdate(*website, *policy);
         co_await prompt;
         if (!alive) co_return;
@@ -179,6 +181,8 @@ QCoro::Task<void> UpdateFlow::promptForUpdate(QUrl website, MacUpdatePolicy poli
                                         "time Vantoro opens."),
                       {"Update and restart", "Later"}};
     if (!host_.confirmUpdate(alert)) co_return;
+    // While the alert was open "Update now" may have begun its own install.
+    if (installing_) co_return;
     const auto& pairing = host_.savedPairing();
     if (!pairing) {
         openDownloadPage(website);
@@ -284,6 +288,10 @@ QCoro::Task<UpdateFlow::InstallOutcome> UpdateFlow::attemptInstall(HostConfigura
 }
 
 QCoro::Task<void> UpdateFlow::installVerified(HostConfiguration pairing, MacUpdatePolicy policy) {
+    // A backstop behind the callers' own checks: a second install beside the
+    // first would download again, and the first to end would clear the
+    // other's state.
+    if (installing_) co_return;
     // The install reads the offered release's version, hash and size; a policy without one is none to install.
     if (!policy.available || !policy.latestVersion || !policy.sha256 || !policy.bytes) {
         throw MacError::message(MacUpdatePolicy::unverifiedText);

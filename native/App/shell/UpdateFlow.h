@@ -50,7 +50,8 @@ public:
     void updateNow();
     // Downloads, verifies and hands the update to the update helper; returns
     // once the installer runs and the quit is scheduled; otherwise throws the
-    // failed step's error with the install state cleared.
+    // failed step's error with the install state cleared. While another
+    // install runs it returns at once, changing nothing.
     QCoro::Task<void> installVerified(HostConfiguration pairing, MacUpdatePolicy policy);
 
     // True when a stored policy's minimum is above the installed version, or either version does not parse.

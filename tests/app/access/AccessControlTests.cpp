@@ -668,6 +668,20 @@ TEST_F(AccessControlTest, QuitEndsTheEventLoopWhenTheIdleSleepHoldCannotBeReleas
     EXPECT_TRUE(application_.hasTerminated());
 }
 
+TEST_F(AccessControlTest, QuitEndsTheEventLoopWhenTheSimulatedMacThrowsOnTheRelease) {
+    helperEmits({R"({"event":"coordinator-ready"})"});
+    auto& delegate = startReady();
+    // A script the simulated Mac refuses makes every release throw from the
+    // Mac itself instead of returning a failed status.
+    simulatedMac().transact([](sim::SimState& state) {
+        SimScenario::addFault(state, "powerAssertionRelease", sim::FaultEffect::mutate,
+                              json::array({{{"command", "noSuchCommand"}}}));
+    });
+    delegate.quit();
+    ASSERT_TRUE(waitUntil([&] { return loopEnds_ == 1; }));
+    EXPECT_TRUE(application_.hasTerminated());
+}
+
 // The failed session's cleanup brought a compatibility app to the front: the
 // app the owner had there is brought back and kept.
 TEST_F(AccessControlTest, AFailedSessionsCleanupGivesTheFrontBackToTheOwnersApp) {

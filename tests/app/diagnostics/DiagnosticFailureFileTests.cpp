@@ -184,7 +184,7 @@ TEST_F(DiagnosticFailureFileTest, TheFileIsSyncedBeforeItCountsAndAFailedSyncIsA
     files.failNext(PowerLossFiles::Call::fileSync, EIO);
     EXPECT_EQ(fileRefusal([&] { DiagnosticFailureFile::publish(R"({"format":1})", folder, "failure-1-4-cleanup.json"); }),
               FileFailure::Case::durability);
-    EXPECT_TRUE(fs::exists(folder / "failure-1-4-cleanup.json")) << "nothing is ever removed";
+    EXPECT_FALSE(fs::exists(folder / "failure-1-4-cleanup.json")) << "a file whose sync failed is never published";
 }
 
 }  // namespace

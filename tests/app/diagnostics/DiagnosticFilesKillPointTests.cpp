@@ -4,9 +4,11 @@
 #include <filesystem>
 #include <string>
 
+#include "native/App/diagnostics/DiagnosticFailureFile.h"
 #include "native/App/diagnostics/RemoteDiagnosticLifecycle.h"
 #include "native/App/diagnostics/RemoteDiagnosticOutbox.h"
 #include "tests/spaces/KillPointRows.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/VantoroTest.h"
 
 namespace vantoro::testing {
@@ -21,6 +23,7 @@ constexpr const char* kRunId = "30000000-0000-4000-8000-000000000002";
 
 const RemoteDiagnosticIncident kReport{kReportId, "capture", 7, "1.2.3", {{"stage", 9}, {"code", 4}}};
 const Lifecycle::Marker kMarker{kRunId, 77, 1'700'000'000'000'000, 1'000, "0.1.119"};
+constexpr const char* kFailureName = "failure-77-3-primary.json";
 
 bool noRunGone(int32_t, uint64_t) { return false; }
 
@@ -50,6 +53,15 @@ protected:
     static std::string stored(const Outbox& files, const std::string& name) {
         const auto listed = files.names();
         return std::find(listed.begin(), listed.end(), name) == listed.end() ? "absent" : files.read(name);
+    }
+    fs::path failureRoot() const { return home() / "device" / DiagnosticFailureFile::rootName; }
+    fs::path failureDirectory() const {
+        return DiagnosticFailureFile::generationDirectory(failureRoot(), *platform::Uuid::parse(kRunId), 3);
+    }
+    // The numeric failure file's bytes as a reader of the primary file reads them, or "absent".
+    std::string failureFile() const {
+        const auto file = failureDirectory() / kFailureName;
+        return fs::exists(file) ? fileBytes(file) : "absent";
     }
     // The lifecycle file's bytes and the scan of the markers.
     std::string lifecycleScan(const std::string& name) const {
@@ -105,6 +117,23 @@ TEST_F(DiagnosticFilesKillPointTest, AnEndedRecordIsAbsentOrWhole) {
         [&] { Lifecycle(lifecycle()).finish(kMarker); },
         [&] { return lifecycle(); },
         [&] { return lifecycleScan(Lifecycle::endedName(kRunId)); },
+        {},
+    });
+}
+
+TEST_F(DiagnosticFilesKillPointTest, ANumericFailureFileIsAbsentOrWhole) {
+    const std::string record = R"({"format":1})";
+    killAtEveryCall({
+        "numeric failure file",
+        [&] {
+            freshDevice();
+            fs::create_directory(failureRoot());
+            fs::permissions(failureRoot(), fs::perms::owner_all);
+            failureDirectory();
+        },
+        [&] { DiagnosticFailureFile::publish(record, failureDirectory(), kFailureName); },
+        [&] { return failureDirectory(); },
+        [&] { return failureFile(); },
         {},
     });
 }

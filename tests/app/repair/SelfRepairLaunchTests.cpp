@@ -11,10 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include "native/App/audio/AudioMuteJournal.h"
+#include "native/App/audio/AudioMuteJournalFiles.h"
+#include "native/App/audio/LocalAudioGuard.h"
 #include "native/App/repair/SelfRepair.h"
 #include "platform/files/UserDefaults.h"
 #include "platform/process/ProcessTable.h"
 #include "tests/app/repair/RepairFixture.h"
+#include "tests/support/RunTask.h"
 #include "tests/support/SimScenario.h"
 
 namespace vantoro::testing {
@@ -189,6 +193,47 @@ TEST_F(SelfRepairLaunchTest, MutePairsComeFromTheNewestSnapshotAndTheDefaultWith
     const auto mac = machine();
     EXPECT_EQ(mac.audio.device(moved.second)->mute, 0u);
     EXPECT_EQ(mac.audio.device(moved.first)->mute, 1u);
+}
+
+// An earlier build killed while writing a completion left it empty. Its
+// guard had ended cleanly and given the outputs back, and the owner has
+// muted the speaker since: the launch archives the session without writing
+// the old snapshot's value, and the next guard starts.
+TEST_F(SelfRepairLaunchTest, AnEmptyCompletionIsArchivedWithoutAMuteAndTheNextGuardStarts) {
+    const uint32_t speaker = machine().audio.devices[0].id;
+    {
+        LocalAudioGuard earlier;
+        runTask(earlier.begin());
+        earlier.retire();
+        runTask(earlier.awaitRestoration());
+        earlier.requireRestored();
+    }
+    const auto root = AudioMuteJournalFiles::root();
+    std::vector<fs::path> sessions;
+    for (const auto& entry : fs::directory_iterator(root)) {
+        if (entry.path().filename() != ".lock") sessions.push_back(entry.path());
+    }
+    ASSERT_EQ(sessions.size(), 1u);
+    const fs::path session = sessions[0];
+    EXPECT_TRUE(SelfRepair::stuckAudioSessions(support()).empty()) << "a valid completion settles its session";
+
+    fs::remove(session / "completion.json");
+    write(session / "completion.json", "");
+    ::chmod((session / "completion.json").c_str(), 0600);
+    EXPECT_ANY_THROW(AudioMuteJournal::requireNoPending(std::nullopt)) << "every guard start is refused";
+    mutedSpeaker();
+
+    EXPECT_EQ(SelfRepair::runAtLaunch(), (SelfRepair::Result{1, false}));
+    EXPECT_EQ(machine().audio.device(speaker)->mute, 1u) << "the owner's mute is kept";
+    EXPECT_FALSE(fs::exists(session));
+    EXPECT_TRUE(fs::exists(onlyArchive() / SelfRepair::audioGuardName / session.filename() / "completion.json"));
+
+    LocalAudioGuard next;
+    runTask(next.begin());
+    next.retire();
+    runTask(next.awaitRestoration());
+    next.requireRestored();
+    EXPECT_EQ(machine().audio.device(speaker)->mute, 1u);
 }
 
 // What the self-repair finds in a record's place instead of the file.

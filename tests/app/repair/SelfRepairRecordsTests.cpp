@@ -75,7 +75,8 @@ TEST_F(SelfRepairRecordsTest, ASessionIsStuckUnlessCompletedOrItsGuardStillRuns)
         {"5A7B9C1D-6C84-4FA0-9B2C-4D5E6F708192", "{\"pid\":" + std::to_string(self) + ",\"birth\":12345}", false, true},
         {"6B8CAD2E-7D95-40B1-AC3D-5E6F708192A3", "{\"pid\":" + std::to_string(self) + "}", false, true},
         {"7C9DBE3F-8EA6-41C2-BD4E-6F708192A3B4", "[1,2]", false, true},
-        {"8DAECF40-9FB7-42D3-8E5F-708192A3B4C5", "", true, false},
+        // A completion that acknowledges no journal settles nothing, and a missing guard cannot be told.
+        {"8DAECF40-9FB7-42D3-8E5F-708192A3B4C5", "", true, true},
         {"not-a-session", "", false, false},
     };
     Paths expected;
@@ -89,8 +90,8 @@ TEST_F(SelfRepairRecordsTest, ASessionIsStuckUnlessCompletedOrItsGuardStillRuns)
     auto stuck = SelfRepair::stuckAudioSessions(support());
     std::sort(stuck.begin(), stuck.end());
     EXPECT_EQ(stuck, expected);
-    // The liveness test decides for every readable guard.
-    EXPECT_EQ(SelfRepair::stuckAudioSessions(support(), [](int32_t, uint64_t) { return true; }).size(), 2u);
+    // The liveness test decides for every readable guard; the three unreadable ones stay stuck.
+    EXPECT_EQ(SelfRepair::stuckAudioSessions(support(), [](int32_t, uint64_t) { return true; }).size(), 3u);
 }
 
 TEST_F(SelfRepairRecordsTest, OneArchiveHoldsEveryRecordWholeUnderItsSource) {

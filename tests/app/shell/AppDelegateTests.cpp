@@ -58,9 +58,13 @@ public:
         ++checks;
         if (refuses) throw std::runtime_error("a guard child exited with status 1");
     }
-    void retire() override { ++retirements; }
+    void retire() override {
+        ++retirements;
+        if (retireThrows) throw std::runtime_error("the guard child cannot be told to restore");
+    }
 
     bool refuses = false;
+    bool retireThrows = false;
     int checks = 0;
     int retirements = 0;
 };
@@ -297,6 +301,18 @@ TEST_F(AppDelegateTest, AQuitRefusedByTheAudioCheckKeepsTheApplicationOpenAndCan
     ASSERT_TRUE(waitUntil([&] { return loopEnds_ > 0; }));
     EXPECT_EQ(audio_->checks, 2);
     EXPECT_EQ(capture_->stops, 2);
+}
+
+TEST_F(AppDelegateTest, AQuitWhoseLastCleanUpThrowsStillEndsTheEventLoop) {
+    auto& delegate = makeDelegate();
+    application_.finishLaunching();
+    delegate.quit();
+    // Turning access off has retired the guard; the termination's own retirement throws.
+    audio_->retireThrows = true;
+    ASSERT_TRUE(waitUntil([&] { return loopEnds_ > 0; }));
+    EXPECT_EQ(loopEnds_, 1);
+    EXPECT_EQ(audio_->retirements, 2);
+    EXPECT_TRUE(application_.hasTerminated());
 }
 
 TEST_F(AppDelegateTest, ACaptureThatKeepsItsPrivateDisplayQuitsWithoutTheAudioCheck) {

@@ -354,6 +354,38 @@ TEST_F(UpdateFlowTest, OneInstallRunsAtATime) {
     }
 }
 
+// The reverse order: a check's fetch is in flight when "Update now" starts
+// its install, so the check's result finds an install running and prompts
+// for no second one.
+TEST_F(UpdateFlowTest, ACheckEndingDuringAnUpdateNowInstallPromptsForNoOther) {
+    const std::string archive(200'000, 'o');
+    offer(archive);
+    site().offerUpdateArchive({archive});
+    auto& delegate = launch();
+    runTask(delegate.updates().refresh(false));
+    WebsiteDouble::Reply held{200, offeredUpdatePolicy(site().origin(), archive).dump()};
+    held.hold = true;
+    site().script("/api/update-policy", held);
+    const size_t policyRequests = site().requestCount("/api/update-policy");
+    delegate.updates().checkForUpdates();
+    ASSERT_TRUE(waitUntil([&] { return site().requestCount("/api/update-policy") > policyRequests; }));
+    // "Update now" installs until its verification, which waits there.
+    writeFileBytes(home() / "update-helper.verify-gate", "");
+    delegate.updates().updateNow();
+    ASSERT_TRUE(waitUntil([&] { return helperStart("verify").has_value(); }, std::chrono::seconds(60)));
+    EXPECT_TRUE(delegate.updates().installing());
+    site().releaseHeldReplies();
+    ASSERT_TRUE(waitUntil([&] { return !delegate.updates().checking() || !alerts_->shown.empty(); }));
+    fs::remove(home() / "update-helper.verify-gate");
+    ASSERT_TRUE(
+        waitUntil([&] { return terminated_ && !delegate.updates().checking() && updateFinished(); }, std::chrono::seconds(60)));
+    ASSERT_TRUE(waitUntil([&] { return helperStart("install").has_value(); }));
+    EXPECT_TRUE(alerts_->shown.empty());
+    EXPECT_EQ(site().updateDownloadsBegun(), 1);
+    EXPECT_EQ(attempts().size(), 1u);
+    EXPECT_EQ(installStarts(), 1u);
+}
+
 // The policy stored while the connected browser's alert was open is the one "Update now" installs,
 // and only while it still offers a newer release.
 TEST_F(UpdateFlowTest, UpdateNowInstallsThePolicyStoredAfterItsAlert) {
