@@ -1,15 +1,14 @@
 #include "platform/files/DurableFile.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "platform/files/DurableFileError.h"
 #include "platform/files/DurableFileOperations.h"
+#include "platform/files/StagedNames.h"
 
 namespace vantoro::platform::DurableFile {
 namespace {
@@ -24,46 +23,11 @@ void check(const Checkpoint& checkpoint, const char* step) {
     if (checkpoint) checkpoint(step);
 }
 
-// A second open of `directory` (its own file description), for a lock that
-// ends when it closes or for a listing; Step::open.
-FileDescriptor reopenDirectory(const FileDescriptor& directory) {
-    FileDescriptor again(::openat(directory.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!again) fail(Step::open);
-    return again;
-}
-
-// Holds an exclusive flock on `directory` until the returned descriptor closes.
-FileDescriptor lockDirectory(const FileDescriptor& directory) {
-    FileDescriptor lock = reopenDirectory(directory);
-    while (::flock(lock.get(), LOCK_EX) != 0) {
-        if (errno != EINTR) fail(Step::lock);
-    }
-    return lock;
-}
-
-// Removes every entry of `directory`: what a publisher that died left behind.
-void removeEntries(const FileDescriptor& directory) {
-    FileDescriptor listing = reopenDirectory(directory);
-    DIR* entries = ::fdopendir(listing.get());
-    if (!entries) fail(Step::clean);
-    (void)listing.release();
-    int error = 0;
-    while (const dirent* entry = ::readdir(entries)) {
-        const std::string_view name = entry->d_name;
-        if (name == "." || name == "..") continue;
-        if (calls().removeName(directory.get(), entry->d_name) != 0 && errno != ENOENT) {
-            error = errno;
-            break;
-        }
-    }
-    ::closedir(entries);
-    if (error != 0) fail(Step::clean, error);
-}
-
-// Moves the staged `name` to `directory` as `mode` asks; Step::rename.
-void moveStaged(const FileDescriptor& staging, const FileDescriptor& directory, const std::string& name, Publish mode) {
+// Moves the file staged as `staged` to `name` in `directory` as `mode` asks; Step::rename.
+void moveStaged(const FileDescriptor& staging, const std::string& staged, const FileDescriptor& directory,
+                const std::string& name, Publish mode) {
     const unsigned flags = mode == Publish::once ? RENAME_NOREPLACE : 0;
-    if (calls().rename(staging.get(), name.c_str(), directory.get(), name.c_str(), flags) != 0) fail(Step::rename);
+    if (calls().rename(staging.get(), staged.c_str(), directory.get(), name.c_str(), flags) != 0) fail(Step::rename);
 }
 
 }  // namespace
@@ -144,9 +108,9 @@ void replace(const std::filesystem::path& directory, const std::string& name, co
 
 void publish(const FileDescriptor& staging, const FileDescriptor& directory, const std::string& name, std::string_view bytes,
              Publish mode, const Checkpoint& checkpoint) {
-    const FileDescriptor lock = lockDirectory(staging);
-    removeEntries(staging);
-    FileDescriptor file = createExclusive(staging, name, 0600);
+    StagedNames::clearGoneWritersOnce(staging);
+    const std::string staged = StagedNames::fresh();
+    FileDescriptor file = createExclusive(staging, staged, 0600);
     try {
         check(checkpoint, "beforeWrite");
         writeAll(file, bytes);
@@ -154,10 +118,10 @@ void publish(const FileDescriptor& staging, const FileDescriptor& directory, con
         syncFile(file);
         close(file);
         check(checkpoint, "rename");
-        moveStaged(staging, directory, name, mode);
+        moveStaged(staging, staged, directory, name, mode);
     } catch (...) {
         file.reset();
-        calls().removeName(staging.get(), name.c_str());
+        calls().removeName(staging.get(), staged.c_str());
         throw;
     }
     check(checkpoint, "directorySync");

@@ -82,14 +82,17 @@ enum class Publish {
 };
 
 // The staged publish: `name` appears in `directory` whole (or, once, not at
-// all), and no temporary name ever appears in `directory`. Under an exclusive
-// lock on `staging` (a folder of the same file system that holds nothing
-// else), removes what a publisher that died left there, creates `name` in
-// `staging` (0600), writes and syncs it, moves it to `directory` (with
-// renameNoReplace for Publish::once, a replacing rename for Publish::replace),
-// then syncs `directory` and `staging`, calling `checkpoint` as for replace. On
-// a failure the staged file is removed and the error passes through; `name`
-// then holds what it held before unless the move was done.
+// all), and no temporary name ever appears in `directory`. At the process's
+// first publish through `staging` (a folder of the same file system that
+// holds nothing else), removes what writers that are gone left there
+// (StagedNames::clearGoneWritersOnce). Then creates a name of this writer's
+// own in `staging` (0600, StagedNames::fresh), writes and syncs it, moves it
+// to `name` in `directory` (with renameNoReplace for Publish::once, a
+// replacing rename for Publish::replace), then syncs `directory` and
+// `staging`, calling `checkpoint` as for replace. No lock is taken: publishes
+// of other processes, stopped or not, never make this one wait. On a failure
+// the staged file is removed and the error passes through; `name` then holds
+// what it held before unless the move was done.
 void publish(const FileDescriptor& staging, const FileDescriptor& directory, const std::string& name, std::string_view bytes,
              Publish mode, const Checkpoint& checkpoint = {});
 

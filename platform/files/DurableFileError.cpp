@@ -24,7 +24,6 @@ const char* name(DurableFileError::Step step) {
         case DurableFileError::Step::close: return "close";
         case DurableFileError::Step::rename: return "rename";
         case DurableFileError::Step::directorySync: return "directorySync";
-        case DurableFileError::Step::lock: return "lock";
         case DurableFileError::Step::clean: return "clean";
     }
     return "unknown";

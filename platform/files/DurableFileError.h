@@ -19,7 +19,6 @@ public:
         close,          // closing the written file
         rename,         // moving the file to its final name
         directorySync,  // fsync of a directory
-        lock,           // the exclusive lock on a staging folder
         clean,          // removing a staging folder's leftovers
     };
 

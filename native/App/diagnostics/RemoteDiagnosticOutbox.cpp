@@ -79,7 +79,6 @@ Case publishFailure(platform::DurableFileError::Step step) {
         case Step::directorySync: return Case::durability;
         case Step::open:
         case Step::fileType:
-        case Step::lock:
         case Step::clean: return Case::unsafe;
     }
     return Case::durability;

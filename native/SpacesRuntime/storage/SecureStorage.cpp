@@ -73,7 +73,6 @@ JournalError::Case publishFailure(DurableFileError::Step step, const CreateFailu
         case Step::directorySync: return failures.directory;
         case Step::open:
         case Step::fileType:
-        case Step::lock:
         case Step::clean: return failures.staging;
     }
     return failures.write;

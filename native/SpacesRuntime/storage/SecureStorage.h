@@ -69,13 +69,14 @@ bool isPrivateFile(const struct stat& status, size_t limit);
 // private regular file within the limit (a FIFO is refused, never waited on).
 std::optional<std::string> read(const std::filesystem::path& file, const ReadPolicy& policy);
 
-// Replaces `file` with `bytes` through a file of the same name staged in
-// `staging` (created 0700 when missing, refused unless private): written
+// Replaces `file` with `bytes` through a file staged under a name of this
+// writer's own in `staging` (created 0700 when missing, refused unless private): written
 // (mode 0600), synced, renamed over `file` and both directories synced,
 // calling `checkpoint` with "beforeWrite", "fileSync", "rename" and
 // "directorySync" before each step. A writer killed at any step leaves `file`
 // with its old or its new bytes and no other name beside it, since readers
-// refuse names they do not know; the next write clears the staging folder.
+// refuse names they do not know; the next process's first write clears what
+// it left in the staging folder. No other writer's publish makes it wait.
 // Every failure is JournalError::durability (or the checkpoint's error). The
 // caller checks beforehand that the target still holds what it last read or
 // wrote.
@@ -92,13 +93,13 @@ struct CreateFailures {
     JournalError::Case staging = JournalError::Case::unsafeStorage;  // a staging folder that is not private or not usable
 };
 
-// Publishes `file` once: the bytes are written to a file of the same name in
-// stagingFolder(`file`'s directory) (created 0700 when missing, and refused
+// Publishes `file` once: the bytes are written to a file staged under a name
+// of this writer's own in stagingFolder(`file`'s directory) (created 0700 when missing, and refused
 // unless private), synced, moved to `file` only when that name is free
 // (renameat2 with RENAME_NOREPLACE) and both directories are synced, so
 // `file` is either absent or whole, even when the writer dies at any step. An
 // existing name is never replaced (JournalError::recoveryOnly); what a writer
-// that died left in the staging folder is removed by the next publish.
+// that died left in the staging folder is removed by the next process's first publish.
 // `failures` may name other cases per step; `checkpoint` is called with
 // "beforeWrite", "fileSync", "rename" and "directorySync".
 void createOnce(const std::filesystem::path& file, std::string_view bytes, const CreateFailures& failures = {},

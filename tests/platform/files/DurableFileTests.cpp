@@ -1,4 +1,6 @@
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -9,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/encoding/Uuid.h"
 #include "platform/files/DurableFile.h"
 #include "platform/files/DurableFileError.h"
 #include "tests/support/FileBytes.h"
@@ -87,6 +90,32 @@ protected:
     std::filesystem::path staging_;
 };
 
+// A process that has ended and been reaped: its pid names no process.
+pid_t reapedProcess() {
+    const pid_t pid = ::fork();
+    if (pid == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return pid;
+}
+
+// Runs `work` in a forked process; its exit status (1 when `work` throws).
+int inNewProcess(const std::function<void()>& work) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        int status = 0;
+        try {
+            work();
+        } catch (const std::exception&) {
+            status = 1;
+        }
+        ::_exit(status);
+    }
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
 Step failedStep(const std::function<void()>& write) {
     try {
         write();
@@ -136,16 +165,31 @@ TEST_F(DurableFileTest, AStagedReplacementReplacesButAWriteOnceNameIsNeverReplac
     EXPECT_TRUE(names(staging_).empty());
 }
 
-// What a publisher killed after staging left is cleared by the next one.
+// What publishers that are gone left staged is cleared by a process's first
+// publish, and only by its first: a writer that still runs keeps its name.
 TEST_F(DurableFileTest, ThePublishClearsWhatADeadPublisherLeftStaged) {
-    {
-        auto left = DurableFile::createExclusive(DurableFile::openDirectory(staging_), kName, 0600);
+    const auto leave = [&](const std::string& name) {
+        auto left = DurableFile::createExclusive(DurableFile::openDirectory(staging_), name, 0600);
         DurableFile::writeAll(left, "half");
-    }
+    };
+    const pid_t gone = reapedProcess();
+    const std::string running = std::to_string(::getpid()) + "-" + platform::Uuid::random().string();
+    leave(std::to_string(gone) + "-" + platform::Uuid::random().string());
+    leave(kName);  // an earlier build staged under the file's own name
+    leave(running);
     writeOld();
-    publishNew(DurableFile::Publish::replace);
+    const std::string later = std::to_string(gone) + "-" + platform::Uuid::random().string();
+    // A new process: its first publish clears, its second does not.
+    EXPECT_EQ(inNewProcess([&] {
+                  publishNew(DurableFile::Publish::replace);
+                  leave(later);
+                  publishNew(DurableFile::Publish::replace);
+              }),
+              0);
     EXPECT_EQ(target(), kNew);
-    EXPECT_TRUE(names(staging_).empty());
+    std::vector<std::string> kept{later, running};
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(names(staging_), kept);
 }
 
 // A power loss before any call of a replace leaves the old file or the new

@@ -1,6 +1,8 @@
 #include <sys/stat.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -30,6 +32,18 @@ constexpr StepOutcome kSteps[] = {
     {"directorySync", true},
 };
 
+// Runs `program` with `arguments` to its end; its exit status, or -1.
+int runToExit(const std::string& program, const std::vector<std::string>& arguments) {
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
 class ReceiptPublishCrashTest : public RunDirectoryTest {
 protected:
     std::filesystem::path receipt() const { return run() / kReceipt; }
@@ -46,7 +60,7 @@ protected:
 
 // A publisher killed at any step leaves the run either without the receipt or
 // with the whole of it, and never a temporary name in the run; where nothing
-// was published the next publish succeeds and clears the staging folder.
+// was published the next process's publish succeeds and clears the staging folder.
 TEST_F(ReceiptPublishCrashTest, AKilledPublisherLeavesNoReceiptOrTheWholeOne) {
     const std::string bytes(kSize, 'r');
     for (const auto& outcome : kSteps) {
@@ -63,7 +77,7 @@ TEST_F(ReceiptPublishCrashTest, AKilledPublisherLeavesNoReceiptOrTheWholeOne) {
         if (outcome.published) {
             EXPECT_EQ(journalErrorOf([&] { publish("other"); }), JournalError::Case::recoveryOnly) << outcome.step;
         } else {
-            publish(bytes);
+            EXPECT_EQ(runToExit(kChild, {receipt().string(), "none", std::to_string(kSize)}), 0) << outcome.step;
         }
         EXPECT_EQ(entries(), std::vector<std::string>{kReceipt}) << outcome.step;
         EXPECT_EQ(readAll(receipt()), bytes) << outcome.step;
