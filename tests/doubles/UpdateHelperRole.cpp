@@ -163,7 +163,8 @@ int runUpdateHelperRole(int argc, char** argv, char** environment) {
                         {"stdin", descriptorTarget(0)},
                         {"stdout", descriptorTarget(1)},
                         {"stderr", descriptorTarget(2)},
-                        {"sessionLeader", ::getsid(0) == ::getpid()}};
+                        {"sessionLeader", ::getsid(0) == ::getpid()},
+                        {"pid", ::getpid()}};
     for (int i = 1; i < argc; ++i) line["arguments"].push_back(argv[i]);
     std::vector<std::string> given;
     for (char** entry = environment; *entry; ++entry) {

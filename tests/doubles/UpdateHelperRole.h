@@ -7,7 +7,7 @@ namespace vantoro::testing {
 // under $HOME, the one place the application tells it of:
 //
 //   update-helper.log          one JSON line per start:
-//                              {"role","arguments","environment","stdin","stdout","stderr","sessionLeader","plan"}
+//                              {"role","arguments","environment","stdin","stdout","stderr","sessionLeader","pid","plan"}
 //                              ("plan" is "ok" or why the plan and update.zip disagree), then for
 //                              the installer {"role":"install","installed":true,"started":<pid>} or
 //                              {"role":"install","failed":"<why>"}

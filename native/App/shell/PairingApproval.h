@@ -54,6 +54,8 @@ public:
     void cancelIdentityRetry() const;
     // The launch's request for the saved pairing's display details.
     void requestDetails(ShellTask::Body body) { deviceDetails_ = ShellTask::start(std::move(body)); }
+    // That request, once the launch made it.
+    const std::optional<ShellTask>& deviceDetails() const { return deviceDetails_; }
 
 private:
     bool running_ = false;

@@ -26,6 +26,7 @@
 #include "native/App/shell/LoginItem.h"
 #include "platform/files/UserDefaults.h"
 #include "tests/app/SamplePairing.h"
+#include "tests/app/shell/DelegateTasks.h"
 #include "tests/support/KeyringSession.h"
 #include "tests/support/RunTask.h"
 #include "tests/support/VantoroTest.h"
@@ -253,6 +254,8 @@ TEST_F(AppDelegateTest, APairedLaunchResumesAccessUnlessTheChoiceIsStopOrAPermis
                                                 : "Turn on both permissions. Your phone can connect after that.");
         EXPECT_EQ(delegate.endpoint().text().toStdString(), pairing_->Endpoint);
         EXPECT_EQ(access_->begun, one.resumes ? std::vector{ConfirmRecentPairing::no} : std::vector<ConfirmRecentPairing>{});
+        // The launch's request for the pairing's details ends before its delegate goes.
+        EXPECT_TRUE(waitUntil([&] { return delegateTasksFinished(delegate); }));
         delegate_.reset();
     }
 }

@@ -9,12 +9,14 @@
 
 namespace vantoro::testing {
 
-// Whether the delegate's Start checks, capture task and disabled notice have
-// all ended or never began: one still waiting on the website or the helper
-// would resume into a delegate the test has already destroyed.
+// Whether the delegate's Start checks, capture task, disabled notice and
+// launch's device details request have all ended or never began: one still
+// waiting on the website or the helper would resume into a delegate the test
+// has already destroyed, or leave its deadline pending on the test's clock.
 inline bool delegateTasksFinished(const shell::AppDelegate& delegate) {
     const auto finished = [](const std::optional<shell::ShellTask>& task) { return !task || task->isFinished(); };
-    return finished(delegate.captureTask()) && finished(delegate.disabledNotice()) && finished(delegate.accessIntent());
+    return finished(delegate.captureTask()) && finished(delegate.disabledNotice()) && finished(delegate.accessIntent()) &&
+           finished(delegate.pairingApproval().deviceDetails());
 }
 
 // Once a delegate is destroyed: the tasks it cancelled resume once more from

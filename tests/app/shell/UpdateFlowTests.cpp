@@ -1,5 +1,6 @@
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <filesystem>
@@ -79,13 +80,23 @@ protected:
     }
 
     void TearDown() override {
-        for (const auto& line : helperLog()) {
-            // An installer still waits for this process to end: it must not outlive the test.
-            if (line.value("role", "") == "install" && line.contains("pid")) ::kill(line.at("pid").get<pid_t>(), SIGKILL);
-        }
+        endInstallers();
         closeDelegate();
         IdentityStore::remove();
         WebsiteTest::TearDown();
+    }
+
+    // An installer waits for this process to end, which a test never does: it
+    // is ended and reaped here, so it neither outlives the case nor stays
+    // behind unreaped.
+    void endInstallers() {
+        for (const auto& line : helperLog()) {
+            if (line.value("role", "") != "install" || !line.contains("pid")) continue;
+            const pid_t installer = line.at("pid").get<pid_t>();
+            ::kill(installer, SIGKILL);
+            EXPECT_TRUE(waitUntil([&] { return ::waitpid(installer, nullptr, WNOHANG) == installer; }))
+                << "the installer " << installer << " was not reaped";
+        }
     }
 
     void closeDelegate() {
