@@ -54,8 +54,12 @@ struct LeftoverChild {
 };
 
 std::string leftoverCommandLine(const std::filesystem::path& process, const std::string& stat) {
+    // A child that ends meanwhile fails the read with ESRCH: an
+    // istreambuf_iterator would throw it, the stream's insertion does not.
     std::ifstream in(process / "cmdline", std::ios::binary);
-    std::string command((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ostringstream read;
+    if (in) read << in.rdbuf();
+    std::string command = read.str();
     std::replace(command.begin(), command.end(), '\0', ' ');
     while (!command.empty() && command.back() == ' ') command.pop_back();
     if (!command.empty()) return command;

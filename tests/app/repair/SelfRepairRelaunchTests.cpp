@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,9 +26,14 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
+// Empty when the file cannot be read. A /proc file of a process that ends
+// meanwhile fails its read with ESRCH, which an istreambuf_iterator would
+// throw; the stream's own insertion takes that as an empty read.
 std::string fileText(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    std::ostringstream text;
+    if (in) text << in.rdbuf();
+    return text.str();
 }
 
 // The real application, started as a child, and every process that carries
