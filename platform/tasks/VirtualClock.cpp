@@ -75,8 +75,8 @@ void VirtualClock::queueTurn(int settleRounds) {
     std::weak_ptr<bool> alive = alive_;
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
-        [this, alive, settleRounds] {
-            if (alive.lock()) resumeEarliest(settleRounds);
+        [this, alive, settleRounds, movesSeen = timeMoves_] {
+            if (alive.lock()) resumeEarliest(settleRounds, movesSeen);
         },
         Qt::QueuedConnection);
 }
@@ -84,20 +84,23 @@ void VirtualClock::queueTurn(int settleRounds) {
 // One turn is queued per pause; a cancelled pause leaves its turn stale so it
 // cannot move time on for a pause that has not had its own turn yet. Before a
 // turn moves time forward it goes to the back of the queue a few times, so
-// work that other tasks queued meanwhile runs at the present time first. A
-// turn that would move time on while an outside wait is marked is parked
-// until the last mark goes or the marks' real-time limit passes; meanwhile
-// the event loop sleeps until real events (the outside reply among them)
-// arrive.
-void VirtualClock::resumeEarliest(int settleRounds) {
+// work that other tasks queued meanwhile runs at the present time first.
+// Those rounds count from the last move of time: a turn whose rounds ran out
+// in the same pass as another turn that moved time on starts them again, or
+// it would jump to a later deadline before the work the first resumption
+// queued has run. A turn that would move time on while an outside wait is
+// marked is parked until the last mark goes or the marks' real-time limit
+// passes; meanwhile the event loop sleeps until real events (the outside
+// reply among them) arrive.
+void VirtualClock::resumeEarliest(int settleRounds, uint64_t movesSeen) {
     if (staleTurns_ > 0) {
         --staleTurns_;
         return;
     }
     if (waiters_.empty()) return;
     const bool movesTimeOn = waiters_.begin()->first.first > uptime_;
-    if (settleRounds > 0 && movesTimeOn) {
-        queueTurn(settleRounds - 1);
+    if (movesTimeOn && (settleRounds > 0 || movesSeen != timeMoves_)) {
+        queueTurn(movesSeen == timeMoves_ ? settleRounds - 1 : kSettleRounds);
         return;
     }
     if (const auto until = movesTimeOn ? outsideWaits_->holdUntil() : std::nullopt) {
@@ -106,7 +109,10 @@ void VirtualClock::resumeEarliest(int settleRounds) {
         return;
     }
     auto node = waiters_.extract(waiters_.begin());
-    if (node.key().first > uptime_) uptime_ = node.key().first;
+    if (node.key().first > uptime_) {
+        uptime_ = node.key().first;
+        ++timeMoves_;
+    }
     node.mapped()->fire();
 }
 

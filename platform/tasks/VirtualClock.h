@@ -55,7 +55,7 @@ public:
 private:
     static constexpr int kSettleRounds = 8;
     void queueTurn(int settleRounds);
-    void resumeEarliest(int settleRounds);
+    void resumeEarliest(int settleRounds, uint64_t movesSeen);
     void resumeParkedTurns();
     void resumeParkedTurnsAt(OutsideWaitMarks::RealTime until);
 
@@ -63,6 +63,9 @@ private:
     uint64_t sleptNanoseconds_ = 0;
     int64_t wallBase_;
     uint64_t sequence_ = 0;
+    // How often a turn has moved time on; a turn counts its settle rounds
+    // from the last move it saw.
+    uint64_t timeMoves_ = 0;
     size_t staleTurns_ = 0;
     // Turns that would have moved time on while an outside wait was marked.
     size_t parkedTurns_ = 0;

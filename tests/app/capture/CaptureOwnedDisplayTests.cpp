@@ -36,14 +36,9 @@ constexpr int64_t kOwnInput = CaptureController::ownInputMarker;
 
 // The capture start and stop on the private virtual display in native
 // desktop mode, with the owned-display record in the run's journal, and the
-// park that keeps that display after a session failure. On the system
-// clock: on virtual time the app's own key press ends the park.
+// park that keeps that display after a session failure.
 class CaptureOwnedDisplayTest : public CaptureStartTest {
 protected:
-    void SetUp() override {
-        CaptureStartTest::SetUp();
-        platform::Clock::setCurrent(nullptr);
-    }
     static NativeOwnedDisplayPreparation record(const std::filesystem::path& run) {
         return *Ledger::decode(readAll(run / DurableJournal::kFileName)).ownedDisplay;
     }

@@ -10,6 +10,7 @@
 
 #include "platform/tasks/CancellationToken.h"
 #include "platform/tasks/Clock.h"
+#include "platform/tasks/MainQueue.h"
 #include "platform/tasks/MainTask.h"
 #include "platform/tasks/SystemClock.h"
 #include "tests/support/RunTask.h"
@@ -155,6 +156,26 @@ void runQueuedTurns() {
 QCoro::Task<void> pauseThenNote(std::chrono::seconds duration, std::optional<uint64_t>& endedAt, CancellationToken token = {}) {
     co_await Clock::current().pause(duration, token);
     endedAt = Clock::current().uptimeNanoseconds();
+}
+
+QCoro::Task<void> pauseThenQueueNote(std::chrono::seconds duration, std::optional<uint64_t>& queuedRanAt) {
+    co_await Clock::current().pause(duration);
+    vantoro::platform::MainQueue::async([&queuedRanAt] { queuedRanAt = Clock::current().uptimeNanoseconds(); });
+}
+
+// Two pauses begun together wait their settle rounds side by side; the turn
+// that moves time to the first deadline must not let the other jump to its
+// later one before the work the first resumption queued has run, as an input
+// taken in at a pause's end must be handled before a far timer fires.
+TEST_F(ClockTest, WorkQueuedWhenTimeMovesOnRunsBeforeTimeMovesOnAgain) {
+    const uint64_t start = clock().uptimeNanoseconds();
+    std::optional<uint64_t> laterEndedAt;
+    std::optional<uint64_t> queuedRanAt;
+    auto later = pauseThenNote(180s, laterEndedAt);
+    auto sooner = pauseThenQueueNote(1s, queuedRanAt);
+    ASSERT_TRUE(vantoro::testing::waitUntil([&] { return queuedRanAt && laterEndedAt; }));
+    EXPECT_EQ(*queuedRanAt - start, 1'000'000'000ULL) << "the queued work ran at the present it was queued in";
+    EXPECT_EQ(*laterEndedAt - start, 180'000'000'000ULL);
 }
 
 TEST_F(ClockTest, AnOutsideWaitKeepsVirtualTimeStillUntilReleasedFromAnotherThread) {
