@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
 #include "native/App/audio/AudioMuteIdentity.h"
+#include "platform/encoding/JsonFields.h"
+#include "platform/encoding/JsonRecord.h"
 
 namespace vantoro {
 
@@ -22,9 +22,23 @@ struct AudioMuteCompletion {
     std::string terminalSHA256;
 
     bool operator==(const AudioMuteCompletion&) const = default;
-};
 
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(AudioMuteCompletion, format, minimumReader, session, guardIdentity, parentPID, parentBirth,
-                                   status, terminalSHA256)
+    template <typename Self, typename Visitor>
+    static void fields(Self& self, Visitor& visit) {
+        visit("format", self.format);
+        visit("minimumReader", self.minimumReader);
+        visit("session", self.session);
+        visit("guardIdentity", self.guardIdentity);
+        visit("parentPID", self.parentPID);
+        visit("parentBirth", self.parentBirth);
+        visit("status", self.status);
+        visit("terminalSHA256", self.terminalSHA256);
+    }
+    platform::JsonFields::OrderedJson toJson() const { return platform::JsonRecord::write(*this); }
+    // A number outside its field's range, or not integral, is a DecodingError.
+    static AudioMuteCompletion fromJson(const platform::JsonFields::Json& json) {
+        return platform::JsonRecord::read<AudioMuteCompletion>(json);
+    }
+};
 
 }  // namespace vantoro

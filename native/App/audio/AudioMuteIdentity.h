@@ -2,7 +2,8 @@
 
 #include <cstdint>
 
-#include <nlohmann/json.hpp>
+#include "platform/encoding/JsonFields.h"
+#include "platform/encoding/JsonRecord.h"
 
 namespace vantoro {
 
@@ -13,8 +14,17 @@ struct AudioMuteIdentity {
     uint64_t birth = 0;
 
     bool operator==(const AudioMuteIdentity&) const = default;
-};
 
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(AudioMuteIdentity, pid, birth)
+    template <typename Self, typename Visitor>
+    static void fields(Self& self, Visitor& visit) {
+        visit("pid", self.pid);
+        visit("birth", self.birth);
+    }
+    platform::JsonFields::OrderedJson toJson() const { return platform::JsonRecord::write(*this); }
+    // A number outside its field's range, or not integral, is a DecodingError.
+    static AudioMuteIdentity fromJson(const platform::JsonFields::Json& json) {
+        return platform::JsonRecord::read<AudioMuteIdentity>(json);
+    }
+};
 
 }  // namespace vantoro

@@ -74,19 +74,22 @@ std::string hash(std::string_view bytes);
 // The canonical bytes of a record: compact, keys sorted, no final line feed.
 template <typename Record>
 std::string encode(const Record& record) {
-    return platform::JsonWriter::canonical(nlohmann::json(record));
+    return platform::JsonWriter::canonical(record.toJson());
 }
+// The same canonical bytes of a record already in JSON.
+inline std::string encode(const nlohmann::json& value) { return platform::JsonWriter::canonical(value); }
 
 // Parses `bytes`, requires exactly `keys` at the top (and the nested key
 // sets of a guard identity and of device records), decodes it and requires
 // that re-encoding gives the same bytes; else `storage`. Parse and decode
-// errors pass on.
+// errors pass on: a number that is not an integer in its field's range is a
+// platform::DecodingError, converted only once it is known to fit.
 nlohmann::json checkedObject(std::string_view bytes, const std::set<std::string>& keys);
 void requireCanonical(const std::string& encoded, std::string_view bytes);
 
 template <typename Record>
 Record decode(std::string_view bytes, const std::set<std::string>& keys) {
-    Record record = checkedObject(bytes, keys).template get<Record>();
+    Record record = Record::fromJson(checkedObject(bytes, keys));
     requireCanonical(encode(record), bytes);
     return record;
 }

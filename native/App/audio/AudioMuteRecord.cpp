@@ -5,6 +5,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/encoding/JsonFields.h"
+
 namespace vantoro {
 namespace {
 
@@ -67,6 +69,10 @@ std::vector<AudioMuteRecord> AudioMuteRecord::sorted(std::vector<AudioMuteRecord
     return records;
 }
 
+platform::JsonFields::OrderedJson AudioMuteRecord::toJson() const { return nlohmann::json(*this); }
+
+AudioMuteRecord AudioMuteRecord::fromJson(const platform::JsonFields::Json& json) { return json.get<AudioMuteRecord>(); }
+
 void to_json(nlohmann::json& json, Phase phase) {
     for (const auto& [value, name] : kPhaseNames) {
         if (value == phase) json = name;
@@ -91,10 +97,10 @@ void to_json(nlohmann::json& json, const AudioMuteRecord& record) {
 
 void from_json(const nlohmann::json& json, AudioMuteRecord& record) {
     json.at("target").get_to(record.target);
-    json.at("original").get_to(record.original);
+    record.original = platform::JsonFields::uint32(json.at("original"));
     json.at("phase").get_to(record.phase);
     record.observed.reset();
-    if (json.contains("observed")) record.observed = json["observed"].get<uint32_t>();
+    if (json.contains("observed")) record.observed = platform::JsonFields::uint32(json["observed"]);
 }
 
 }  // namespace vantoro

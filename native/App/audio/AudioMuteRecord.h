@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "native/App/audio/AudioMuteTarget.h"
+#include "platform/encoding/JsonFields.h"
 
 namespace vantoro {
 
@@ -44,12 +45,17 @@ struct AudioMuteRecord {
 
     // Sorted by target: the order of every stored or handed-out list.
     static std::vector<AudioMuteRecord> sorted(std::vector<AudioMuteRecord> records);
+
+    // The stored form, as the functions below; a snapshot stores its records through these.
+    platform::JsonFields::OrderedJson toJson() const;
+    static AudioMuteRecord fromJson(const platform::JsonFields::Json& json);
 };
 
 void to_json(nlohmann::json& json, AudioMuteRecord::Phase phase);
 // An unknown phase name throws nlohmann::json::type_error.
 void from_json(const nlohmann::json& json, AudioMuteRecord::Phase& phase);
 void to_json(nlohmann::json& json, const AudioMuteRecord& record);
+// A number that is not an unsigned 32-bit integer throws platform::DecodingError.
 void from_json(const nlohmann::json& json, AudioMuteRecord& record);
 
 }  // namespace vantoro

@@ -3,7 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include <nlohmann/json.hpp>
+#include "platform/encoding/JsonFields.h"
+#include "platform/encoding/JsonRecord.h"
 
 namespace vantoro {
 
@@ -22,8 +23,21 @@ struct AudioMuteSession {
     // Format 1, reader 92, an id in canonical upper-case UUID text, this
     // process's user, a parent pid above 1 and a known parent birth.
     bool valid() const;
-};
 
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(AudioMuteSession, format, minimumReader, id, uid, parentPID, parentBirth)
+    template <typename Self, typename Visitor>
+    static void fields(Self& self, Visitor& visit) {
+        visit("format", self.format);
+        visit("minimumReader", self.minimumReader);
+        visit("id", self.id);
+        visit("uid", self.uid);
+        visit("parentPID", self.parentPID);
+        visit("parentBirth", self.parentBirth);
+    }
+    platform::JsonFields::OrderedJson toJson() const { return platform::JsonRecord::write(*this); }
+    // A number outside its field's range, or not integral, is a DecodingError.
+    static AudioMuteSession fromJson(const platform::JsonFields::Json& json) {
+        return platform::JsonRecord::read<AudioMuteSession>(json);
+    }
+};
 
 }  // namespace vantoro

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "native/App/audio/AudioMuteIdentity.h"
 #include "native/App/audio/AudioMuteRecord.h"
+#include "platform/encoding/JsonFields.h"
+#include "platform/encoding/JsonRecord.h"
 
 namespace vantoro {
 
@@ -22,8 +22,22 @@ struct AudioMuteSnapshot {
     std::vector<AudioMuteRecord> records;
 
     bool operator==(const AudioMuteSnapshot&) const = default;
-};
 
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(AudioMuteSnapshot, format, minimumReader, session, guardIdentity, sequence, event, records)
+    template <typename Self, typename Visitor>
+    static void fields(Self& self, Visitor& visit) {
+        visit("format", self.format);
+        visit("minimumReader", self.minimumReader);
+        visit("session", self.session);
+        visit("guardIdentity", self.guardIdentity);
+        visit("sequence", self.sequence);
+        visit("event", self.event);
+        visit("records", self.records);
+    }
+    platform::JsonFields::OrderedJson toJson() const { return platform::JsonRecord::write(*this); }
+    // A number outside its field's range, or not integral, is a DecodingError.
+    static AudioMuteSnapshot fromJson(const platform::JsonFields::Json& json) {
+        return platform::JsonRecord::read<AudioMuteSnapshot>(json);
+    }
+};
 
 }  // namespace vantoro

@@ -2,6 +2,8 @@
 
 #include <functional>
 
+#include "platform/encoding/JsonFields.h"
+
 namespace vantoro {
 
 std::strong_ordering AudioMuteTarget::operator<=>(const AudioMuteTarget& other) const {
@@ -14,7 +16,7 @@ bool AudioMuteTarget::usableUID(const std::string& uid) { return !uid.empty() &&
 void to_json(nlohmann::json& json, const AudioMuteTarget& target) { json = {{"id", target.id}, {"uid", target.uid}}; }
 
 void from_json(const nlohmann::json& json, AudioMuteTarget& target) {
-    json.at("id").get_to(target.id);
+    target.id = platform::JsonFields::uint32(json.at("id"));
     json.at("uid").get_to(target.uid);
 }
 

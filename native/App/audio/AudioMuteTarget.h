@@ -28,6 +28,7 @@ struct AudioMuteTarget {
 };
 
 void to_json(nlohmann::json& json, const AudioMuteTarget& target);
+// An id that is not an unsigned 32-bit integer throws platform::DecodingError.
 void from_json(const nlohmann::json& json, AudioMuteTarget& target);
 
 }  // namespace vantoro

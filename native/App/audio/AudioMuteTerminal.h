@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
 #include "native/App/audio/AudioMuteIdentity.h"
+#include "platform/encoding/JsonFields.h"
+#include "platform/encoding/JsonRecord.h"
 
 namespace vantoro {
 
@@ -19,8 +19,21 @@ struct AudioMuteTerminal {
     std::string lastSHA256;
 
     bool operator==(const AudioMuteTerminal&) const = default;
-};
 
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(AudioMuteTerminal, format, minimumReader, session, guardIdentity, lastFile, lastSHA256)
+    template <typename Self, typename Visitor>
+    static void fields(Self& self, Visitor& visit) {
+        visit("format", self.format);
+        visit("minimumReader", self.minimumReader);
+        visit("session", self.session);
+        visit("guardIdentity", self.guardIdentity);
+        visit("lastFile", self.lastFile);
+        visit("lastSHA256", self.lastSHA256);
+    }
+    platform::JsonFields::OrderedJson toJson() const { return platform::JsonRecord::write(*this); }
+    // A number outside its field's range, or not integral, is a DecodingError.
+    static AudioMuteTerminal fromJson(const platform::JsonFields::Json& json) {
+        return platform::JsonRecord::read<AudioMuteTerminal>(json);
+    }
+};
 
 }  // namespace vantoro

@@ -14,6 +14,7 @@
 #include "native/App/audio/AudioMuteSnapshot.h"
 #include "native/App/audio/AudioMuteTerminal.h"
 #include "native/App/repair/SelfRepair.h"
+#include "platform/encoding/DecodingError.h"
 #include "platform/encoding/Uuid.h"
 #include "platform/files/FileDescriptor.h"
 #include "tests/app/audio/AudioOutputTargets.h"
@@ -203,6 +204,39 @@ TEST_F(AudioMuteJournalTest, ValidateRefusesBytesThatAreNotCanonicalOrNotPrivate
               Case::storage);
     put(home() / "big", std::string(65'537, ' '));
     EXPECT_EQ(testing::journalFailureOf([&] { files::read(home() / "big", 65'536); }), Case::storage);
+}
+
+// A number is converted only once it is known to fit its field: one that
+// does not is a decoding error, passed on as such, never `held` or `storage`.
+TEST_F(AudioMuteJournalTest, NumbersThatDoNotFitTheirFieldsAreDecodingErrors) {
+    const std::string guards[] = {R"({"birth":1,"pid":1e10})", R"({"birth":1,"pid":4294967296})", R"({"birth":1,"pid":2.5})",
+                                  R"({"birth":1e300,"pid":2})", R"({"birth":-5.0,"pid":2})"};
+    for (const auto& bytes : guards) {
+        EXPECT_THROW(files::decode<AudioMuteIdentity>(bytes, AudioMuteJournal::identityKeys()), platform::DecodingError) << bytes;
+    }
+    const auto snapshotWithTarget = [](const std::string& id) {
+        return R"({"event":"step","format":1,"guardIdentity":{"birth":1,"pid":2},"minimumReader":92,)"
+               R"("records":[{"original":0,"phase":"muted","target":{"id":)" +
+               id + R"(,"uid":"A"}}],"sequence":1,"session":"S"})";
+    };
+    for (const std::string id : {"-1e10", "1e10", "-1", "4294967296"}) {
+        EXPECT_THROW(files::decode<AudioMuteSnapshot>(snapshotWithTarget(id), AudioMuteJournal::snapshotKeys()),
+                     platform::DecodingError)
+            << id;
+    }
+    EXPECT_EQ(
+        files::decode<AudioMuteSnapshot>(snapshotWithTarget("62"), AudioMuteJournal::snapshotKeys()).records.at(0).target.id,
+        62u);
+    auto session = nlohmann::json::parse(files::encode(childSession()));
+    session["uid"] = -5.0;
+    EXPECT_THROW(files::decode<AudioMuteSession>(files::encode(session), AudioMuteJournal::sessionKeys()),
+                 platform::DecodingError);
+
+    // Validation passes the error on from the episode's own guard record.
+    const auto path = episode({{muted}}, State::active, childSession());
+    ::unlink((path / "guard.json").c_str());
+    put(path / "guard.json", R"({"birth":1,"pid":1e10})");
+    EXPECT_THROW(AudioMuteJournal::validate(path, std::nullopt, std::nullopt, State::active), platform::DecodingError);
 }
 
 TEST_F(AudioMuteJournalTest, ValidateRefusesGapsForeignFilesAndBrokenLinks) {

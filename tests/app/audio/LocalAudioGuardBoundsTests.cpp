@@ -104,7 +104,7 @@ protected:
         for (const auto& name : files::names(files::root(), 4097)) {
             if (name == ".lock") continue;
             const auto guard = files::read(files::root() / name / "guard.json", 4096);
-            pids.push_back(nlohmann::json::parse(guard).get<AudioMuteIdentity>().pid);
+            pids.push_back(AudioMuteIdentity::fromJson(nlohmann::json::parse(guard)).pid);
         }
         return pids;
     }

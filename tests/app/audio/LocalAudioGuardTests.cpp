@@ -80,7 +80,7 @@ protected:
     }
 
     static AudioMuteIdentity guardOf(const std::filesystem::path& episode) {
-        return nlohmann::json::parse(files::read(episode / "guard.json", 4096)).get<AudioMuteIdentity>();
+        return AudioMuteIdentity::fromJson(nlohmann::json::parse(files::read(episode / "guard.json", 4096)));
     }
 
     uint32_t a_ = 0;
