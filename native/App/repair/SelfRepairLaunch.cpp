@@ -12,6 +12,7 @@
 #include "native/App/audio/AudioMuteJournalFiles.h"
 #include "native/App/audio/AudioMuteTargetCensus.h"
 #include "native/App/repair/RecordFile.h"
+#include "native/App/repair/RecordInteger.h"
 #include "native/App/repair/SelfRepair.h"
 #include "platform/encoding/JsonReader.h"
 #include "platform/files/BundleInfo.h"
@@ -64,26 +65,32 @@ const json* numberMember(const json& object, const char* key) {
     return value && value->is_number() ? value : nullptr;
 }
 
+// The member under `key` when it is an `Integer`; nothing for any other value or none.
+template <typename Integer>
+std::optional<Integer> integerMember(const json& object, const char* key) {
+    const json* value = member(object, key);
+    return value ? recordInteger<Integer>(*value) : std::nullopt;
+}
+
 // The run journal's owned-display record, read loosely.
 std::optional<OriginalDisplay> recordedDisplay(const fs::path& record) {
     const auto ledger = parsedFile(record / "intents.json", kIntentsReadLimit);
     if (!ledger || !ledger->is_object()) return std::nullopt;
     const json* owned = objectMember(*ledger, "ownedDisplay");
     const json* binding = owned ? objectMember(*owned, "binding") : nullptr;
-    const json* physical = binding ? numberMember(*binding, "physical") : nullptr;
+    const auto physical = binding ? integerMember<uint32_t>(*binding, "physical") : std::nullopt;
     const json* mode = binding ? objectMember(*binding, "mode") : nullptr;
     if (!physical || !mode) return std::nullopt;
     OriginalDisplay display;
-    display.physical = physical->get<uint32_t>();
+    display.physical = *physical;
     const std::pair<const char*, int64_t*> sizes[] = {{"width", &display.width},
                                                       {"height", &display.height},
                                                       {"pixelWidth", &display.pixelWidth},
                                                       {"pixelHeight", &display.pixelHeight}};
     for (const auto& [key, field] : sizes) {
-        const json* value = numberMember(*mode, key);
-        if (!value) return std::nullopt;
-        *field = value->get<int64_t>();
-        if (*field <= 0) return std::nullopt;
+        const auto value = integerMember<int64_t>(*mode, key);
+        if (!value || *value <= 0) return std::nullopt;
+        *field = *value;
     }
     if (const json* identity = objectMember(*binding, "recoveryIdentity")) {
         const json* uuid = member(*identity, "physicalUUID");
@@ -155,13 +162,13 @@ bool completionWritten(const fs::path& session) { return recordExists(session / 
 
 std::optional<OriginalMute> originalMute(const json& record) {
     const json* target = objectMember(record, "target");
-    const json* id = target ? numberMember(*target, "id") : nullptr;
+    const auto id = target ? integerMember<uint32_t>(*target, "id") : std::nullopt;
     const json* uid = target ? member(*target, "uid") : nullptr;
     const json* original = numberMember(record, "original");
     if (!id || !uid || !uid->is_string() || !original) return std::nullopt;
     const double value = original->get<double>();
     if (value != 0 && value != 1) return std::nullopt;
-    return OriginalMute{{id->get<uint32_t>(), uid->get<std::string>()}, static_cast<uint32_t>(value)};
+    return OriginalMute{{*id, uid->get<std::string>()}, static_cast<uint32_t>(value)};
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "native/App/audio/AudioMuteJournal.h"
 #include "native/App/audio/AudioMuteJournalFiles.h"
 #include "native/App/repair/RecordFile.h"
+#include "native/App/repair/RecordInteger.h"
 #include "native/App/repair/SelfRepair.h"
 #include "native/SpacesRuntime/capcut/CapCutRefreshJournal.h"
 #include "native/SpacesRuntime/runs/NativeSpaceStorage.h"
@@ -70,8 +71,11 @@ bool guardRunning(const fs::path& session, const GuardAlive& alive) {
     if (!guard.is_object()) return false;
     const auto pid = guard.find("pid");
     const auto birth = guard.find("birth");
-    if (pid == guard.end() || birth == guard.end() || !pid->is_number() || !birth->is_number()) return false;
-    return alive(pid->get<int32_t>(), birth->get<uint64_t>());
+    if (pid == guard.end() || birth == guard.end()) return false;
+    // A number no process could have (a fraction, out of range) names no live guard.
+    const auto pidValue = recordInteger<int32_t>(*pid);
+    const auto birthValue = recordInteger<uint64_t>(*birth);
+    return pidValue && birthValue && alive(*pidValue, *birthValue);
 }
 
 bool pendingCapCutRefresh() {

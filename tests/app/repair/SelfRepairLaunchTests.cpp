@@ -147,6 +147,33 @@ TEST_F(SelfRepairLaunchTest, TheNewestRunWithADisplayRecordGivesTheMode) {
     EXPECT_FALSE(SelfRepair::originalDisplay({broken, support() / "absent"}));
 }
 
+// A number that does not fit its field makes the record unreadable: it is
+// skipped like any malformed one, and an older record still gives the mode.
+TEST_F(SelfRepairLaunchTest, ADisplayRecordWhoseNumbersDoNotFitTheirFieldsIsSkipped) {
+    const auto older = heldRun(kOlderRun, {{"width", 1352}, {"height", 878}, {"pixelWidth", 2704}, {"pixelHeight", 1756}});
+    fs::last_write_time(older, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    const auto mode = [](nlohmann::json width) {
+        return nlohmann::json{{"width", std::move(width)}, {"height", 982}, {"pixelWidth", 3024}, {"pixelHeight", 1964}};
+    };
+    struct Case {
+        const char* name;
+        nlohmann::json physical;
+        nlohmann::json mode;
+    };
+    const Case cases[] = {
+        {"physical beyond 32 bits", 1e10, mode(1512)}, {"negative physical", -1, mode(1512)},
+        {"fractional physical", 1.5, mode(1512)},      {"width beyond 64 bits", 1, mode(1e300)},
+        {"fractional width", 1, mode(1512.5)},
+    };
+    const auto newer = heldRun(kHeldRun);
+    for (const auto& c : cases) {
+        write(newer / "intents.json",
+              nlohmann::json{{"ownedDisplay", {{"binding", {{"physical", c.physical}, {"mode", c.mode}}}}}}.dump());
+        EXPECT_EQ(SelfRepair::originalDisplay({newer, older}), (OriginalDisplay{1, std::nullopt, 1352, 878, 2704, 1756}))
+            << c.name;
+    }
+}
+
 TEST_F(SelfRepairLaunchTest, TheDisplayIsFoundByUUIDThenByIdAndLeftAloneWhenAlreadyRight) {
     // Already in the mode and mirroring nothing: no configuration is even begun.
     simulatedMac().transact([](sim::SimState& state) {
@@ -193,6 +220,16 @@ TEST_F(SelfRepairLaunchTest, MutePairsComeFromTheNewestSnapshotAndTheDefaultWith
     const auto mac = machine();
     EXPECT_EQ(mac.audio.device(moved.second)->mute, 0u);
     EXPECT_EQ(mac.audio.device(moved.first)->mute, 1u);
+}
+
+TEST_F(SelfRepairLaunchTest, AMuteRecordWhoseIdDoesNotFitIsSkippedAndTheOthersKept) {
+    const auto session = stuckSession(kStuckSession, 60, "BuiltInSpeakerDevice", 0);
+    write(session / "000.json",
+          R"({"records":[{"target":{"id":-1e10,"uid":"A"},"original":0},{"target":{"id":61,"uid":"Headphones"},"original":1},)"
+          R"({"target":{"id":1e10,"uid":"B"},"original":0},{"target":{"id":2.5,"uid":"C"},"original":0},)"
+          R"({"target":{"id":-1,"uid":"D"},"original":0},{"target":{"id":64,"uid":"USB"},"original":0}]})");
+    EXPECT_EQ(SelfRepair::originalMutes({session}),
+              (std::vector<SelfRepair::OriginalMute>{{{61, "Headphones"}, 1}, {{64, "USB"}, 0}}));
 }
 
 // An earlier build killed while writing a completion left it empty. Its

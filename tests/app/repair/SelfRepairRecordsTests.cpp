@@ -77,6 +77,8 @@ TEST_F(SelfRepairRecordsTest, ASessionIsStuckUnlessCompletedOrItsGuardStillRuns)
         {"7C9DBE3F-8EA6-41C2-BD4E-6F708192A3B4", "[1,2]", false, true},
         // A completion that acknowledges no journal settles nothing, and a missing guard cannot be told.
         {"8DAECF40-9FB7-42D3-8E5F-708192A3B4C5", "", true, true},
+        // No process has a pid beyond 32 bits: the number is never converted, and the session is stuck.
+        {"9EBFD051-A0C8-43E4-9F60-8192A3B4C5D6", "{\"pid\":1e10,\"birth\":" + std::to_string(birth) + "}", false, true},
         {"not-a-session", "", false, false},
     };
     Paths expected;
@@ -90,8 +92,9 @@ TEST_F(SelfRepairRecordsTest, ASessionIsStuckUnlessCompletedOrItsGuardStillRuns)
     auto stuck = SelfRepair::stuckAudioSessions(support());
     std::sort(stuck.begin(), stuck.end());
     EXPECT_EQ(stuck, expected);
-    // The liveness test decides for every readable guard; the three unreadable ones stay stuck.
-    EXPECT_EQ(SelfRepair::stuckAudioSessions(support(), [](int32_t, uint64_t) { return true; }).size(), 3u);
+    // The liveness test decides for every readable guard; the three unreadable
+    // ones and the one whose pid no process can have stay stuck.
+    EXPECT_EQ(SelfRepair::stuckAudioSessions(support(), [](int32_t, uint64_t) { return true; }).size(), 4u);
 }
 
 TEST_F(SelfRepairRecordsTest, OneArchiveHoldsEveryRecordWholeUnderItsSource) {
