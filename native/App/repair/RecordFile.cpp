@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <system_error>
 
@@ -20,17 +22,19 @@ std::optional<std::string> readRecordFile(const std::filesystem::path& file, siz
         return std::nullopt;
     }
     if (!opened) return std::nullopt;
-    std::string bytes(limit + 1, '\0');
-    size_t used = 0;
-    while (used <= limit) {
-        const ssize_t count = ::read(opened->descriptor.get(), bytes.data() + used, limit + 1 - used);
+    // The string grows with what the file holds: the limit is a bound, never
+    // an allocation (a run journal's limit is 64 MiB, its file a few KiB).
+    std::array<char, 16'384> chunk;
+    std::string bytes;
+    while (bytes.size() <= limit) {
+        const size_t wanted = std::min(chunk.size(), limit + 1 - bytes.size());
+        const ssize_t count = ::read(opened->descriptor.get(), chunk.data(), wanted);
         if (count < 0 && errno == EINTR) continue;
         if (count < 0) return std::nullopt;
         if (count == 0) break;
-        used += static_cast<size_t>(count);
+        bytes.append(chunk.data(), static_cast<size_t>(count));
     }
-    if (used > limit) return std::nullopt;
-    bytes.resize(used);
+    if (bytes.size() > limit) return std::nullopt;
     return bytes;
 }
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "native/App/repair/RecordFile.h"
 #include "native/App/repair/SelfRepair.h"
 #include "platform/process/ProcessTable.h"
 #include "tests/app/repair/RepairFixture.h"
@@ -95,6 +96,21 @@ TEST_F(SelfRepairRecordsTest, ASessionIsStuckUnlessCompletedOrItsGuardStillRuns)
     // The liveness test decides for every readable guard; the three unreadable
     // ones and the one whose pid no process can have stay stuck.
     EXPECT_EQ(SelfRepair::stuckAudioSessions(support(), [](int32_t, uint64_t) { return true; }).size(), 4u);
+}
+
+TEST_F(SelfRepairRecordsTest, ARecordIsReadIntoWhatItHoldsWithinItsLimit) {
+    const auto file = home() / "record.json";
+    const std::string record(100, 'r');
+    write(file, record);
+    const auto bytes = SelfRepair::readRecordFile(file, 64 * 1024 * 1024);
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(*bytes, record);
+    EXPECT_LT(bytes->capacity(), 1024u * 1024) << "the limit bounds the read; it is not what is allocated";
+    EXPECT_EQ(SelfRepair::readRecordFile(file, 100), record);
+    EXPECT_FALSE(SelfRepair::readRecordFile(file, 99));
+    const std::string large(40'000, 'l');
+    write(file, large);
+    EXPECT_EQ(SelfRepair::readRecordFile(file, 40'000), large) << "a record longer than one read comes whole";
 }
 
 TEST_F(SelfRepairRecordsTest, OneArchiveHoldsEveryRecordWholeUnderItsSource) {
