@@ -23,7 +23,8 @@ constexpr const char* kAwakeText =
     "Start again.";
 
 // The approval's "expires" (milliseconds since 1970); nothing when its
-// payload does not decode to an object with a numeric "expires".
+// payload does not decode to an object whose "expires" is a signed 64-bit
+// integer (a fraction or a float out of range counts as no expiry).
 std::optional<int64_t> approvalExpiry(const HostEnrollmentApproval& approval) {
     const auto bytes = platform::Base64::decodeEitherAlphabet(approval.payload);
     if (!bytes) return std::nullopt;
@@ -32,7 +33,7 @@ std::optional<int64_t> approvalExpiry(const HostEnrollmentApproval& approval) {
             platform::JsonFields::parse(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
         const auto expires = payload.is_object() ? payload.find("expires") : payload.end();
         if (!payload.is_object() || expires == payload.end() || !expires->is_number()) return std::nullopt;
-        return expires->get<int64_t>();
+        return platform::JsonFields::int64(*expires);
     } catch (const std::exception&) {
         return std::nullopt;
     }
