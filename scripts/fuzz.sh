@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Fuzzes the readers of outside bytes with libFuzzer:
+#
+#   scripts/fuzz.sh [target] [seconds]     # default: every target, 300 s each
+#   scripts/fuzz.sh merge target           # shrinks target's kept corpus
+#
+# A target is the name of a tests/fuzz/<Name>Fuzz.cpp file's function
+# (helperEvents, audioJournal, ...). The fuzz build has its own folder,
+# build/fuzz: clang with AddressSanitizer and UndefinedBehaviorSanitizer, every
+# layer with the fuzzer's coverage counters, each target linked with libFuzzer.
+# Each run starts from a copy of the kept corpus (tests/fuzz/corpus/<target>)
+# grown in build/fuzz/corpus/<target>, which later runs go on from; a crash's
+# input is written to build/fuzz/findings/<target>/. "merge" writes the kept
+# corpus afresh as the smallest set of the kept and grown inputs that covers
+# what they cover (libFuzzer's -merge=1); a finding's input is added to the kept
+# corpus by hand, so its replay in the test command keeps it mended.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="$root/build/fuzz"
+source "$root/scripts/ccache-env.sh"
+
+all_targets() {
+  for source in "$root"/tests/fuzz/*Fuzz.cpp; do
+    local type
+    type=$(basename "$source" Fuzz.cpp)
+    echo "${type,}"
+  done
+}
+
+mode=run
+if [ "${1:-}" = merge ]; then
+  mode=merge
+  shift
+  [ $# -eq 1 ] || { echo "usage: $0 merge target" >&2; exit 2; }
+fi
+if [ $# -ge 1 ] && [ -n "$1" ] && [ "$1" != all ]; then
+  targets=("$1")
+else
+  mapfile -t targets < <(all_targets)
+fi
+seconds=${2:-300}
+for target in "${targets[@]}"; do
+  [ -d "$root/tests/fuzz/corpus/$target" ] || { echo "no fuzz target named $target" >&2; exit 2; }
+done
+
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
+  "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" -DVANTORO_SANITIZE=ON -DVANTORO_FUZZ=ON -DVANTORO_BUILD_TESTS=OFF \
+  -DVANTORO_PRECOMPILED_HEADERS=OFF >/dev/null
+cmake --build "$build" --target "${targets[@]/#/fuzz_}"
+
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/tests/lsan.supp}
+export QT_QPA_PLATFORM=offscreen
+
+status=0
+for target in "${targets[@]}"; do
+  kept="$root/tests/fuzz/corpus/$target"
+  grown="$build/corpus/$target"
+  mkdir -p "$grown" "$build/findings/$target"
+  if [ "$mode" = merge ]; then
+    merged=$(mktemp -d)
+    "$build/tests/fuzz/driver/fuzz_$target" -merge=1 "$merged" "$kept" "$grown"
+    rm -f "$kept"/*
+    cp "$merged"/* "$kept"/
+    rm -rf "$merged"
+    echo "$target: $(ls "$kept" | wc -l) inputs kept"
+    continue
+  fi
+  cp -n "$kept"/* "$grown"/ 2>/dev/null || true
+  echo "== $target: $seconds s"
+  "$build/tests/fuzz/driver/fuzz_$target" -max_total_time="$seconds" -timeout=30 -print_final_stats=1 \
+    -artifact_prefix="$build/findings/$target/" "$grown" || status=$?
+done
+exit "$status"
