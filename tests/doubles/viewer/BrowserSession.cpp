@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <random>
 
+#include <QTimer>
+
 #include "native/App/transport/TransportRecord.h"
 
 namespace vantoro::testing {
@@ -13,6 +15,8 @@ using nlohmann::json;
 
 // How long an input stays valid after the helper read it; the most the application accepts.
 constexpr int kValidForMs = 2000;
+// Between two moves of a drag.
+constexpr int kDragStepMs = 80;
 // Characters of typed text per input.
 constexpr size_t kPieceCharacters = 4;
 // The offer's deadline, well inside the 90 seconds the application allows.
@@ -96,11 +100,16 @@ void BrowserSession::click(Point at) {
 void BrowserSession::drag(Point from, Point to, int steps) {
     move(from);
     button(from, true);
+    // A finger's pace: a burst would queue behind the Mac's handling of each
+    // move and outlive its validity.
     for (int step = 1; step <= steps; ++step) {
         const double part = static_cast<double>(step) / steps;
-        move({from.x + (to.x - from.x) * part, from.y + (to.y - from.y) * part});
+        const Point at{from.x + (to.x - from.x) * part, from.y + (to.y - from.y) * part};
+        QTimer::singleShot(step * kDragStepMs, [this, at, last = step == steps] {
+            move(at);
+            if (last) button(at, false);
+        });
     }
-    button(to, false);
 }
 
 void BrowserSession::scroll(Point at, double pixels) {

@@ -47,7 +47,7 @@ public:
     void move(Point to);
     void button(Point at, bool down);
     void click(Point at);
-    // Presses at `from`, moves in `steps` steps and lets go at `to`.
+    // Presses at `from`, moves in `steps` steps over the next moments and lets go at `to`.
     void drag(Point from, Point to, int steps);
     // A scroll wheel turn at `at`, in pixels (positive: towards the end of the page).
     void scroll(Point at, double pixels);
