@@ -1,9 +1,11 @@
 // The transport helper's output: the bounded line buffer, then each line as
-// an event: its parse, name, preparation, and an accepted offer's checks.
+// an event: its parse, name, typed members, preparation, and an accepted
+// offer's checks.
 #include <span>
 
 #include <gtest/gtest.h>
 
+#include "native/App/shell/HelperEventMembers.h"
 #include "native/App/transport/TransportEvents.h"
 #include "native/App/transport/TransportLineBuffer.h"
 #include "tests/fuzz/support/CorpusReplay.h"
@@ -14,9 +16,23 @@ namespace {
 
 constexpr int64_t kWallMilliseconds = 1'765'000'000'000;
 
+// The typed members the application reads of the events it acts on.
+void readMembers(const nlohmann::json& event) {
+    using Members = shell::HelperEventMembers;
+    for (const char* key : {"session", "offerUntil", "reason", "code", "validForMs", "until", "phase"}) {
+        Members::string(event, key);
+        Members::integer(event, key);
+        Members::number(event, key);
+        Members::real(event, key);
+        Members::boolean(event, key);
+        Members::object(event, key);
+    }
+}
+
 void readEvent(std::string_view line) {
     const auto event = TransportEvents::parse(line);
     if (!event) return;
+    readMembers(*event);
     const auto name = TransportEvents::name(*event);
     if (name == TransportEvents::offerAccepted) {
         if (const auto offer = TransportEvents::offer(*event);
