@@ -3,12 +3,21 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "tests/fuzz/support/PrivateHome.h"
+
 #ifndef VANTORO_FUZZ_TARGET
 #error "VANTORO_FUZZ_TARGET names the target this entry calls"
 #endif
 
 namespace vantoro::fuzz {
 void VANTORO_FUZZ_TARGET(const uint8_t* data, size_t size);
+}
+
+// The whole run in one private home, as each corpus replay has its own:
+// nothing a reader looks for in the user's folders is the machine's.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    static const vantoro::fuzz::PrivateHome home;
+    return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
