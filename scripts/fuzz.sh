@@ -43,8 +43,10 @@ for target in "${targets[@]}"; do
   [ -d "$root/tests/fuzz/corpus/$target" ] || { echo "no fuzz target named $target" >&2; exit 2; }
 done
 
+# The test build's sanitized Debug flags, so that a finding's stack reads as
+# the tests' do.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
-  "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" -DVANTORO_SANITIZE=ON -DVANTORO_FUZZ=ON -DVANTORO_BUILD_TESTS=OFF \
+  -DCMAKE_CXX_FLAGS_DEBUG=-g -DVANTORO_SANITIZE=ON -DVANTORO_FUZZ=ON -DVANTORO_BUILD_TESTS=OFF \
   -DVANTORO_PRECOMPILED_HEADERS=OFF >/dev/null
 cmake --build "$build" --target "${targets[@]/#/fuzz_}"
 
