@@ -266,4 +266,28 @@ TEST_F(DurableFileTest, APowerLossDropsWhatNoSyncMadeDurable) {
     EXPECT_EQ(target(), kOld);
 }
 
+// The model: a name a sync made durable comes back after the loss, as a
+// second link when its file kept another name.
+TEST_F(DurableFileTest, APowerLossBringsBackADurableNameAsASecondLinkToItsFile) {
+    PowerLossFiles files;
+    const auto staging = DurableFile::openDirectory(staging_);
+    const auto folder = DurableFile::openDirectory(folder_);
+    {
+        auto staged = DurableFile::createExclusive(staging, "staged", 0600);
+        DurableFile::writeAll(staged, kNew);
+        DurableFile::syncFile(staged);
+    }
+    DurableFile::syncDirectory(staging);
+    DurableFile::renameNoReplace(staging, "staged", folder, kName);
+    DurableFile::syncDirectory(folder);
+    files.loseUnsyncedState();
+    struct stat moved {};
+    struct stat back {};
+    ASSERT_EQ(::lstat((folder_ / kName).c_str(), &moved), 0);
+    ASSERT_EQ(::lstat((staging_ / "staged").c_str(), &back), 0);
+    EXPECT_EQ(back.st_ino, moved.st_ino);
+    EXPECT_EQ(moved.st_nlink, 2u);
+    EXPECT_EQ(target(), kNew);
+}
+
 }  // namespace
