@@ -126,8 +126,12 @@ void publish(const FileDescriptor& staging, const FileDescriptor& directory, con
         throw;
     }
     check(checkpoint, "directorySync");
-    syncDirectory(directory);
+    // The staged name's removal is made durable first: that name may be
+    // durable already (another writer's sync of the shared folder, or the
+    // system's own writeback), and were it to come back beside the new name,
+    // the file would have two links, which readers refuse.
     syncDirectory(staging);
+    syncDirectory(directory);
 }
 
 FileDescriptor openStaging(const std::filesystem::path& folder) {
