@@ -40,6 +40,7 @@
 #include "tests/app/transport/HelperDouble.h"
 #include "tests/support/BuildPaths.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/HeldSystemClock.h"
 #include "tests/support/KeyringSession.h"
 #include "tests/support/SimScenario.h"
 #include "tests/support/WaitUntil.h"
@@ -62,10 +63,13 @@ constexpr double kFarDeadline = 1e9;
 // capture controller streaming the simulated Mac's main display. The
 // capture mutes the Mac through its local audio guard, a child of the
 // built application, so the double's bundle carries the built executable.
+// Real time, for the website double, that stands still while the guard
+// waits for its child, as the virtual clock of the other capture suites does.
 class SessionCaptureTest : public WebsiteTest {
 protected:
     void SetUp() override {
         WebsiteTest::SetUp();
+        platform::Clock::setCurrent(&heldClock_);
         KeyringSession::shared();
         IdentityStore::remove();
         helper_ = std::make_unique<HelperDouble>(home() / "bundle" / "Vantoro.app", "0.1.119");
@@ -95,8 +99,8 @@ protected:
             // stall time, and end then: once the clock has passed the stall
             // time of the last record the transport took, and the timers due
             // by then have run, none is left for the next case.
-            const double due = platform::Clock::current().uptimeSeconds() + Transport::stallAfterSeconds;
-            waitUntil([&] { return platform::Clock::current().uptimeSeconds() > due; });
+            const double due = heldClock_.uptimeSeconds() + Transport::stallAfterSeconds;
+            waitUntil([&] { return heldClock_.uptimeSeconds() > due; });
             QCoreApplication::processEvents();
         }
         IdentityStore::remove();
@@ -200,6 +204,7 @@ protected:
         return trail;
     }
 
+    HeldSystemClock heldClock_;
     shell::SharedApplication application_{[] {}};
     std::shared_ptr<CaptureController> controller_ = std::make_shared<CaptureController>();
     std::unique_ptr<HelperDouble> helper_;
