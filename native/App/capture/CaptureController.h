@@ -576,6 +576,8 @@ public:
     const platform::Uuid& diagnosticFailureRun() const { return diagnosticFailureRun_; }
     // The common entry for other components: one trail row under the present generation.
     void noteDiagnosticEvent(int64_t stage, int64_t duration, int64_t arg0, int64_t arg1);
+    // The same, timed at a moment (uptime) the caller read.
+    void noteDiagnosticEventAt(uint64_t uptimeNanoseconds, int64_t stage, int64_t duration, int64_t arg0, int64_t arg1);
     // The capture start's bookkeeping at the beginning of every capture: no
     // stage noted, no failure kept, no start evidence, no local input type,
     // the input epoch `beginArrangement()` answered, then stage 1.

@@ -148,6 +148,11 @@ void CaptureController::noteDiagnosticEvent(int64_t stage, int64_t duration, int
     numericTrail_.note(generation_, stage, duration, arg0, arg1);
 }
 
+void CaptureController::noteDiagnosticEventAt(uint64_t uptimeNanoseconds, int64_t stage, int64_t duration, int64_t arg0,
+                                              int64_t arg1) {
+    numericTrail_.noteAt(uptimeNanoseconds, generation_, stage, duration, arg0, arg1);
+}
+
 void CaptureController::beginStartDiagnostics(uint64_t inputEpoch) {
     primaryFailureNumeric_.reset();
     startEvidence_ = CaptureStartEvidence{};

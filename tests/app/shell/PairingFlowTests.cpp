@@ -119,9 +119,9 @@ protected:
         if (delegate_) {
             waitUntil([&] { return !delegate_->pairingApproval().running(); });
             delegate_->stopAccessForLocalTransition();
-            // A Start's queued work runs, finds access off and ends.
-            waitUntil([] { return false; }, std::chrono::milliseconds(500));
-            waitUntil([&] { return delegateTasksFinished(*delegate_); });
+            // A Start's queued work runs, finds access off and ends; what it asked the website ends too.
+            EXPECT_TRUE(waitUntil([&] { return delegateTasksFinished(*delegate_) && websiteRequestsEnded(); }))
+                << "a task or website request of the delegate never ended";
             delegate_.reset();
         }
         removeApplicationItems();
@@ -170,7 +170,8 @@ protected:
     AppDelegate& launchPaired() {
         auto& delegate = launch();
         EXPECT_TRUE(waitUntil([&] { return site().requestCount("/api/device/info") >= 1; }));
-        waitUntil([] { return false; }, std::chrono::milliseconds(300));
+        // The request's task ends once the details are applied.
+        EXPECT_TRUE(waitUntil([&] { return delegateTasksFinished(delegate); }));
         return delegate;
     }
 
@@ -621,8 +622,7 @@ TEST_F(PairingFlowTest, TheAccessPolicyOffersPairingOnceAndTurnsAccessOnWhenTheP
         EXPECT_FALSE(delegate.state().enabled);
         EXPECT_FALSE(delegate.state().pairNewMode);
         delegate.stopAccessForLocalTransition();
-        waitUntil([] { return false; }, std::chrono::milliseconds(300));
-        waitUntil([&] { return delegateTasksFinished(delegate); });
+        EXPECT_TRUE(waitUntil([&] { return delegateTasksFinished(delegate) && websiteRequestsEnded(); }));
         delegate_.reset();
         removeApplicationItems();
     }
