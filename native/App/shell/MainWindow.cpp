@@ -30,7 +30,7 @@ constexpr const char* kFooterText =
     "You stay in control. Only an approved device can connect while access is on. STOP ends screen sharing, audio and "
     "input.";
 
-QLabel* muted(const QString& text, double size = 12) { return Design::label(text, Design::font(size), Design::muted()); }
+QLabel* muted(const QString& text, int size = 12) { return Design::label(text, Design::font(size), Design::muted()); }
 QLabel* title(const QString& text) { return Design::label(text, Design::font(13, Weight::DemiBold), Design::ink()); }
 
 QWidget* row(int spacing, std::initializer_list<QWidget*> views, Qt::Alignment alignment = {}) {

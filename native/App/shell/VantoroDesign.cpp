@@ -71,11 +71,11 @@ QColor systemOrange() { return QColor(255, 149, 0); }
 QColor systemRed() { return QColor(255, 59, 48); }
 QColor labelColour() { return QColor(0, 0, 0, 217); }
 
-QFont font(double pointSize, QFont::Weight weight, Typeface face) {
+QFont font(int size, QFont::Weight weight, Typeface face) {
     QFont made = face == Typeface::monospaced ? QFontDatabase::systemFont(QFontDatabase::FixedFont) : QFont();
     // This Qt cannot ask a font for tabular figures, so monospaced digits
     // show the system font's own digits.
-    made.setPointSizeF(pointSize);
+    made.setPixelSize(size);
     made.setWeight(weight);
     return made;
 }
@@ -169,6 +169,7 @@ QAbstractButton* makeButton(ButtonFactory factory, const QString& title, std::fu
     const QString shown = literalText(title);
     QAbstractButton* button = factory == ButtonFactory::checkBox ? static_cast<QAbstractButton*>(new QCheckBox(shown))
                                                                  : static_cast<QAbstractButton*>(new QPushButton(shown));
+    button->setFont(font(systemFontSize));
     if (action) QObject::connect(button, &QAbstractButton::clicked, button, [action = std::move(action)] { action(); });
     return button;
 }

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 #include <QAccessible>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyleOptionButton>
 #include <QWindow>
 
 #include "native/App/shell/VantoroDesign.h"
@@ -16,6 +19,7 @@ namespace {
 
 using shell::AppDelegate;
 namespace Design = shell::VantoroDesign;
+using Design::ButtonStyle;
 
 std::vector<QString> cardTitles(const QWidget& column) {
     std::vector<QString> titles;
@@ -231,6 +235,41 @@ TEST_F(MainWindowTest, DeviceRowsPickTheirSymbolFromTheName) {
     }
     remove->click();
     EXPECT_EQ(removed, 7);
+}
+
+TEST_F(MainWindowTest, TheRemoveTitleFitsItsButton) {
+    std::unique_ptr<QWidget> row(Design::deviceRow("Phone", "detail", 0, [](QAbstractButton&) {}));
+    row->resize(500, 60);
+    row->show();
+    auto* remove = row->findChild<QPushButton*>();
+    ASSERT_NE(remove, nullptr);
+    ASSERT_EQ(remove->size(), QSize(80, 30));
+    // Where the button's style draws its title: inside the side paddings.
+    QStyleOptionButton option;
+    option.initFrom(remove);
+    option.text = remove->text();
+    const QRect contents = remove->style()->subElementRect(QStyle::SE_PushButtonContents, &option, remove);
+    const QFontMetrics metrics(remove->font());
+    EXPECT_LE(metrics.horizontalAdvance(remove->text()), contents.width()) << "the title is cut at both sides";
+    EXPECT_LE(metrics.height(), contents.height());
+}
+
+// The design's sizes are the Mac's points, one logical pixel each, as the window's and the buttons' sizes are.
+TEST_F(MainWindowTest, TextIsDrawnAtTheDesignSizesInPixels) {
+    auto& delegate = launch();
+    struct Case {
+        const char* name;
+        const QWidget* view;
+        int pixels;
+    };
+    for (const Case& text :
+         {Case{"heading", &delegate.heading(), 28}, Case{"status", &delegate.status(), 13},
+          Case{"Mac code", controls().connectCode.get(), 30}, Case{"Start", controls().enableButton.data(), 13},
+          Case{"plain button", controls().restoreDesktopsButton.data(), 13},
+          Case{"check box", controls().diagnosticToggle.data(), 13}}) {
+        ASSERT_NE(text.view, nullptr) << text.name;
+        EXPECT_EQ(QFontInfo(text.view->font()).pixelSize(), text.pixels) << text.name;
+    }
 }
 
 }  // namespace
