@@ -74,6 +74,8 @@ QMenuBar& MainWindow::makeMenuBar() {
 
 void MainWindow::show() {
     if (!window_) return;
+    // A minimized window is not in front: it comes back as it was before, maximized or not.
+    window_->setWindowState(window_->windowState() & ~Qt::WindowMinimized);
     window_->show();
     window_->raise();
     window_->activateWindow();

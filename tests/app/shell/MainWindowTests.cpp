@@ -272,5 +272,24 @@ TEST_F(MainWindowTest, TextIsDrawnAtTheDesignSizesInPixels) {
     }
 }
 
+TEST_F(MainWindowTest, ShowBraskoBringsBackAMinimizedWindowAsItWas) {
+    auto& delegate = launch();
+    QWidget* window = delegate.window();
+    QAction* showBrasko = nullptr;
+    for (auto* item : delegate.statusItem()->menu().actions()) {
+        if (item->text() == "Show Brasko") showBrasko = item;
+    }
+    ASSERT_NE(showBrasko, nullptr);
+    for (const Qt::WindowState before : {Qt::WindowNoState, Qt::WindowMaximized}) {
+        SCOPED_TRACE(before);
+        window->setWindowState(before | Qt::WindowMinimized);
+        ASSERT_TRUE(window->isMinimized());
+        showBrasko->trigger();
+        ASSERT_TRUE(waitUntil([&] { return !window->isMinimized(); }));
+        EXPECT_EQ(window->windowState() & ~Qt::WindowActive, Qt::WindowStates(before));
+        EXPECT_TRUE(window->isVisible());
+    }
+}
+
 }  // namespace
 }  // namespace vantoro::testing
