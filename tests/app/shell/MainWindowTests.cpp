@@ -2,6 +2,7 @@
 #include <QAccessible>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollArea>
@@ -270,6 +271,30 @@ TEST_F(MainWindowTest, TextIsDrawnAtTheDesignSizesInPixels) {
         ASSERT_NE(text.view, nullptr) << text.name;
         EXPECT_EQ(QFontInfo(text.view->font()).pixelSize(), text.pixels) << text.name;
     }
+}
+
+// Tinted apart from its title, a button's symbol is found in the drawing: beside the title, with a small gap. This
+// symbol's badge reaches the edge of its square, so the gap is the button's own.
+TEST_F(MainWindowTest, AButtonsSymbolStandsBesideItsTitleWithAGap) {
+    const std::string symbol = "rectangle.dashed.badge.record";
+    std::unique_ptr<QPushButton> button(Design::actionButton(ButtonStyle::standard, "Start", symbol, [] {}));
+    Design::setSymbolTint(*button, symbol, Qt::red);
+    button->resize(200, 36);
+    const QImage drawn = button->grab().toImage();
+    int symbolRight = -1;
+    int titleLeft = drawn.width();
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x) {
+            const QColor pixel = drawn.pixelColor(x, y);
+            if (pixel.red() > 150 && pixel.green() < 120 && pixel.blue() < 120) symbolRight = std::max(symbolRight, x);
+            if (std::max({pixel.red(), pixel.green(), pixel.blue()}) < 120) titleLeft = std::min(titleLeft, x);
+        }
+    }
+    ASSERT_GE(symbolRight, 0) << "no symbol drawn";
+    ASSERT_LT(titleLeft, drawn.width()) << "no title drawn";
+    const int gap = titleLeft - symbolRight - 1;
+    EXPECT_GE(gap, 5) << "the symbol touches its title";
+    EXPECT_LE(gap, 12) << "the symbol is apart from its title";
 }
 
 TEST_F(MainWindowTest, ShowBraskoBringsBackAMinimizedWindowAsItWas) {
