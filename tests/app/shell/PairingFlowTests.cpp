@@ -70,6 +70,7 @@ std::string drawnText(QWidget* widget) {
 class DrawnAlerts final : public shell::AlertPresenter {
 public:
     struct Drawn {
+        std::string title;
         std::string message;
         std::string informative;
     };
@@ -83,7 +84,7 @@ public:
             if (!box) return;
             reader->stop();
             reader->deleteLater();
-            drawn.push_back({drawnText(box->findChild<QLabel*>("qt_msgbox_label")),
+            drawn.push_back({box->windowTitle().toStdString(), drawnText(box->findChild<QLabel*>("qt_msgbox_label")),
                              drawnText(box->findChild<QLabel*>("qt_msgbox_informativelabel"))});
             box->reject();
         });
@@ -363,6 +364,7 @@ TEST_F(PairingFlowTest, TheConsentAlertDrawsTheWebsitesNameAndEmailAsPlainText) 
         pastePairing(delegate);
         ASSERT_EQ(drawnAlerts->drawn.size(), 1u);
         const DrawnAlerts::Drawn& drawn = drawnAlerts->drawn.front();
+        EXPECT_EQ(drawn.title, "Vantoro") << "not the program's file name";
         EXPECT_EQ(drawn.message, "Allow " + phone.email + " to control this Mac?");
         EXPECT_TRUE(drawn.informative.starts_with(phone.browserName + " · fingerprint ")) << drawn.informative;
         EXPECT_NE(drawn.informative.find("\n\nOnly approve if this is your own phone, tablet or computer. Approving turns on "
