@@ -120,9 +120,11 @@ protected:
         if (delegate_) {
             waitUntil([&] { return !delegate_->pairingApproval().running(); });
             delegate_->stopAccessForLocalTransition();
-            // A Start's queued work runs, finds access off and ends; what it asked the website ends too.
-            EXPECT_TRUE(waitUntil([&] { return delegateTasksFinished(*delegate_) && websiteRequestsEnded(); }))
-                << "a task or website request of the delegate never ended";
+            // A Start's queued work runs, finds access off and ends; what it asked the website ends too, and
+            // so does a diagnostics report on its way, whose request would otherwise outlive the process.
+            EXPECT_TRUE(waitUntil([&] {
+                return delegateTasksFinished(*delegate_) && delegate_->remoteDiagnostics().idle() && websiteRequestsEnded();
+            })) << "a task or website request of the delegate never ended";
             delegate_.reset();
         }
         removeApplicationItems();
