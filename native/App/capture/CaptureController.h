@@ -29,6 +29,8 @@
 #include "native/App/capture/CaptureCleanupDesktops.h"
 #include "native/App/capture/CaptureCleanupStage.h"
 #include "native/App/capture/CaptureFrameStatusCounter.h"
+#include "native/App/capture/CaptureFullscreenCleanupHost.h"
+#include "native/App/capture/CaptureFullscreenSource.h"
 #include "native/App/capture/CaptureGeometry.h"
 #include "native/App/capture/CaptureInPlaceResize.h"
 #include "native/App/capture/CaptureOwnedDisplay.h"
@@ -87,7 +89,6 @@ namespace vantoro {
 
 class CapCutFullscreenRefresh;
 class DesktopEnlargement;
-class NativeFullscreenTeardown;
 class NativeFullscreenTeardownJournal;
 class NativeSpaceAdapter;
 class NativeSpacesSession;
@@ -110,7 +111,7 @@ struct CaptureFullscreenStart;
 // The capture start drives the controller through its stream setter,
 // `raiseGeneration` and the start's completion; every stop goes through
 // `stop`, whose coordinator runs the ordered cleanup one run at a time.
-class CaptureController {
+class CaptureController : private CaptureFullscreenCleanupHost {
 public:
     using Stream = platform::ScreenCaptureStream;
     using TerminalState = CaptureTerminalStreamState<const Stream*>;
@@ -226,7 +227,7 @@ public:
     std::exception_ptr lastStopFailure() const;
     CaptureStopCoordinator& stopCoordinator();
     // A native-fullscreen original state and the private display both remain.
-    bool nativeFullscreenCleanupPending() const { return nativeFullscreenOriginal_ && virtual_; }
+    bool nativeFullscreenCleanupPending() const { return fullscreenSource_.original() && virtual_; }
     // The start token a capture start takes before it stops the previous
     // capture; throws MacError (message) with the owner's sentence while a
     // cleanup is held or running.
@@ -245,8 +246,7 @@ public:
     // The inspection of the desktop fit checkpoint holds the input monitors.
     bool localDesktopInspectionMonitorOwned() const { return localDesktopInspectionMonitorOwned_; }
     // The outcome of the last cleanup of a native-fullscreen display, as the stop records it.
-    const nlohmann::ordered_json& nativeFullscreenLastCleanup() const { return nativeFullscreenLastCleanup_; }
-    void setNativeFullscreenLastCleanup(nlohmann::ordered_json cleanup) { nativeFullscreenLastCleanup_ = std::move(cleanup); }
+    const nlohmann::ordered_json& nativeFullscreenLastCleanup() const { return fullscreenSource_.lastCleanup(); }
 
     // The stream's callbacks (output on the sample queues, stop anywhere).
     void streamDidOutput(Stream& stream, const platform::CaptureSample& sample, platform::CaptureOutputType type);
@@ -286,28 +286,28 @@ public:
     const std::shared_ptr<VTDesktopAdapter>& virtualAdapter() const { return virtual_; }
     const std::shared_ptr<NativeSpacesSession>& nativeSpacesSession() const { return nativeSpacesSession_; }
     void setVirtualAdapter(std::shared_ptr<VTDesktopAdapter> adapter) { virtual_ = std::move(adapter); }
-    const std::optional<NativeFullscreenOriginalState>& nativeFullscreenOriginal() const { return nativeFullscreenOriginal_; }
+    // The native-fullscreen source of the capture, from the start that
+    // records it to the stop that returns it.
+    const CaptureFullscreenSource& fullscreenSource() const { return fullscreenSource_; }
+    const std::optional<NativeFullscreenOriginalState>& nativeFullscreenOriginal() const { return fullscreenSource_.original(); }
     void setNativeFullscreenOriginal(std::optional<NativeFullscreenOriginalState> original) {
-        nativeFullscreenOriginal_ = std::move(original);
+        fullscreenSource_.replaceOriginal(std::move(original));
     }
     // The adaptation of the private display under the fullscreen source, as
     // the capture start keeps the current one.
-    const std::optional<OwnedFullscreenAdaptation>& ownedFullscreenAdaptation() const { return ownedFullscreenAdaptation_; }
+    const std::optional<OwnedFullscreenAdaptation>& ownedFullscreenAdaptation() const { return fullscreenSource_.adaptation(); }
     const std::optional<NativeFullscreenNavigationToken>& nativeFullscreenNavigationToken() const {
-        return nativeFullscreenNavigationToken_;
-    }
-    void setOwnedFullscreenAdaptation(std::optional<OwnedFullscreenAdaptation> adaptation) {
-        ownedFullscreenAdaptation_ = std::move(adaptation);
+        return fullscreenSource_.navigationToken();
     }
     // The fullscreen source's return a stop captured and has not finished yet.
-    const std::optional<PendingFullscreenReturn>& pendingFullscreenReturn() const { return pendingFullscreenReturn_; }
+    const std::optional<PendingFullscreenReturn>& pendingFullscreenReturn() const { return fullscreenSource_.pendingReturn(); }
     uint32_t diagnosticDisplayID() const { return diagnosticDisplayID_; }
     void setPendingFullscreenReturn(std::optional<PendingFullscreenReturn> pending) {
-        pendingFullscreenReturn_ = std::move(pending);
+        fullscreenSource_.keepReturn(std::move(pending));
     }
     void setDiagnosticDisplayID(uint32_t display) { diagnosticDisplayID_ = display; }
     // The viewer's window cycle took the fullscreen source out of full screen.
-    bool sourceLeftFullScreen() const { return sourceLeftFullScreen_; }
+    bool sourceLeftFullScreen() const { return fullscreenSource_.leftFullScreen(); }
     // One layout step (gesture reapply, window cycle, layout refresh) runs;
     // another that finds it set does not start.
     bool layoutBusy() const { return layoutBusy_; }
@@ -798,8 +798,17 @@ private:
         return onQueue(videoQueue_, read);
     }
 
-    // The fullscreen path of the cleanup works on the capture's fullscreen state.
-    friend class CaptureFullscreenCleanup;
+    // What the fullscreen path of the cleanup reaches of the capture.
+    int64_t cleanupGeneration() const override { return generation_; }
+    const std::shared_ptr<VTDesktopAdapter>& cleanupAdapter() const override { return virtual_; }
+    void forgetCleanupAdapter() override { virtual_.reset(); }
+    WindowLayoutController& cleanupWindows() override { return windows_; }
+    void enterCleanupStage(CaptureCleanupStage stage) override { setCleanupStage(stage); }
+    void noteCleanupEvent(int64_t arg0, int64_t event) override { noteDiagnosticEvent(11, 0, arg0, event); }
+    bool reclaimCleanupForeground(int32_t pid) override { return reclaimFromCompatibilityApp(pid); }
+    QCoro::Task<void> returnSourceDuringTeardown(int64_t generation, const NativeFullscreenTeardownJournal* teardown) override {
+        return finishFullscreenReturn(generation, teardown);
+    }
     // The cleanup run (CaptureControllerCleanup.cpp and the files it names).
     QCoro::Task<void> performCaptureStop(CaptureStopRequest request);
     QCoro::Task<void> cleanupAfterInputWatch(CaptureStopRequest request, CaptureCleanupRun& run);
@@ -922,17 +931,9 @@ private:
     std::shared_ptr<Stream> retainedStreamForStop_;
     uint32_t assertion_ = 0;
     std::shared_ptr<VTDesktopAdapter> virtual_;
-    std::optional<NativeFullscreenOriginalState> nativeFullscreenOriginal_;
-    std::optional<OwnedFullscreenAdaptation> ownedFullscreenAdaptation_;
-    // The navigation of the fullscreen source after the latest adaptation; the stop returns the source from it.
-    std::optional<NativeFullscreenNavigationToken> nativeFullscreenNavigationToken_;
-    std::optional<PendingFullscreenReturn> pendingFullscreenReturn_;
-    // The display teardown of the fullscreen source; kept with its phase
-    // while the stop is held.
-    std::unique_ptr<NativeFullscreenTeardown> nativeFullscreenTeardown_;
+    CaptureFullscreenSource fullscreenSource_;
     uint32_t diagnosticDisplayID_ = 0;
     CaptureGeometry geometry_;
-    bool sourceLeftFullScreen_ = false;
     bool layoutBusy_ = false;
     // The owned display's record, from its preparation at the start to the stop that ends it.
     std::optional<CaptureOwnedDisplay> ownedDisplay_;
@@ -945,7 +946,6 @@ private:
     int32_t lastLocalInputType_ = 0;
     bool localDesktopInspectionMonitorOwned_ = false;
     uint64_t localDesktopInspectionInitialEpoch_ = 0;
-    nlohmann::ordered_json nativeFullscreenLastCleanup_ = nlohmann::ordered_json::object();
     std::vector<std::string> processArguments_;
     bool resizingInPlace_ = false;
     // The park in force, from the park's beginning to its end.

@@ -73,10 +73,10 @@ QCoro::Task<void> CaptureController::cleanupAfterInputWatch(CaptureStopRequest r
     }
     captureFullscreenReturnAtStop(run);
     forgetUncreatedOwnedDisplay();
-    if (nativeFullscreenOriginal_ && virtual_) {
+    if (fullscreenSource_.original() && virtual_) {
         // A native-fullscreen source's display goes back by the journaled
         // teardown; closing it plainly would lose the source's Space.
-        CaptureFullscreenCleanup fullscreen(*this, run.stopGeneration, *run.evidence);
+        CaptureFullscreenCleanup fullscreen(*this, fullscreenSource_, run.stopGeneration, *run.evidence);
         auto tearing = fullscreen.run(run.cleanupSession);
         co_await std::move(tearing);
         finishOwnedDisplay();

@@ -252,10 +252,10 @@ nlohmann::ordered_json CaptureController::nativeDesktopProbeEvidence() const {
         {"run", nativeSpacesSession_ ? nativeSpacesSession_->directory().filename().string() : std::string("none")},
         {"managedDisplay", nativeManagedDisplay_},
         {"awaitingReview", nativeSpacesSession_ && nativeSpacesSession_->awaitingReview()},
-        {"displayCleanupPending", nativeFullscreenOriginal_.has_value() && hasVirtual},
+        {"displayCleanupPending", fullscreenSource_.original().has_value() && hasVirtual},
         {"ownedSurfaceRetained", hasVirtual && virtual_->displayID() != 0},
         {"displayCleanupPhase", hasVirtual ? virtual_->nativeRestorePhase() : int64_t{0}},
-        {"fullscreenCleanup", nativeFullscreenLastCleanup_},
+        {"fullscreenCleanup", fullscreenSource_.lastCleanup()},
     };
 }
 

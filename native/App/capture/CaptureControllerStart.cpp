@@ -98,7 +98,7 @@ QCoro::Task<void> CaptureController::runStart(CaptureStartRun& run, FailureHandl
     sourceOverflowScope_.reset();
     setStartFailureStage(2);
     routeFailures(std::move(onFailure), run.generation);
-    nativeFullscreenLastCleanup_ = nlohmann::ordered_json::object();
+    fullscreenSource_.forgetLastCleanup();
     diagnostics_.beginCapture(run.generation);
     watchStartInput();
     run.inputEpoch = windows_.beginArrangement();
