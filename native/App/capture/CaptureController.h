@@ -46,6 +46,7 @@
 #include "native/App/capture/CaptureStopRequest.h"
 #include "native/App/capture/CaptureTerminalStreamState.h"
 #include "native/App/capture/CaptureVideoPath.h"
+#include "native/App/capture/LocalDesktopInspection.h"
 #include "native/App/capture/NativeCreateReview.h"
 #include "native/App/capture/NativeSpacesTask.h"
 #include "native/App/canvas/DesktopAdaptation.h"
@@ -244,7 +245,7 @@ public:
     // The event type of the last local input the input monitors saw (0 before any).
     int32_t lastLocalInputType() const { return lastLocalInputType_; }
     // The inspection of the desktop fit checkpoint holds the input monitors.
-    bool localDesktopInspectionMonitorOwned() const { return localDesktopInspectionMonitorOwned_; }
+    bool localDesktopInspectionMonitorOwned() const { return localDesktopInspection_.has_value(); }
     // The outcome of the last cleanup of a native-fullscreen display, as the stop records it.
     const nlohmann::ordered_json& nativeFullscreenLastCleanup() const { return fullscreenSource_.lastCleanup(); }
 
@@ -502,6 +503,7 @@ public:
     void beginLocalDesktopInspectionMonitoring();
     // Ends the checkpoint's inspection monitoring.
     void endLocalDesktopInspectionMonitoring();
+    // The inspection's input evidence; outside one it reads as begun at epoch 0.
     nlohmann::ordered_json localDesktopInspectionInputEvidence() const;
     // The census preview of the main display into run `directory`, on input
     // monitors of its own. NativeSpaceFailure::cancelled outside that mode,
@@ -944,8 +946,8 @@ private:
     std::optional<platform::EventMonitorToken> localInputMonitor_;
     std::optional<platform::EventMonitorToken> globalInputMonitor_;
     int32_t lastLocalInputType_ = 0;
-    bool localDesktopInspectionMonitorOwned_ = false;
-    uint64_t localDesktopInspectionInitialEpoch_ = 0;
+    // The desktop fit checkpoint's inspection, from its beginning to its end.
+    std::optional<LocalDesktopInspection> localDesktopInspection_;
     std::vector<std::string> processArguments_;
     bool resizingInPlace_ = false;
     // The park in force, from the park's beginning to its end.

@@ -19,7 +19,7 @@ void CaptureController::setCapCutRefresh(std::shared_ptr<CapCutFullscreenRefresh
 
 bool CaptureController::canReconcileReleasedCapCutCleanup() {
     if (capCutPreDisplayExit_ && capCutPreDisplayExit_->expired(platform::Clock::current().uptimeSeconds())) {
-        if (!localDesktopInspectionMonitorOwned_) finishLocalArrangementInput(true);
+        if (!localDesktopInspection_) finishLocalArrangementInput(true);
         capCutPreDisplayExit_.reset();
     }
     if (!capCutRefresh_) return false;

@@ -31,7 +31,7 @@ void CaptureController::decideCapCutExitObservation(CaptureCleanupRun& run) {
     }
     run.capCutExitApplies = observes;
     run.monitorsRetained =
-        observes && capCutPreDisplayExit_ && localInputMonitor_ && globalInputMonitor_ && !localDesktopInspectionMonitorOwned_;
+        observes && capCutPreDisplayExit_ && localInputMonitor_ && globalInputMonitor_ && !localDesktopInspection_;
 }
 
 bool CaptureController::capCutCleanupValid(const CaptureCleanupRun& run) {

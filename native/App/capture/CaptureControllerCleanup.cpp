@@ -122,7 +122,7 @@ CaptureCleanupDesktops CaptureController::ownCleanupDesktops() {
     CaptureCleanupDesktops desktops;
     desktops.restoreOwnedDesktops = [this] { return restoreNativeDesktops(false); };
     desktops.dropInputMonitors = [this] {
-        if (!localDesktopInspectionMonitorOwned_) finishLocalArrangementInput(true);
+        if (!localDesktopInspection_) finishLocalArrangementInput(true);
     };
     desktops.observeLocalArrangementInput = [this] { return observeLocalArrangementInput(); };
     desktops.finishLocalArrangementInput = [this](bool owned) { finishLocalArrangementInput(owned); };

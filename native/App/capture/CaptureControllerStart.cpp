@@ -176,7 +176,7 @@ void CaptureController::routeFailures(FailureHandler onFailure, int64_t generati
 
 void CaptureController::watchStartInput() {
     // Monitors of the desktop fit checkpoint's inspection stay its own.
-    if (localDesktopInspectionMonitorOwned_) return;
+    if (localDesktopInspection_) return;
     finishLocalArrangementInput(true);
     const std::weak_ptr<CaptureController*> alive = alive_;
     const auto handler = [alive](const platform::InputEvent& event) {
