@@ -25,6 +25,7 @@
 #include "native/App/capcut/CapCutPreDisplayExit.h"
 #include "native/App/capture/CaptureActivities.h"
 #include "native/App/capture/CaptureCallbacks.h"
+#include "native/App/capture/CaptureCapCutRefresh.h"
 #include "native/App/capture/CaptureCleanupEvidence.h"
 #include "native/App/capture/CaptureCleanupDesktops.h"
 #include "native/App/capture/CaptureCleanupStage.h"
@@ -375,17 +376,20 @@ public:
     // interaction `epoch` the start's arrangement began with and a deadline
     // kCapCutPreDisplayExitSeconds of uptime from now; otherwise neither.
     void setCapCutRefresh(std::shared_ptr<CapCutFullscreenRefresh> refresh, bool recoveryRestricted, uint64_t epoch);
-    const std::shared_ptr<CapCutFullscreenRefresh>& capCutRefresh() const { return capCutRefresh_; }
+    const std::shared_ptr<CapCutFullscreenRefresh>& capCutRefresh() const { return capCut_.refresh(); }
     std::optional<uint64_t> capCutPreDisplayExitEpoch() const {
-        return capCutPreDisplayExit_ ? std::optional(capCutPreDisplayExit_->epoch) : std::nullopt;
+        const auto& exit = capCut_.preDisplayExit();
+        return exit ? std::optional(exit->epoch) : std::nullopt;
     }
     std::optional<double> capCutPreDisplayExitDeadline() const {
-        return capCutPreDisplayExit_ ? std::optional(capCutPreDisplayExit_->deadline) : std::nullopt;
+        const auto& exit = capCut_.preDisplayExit();
+        return exit ? std::optional(exit->deadline) : std::nullopt;
     }
     std::optional<CapCutPreDisplayBinding> capCutPreDisplayBinding() const {
-        return capCutPreDisplayExit_ ? capCutPreDisplayExit_->binding : std::nullopt;
+        const auto& exit = capCut_.preDisplayExit();
+        return exit ? exit->binding : std::nullopt;
     }
-    bool capCutPreDisplayRecoveryRestricted() const { return capCutPreDisplayRecoveryRestricted_; }
+    bool capCutPreDisplayRecoveryRestricted() const { return capCut_.recoveryRestricted(); }
     // Whether a capture whose cleanup is held only because of its CapCut
     // refresh may now settle that refresh by observation. The first check
     // after the pre-display exit's deadline ends the stop's input watch and
@@ -954,9 +958,7 @@ private:
     std::unique_ptr<CapturePark> park_;
     std::optional<SourceOverflowBaseline> sourceOverflowBaseline_;
     std::optional<SourceOverflowBaseline::LiveScope> sourceOverflowScope_;
-    std::shared_ptr<CapCutFullscreenRefresh> capCutRefresh_;
-    bool capCutPreDisplayRecoveryRestricted_ = false;
-    std::optional<CapCutPreDisplayExit> capCutPreDisplayExit_;
+    CaptureCapCutRefresh capCut_;
     // Numeric diagnostics.
     NumericDiagnosticTrail numericTrail_;
     platform::Uuid diagnosticFailureRun_ = platform::Uuid::random();

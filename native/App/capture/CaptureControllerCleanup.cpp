@@ -42,7 +42,7 @@ void CaptureController::finishLocalInputWatch(const CaptureCleanupRun& run) {
     if (run.monitorsRetained && run.exitRetryKept) return;
     cleanupDesktops_.finishLocalArrangementInput(run.monitorsRetained || run.ownsArrangementInput);
     if (run.exitRetryKept) return;
-    capCutPreDisplayExit_.reset();
+    capCut_.forgetExit();
 }
 
 QCoro::Task<void> CaptureController::cleanupAfterInputWatch(CaptureStopRequest request, CaptureCleanupRun& run) {
@@ -104,8 +104,7 @@ void CaptureController::holdAudio(std::exception_ptr error) {
 }
 
 void CaptureController::completeCleanup() {
-    capCutRefresh_.reset();
-    capCutPreDisplayRecoveryRestricted_ = false;
+    capCut_.end();
     forgetSourceGeometry();
 }
 

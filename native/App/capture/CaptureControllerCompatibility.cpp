@@ -80,7 +80,7 @@ QCoro::Task<void> CaptureController::showWorkspacePage(size_t page, WindowLayout
 }
 
 void CaptureController::refillCapCutMainPage() {
-    if (capCutRefresh_) capCutRefresh_->refill();
+    if (capCut_.refresh()) capCut_.refresh()->refill();
 }
 
 QCoro::Task<WindowCycleOutcome> CaptureController::cycleWindow(uint32_t display, WindowLayoutController::StillValid stillValid) {

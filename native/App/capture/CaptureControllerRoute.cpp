@@ -62,7 +62,7 @@ CaptureInPlaceResize CaptureController::inPlaceResize(const DisplayRequest::Dict
                                                       CaptureInPlaceResize::Occasion occasion) const {
     CaptureInPlaceResize facts;
     facts.streamsOnVirtualDisplay = streamRunning() && virtual_ && virtual_->displayID() != 0;
-    facts.capCutRefreshActive = capCutRefresh_ != nullptr;
+    facts.capCutRefreshActive = capCut_.refresh() != nullptr;
     facts.fullscreenInvolved = fullscreenInvolved(fullscreenSource_.original().has_value(), virtual_.get());
     facts.sourceLeftFullScreen = fullscreenSource_.leftFullScreen();
     facts.stopFailureHeld = lastStopFailure() != nullptr;
