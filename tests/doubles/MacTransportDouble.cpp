@@ -10,9 +10,17 @@
 //                    {"launch":n,"kind":k,"length":l,"pts":p,"hex":"<payload, up to 4096 bytes>"}
 //                    {"launch":n,"inputEnded":true,"records":count}
 //   $0.input.<n>     every byte read from standard input in launch n
+//   $0.relay         the socket a relaying launch connects to (see relay)
 //
 // Script lines (the first word is the command):
 //   quiet               read and count records, log nothing of them (benchmarks)
+//   relay               when a program listens on $0.relay: hand it everything
+//                       read from standard input, configuration line included,
+//                       write what it sends back to standard output, and end
+//                       when it closes the socket; the script's commands are not
+//                       run. When none listens, the script goes on. The
+//                       application leaves its helper no terminal, so a viewer
+//                       program plays the browser through it (scripts/try-session.sh)
 //   hold-input <path> [<bytes>]
 //                       after the configuration line and <bytes> more (default 0), read
 //                       nothing until <path> exists; logs {"launch":n,"holding":<bytes>}
@@ -35,7 +43,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -44,6 +54,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -53,6 +64,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/doubles/RecordHeader.h"
 #include "tests/doubles/UpdateHelperRole.h"
 
 namespace {
@@ -62,6 +74,8 @@ int launchNumber = 0;
 int logFile = -1;
 int inputCopy = -1;
 bool quiet = false;
+bool relaying = false;
+int relaySocket = -1;
 std::string inputHold;
 uint64_t holdAfter = 0;     // bytes of records read before the hold
 uint64_t recordBytes = 0;  // bytes of records read so far
@@ -78,9 +92,15 @@ void waitFor(const std::string& path) {
     while (!exists(path)) std::this_thread::sleep_for(std::chrono::milliseconds(2));
 }
 
+// Writes to a socket without SIGPIPE: a viewer that went away ends the relay, not the double.
+ssize_t writeSome(int fd, const char* data, size_t size) {
+    if (fd == relaySocket) return ::send(fd, data, size, MSG_NOSIGNAL);
+    return ::write(fd, data, size);
+}
+
 void writeAll(int fd, const char* data, size_t size) {
     while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
+        const ssize_t written = writeSome(fd, data, size);
         if (written < 0) {
             if (errno == EINTR) continue;
             return;
@@ -142,24 +162,60 @@ void readInput() {
     holding = !inputHold.empty();
     std::vector<uint8_t> payload;
     for (;;) {
-        uint8_t header[13];
-        if (!readExactly(header, sizeof header)) break;
-        uint32_t length = 0;
-        for (int i = 1; i <= 4; ++i) length = (length << 8) | header[i];
-        uint64_t pts = 0;
-        for (int i = 5; i <= 12; ++i) pts = (pts << 8) | header[i];
-        payload.resize(length);
-        if (!readExactly(payload.data(), length)) {
+        uint8_t bytes[vantoro::testing::RecordHeader::size];
+        if (!readExactly(bytes, sizeof bytes)) break;
+        const auto header = vantoro::testing::RecordHeader::parse(bytes);
+        payload.resize(header.length);
+        if (!readExactly(payload.data(), header.length)) {
             log({{"truncated", true}});
             break;
         }
         ++recordsRead;
         if (quiet) continue;
-        nlohmann::json entry{{"kind", header[0]}, {"length", length}, {"pts", static_cast<int64_t>(pts)}};
-        if (length <= 4096) entry["hex"] = hex(payload);
+        nlohmann::json entry{{"kind", header.kind}, {"length", header.length}, {"pts", header.presentationTime}};
+        if (header.length <= 4096) entry["hex"] = hex(payload);
         log(entry);
     }
     log({{"inputEnded", true}, {"records", recordsRead.load()}});
+}
+
+// Copies `from` to `to` until `from` ends or `to` refuses; the bytes copied.
+uint64_t copyStream(int from, int to) {
+    uint64_t copied = 0;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t count = ::read(from, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) return copied;
+        writeAll(to, buffer, static_cast<size_t>(count));
+        copied += static_cast<uint64_t>(count);
+    }
+}
+
+// Connects to the viewer listening on $0.relay; false when none listens.
+bool connectRelay() {
+    const std::string path = base + ".relay";
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) return false;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    relaySocket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    return relaySocket >= 0 && ::connect(relaySocket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+}
+
+// The application's bytes go to the viewer as they come; the viewer's lines
+// come back as the helper's events. The viewer closing the socket ends the
+// launch, as a helper whose browser is gone would end.
+[[noreturn]] void relay() {
+    std::thread([] {
+        const uint64_t bytes = copyStream(STDIN_FILENO, relaySocket);
+        log({{"relayedInput", bytes}});
+        ::shutdown(relaySocket, SHUT_WR);
+    }).detach();
+    const uint64_t bytes = copyStream(relaySocket, STDOUT_FILENO);
+    log({{"relayedEvents", bytes}});
+    ::close(STDOUT_FILENO);
+    ::_exit(0);
 }
 
 std::string expandLineFeeds(const std::string& text) {
@@ -215,6 +271,8 @@ std::vector<std::pair<std::string, std::string>> readScript() {
         std::string argument = space == std::string::npos ? std::string() : line.substr(space + 1);
         if (command == "quiet") {
             quiet = true;
+        } else if (command == "relay") {
+            relaying = true;
         } else if (command == "hold-input") {
             std::istringstream words(argument);
             words >> inputHold >> holdAfter;
@@ -265,6 +323,15 @@ int main(int argc, char** argv, char** environment) {
     logFile = ::open((base + ".log").c_str(), O_CREAT | O_WRONLY | O_APPEND, 0600);
     log(std::move(contract));
     const auto commands = readScript();
+    if (relaying) {
+        if (connectRelay()) {
+            log({{"relay", "connected"}});
+            relay();
+        }
+        log({{"relay", "unreachable"}});
+        if (relaySocket >= 0) ::close(relaySocket);
+        relaySocket = -1;
+    }
     if (!quiet) inputCopy = ::open((base + ".input." + std::to_string(launchNumber)).c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
     std::thread reader(readInput);
     for (const auto& [command, argument] : commands) run(command, argument);

@@ -1,14 +1,9 @@
-#include <cstring>
-
 #include <gtest/gtest.h>
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-}
 
 #include "native/App/capture/CaptureMediaOutputs.h"
 #include "platform/sim/ScreenPicture.h"
 #include "tests/app/capture/CaptureFixture.h"
+#include "tests/doubles/H264Decoder.h"
 #include "tests/support/RunTask.h"
 #include "tests/support/SimScenario.h"
 
@@ -17,75 +12,9 @@ namespace {
 
 using platform::CaptureSample;
 
-// Decodes access units one at a time and keeps the last picture (planar 4:2:0).
-class PictureDecoder {
-public:
-    PictureDecoder() {
-        const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
-        context_ = avcodec_alloc_context3(codec);
-        context_->thread_count = 1;
-        context_->flags |= AV_CODEC_FLAG_LOW_DELAY;
-        opened_ = avcodec_open2(context_, codec, nullptr) == 0;
-        packet_ = av_packet_alloc();
-        frame_ = av_frame_alloc();
-    }
-    ~PictureDecoder() {
-        av_frame_free(&frame_);
-        av_packet_free(&packet_);
-        avcodec_free_context(&context_);
-    }
-    bool opened() const { return opened_; }
-
-    // True when the unit decoded into exactly one picture.
-    bool decode(const std::vector<uint8_t>& accessUnit) {
-        av_new_packet(packet_, static_cast<int>(accessUnit.size()));
-        std::memcpy(packet_->data, accessUnit.data(), accessUnit.size());
-        const bool sent = avcodec_send_packet(context_, packet_) == 0;
-        av_packet_unref(packet_);
-        int pictures = 0;
-        while (avcodec_receive_frame(context_, frame_) == 0) {
-            ++pictures;
-            keep();
-            av_frame_unref(frame_);
-        }
-        return sent && pictures == 1;
-    }
-    // Y, Cb and Cr at a pixel of the last picture.
-    std::array<int, 3> at(int x, int y) const {
-        return {luma_[static_cast<size_t>(y) * width_ + x], cb_[static_cast<size_t>(y / 2) * (width_ / 2) + x / 2],
-                cr_[static_cast<size_t>(y / 2) * (width_ / 2) + x / 2]};
-    }
-    int width() const { return width_; }
-    int height() const { return height_; }
-
-private:
-    void keep() {
-        width_ = frame_->width;
-        height_ = frame_->height;
-        const auto copy = [&](int plane, int w, int h, std::vector<uint8_t>& out) {
-            out.resize(static_cast<size_t>(w) * h);
-            for (int row = 0; row < h; ++row) {
-                std::memcpy(&out[static_cast<size_t>(row) * w],
-                            frame_->data[plane] + static_cast<size_t>(row) * frame_->linesize[plane], static_cast<size_t>(w));
-            }
-        };
-        copy(0, width_, height_, luma_);
-        copy(1, width_ / 2, height_ / 2, cb_);
-        copy(2, width_ / 2, height_ / 2, cr_);
-    }
-
-    AVCodecContext* context_ = nullptr;
-    AVPacket* packet_ = nullptr;
-    AVFrame* frame_ = nullptr;
-    bool opened_ = false;
-    int width_ = 0;
-    int height_ = 0;
-    std::vector<uint8_t> luma_, cb_, cr_;
-};
-
-void expectColor(const PictureDecoder& decoder, int x, int y, const sim::CaptureScene::Color& color, const char* what) {
+void expectColor(const H264Decoder::Picture& picture, int x, int y, const sim::CaptureScene::Color& color, const char* what) {
     const auto expected = sim::ScreenPicture::ycbcr(color);
-    const auto seen = decoder.at(x, y);
+    const auto seen = picture.at(x, y);
     for (int channel = 0; channel < 3; ++channel) {
         EXPECT_NEAR(seen[channel], expected[channel], 6) << what << ", channel " << channel << " at " << x << "," << y;
     }
@@ -146,11 +75,17 @@ TEST_F(CaptureStreamTest, TenSecondsOfSamplesBecomeDecodableRecordsThatShowTheWi
     // three records wait for the pipe, which virtual time makes happen often.
     EXPECT_GE(records.audio.size(), 300u);
 
-    PictureDecoder decoder;
+    H264Decoder decoder;
     ASSERT_TRUE(decoder.opened());
-    for (const auto& unit : records.video) EXPECT_TRUE(decoder.decode(unit));
-    ASSERT_EQ(decoder.width(), 640);
-    ASSERT_EQ(decoder.height(), 360);
+    H264Decoder::Picture last;
+    for (const auto& unit : records.video) {
+        auto pictures = decoder.decode(&unit);
+        EXPECT_EQ(pictures.size(), 1u) << "each access unit is one picture";
+        if (!pictures.empty()) last = std::move(pictures.back());
+    }
+    EXPECT_EQ(decoder.errors(), 0);
+    ASSERT_EQ(last.width, 640);
+    ASSERT_EQ(last.height, 360);
     // Points to pixels: 640 / 1512 across, 360 / 982 down.
     const auto pixel = [](double x, double y) {
         return std::pair{static_cast<int>(x * 640 / 1512), static_cast<int>(y * 360 / 982)};
@@ -158,9 +93,9 @@ TEST_F(CaptureStreamTest, TenSecondsOfSamplesBecomeDecodableRecordsThatShowTheWi
     const auto [redX, redY] = pixel(500, 650);
     const auto [greenX, greenY] = pixel(1050, 500);
     const auto [desktopX, desktopY] = pixel(200, 200);
-    expectColor(decoder, redX, redY, red, "the moved window");
-    expectColor(decoder, greenX, greenY, green, "the other window");
-    expectColor(decoder, desktopX, desktopY, desktop, "where the moved window was");
+    expectColor(last, redX, redY, red, "the moved window");
+    expectColor(last, greenX, greenY, green, "the other window");
+    expectColor(last, desktopX, desktopY, desktop, "where the moved window was");
 }
 
 TEST_F(CaptureStreamTest, SystemStopIsReportedRefusesLaterSamplesAndDrainsWithinASecond) {

@@ -9,17 +9,15 @@
 
 #include <gtest/gtest.h>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-}
-
 #include "native/App/media/AnnexBAccessUnit.h"
 #include "native/App/pairing/MacError.h"
 #include "native/App/media/MediaTime.h"
 #include "native/App/media/NV12Frame.h"
 #include "native/App/media/VideoEncoder.h"
+#include "tests/doubles/H264Decoder.h"
 
 using namespace vantoro;
+using vantoro::testing::H264Decoder;
 
 namespace {
 
@@ -167,63 +165,6 @@ AccessUnitShape shapeOf(const std::vector<uint8_t>& accessUnit) {
 }
 
 // --- Decoding -----------------------------------------------------------------
-
-class H264Decoder {
-public:
-    H264Decoder() {
-        const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
-        context_ = avcodec_alloc_context3(codec);
-        context_->thread_count = 1;
-        context_->flags |= AV_CODEC_FLAG_LOW_DELAY;
-        opened_ = avcodec_open2(context_, codec, nullptr) == 0;
-        packet_ = av_packet_alloc();
-        frame_ = av_frame_alloc();
-    }
-    ~H264Decoder() {
-        av_frame_free(&frame_);
-        av_packet_free(&packet_);
-        avcodec_free_context(&context_);
-    }
-    bool opened() const { return opened_; }
-    int reorderDepth() const { return context_->has_b_frames; }
-
-    // Decodes one access unit; the luma planes of the pictures it completes.
-    std::vector<std::vector<uint8_t>> decode(const std::vector<uint8_t>* accessUnit) {
-        if (accessUnit) {
-            av_new_packet(packet_, int(accessUnit->size()));
-            std::memcpy(packet_->data, accessUnit->data(), accessUnit->size());
-            errors_ += avcodec_send_packet(context_, packet_) < 0;
-            av_packet_unref(packet_);
-        } else {
-            avcodec_send_packet(context_, nullptr);
-        }
-        std::vector<std::vector<uint8_t>> pictures;
-        while (avcodec_receive_frame(context_, frame_) == 0) {
-            std::vector<uint8_t> luma(size_t(frame_->width) * frame_->height);
-            for (int y = 0; y < frame_->height; ++y) {
-                std::memcpy(&luma[size_t(y) * frame_->width], frame_->data[0] + size_t(y) * frame_->linesize[0],
-                            size_t(frame_->width));
-            }
-            width_ = frame_->width;
-            height_ = frame_->height;
-            pictures.push_back(std::move(luma));
-            av_frame_unref(frame_);
-        }
-        return pictures;
-    }
-    int errors() const { return errors_; }
-    int width() const { return width_; }
-    int height() const { return height_; }
-
-private:
-    AVCodecContext* context_ = nullptr;
-    AVPacket* packet_ = nullptr;
-    AVFrame* frame_ = nullptr;
-    bool opened_ = false;
-    int errors_ = 0;
-    int width_ = 0;
-    int height_ = 0;
-};
 
 double lumaPsnr(const std::vector<uint8_t>& decoded, const NV12Frame& source) {
     double squared = 0;
@@ -375,10 +316,10 @@ TEST(VideoEncoder, StreamOfMovingThenStillScreenDecodesAsConstrainedBaseline) {
     ASSERT_TRUE(decoder.opened());
     std::vector<std::vector<uint8_t>> pictures;
     for (const auto& unit : delivered) {
-        for (auto& picture : decoder.decode(&unit.unit)) pictures.push_back(std::move(picture));
+        for (auto& picture : decoder.decode(&unit.unit)) pictures.push_back(std::move(picture.luma));
     }
     EXPECT_EQ(decoder.reorderDepth(), 0) << "pictures leave the decoder in input order";
-    for (auto& picture : decoder.decode(nullptr)) pictures.push_back(std::move(picture));
+    for (auto& picture : decoder.decode(nullptr)) pictures.push_back(std::move(picture.luma));
     EXPECT_EQ(decoder.errors(), 0);
     ASSERT_EQ(pictures.size(), size_t(kFrames));
     EXPECT_EQ(decoder.width(), kRecordedWidth);

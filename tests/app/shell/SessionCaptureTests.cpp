@@ -1,7 +1,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -26,6 +29,7 @@
 #include "native/App/shell/ControllerSessionCapture.h"
 #include "platform/files/Directories.h"
 #include "platform/files/UserDefaults.h"
+#include "platform/sim/ScreenPicture.h"
 #include "tests/app/input/InterfaceScenario.h"
 #include "tests/app/layout/LayoutMac.h"
 #include "tests/app/pairing/WebsitePairing.h"
@@ -33,6 +37,7 @@
 #include "tests/app/shell/DelegateTasks.h"
 #include "tests/app/shell/PairedMac.h"
 #include "tests/app/shell/SilentAudio.h"
+#include "tests/app/shell/ViewerChild.h"
 #include "tests/app/shell/ViewerSession.h"
 #include "tests/app/transport/HelperDouble.h"
 #include "tests/support/BuildPaths.h"
@@ -587,6 +592,127 @@ TEST_F(SessionCaptureTest, AFullJournalMovesToTheOlderGeneration) {
     EXPECT_NE(read(ScreenLockJournal::rotatedName).find("\"first\""), std::string::npos);
     EXPECT_NE(read(ScreenLockJournal::fileName).find("\"second\""), std::string::npos);
     EXPECT_EQ(read(ScreenLockJournal::fileName).find("\"first\""), std::string::npos);
+}
+
+// The largest mean difference, over blocks of 16 by 16 pixels and in luma,
+// Cb and Cr apart, between a decoded picture and the one expected: a window
+// or the pointer's square missing, or drawn elsewhere, shows in its blocks.
+double largestBlockDifference(const H264Decoder::Picture& decoded, const platform::PixelBuffer& expected) {
+    constexpr int kBlock = 16;
+    double largest = 0;
+    for (int top = 0; top < decoded.height; top += kBlock) {
+        for (int left = 0; left < decoded.width; left += kBlock) {
+            std::array<double, 3> sums{};
+            int count = 0;
+            for (int y = top; y < std::min(top + kBlock, decoded.height); ++y) {
+                for (int x = left; x < std::min(left + kBlock, decoded.width); ++x) {
+                    const auto seen = decoded.at(x, y);
+                    const size_t pair = static_cast<size_t>(y / 2) * expected.chromaStride + 2 * static_cast<size_t>(x / 2);
+                    const std::array<int, 3> wanted{(*expected.luma)[static_cast<size_t>(y) * expected.lumaStride + x],
+                                                    (*expected.chroma)[pair], (*expected.chroma)[pair + 1]};
+                    for (size_t plane = 0; plane < 3; ++plane) sums[plane] += std::abs(seen[plane] - wanted[plane]);
+                    ++count;
+                }
+            }
+            for (const double sum : sums) largest = std::max(largest, sum / count);
+        }
+    }
+    return largest;
+}
+
+// A plain encoding of flat rectangles stays within a few levels of them.
+constexpr double kPictureTolerance = 6;
+
+// The viewer program plays the browser through the relaying helper double,
+// as scripts/try-session.sh runs it, here without its window: the decoded
+// stream is the simulated screen, its click and typed text reach the
+// simulated Mac, and its stop leaves the Mac as it was.
+TEST_F(SessionCaptureTest, TheViewerThroughTheRelaySeesTheScreenDrivesItAndItsStopRestoresTheMac) {
+    const sim::SimState before = simulatedMac().read();
+    const uint32_t display = before.mainDisplay()->id;
+    const platform::Rect bounds = before.mainDisplay()->bounds;
+    helper_->script({"relay", "emit " + json{{"event", "coordinator-ready"}}.dump()});
+    auto socket = helper_->helper();
+    socket += ".relay";
+    ViewerChild viewer(socket, home());
+    ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(socket) || viewer.finished(); })) << viewer.said();
+    ASSERT_FALSE(viewer.finished()) << viewer.said();
+    auto& delegate = launch();
+    delegate.enable();
+    ASSERT_TRUE(waitUntil([&] { return delegate.state().phase == "connected"; })) << statusTrail() << viewer.said();
+
+    // A still screen sends few pictures: wait for one that shows it.
+    double difference = 0;
+    const auto showsTheScreen = [&](uint64_t after) {
+        const auto frame = viewer.frame();
+        if (!frame || frame->sequence <= after) return false;
+        const auto picture =
+            sim::ScreenPicture::of(simulatedMac().read(), display, frame->picture.width, frame->picture.height, true);
+        difference = picture ? largestBlockDifference(frame->picture, picture->render()) : 1e9;
+        return difference <= kPictureTolerance;
+    };
+    ASSERT_TRUE(waitUntil([&] { return showsTheScreen(0); })) << "largest block difference " << difference << "\n"
+                                                              << viewer.said();
+
+    // A click at a quarter of the width, halfway down.
+    const double x = 0.25;
+    const double y = 0.5;
+    const double pointX = bounds.x + x * (bounds.width - 1);
+    const double pointY = bounds.y + y * (bounds.height - 1);
+    const uint64_t beforeClick = viewer.frame()->sequence;
+    viewer.command("click " + std::to_string(x) + " " + std::to_string(y));
+    const auto clicked = [&](platform::EventType type) {
+        for (const auto& event : simulatedMac().read().hid.log) {
+            if (event.type == static_cast<uint32_t>(type) && std::abs(event.x - pointX) < 0.5 &&
+                std::abs(event.y - pointY) < 0.5) {
+                return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(waitUntil([&] {
+        return clicked(platform::EventType::leftMouseDown) && clicked(platform::EventType::leftMouseUp);
+    })) << viewer.said();
+    ASSERT_TRUE(waitUntil([&] { return showsTheScreen(beforeClick); })) << "largest block difference " << difference;
+    // The pointer's square, in the picture's pixels, with a margin for its soft edges.
+    const auto frame = viewer.frame();
+    const double scale = frame->picture.width / bounds.width;
+    const int left = static_cast<int>(std::lround((pointX - bounds.x) * scale)) + 2;
+    const int top = static_cast<int>(std::lround((pointY - bounds.y) * scale)) + 2;
+    const int side = static_cast<int>(12 * scale) - 4;
+    ASSERT_GT(side, 2);
+    double pointerLuma = 0;
+    for (int row = top; row < top + side; ++row) {
+        for (int column = left; column < left + side; ++column) pointerLuma += frame->picture.at(column, row)[0];
+    }
+    EXPECT_NEAR(pointerLuma / (side * side), sim::ScreenPicture::ycbcr({250, 250, 250})[0], kPictureTolerance)
+        << "the pointer's square is drawn where the click was";
+
+    viewer.command("type Hello Mac");
+    const auto typed = [&] {
+        std::string text;
+        for (const auto& event : simulatedMac().read().hid.log) {
+            if (event.type == static_cast<uint32_t>(platform::EventType::keyDown)) text += event.text;
+        }
+        return text;
+    };
+    ASSERT_TRUE(waitUntil([&] { return typed() == "Hello Mac"; })) << "typed so far: " << typed() << "\n" << viewer.said();
+
+    // The browser's stop ends the session: the capture stops and the helper's
+    // next launch, with no viewer to relay to, reports ready.
+    viewer.command("stop");
+    ASSERT_TRUE(waitUntil([&] { return viewer.finished(); })) << viewer.said();
+    EXPECT_EQ(viewer.exitCode(), 0);
+    ASSERT_TRUE(waitUntil([&] { return helper_->launches() == 2 && delegate.state().phase == "ready"; })) << statusTrail();
+    EXPECT_EQ(status(), "Ready for " + delegate.browserLabel() + ". Choose Connect in that browser.");
+    const sim::SimState after = simulatedMac().read();
+    for (const auto& screen : after.displays) EXPECT_FALSE(screen.virtualDisplay) << "private display " << screen.id << " left";
+    ASSERT_EQ(after.windows.size(), before.windows.size());
+    for (const auto& window : before.windows) {
+        const auto* now = after.window(window.number);
+        ASSERT_TRUE(now) << "window " << window.number;
+        EXPECT_EQ(now->frame, window.frame) << "window " << window.number;
+    }
 }
 
 }  // namespace

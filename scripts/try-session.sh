@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# Watches and drives a whole remote session on this machine, where neither
+# the service's website nor the transport helper that carries a browser
+# session can be reached. It pairs a phone as scripts/try-pairing.sh does
+# (the phone approves at once; the person still answers "Allow … to control
+# this Mac?" and "One quick permission"), then a viewer program plays the
+# phone's browser: the application's helper is the tests' helper double,
+# which relays what the application sends over a socket to the viewer and
+# the viewer's events back. The viewer asks for the main display, shows the
+# decoded stream in a window titled as the phone's view, sends a click, a
+# drag, a wheel turn and typed text, and says on the terminal what the
+# simulated Mac received. Closing the viewer sends the browser's stop: the
+# application stops the capture, restores what it changed and starts its
+# helper again, whose next launch reports ready ("Ready for …").
+#
+# Only a build with its tests lets the application use another website and
+# helper, so this builds, in the test command's folder, just the
+# application, the simulated Mac's tool, the website double, the helper
+# double and the viewer. The application runs from a throwaway bundle (a
+# link to the built program, its Info.plist and source manifest, the helper
+# double as its transport helper) in a home of its own and a keyring that
+# lives only as long as it does, so neither this machine's set-up nor the
+# built bundle the tests use is changed. Quit it as usual; the doubles go
+# with it.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+{
+  "$root/scripts/install-deps.sh"
+  source "$root/scripts/test-build.sh"
+  cmake --build "$build" --target VantoroMac vantoro-sim pairing-website mac-transport-double session-viewer
+} >&2
+source "$root/scripts/runtime-dir.sh"
+
+trial=$(mktemp -d "${TMPDIR:-/tmp}/vantoro-session-XXXXXX")
+site=""
+viewer=""
+finish() {
+  for child in "$viewer" "$site"; do
+    if [ -n "$child" ]; then
+      kill -TERM "$child" 2>/dev/null || true
+      wait "$child" 2>/dev/null || true
+    fi
+  done
+  rm -rf "$trial"
+}
+trap finish EXIT
+
+# Waits up to 20 s for a file the child with pid $2 makes; fails when it ends first.
+await() {
+  for _ in $(seq 100); do
+    [ -e "$1" ] || ! kill -0 "$2" 2>/dev/null && break
+    sleep 0.2
+  done
+  if [ ! -e "$1" ]; then
+    echo "try-session: $3 did not start" >&2
+    exit 1
+  fi
+}
+
+unset VANTORO_SIM_STATE VANTORO_MAIN_BUNDLE
+export HOME="$trial/home" XDG_DATA_HOME="$trial/home/.local/share" XDG_CONFIG_HOME="$trial/home/.config" \
+  XDG_CACHE_HOME="$trial/home/.cache"
+mkdir -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME"
+"$build/bin/vantoro-sim" set-permission screen-recording on
+"$build/bin/vantoro-sim" set-permission accessibility on
+
+"$build/tests/doubles/pairing-website" "$trial" 0 &
+site=$!
+await "$trial/website" "$site" "the website double"
+
+# The bundle the application takes as its own, with the helper double as its
+# transport helper: every launch relays to the viewer while it listens and
+# reports ready by itself once it is gone.
+built="$build/Vantoro.app/Contents"
+bundle="$trial/Vantoro.app/Contents"
+mkdir -p "$bundle/MacOS" "$bundle/Resources" "$bundle/Helpers"
+ln -s "$built/MacOS/VantoroMac" "$bundle/MacOS/VantoroMac"
+cp "$built/Info.plist" "$bundle/Info.plist"
+cp "$built/Resources/release-source.json" "$bundle/Resources/release-source.json"
+helper="$bundle/Helpers/mac-transport"
+ln -s "$build/tests/doubles/mac-transport-double" "$helper"
+printf 'relay\nemit {"event":"coordinator-ready"}\n' >"$helper.script"
+
+"$build/tests/doubles/session-viewer" "$helper.relay" --sim "$build/bin/vantoro-sim" &
+viewer=$!
+await "$helper.relay" "$viewer" "the viewer"
+
+export VANTORO_MAIN_BUNDLE="$trial/Vantoro.app" VANTORO_TEST_WEBSITE VANTORO_TEST_WEBSITE_AUTHORITY="$trial/authority.pem"
+VANTORO_TEST_WEBSITE=$(cat "$trial/website")
+dbus-run-session -- "$root/scripts/with-keyring.sh" "$bundle/MacOS/VantoroMac"

@@ -1,0 +1,151 @@
+#include "tests/doubles/viewer/BrowserSession.h"
+
+#include <chrono>
+#include <cstdio>
+#include <random>
+
+#include <QTimer>
+
+#include "native/App/transport/TransportRecord.h"
+
+namespace vantoro::testing {
+namespace {
+
+using nlohmann::json;
+
+// How long an input stays valid after the helper read it; the most the application accepts.
+constexpr int kValidForMs = 2000;
+// Between two moves of a drag.
+constexpr int kDragStepMs = 80;
+// Characters of typed text per input.
+constexpr size_t kPieceCharacters = 4;
+// The offer's deadline, well inside the 90 seconds the application allows.
+constexpr int64_t kOfferMs = 60'000;
+
+std::string randomId(const std::string& prefix) {
+    std::random_device device;
+    std::mt19937_64 random(device());
+    char digits[33];
+    std::snprintf(digits, sizeof digits, "%016llx%016llx", static_cast<unsigned long long>(random()),
+                  static_cast<unsigned long long>(random()));
+    return prefix + digits;
+}
+
+int64_t wallMilliseconds() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+json parsed(const std::vector<uint8_t>& payload) { return json::parse(payload.begin(), payload.end(), nullptr, false); }
+
+}  // namespace
+
+BrowserSession::BrowserSession(const QString& socketPath, json display, Handlers handlers)
+    : link_(socketPath,
+            {[this](const json& configuration) { connect(configuration); },
+             [this](uint8_t kind, int64_t time, std::vector<uint8_t> payload) { receive(kind, time, std::move(payload)); },
+             [this] {
+                 streaming_ = false;
+                 if (handlers_.ended) handlers_.ended();
+             }}),
+      display_(std::move(display)),
+      handlers_(std::move(handlers)),
+      session_(randomId("viewer-session-")) {
+    display_["requestId"] = randomId("viewer-request-");
+}
+
+void BrowserSession::connect(const json& configuration) {
+    say("the helper is configured for \"" + configuration.value("BrowserName", std::string("a browser")) +
+        "\"; the browser connects");
+    offerUntil_ = wallMilliseconds() + kOfferMs;
+    link_.send({{"event", "coordinator-ready"}});
+    link_.send({{"event", "offer-accepted"}, {"session", session_}, {"until", offerUntil_}});
+    link_.send({{"event", "start"}, {"session", session_}, {"offerUntil", offerUntil_}, {"display", display_}});
+    say("asked for the display " + display_.dump());
+}
+
+void BrowserSession::receive(uint8_t kind, int64_t presentationTime, std::vector<uint8_t> payload) {
+    if (kind == TransportRecord::video) {
+        if (handlers_.video) handlers_.video(std::move(payload), presentationTime);
+    } else if (kind == TransportRecord::displayReady) {
+        const json message = parsed(payload);
+        streaming_ = true;
+        say("display ready: " + std::to_string(message.value("pixelWidth", 0)) + " x " +
+            std::to_string(message.value("pixelHeight", 0)) + " pixels");
+        if (handlers_.displayReady) handlers_.displayReady(message);
+    } else if (kind == TransportRecord::inputResult) {
+        if (handlers_.inputResult) handlers_.inputResult(parsed(payload));
+        typeNextPiece();
+    } else if (kind == TransportRecord::offerRetained) {
+        say("the Mac retained the offer");
+    }
+}
+
+void BrowserSession::input(json message) {
+    if (stopped_) return;
+    link_.send({{"event", "input"}, {"session", session_}, {"validForMs", kValidForMs}, {"input", std::move(message)}});
+}
+
+void BrowserSession::move(Point to) { input({{"type", "move"}, {"x", to.x}, {"y", to.y}}); }
+
+void BrowserSession::button(Point at, bool down) {
+    input({{"type", "button"}, {"button", 0}, {"down", down}, {"x", at.x}, {"y", at.y}});
+}
+
+void BrowserSession::click(Point at) {
+    move(at);
+    button(at, true);
+    button(at, false);
+}
+
+void BrowserSession::drag(Point from, Point to, int steps) {
+    move(from);
+    button(from, true);
+    // A finger's pace: a burst would queue behind the Mac's handling of each
+    // move and outlive its validity.
+    for (int step = 1; step <= steps; ++step) {
+        const double part = static_cast<double>(step) / steps;
+        const Point at{from.x + (to.x - from.x) * part, from.y + (to.y - from.y) * part};
+        QTimer::singleShot(step * kDragStepMs, [this, at, last = step == steps] {
+            move(at);
+            if (last) button(at, false);
+        });
+    }
+}
+
+void BrowserSession::scroll(Point at, double pixels) {
+    move(at);
+    input({{"type", "wheel"}, {"x", at.x}, {"y", at.y}, {"dx", 0}, {"dy", pixels}});
+}
+
+void BrowserSession::type(const std::string& text) {
+    size_t characters = 0;
+    for (const char byte : text) {
+        // A UTF-8 character starts at every byte but a continuation byte.
+        const bool starts = (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+        if (starts && characters++ % kPieceCharacters == 0) typing_.emplace_back();
+        typing_.back().push_back(byte);
+    }
+    if (!awaitingAnswer_) typeNextPiece();
+}
+
+void BrowserSession::typeNextPiece() {
+    awaitingAnswer_ = !typing_.empty();
+    if (typing_.empty()) return;
+    input({{"type", "text"}, {"operationId", "viewer-text-" + std::to_string(++operations_)}, {"text", typing_.front()}});
+    typing_.pop_front();
+}
+
+void BrowserSession::stop() {
+    if (stopped_) return;
+    stopped_ = true;
+    link_.send({{"event", "disconnect-intent"}, {"session", session_}});
+    link_.send({{"event", "stop"}, {"session", session_}, {"offerUntil", offerUntil_}});
+    say("sent the browser's stop");
+    link_.close();
+}
+
+void BrowserSession::say(const std::string& line) const {
+    if (handlers_.say) handlers_.say(line);
+}
+
+}  // namespace vantoro::testing

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/doubles/viewer/ViewerLink.h"
+
+namespace vantoro::testing {
+
+// What the browser on the phone says to the application, through the
+// helper's event lines: it connects once the helper is configured
+// ("coordinator-ready", its accepted offer, then "start" with a display
+// request), sends input events while the session runs and ends it with
+// "stop". Every input carries "validForMs", from which the application
+// stamps the deadline it checks.
+class BrowserSession {
+public:
+    struct Handlers {
+        // A line worth telling the person.
+        std::function<void(const std::string& line)> say;
+        std::function<void(std::vector<uint8_t> accessUnit, int64_t presentationTime)> video;
+        // The application's "display-ready": the stream is on.
+        std::function<void(const nlohmann::json& message)> displayReady;
+        // The answer to a typed text.
+        std::function<void(const nlohmann::json& message)> inputResult;
+        std::function<void()> ended;
+    };
+    // A point on the streamed display, each coordinate from 0 to 1.
+    struct Point {
+        double x = 0;
+        double y = 0;
+    };
+
+    // `display`: the display request of the start ("virtual", "scale", "width", "height").
+    BrowserSession(const QString& socketPath, nlohmann::json display, Handlers handlers);
+
+    std::optional<std::string> listen() { return link_.listen(); }
+    bool streaming() const { return streaming_; }
+    // Whether typed text is still on its way.
+    bool typing() const { return awaitingAnswer_; }
+
+    void move(Point to);
+    void button(Point at, bool down);
+    void click(Point at);
+    // Presses at `from`, moves in `steps` steps over the next moments and lets go at `to`.
+    void drag(Point from, Point to, int steps);
+    // A scroll wheel turn at `at`, in pixels (positive: towards the end of the page).
+    void scroll(Point at, double pixels);
+    // Types `text` a few characters at a time, as a phone keyboard sends
+    // it: each piece waits for the Mac's answer to the one before, so that
+    // typing, which takes its time on the Mac, never outlives an input's validity.
+    void type(const std::string& text);
+    // Ends the session as a browser that disconnects on purpose, so the Mac
+    // stops its capture instead of keeping it for a return, then closes the link.
+    void stop();
+
+private:
+    void connect(const nlohmann::json& configuration);
+    void receive(uint8_t kind, int64_t presentationTime, std::vector<uint8_t> payload);
+    void input(nlohmann::json message);
+    void typeNextPiece();
+    void say(const std::string& line) const;
+
+    ViewerLink link_;
+    nlohmann::json display_;
+    Handlers handlers_;
+    std::string session_;
+    int64_t offerUntil_ = 0;
+    int operations_ = 0;
+    std::deque<std::string> typing_;
+    bool awaitingAnswer_ = false;
+    bool streaming_ = false;
+    bool stopped_ = false;
+};
+
+}  // namespace vantoro::testing

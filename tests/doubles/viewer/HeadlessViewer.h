@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include <QByteArray>
+#include <QSocketNotifier>
+
+#include "tests/doubles/H264Decoder.h"
+#include "tests/doubles/viewer/BrowserSession.h"
+
+namespace vantoro::testing {
+
+// The viewer without a window, for the tests: each decoded picture replaces
+// the frame file (FrameFile), and the browser's input comes from command
+// lines on standard input:
+//
+//   click X Y               a left click at the point (each coordinate 0 to 1)
+//   drag X1 Y1 X2 Y2        a left drag from one point to the other
+//   scroll X Y PIXELS       a wheel turn at the point
+//   type TEXT               typed text (the rest of the line)
+//   stop                    the browser's stop; standard input ending does the same
+class HeadlessViewer {
+public:
+    HeadlessViewer(BrowserSession& session, std::filesystem::path frameFile, std::function<void(const std::string&)> say);
+
+    void showPicture(const H264Decoder::Picture& picture);
+
+private:
+    void readCommands();
+    void run(const std::string& line);
+
+    BrowserSession& session_;
+    std::filesystem::path frameFile_;
+    std::function<void(const std::string&)> say_;
+    QSocketNotifier input_;
+    QByteArray pending_;
+    uint64_t pictures_ = 0;
+};
+
+}  // namespace vantoro::testing

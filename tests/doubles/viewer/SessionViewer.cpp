@@ -1,0 +1,139 @@
+// session-viewer SOCKET --sim TOOL [--headless FRAME_FILE]
+//
+// Plays the browser on the phone for an application whose helper is the
+// helper double relaying over SOCKET (scripts/try-session.sh): it listens
+// there, connects once the application configured its helper, asks for the
+// main display, decodes the H.264 records with libavcodec and shows them in
+// a window titled as the phone's view, with the frame rate and bitrate it
+// measures. It then sends a click, a drag, a wheel turn and typed text, and
+// after each says what the simulated Mac received (TOOL is its
+// `vantoro-sim`, asked for its `hid-log`). Closing the window sends the
+// browser's stop. With --headless there is no window: pictures go to
+// FRAME_FILE and the input comes from standard input (HeadlessViewer.h).
+// Says each step on standard output. Exits 0 once the session ended, 1 when
+// it cannot listen, 2 on bad arguments.
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QTimer>
+
+#include "tests/doubles/H264Decoder.h"
+#include "tests/doubles/viewer/BrowserSession.h"
+#include "tests/doubles/viewer/HeadlessViewer.h"
+#include "tests/doubles/viewer/HidReport.h"
+#include "tests/doubles/viewer/VideoMeter.h"
+#include "tests/doubles/viewer/ViewerDemo.h"
+#include "tests/doubles/viewer/ViewerWindow.h"
+
+using namespace vantoro::testing;
+
+namespace {
+
+struct Arguments {
+    QString socket;
+    std::string tool;
+    std::optional<std::string> frameFile;
+};
+
+std::optional<Arguments> parse(int argc, char** argv) {
+    if (argc != 4 && argc != 6) return std::nullopt;
+    if (std::string(argv[2]) != "--sim") return std::nullopt;
+    Arguments arguments{QString::fromLocal8Bit(argv[1]), argv[3], std::nullopt};
+    if (argc == 6) {
+        if (std::string(argv[4]) != "--headless") return std::nullopt;
+        arguments.frameFile = argv[5];
+    }
+    return arguments;
+}
+
+void say(const std::string& line) {
+    std::printf("session-viewer: %s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+// The phone asks for the main display at its own size in points.
+nlohmann::json mainDisplay() { return {{"virtual", false}, {"scale", 1}, {"width", 1280}, {"height", 800}}; }
+
+// A still screen sends few pictures, so the totals go beside the rates.
+QString measureText(VideoMeter& meter) {
+    return QString("%1 frames/s, %2 kbit/s (%3 pictures, %4 kB in all)")
+        .arg(meter.framesPerSecond(), 0, 'f', 0)
+        .arg(meter.bitsPerSecond() / 1000, 0, 'f', 0)
+        .arg(meter.frames())
+        .arg(meter.bytes() / 1000);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const auto arguments = parse(argc, argv);
+    if (!arguments) {
+        std::fprintf(stderr, "usage: session-viewer SOCKET --sim TOOL [--headless FRAME_FILE]\n");
+        return 2;
+    }
+    std::unique_ptr<QCoreApplication> application;
+    if (arguments->frameFile) {
+        application = std::make_unique<QCoreApplication>(argc, argv);
+    } else {
+        application = std::make_unique<QApplication>(argc, argv);
+    }
+    H264Decoder decoder;
+    VideoMeter meter;
+    HidReport report(arguments->tool);
+    std::unique_ptr<ViewerWindow> window;
+    std::unique_ptr<HeadlessViewer> headless;
+    std::unique_ptr<ViewerDemo> demo;
+    bool pictured = false;
+    const auto startDemo = [&](BrowserSession& session) {
+        if (demo && pictured && session.streaming()) demo->start();
+    };
+
+    BrowserSession* current = nullptr;
+    BrowserSession session(arguments->socket, mainDisplay(),
+                           {say,
+                            [&](std::vector<uint8_t> unit, int64_t) {
+                                meter.add(unit.size());
+                                for (const auto& picture : decoder.decode(&unit)) {
+                                    pictured = true;
+                                    if (window) window->showPicture(picture);
+                                    if (headless) headless->showPicture(picture);
+                                }
+                                startDemo(*current);
+                            },
+                            [&](const nlohmann::json&) { startDemo(*current); },
+                            [&](const nlohmann::json& result) {
+                                say("the Mac answered typed text " + result.value("operationId", std::string()) + ": " +
+                                    result.value("status", std::string()));
+                            },
+                            [&] {
+                                say("the session is over");
+                                QCoreApplication::quit();
+                            }});
+    current = &session;
+    if (!decoder.opened()) {
+        say("libavcodec has no H.264 decoder");
+        return 1;
+    }
+    if (const auto refused = session.listen()) {
+        say("cannot listen on " + arguments->socket.toStdString() + ": " + *refused);
+        return 1;
+    }
+    say("waiting for the application's helper on " + arguments->socket.toStdString());
+
+    QTimer measuring;
+    if (arguments->frameFile) {
+        headless = std::make_unique<HeadlessViewer>(session, *arguments->frameFile, say);
+    } else {
+        window = std::make_unique<ViewerWindow>(session, [&] { session.stop(); });
+        window->setWindowTitle("The phone's view of the Mac");
+        window->show();
+        demo = std::make_unique<ViewerDemo>(session, report, say);
+        QObject::connect(&measuring, &QTimer::timeout, [&] { window->setMeasure(measureText(meter)); });
+        measuring.start(500);
+    }
+    return application->exec();
+}

@@ -1,0 +1,111 @@
+#include "tests/doubles/viewer/ViewerWindow.h"
+
+#include <algorithm>
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+
+namespace vantoro::testing {
+namespace {
+
+constexpr int kMeasureHeight = 24;
+
+uint8_t channel(double value) { return static_cast<uint8_t>(std::clamp(value, 0.0, 255.0)); }
+
+// BT.709 video range, as the Mac's encoder writes it.
+QImage imageOf(const H264Decoder::Picture& picture) {
+    QImage image(picture.width, picture.height, QImage::Format_RGB888);
+    for (int y = 0; y < picture.height; ++y) {
+        uchar* row = image.scanLine(y);
+        for (int x = 0; x < picture.width; ++x) {
+            const auto [luma, cb, cr] = picture.at(x, y);
+            const double l = 1.164 * (luma - 16);
+            row[3 * x] = channel(l + 1.793 * (cr - 128));
+            row[3 * x + 1] = channel(l - 0.213 * (cb - 128) - 0.533 * (cr - 128));
+            row[3 * x + 2] = channel(l + 2.112 * (cb - 128));
+        }
+    }
+    return image;
+}
+
+}  // namespace
+
+ViewerWindow::ViewerWindow(BrowserSession& session, std::function<void()> closed)
+    : session_(session), closed_(std::move(closed)) {
+    setMinimumSize(320, 240);
+    resize(960, 640 + kMeasureHeight);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void ViewerWindow::showPicture(const H264Decoder::Picture& picture) {
+    image_ = imageOf(picture);
+    update();
+}
+
+void ViewerWindow::setMeasure(const QString& text) {
+    measure_ = text;
+    update();
+}
+
+QRect ViewerWindow::pictureArea() const {
+    const QRect room(0, 0, width(), std::max(1, height() - kMeasureHeight));
+    if (image_.isNull()) return room;
+    const QSize fitted = image_.size().scaled(room.size(), Qt::KeepAspectRatio);
+    return QRect(QPoint((room.width() - fitted.width()) / 2, (room.height() - fitted.height()) / 2), fitted);
+}
+
+std::optional<BrowserSession::Point> ViewerWindow::displayPoint(const QPointF& position) const {
+    const QRect area = pictureArea();
+    if (image_.isNull() || area.width() < 2 || area.height() < 2) return std::nullopt;
+    const double x = (position.x() - area.left()) / (area.width() - 1);
+    const double y = (position.y() - area.top()) / (area.height() - 1);
+    if (x < 0 || x > 1 || y < 0 || y > 1) return std::nullopt;
+    return BrowserSession::Point{x, y};
+}
+
+void ViewerWindow::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::black);
+    if (!image_.isNull()) painter.drawImage(pictureArea(), image_);
+    painter.setPen(Qt::white);
+    painter.drawText(QRect(8, height() - kMeasureHeight, width() - 16, kMeasureHeight), Qt::AlignVCenter | Qt::AlignLeft,
+                     measure_);
+}
+
+void ViewerWindow::mousePressEvent(QMouseEvent* event) {
+    if (const auto point = displayPoint(event->position()); point && event->button() == Qt::LeftButton) {
+        session_.move(*point);
+        session_.button(*point, true);
+    }
+}
+
+void ViewerWindow::mouseMoveEvent(QMouseEvent* event) {
+    if (const auto point = displayPoint(event->position())) session_.move(*point);
+}
+
+void ViewerWindow::mouseReleaseEvent(QMouseEvent* event) {
+    if (const auto point = displayPoint(event->position()); point && event->button() == Qt::LeftButton) {
+        session_.button(*point, false);
+    }
+}
+
+void ViewerWindow::wheelEvent(QWheelEvent* event) {
+    // A wheel notch is 120 units; a browser reports about 100 pixels for it.
+    if (const auto point = displayPoint(event->position())) session_.scroll(*point, -event->angleDelta().y() * 100.0 / 120);
+}
+
+void ViewerWindow::keyPressEvent(QKeyEvent* event) {
+    const QString text = event->text();
+    if (!text.isEmpty() && text.at(0).isPrint()) session_.type(text.toStdString());
+}
+
+void ViewerWindow::closeEvent(QCloseEvent* event) {
+    event->accept();
+    if (closed_) closed_();
+}
+
+}  // namespace vantoro::testing
