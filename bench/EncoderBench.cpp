@@ -26,6 +26,7 @@
 #include "bench/support/RunArguments.h"
 #include "native/App/media/EncoderThreads.h"
 #include "native/App/media/MotionQuality.h"
+#include "platform/process/UsableCpus.h"
 
 using namespace vantoro;
 using bench::Contender;
@@ -243,7 +244,7 @@ void checkSameSettings(const Clip& clip, int threads) {
 
 void compareWithRaw(const Clip& clip, const bench::RunArguments& run) {
     const Picture size = clip.size();
-    const int chosen = EncoderThreads::forPicture(size.width, size.height, std::thread::hardware_concurrency());
+    const int chosen = EncoderThreads::forPicture(size.width, size.height, platform::UsableCpus::count());
     const std::string project = "VideoEncoder (" + std::to_string(chosen) + " threads)";
     std::printf("\n== %dx%d: the project's encoder against raw libx264, %d frames per run, %s ==\n", size.width, size.height,
                 clip.length, run.roundsText().c_str());
@@ -258,12 +259,14 @@ void compareWithRaw(const Clip& clip, const bench::RunArguments& run) {
     measured.printRatio(rawName(chosen), rawName(X264_THREADS_AUTO), RatioOf::speed);
 }
 
-// Raw libx264 at a range of thread counts: the measurement behind EncoderThreads.
+// Raw libx264 at a range of thread counts: the measurement behind
+// EncoderThreads, on the CPUs this process may use (taskset, a quota), which
+// the rule counts too, rather than the machine's cores.
 void sweepThreads(const Clip& clip, std::vector<int> counts, const bench::RunArguments& run) {
-    const unsigned cores = std::thread::hardware_concurrency();
+    const unsigned cores = platform::UsableCpus::count();
     const Picture size = clip.size();
-    std::printf("\n== %dx%d: raw libx264 by thread count on %u cores, %s ==\n", size.width, size.height, cores,
-                run.roundsText().c_str());
+    std::printf("\n== %dx%d: raw libx264 by thread count on %u usable CPUs (%u on the machine), %s ==\n", size.width, size.height,
+                cores, std::thread::hardware_concurrency(), run.roundsText().c_str());
     if (std::find(counts.begin(), counts.end(), int(cores)) == counts.end()) counts.push_back(int(cores));
     std::vector<Contender> contenders;
     for (const int threads : counts) {

@@ -1,24 +1,27 @@
-// One journal commit against the bare cost of the same file replacement.
+// One journal commit against the bare cost of the same file replacement, and
+// against a commit that makes only the steps the journal's write discipline
+// requires.
 //
-// Both write the same bytes to an exclusive new file, sync it, rename it over
-// the target and sync the directory. The commit adds its own work: the
-// retirement-receipt checks, the per-run writer lock, the secure read and
-// byte comparison of the file on disk, encoding the ledger, and staging the
-// new file outside the run (the staging folder's lock and listing, and a sync
-// of that folder too). The ratio of the two times is the journal's overhead
-// over the floor.
+// All write the same bytes to an exclusive new file, sync it, rename it over
+// the target and sync the directory. The required-steps commit adds only
+// what every commit must do first: the retirement-receipt checks, the per-run
+// writer lock, the secure read and byte comparison of the file on disk, and
+// encoding the ledger; its temporary file sits in the run directory. The
+// journal's commit adds staging its file outside the run (a name of its
+// writer's own in the staging folder, and a sync of that folder too). Its
+// ratio to the required steps is what the journal costs beyond them, its
+// ratio to the bare write its whole overhead.
 //
 // The read-back is a fixed step of every commit (the file must still hold the
-// bytes last written, read in the journal's 8,192-byte chunks), so a third
-// contender does the bare write after that same read: the commit's ratio to it
-// is what the rest of the commit costs.
+// bytes last written, read through the journal's secure reader), so a fourth
+// contender does the bare write after that same read.
 //
 // The ledger is a long run's: every intent but the last is a confirmed move
 // with its before and after snapshots, the last is a move in flight. Each
 // commit is one real journal operation on that last move (its compatibility
 // lease recorded, then cleared), so a commit changes one intent of many.
 //
-// The two run in interleaved rounds at 1, 16, 64 and 256 intents, on the disk
+// They run in interleaved rounds at 1, 16, 64 and 256 intents, on the disk
 // and on a RAM-backed directory, where a sync costs next to nothing and the
 // CPU cost shows. Two encodings are timed alongside: the commit's (the
 // ledger with one intent changed, the others' bytes kept from the last
@@ -38,6 +41,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -47,6 +52,8 @@
 #include "native/SpacesRuntime/Journal.h"
 #include "native/SpacesRuntime/ledger/EncodedLedger.h"
 #include "native/SpacesRuntime/retirements/RunRetirementReceipts.h"
+#include "native/SpacesRuntime/storage/RunWriterLock.h"
+#include "platform/files/DurableFile.h"
 
 using vantoro::bench::InterleavedRounds;
 using vantoro::bench::RatioOf;
@@ -144,15 +151,54 @@ void readBackThenReplace(const std::filesystem::path& directory, const std::stri
     bareReplace(directory, bytes);
 }
 
+// A run directory in a run root under `home`, as in Application Support.
+std::filesystem::path makeRunDirectory(const std::filesystem::path& home) {
+    const auto directory = home / "runs" / "run";
+    std::filesystem::create_directories(directory);
+    std::filesystem::permissions(home / "runs", std::filesystem::perms::owner_all);
+    std::filesystem::permissions(directory, std::filesystem::perms::owner_all);
+    return directory;
+}
+
+// The commit with the journal's required steps and nothing more: the
+// retirement receipts, the run's writer lock, the read-back compared with the
+// bytes last written, the encoding (with the other intents' bytes kept, as the
+// journal keeps them), then an exclusive temporary in the run directory,
+// written, synced, renamed over the journal and the directory synced. It
+// changes the same intent the same way as the journal's commit, so both
+// write the same bytes.
+class RequiredStepsCommit {
+public:
+    RequiredStepsCommit(const std::filesystem::path& directory, const vantoro::Ledger& ledger, const std::string& bytes)
+        : directory_(directory), ledger_(ledger), persisted_(bytes) {
+        check(ledger_.encode() == bytes, "required steps' encoding");
+        vantoro::platform::DurableFile::replace(directory_, vantoro::DurableJournal::kFileName, ".intent-first", bytes);
+    }
+
+    void commit(const vantoro::platform::Uuid& intent, const std::function<void(vantoro::Intent&)>& change) {
+        ledger_.changeIntent(intent, change);
+        check(!retirement_.retired(directory_, persisted_), "retirement receipts");
+        const vantoro::RunWriterLock lock(directory_);
+        check(vantoro::DurableJournal::readSecure(directory_ / vantoro::DurableJournal::kFileName) == persisted_, "read-back");
+        std::string bytes = ledger_.encode();
+        check(bytes.size() <= vantoro::DurableJournal::kSizeLimit, "bound");
+        vantoro::platform::DurableFile::replace(directory_, vantoro::DurableJournal::kFileName,
+                                                ".intent-" + vantoro::platform::Uuid::random().string(), bytes);
+        persisted_ = std::move(bytes);
+    }
+
+private:
+    std::filesystem::path directory_;
+    vantoro::EncodedLedger ledger_;
+    std::optional<std::string> persisted_;
+    vantoro::RunRetirementCheck retirement_ = vantoro::RunRetirementReceipts::check();
+};
+
 void compare(const std::filesystem::path& parent, int intents, int commitsPerRun, const vantoro::bench::RunArguments& run) {
-    const ScratchDirectory journalHome(parent), bareHome(parent), readBackHome(parent);
+    const ScratchDirectory journalHome(parent), requiredHome(parent), bareHome(parent), readBackHome(parent);
     const vantoro::Ledger ledger = ledgerOf(intents);
-    // A run directory in a run root, as in Application Support: the commit
-    // stages its file beside the root, inside the scratch directory.
-    const auto runDirectory = journalHome.path / "runs" / "run";
-    std::filesystem::create_directories(runDirectory);
-    std::filesystem::permissions(journalHome.path / "runs", std::filesystem::perms::owner_all);
-    std::filesystem::permissions(runDirectory, std::filesystem::perms::owner_all);
+    // The commit stages its file beside the run root, inside the scratch directory.
+    const auto runDirectory = makeRunDirectory(journalHome.path);
     // The run as a long capture leaves it, built through the journal's own
     // operations: every move proven but the last, whose effect is unknown.
     vantoro::DurableJournal journal(runDirectory, vantoro::JournalOpening::createIfMissing,
@@ -180,12 +226,14 @@ void compare(const std::filesystem::path& parent, int intents, int commitsPerRun
     const vantoro::Ledger stored = journal.ledger();
     vantoro::EncodedLedger kept(stored);
     check(kept.encode() == bytes, "encoding with kept bytes");
+    const auto toggleLease = [&](vantoro::Intent& intent) {
+        intent.compatLease = intent.compatLease ? std::nullopt : std::optional(lease);
+    };
     const auto encodeOneChange = [&] {
-        kept.changeIntent(moving.id, [&](vantoro::Intent& intent) {
-            intent.compatLease = intent.compatLease ? std::nullopt : std::optional(lease);
-        });
+        kept.changeIntent(moving.id, toggleLease);
         check(!kept.encode().empty(), "encode");
     };
+    RequiredStepsCommit required(makeRunDirectory(requiredHome.path), stored, bytes);
     std::printf("\n== %d intents (%zu bytes), %s directory %s, %d commits per run, %s ==\n", intents, bytes.size(),
                 storageKind(parent), parent.c_str(), commitsPerRun, run.roundsText().c_str());
     const auto repeat = [commitsPerRun](auto&& work) {
@@ -195,12 +243,14 @@ void compare(const std::filesystem::path& parent, int intents, int commitsPerRun
     };
     const auto measured = InterleavedRounds::run(
         {{"journal commit", [&] { return repeat(commit); }},
+         {"commit of the required steps", [&] { return repeat([&] { required.commit(moving.id, toggleLease); }); }},
          {"bare write of the same bytes", [&] { return repeat([&] { bareReplace(bareHome.path, bytes); }); }},
          {"bare write after the read-back", [&] { return repeat([&] { readBackThenReplace(readBackHome.path, bytes); }); }},
          {"commit's encoding, one intent changed", [&] { return repeat(encodeOneChange); }},
          {"whole ledger encoded afresh", [&] { return repeat([&] { check(!stored.encode().empty(), "encode"); }); }}},
         run.rounds());
     measured.printTable(commitsPerRun, "commit");
+    measured.printRatio("journal commit", "commit of the required steps", RatioOf::time);
     measured.printRatio("journal commit", "bare write of the same bytes", RatioOf::time);
     measured.printRatio("journal commit", "bare write after the read-back", RatioOf::time);
 }

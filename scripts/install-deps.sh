@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build and the tests need, only those missing.
 # A minimal image lacks some programs the project starts by path: procps
-# (pgrep), util-linux (flock), xauth (which xvfb-run calls) and icewm, the
-# window manager with a tray that the README suggests under Xvfb.
+# (pgrep), util-linux (flock), xauth (which xvfb-run calls), and icewm and
+# x11vnc, the window manager with a tray and the VNC server through which the
+# README shows the application on a display without a screen.
 set -euo pipefail
 packages=(
   build-essential clang libclang-rt-14-dev cmake ninja-build ccache mold pkg-config
   qt6-base-dev qt6-image-formats-plugins libxkbcommon-dev qcoro-qt6-dev nlohmann-json3-dev libssl-dev
   libopus-dev libx264-dev libqrencode-dev qtkeychain-qt6-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libavcodec-dev
-  dbus dbus-x11 gnome-keyring libgl-dev xvfb xauth icewm procps util-linux python3 zip unzip
+  dbus dbus-x11 gnome-keyring libgl-dev xvfb xauth icewm x11vnc procps util-linux python3 zip unzip
 )
 missing=()
 for package in "${packages[@]}"; do

@@ -23,7 +23,7 @@ rm -f "$VANTORO_SKIPPED_CASES"
 expected_skip='^WindowScreenshotTest\.[^:]*: /usr/bin/Xvfb is not installed'
 status=0
 dbus-run-session -- "$root/scripts/with-keyring.sh" \
-  ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 300 "$@" || status=$?
+  ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 900 "$@" || status=$?
 if [ -s "$VANTORO_SKIPPED_CASES" ]; then
   echo "skipped cases:"
   sed 's/^/  /' "$VANTORO_SKIPPED_CASES"

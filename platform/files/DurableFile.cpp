@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "platform/files/CurrentUser.h"
 #include "platform/files/DurableFileError.h"
 #include "platform/files/DurableFileOperations.h"
 #include "platform/files/StagedNames.h"
@@ -125,16 +126,26 @@ void publish(const FileDescriptor& staging, const FileDescriptor& directory, con
         throw;
     }
     check(checkpoint, "directorySync");
-    syncDirectory(directory);
+    // The staged name's removal is made durable first: that name may be
+    // durable already (another writer's sync of the shared folder, or the
+    // system's own writeback), and were it to come back beside the new name,
+    // the file would have two links, which readers refuse.
     syncDirectory(staging);
+    syncDirectory(directory);
 }
 
 FileDescriptor openStaging(const std::filesystem::path& folder) {
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) fail(Step::create);
-    FileDescriptor opened = openDirectory(folder);
+    // The folder exists but for a process's first publish: made only when the open misses it.
+    FileDescriptor opened(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!opened && errno == ENOENT) {
+        if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) fail(Step::create);
+        opened = openDirectory(folder);
+    }
+    if (!opened) fail(Step::open);
     struct stat status {};
     if (::fstat(opened.get(), &status) != 0) fail(Step::open);
-    if (!S_ISDIR(status.st_mode) || status.st_uid != ::getuid() || (status.st_mode & 077) != 0) fail(Step::fileType, EACCES);
+    if (!S_ISDIR(status.st_mode) || status.st_uid != CurrentUser::id() || (status.st_mode & 077) != 0)
+        fail(Step::fileType, EACCES);
     return opened;
 }
 

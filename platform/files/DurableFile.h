@@ -88,8 +88,9 @@ enum class Publish {
 // (StagedNames::clearGoneWritersOnce). Then creates a name of this writer's
 // own in `staging` (0600, StagedNames::fresh), writes and syncs it, moves it
 // to `name` in `directory` (with renameNoReplace for Publish::once, a
-// replacing rename for Publish::replace), then syncs `directory` and
-// `staging`, calling `checkpoint` as for replace. No lock is taken: publishes
+// replacing rename for Publish::replace), then syncs `staging` and then
+// `directory` (a power loss between them leaves the file before the move, never
+// under both names), calling `checkpoint` as for replace. No lock is taken: publishes
 // of other processes, stopped or not, never make this one wait. On a failure
 // the staged file is removed and the error passes through; `name` then holds
 // what it held before unless the move was done.

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,13 +39,23 @@ Cleared& cleared() {
     return instance;
 }
 
+// This process's id, asked of the system once and again in a forked child:
+// every publish names its file by it, and the call is not free.
+pid_t ownId() {
+    static pid_t id = [] {
+        ::pthread_atfork(nullptr, nullptr, [] { id = ::getpid(); });
+        return ::getpid();
+    }();
+    return id;
+}
+
 FolderIdentity identityOf(const FileDescriptor& folder) {
     struct stat status {};
     if (::fstat(folder.get(), &status) != 0) failClean(errno);
     return {status.st_dev, status.st_ino};
 }
 
-bool writerGone(pid_t writer) { return writer == ::getpid() || (::kill(writer, 0) != 0 && errno == ESRCH); }
+bool writerGone(pid_t writer) { return writer == ownId() || (::kill(writer, 0) != 0 && errno == ESRCH); }
 
 // The folder's names, read through a descriptor of its own.
 std::vector<std::string> namesIn(const FileDescriptor& folder) {
@@ -78,7 +89,7 @@ void removeGoneWriters(const FileDescriptor& staging) {
 
 }  // namespace
 
-std::string fresh() { return std::to_string(::getpid()) + "-" + Uuid::random().string(); }
+std::string fresh() { return std::to_string(ownId()) + "-" + Uuid::random().string(); }
 
 std::optional<pid_t> writerOf(std::string_view name) {
     const auto dash = name.find('-');
@@ -92,8 +103,8 @@ std::optional<pid_t> writerOf(std::string_view name) {
 void clearGoneWritersOnce(const FileDescriptor& staging) {
     auto& state = cleared();
     const std::lock_guard guard(state.lock);
-    if (state.process != ::getpid()) {
-        state.process = ::getpid();
+    if (state.process != ownId()) {
+        state.process = ownId();
         state.folders.clear();
     }
     const FolderIdentity folder = identityOf(staging);

@@ -138,28 +138,49 @@ int PowerLossFiles::removeName(int directoryDescriptor, const char* name) {
     return result;
 }
 
-void PowerLossFiles::restore(const std::filesystem::path& path, Directory& folder) {
+bool PowerLossFiles::unchanged(const Directory& folder, const std::string& name) const {
+    const auto now = folder.names.find(name);
+    const auto durable = folder.durableNames.find(name);
+    return now != folder.names.end() && durable != folder.durableNames.end() && now->second == durable->second &&
+           inodes_[now->second].bytes == inodes_[now->second].durableBytes;
+}
+
+void PowerLossFiles::dropUnsynced(const std::filesystem::path& path, const Directory& folder, Kept& kept) const {
     std::set<std::string> names;
     for (const auto& [name, inode] : folder.names) names.insert(name);
     for (const auto& [name, inode] : folder.durableNames) names.insert(name);
     for (const auto& name : names) {
-        const auto now = folder.names.find(name);
-        const auto durable = folder.durableNames.find(name);
-        const bool unchanged = now != folder.names.end() && durable != folder.durableNames.end() &&
-                               now->second == durable->second && inodes_[now->second].bytes == inodes_[now->second].durableBytes;
-        if (unchanged) continue;
-        std::filesystem::remove(path / name);
-        if (durable != folder.durableNames.end()) {
-            const Inode& inode = inodes_[durable->second];
-            writeWhole(path / name, inode.durableBytes, inode.mode);
+        if (unchanged(folder, name)) {
+            kept.emplace(folder.names.at(name), path / name);
+        } else {
+            std::filesystem::remove(path / name);
         }
+    }
+}
+
+void PowerLossFiles::restoreDurable(const std::filesystem::path& path, Directory& folder, Kept& kept) {
+    for (const auto& [name, inode] : folder.durableNames) {
+        if (unchanged(folder, name)) continue;
+        const auto other = kept.find(inode);
+        if (other != kept.end()) {
+            if (::link(other->second.c_str(), (path / name).c_str()) != 0) throw std::runtime_error("cannot restore " + name);
+            continue;
+        }
+        writeWhole(path / name, inodes_[inode].durableBytes, inodes_[inode].mode);
+        kept.emplace(inode, path / name);
     }
     folder.names = folder.durableNames;
 }
 
 void PowerLossFiles::loseUnsyncedState() {
+    // Every directory drops what no sync made durable before any name comes
+    // back, so a file that keeps one name is found by the others.
+    Kept kept;
+    for (const auto& [path, folder] : directories_) {
+        if (std::filesystem::is_directory(path)) dropUnsynced(path, folder, kept);
+    }
     for (auto& [path, folder] : directories_) {
-        if (std::filesystem::is_directory(path)) restore(path, folder);
+        if (std::filesystem::is_directory(path)) restoreDurable(path, folder, kept);
     }
     for (auto& inode : inodes_) inode.bytes = inode.durableBytes;
     written_.clear();

@@ -24,7 +24,9 @@ struct PowerCut {};
 // synced, a directory's names once the directory is synced. A power loss then
 // rewrites every directory it saw to that durable state (unsynced bytes
 // dropped, unsynced creations, renames and removals undone), as a crash of
-// the machine would. What a directory held when first seen counts as durable.
+// the machine would; a name that comes back for a file that still has
+// another name is a second link to it, as on the disk. What a directory held
+// when first seen counts as durable.
 // It can also fail one call with an errno, and cut the power before any one
 // call, counting the create, write, file sync, rename and directory sync
 // calls from 0.
@@ -64,11 +66,21 @@ private:
         std::map<std::string, size_t> durableNames;
     };
 
+    // Each file that keeps its durable state, by inode, at one of its names.
+    using Kept = std::map<size_t, std::filesystem::path>;
+
     // Counts the call and answers whether it may run; throws PowerCut at the
     // cut, and sets errno for a refused one.
     bool admit(Call call);
     Directory& directory(int descriptor);
-    void restore(const std::filesystem::path& path, Directory& directory);
+    // Whether `name` is durable as it is: the same file, with its bytes synced.
+    bool unchanged(const Directory& folder, const std::string& name) const;
+    // Removes every name of `folder` at `path` that is not durable as it is,
+    // and notes in `kept` the files the others keep.
+    void dropUnsynced(const std::filesystem::path& path, const Directory& folder, Kept& kept) const;
+    // Brings back the durable names removed, linked to the file's kept name
+    // when it has one.
+    void restoreDurable(const std::filesystem::path& path, Directory& folder, Kept& kept);
 
     std::vector<Inode> inodes_;
     std::map<std::filesystem::path, Directory> directories_;

@@ -11,6 +11,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDBusVirtualObject>
 #include <QProcess>
 #include <QThread>
@@ -22,6 +23,7 @@ namespace vantoro::testing {
 namespace {
 
 const QString kConnectionName = QStringLiteral("vantoro-secret-service-double");
+const QString kLockedItem = QStringLiteral("/org/freedesktop/secrets/collection/login/1");
 
 // A session bus that starts no service on demand: no <servicedir>.
 const char* const kBusConfiguration = R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
@@ -43,15 +45,17 @@ const char* const kBusConfiguration = R"(<!DOCTYPE busconfig PUBLIC "-//freedesk
 // Every object path under the service, answered on the bus connection's own thread.
 class SecretServiceDouble::Service final : public QDBusVirtualObject {
 public:
+    explicit Service(Search search) : search_(search) {}
+
     QString introspect(const QString&) const override { return {}; }
 
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        const QString call = message.interface() + u'.' + message.member();
         {
             std::lock_guard lock(lock_);
-            calls_.push_back((message.interface() + u'.' + message.member()).toStdString());
+            calls_.push_back(call.toStdString());
         }
-        connection.send(message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.Failed"),
-                                                 QStringLiteral("This Secret Service answers nothing.")));
+        connection.send(answerTo(message, call));
         return true;
     }
 
@@ -61,11 +65,23 @@ public:
     }
 
 private:
+    QDBusMessage answerTo(const QDBusMessage& message, const QString& call) const {
+        if (search_ == Search::findsLockedItem && call == QStringLiteral("org.freedesktop.Secret.Service.SearchItems")) {
+            const QList<QDBusObjectPath> unlocked;
+            const QList<QDBusObjectPath> locked{QDBusObjectPath(kLockedItem)};
+            return message.createReply({QVariant::fromValue(unlocked), QVariant::fromValue(locked)});
+        }
+        return message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.Failed"),
+                                        QStringLiteral("This Secret Service answers nothing."));
+    }
+
+    const Search search_;
     mutable std::mutex lock_;
     std::vector<std::string> calls_;
 };
 
-SecretServiceDouble::SecretServiceDouble() : bus_(std::make_unique<QProcess>()), thread_(std::make_unique<QThread>()) {
+SecretServiceDouble::SecretServiceDouble(Search search)
+    : bus_(std::make_unique<QProcess>()), thread_(std::make_unique<QThread>()) {
     const auto configuration =
         std::filesystem::temp_directory_path() / ("vantoro-secret-service-" + std::to_string(::getpid()) + ".conf");
     std::ofstream(configuration) << kBusConfiguration;
@@ -78,7 +94,7 @@ SecretServiceDouble::SecretServiceDouble() : bus_(std::make_unique<QProcess>()),
     address_ = bus_->readLine().trimmed().toStdString();
     if (address_.empty()) throw std::runtime_error("dbus-daemon did not start");
 
-    service_ = std::make_unique<Service>();
+    service_ = std::make_unique<Service>(search);
     QDBusConnection connection = QDBusConnection::connectToBus(QString::fromStdString(address_), kConnectionName);
     if (!connection.registerVirtualObject(QStringLiteral("/"), service_.get(), QDBusConnection::SubPath) ||
         !connection.registerService(kSecretServiceName)) {

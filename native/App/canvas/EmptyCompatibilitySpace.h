@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,6 +12,11 @@ namespace vantoro {
 // the display's current Space is such a Space, the swipe is sent again, and
 // at either end of the display's Spaces it turns back.
 namespace EmptyCompatibilitySpace {
+
+// The check runs this long after the step that led to it, and sends at most
+// this many steps after one viewer step.
+inline constexpr std::chrono::milliseconds checkDelay{900};
+inline constexpr int64_t automaticSteps = 3;
 
 // The arrow ("ArrowLeft", "ArrowRight") to send again with the Control key
 // after `arrow` brought `display` to its current Space; nothing unless that

@@ -25,10 +25,13 @@
 #include "native/App/capcut/CapCutPreDisplayExit.h"
 #include "native/App/capture/CaptureActivities.h"
 #include "native/App/capture/CaptureCallbacks.h"
+#include "native/App/capture/CaptureCapCutRefresh.h"
 #include "native/App/capture/CaptureCleanupEvidence.h"
 #include "native/App/capture/CaptureCleanupDesktops.h"
 #include "native/App/capture/CaptureCleanupStage.h"
 #include "native/App/capture/CaptureFrameStatusCounter.h"
+#include "native/App/capture/CaptureFullscreenCleanupHost.h"
+#include "native/App/capture/CaptureFullscreenSource.h"
 #include "native/App/capture/CaptureGeometry.h"
 #include "native/App/capture/CaptureInPlaceResize.h"
 #include "native/App/capture/CaptureOwnedDisplay.h"
@@ -44,6 +47,7 @@
 #include "native/App/capture/CaptureStopRequest.h"
 #include "native/App/capture/CaptureTerminalStreamState.h"
 #include "native/App/capture/CaptureVideoPath.h"
+#include "native/App/capture/LocalDesktopInspection.h"
 #include "native/App/capture/NativeCreateReview.h"
 #include "native/App/capture/NativeSpacesTask.h"
 #include "native/App/canvas/DesktopAdaptation.h"
@@ -87,7 +91,6 @@ namespace vantoro {
 
 class CapCutFullscreenRefresh;
 class DesktopEnlargement;
-class NativeFullscreenTeardown;
 class NativeFullscreenTeardownJournal;
 class NativeSpaceAdapter;
 class NativeSpacesSession;
@@ -110,7 +113,7 @@ struct CaptureFullscreenStart;
 // The capture start drives the controller through its stream setter,
 // `raiseGeneration` and the start's completion; every stop goes through
 // `stop`, whose coordinator runs the ordered cleanup one run at a time.
-class CaptureController {
+class CaptureController : private CaptureFullscreenCleanupHost {
 public:
     using Stream = platform::ScreenCaptureStream;
     using TerminalState = CaptureTerminalStreamState<const Stream*>;
@@ -226,7 +229,7 @@ public:
     std::exception_ptr lastStopFailure() const;
     CaptureStopCoordinator& stopCoordinator();
     // A native-fullscreen original state and the private display both remain.
-    bool nativeFullscreenCleanupPending() const { return nativeFullscreenOriginal_ && virtual_; }
+    bool nativeFullscreenCleanupPending() const { return fullscreenSource_.original() && virtual_; }
     // The start token a capture start takes before it stops the previous
     // capture; throws MacError (message) with the owner's sentence while a
     // cleanup is held or running.
@@ -243,10 +246,9 @@ public:
     // The event type of the last local input the input monitors saw (0 before any).
     int32_t lastLocalInputType() const { return lastLocalInputType_; }
     // The inspection of the desktop fit checkpoint holds the input monitors.
-    bool localDesktopInspectionMonitorOwned() const { return localDesktopInspectionMonitorOwned_; }
+    bool localDesktopInspectionMonitorOwned() const { return localDesktopInspection_.has_value(); }
     // The outcome of the last cleanup of a native-fullscreen display, as the stop records it.
-    const nlohmann::ordered_json& nativeFullscreenLastCleanup() const { return nativeFullscreenLastCleanup_; }
-    void setNativeFullscreenLastCleanup(nlohmann::ordered_json cleanup) { nativeFullscreenLastCleanup_ = std::move(cleanup); }
+    const nlohmann::ordered_json& nativeFullscreenLastCleanup() const { return fullscreenSource_.lastCleanup(); }
 
     // The stream's callbacks (output on the sample queues, stop anywhere).
     void streamDidOutput(Stream& stream, const platform::CaptureSample& sample, platform::CaptureOutputType type);
@@ -286,28 +288,28 @@ public:
     const std::shared_ptr<VTDesktopAdapter>& virtualAdapter() const { return virtual_; }
     const std::shared_ptr<NativeSpacesSession>& nativeSpacesSession() const { return nativeSpacesSession_; }
     void setVirtualAdapter(std::shared_ptr<VTDesktopAdapter> adapter) { virtual_ = std::move(adapter); }
-    const std::optional<NativeFullscreenOriginalState>& nativeFullscreenOriginal() const { return nativeFullscreenOriginal_; }
+    // The native-fullscreen source of the capture, from the start that
+    // records it to the stop that returns it.
+    const CaptureFullscreenSource& fullscreenSource() const { return fullscreenSource_; }
+    const std::optional<NativeFullscreenOriginalState>& nativeFullscreenOriginal() const { return fullscreenSource_.original(); }
     void setNativeFullscreenOriginal(std::optional<NativeFullscreenOriginalState> original) {
-        nativeFullscreenOriginal_ = std::move(original);
+        fullscreenSource_.replaceOriginal(std::move(original));
     }
     // The adaptation of the private display under the fullscreen source, as
     // the capture start keeps the current one.
-    const std::optional<OwnedFullscreenAdaptation>& ownedFullscreenAdaptation() const { return ownedFullscreenAdaptation_; }
+    const std::optional<OwnedFullscreenAdaptation>& ownedFullscreenAdaptation() const { return fullscreenSource_.adaptation(); }
     const std::optional<NativeFullscreenNavigationToken>& nativeFullscreenNavigationToken() const {
-        return nativeFullscreenNavigationToken_;
-    }
-    void setOwnedFullscreenAdaptation(std::optional<OwnedFullscreenAdaptation> adaptation) {
-        ownedFullscreenAdaptation_ = std::move(adaptation);
+        return fullscreenSource_.navigationToken();
     }
     // The fullscreen source's return a stop captured and has not finished yet.
-    const std::optional<PendingFullscreenReturn>& pendingFullscreenReturn() const { return pendingFullscreenReturn_; }
+    const std::optional<PendingFullscreenReturn>& pendingFullscreenReturn() const { return fullscreenSource_.pendingReturn(); }
     uint32_t diagnosticDisplayID() const { return diagnosticDisplayID_; }
     void setPendingFullscreenReturn(std::optional<PendingFullscreenReturn> pending) {
-        pendingFullscreenReturn_ = std::move(pending);
+        fullscreenSource_.keepReturn(std::move(pending));
     }
     void setDiagnosticDisplayID(uint32_t display) { diagnosticDisplayID_ = display; }
     // The viewer's window cycle took the fullscreen source out of full screen.
-    bool sourceLeftFullScreen() const { return sourceLeftFullScreen_; }
+    bool sourceLeftFullScreen() const { return fullscreenSource_.leftFullScreen(); }
     // One layout step (gesture reapply, window cycle, layout refresh) runs;
     // another that finds it set does not start.
     bool layoutBusy() const { return layoutBusy_; }
@@ -374,17 +376,20 @@ public:
     // interaction `epoch` the start's arrangement began with and a deadline
     // kCapCutPreDisplayExitSeconds of uptime from now; otherwise neither.
     void setCapCutRefresh(std::shared_ptr<CapCutFullscreenRefresh> refresh, bool recoveryRestricted, uint64_t epoch);
-    const std::shared_ptr<CapCutFullscreenRefresh>& capCutRefresh() const { return capCutRefresh_; }
+    const std::shared_ptr<CapCutFullscreenRefresh>& capCutRefresh() const { return capCut_.refresh(); }
     std::optional<uint64_t> capCutPreDisplayExitEpoch() const {
-        return capCutPreDisplayExit_ ? std::optional(capCutPreDisplayExit_->epoch) : std::nullopt;
+        const auto& exit = capCut_.preDisplayExit();
+        return exit ? std::optional(exit->epoch) : std::nullopt;
     }
     std::optional<double> capCutPreDisplayExitDeadline() const {
-        return capCutPreDisplayExit_ ? std::optional(capCutPreDisplayExit_->deadline) : std::nullopt;
+        const auto& exit = capCut_.preDisplayExit();
+        return exit ? std::optional(exit->deadline) : std::nullopt;
     }
     std::optional<CapCutPreDisplayBinding> capCutPreDisplayBinding() const {
-        return capCutPreDisplayExit_ ? capCutPreDisplayExit_->binding : std::nullopt;
+        const auto& exit = capCut_.preDisplayExit();
+        return exit ? exit->binding : std::nullopt;
     }
-    bool capCutPreDisplayRecoveryRestricted() const { return capCutPreDisplayRecoveryRestricted_; }
+    bool capCutPreDisplayRecoveryRestricted() const { return capCut_.recoveryRestricted(); }
     // Whether a capture whose cleanup is held only because of its CapCut
     // refresh may now settle that refresh by observation. The first check
     // after the pre-display exit's deadline ends the stop's input watch and
@@ -502,6 +507,7 @@ public:
     void beginLocalDesktopInspectionMonitoring();
     // Ends the checkpoint's inspection monitoring.
     void endLocalDesktopInspectionMonitoring();
+    // The inspection's input evidence; outside one it reads as begun at epoch 0.
     nlohmann::ordered_json localDesktopInspectionInputEvidence() const;
     // The census preview of the main display into run `directory`, on input
     // monitors of its own. NativeSpaceFailure::cancelled outside that mode,
@@ -576,6 +582,8 @@ public:
     const platform::Uuid& diagnosticFailureRun() const { return diagnosticFailureRun_; }
     // The common entry for other components: one trail row under the present generation.
     void noteDiagnosticEvent(int64_t stage, int64_t duration, int64_t arg0, int64_t arg1);
+    // The same, timed at a moment (uptime) the caller read.
+    void noteDiagnosticEventAt(uint64_t uptimeNanoseconds, int64_t stage, int64_t duration, int64_t arg0, int64_t arg1);
     // The capture start's bookkeeping at the beginning of every capture: no
     // stage noted, no failure kept, no start evidence, no local input type,
     // the input epoch `beginArrangement()` answered, then stage 1.
@@ -798,8 +806,17 @@ private:
         return onQueue(videoQueue_, read);
     }
 
-    // The fullscreen path of the cleanup works on the capture's fullscreen state.
-    friend class CaptureFullscreenCleanup;
+    // What the fullscreen path of the cleanup reaches of the capture.
+    int64_t cleanupGeneration() const override { return generation_; }
+    const std::shared_ptr<VTDesktopAdapter>& cleanupAdapter() const override { return virtual_; }
+    void forgetCleanupAdapter() override { virtual_.reset(); }
+    WindowLayoutController& cleanupWindows() override { return windows_; }
+    void enterCleanupStage(CaptureCleanupStage stage) override { setCleanupStage(stage); }
+    void noteCleanupEvent(int64_t arg0, int64_t event) override { noteDiagnosticEvent(11, 0, arg0, event); }
+    bool reclaimCleanupForeground(int32_t pid) override { return reclaimFromCompatibilityApp(pid); }
+    QCoro::Task<void> returnSourceDuringTeardown(int64_t generation, const NativeFullscreenTeardownJournal* teardown) override {
+        return finishFullscreenReturn(generation, teardown);
+    }
     // The cleanup run (CaptureControllerCleanup.cpp and the files it names).
     QCoro::Task<void> performCaptureStop(CaptureStopRequest request);
     QCoro::Task<void> cleanupAfterInputWatch(CaptureStopRequest request, CaptureCleanupRun& run);
@@ -922,17 +939,9 @@ private:
     std::shared_ptr<Stream> retainedStreamForStop_;
     uint32_t assertion_ = 0;
     std::shared_ptr<VTDesktopAdapter> virtual_;
-    std::optional<NativeFullscreenOriginalState> nativeFullscreenOriginal_;
-    std::optional<OwnedFullscreenAdaptation> ownedFullscreenAdaptation_;
-    // The navigation of the fullscreen source after the latest adaptation; the stop returns the source from it.
-    std::optional<NativeFullscreenNavigationToken> nativeFullscreenNavigationToken_;
-    std::optional<PendingFullscreenReturn> pendingFullscreenReturn_;
-    // The display teardown of the fullscreen source; kept with its phase
-    // while the stop is held.
-    std::unique_ptr<NativeFullscreenTeardown> nativeFullscreenTeardown_;
+    CaptureFullscreenSource fullscreenSource_;
     uint32_t diagnosticDisplayID_ = 0;
     CaptureGeometry geometry_;
-    bool sourceLeftFullScreen_ = false;
     bool layoutBusy_ = false;
     // The owned display's record, from its preparation at the start to the stop that ends it.
     std::optional<CaptureOwnedDisplay> ownedDisplay_;
@@ -943,18 +952,15 @@ private:
     std::optional<platform::EventMonitorToken> localInputMonitor_;
     std::optional<platform::EventMonitorToken> globalInputMonitor_;
     int32_t lastLocalInputType_ = 0;
-    bool localDesktopInspectionMonitorOwned_ = false;
-    uint64_t localDesktopInspectionInitialEpoch_ = 0;
-    nlohmann::ordered_json nativeFullscreenLastCleanup_ = nlohmann::ordered_json::object();
+    // The desktop fit checkpoint's inspection, from its beginning to its end.
+    std::optional<LocalDesktopInspection> localDesktopInspection_;
     std::vector<std::string> processArguments_;
     bool resizingInPlace_ = false;
     // The park in force, from the park's beginning to its end.
     std::unique_ptr<CapturePark> park_;
     std::optional<SourceOverflowBaseline> sourceOverflowBaseline_;
     std::optional<SourceOverflowBaseline::LiveScope> sourceOverflowScope_;
-    std::shared_ptr<CapCutFullscreenRefresh> capCutRefresh_;
-    bool capCutPreDisplayRecoveryRestricted_ = false;
-    std::optional<CapCutPreDisplayExit> capCutPreDisplayExit_;
+    CaptureCapCutRefresh capCut_;
     // Numeric diagnostics.
     NumericDiagnosticTrail numericTrail_;
     platform::Uuid diagnosticFailureRun_ = platform::Uuid::random();

@@ -9,32 +9,30 @@ namespace vantoro {
 
 void CaptureController::setCapCutRefresh(std::shared_ptr<CapCutFullscreenRefresh> refresh, bool recoveryRestricted,
                                          uint64_t epoch) {
-    capCutRefresh_ = std::move(refresh);
-    capCutPreDisplayRecoveryRestricted_ = recoveryRestricted;
-    capCutPreDisplayExit_.reset();
-    if (!recoveryRestricted || !localInputMonitor_ || !globalInputMonitor_) return;
-    capCutPreDisplayExit_ =
-        CapCutPreDisplayExit{epoch, platform::Clock::current().uptimeSeconds() + kCapCutPreDisplayExitSeconds};
+    std::optional<CapCutPreDisplayExit> exit;
+    if (recoveryRestricted && localInputMonitor_ && globalInputMonitor_) {
+        exit = CapCutPreDisplayExit{epoch, platform::Clock::current().uptimeSeconds() + kCapCutPreDisplayExitSeconds};
+    }
+    capCut_.begin(std::move(refresh), recoveryRestricted, std::move(exit));
 }
 
 bool CaptureController::canReconcileReleasedCapCutCleanup() {
-    if (capCutPreDisplayExit_ && capCutPreDisplayExit_->expired(platform::Clock::current().uptimeSeconds())) {
-        if (!localDesktopInspectionMonitorOwned_) finishLocalArrangementInput(true);
-        capCutPreDisplayExit_.reset();
+    if (capCut_.forgetExpiredExit(platform::Clock::current().uptimeSeconds()) && !localDesktopInspection_) {
+        finishLocalArrangementInput(true);
     }
-    if (!capCutRefresh_) return false;
+    if (!capCut_.refresh()) return false;
     if (!capCutCleanupReleased()) return false;
-    const CapCutFullscreenRefresh& refresh = *capCutRefresh_;
+    const CapCutFullscreenRefresh& refresh = *capCut_.refresh();
     const bool exit = refresh.canObservePreDisplayExit();
     const bool final = refresh.canObserveFinalRestoration();
     const bool observed = final || (!refresh.finished() && refresh.finalRestorationObserved());
-    if (refresh.entered() || observed || refresh.filled() || (!capCutPreDisplayRecoveryRestricted_ && !exit)) {
+    if (refresh.entered() || observed || refresh.filled() || (!capCut_.recoveryRestricted() && !exit)) {
         if (refresh.canReconcileCleanup() || final) return true;
         return !refresh.finished() && refresh.finalRestorationObserved();
     }
     // A CapCut exit made before the display changed: only while the start's
     // input watch stands and the cleanup is held by the refresh itself.
-    if (!localInputMonitor_ || !globalInputMonitor_ || !capCutPreDisplayExit_) return false;
+    if (!localInputMonitor_ || !globalInputMonitor_ || !capCut_.preDisplayExit()) return false;
     if (!exit && !refresh.canReconcileCleanup()) return false;
     return CapCutPreDisplayExitRecovery::heldByRefresh(lastStopFailure());
 }

@@ -41,7 +41,7 @@ bool CaptureController::finalRestorationInView(const CapCutFullscreenRefresh& re
 }
 
 QCoro::Task<void> CaptureController::runStopCleanup(CaptureStopRequest request) {
-    const auto refresh = capCutRefresh_;
+    const auto refresh = capCut_.refresh();
     if (refresh && refreshFailure(lastStopFailure()) && finalRestorationInView(*refresh) && canReconcileReleasedCapCutCleanup()) {
         auto observing = observeReleasedCapCutAfterAudio(request, refresh);
         co_await std::move(observing);
@@ -67,7 +67,7 @@ QCoro::Task<void> CaptureController::retryReleasedCapCutHold(bool keepLocalAudio
     const auto cleanup = [this](CaptureStopRequest settled) { return performCaptureStop(settled); };
     for (int attempt = 0; attempt < kReleasedRetries; ++attempt) {
         const auto held = lastStopFailure();
-        if (!held || !capCutRefresh_ || !capCutCleanupReleased()) co_return;
+        if (!held || !capCut_.refresh() || !capCutCleanupReleased()) co_return;
         retainCleanupDiagnostic(held);
         try {
             auto waiting = platform::Clock::current().pause(kRetryWait);
@@ -75,11 +75,11 @@ QCoro::Task<void> CaptureController::retryReleasedCapCutHold(bool keepLocalAudio
         } catch (const platform::CancellationError&) {
             co_return;
         }
-        const auto refresh = capCutRefresh_;
+        const auto refresh = capCut_.refresh();
         if (!refresh) co_return;
         const bool inView = finalRestorationInView(*refresh);
         if (!refresh->entered() && !refresh->filled() && !inView &&
-            (refresh->canObservePreDisplayExit() || capCutPreDisplayRecoveryRestricted_)) {
+            (refresh->canObservePreDisplayExit() || capCut_.recoveryRestricted())) {
             // Still in the exit made before the display changed.
             if (!canReconcileReleasedCapCutCleanup()) co_return;
             auto requested = stopCoordinator().request(request, CaptureStopCoordinator::Origin::followUp, cleanup);
@@ -100,7 +100,7 @@ QCoro::Task<void> CaptureController::retryReleasedCapCutHold(bool keepLocalAudio
 
 QCoro::Task<void> CaptureController::observeReleasedCapCutFinalRestoration(std::shared_ptr<CapCutFullscreenRefresh> refresh,
                                                                            bool keepLocalAudioMuted) {
-    if (!canReconcileReleasedCapCutCleanup() || !refresh || capCutRefresh_ != refresh) {
+    if (!canReconcileReleasedCapCutCleanup() || !refresh || capCut_.refresh() != refresh) {
         throw CapCutRefreshFailure(Case::held);
     }
     // Every way out removes what this observation installed, and only that.
@@ -113,7 +113,7 @@ QCoro::Task<void> CaptureController::observeReleasedCapCutFinalRestoration(std::
         // The owner touching the Mac while CapCut settles keeps the hold.
         const auto valid = [this, generation, epoch, refresh] {
             return generation_ == generation && windows_.interactionRevision() == epoch && canReconcileReleasedCapCutCleanup() &&
-                   capCutRefresh_ == refresh;
+                   capCut_.refresh() == refresh;
         };
         if (refresh->canObserveFinalRestoration()) {
             auto observing = refresh->reconcilePending(kReleasedObservationReads, valid, []() -> QCoro::Task<void> {
@@ -134,8 +134,7 @@ QCoro::Task<void> CaptureController::observeReleasedCapCutFinalRestoration(std::
         RunHolds::requireNoPendingTeardown();
         if (nativeSpacesMode_) NativeSpacesSession::requireAutomaticSetupReady();
         refresh->completeObservedFinalRestoration(valid);
-        capCutRefresh_.reset();
-        capCutPreDisplayRecoveryRestricted_ = false;
+        capCut_.end();
     } catch (...) {
         failed = std::current_exception();
     }

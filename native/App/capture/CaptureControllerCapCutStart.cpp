@@ -35,7 +35,7 @@ QCoro::Task<void> CaptureController::prepareCapCutRefresh(CaptureStartRun& run) 
     refresh->setMainPage(CapCutFullscreenRefresh::largeWindowCount(pid) == 1);
     refresh->setOrderedOut([window] { return CapCutFullscreenRefresh::windowOrderedOut(window); });
     setCapCutRefresh(refresh, fullscreen, run.inputEpoch);
-    if (capCutPreDisplayExit_) capCutPreDisplayExit_->binding = std::move(binding);
+    capCut_.bindExit(std::move(binding));
 
     // A canvas that cannot keep CapCut readable ends the start before CapCut is touched.
     const auto bounds = platform::DisplayServices::bounds(main).value_or(platform::Rect{});
@@ -44,20 +44,19 @@ QCoro::Task<void> CaptureController::prepareCapCutRefresh(CaptureStartRun& run) 
     auto preparing = refresh->prepare([this, &run] { return fullscreenStartValid(run); }, capCutClockPause());
     co_await std::move(preparing);
     // The exit is proven: no stop needs to observe it again.
-    capCutPreDisplayExit_.reset();
-    capCutPreDisplayRecoveryRestricted_ = false;
+    capCut_.exitProven();
 }
 
 void CaptureController::planCapCutRefresh(const CaptureStartRun& run) {
-    if (!capCutRefresh_) return;
+    if (!capCut_.refresh()) return;
     if (!geometry_.originalSourceSize) throw SourceCanvasPlanFailure(SourceCanvasPlanFailure::Case::invalidGeometry);
     geometry_.sourceCanvasPlan = SourcePreservingCanvasPlan::makeCapCutRefresh(*geometry_.originalSourceSize, run.canvas.width,
                                                                                run.canvas.height, run.canvas.scale);
 }
 
 QCoro::Task<void> CaptureController::reenterCapCut(const CaptureStartRun& run) {
-    if (!capCutRefresh_) co_return;
-    const auto refresh = capCutRefresh_;
+    if (!capCut_.refresh()) co_return;
+    const auto refresh = capCut_.refresh();
     auto entering = refresh->enterAdapted(
         windows_.fillArea(run.captured), [this, &run] { return fullscreenStartValid(run); }, capCutClockPause());
     co_await std::move(entering);

@@ -20,10 +20,10 @@
 namespace vantoro {
 
 void CaptureController::decideCapCutExitObservation(CaptureCleanupRun& run) {
-    const bool restricted = capCutPreDisplayRecoveryRestricted_;
+    const bool restricted = capCut_.recoveryRestricted();
     bool observes = restricted;
-    if (capCutRefresh_) {
-        const CapCutFullscreenRefresh& refresh = *capCutRefresh_;
+    if (capCut_.refresh()) {
+        const CapCutFullscreenRefresh& refresh = *capCut_.refresh();
         // Once CapCut was back in full screen (or filled the display), or its
         // final restoration is under way, there is no earlier exit to watch.
         observes = !(refresh.entered() || finalRestorationInView(refresh) || refresh.filled()) &&
@@ -31,19 +31,19 @@ void CaptureController::decideCapCutExitObservation(CaptureCleanupRun& run) {
     }
     run.capCutExitApplies = observes;
     run.monitorsRetained =
-        observes && capCutPreDisplayExit_ && localInputMonitor_ && globalInputMonitor_ && !localDesktopInspectionMonitorOwned_;
+        observes && capCut_.preDisplayExit() && localInputMonitor_ && globalInputMonitor_ && !localDesktopInspection_;
 }
 
 bool CaptureController::capCutCleanupValid(const CaptureCleanupRun& run) {
     if (generation_ != run.stopGeneration) return false;
     // Without an exit to observe the refresh guards its own actions.
     if (!run.capCutExitApplies) return true;
-    const auto& exit = capCutPreDisplayExit_;
+    const auto& exit = capCut_.preDisplayExit();
     if (!exit || exit->expired(platform::Clock::current().uptimeSeconds())) return false;
     if (exit->epoch != windows_.interactionRevision()) return false;
     if (!run.monitorsRetained || !localInputMonitor_ || !globalInputMonitor_) return false;
-    if (!capCutRefresh_) return false;
-    const CapCutFullscreenRefresh& refresh = *capCutRefresh_;
+    if (!capCut_.refresh()) return false;
+    const CapCutFullscreenRefresh& refresh = *capCut_.refresh();
     if (refresh.canObservePreDisplayExit() || refresh.canObserveFinalRestoration()) return true;
     // Anything else needs the Mac exactly as it was before the display changed.
     try {
@@ -66,9 +66,9 @@ bool CaptureController::capCutCleanupValid(const CaptureCleanupRun& run) {
 
 QCoro::Task<void> CaptureController::leaveCapCutBeforeDisplayRestore(CaptureCleanupRun& run) {
     run.capCutLeaveFailure = nullptr;
-    if (!capCutRefresh_) co_return;
+    if (!capCut_.refresh()) co_return;
     setCleanupStage(CaptureCleanupStage::capcutLeaveFullscreen);
-    const auto refresh = capCutRefresh_;
+    const auto refresh = capCut_.refresh();
     try {
         auto leaving = refresh->leaveBeforeDisplayRestore([this, &run] { return capCutCleanupValid(run); }, capCutClockPause());
         co_await std::move(leaving);
@@ -79,9 +79,9 @@ QCoro::Task<void> CaptureController::leaveCapCutBeforeDisplayRestore(CaptureClea
 
 QCoro::Task<void> CaptureController::restoreCapCutAfterDisplayRestore(CaptureCleanupRun& run) {
     std::exception_ptr failure = run.capCutLeaveFailure;
-    if (!virtual_ && capCutRefresh_) {
+    if (!virtual_ && capCut_.refresh()) {
         setCleanupStage(CaptureCleanupStage::capcutRestoreFullscreen);
-        const auto refresh = capCutRefresh_;
+        const auto refresh = capCut_.refresh();
         try {
             auto restoring =
                 refresh->finishAfterDisplayRestore([this, &run] { return capCutCleanupValid(run); }, capCutClockPause());
@@ -102,9 +102,9 @@ QCoro::Task<void> CaptureController::restoreCapCutAfterDisplayRestore(CaptureCle
 
 void CaptureController::endWithCapCutFailure(CaptureCleanupRun& run, std::exception_ptr failure) {
     forgetSourceGeometry();
-    if (capCutRefresh_ && !*run.audioRestoreFailure) {
-        const CapCutFullscreenRefresh& refresh = *capCutRefresh_;
-        const auto& exit = capCutPreDisplayExit_;
+    if (capCut_.refresh() && !*run.audioRestoreFailure) {
+        const CapCutFullscreenRefresh& refresh = *capCut_.refresh();
+        const auto& exit = capCut_.preDisplayExit();
         const bool monitors = run.monitorsRetained && localInputMonitor_ && globalInputMonitor_ && exit &&
                               exit->epoch == windows_.interactionRevision() &&
                               !exit->expired(platform::Clock::current().uptimeSeconds());

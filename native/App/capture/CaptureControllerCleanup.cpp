@@ -42,7 +42,7 @@ void CaptureController::finishLocalInputWatch(const CaptureCleanupRun& run) {
     if (run.monitorsRetained && run.exitRetryKept) return;
     cleanupDesktops_.finishLocalArrangementInput(run.monitorsRetained || run.ownsArrangementInput);
     if (run.exitRetryKept) return;
-    capCutPreDisplayExit_.reset();
+    capCut_.forgetExit();
 }
 
 QCoro::Task<void> CaptureController::cleanupAfterInputWatch(CaptureStopRequest request, CaptureCleanupRun& run) {
@@ -73,10 +73,10 @@ QCoro::Task<void> CaptureController::cleanupAfterInputWatch(CaptureStopRequest r
     }
     captureFullscreenReturnAtStop(run);
     forgetUncreatedOwnedDisplay();
-    if (nativeFullscreenOriginal_ && virtual_) {
+    if (fullscreenSource_.original() && virtual_) {
         // A native-fullscreen source's display goes back by the journaled
         // teardown; closing it plainly would lose the source's Space.
-        CaptureFullscreenCleanup fullscreen(*this, run.stopGeneration, *run.evidence);
+        CaptureFullscreenCleanup fullscreen(*this, fullscreenSource_, run.stopGeneration, *run.evidence);
         auto tearing = fullscreen.run(run.cleanupSession);
         co_await std::move(tearing);
         finishOwnedDisplay();
@@ -104,8 +104,7 @@ void CaptureController::holdAudio(std::exception_ptr error) {
 }
 
 void CaptureController::completeCleanup() {
-    capCutRefresh_.reset();
-    capCutPreDisplayRecoveryRestricted_ = false;
+    capCut_.end();
     forgetSourceGeometry();
 }
 
@@ -122,7 +121,7 @@ CaptureCleanupDesktops CaptureController::ownCleanupDesktops() {
     CaptureCleanupDesktops desktops;
     desktops.restoreOwnedDesktops = [this] { return restoreNativeDesktops(false); };
     desktops.dropInputMonitors = [this] {
-        if (!localDesktopInspectionMonitorOwned_) finishLocalArrangementInput(true);
+        if (!localDesktopInspection_) finishLocalArrangementInput(true);
     };
     desktops.observeLocalArrangementInput = [this] { return observeLocalArrangementInput(); };
     desktops.finishLocalArrangementInput = [this](bool owned) { finishLocalArrangementInput(owned); };

@@ -92,10 +92,7 @@ void CaptureController::finishOwnedDisplay() {
         setOwnedDisplaySession(nullptr, std::nullopt);
     }
     // A return still pending needs the token or adaptation it came from.
-    if (!pendingFullscreenReturn_) {
-        nativeFullscreenNavigationToken_.reset();
-        ownedFullscreenAdaptation_.reset();
-    }
+    fullscreenSource_.endNavigationUnlessReturning();
 }
 
 NativeOwnedDisplayRelease CaptureController::releaseProof(uint32_t physical) const {

@@ -80,7 +80,7 @@ QCoro::Task<void> CaptureController::showWorkspacePage(size_t page, WindowLayout
 }
 
 void CaptureController::refillCapCutMainPage() {
-    if (capCutRefresh_) capCutRefresh_->refill();
+    if (capCut_.refresh()) capCut_.refresh()->refill();
 }
 
 QCoro::Task<WindowCycleOutcome> CaptureController::cycleWindow(uint32_t display, WindowLayoutController::StillValid stillValid) {
@@ -90,7 +90,7 @@ QCoro::Task<WindowCycleOutcome> CaptureController::cycleWindow(uint32_t display,
         co_await windows_.cycleWindow(display, captureSourceWindowID(), belongsToCompatibilityApp, std::move(stillValid));
     if (outcome == WindowCycleOutcome::source) {
         noteDiagnosticEvent(kEvidenceStage, 0, 0, kSourceCycledOutCode);
-        sourceLeftFullScreen_ = true;
+        fullscreenSource_.noteLeftFullScreen();
         co_await windows_.performPendingSourceExit();
         co_await windows_.reapplyGestureWindows(display);
         keyframe();
@@ -140,10 +140,6 @@ bool CaptureController::reclaimFromCompatibilityApp(int32_t pid) {
     return true;
 }
 
-std::optional<std::string> CaptureController::captureSourceWindowID() const {
-    if (!nativeFullscreenOriginal_) return std::nullopt;
-    const Window& window = nativeFullscreenOriginal_->source.window;
-    return LayoutWindow::identifier(window.pid, window.id);
-}
+std::optional<std::string> CaptureController::captureSourceWindowID() const { return fullscreenSource_.windowID(); }
 
 }  // namespace vantoro

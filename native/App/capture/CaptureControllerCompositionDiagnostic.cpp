@@ -39,13 +39,13 @@ QCoro::Task<void> CaptureController::captureLocalCapcutCompositionDiagnostic(pla
     }
     auto admittedStream = stream();
     auto recorder = matchedProbe();
-    if (!localOwnedFullscreenProbe || !nativeFullscreenOriginal_ || !virtual_ || !admittedStream || !configuration_ ||
+    if (!localOwnedFullscreenProbe || !fullscreenSource_.original() || !virtual_ || !admittedStream || !configuration_ ||
         !recorder) {
         unavailable();
     }
     const Window bound = localOwnedFullscreenProbe->window;
     NativeFullscreenCompositionProbe::admitted(processArguments_, bound.pid, bound.id, bound.processEpoch);
-    const NativeFullscreenSource& original = nativeFullscreenOriginal_->source;
+    const NativeFullscreenSource& original = fullscreenSource_.original()->source;
     if (!(original.window == bound) || original.space != NativeFullscreenCompositionProbe::pinnedSource().space) {
         FullscreenReadValues::changed();
     }

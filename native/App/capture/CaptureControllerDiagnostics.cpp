@@ -148,6 +148,11 @@ void CaptureController::noteDiagnosticEvent(int64_t stage, int64_t duration, int
     numericTrail_.note(generation_, stage, duration, arg0, arg1);
 }
 
+void CaptureController::noteDiagnosticEventAt(uint64_t uptimeNanoseconds, int64_t stage, int64_t duration, int64_t arg0,
+                                              int64_t arg1) {
+    numericTrail_.noteAt(uptimeNanoseconds, generation_, stage, duration, arg0, arg1);
+}
+
 void CaptureController::beginStartDiagnostics(uint64_t inputEpoch) {
     primaryFailureNumeric_.reset();
     startEvidence_ = CaptureStartEvidence{};
@@ -197,8 +202,8 @@ Json CaptureController::numericFailure(const std::exception_ptr& error, int64_t 
                 {"generation", generation_},
                 {"inputEpoch", windows_.interactionRevision()}};
     mergeInto(record, displayNumeric());
-    if (capCutRefresh_) {
-        for (const auto& [name, value] : capCutRefresh_->diagnosticFields()) record[name] = value;
+    if (capCut_.refresh()) {
+        for (const auto& [name, value] : capCut_.refresh()->diagnosticFields()) record[name] = value;
     }
     mergeInto(record, startEvidence_.numeric);
     if (stage > kLastStartStage) {
@@ -234,9 +239,10 @@ void CaptureController::retainSessionFailure(SessionFailureReason reason) {
 void CaptureController::retainCleanupDiagnostic(const std::exception_ptr& error) {
     // A held CapCut exit made before the display changed stays held across
     // the stop's further looks: it is reported once per capture.
-    const bool heldExit = capCutPreDisplayExit_ && CapCutPreDisplayExitRecovery::heldByRefresh(error);
-    if (!heldExit || !capCutPreDisplayExit_->failureReported) publishDiagnosticFailure(error);
-    if (heldExit) capCutPreDisplayExit_->failureReported = true;
+    const auto& exit = capCut_.preDisplayExit();
+    const bool heldExit = exit && CapCutPreDisplayExitRecovery::heldByRefresh(error);
+    if (!heldExit || !exit->failureReported) publishDiagnosticFailure(error);
+    if (heldExit) capCut_.noteExitFailureReported();
     cleanupDiagnostic_ = buildCleanupDiagnostic(error);
 }
 

@@ -24,31 +24,33 @@ constexpr uint64_t kSupersededGeneration = std::numeric_limits<uint64_t>::max();
 }  // namespace
 
 void CaptureController::captureFullscreenReturnAtStop(const CaptureCleanupRun& run) {
-    if (pendingFullscreenReturn_) return;
+    if (fullscreenSource_.pendingReturn()) return;
     const auto stopGeneration = static_cast<uint64_t>(run.stopGeneration);
-    if (nativeFullscreenNavigationToken_ && run.cleanupSession && virtual_) {
+    const auto& token = fullscreenSource_.navigationToken();
+    if (token && run.cleanupSession && virtual_) {
         const uint64_t interaction = windows_.interactionRevision();
-        const auto plan = run.cleanupSession->captureFullscreenReturn(*nativeFullscreenNavigationToken_, [this, stopGeneration] {
+        const auto plan = run.cleanupSession->captureFullscreenReturn(*token, [this, stopGeneration] {
             return Authority{stopGeneration, windows_.interactionRevision(), true};
         });
         if (plan) {
-            pendingFullscreenReturn_ =
-                PendingFullscreenReturn{run.cleanupSession, *plan, virtual_->physicalDisplayID(), {stopGeneration, interaction}};
+            fullscreenSource_.keepReturn(
+                PendingFullscreenReturn{run.cleanupSession, *plan, virtual_->physicalDisplayID(), {stopGeneration, interaction}});
             return;
         }
     }
-    if (!ownedFullscreenAdaptation_) return;
+    const auto& adaptation = fullscreenSource_.adaptation();
+    if (!adaptation) return;
     // Local input since the adaptation was prepared: the owner has the Mac
     // and no Space is selected on their behalf.
-    if (windows_.interactionRevision() != ownedFullscreenAdaptation_->preparation.inputEpoch) {
-        ownedFullscreenAdaptation_.reset();
+    if (windows_.interactionRevision() != adaptation->preparation.inputEpoch) {
+        fullscreenSource_.dropAdaptation();
         return;
     }
-    pendingFullscreenReturn_ = interruptedFullscreenReturn(run);
+    fullscreenSource_.keepReturn(interruptedFullscreenReturn(run));
 }
 
 std::optional<PendingFullscreenReturn> CaptureController::interruptedFullscreenReturn(const CaptureCleanupRun& run) {
-    const OwnedFullscreenAdaptation& adaptation = *ownedFullscreenAdaptation_;
+    const OwnedFullscreenAdaptation& adaptation = *fullscreenSource_.adaptation();
     const uint64_t interaction = windows_.interactionRevision();
     if (!virtual_ || virtual_->displayID() == 0 || virtual_ != adaptation.adapter ||
         interaction != adaptation.preparation.inputEpoch) {
@@ -80,12 +82,12 @@ void CaptureController::forgetUncreatedOwnedDisplay() {
         setOwnedDisplaySession(nullptr, std::nullopt);
     }
     virtual_.reset();
-    nativeFullscreenOriginal_.reset();
+    fullscreenSource_.forgetOriginal();
 }
 
 QCoro::Task<void> CaptureController::finishFullscreenReturn(int64_t generation,
                                                             const NativeFullscreenTeardownJournal* displayTeardown) {
-    if (!pendingFullscreenReturn_) co_return;
+    if (!fullscreenSource_.pendingReturn()) co_return;
     if (generation_ != generation) throw platform::CancellationError();
     // Read afresh each time the session asks: local input counts the moment it happens.
     const auto authority = [this, generation] {
@@ -93,23 +95,17 @@ QCoro::Task<void> CaptureController::finishFullscreenReturn(int64_t generation,
         return Authority{current, windows_.interactionRevision(), true};
     };
     const Authority now = authority();
-    switch (pendingFullscreenReturn_->renew({now.generation, now.inputEpoch}, authority)) {
+    switch (fullscreenSource_.renewReturn({now.generation, now.inputEpoch}, authority)) {
         case PendingFullscreenReturn::Renewal::ready: break;
-        case PendingFullscreenReturn::Renewal::droppable:
-            pendingFullscreenReturn_.reset();
-            nativeFullscreenNavigationToken_.reset();
-            ownedFullscreenAdaptation_.reset();
-            co_return;
+        case PendingFullscreenReturn::Renewal::droppable: fullscreenSource_.endReturn(); co_return;
         case PendingFullscreenReturn::Renewal::needsReview:
             throw MacError::message(CaptureStopTexts::fullscreenReturnNeedsReview);
     }
     // A copy: the session and plan stay with this return whatever becomes of the kept one meanwhile.
-    const PendingFullscreenReturn pending = *pendingFullscreenReturn_;
+    const PendingFullscreenReturn pending = *fullscreenSource_.pendingReturn();
     auto restoring = pending.restore(authority, displayTeardown);
     co_await std::move(restoring);
-    pendingFullscreenReturn_.reset();
-    nativeFullscreenNavigationToken_.reset();
-    ownedFullscreenAdaptation_.reset();
+    fullscreenSource_.endReturn();
 }
 
 }  // namespace vantoro

@@ -80,7 +80,7 @@ std::optional<NativeFullscreenSource> CaptureController::firstFullscreenReading(
 
 void CaptureController::recordFullscreenSource(CaptureStartRun& run, uint32_t examined) {
     const NativeFullscreenSource& source = *run.fullscreenSource;
-    if (!nativeFullscreenOriginal_) {
+    if (!fullscreenSource_.original()) {
         const auto observed = NativeFullscreenCaptureSource::observeBeforeAdapt(source, examined);
         if (!NativeFullscreenCanvasPolicy::fullyVisible(observed) || !restorable(observed.viewport)) {
             throw MacError::message(kOutsideRestoreLimits);
@@ -93,14 +93,14 @@ void CaptureController::recordFullscreenSource(CaptureStartRun& run, uint32_t ex
         original.viewport = observed.viewport;
         original.mode =
             NativeFullscreenOriginalMode{mode->pointWidth, mode->pointHeight, mode->pixelWidth, mode->pixelHeight, mode->modeID};
-        nativeFullscreenOriginal_ = original;
+        fullscreenSource_.recordOriginal(original);
     }
     run.adapter->protectNativeFullscreenOwnership();
     const uint32_t physical = run.adapter->physicalDisplayID() != 0 ? run.adapter->physicalDisplayID() : run.captured;
     auto preparation =
         NativeFullscreenAdaptationPreparation::capture(source, physical, examined, static_cast<uint64_t>(run.generation), 0,
                                                        run.inputEpoch, [this, &run] { return fullscreenStartValid(run); });
-    ownedFullscreenAdaptation_ = OwnedFullscreenAdaptation(std::move(preparation), run.adapter);
+    fullscreenSource_.prepareAdaptation(OwnedFullscreenAdaptation(std::move(preparation), run.adapter));
 }
 
 QCoro::Task<NativeFullscreenNavigationToken> CaptureController::navigateToFullscreenStartSource(CaptureStartRun& run,
@@ -117,8 +117,7 @@ QCoro::Task<NativeFullscreenNavigationToken> CaptureController::navigateToFullsc
     auto preserving = session->preserveFullscreenSource(*run.fullscreenSource, run.adapter->physicalDisplayID(),
                                                         run.adapter->displayID(), run.captured, ordinal, authority, diagnose);
     const NativeFullscreenNavigationToken token = co_await std::move(preserving);
-    nativeFullscreenNavigationToken_ = token;
-    ownedFullscreenAdaptation_.reset();
+    fullscreenSource_.confirmNavigation(token);
     co_return token;
 }
 
@@ -243,7 +242,7 @@ QCoro::Task<int64_t> CaptureController::adaptForFullscreenStartSource(CaptureSta
             *run.fullscreenSource, run.adapter->physicalDisplayID(), run.managed, static_cast<uint64_t>(run.generation),
             static_cast<uint8_t>(fullscreen.adaptationOrdinal + 1), run.inputEpoch,
             [this, &run] { return fullscreenStartValid(run); });
-        ownedFullscreenAdaptation_ = OwnedFullscreenAdaptation(std::move(preparation), run.adapter);
+        fullscreenSource_.prepareAdaptation(OwnedFullscreenAdaptation(std::move(preparation), run.adapter));
         code = 7007;
         // The first adaptation gives way to any local input with the route in
         // effect. A growth of the canvas runs under the start's own test:

@@ -214,7 +214,7 @@ QCoro::Task<void> CaptureController::restoreNativeDesktops(bool recoverHistorica
     // An inspection that began at another epoch has seen the owner act: no
     // restore may then claim the owner's authority.
     const auto authority = [this, generation, epoch, stillValid]() -> std::optional<LocalSpaceAuthority> {
-        const bool inspectionMoved = localDesktopInspectionMonitorOwned_ && localDesktopInspectionInitialEpoch_ != epoch;
+        const bool inspectionMoved = localDesktopInspection_ && localDesktopInspection_->movedBy(epoch);
         if (!stillValid() || generation_ != generation || windows_.interactionRevision() != epoch || inspectionMoved) {
             return std::nullopt;
         }
@@ -252,10 +252,10 @@ nlohmann::ordered_json CaptureController::nativeDesktopProbeEvidence() const {
         {"run", nativeSpacesSession_ ? nativeSpacesSession_->directory().filename().string() : std::string("none")},
         {"managedDisplay", nativeManagedDisplay_},
         {"awaitingReview", nativeSpacesSession_ && nativeSpacesSession_->awaitingReview()},
-        {"displayCleanupPending", nativeFullscreenOriginal_.has_value() && hasVirtual},
+        {"displayCleanupPending", fullscreenSource_.original().has_value() && hasVirtual},
         {"ownedSurfaceRetained", hasVirtual && virtual_->displayID() != 0},
         {"displayCleanupPhase", hasVirtual ? virtual_->nativeRestorePhase() : int64_t{0}},
-        {"fullscreenCleanup", nativeFullscreenLastCleanup_},
+        {"fullscreenCleanup", fullscreenSource_.lastCleanup()},
     };
 }
 
@@ -273,12 +273,11 @@ bool CaptureController::hasArgument(const std::string& argument) const {
 void CaptureController::beginLocalDesktopInspectionMonitoring() {
     const bool checkpoint = hasArgument("--probe-native-desktop-fit") && hasArgument("--desktop-qualified-checkpoint");
     const bool idle = idleIgnoring(kDesktopOperationIgnores);
-    const bool free = !localDesktopInspectionMonitorOwned_ && !localInputMonitor_ && !globalInputMonitor_;
+    const bool free = !localDesktopInspection_ && !localInputMonitor_ && !globalInputMonitor_;
     NativeSpaceFailure::require(checkpoint && idle && free, SpaceCase::cancelled);
     const bool owned = observeLocalArrangementInput();
     if (owned && localInputMonitor_ && globalInputMonitor_) {
-        localDesktopInspectionMonitorOwned_ = true;
-        localDesktopInspectionInitialEpoch_ = windows_.interactionRevision();
+        localDesktopInspection_.emplace(windows_.interactionRevision());
         return;
     }
     finishLocalArrangementInput(owned);
@@ -286,15 +285,14 @@ void CaptureController::beginLocalDesktopInspectionMonitoring() {
 }
 
 void CaptureController::endLocalDesktopInspectionMonitoring() {
-    finishLocalArrangementInput(localDesktopInspectionMonitorOwned_);
-    localDesktopInspectionMonitorOwned_ = false;
+    finishLocalArrangementInput(localDesktopInspection_.has_value());
+    localDesktopInspection_.reset();
 }
 
 nlohmann::ordered_json CaptureController::localDesktopInspectionInputEvidence() const {
     const uint64_t current = windows_.interactionRevision();
-    return nlohmann::ordered_json{{"initialInputEpoch", localDesktopInspectionInitialEpoch_},
-                                  {"currentInputEpoch", current},
-                                  {"ownerIntervened", current != localDesktopInspectionInitialEpoch_}};
+    return localDesktopInspection_ ? localDesktopInspection_->inputEvidence(current)
+                                   : LocalDesktopInspection::evidenceWithout(current);
 }
 
 QCoro::Task<std::shared_ptr<NativeSpaceAdapter>> CaptureController::discoverNativeDesktopCensus(std::filesystem::path directory) {

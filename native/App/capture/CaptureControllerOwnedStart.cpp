@@ -122,7 +122,7 @@ QCoro::Task<void> CaptureController::startOnOwnedDisplay(CaptureStartRun& run) {
 void CaptureController::prepareOwnedSource(CaptureStartRun& run) {
     // CapCut under a refresh is no fullscreen source, and its own canvas
     // plan keeps it whole, so it needs no overflow baseline.
-    if (capCutRefresh_) return;
+    if (capCut_.refresh()) return;
     run.layoutRequired = run.minimumLogicalSize.has_value();
     // The initial-canvas probe names its source itself and reads it once the
     // display is about to be prepared.
@@ -162,7 +162,7 @@ void CaptureController::bindOwnedAdapter(CaptureStartRun& run) {
     const uint32_t examined = examinedDisplay(run);
     const auto source = NativeFullscreenCaptureSource::captureBeforeAdapt(examined);
     // CapCut left full screen before this reading: a fullscreen app now is another picture.
-    if (source && capCutRefresh_) throw CapCutRefreshFailure(CapCutRefreshFailure::Case::changed);
+    if (source && capCut_.refresh()) throw CapCutRefreshFailure(CapCutRefreshFailure::Case::changed);
     // The overflow baseline holds only for the source it was taken with.
     if (run.layoutRequired && source != run.firstSource) FullscreenReadValues::changed();
     if (localOwnedFullscreenProbe) {

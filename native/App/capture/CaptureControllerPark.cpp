@@ -22,7 +22,7 @@ constexpr int64_t kParkInputCode = 7202;
 }  // namespace
 
 bool CaptureController::canPark() const {
-    return virtual_ && virtual_->displayID() != 0 && !capCutRefresh_ && !lastStopFailure();
+    return virtual_ && virtual_->displayID() != 0 && !capCut_.refresh() && !lastStopFailure();
 }
 
 QCoro::Task<bool> CaptureController::park(double seconds) {

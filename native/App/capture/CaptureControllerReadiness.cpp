@@ -142,7 +142,7 @@ QCoro::Task<CaptureController::ReadinessValue> CaptureController::readReadiness(
 CaptureStartupOwnerProof CaptureController::startupProof(const CaptureStartRun& run) {
     setStartFailureStage(82);
     // CapCut must still be as the hand-over left it on the adapted display.
-    if (capCutRefresh_) capCutRefresh_->requireAdaptedWindow();
+    if (capCut_.refresh()) capCut_.refresh()->requireAdaptedWindow();
     if (!startStillValid(run, true)) throw platform::CancellationError();
     CaptureStartupOwnerProof proof;
     proof.target = run.captured;
@@ -215,7 +215,7 @@ QCoro::Task<CaptureStartupSample<CaptureStartupGeometry, CaptureController::Read
     startEvidence_.numeric["currentCGWidth"] = geometry.viewport.width;
     startEvidence_.numeric["currentCGHeight"] = geometry.viewport.height;
     // CapCut's own canvas plan keeps it readable; a minimum app size does not apply to it.
-    if (run.minimumLogicalSize && !capCutRefresh_ &&
+    if (run.minimumLogicalSize && !capCut_.refresh() &&
         (geometry.viewport.width < minimum.width || geometry.viewport.height < minimum.height)) {
         throw MacError::message(CaptureStartTexts::belowMinimumSize);
     }

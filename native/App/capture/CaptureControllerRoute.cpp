@@ -62,13 +62,14 @@ CaptureInPlaceResize CaptureController::inPlaceResize(const DisplayRequest::Dict
                                                       CaptureInPlaceResize::Occasion occasion) const {
     CaptureInPlaceResize facts;
     facts.streamsOnVirtualDisplay = streamRunning() && virtual_ && virtual_->displayID() != 0;
-    facts.capCutRefreshActive = capCutRefresh_ != nullptr;
-    facts.fullscreenInvolved = fullscreenInvolved(nativeFullscreenOriginal_.has_value(), virtual_.get());
-    facts.sourceLeftFullScreen = sourceLeftFullScreen_;
+    facts.capCutRefreshActive = capCut_.refresh() != nullptr;
+    facts.fullscreenInvolved = fullscreenInvolved(fullscreenSource_.original().has_value(), virtual_.get());
+    facts.sourceLeftFullScreen = fullscreenSource_.leftFullScreen();
     facts.stopFailureHeld = lastStopFailure() != nullptr;
     facts.frontmostCompatibilityApp = frontmostIsCompatibilityApp();
     facts.recordedFullscreenCompatibilityApp =
-        nativeFullscreenOriginal_ && NativeCapCutCanvasPlan::isCompatibilityApp(nativeFullscreenOriginal_->source.window.pid);
+        fullscreenSource_.original() &&
+        NativeCapCutCanvasPlan::isCompatibilityApp(fullscreenSource_.original()->source.window.pid);
     facts.desktopScale = geometry_.desktopScale;
     facts.readRequest(requested);
     facts.occasion = occasion;
@@ -81,7 +82,7 @@ void CaptureController::requireAdaptationReady(bool requestsVirtualDisplay) cons
         return;
     }
     std::vector<std::filesystem::path> ownRuns;
-    const auto returnSession = pendingFullscreenReturn_ ? pendingFullscreenReturn_->session : nullptr;
+    const auto returnSession = fullscreenSource_.pendingReturn() ? fullscreenSource_.pendingReturn()->session : nullptr;
     for (const auto& session : {nativeSpacesSession_, ownedDisplaySession(), returnSession}) {
         if (session) ownRuns.push_back(session->directory());
     }

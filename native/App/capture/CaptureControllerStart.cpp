@@ -98,7 +98,7 @@ QCoro::Task<void> CaptureController::runStart(CaptureStartRun& run, FailureHandl
     sourceOverflowScope_.reset();
     setStartFailureStage(2);
     routeFailures(std::move(onFailure), run.generation);
-    nativeFullscreenLastCleanup_ = nlohmann::ordered_json::object();
+    fullscreenSource_.forgetLastCleanup();
     diagnostics_.beginCapture(run.generation);
     watchStartInput();
     run.inputEpoch = windows_.beginArrangement();
@@ -176,7 +176,7 @@ void CaptureController::routeFailures(FailureHandler onFailure, int64_t generati
 
 void CaptureController::watchStartInput() {
     // Monitors of the desktop fit checkpoint's inspection stay its own.
-    if (localDesktopInspectionMonitorOwned_) return;
+    if (localDesktopInspection_) return;
     finishLocalArrangementInput(true);
     const std::weak_ptr<CaptureController*> alive = alive_;
     const auto handler = [alive](const platform::InputEvent& event) {

@@ -45,7 +45,7 @@ QCoro::Task<void> CaptureController::stop(CaptureStopRequest wishes, CaptureStop
                                         : WindowLayoutController::GestureWindows::undoAtStop);
     // A display CapCut was refreshed for goes with the capture: CapCut is
     // given back on the original display. The session only beside the display.
-    const bool keepVirtual = wishes.keepVirtual && !capCutRefresh_;
+    const bool keepVirtual = wishes.keepVirtual && !capCut_.refresh();
     const CaptureStopRequest request{keepVirtual, keepVirtual && wishes.keepSession, wishes.keepLocalAudioMuted};
     auto requested =
         stopCoordinator().request(request, origin, [this](CaptureStopRequest settled) { return runStopCleanup(settled); });

@@ -6,7 +6,9 @@
 #include <chrono>
 
 #include "native/App/capture/CaptureCleanupEvidence.h"
-#include "native/App/capture/CaptureController.h"
+#include "native/App/capture/CaptureFullscreenCleanupHost.h"
+#include "native/App/capture/CaptureFullscreenSource.h"
+#include "native/App/layout/WindowLayoutController.h"
 #include "native/App/pairing/MacError.h"
 #include "native/SpacesRuntime/NativeFullscreenTeardownJournal.h"
 #include "native/SpacesRuntime/SpaceWriterLock.h"
@@ -47,15 +49,15 @@ double uptime() { return platform::Clock::current().uptimeSeconds(); }
 
 }  // namespace
 
-CaptureFullscreenCleanup::CaptureFullscreenCleanup(CaptureController& capture, int64_t stopGeneration,
-                                                   CaptureCleanupEvidence& evidence)
-    : capture_(capture), stopGeneration_(stopGeneration), evidence_(evidence) {}
+CaptureFullscreenCleanup::CaptureFullscreenCleanup(CaptureFullscreenCleanupHost& capture, CaptureFullscreenSource& source,
+                                                   int64_t stopGeneration, CaptureCleanupEvidence& evidence)
+    : capture_(capture), source_(source), stopGeneration_(stopGeneration), evidence_(evidence) {}
 
 CaptureFullscreenCleanup::~CaptureFullscreenCleanup() = default;
 
 QCoro::Task<void> CaptureFullscreenCleanup::run(std::shared_ptr<NativeSpacesSession> cleanupSession) {
-    original_ = *capture_.nativeFullscreenOriginal_;
-    adapter_ = capture_.virtual_;
+    original_ = *source_.original();
+    adapter_ = capture_.cleanupAdapter();
     proveOwnedDisplay();
     navigateCurrentOwner(cleanupSession);
     auto observing = observeBeforeJournal();
@@ -69,18 +71,18 @@ QCoro::Task<void> CaptureFullscreenCleanup::run(std::shared_ptr<NativeSpacesSess
 void CaptureFullscreenCleanup::proveOwnedDisplay() {
     physical_ = adapter_->physicalDisplayID();
     surface_ = adapter_->displayID();
-    inputEpoch_ = capture_.windows_.interactionRevision();
-    capture_.setCleanupStage(CaptureCleanupStage::fullscreenOwnedDisplayProof);
+    inputEpoch_ = capture_.cleanupWindows().interactionRevision();
+    capture_.enterCleanupStage(CaptureCleanupStage::fullscreenOwnedDisplayProof);
     if (!adapter_->nativeFullscreenOwnedPreimageMatches() || !original_.mode) throw MacError::message(kOwnedDisplayChanged);
 }
 
 void CaptureFullscreenCleanup::navigateCurrentOwner(const std::shared_ptr<NativeSpacesSession>& cleanupSession) {
-    capture_.setCleanupStage(CaptureCleanupStage::fullscreenCurrentOwnerNavigation);
+    capture_.enterCleanupStage(CaptureCleanupStage::fullscreenCurrentOwnerNavigation);
     navigation_ = Source::captureCleanupNavigation(original_.source, physical_, surface_);
     // The session is taken before a return the navigation gives up is dropped.
-    const auto session = capture_.pendingFullscreenReturn_ ? capture_.pendingFullscreenReturn_->session : cleanupSession;
-    if (!navigation_.returnsOriginalSource) capture_.pendingFullscreenReturn_.reset();
-    pendingSourceReturn_ = navigation_.returnsOriginalSource && capture_.pendingFullscreenReturn_.has_value();
+    const auto session = source_.pendingReturn() ? source_.pendingReturn()->session : cleanupSession;
+    if (!navigation_.returnsOriginalSource) source_.dropPendingReturn();
+    pendingSourceReturn_ = navigation_.returnsOriginalSource && source_.pendingReturn().has_value();
     displayOnly_ = !pendingSourceReturn_ && !navigation_.returnsOriginalSource;
     if (!session) throw MacError::message(kNoProvenance);
     const auto host = NativeQualifiedStickyProvider::currentHost();
@@ -99,11 +101,12 @@ void CaptureFullscreenCleanup::navigateCurrentOwner(const std::shared_ptr<Native
     binding_.navigation = navigation_;
     journal_ =
         std::make_unique<NativeFullscreenTeardownJournal>(session->directory(), binding_, SpaceWriterLock::acquireForTeardown);
-    if (!capture_.nativeFullscreenTeardown_) capture_.nativeFullscreenTeardown_ = std::make_unique<NativeFullscreenTeardown>();
+    // Made here, before anything is observed, and kept while the stop is held.
+    source_.teardown();
 }
 
 QCoro::Task<void> CaptureFullscreenCleanup::observeBeforeJournal() {
-    capture_.setCleanupStage(CaptureCleanupStage::fullscreenPrejournalSourceOrOwnerObservation);
+    capture_.enterCleanupStage(CaptureCleanupStage::fullscreenPrejournalSourceOrOwnerObservation);
     observationStart_ = uptime();
     for (;;) {
         std::exception_ptr failure;
@@ -115,7 +118,7 @@ QCoro::Task<void> CaptureFullscreenCleanup::observeBeforeJournal() {
         }
         if (!failure) break;
         const bool restoreNotBegun = adapter_->nativeRestorePhase() == 0;
-        const bool sameGeneration = capture_.generation_ == stopGeneration_;
+        const bool sameGeneration = capture_.cleanupGeneration() == stopGeneration_;
         const bool retryable = SourceFailure::isChanged(failure) || errorOf<FullscreenPrejournalReadiness::Failure>(failure);
         if (retryable && restoreNotBegun && sameGeneration && uptime() - observationStart_ < kObservationWindowSeconds) {
             note(Event::observationRetried, 0);
@@ -132,7 +135,7 @@ QCoro::Task<void> CaptureFullscreenCleanup::observeBeforeJournal() {
 
 QCoro::Task<void> CaptureFullscreenCleanup::observeOnce() {
     followCurrentSelection();
-    if (capture_.sourceLeftFullScreen_) co_return;
+    if (source_.leftFullScreen()) co_return;
     // The physical display still shows the source's Space: it is read at once.
     if (navigation_.returnsOriginalSource || navigation_.space == original_.source.space) {
         Source::observeMirroredCleanup(original_.source, physical_, surface_, navigation_, Source::SourceReturn::none);
@@ -142,8 +145,8 @@ QCoro::Task<void> CaptureFullscreenCleanup::observeOnce() {
     // of reads while the display binding stays the same.
     FullscreenPrejournalReadiness::Operations operations;
     operations.valid = [this] {
-        return capture_.generation_ == stopGeneration_ &&
-               (displayOnly_ || capture_.windows_.interactionRevision() == inputEpoch_);
+        return capture_.cleanupGeneration() == stopGeneration_ &&
+               (displayOnly_ || capture_.cleanupWindows().interactionRevision() == inputEpoch_);
     };
     operations.proof = [this] { return decisiveBinding(); };
     operations.observe = [this] {
@@ -158,9 +161,10 @@ QCoro::Task<void> CaptureFullscreenCleanup::observeOnce() {
 // The state the decisive binding stands on; re-checked once the window
 // server was read.
 void CaptureFullscreenCleanup::requireDecisiveState() {
-    if (capture_.generation_ != stopGeneration_) FullscreenReadValues::changed();
-    if (!displayOnly_ && capture_.windows_.interactionRevision() != inputEpoch_) FullscreenReadValues::changed();
-    if (capture_.virtual_ != adapter_ || adapter_->nativeRestorePhase() != 0 || !adapter_->nativeFullscreenOwnedPreimageMatches())
+    if (capture_.cleanupGeneration() != stopGeneration_) FullscreenReadValues::changed();
+    if (!displayOnly_ && capture_.cleanupWindows().interactionRevision() != inputEpoch_) FullscreenReadValues::changed();
+    if (capture_.cleanupAdapter() != adapter_ || adapter_->nativeRestorePhase() != 0 ||
+        !adapter_->nativeFullscreenOwnedPreimageMatches())
         FullscreenReadValues::changed();
     const auto preimage = adapter_->nativeFullscreenOwnedPreimageData();
     if (!preimage || *preimage != binding_.ownedPreimage) FullscreenReadValues::changed();
@@ -204,7 +208,7 @@ void CaptureFullscreenCleanup::followCurrentSelection() {
             return;
         }
         pendingSourceReturn_ = false;
-        capture_.pendingFullscreenReturn_.reset();
+        source_.dropPendingReturn();
     }
     navigation_ = *navigation;
     displayOnly_ = !navigation->returnsOriginalSource;
@@ -227,16 +231,16 @@ QCoro::Task<void> CaptureFullscreenCleanup::runDisplayTeardown() {
     virtualUUID_ = *virtualUUID;
     authority_ = NativeFullscreenPreimageAuthority{0, binding_.ownedPreimage, std::nullopt, false};
     absorbAllowance_ = kAbsorbAllowance;
-    capture_.setCleanupStage(CaptureCleanupStage::fullscreenDurableDisplayTeardown);
+    capture_.enterCleanupStage(CaptureCleanupStage::fullscreenDurableDisplayTeardown);
     const NativeFullscreenTeardown::SourceReturn request{navigation_.returnsOriginalSource, pendingSourceReturn_};
-    auto running = capture_.nativeFullscreenTeardown_->run(original_, journal_.get(), request, teardownSteps());
+    auto running = source_.teardown().run(original_, journal_.get(), request, teardownSteps());
     co_await std::move(running);
 }
 
 QCoro::Task<void> CaptureFullscreenCleanup::settleVerifiedTeardown() {
     adapter_->finishNativeRestore();
     if (adapter_->nativeRestorePhase() != 5) throw MacError::message(kMetadataHeld);
-    const auto& verification = capture_.nativeFullscreenTeardown_->finalVerification();
+    const auto& verification = source_.teardown().finalVerification();
     const bool exactFrame = verification && verification->exactOriginalFrameVerified;
     nlohmann::ordered_json record;
     record["ownerSelectedSpace"] = navigation_.space;
@@ -247,24 +251,19 @@ QCoro::Task<void> CaptureFullscreenCleanup::settleVerifiedTeardown() {
     record["originalFullscreenFrameVerified"] = exactFrame;
     record["exactOriginalFrameVerified"] = exactFrame;
     record["validFullscreenGeometry"] = verification && verification->validFullscreenGeometry;
-    capture_.nativeFullscreenLastCleanup_ = std::move(record);
-    const auto leftSource = capture_.sourceLeftFullScreen_ ? capture_.captureSourceWindowID() : std::nullopt;
-    capture_.virtual_.reset();
-    capture_.nativeFullscreenOriginal_.reset();
-    capture_.nativeFullscreenTeardown_.reset();
-    capture_.sourceLeftFullScreen_ = false;
+    const auto leftSource = source_.leftFullScreen() ? source_.windowID() : std::nullopt;
+    capture_.forgetCleanupAdapter();
+    source_.settleTeardown(std::move(record));
     // Windows the owner put in or out of full screen by gesture go back, the source included.
-    if (capture_.windows_.gestureWindows() != WindowLayoutController::GestureWindows::undoAtStop) co_return;
-    auto leaving = capture_.windows_.leaveGestureFullScreen(std::nullopt);
+    if (capture_.cleanupWindows().gestureWindows() != WindowLayoutController::GestureWindows::undoAtStop) co_return;
+    auto leaving = capture_.cleanupWindows().leaveGestureFullScreen(std::nullopt);
     co_await std::move(leaving);
-    auto restoring = capture_.windows_.restoreGestureWindows(std::nullopt, leftSource);
+    auto restoring = capture_.cleanupWindows().restoreGestureWindows(std::nullopt, leftSource);
     co_await std::move(restoring);
-    auto returning = capture_.windows_.returnExitedToFullScreen();
+    auto returning = capture_.cleanupWindows().returnExitedToFullScreen();
     co_await std::move(returning);
 }
 
-void CaptureFullscreenCleanup::note(Event event, int64_t arg0) {
-    capture_.noteDiagnosticEvent(11, 0, arg0, static_cast<int64_t>(event));
-}
+void CaptureFullscreenCleanup::note(Event event, int64_t arg0) { capture_.noteCleanupEvent(arg0, static_cast<int64_t>(event)); }
 
 }  // namespace vantoro

@@ -18,8 +18,9 @@
 
 namespace vantoro {
 
-class CaptureController;
 struct CaptureCleanupEvidence;
+class CaptureFullscreenCleanupHost;
+class CaptureFullscreenSource;
 class NativeFullscreenTeardownJournal;
 class NativeSpacesSession;
 class VTDesktopAdapter;
@@ -66,8 +67,10 @@ public:
     // The values of "cleanupAuthorityFailure".
     enum class AuthorityFailure { generation = 1, display = 3, displayOnlyNavigation = 4 };
 
-    // What the path observes goes into `evidence`, the cleanup run's.
-    CaptureFullscreenCleanup(CaptureController& capture, int64_t stopGeneration, CaptureCleanupEvidence& evidence);
+    // What the path observes goes into `evidence`, the cleanup run's; it
+    // ends the parts of the capture's `source` that the teardown settles.
+    CaptureFullscreenCleanup(CaptureFullscreenCleanupHost& capture, CaptureFullscreenSource& source, int64_t stopGeneration,
+                             CaptureCleanupEvidence& evidence);
     ~CaptureFullscreenCleanup();
     CaptureFullscreenCleanup(const CaptureFullscreenCleanup&) = delete;
     CaptureFullscreenCleanup& operator=(const CaptureFullscreenCleanup&) = delete;
@@ -109,7 +112,8 @@ private:
     void note(Event event, int64_t arg0);
     std::optional<NativeFullscreenCleanupNavigation> rereadNavigation() const;
 
-    CaptureController& capture_;
+    CaptureFullscreenCleanupHost& capture_;
+    CaptureFullscreenSource& source_;
     const int64_t stopGeneration_;
     CaptureCleanupEvidence& evidence_;
     std::shared_ptr<VTDesktopAdapter> adapter_;

@@ -3,8 +3,9 @@
 #include <chrono>
 
 #include "native/App/capture/CaptureCleanupEvidence.h"
-#include "native/App/capture/CaptureController.h"
 #include "native/App/capture/CaptureFullscreenCleanup.h"
+#include "native/App/capture/CaptureFullscreenCleanupHost.h"
+#include "native/App/capture/CaptureFullscreenSource.h"
 #include "native/App/diagnostics/DiagnosticErrorCode.h"
 #include "native/App/pairing/MacError.h"
 #include "native/SpacesRuntime/NativeFullscreenTeardownJournal.h"
@@ -59,7 +60,7 @@ NativeFullscreenTeardown::Steps CaptureFullscreenCleanup::teardownSteps() {
     };
     steps.release = [this] { releaseSurface(); };
     steps.releasedReady = [this] { return releasedReady(); };
-    steps.restoreSource = [this] { return capture_.finishFullscreenReturn(stopGeneration_, journal_.get()); };
+    steps.restoreSource = [this] { return capture_.returnSourceDuringTeardown(stopGeneration_, journal_.get()); };
     steps.final = [this] {
         return cleanupObservation(3, false, [this] {
             return Source::observeTeardown(original_.source, physical_, surface_, Source::TeardownStage::released, navigation_,
@@ -76,7 +77,7 @@ NativeFullscreenTeardown::Steps CaptureFullscreenCleanup::teardownSteps() {
 }
 
 bool CaptureFullscreenCleanup::cleanupValid() {
-    if (capture_.generation_ != stopGeneration_) {
+    if (capture_.cleanupGeneration() != stopGeneration_) {
         evidence_.noteAuthorityFailure(static_cast<int64_t>(AuthorityFailure::generation));
         return false;
     }
@@ -84,7 +85,7 @@ bool CaptureFullscreenCleanup::cleanupValid() {
         evidence_.noteAuthorityFailure(static_cast<int64_t>(AuthorityFailure::display));
         return false;
     }
-    if (pendingSourceReturn_ && capture_.windows_.interactionRevision() != inputEpoch_) giveUpSourceReturnAfterInput();
+    if (pendingSourceReturn_ && capture_.cleanupWindows().interactionRevision() != inputEpoch_) giveUpSourceReturnAfterInput();
     if (displayOnly_) {
         const int64_t phase = adapter_->nativeRestorePhase();
         if (phase == 0) {
@@ -105,7 +106,7 @@ bool CaptureFullscreenCleanup::cleanupValid() {
 // The adapter and displays are the captured ones, and the adapter's phase
 // is one the preimage handshake allows.
 bool CaptureFullscreenCleanup::authorityHolds() {
-    if (capture_.virtual_ != adapter_ || adapter_->physicalDisplayID() != physical_) return false;
+    if (capture_.cleanupAdapter() != adapter_ || adapter_->physicalDisplayID() != physical_) return false;
     if (platform::DisplayServices::uuid(physical_) != physicalUUID_) return false;
     const int64_t phase = adapter_->nativeRestorePhase();
     // Past the split the private display is released and no longer checked.
@@ -139,7 +140,7 @@ void CaptureFullscreenCleanup::giveUpSourceReturnAfterInput() {
 
 void CaptureFullscreenCleanup::dropPendingSourceReturn() {
     pendingSourceReturn_ = false;
-    capture_.pendingFullscreenReturn_.reset();
+    source_.dropPendingReturn();
 }
 
 bool CaptureFullscreenCleanup::phaseReady(int64_t phase) const {
@@ -184,11 +185,11 @@ std::optional<NativeFullscreenObservation> CaptureFullscreenCleanup::cleanupObse
             [this, phase] { return absorbUnavailable(phase); });
     } catch (...) {
         const auto failure = std::current_exception();
-        if (!capture_.sourceLeftFullScreen_ || navigation_.returnsOriginalSource) {
+        if (!source_.leftFullScreen() || navigation_.returnsOriginalSource) {
             // A source still in full screen may be taken off its Space for a
             // moment by a compatibility app; the teardown reads again.
             if (restoringPhase() && SourceFailure::isChanged(failure) &&
-                (pendingSourceReturn_ || capture_.reclaimFromCompatibilityApp(navigation_.pid))) {
+                (pendingSourceReturn_ || capture_.reclaimCleanupForeground(navigation_.pid))) {
                 return std::nullopt;
             }
             throw;
@@ -264,9 +265,9 @@ bool CaptureFullscreenCleanup::releasedReady() {
 }
 
 bool CaptureFullscreenCleanup::relinquishAfterNormalizationFailure() {
-    if (!navigation_.returnsOriginalSource || capture_.generation_ != stopGeneration_ || capture_.virtual_ != adapter_ ||
-        capture_.windows_.interactionRevision() != inputEpoch_ || adapter_->nativeRestorePhase() != 1 ||
-        !adapter_->nativeRestoreGeometryReady()) {
+    if (!navigation_.returnsOriginalSource || capture_.cleanupGeneration() != stopGeneration_ ||
+        capture_.cleanupAdapter() != adapter_ || capture_.cleanupWindows().interactionRevision() != inputEpoch_ ||
+        adapter_->nativeRestorePhase() != 1 || !adapter_->nativeRestoreGeometryReady()) {
         return false;
     }
     const auto navigation = Source::normalizedSourceLossNavigation(original_.source, physical_, surface_);

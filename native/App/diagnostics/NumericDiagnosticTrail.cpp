@@ -17,8 +17,6 @@ constexpr size_t kMsPosition = 1;
 
 int64_t clampArgument(int64_t value) { return std::clamp<int64_t>(value, 0, NumericDiagnosticTrail::argumentLimit); }
 
-int64_t uptimeMilliseconds() { return static_cast<int64_t>(platform::Clock::current().uptimeNanoseconds() / 1'000'000); }
-
 // The position of a trail name's suffix, or nothing for another name.
 std::optional<size_t> suffixPosition(const std::string& name) {
     if (!NumericDiagnosticTrail::fields().contains(name)) return std::nullopt;
@@ -37,6 +35,11 @@ NumericDiagnosticTrail::Enabled NumericDiagnosticTrail::defaultEnabled() {
 }
 
 void NumericDiagnosticTrail::note(int64_t generation, int64_t stage, int64_t duration, int64_t arg0, int64_t arg1) {
+    noteAt(platform::Clock::current().uptimeNanoseconds(), generation, stage, duration, arg0, arg1);
+}
+
+void NumericDiagnosticTrail::noteAt(uint64_t uptimeNanoseconds, int64_t generation, int64_t stage, int64_t duration, int64_t arg0,
+                                    int64_t arg1) {
     if (!enabled_()) return;
     const Values values{session_,           std::max<int64_t>(generation, 0), stage, clampArgument(duration), clampArgument(arg0),
                         clampArgument(arg1)};
@@ -46,7 +49,8 @@ void NumericDiagnosticTrail::note(int64_t generation, int64_t stage, int64_t dur
     ++sequence_;
     ++revision_;
     if (rows_.size() == rowLimit) rows_.pop_front();
-    rows_.push_back({sequence_, uptimeMilliseconds(), values[0], values[1], values[2], values[3], values[4], values[5]});
+    const auto milliseconds = static_cast<int64_t>(uptimeNanoseconds / 1'000'000);
+    rows_.push_back({sequence_, milliseconds, values[0], values[1], values[2], values[3], values[4], values[5]});
 }
 
 void NumericDiagnosticTrail::beginSession() {

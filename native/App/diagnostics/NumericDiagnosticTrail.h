@@ -34,6 +34,9 @@ public:
     // values were exactly these; duration and arguments are clamped to
     // 0...argumentLimit, a negative generation is stored as 0.
     void note(int64_t generation, int64_t stage, int64_t duration, int64_t arg0, int64_t arg1);
+    // The same, with the row's time (uptime) read by the caller: a row whose
+    // duration runs up to that moment shows the moment it was measured at.
+    void noteAt(uint64_t uptimeNanoseconds, int64_t generation, int64_t stage, int64_t duration, int64_t arg0, int64_t arg1);
     // A new browser session: the lag episode ends and stage 1 is noted.
     void beginSession();
     // "trail<i>_<suffix>" for every retained row, row 0 the oldest.

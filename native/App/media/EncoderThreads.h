@@ -4,8 +4,8 @@
 
 namespace vantoro {
 
-// How many sliced threads the H.264 encoder uses for a picture size on a
-// machine with `cores` logical cores. x264's own choice (every core, and
+// How many sliced threads the H.264 encoder uses for a picture size when the
+// process may use `cores` CPUs (platform::UsableCpus). x264's own choice (every core, and
 // more on big machines) cuts a picture into slices so thin that the threads
 // spend more time synchronising than encoding; bench/EncoderBench measures
 // the counts this rule was chosen from.

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <string>
-#include <thread>
 
 #include <x264.h>
 
 #include "native/App/media/EncoderThreads.h"
+#include "platform/process/UsableCpus.h"
 
 namespace vantoro {
 namespace {
@@ -68,7 +68,7 @@ bool H264CompressionSession::setRealTime() {
     param.b_vfr_input = 0;  // timestamp-driven rate control would hold one frame back
     // Sliced threads split each picture, so a frame's output is not delayed.
     param.b_sliced_threads = 1;
-    param.i_threads = EncoderThreads::forPicture(width_, height_, std::thread::hardware_concurrency());
+    param.i_threads = EncoderThreads::forPicture(width_, height_, platform::UsableCpus::count());
     return true;
 }
 

@@ -14,7 +14,7 @@ public:
     bool choosesFirst(QWidget* parent, const Alert& alert) override {
         QMessageBox box(parent);
         box.setWindowModality(Qt::ApplicationModal);
-        setPlainTexts(box, QString::fromStdString(alert.message), QString::fromStdString(alert.informative));
+        setAlertTexts(box, QString::fromStdString(alert.message), QString::fromStdString(alert.informative));
         QAbstractButton* first = nullptr;
         for (const std::string& title : alert.buttons) {
             QPushButton* button = box.addButton(literalText(QString::fromStdString(title)),

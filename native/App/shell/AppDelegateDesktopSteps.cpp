@@ -15,10 +15,6 @@ namespace {
 using Members = HelperEventMembers;
 using nlohmann::json;
 
-// The empty-Space check runs this long after the step that led to it.
-constexpr int kEmptySpaceDelayMs = 900;
-// Automatic steps after one viewer step.
-constexpr int64_t kEmptySpaceAttempts = 3;
 constexpr int64_t kEmptySpaceCode = 7120;
 // Seconds a slide back to the owner's Space is given: a base plus each Space travelled.
 constexpr double kSlideBase = 0.3;
@@ -56,7 +52,7 @@ void AppDelegate::noteDesktopStep(const json& input) {
 // is taken once more, at most three times after one viewer step.
 void AppDelegate::passEmptyCapCutSpace(const std::string& arrow, const std::string& session, int64_t attempt) {
     QPointer<AppDelegate> self(this);
-    QTimer::singleShot(kEmptySpaceDelayMs, this, [self, arrow, session, attempt] {
+    QTimer::singleShot(EmptyCompatibilitySpace::checkDelay, this, [self, arrow, session, attempt] {
         if (!self || !self->state_.enabled || self->session_.activeSession() != session || self->state_.phase != "connected") {
             return;
         }
@@ -64,7 +60,7 @@ void AppDelegate::passEmptyCapCutSpace(const std::string& arrow, const std::stri
         if (!next) return;
         self->sessionCapture().noteDiagnosticEvent(kEvidenceStage, 0, attempt, kEmptySpaceCode);
         self->pressDesktopArrow(*next);
-        if (attempt + 1 < kEmptySpaceAttempts) self->passEmptyCapCutSpace(*next, session, attempt + 1);
+        if (attempt + 1 < EmptyCompatibilitySpace::automaticSteps) self->passEmptyCapCutSpace(*next, session, attempt + 1);
     });
 }
 

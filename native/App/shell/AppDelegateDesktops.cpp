@@ -77,7 +77,7 @@ QCoro::Task<void> AppDelegate::runCreateReview(int64_t operation, int64_t lifecy
         QPointer<QMessageBox> alert = new QMessageBox(mainWindow_.window());
         alert->setObjectName("createReview");
         alert->setWindowModality(Qt::ApplicationModal);
-        setPlainTexts(*alert, "Review desktop creation",
+        setAlertTexts(*alert, "Review desktop creation",
                       QString::fromStdString(observationSummary(preview->result) + "\n\n" + kQuestion));
         QPushButton* keep = alert->addButton("Keep current state and end attempt", QMessageBox::AcceptRole);
         alert->addButton("Cancel", QMessageBox::RejectRole);

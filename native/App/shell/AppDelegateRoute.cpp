@@ -38,8 +38,9 @@ const char* radioDetail(Case route) {
     return "Works anywhere, as today.";
 }
 
-QString span(const QString& text, double size, const QString& colour, const char* weight = "normal") {
-    return QString("<span style=\"font-size:%1pt; color:%2; font-weight:%3\">%4</span>")
+// Sized in pixels, as every design size is (VantoroDesign::font).
+QString span(const QString& text, int size, const QString& colour, const char* weight = "normal") {
+    return QString("<span style=\"font-size:%1px; color:%2; font-weight:%3\">%4</span>")
         .arg(size)
         .arg(colour, weight, text.toHtmlEscaped().replace(" ", "&nbsp;"));
 }
@@ -143,9 +144,11 @@ void AppDelegate::showConnectionRoute() {
     buttons->setSpacing(8);
     buttons->addStretch(1);
     auto* cancel = new QPushButton("Cancel");
+    cancel->setFont(Design::font(Design::systemFontSize));
     cancel->setShortcut(QKeySequence(Qt::Key_Escape));
     connect(cancel, &QPushButton::clicked, this, [this, cancel] { closeConnectionRoute(*cancel); });
     auto* done = new QPushButton("Done");
+    done->setFont(Design::font(Design::systemFontSize));
     done->setShortcut(QKeySequence(Qt::Key_Return));
     done->setDefault(true);
     done->setEnabled(session_.activeSession().empty());

@@ -361,6 +361,11 @@ void ControllerSessionCapture::noteDiagnosticEvent(int64_t stage, int64_t durati
     controller_->noteDiagnosticEvent(stage, duration, arg0, arg1);
 }
 
+void ControllerSessionCapture::noteDiagnosticEventAt(uint64_t uptimeNanoseconds, int64_t stage, int64_t duration, int64_t arg0,
+                                                     int64_t arg1) {
+    controller_->noteDiagnosticEventAt(uptimeNanoseconds, stage, duration, arg0, arg1);
+}
+
 std::pair<int64_t, int64_t> ControllerSessionCapture::frameCounts() const {
     const auto counts = controller_->frameStatusCounter().counts();
     return {counts.complete, counts.other};

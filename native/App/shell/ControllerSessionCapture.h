@@ -32,6 +32,7 @@ public:
     uint64_t interactionEpoch() const override;
     SessionDisplayFacts displayFacts() const override;
     void noteDiagnosticEvent(int64_t stage, int64_t duration, int64_t arg0, int64_t arg1) override;
+    void noteDiagnosticEventAt(uint64_t uptimeNanoseconds, int64_t stage, int64_t duration, int64_t arg0, int64_t arg1) override;
     std::pair<int64_t, int64_t> frameCounts() const override;
 
     bool holdsStopFailure() const override;

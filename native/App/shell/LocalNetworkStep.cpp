@@ -34,7 +34,7 @@ void LocalNetworkStep::prepare() {
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setWindowModality(Qt::WindowModal);
     alert->setObjectName("localNetworkExplanation");
-    setPlainTexts(
+    setAlertTexts(
         *alert, "One quick permission",
         "Your Mac will ask if Vantoro can find devices on your local network. Choose Allow so your phone can connect "
         "straight to this Mac when they're on the same network. It's faster and the picture is sharper.\n\nVantoro only "

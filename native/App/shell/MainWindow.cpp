@@ -30,7 +30,7 @@ constexpr const char* kFooterText =
     "You stay in control. Only an approved device can connect while access is on. STOP ends screen sharing, audio and "
     "input.";
 
-QLabel* muted(const QString& text, double size = 12) { return Design::label(text, Design::font(size), Design::muted()); }
+QLabel* muted(const QString& text, int size = 12) { return Design::label(text, Design::font(size), Design::muted()); }
 QLabel* title(const QString& text) { return Design::label(text, Design::font(13, Weight::DemiBold), Design::ink()); }
 
 QWidget* row(int spacing, std::initializer_list<QWidget*> views, Qt::Alignment alignment = {}) {
@@ -74,6 +74,8 @@ QMenuBar& MainWindow::makeMenuBar() {
 
 void MainWindow::show() {
     if (!window_) return;
+    // A minimized window is not in front: it comes back as it was before, maximized or not.
+    window_->setWindowState(window_->windowState() & ~Qt::WindowMinimized);
     window_->show();
     window_->raise();
     window_->activateWindow();

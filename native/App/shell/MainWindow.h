@@ -34,6 +34,7 @@ public:
     QMenuBar& makeMenuBar();
     // Builds the window around the menu bar and the widgets; once, at launch.
     void build();
+    // Brings the window to the front, restored if minimized, and activates it.
     void show();
 
     // None before the build.

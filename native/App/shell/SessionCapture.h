@@ -72,6 +72,10 @@ public:
     virtual SessionDisplayFacts displayFacts() const = 0;
     // One row of the capture's numeric trail.
     virtual void noteDiagnosticEvent(int64_t stage, int64_t duration, int64_t arg0, int64_t arg1) = 0;
+    // The same, timed at a moment (uptime) the caller read: a duration
+    // measured up to that moment and the row's time are one reading.
+    virtual void noteDiagnosticEventAt(uint64_t uptimeNanoseconds, int64_t stage, int64_t duration, int64_t arg0,
+                                       int64_t arg1) = 0;
     // The capture's complete and other frame counts, for the screen-lock journal.
     virtual std::pair<int64_t, int64_t> frameCounts() const = 0;
 

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QFontDatabase>
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QVBoxLayout>
 
 #include "native/App/shell/LiteralText.h"
@@ -28,6 +29,20 @@ QFrame* layered(const char* name, const QColor& fill, int radius, std::optional<
     sheet += edge ? QString("border: 1px solid %1; }").arg(css(*edge)) : QString("border: none; }");
     frame->setStyleSheet(sheet);
     return frame;
+}
+
+constexpr int kButtonSymbolSize = 13;
+// The style sets a button's title two pixels after its image, which reads as
+// touching: the image carries a little room of its own after the symbol.
+constexpr int kSymbolGap = 4;
+
+QPixmap withTrailingGap(const QPixmap& symbol) {
+    const qreal ratio = symbol.devicePixelRatio();
+    QPixmap padded(symbol.width() + qRound(kSymbolGap * ratio), symbol.height());
+    padded.setDevicePixelRatio(ratio);
+    padded.fill(Qt::transparent);
+    QPainter(&padded).drawPixmap(0, 0, symbol);
+    return padded;
 }
 
 void styleButton(QPushButton& button, const QColor& fill, const QColor& text, int radius, int minimumHeight) {
@@ -71,11 +86,11 @@ QColor systemOrange() { return QColor(255, 149, 0); }
 QColor systemRed() { return QColor(255, 59, 48); }
 QColor labelColour() { return QColor(0, 0, 0, 217); }
 
-QFont font(double pointSize, QFont::Weight weight, Typeface face) {
+QFont font(int size, QFont::Weight weight, Typeface face) {
     QFont made = face == Typeface::monospaced ? QFontDatabase::systemFont(QFontDatabase::FixedFont) : QFont();
     // This Qt cannot ask a font for tabular figures, so monospaced digits
     // show the system font's own digits.
-    made.setPointSizeF(pointSize);
+    made.setPixelSize(size);
     made.setWeight(weight);
     return made;
 }
@@ -169,6 +184,7 @@ QAbstractButton* makeButton(ButtonFactory factory, const QString& title, std::fu
     const QString shown = literalText(title);
     QAbstractButton* button = factory == ButtonFactory::checkBox ? static_cast<QAbstractButton*>(new QCheckBox(shown))
                                                                  : static_cast<QAbstractButton*>(new QPushButton(shown));
+    button->setFont(font(systemFontSize));
     if (action) QObject::connect(button, &QAbstractButton::clicked, button, [action = std::move(action)] { action(); });
     return button;
 }
@@ -177,14 +193,15 @@ QPushButton* actionButton(ButtonStyle style, const QString& title, const std::st
     auto* button = static_cast<QPushButton*>(makeButton(ButtonFactory::push, title, std::move(action)));
     const bool primary = style == ButtonStyle::primary;
     setSymbolTint(*button, symbolName, primary ? goldInk() : ink());
-    button->setIconSize(QSize(15, 15));
     button->setFont(font(13, QFont::Medium));
     styleButton(*button, primary ? gold() : standardBackground(), primary ? goldInk() : ink(), 10, 36);
     return button;
 }
 
 void setSymbolTint(QPushButton& button, const std::string& symbolName, const QColor& tint) {
-    button.setIcon(QIcon(SymbolImage::draw(symbolName, 13, tint)));
+    const QPixmap symbol = withTrailingGap(SymbolImage::draw(symbolName, kButtonSymbolSize, tint));
+    button.setIcon(QIcon(symbol));
+    button.setIconSize(symbol.deviceIndependentSize().toSize());
     button.setProperty("symbol", QString::fromStdString(symbolName));
 }
 

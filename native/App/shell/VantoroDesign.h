@@ -34,7 +34,11 @@ QColor systemRed();
 QColor labelColour();
 
 enum class Typeface { system, monospaced, monospacedDigits };
-QFont font(double pointSize, QFont::Weight weight = QFont::Normal, Typeface face = Typeface::system);
+// A design size is in the Mac's points, one logical pixel each: the font is
+// sized in pixels, so that text keeps its proportion to the window, the
+// buttons and the images, which are given in the same pixels, whatever the
+// display's resolution.
+QFont font(int size, QFont::Weight weight = QFont::Normal, Typeface face = Typeface::system);
 // The text colour of a label or button, kept in its palette.
 void setTextColour(QWidget& widget, const QColor& colour);
 QColor textColour(const QWidget& widget);
@@ -53,8 +57,11 @@ QWidget* deviceRow(const QString& name, const QString& detail, int tag, std::fun
 // The symbol a device name gets: "iphone" for an iPhone or Android, "ipad", else "laptopcomputer".
 std::string deviceSymbol(const QString& name);
 
-// The system's button factories.
+// The system's button factories; their buttons draw their titles in the
+// system font at the Mac's own size for controls, as the styled texts around
+// them do.
 enum class ButtonFactory { push, checkBox };
+constexpr int systemFontSize = 13;
 QAbstractButton* makeButton(ButtonFactory factory, const QString& title, std::function<void()> action);
 // The two action-button styles: a symbol before the title, at least 36 high.
 enum class ButtonStyle { standard, primary };

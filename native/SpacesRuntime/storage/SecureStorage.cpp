@@ -2,8 +2,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
+#include "platform/files/CurrentUser.h"
 #include "platform/files/DurableFileError.h"
 #include "platform/files/FileDescriptor.h"
 
@@ -88,12 +90,12 @@ std::optional<struct stat> statNoFollow(const std::filesystem::path& path) {
 }
 
 bool isPrivateDirectory(const struct stat& status) {
-    return S_ISDIR(status.st_mode) && status.st_uid == ::getuid() && (status.st_mode & 077) == 0;
+    return S_ISDIR(status.st_mode) && status.st_uid == platform::CurrentUser::id() && (status.st_mode & 077) == 0;
 }
 
 bool isPrivateFile(const struct stat& status, size_t limit) {
-    return S_ISREG(status.st_mode) && status.st_uid == ::getuid() && status.st_nlink == 1 && (status.st_mode & 077) == 0 &&
-           status.st_size >= 0 && static_cast<size_t>(status.st_size) <= limit;
+    return S_ISREG(status.st_mode) && status.st_uid == platform::CurrentUser::id() && status.st_nlink == 1 &&
+           (status.st_mode & 077) == 0 && status.st_size >= 0 && static_cast<size_t>(status.st_size) <= limit;
 }
 
 void requirePrivateDirectory(const std::filesystem::path& directory) {
@@ -109,14 +111,15 @@ std::optional<std::string> read(const std::filesystem::path& file, const ReadPol
     const auto opened = openPrivateFile(file, policy.limit);
     if (!opened) return std::nullopt;
     const int fd = opened->descriptor.get();
-    // Each chunk is read straight onto the end of the result, which is sized
-    // from the file's status at the start: a journal is read back whole before
-    // every commit, so no chunk is copied twice and the result rarely regrows.
-    std::string bytes(static_cast<size_t>(opened->status.st_size) + policy.chunk, '\0');
+    // One request sized from the file's status, plus a byte that shows a
+    // file grown since: a journal is read back whole before every commit, so
+    // its bytes arrive in one call and the next finds the end. Bytes beyond
+    // the status's size are read on in chunks, up to the limit.
+    std::string bytes(std::min(static_cast<size_t>(opened->status.st_size), policy.limit) + 1, '\0');
     size_t used = 0;
     while (true) {
-        if (bytes.size() < used + policy.chunk) bytes.resize(used + policy.chunk);
-        const ssize_t count = ::read(fd, bytes.data() + used, policy.chunk);
+        if (used == bytes.size()) bytes.resize(used + policy.chunk);
+        const ssize_t count = ::read(fd, bytes.data() + used, bytes.size() - used);
         if (count < 0) {
             if (errno == EINTR) continue;
             fail(policy.readFailure);

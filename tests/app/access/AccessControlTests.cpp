@@ -83,6 +83,9 @@ public:
     void noteDiagnosticEvent(int64_t stage, int64_t duration, int64_t arg0, int64_t arg1) override {
         rows.push_back({stage, duration, arg0, arg1});
     }
+    void noteDiagnosticEventAt(uint64_t, int64_t stage, int64_t duration, int64_t arg0, int64_t arg1) override {
+        noteDiagnosticEvent(stage, duration, arg0, arg1);
+    }
     std::pair<int64_t, int64_t> frameCounts() const override { return {0, 0}; }
     std::optional<CapCutRefreshWindow> capCutRefreshTarget() const override { return std::nullopt; }
     SourceOverflowBaseline::Decision judgeCanvasLayout(const ActiveCanvasLayout&, uint64_t) override { return {}; }

@@ -79,9 +79,8 @@ protected:
             delegate_->stopAccessForLocalTransition();
             waitUntil([&] { return delegateTasksFinished(*delegate_) && !delegate_->remoteDiagnosticDraining(); });
             delegate_.reset();
-            // Requests the launch made end on the event loop, which the keychain's calls no longer
-            // turn, before the process does.
-            testing::waitUntil([] { return false; }, std::chrono::milliseconds(200));
+            // Requests the launch made end on the event loop, before the next case or the process does.
+            EXPECT_TRUE(waitUntil(websiteRequestsEnded)) << "a website request of the launch never ended";
         }
         IdentityStore::remove();
         QCoreApplication::processEvents();

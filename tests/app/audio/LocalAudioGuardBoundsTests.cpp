@@ -195,6 +195,13 @@ TEST_F(LocalAudioGuardBoundsTest, OnVirtualTimeAGuardThatNeverAnswersEndsInTheRe
     EXPECT_EQ(begun.error, kReadinessNotProven);
     EXPECT_GE(begun.took, Seconds(kBriefOutsideWaitLimit)) << "virtual time waited for the child first";
     EXPECT_GE(Seconds(platform::Clock::current().uptimeSeconds() - virtualStart), kBound);
+
+    // Retired when it failed, the silent guard hears its stop order. Its exit
+    // is awaited on real time before the stop at the end looks: the brief
+    // clock holds its time only a second for it, less than a loaded machine
+    // may take, and the stop would then hold.
+    EXPECT_TRUE(provenRestoredWithin(std::chrono::seconds(20)));
+    EXPECT_EQ(mute(), 0u);
 }
 
 }  // namespace

@@ -114,6 +114,10 @@ TEST_F(CaptureRateTest, StreamUpdatesGoOutInOrderAndAFailedOneIsReported) {
     capture().setViewerFrameRate(30);
     capture().setViewerFrameRate(20);
     capture().setViewerFrameRate(15);
+    // The stream applies its updates on its own queue: wait for the last one and the failed one's report.
+    ASSERT_TRUE(waitUntil([&] {
+        return stream->configuration().minimumFrameInterval == platform::CaptureTime{1, 15} && !failures.empty();
+    }));
     settle();
     EXPECT_EQ(stream->configuration().minimumFrameInterval, (platform::CaptureTime{1, 15}));
     EXPECT_EQ(failures, std::vector<std::string>{CaptureController::frameRateChangeText});

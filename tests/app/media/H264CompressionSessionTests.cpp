@@ -1,3 +1,5 @@
+#include <sched.h>
+
 #include <chrono>
 #include <mutex>
 #include <numeric>
@@ -8,6 +10,7 @@
 
 #include "native/App/media/H264CompressionSession.h"
 #include "native/App/media/EncoderThreads.h"
+#include "platform/process/UsableCpus.h"
 
 using namespace vantoro;
 
@@ -117,9 +120,47 @@ TEST(H264CompressionSession, RunsTheThreadCountTheRuleGivesThePictureSize) {
         uint64_t state = 5;
         ASSERT_TRUE(session->encodeFrame(noiseFrame(state, 640, height), MediaTime{0, 60}, true));
         session->completeFrames();
-        EXPECT_EQ(sliceCount(data), EncoderThreads::forPicture(640, height, std::thread::hardware_concurrency()))
+        EXPECT_EQ(sliceCount(data), EncoderThreads::forPicture(640, height, platform::UsableCpus::count()))
             << "at 640x" << height;
     }
+}
+
+// The calling thread limited to one CPU, as taskset limits a process; the
+// mask it had comes back at the end of the scope.
+class OneCpuAffinity {
+public:
+    OneCpuAffinity() {
+        EXPECT_EQ(::sched_getaffinity(0, sizeof(previous_), &previous_), 0);
+        int first = 0;
+        while (!CPU_ISSET(first, &previous_)) ++first;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(first, &one);
+        EXPECT_EQ(::sched_setaffinity(0, sizeof(one), &one), 0);
+    }
+    ~OneCpuAffinity() { ::sched_setaffinity(0, sizeof(previous_), &previous_); }
+    OneCpuAffinity(const OneCpuAffinity&) = delete;
+    OneCpuAffinity& operator=(const OneCpuAffinity&) = delete;
+
+private:
+    cpu_set_t previous_{};
+};
+
+// A 1080-row picture asks for four threads, but a process allowed one CPU
+// codes it in one slice: the count is of the CPUs it may use, not the machine's.
+TEST(H264CompressionSession, CountsOnlyTheCpusTheProcessMayRunOn) {
+    const OneCpuAffinity limited;
+    ASSERT_EQ(platform::UsableCpus::count(), 1U);
+    std::vector<uint8_t> data;
+    auto session = prepared(
+        [&](bool, std::optional<H264CompressionSession::Sample> sample) {
+            if (sample) data = sample->data;
+        },
+        8'000'000, 640, 1080);
+    uint64_t state = 5;
+    ASSERT_TRUE(session->encodeFrame(noiseFrame(state, 640, 1080), MediaTime{0, 60}, true));
+    session->completeFrames();
+    EXPECT_EQ(sliceCount(data), 1);
 }
 
 TEST(H264CompressionSession, PropertiesOfTheOpenedEncoderCannotChange) {

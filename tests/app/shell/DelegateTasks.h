@@ -4,7 +4,9 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QNetworkReply>
 
+#include "native/App/pairing/MacHTTP.h"
 #include "native/App/shell/AppDelegate.h"
 
 namespace vantoro::testing {
@@ -17,6 +19,16 @@ inline bool delegateTasksFinished(const shell::AppDelegate& delegate) {
     const auto finished = [](const std::optional<shell::ShellTask>& task) { return !task || task->isFinished(); };
     return finished(delegate.captureTask()) && finished(delegate.disabledNotice()) && finished(delegate.accessIntent()) &&
            finished(delegate.pairingApproval().deviceDetails());
+}
+
+// Whether every request of the process's website session has ended and its
+// reply is gone. A detached task (the launch's requests, a diagnostics report)
+// can still wait on one after its delegate is gone; it ends on the event loop,
+// and a case that ends first leaves it to the next case, or as a leak to the
+// end of the process.
+inline bool websiteRequestsEnded() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return MacHTTP::session().findChildren<QNetworkReply*>().isEmpty();
 }
 
 // Once a delegate is destroyed: the tasks it cancelled resume once more from

@@ -150,6 +150,7 @@ TEST_F(DesktopActionsTest, TheOwnerSeesTheDesktopsThenCancelsOrEndsTheOldAttempt
     review().click();
     QMessageBox* alert = reviewAlert();
     ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->windowTitle(), "Vantoro");
     EXPECT_EQ(alert->text(), "Review desktop creation");
     EXPECT_TRUE(alert->informativeText().startsWith("Latest observation: ")) << alert->informativeText().toStdString();
     EXPECT_TRUE(alert->informativeText().contains(

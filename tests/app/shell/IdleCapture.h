@@ -33,6 +33,7 @@ public:
     uint64_t interactionEpoch() const override { return 0; }
     shell::SessionDisplayFacts displayFacts() const override { return {}; }
     void noteDiagnosticEvent(int64_t, int64_t, int64_t, int64_t) override {}
+    void noteDiagnosticEventAt(uint64_t, int64_t, int64_t, int64_t, int64_t) override {}
     std::pair<int64_t, int64_t> frameCounts() const override { return {0, 0}; }
     std::optional<CapCutRefreshWindow> capCutRefreshTarget() const override { return std::nullopt; }
     SourceOverflowBaseline::Decision judgeCanvasLayout(const ActiveCanvasLayout&, uint64_t) override { return {}; }

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 #include <QAccessible>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyleOptionButton>
 #include <QWindow>
 
 #include "native/App/shell/VantoroDesign.h"
@@ -16,6 +20,7 @@ namespace {
 
 using shell::AppDelegate;
 namespace Design = shell::VantoroDesign;
+using Design::ButtonStyle;
 
 std::vector<QString> cardTitles(const QWidget& column) {
     std::vector<QString> titles;
@@ -231,6 +236,84 @@ TEST_F(MainWindowTest, DeviceRowsPickTheirSymbolFromTheName) {
     }
     remove->click();
     EXPECT_EQ(removed, 7);
+}
+
+TEST_F(MainWindowTest, TheRemoveTitleFitsItsButton) {
+    std::unique_ptr<QWidget> row(Design::deviceRow("Phone", "detail", 0, [](QAbstractButton&) {}));
+    row->resize(500, 60);
+    row->show();
+    auto* remove = row->findChild<QPushButton*>();
+    ASSERT_NE(remove, nullptr);
+    ASSERT_EQ(remove->size(), QSize(80, 30));
+    // Where the button's style draws its title: inside the side paddings.
+    QStyleOptionButton option;
+    option.initFrom(remove);
+    option.text = remove->text();
+    const QRect contents = remove->style()->subElementRect(QStyle::SE_PushButtonContents, &option, remove);
+    const QFontMetrics metrics(remove->font());
+    EXPECT_LE(metrics.horizontalAdvance(remove->text()), contents.width()) << "the title is cut at both sides";
+    EXPECT_LE(metrics.height(), contents.height());
+}
+
+// The design's sizes are the Mac's points, one logical pixel each, as the window's and the buttons' sizes are.
+TEST_F(MainWindowTest, TextIsDrawnAtTheDesignSizesInPixels) {
+    auto& delegate = launch();
+    struct Case {
+        const char* name;
+        const QWidget* view;
+        int pixels;
+    };
+    for (const Case& text :
+         {Case{"heading", &delegate.heading(), 28}, Case{"status", &delegate.status(), 13},
+          Case{"Mac code", controls().connectCode.get(), 30}, Case{"Start", controls().enableButton.data(), 13},
+          Case{"plain button", controls().restoreDesktopsButton.data(), 13},
+          Case{"check box", controls().diagnosticToggle.data(), 13}}) {
+        ASSERT_NE(text.view, nullptr) << text.name;
+        EXPECT_EQ(QFontInfo(text.view->font()).pixelSize(), text.pixels) << text.name;
+    }
+}
+
+// Tinted apart from its title, a button's symbol is found in the drawing: beside the title, with a small gap. This
+// symbol's badge reaches the edge of its square, so the gap is the button's own.
+TEST_F(MainWindowTest, AButtonsSymbolStandsBesideItsTitleWithAGap) {
+    const std::string symbol = "rectangle.dashed.badge.record";
+    std::unique_ptr<QPushButton> button(Design::actionButton(ButtonStyle::standard, "Start", symbol, [] {}));
+    Design::setSymbolTint(*button, symbol, Qt::red);
+    button->resize(200, 36);
+    const QImage drawn = button->grab().toImage();
+    int symbolRight = -1;
+    int titleLeft = drawn.width();
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x) {
+            const QColor pixel = drawn.pixelColor(x, y);
+            if (pixel.red() > 150 && pixel.green() < 120 && pixel.blue() < 120) symbolRight = std::max(symbolRight, x);
+            if (std::max({pixel.red(), pixel.green(), pixel.blue()}) < 120) titleLeft = std::min(titleLeft, x);
+        }
+    }
+    ASSERT_GE(symbolRight, 0) << "no symbol drawn";
+    ASSERT_LT(titleLeft, drawn.width()) << "no title drawn";
+    const int gap = titleLeft - symbolRight - 1;
+    EXPECT_GE(gap, 5) << "the symbol touches its title";
+    EXPECT_LE(gap, 12) << "the symbol is apart from its title";
+}
+
+TEST_F(MainWindowTest, ShowBraskoBringsBackAMinimizedWindowAsItWas) {
+    auto& delegate = launch();
+    QWidget* window = delegate.window();
+    QAction* showBrasko = nullptr;
+    for (auto* item : delegate.statusItem()->menu().actions()) {
+        if (item->text() == "Show Brasko") showBrasko = item;
+    }
+    ASSERT_NE(showBrasko, nullptr);
+    for (const Qt::WindowState before : {Qt::WindowNoState, Qt::WindowMaximized}) {
+        SCOPED_TRACE(before);
+        window->setWindowState(before | Qt::WindowMinimized);
+        ASSERT_TRUE(window->isMinimized());
+        showBrasko->trigger();
+        ASSERT_TRUE(waitUntil([&] { return !window->isMinimized(); }));
+        EXPECT_EQ(window->windowState() & ~Qt::WindowActive, Qt::WindowStates(before));
+        EXPECT_TRUE(window->isVisible());
+    }
 }
 
 }  // namespace

@@ -70,6 +70,7 @@ std::string drawnText(QWidget* widget) {
 class DrawnAlerts final : public shell::AlertPresenter {
 public:
     struct Drawn {
+        std::string title;
         std::string message;
         std::string informative;
     };
@@ -83,7 +84,7 @@ public:
             if (!box) return;
             reader->stop();
             reader->deleteLater();
-            drawn.push_back({drawnText(box->findChild<QLabel*>("qt_msgbox_label")),
+            drawn.push_back({box->windowTitle().toStdString(), drawnText(box->findChild<QLabel*>("qt_msgbox_label")),
                              drawnText(box->findChild<QLabel*>("qt_msgbox_informativelabel"))});
             box->reject();
         });
@@ -119,9 +120,11 @@ protected:
         if (delegate_) {
             waitUntil([&] { return !delegate_->pairingApproval().running(); });
             delegate_->stopAccessForLocalTransition();
-            // A Start's queued work runs, finds access off and ends.
-            waitUntil([] { return false; }, std::chrono::milliseconds(500));
-            waitUntil([&] { return delegateTasksFinished(*delegate_); });
+            // A Start's queued work runs, finds access off and ends; what it asked the website ends too, and
+            // so does a diagnostics report on its way, whose request would otherwise outlive the process.
+            EXPECT_TRUE(waitUntil([&] {
+                return delegateTasksFinished(*delegate_) && delegate_->remoteDiagnostics().idle() && websiteRequestsEnded();
+            })) << "a task or website request of the delegate never ended";
             delegate_.reset();
         }
         removeApplicationItems();
@@ -170,7 +173,8 @@ protected:
     AppDelegate& launchPaired() {
         auto& delegate = launch();
         EXPECT_TRUE(waitUntil([&] { return site().requestCount("/api/device/info") >= 1; }));
-        waitUntil([] { return false; }, std::chrono::milliseconds(300));
+        // The request's task ends once the details are applied.
+        EXPECT_TRUE(waitUntil([&] { return delegateTasksFinished(delegate); }));
         return delegate;
     }
 
@@ -362,6 +366,7 @@ TEST_F(PairingFlowTest, TheConsentAlertDrawsTheWebsitesNameAndEmailAsPlainText) 
         pastePairing(delegate);
         ASSERT_EQ(drawnAlerts->drawn.size(), 1u);
         const DrawnAlerts::Drawn& drawn = drawnAlerts->drawn.front();
+        EXPECT_EQ(drawn.title, "Vantoro") << "not the program's file name";
         EXPECT_EQ(drawn.message, "Allow " + phone.email + " to control this Mac?");
         EXPECT_TRUE(drawn.informative.starts_with(phone.browserName + " · fingerprint ")) << drawn.informative;
         EXPECT_NE(drawn.informative.find("\n\nOnly approve if this is your own phone, tablet or computer. Approving turns on "
@@ -621,8 +626,7 @@ TEST_F(PairingFlowTest, TheAccessPolicyOffersPairingOnceAndTurnsAccessOnWhenTheP
         EXPECT_FALSE(delegate.state().enabled);
         EXPECT_FALSE(delegate.state().pairNewMode);
         delegate.stopAccessForLocalTransition();
-        waitUntil([] { return false; }, std::chrono::milliseconds(300));
-        waitUntil([&] { return delegateTasksFinished(delegate); });
+        EXPECT_TRUE(waitUntil([&] { return delegateTasksFinished(delegate) && websiteRequestsEnded(); }));
         delegate_.reset();
         removeApplicationItems();
     }

@@ -14,10 +14,12 @@
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
-#include <QEventLoop>
+#include <QTimer>
 
 #include "native/App/access/AccessIntentPreference.h"
 #include "native/App/access/ScreenLockJournal.h"
+#include "native/App/canvas/CaptureCanvasTransitionGate.h"
+#include "native/App/canvas/EmptyCompatibilitySpace.h"
 #include "native/App/capture/CaptureController.h"
 #include "native/App/diagnostics/DiagnosticFailureFile.h"
 #include "native/App/diagnostics/DiagnosticPreference.h"
@@ -27,6 +29,7 @@
 #include "native/App/shell/CaptureStartTiming.h"
 #include "native/App/shell/ControllerCaptureStop.h"
 #include "native/App/shell/ControllerSessionCapture.h"
+#include "native/App/transport/Transport.h"
 #include "platform/files/Directories.h"
 #include "platform/files/UserDefaults.h"
 #include "platform/sim/ScreenPicture.h"
@@ -42,6 +45,7 @@
 #include "tests/app/transport/HelperDouble.h"
 #include "tests/support/BuildPaths.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/HeldSystemClock.h"
 #include "tests/support/KeyringSession.h"
 #include "tests/support/SimScenario.h"
 #include "tests/support/WaitUntil.h"
@@ -64,10 +68,13 @@ constexpr double kFarDeadline = 1e9;
 // capture controller streaming the simulated Mac's main display. The
 // capture mutes the Mac through its local audio guard, a child of the
 // built application, so the double's bundle carries the built executable.
+// Real time, for the website double, that stands still while the guard
+// waits for its child, as the virtual clock of the other capture suites does.
 class SessionCaptureTest : public WebsiteTest {
 protected:
     void SetUp() override {
         WebsiteTest::SetUp();
+        platform::Clock::setCurrent(&heldClock_);
         KeyringSession::shared();
         IdentityStore::remove();
         helper_ = std::make_unique<HelperDouble>(home() / "bundle" / "Vantoro.app", "0.1.119");
@@ -93,9 +100,13 @@ protected:
             auto stop = controller_->stop(CaptureStopRequest::full(false), CaptureStopCoordinator::Origin::external);
             runTask(std::move(stop));
             delegate_.reset();
-            // The transport's stall watchdog ends its cancelled pause on a later turn of the event loop.
-            const auto settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-            while (std::chrono::steady_clock::now() < settled) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            // The transport's stall watchdogs wait until their video record's
+            // stall time, and end then: once the clock has passed the stall
+            // time of the last record the transport took, and the timers due
+            // by then have run, none is left for the next case.
+            const double due = heldClock_.uptimeSeconds() + Transport::stallAfterSeconds;
+            waitUntil([&] { return heldClock_.uptimeSeconds() > due; });
+            QCoreApplication::processEvents();
         }
         IdentityStore::remove();
         WebsiteTest::TearDown();
@@ -175,6 +186,21 @@ protected:
             limit);
     }
 
+    // The canvas gate could release a transition only from its third sample
+    // after its calm period: this waits until the clock is past that period,
+    // then for that many samples the canvas monitor judged (each leaves its
+    // evidence, cleared here before the next). No transition can have come
+    // from the monitor before then.
+    void waitForSamplesPastCalm(AppDelegate& delegate) {
+        const double calmEnds = delegate.sessionCanvas().gate().lastChange + CaptureCanvasTransitionGate::calmAfterChange;
+        ASSERT_TRUE(waitUntil([&] { return platform::Clock::current().uptimeSeconds() > calmEnds; }));
+        auto& evidence = controller_->geometry().activeCanvasEvidence;
+        for (int64_t sample = 0; sample < CaptureCanvasTransitionGate::releasedAfter; ++sample) {
+            evidence = json::object();
+            ASSERT_TRUE(waitUntil([&] { return !evidence.empty(); })) << "the canvas monitor judged no sample";
+        }
+    }
+
     std::string status() const { return delegate_->status().text().toStdString(); }
     // The status lines seen so far, one a line.
     std::string statusTrail() const {
@@ -183,6 +209,7 @@ protected:
         return trail;
     }
 
+    HeldSystemClock heldClock_;
     shell::SharedApplication application_{[] {}};
     std::shared_ptr<CaptureController> controller_ = std::make_shared<CaptureController>();
     std::unique_ptr<HelperDouble> helper_;
@@ -402,8 +429,9 @@ TEST_F(SessionCaptureTest, AFreshPrivateDisplaySessionRestoresItsFitAfterTheFirs
     // canvas is the one in force changes nothing over several of its ticks.
     ASSERT_TRUE(delegate.canvasMonitor());
     const size_t preparing = appMessages("display-preparing").size();
-    const auto settled = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (std::chrono::steady_clock::now() < settled) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    const int64_t attempts = delegate.sessionCanvas().gate().attempts;
+    ASSERT_NO_FATAL_FAILURE(waitForSamplesPastCalm(delegate));
+    EXPECT_EQ(delegate.sessionCanvas().gate().attempts, attempts);
     EXPECT_FALSE(delegate.canvasMonitor()->isFinished());
     EXPECT_EQ(appMessages("display-preparing").size(), preparing);
     EXPECT_EQ(ready().size(), 2u);
@@ -452,8 +480,8 @@ TEST_F(SessionCaptureTest, AnOrdinaryAppReplacingACompatibilityAppInFrontGetsThe
 
     // The new canvas is the one in force for the app in front: the new monitor leaves it be.
     ASSERT_TRUE(delegate.canvasMonitor());
-    const auto settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
-    while (std::chrono::steady_clock::now() < settled) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_NO_FATAL_FAILURE(waitForSamplesPastCalm(delegate));
+    EXPECT_EQ(delegate.sessionCanvas().gate().attempts, 1);
     EXPECT_FALSE(delegate.canvasMonitor()->isFinished());
     EXPECT_EQ(appMessages("display-preparing").size(), transitions.size());
     EXPECT_EQ(ready().size(), 2u);
@@ -468,9 +496,10 @@ TEST_F(SessionCaptureTest, ARestoreRecordedWhileLockedWaitsForTheUnlock) {
     EXPECT_EQ(ready()[0].at("virtual"), false);
     ASSERT_TRUE(delegate.sessionCanvas().fitRestore().pending);
     EXPECT_EQ(delegate.sessionCanvas().fitRestore().pending->trigger, PhysicalFitRestore::Trigger::unlock);
-    // Longer than the calmest restore takes: nothing happens while locked.
-    const auto settled = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while (std::chrono::steady_clock::now() < settled) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    // Nothing happens while locked: no wait for a calm moment runs (the lock
+    // ends it, or lets none begin; the unlock schedules the next), and no
+    // capture start either.
+    ASSERT_TRUE(waitUntil([&] { return !delegate.sessionLifecycle().fitRestoreTask() && delegateTasksFinished(delegate); }));
     EXPECT_EQ(ready().size(), 1u);
     EXPECT_TRUE(delegate.sessionCanvas().fitRestore().pending);
 
@@ -513,8 +542,12 @@ TEST_F(SessionCaptureTest, AStepOntoAnEmptyCompatibilitySpaceIsSteppedOver) {
     ASSERT_TRUE(waitUntil([&] { return arrows(kArrowLeft) == 2; })) << "an automatic press, down and up";
     // The simulated Mac stays on the empty Space: two more steps follow, and no fourth.
     ASSERT_TRUE(waitUntil([&] { return arrows(kArrowLeft) == 6; }));
-    const auto settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
-    while (std::chrono::steady_clock::now() < settled) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    // A fourth check would have been timed as the third step was pressed;
+    // a timer of the same delay started after that fires after it.
+    bool fourthCheckDue = false;
+    QObject context;
+    QTimer::singleShot(EmptyCompatibilitySpace::checkDelay, &context, [&] { fourthCheckDue = true; });
+    ASSERT_TRUE(waitUntil([&] { return fourthCheckDue; }));
     EXPECT_EQ(arrows(kArrowLeft), 6u);
     EXPECT_EQ(arrows(kArrowRight), 1u);
 }

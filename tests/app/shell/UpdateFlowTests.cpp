@@ -103,11 +103,11 @@ protected:
         if (!delegate_) return;
         if (!application_.hasTerminated()) delegate_->stopAccessForLocalTransition();
         // The launch's device details request resumes into the delegate: it must have ended first.
-        waitUntil([&] {
+        // Requests of detached tasks end on the event loop too, before the next case or the process does.
+        EXPECT_TRUE(waitUntil([&] {
             return delegateTasksFinished(*delegate_) && updateFinished() &&
-                   (!delegate_->state().config || site().requestCount("/api/device/info") > 0);
-        });
-        waitUntil([] { return false; }, std::chrono::milliseconds(200));
+                   (!delegate_->state().config || site().requestCount("/api/device/info") > 0) && websiteRequestsEnded();
+        })) << "a task or website request of the delegate never ended";
         delegate_.reset();
     }
 

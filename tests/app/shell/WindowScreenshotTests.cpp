@@ -1,5 +1,7 @@
 #include <filesystem>
 #include <set>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <QImage>
@@ -41,40 +43,69 @@ private:
     QString display_;
 };
 
-class WindowScreenshotTest : public VantoroTest {};
-
-// The real main window on a real display server, read back as the screen
-// shows it: kept under the build folder for a person to look at.
-TEST_F(WindowScreenshotTest, TheMainWindowIsPhotographedUnderAnXServer) {
-    if (!std::filesystem::exists(kXvfb)) GTEST_SKIP() << kXvfb << " is not installed; no screenshot is taken";
-    KeyringSession::shared();
-    XServer server;
-    ASSERT_TRUE(server.start());
-    const std::filesystem::path artefacts = std::filesystem::path(testBinaryDir()) / "artefacts";
-    std::filesystem::create_directories(artefacts);
-    const std::filesystem::path picture = artefacts / "main-window.png";
-    std::filesystem::remove(picture);
-
-    QProcess shot;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("DISPLAY", server.display());
-    environment.insert("QT_QPA_PLATFORM", "xcb");
-    shot.setProcessEnvironment(environment);
-    shot.start(QString::fromStdString(testBinaryDir() + "/tests/doubles/window-shot"),
-               {QString::fromStdString(picture.string())});
-    ASSERT_TRUE(shot.waitForFinished(120000));
-    ASSERT_EQ(shot.exitCode(), 0) << shot.readAllStandardError().toStdString();
-
-    const QImage image(QString::fromStdString(picture.string()));
-    ASSERT_FALSE(image.isNull());
-    EXPECT_EQ(image.size(), QSize(720, 810));
-    // A drawn window, not an empty frame: its background, cards and texts give many colours.
+// How many colours a picture shows, sampled every third pixel: a drawn
+// window has its background, borders and texts, an undrawn one a single fill.
+size_t colourCount(const QImage& image) {
     std::set<QRgb> colours;
     for (int y = 0; y < image.height(); y += 3) {
         for (int x = 0; x < image.width(); x += 3) colours.insert(image.pixel(x, y));
     }
-    EXPECT_GT(colours.size(), 20u);
-    std::cout << "main window screenshot: " << picture.string() << "\n";
+    return colours.size();
+}
+
+class WindowScreenshotTest : public VantoroTest {
+protected:
+    // Runs window-shot on an X server of its own, writing the pictures named
+    // by `names` under the build folder, where a person can look at them.
+    void photograph(const std::vector<std::string>& names) {
+        KeyringSession::shared();
+        XServer server;
+        ASSERT_TRUE(server.start());
+        const std::filesystem::path artefacts = std::filesystem::path(testBinaryDir()) / "artefacts";
+        std::filesystem::create_directories(artefacts);
+        QStringList arguments;
+        for (const std::string& name : names) {
+            pictures_.push_back(artefacts / name);
+            std::filesystem::remove(pictures_.back());
+            arguments << QString::fromStdString(pictures_.back().string());
+        }
+        QProcess shot;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("DISPLAY", server.display());
+        environment.insert("QT_QPA_PLATFORM", "xcb");
+        shot.setProcessEnvironment(environment);
+        shot.start(QString::fromStdString(testBinaryDir() + "/tests/doubles/window-shot"), arguments);
+        ASSERT_TRUE(shot.waitForFinished(120000));
+        ASSERT_EQ(shot.exitCode(), 0) << shot.readAllStandardError().toStdString();
+    }
+    QImage picture(size_t index) const { return QImage(QString::fromStdString(pictures_.at(index).string())); }
+
+    std::vector<std::filesystem::path> pictures_;
+};
+
+// The real main window on a real display server, read back as the screen shows it.
+TEST_F(WindowScreenshotTest, TheMainWindowIsPhotographedUnderAnXServer) {
+    if (!std::filesystem::exists(kXvfb)) GTEST_SKIP() << kXvfb << " is not installed; no screenshot is taken";
+    ASSERT_NO_FATAL_FAILURE(photograph({"main-window.png"}));
+    const QImage image = picture(0);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), QSize(720, 810));
+    EXPECT_GT(colourCount(image), 20u);
+    std::cout << "main window screenshot: " << pictures_[0].string() << "\n";
+}
+
+// A message box over the window is a window with a parent, which a display
+// server may leave undrawn while the window itself draws: the approval
+// question must be readable as the screen shows it.
+TEST_F(WindowScreenshotTest, ThePairingApprovalIsDrawnOverTheWindow) {
+    if (!std::filesystem::exists(kXvfb)) GTEST_SKIP() << kXvfb << " is not installed; no screenshot is taken";
+    ASSERT_NO_FATAL_FAILURE(photograph({"main-window.png", "approval-dialog.png"}));
+    const QImage image = picture(1);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_GT(image.width(), 200);
+    EXPECT_GT(image.height(), 80);
+    EXPECT_GT(colourCount(image), 20u) << "the box is not drawn";
+    std::cout << "approval dialog screenshot: " << pictures_[1].string() << "\n";
 }
 
 }  // namespace

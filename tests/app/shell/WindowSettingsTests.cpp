@@ -110,6 +110,7 @@ TEST_F(LocalNetworkTest, TheExplanationShowsOnceThenTheProbeFollowsRefusalAndRea
     auto& delegate = launch();
     ASSERT_EQ(alerts("localNetworkExplanation").size(), 1u);
     const QMessageBox& alert = *alerts("localNetworkExplanation").front();
+    EXPECT_EQ(alert.windowTitle(), "Vantoro");
     EXPECT_EQ(alert.text(), "One quick permission");
     EXPECT_TRUE(alert.informativeText().endsWith(
         "\n\nVantoro only connects to the phone you approved. It doesn't look at your other devices."));

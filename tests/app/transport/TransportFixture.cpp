@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 
 #include "native/App/transport/TransportEvents.h"
+#include "platform/tasks/MainQueue.h"
 
 namespace vantoro::testing {
 
@@ -49,10 +50,26 @@ bool TransportTest::waitOutsideEventLoop(const std::function<bool()>& done, std:
     return true;
 }
 
+// A marker queued behind the main-thread work runs after it. Settled: a
+// marker queued while no pause was pending has run, and none is pending
+// still; a pause that came due meanwhile (its watchdog may queue a report)
+// takes another marker.
 void TransportTest::settle() {
-    for (int rounds = 0; rounds < 1000 && (rounds < 20 || clock().pendingPauses() > 0); ++rounds) {
-        QCoreApplication::processEvents();
-    }
+    std::shared_ptr<bool> markerRan;
+    bool pausesPendingAtMarker = true;
+    const auto queueMarker = [&] {
+        pausesPendingAtMarker = clock().pendingPauses() > 0;
+        markerRan = std::make_shared<bool>(false);
+        platform::MainQueue::async([ran = markerRan] { *ran = true; });
+    };
+    queueMarker();
+    const bool settled = waitUntil([&] {
+        if (!*markerRan) return false;
+        if (!pausesPendingAtMarker && clock().pendingPauses() == 0) return true;
+        queueMarker();
+        return false;
+    });
+    EXPECT_TRUE(settled) << clock().pendingPauses() << " pause(s) never came due, or the queued work never ran";
 }
 
 std::vector<std::string> TransportTest::eventNames() const {

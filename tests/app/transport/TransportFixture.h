@@ -39,7 +39,8 @@ protected:
     static bool waitOutsideEventLoop(const std::function<bool()>& done,
                                      std::chrono::milliseconds limit = std::chrono::seconds(20));
     // Runs the main-thread work queued so far and lets every pending pause
-    // (the stall watchdogs) come due on the virtual clock.
+    // (the stall watchdogs) come due on the virtual clock, with the work they
+    // queue; the case fails when that does not happen in time.
     void settle();
     bool waitForEvent(const std::string& name) {
         return waitUntil([&] { return count(name) > 0; });

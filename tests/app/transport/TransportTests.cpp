@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -17,6 +18,7 @@
 #include "native/App/transport/TransportEvents.h"
 #include "native/App/transport/TransportLineBuffer.h"
 #include "platform/files/UserDefaults.h"
+#include "platform/process/PipedProcess.h"
 #include "tests/app/transport/TransportFixture.h"
 
 using namespace vantoro;
@@ -262,7 +264,13 @@ TEST_F(TransportTest, NothingTheHelperWritesAfterAnOverflowIsReported) {
     start();
     ASSERT_TRUE(waitForEvent(TransportEvents::exit));
     ASSERT_TRUE(waitUntil([&] { return !helper().entries(1, "note").empty(); }));
-    waitUntil([] { return false; }, std::chrono::milliseconds(500));  // the line and the end arrive meanwhile
+    // The line and the end of the output are in the pipe now. The watcher
+    // reports the end only after the output-end grace (the helper goes on
+    // running), and after an overflow the transport reports neither: nothing
+    // marks that they arrived, and the helper's termination, the one later
+    // report, would be reported itself. So this waits out the grace, with room
+    // for the watcher to hand the end over, and then lets the queued work run.
+    waitUntil([] { return false; }, platform::PipedProcess::outputEndGrace + std::chrono::milliseconds(300));
     settle();
     EXPECT_EQ(causes(), std::vector<std::string>{"exitOverflow"});
     EXPECT_EQ(count(TransportEvents::exit), 1);

@@ -76,6 +76,15 @@ protected:
     void publishNew(DurableFile::Publish mode = DurableFile::Publish::once) {
         DurableFile::publish(DurableFile::openDirectory(staging_), DurableFile::openDirectory(folder_), kName, kNew, mode);
     }
+    // Publishes the new bytes; once they are synced and before the move, the
+    // staging folder is written back (as another writer's publish or the
+    // system's own writeback may do), so the staged name is durable there.
+    void publishWithStagedNameDurable(DurableFile::Publish mode) {
+        const auto staging = DurableFile::openDirectory(staging_);
+        DurableFile::publish(staging, DurableFile::openDirectory(folder_), kName, kNew, mode, [&](const std::string& step) {
+            if (step == "rename") DurableFile::syncDirectory(staging);
+        });
+    }
     // What the target held before a publish of `mode`: nothing for a write-once file, the old bytes for a replacement.
     std::optional<std::string> prepare(DurableFile::Publish mode) {
         if (mode == DurableFile::Publish::once) {
@@ -89,6 +98,12 @@ protected:
     std::filesystem::path folder_;
     std::filesystem::path staging_;
 };
+
+nlink_t linksOf(const std::filesystem::path& file) {
+    struct stat status {};
+    if (::lstat(file.c_str(), &status) != 0) return 0;
+    return status.st_nlink;
+}
 
 // A process that has ended and been reaped: its pid names no process.
 pid_t reapedProcess() {
@@ -232,6 +247,32 @@ TEST_F(DurableFileTest, APowerLossDuringAPublishKeepsTheFileBeforeOrAfterWhole) 
     }
 }
 
+// A staged name may be durable in the staging folder before the move (the
+// folder is shared, and written back when the system chooses); the move out
+// of it must be made durable as well, or a power loss brings the name back
+// as a second link to the published file, and readers refuse a file with two
+// links.
+TEST_F(DurableFileTest, APowerLossLeavesThePublishedFileNoSecondLinkWhenItsStagedNameWasDurable) {
+    for (const auto mode : kModes) {
+        std::optional<std::string> before;
+        cutPowerAtEveryCall(
+            [&] {
+                before = prepare(mode);
+                for (const auto& name : names(staging_)) std::filesystem::remove(staging_ / name);
+            },
+            [&] { publishWithStagedNameDurable(mode); },
+            [&](bool returned) {
+                const auto row = ::testing::Message() << "mode " << static_cast<int>(mode) << ", returned " << returned;
+                const auto after = target();
+                EXPECT_TRUE(after == before || after == kNew) << row << ": " << (after ? after->size() : 0) << " bytes";
+                if (after) EXPECT_EQ(linksOf(folder_ / kName), 1u) << row;
+                if (!returned) return;
+                EXPECT_EQ(after, kNew) << row << ": a returned publish was lost";
+                EXPECT_TRUE(names(staging_).empty()) << row << ": a staged name came back";
+            });
+    }
+}
+
 TEST_F(DurableFileTest, AStagingFolderIsMadePrivateAndRefusedWhenShared) {
     const auto made = home() / "made-staging";
     DurableFile::openStaging(made);
@@ -264,6 +305,30 @@ TEST_F(DurableFileTest, APowerLossDropsWhatNoSyncMadeDurable) {
     EXPECT_EQ(fileBytes(folder_ / "synced"), "kept");
     EXPECT_EQ(fileBytes(folder_ / "unsynced"), "");
     EXPECT_EQ(target(), kOld);
+}
+
+// The model: a name a sync made durable comes back after the loss, as a
+// second link when its file kept another name.
+TEST_F(DurableFileTest, APowerLossBringsBackADurableNameAsASecondLinkToItsFile) {
+    PowerLossFiles files;
+    const auto staging = DurableFile::openDirectory(staging_);
+    const auto folder = DurableFile::openDirectory(folder_);
+    {
+        auto staged = DurableFile::createExclusive(staging, "staged", 0600);
+        DurableFile::writeAll(staged, kNew);
+        DurableFile::syncFile(staged);
+    }
+    DurableFile::syncDirectory(staging);
+    DurableFile::renameNoReplace(staging, "staged", folder, kName);
+    DurableFile::syncDirectory(folder);
+    files.loseUnsyncedState();
+    struct stat moved {};
+    struct stat back {};
+    ASSERT_EQ(::lstat((folder_ / kName).c_str(), &moved), 0);
+    ASSERT_EQ(::lstat((staging_ / "staged").c_str(), &back), 0);
+    EXPECT_EQ(back.st_ino, moved.st_ino);
+    EXPECT_EQ(moved.st_nlink, 2u);
+    EXPECT_EQ(target(), kNew);
 }
 
 }  // namespace

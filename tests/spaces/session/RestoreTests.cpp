@@ -1,3 +1,7 @@
+#include <map>
+#include <set>
+#include <utility>
+
 #include <gtest/gtest.h>
 
 #include "native/SpacesRuntime/Journal.h"
@@ -203,6 +207,17 @@ protected:
     std::optional<NativeSpaceFailure> restore() {
         return failureOf(session->restore(Action::authorized, [this] { return local; }));
     }
+    // Each window's frame and desktops, and the desktop display 1 shows.
+    struct Desktop {
+        std::map<uint32_t, std::pair<Rect, std::set<uint64_t>>> windows;
+        uint64_t shown = 0;
+        bool operator==(const Desktop&) const = default;
+    };
+    Desktop desktopNow() const {
+        Desktop now{{}, simulatedMac().read().display(1)->currentSpace};
+        for (const auto& [number, frame] : originals) now.windows[number] = {frameOf(number), spacesOf(number)};
+        return now;
+    }
     void expectEverythingBack() {
         for (const auto& [number, frame] : originals) EXPECT_EQ(frameOf(number), frame) << number;
         for (uint32_t number : {30u, 40u, 50u}) EXPECT_EQ(spacesOf(number), std::set<uint64_t>{app.desktop}) << number;
@@ -241,16 +256,19 @@ TEST_F(FitRestoreTest, AFitWhoseDesktopChangedAfterItsReadingIsKeptAndRestored) 
     expectEverythingBack();
 }
 
-// The lock refused before the fit's restore did anything is no doubt about
-// the fit; runs that owe restorations do not stop it.
+// The fit's restore takes the run's writer lock before its first effect: a
+// lock refused then leaves the desktop as it was and is no doubt about the
+// fit; runs that owe restorations do not stop it.
 TEST_F(FitRestoreTest, AWriterLockRefusedBeforeTheFitsRestoreRaisesNoHold) {
     ASSERT_EQ(tileAll(), std::nullopt);
+    const Desktop tiled = desktopNow();
     {
         SpaceWriterLock other;
         other.acquire(NativeSpaceStorage::newRun(), false);
         const auto failure = restore();
         ASSERT_TRUE(failure.has_value());
         EXPECT_EQ(failure->value(), Case::unknown);
+        EXPECT_TRUE(desktopNow() == tiled) << "the fit was restored without the run's writer lock";
         EXPECT_FALSE(session->awaitingReview());
     }
     // Another run holds: a census journal without visits.

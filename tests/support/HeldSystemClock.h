@@ -1,0 +1,51 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "platform/tasks/Clock.h"
+
+namespace vantoro::testing {
+
+// The system clock for a suite that needs real time (a website double's
+// replies) yet runs the capture, whose local audio guard waits for a real
+// child: like the virtual clock, its uptime stands still while an outside
+// wait is marked, for at most `kHoldLimit` of real time per hold. So the
+// guard's budget measures the product's own time, not a sanitized child's
+// start on a loaded machine, and a hung child still ends in the guard's own
+// time-out. Wall time stays the system's. Pauses run on real timers and last
+// their whole duration of this clock's uptime.
+class HeldSystemClock final : public platform::Clock {
+public:
+    static constexpr std::chrono::seconds kHoldLimit{60};
+
+    uint64_t uptimeNanoseconds() const override;
+    uint64_t continuousNanoseconds() const override;
+    int64_t wallMilliseconds() const override;
+    QCoro::Task<void> pause(std::chrono::nanoseconds duration, platform::CancellationToken token = {}) override;
+    platform::OutsideWait outsideWait() override;
+
+    // The marks held and the real time they held uptime; shared with the
+    // marks, which may be released from any thread, and with the pauses, both
+    // of which may outlive the clock.
+    struct Holds {
+        using RealTime = std::chrono::steady_clock::time_point;
+
+        std::mutex lock;
+        size_t marks = 0;
+        std::optional<RealTime> since;
+        std::chrono::nanoseconds total{0};
+
+        void take();
+        void release();
+        std::chrono::nanoseconds held();
+    };
+
+private:
+    std::shared_ptr<Holds> holds_ = std::make_shared<Holds>();
+};
+
+}  // namespace vantoro::testing
