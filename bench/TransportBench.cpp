@@ -1,8 +1,7 @@
 // Sustained throughput of 256 KiB video records through the transport (the
 // admission, its flow control, the write queue and the framing) into the
 // helper double, against a plain loop that writes the same framed bytes into
-// the same double over a pipe, in interleaved rounds (bench/support). Both
-// get each record as a buffer of its own, as an encoder hands them over. The
+// the same double over a pipe, in interleaved rounds (bench/support). The
 // time runs from the helper's start to the last record written; the CPU
 // column counts both sides, this process's threads and the helper's, from
 // its launch to its end. The ratio of speed is the transport's throughput as
@@ -54,13 +53,7 @@ struct TransportEnded : std::runtime_error {
     TransportEnded() : std::runtime_error("the transport ended the stream during the benchmark") {}
 };
 
-// Between looks at the transport's readiness the producer sleeps, as the
-// capture benchmark's does: an encoder waits for its next picture rather than
-// spinning, and a spinning producer's CPU would count as the transport's.
-void pause() { std::this_thread::sleep_for(std::chrono::microseconds(50)); }
-
-// Frames as the encoder hands them over: when the transport is ready for one,
-// each a buffer of its own (a copy of the sample frame), kept until written.
+// Frames as the encoder hands them over: when the transport is ready for one.
 bench::Sample throughTransport(const std::vector<uint8_t>& frame, int records) {
     const double cpuBefore = bench::cpuSecondsSoFar();
     Seconds elapsed{};
@@ -75,7 +68,7 @@ bench::Sample throughTransport(const std::vector<uint8_t>& frame, int records) {
             while (!transport.readyForVideo(0)) {
                 QCoreApplication::processEvents();  // the stall watchdogs run on the main thread
                 if (failed) throw TransportEnded();
-                pause();
+                std::this_thread::yield();
             }
             transport.frame(frame, TransportRecord::video, n);
         }
@@ -97,9 +90,8 @@ bench::Sample throughPlainPipe(const std::vector<uint8_t>& frame, int records) {
         if (input.writeAll({{reinterpret_cast<const uint8_t*>(config.data()), config.size()}})) throw std::runtime_error("write");
         const auto begin = std::chrono::steady_clock::now();
         for (int n = 0; n < records; ++n) {
-            const std::vector<uint8_t> record(frame);  // handed over as the transport's are
             const auto header = TransportRecord::header(TransportRecord::video, kRecordSize, n);
-            if (input.writeAll({header, record})) throw std::runtime_error("write");
+            if (input.writeAll({header, frame})) throw std::runtime_error("write");
         }
         elapsed = std::chrono::steady_clock::now() - begin;
         input = {};  // the end of its input ends the helper, which the destructor reaps
