@@ -20,6 +20,9 @@ int64_t VirtualClock::wallMilliseconds() const {
 
 void VirtualClock::advance(std::chrono::nanoseconds duration) {
     if (duration.count() > 0) uptime_ += static_cast<uint64_t>(duration.count());
+    // A turn parked behind an outside wait may hold a pause now due; it would
+    // otherwise sleep until the mark goes or its limit passes.
+    resumeParkedTurns();
 }
 
 void VirtualClock::sleep(std::chrono::nanoseconds duration) {

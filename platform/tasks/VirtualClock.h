@@ -41,7 +41,8 @@ public:
     OutsideWait outsideWait() override;
 
     // Moves time forward without resuming anything; pending pauses whose
-    // deadline has passed resume at their next turn.
+    // deadline has passed resume at their next turn, a turn parked behind an
+    // outside wait included.
     void advance(std::chrono::nanoseconds duration);
     // Time that passes on the wall and continuous clocks only, as while the Mac sleeps.
     void sleep(std::chrono::nanoseconds duration);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <QCoro/QCoroTask>
 #include <nlohmann/json.hpp>
 
 #include "native/App/audio/AudioMuteIdentity.h"
@@ -16,7 +17,6 @@
 #include "native/App/audio/LocalAudioGuard.h"
 #include "platform/tasks/Clock.h"
 #include "platform/tasks/SystemClock.h"
-#include "platform/tasks/VirtualClock.h"
 #include "tests/app/audio/GuardChildBundle.h"
 #include "tests/app/capture/CaptureStartFixture.h"
 #include "tests/app/capture/CaptureStartRequests.h"
@@ -35,15 +35,15 @@ const std::string kRestorationNotProven = "held (retired guard did not exit clea
 constexpr Seconds kBound(3);
 // Well before the late guard answers (10 s): only a starved event loop comes near.
 constexpr Seconds kWellWithin(8);
-// How long a virtual clock here lets an outside wait hold its time.
-constexpr auto kBriefOutsideWaitLimit = std::chrono::seconds(1);
 
 // The local audio guard's readiness and restoration bounds, met by the
 // application's own guard child played with one fault (GuardChildBundle)
 // under the capture's guard. A guard starts on the fixture's virtual clock,
 // which waits up to a minute for the real child, however slow; a bound is then
 // measured on the system clock, loosely: no earlier than the bound, and well
-// before the late guard would answer.
+// before the late guard would answer. On virtual time the test lets the bound
+// pass only once the child has muted: a stop order that reaches a child still
+// taking the outputs makes it exit unclean, and the parent rightly holds.
 class LocalAudioGuardBoundsTest : public CaptureStartTest {
 protected:
     void TearDown() override {
@@ -64,7 +64,6 @@ protected:
         fault_ = fault;
     }
     static void onRealTime() { platform::Clock::setCurrent(&platform::SystemClock::shared()); }
-    void onBriefVirtualTime() { platform::Clock::setCurrent(&briefClock_); }
 
     LocalAudioGuard& guard() { return capture().localAudio(); }
 
@@ -82,6 +81,20 @@ protected:
             error = failure.what();
         }
         return {error, Seconds(platform::SystemClock::shared().uptimeSeconds() - start)};
+    }
+
+    // A task left running on the event loop while the test watches the child.
+    struct Begun {
+        bool ended = false;
+        std::string error;
+    };
+    static QCoro::Task<void> noteEnd(QCoro::Task<void> task, Begun& begun) {
+        try {
+            co_await std::move(task);
+        } catch (const std::exception& failure) {
+            begun.error = failure.what();
+        }
+        begun.ended = true;
     }
 
     // Every retired guard exited cleanly with its episode closed, within `limit`.
@@ -125,7 +138,6 @@ private:
     }
 
     std::string fault_;
-    platform::VirtualClock briefClock_{kBriefOutsideWaitLimit};
 };
 
 TEST_F(LocalAudioGuardBoundsTest, ALateGuardMissesBothBoundsAndIsProvenRestoredOnceItExits) {
@@ -188,18 +200,24 @@ TEST_F(LocalAudioGuardBoundsTest, ARetiredGuardThatNeverExitsFailsTheRestoration
 }
 
 TEST_F(LocalAudioGuardBoundsTest, OnVirtualTimeAGuardThatNeverAnswersEndsInTheReadinessFailure) {
-    onBriefVirtualTime();
     playGuard("unheard");
-    const double virtualStart = platform::Clock::current().uptimeSeconds();
-    const auto begun = timed([this] { runTask(guard().begin()); });
-    EXPECT_EQ(begun.error, kReadinessNotProven);
-    EXPECT_GE(begun.took, Seconds(kBriefOutsideWaitLimit)) << "virtual time waited for the child first";
-    EXPECT_GE(Seconds(platform::Clock::current().uptimeSeconds() - virtualStart), kBound);
+    const double virtualStart = clock().uptimeSeconds();
+    Begun begun;
+    auto beginning = noteEnd(guard().begin(), begun);
 
-    // Retired when it failed, the silent guard hears its stop order. Its exit
-    // is awaited on real time before the stop at the end looks: the brief
-    // clock holds its time only a second for it, less than a loaded machine
-    // may take, and the stop would then hold.
+    // The child's start is an outside wait: however slow, it mutes the Mac
+    // before the readiness bound can run out in virtual time.
+    ASSERT_TRUE(waitUntil([&] { return mute() == 1u || begun.ended; }, std::chrono::seconds(60)));
+    EXPECT_FALSE(begun.ended) << "virtual time ran the readiness bound out before the child had started";
+
+    // Its line sits in a pipe the parent never reads: once the bound passes, the start fails.
+    clock().advance(std::chrono::duration_cast<std::chrono::nanoseconds>(kBound));
+    ASSERT_TRUE(waitUntil([&] { return begun.ended; }));
+    EXPECT_EQ(begun.error, kReadinessNotProven);
+    EXPECT_GE(Seconds(clock().uptimeSeconds() - virtualStart), kBound);
+
+    // Retired when it failed, the muted guard hears its stop order, restores
+    // and exits cleanly; its exit is awaited on real time.
     EXPECT_TRUE(provenRestoredWithin(std::chrono::seconds(20)));
     EXPECT_EQ(mute(), 0u);
 }

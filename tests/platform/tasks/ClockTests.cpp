@@ -194,6 +194,22 @@ TEST_F(ClockTest, AnOutsideWaitKeepsVirtualTimeStillUntilReleasedFromAnotherThre
     EXPECT_EQ(clock().heldOutsideWaits(), 0u);
 }
 
+// A test that moves time itself while a child is under way must not wait
+// out the mark's minute for the pause it made due.
+TEST_F(ClockTest, AdvancingTimeResumesAPauseItMadeDueWhileAnOutsideWaitHolds) {
+    const uint64_t start = clock().uptimeNanoseconds();
+    vantoro::platform::OutsideWait child = clock().outsideWait();
+    std::optional<uint64_t> endedAt;
+    auto waiting = pauseThenNote(3s, endedAt);
+    runQueuedTurns();
+    ASSERT_FALSE(endedAt) << "the mark holds time";
+
+    clock().advance(3s);
+    ASSERT_TRUE(vantoro::testing::waitUntil([&] { return endedAt.has_value(); }, 5s));
+    EXPECT_EQ(*endedAt - start, 3'000'000'000ULL);
+    EXPECT_EQ(clock().heldOutsideWaits(), 1u);
+}
+
 TEST_F(ClockTest, TimeMovesOnOnceTheLastOutsideWaitGoesAndSkipsPausesCancelledMeanwhile) {
     const uint64_t start = clock().uptimeNanoseconds();
     std::optional<vantoro::platform::OutsideWait> child = clock().outsideWait();
