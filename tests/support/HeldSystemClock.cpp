@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/tasks/SystemClock.h"
+#include "platform/tasks/UptimePause.h"
 
 namespace vantoro::testing {
 
@@ -31,20 +32,6 @@ uint64_t uptimeHeldFor(HeldSystemClock::Holds& holds) {
     return platform::SystemClock::shared().uptimeNanoseconds() - static_cast<uint64_t>(holds.held().count());
 }
 
-// A real timer that came due while uptime stood still is followed by another
-// for the rest. It keeps the holds, not the clock: a pause may end after the
-// clock is gone.
-QCoro::Task<void> pauseUntil(std::shared_ptr<HeldSystemClock::Holds> holds, uint64_t deadline,
-                             platform::CancellationToken token) {
-    for (;;) {
-        const uint64_t now = uptimeHeldFor(*holds);
-        auto pausing =
-            platform::SystemClock::shared().pause(std::chrono::nanoseconds(deadline > now ? deadline - now : 0), token);
-        co_await std::move(pausing);
-        if (uptimeHeldFor(*holds) >= deadline) co_return;
-    }
-}
-
 }  // namespace
 
 uint64_t HeldSystemClock::uptimeNanoseconds() const { return uptimeHeldFor(*holds_); }
@@ -57,7 +44,8 @@ int64_t HeldSystemClock::wallMilliseconds() const { return platform::SystemClock
 
 QCoro::Task<void> HeldSystemClock::pause(std::chrono::nanoseconds duration, platform::CancellationToken token) {
     const uint64_t deadline = uptimeNanoseconds() + static_cast<uint64_t>(std::max<int64_t>(0, duration.count()));
-    return pauseUntil(holds_, deadline, std::move(token));
+    // The pause keeps the holds, not the clock: it may end after the clock is gone.
+    return platform::pauseUntilUptime([holds = holds_] { return uptimeHeldFor(*holds); }, deadline, std::move(token));
 }
 
 platform::OutsideWait HeldSystemClock::outsideWait() {
