@@ -12,9 +12,6 @@
 #include <vector>
 
 #include <QAction>
-#include <QLabel>
-#include <QLineEdit>
-#include <QMenuBar>
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
@@ -64,7 +61,6 @@
 #include "native/App/shell/StatusMenu.h"
 #include "native/App/shell/UpdateFlow.h"
 #include "native/App/shell/UpdateFlowHost.h"
-#include "native/App/shell/WindowControls.h"
 #include "native/App/transport/Transport.h"
 #include "platform/mac/FrontmostApplication.h"
 #include "platform/tasks/MainTask.h"
@@ -166,10 +162,8 @@ public:
     // The cards' visibility and the permission lines of the setup steps.
     void refreshSteps();
 
-    // AppDelegateRoute.cpp: the connection-route link and its sheet.
-    QPushButton* makeTailscaleLink() override;
-    void updateTailscaleLink();
-    void showConnectionRoute();
+    // AppDelegateRoute.cpp: the connection-route sheet.
+    void showConnectionRoute() override;
     void chooseConnectionRoute(QAbstractButton& sender);
     void closeConnectionRoute(QAbstractButton& sender);
     void saveConnectionRoute(QAbstractButton& sender);
@@ -242,18 +236,12 @@ public:
     void logOut() override;
 
     const DelegateState& state() const { return state_; }
+    // The window, the parent of its sheets and alerts; none before the launch builds it.
     QWidget* window() const { return mainWindow_.window(); }
+    const MainWindow& mainWindow() const { return mainWindow_; }
     StatusItem* statusItem() const { return statusMenu_.item(); }
-    QMenuBar* mainMenu() const { return mainWindow_.menuBar(); }
-    const QLabel& heading() const { return mainWindow_.heading(); }
-    const QLabel& status() const { return mainWindow_.status(); }
-    const QLabel& pairFeedback() const { return mainWindow_.pairFeedback(); }
-    const QLabel& updateStatus() const { return mainWindow_.updateStatus(); }
-    const QLineEdit& endpoint() const { return mainWindow_.endpoint(); }
     const QAction& menuStatus() const { return statusMenu_.status(); }
     const QAction& menuAccess() const { return statusMenu_.access(); }
-    const QLabel& paired() const { return mainWindow_.paired(); }
-    const WindowControls& controls() const { return mainWindow_.controls(); }
     const LocalNetworkProbe& localNetworkProbe() const { return localNetwork_->probe(); }
     // The sheet on the main window, if one is attached.
     QDialog* attachedSheet() const;
@@ -492,7 +480,6 @@ private:
     bool sessionConnected() const override { return state_.enabled && state_.phase == "connected"; }
     int64_t currentOperation() const override { return session_.operation(); }
     QWidget* sheetParent() const override { return window(); }
-    void showDiagnosticFeedback(const char* text) override;
     // The Local Network step's host.
     bool sheetAttached() const override { return attachedSheet() != nullptr; }
 

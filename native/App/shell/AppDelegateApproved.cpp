@@ -99,12 +99,12 @@ void AppDelegate::removeBrowser(int index) {
     try {
         IdentityStore::save(updated);
     } catch (const std::exception& error) {
-        mainWindow_.pairFeedback().setText(QString::fromUtf8(error.what()));
+        mainWindow_.showPairingFeedback(QString::fromUtf8(error.what()));
         refreshUI();
         return;
     }
     state_.config = updated;
-    mainWindow_.pairFeedback().setText(QString::fromStdString("Removed approval for " + name + "."));
+    mainWindow_.showPairingFeedback(QString::fromStdString("Removed approval for " + name + "."));
     refreshUI();
     ShellTask::start([this, previous, key, wasEnabled, deviceID = updated.DeviceID] {
         return tellRemovalThenResume(QPointer<AppDelegate>(this), previous, key, wasEnabled, deviceID);
@@ -118,13 +118,13 @@ void AppDelegate::unpairAll() {
     const std::optional<HostConfiguration> previous = state_.config;
     stop();
     if (IdentityStore::remove() == KeychainRemoval::failed) {
-        mainWindow_.pairFeedback().setText(pairingRemovalFailedText);
+        mainWindow_.showPairingFeedback(pairingRemovalFailedText);
         setStatus(pairingRemovalFailedText);
         refreshUI();
         return;
     }
     state_.config.reset();
-    mainWindow_.pairFeedback().setText("Pairing removed from this Mac.");
+    mainWindow_.showPairingFeedback("Pairing removed from this Mac.");
     setStatus("No browser is approved. Create a new code in your browser to pair again.");
     refreshUI();
     if (previous) ShellTask::start([forgotten = *previous] { return SignedRequest::notify(forgotten, "/api/device/forget"); });

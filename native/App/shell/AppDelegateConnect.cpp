@@ -3,6 +3,7 @@
 #include <cmath>
 #include <regex>
 
+#include <QImage>
 #include <QPointer>
 
 #include "native/App/pairing/AccountLink.h"
@@ -11,6 +12,7 @@
 #include "native/App/pairing/WebsiteClient.h"
 #include "native/App/shell/AppDelegate.h"
 #include "native/App/shell/PairingText.h"
+#include "native/App/shell/QrCodeView.h"
 #include "native/App/shell/ShellClock.h"
 #include "platform/encoding/Base64.h"
 #include "platform/tasks/Clock.h"
@@ -77,7 +79,7 @@ QCoro::Task<void> AppDelegate::connectLoop(platform::CancellationToken token) {
         if (!alive) co_return;
         if (ending == Ending::paired) break;
         if (ending == Ending::again) continue;
-        mainWindow_.controls().connectStatus->setText(QString::fromStdString(failure));
+        mainWindow_.showConnectStatus(QString::fromStdString(failure));
         try {
             auto wait = platform::Clock::current().pause(3s, token);
             co_await wait;
@@ -90,10 +92,7 @@ QCoro::Task<void> AppDelegate::connectLoop(platform::CancellationToken token) {
 
 void AppDelegate::endConnect() {
     pairing_.connectEnded();
-    mainWindow_.controls().connectQR->clear();
-    mainWindow_.controls().connectLink->clear();
-    mainWindow_.controls().connectCode->clear();
-    mainWindow_.controls().connectCountdown->clear();
+    mainWindow_.clearConnectCode();
     refreshUI();
 }
 
@@ -103,8 +102,7 @@ QCoro::Task<bool> AppDelegate::connectOnce(platform::CancellationToken token) {
         if (!alive) throw platform::CancellationError();
         token.checkCancellation();
     };
-    const QUrl website =
-        endpointURL(state_.account ? state_.account->Endpoint : mainWindow_.controls().pairingWebsite->text().toStdString());
+    const QUrl website = endpointURL(state_.account ? state_.account->Endpoint : mainWindow_.pairingWebsiteText().toStdString());
     const std::string linkKey = state_.account
                                     ? state_.account->LinkKey
                                     : platform::Base64::encodeURL(CompactRepresentableKey::generate().rawRepresentation());
@@ -127,14 +125,10 @@ QCoro::Task<bool> AppDelegate::connectOnce(platform::CancellationToken token) {
     const double expiry = uptime() + remainingMs / 1000;
 
     const std::string address = connectURL->toString(QUrl::FullyEncoded).toStdString();
-    if (auto image = AccountLink::qrImage(address, QrCodeView::side)) {
-        mainWindow_.controls().connectQR->setImage(std::move(*image));
-    } else {
-        mainWindow_.controls().connectQR->clear();
-    }
-    mainWindow_.controls().connectLink->setText(QString::fromStdString(address).remove("https://"));
-    mainWindow_.controls().connectCode->setText(QString::fromStdString(AccountLink::displayCode(*linkID)));
-    mainWindow_.controls().connectStatus->setText(
+    const std::optional<QImage> image = AccountLink::qrImage(address, QrCodeView::side);
+    mainWindow_.showConnectCode(image.value_or(QImage()), QString::fromStdString(address).remove("https://"),
+                                QString::fromStdString(AccountLink::displayCode(*linkID)));
+    mainWindow_.showConnectStatus(
         QString::fromStdString(state_.account ? "Only " + state_.account->Email + " can connect to this Mac."
                                               : "The first phone you connect links this Mac to its Google account."));
     refreshUI();
@@ -143,7 +137,7 @@ QCoro::Task<bool> AppDelegate::connectOnce(platform::CancellationToken token) {
     ordered_json approved;
     while (true) {
         if (uptime() >= expiry || !connectCondition()) co_return false;
-        mainWindow_.controls().connectCountdown->setText(QString::fromStdString(countdown(expiry - uptime())));
+        mainWindow_.showConnectCountdown(QString::fromStdString(countdown(expiry - uptime())));
         auto wait = platform::Clock::current().pause(2s, token);
         co_await wait;
         checkStillWanted();
@@ -182,10 +176,10 @@ QCoro::Task<bool> AppDelegate::connectOnce(platform::CancellationToken token) {
     }
     pairing_.linkPhone(AccountBinding{withoutOuterSlashes(website.toString(QUrl::FullyEncoded).toStdString()), *linkID, linkKey,
                                       *email, *account, static_cast<double>(platform::Clock::current().wallMilliseconds())});
-    mainWindow_.controls().connectStatus->setText(kApprovalText);
+    mainWindow_.showConnectStatus(kApprovalText);
     const std::optional<std::string> previousSignature =
         state_.config ? std::optional(state_.config->pairingSignature()) : std::nullopt;
-    mainWindow_.controls().code->setText(QString::fromStdString(*setupLink));
+    mainWindow_.showSetupLink(QString::fromStdString(*setupLink));
     pair();
     while (pairing_.running()) {
         try {
@@ -197,7 +191,7 @@ QCoro::Task<bool> AppDelegate::connectOnce(platform::CancellationToken token) {
         }
         checkStillWanted();
     }
-    mainWindow_.controls().code->clear();
+    mainWindow_.clearSetupLink();
     const bool changed = state_.config && (!previousSignature || state_.config->pairingSignature() != *previousSignature);
     if (pairing_.lastApproved() || changed) {
         state_.pairNewMode = false;
@@ -206,7 +200,7 @@ QCoro::Task<bool> AppDelegate::connectOnce(platform::CancellationToken token) {
         pairing_.dropLinkedPhone();
         co_return true;
     }
-    mainWindow_.controls().connectStatus->setText(mainWindow_.pairFeedback().text());
+    mainWindow_.showConnectStatus(mainWindow_.pairingFeedbackText());
     pairing_.dropLinkedPhone();
     co_return false;
 }

@@ -38,10 +38,9 @@ void AppDelegate::restoreNativeSpaces() {
         try {
             co_await services_.nativeDesktops->restoreNativeDesktops(NativeDesktops::Recovery::includingEarlierRuns,
                                                                      [] { return true; });
-            mainWindow_.controls().nativeSpacesFeedback->setText(
-                QString::fromStdString(services_.nativeDesktops->nativeSpacesStatus()));
+            mainWindow_.showDesktopFeedback(QString::fromStdString(services_.nativeDesktops->nativeSpacesStatus()));
         } catch (const std::exception& error) {
-            mainWindow_.controls().nativeSpacesFeedback->setText(
+            mainWindow_.showDesktopFeedback(
                 QString::fromStdString("Some desktop effects need local review. Nothing was replayed: " + failureText(error)));
         }
         state_.arrangingDesktops = false;
@@ -71,7 +70,7 @@ QCoro::Task<void> AppDelegate::runCreateReview(int64_t operation, int64_t lifecy
     try {
         preview = co_await desktops.previewNativeCreateReview(stillValid);
     } catch (const std::exception& error) {
-        mainWindow_.controls().nativeSpacesFeedback->setText(QString::fromStdString(reviewStopped(error)));
+        mainWindow_.showDesktopFeedback(QString::fromStdString(reviewStopped(error)));
     }
     if (preview) {
         QPointer<QMessageBox> alert = new QMessageBox(mainWindow_.window());
@@ -90,9 +89,9 @@ QCoro::Task<void> AppDelegate::runCreateReview(int64_t operation, int64_t lifecy
         if (confirmed) {
             try {
                 co_await desktops.acknowledgeNativeCreateReview(*preview, stillValid);
-                mainWindow_.controls().nativeSpacesFeedback->setText(QString::fromStdString(desktops.nativeSpacesStatus()));
+                mainWindow_.showDesktopFeedback(QString::fromStdString(desktops.nativeSpacesStatus()));
             } catch (const std::exception& error) {
-                mainWindow_.controls().nativeSpacesFeedback->setText(QString::fromStdString(reviewStopped(error)));
+                mainWindow_.showDesktopFeedback(QString::fromStdString(reviewStopped(error)));
             }
         }
     }

@@ -59,7 +59,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     reportSelfRepair();
     startSelfRepairTimer();
     buildStatusItem();
-    if (state_.config) mainWindow_.status().setText(pairingSavedText);
+    if (state_.config) mainWindow_.showStatus(pairingSavedText);
     refreshUI();
     showWindowAtLaunch();
     resumeAccessWhenChosen();
@@ -93,7 +93,7 @@ void AppDelegate::buildMainMenu() {
 void AppDelegate::loadSavedPairing() {
     state_.config = IdentityStore::load(true);
     if (state_.config) {
-        mainWindow_.endpoint().setText(QString::fromStdString(state_.config->Endpoint));
+        mainWindow_.showWebsite(QString::fromStdString(state_.config->Endpoint));
         state_.unreadIdentity = IdentityStore::SavedPairing::none;
         return;
     }
@@ -111,7 +111,7 @@ void AppDelegate::retryUnreadableIdentity() {
             if (auto loaded = IdentityStore::load(false)) {
                 state_.config = std::move(loaded);
                 state_.unreadIdentity = IdentityStore::SavedPairing::none;
-                mainWindow_.endpoint().setText(QString::fromStdString(state_.config->Endpoint));
+                mainWindow_.showWebsite(QString::fromStdString(state_.config->Endpoint));
                 state_.account = AccountStore::load(false);
                 // The launch could not set reporting up without the pairing; it completes here.
                 setupRemoteDiagnostics();
@@ -135,8 +135,7 @@ void AppDelegate::noteFirstRun() {
 // is set up before anything can produce one.
 void AppDelegate::installDiagnostics() {
     // The checkbox already shows the preference; the capture follows it from launch.
-    captureDiagnostics().enableLocalDiagnostics(mainWindow_.controls().diagnosticToggle &&
-                                                mainWindow_.controls().diagnosticToggle->isChecked());
+    captureDiagnostics().enableLocalDiagnostics(mainWindow_.diagnosticsChosen());
     captureDiagnostics().setReportHandler([self = QPointer<AppDelegate>(this)](const RemoteDiagnosticIncident& report) {
         if (self) self->enqueueRemoteDiagnostic(report);
     });
@@ -145,7 +144,8 @@ void AppDelegate::installDiagnostics() {
     };
     setupRemoteDiagnostics();
     // The window's default text speaks of reporting as on; the owner's choice outranks it.
-    if (!DiagnosticPreference::enabled(platform::UserDefaults::standard())) showDiagnosticFeedback(diagnosticsOffText);
+    if (!DiagnosticPreference::enabled(platform::UserDefaults::standard()))
+        mainWindow_.showDiagnosticFeedback(diagnosticsOffText);
 }
 
 void AppDelegate::buildStatusItem() {

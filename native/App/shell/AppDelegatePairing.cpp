@@ -77,14 +77,14 @@ void AppDelegate::pair() {
     if (pairing_.running() || state_.terminating) return;
     const std::optional<AccountBinding> binding = pairing_.bindingFor(state_.account);
     if (!binding) {
-        mainWindow_.pairFeedback().setText("Connect your phone with the QR code first.");
+        mainWindow_.showPairingFeedback("Connect your phone with the QR code first.");
         refreshUI();
         return;
     }
-    const std::string link = mainWindow_.controls().code->text().trimmed().toStdString();
-    const std::string website = mainWindow_.controls().pairingWebsite->text().toStdString();
+    const std::string link = mainWindow_.setupLinkText().trimmed().toStdString();
+    const std::string website = mainWindow_.pairingWebsiteText().toStdString();
     pairing_.begin();
-    mainWindow_.pairFeedback().setText("Checking setup link…");
+    mainWindow_.showPairingFeedback("Checking setup link…");
     refreshUI();
     ShellTask::start([this, link, website, binding = *binding] { return runPairing(link, website, binding); });
 }
@@ -97,7 +97,7 @@ QCoro::Task<void> AppDelegate::runPairing(std::string link, std::string website,
         auto steps = pairingSteps(std::move(link), std::move(website), std::move(binding));
         outcome = co_await steps;
     } catch (const std::exception& error) {
-        mainWindow_.pairFeedback().setText(QString::fromStdString(std::string("Pairing not completed: ") + error.what()));
+        mainWindow_.showPairingFeedback(QString::fromStdString(std::string("Pairing not completed: ") + error.what()));
     }
     finishPairing(outcome);
 }
@@ -107,7 +107,7 @@ QCoro::Task<AppDelegate::PairingOutcome> AppDelegate::pairingSteps(std::string l
     std::vector<std::string> known;
     if (state_.config) known.push_back(state_.config->Endpoint);
     const MacPairingRequest request = MacPairingRequest::parse(link, website, known);
-    mainWindow_.controls().pairingWebsite->setText(QString::fromStdString(absoluteText(request.endpoint)));
+    mainWindow_.showPairingWebsite(QString::fromStdString(absoluteText(request.endpoint)));
     const ordered_json codeBody{{"code", request.code}};
 
     auto infoRequest = postJSON(request.endpoint, "api/device/pair-info", codeBody);
@@ -131,7 +131,7 @@ QCoro::Task<AppDelegate::PairingOutcome> AppDelegate::pairingSteps(std::string l
         request.enrollment->verifyBrowser(browserKey, text(info, "requestId").value_or(""), nowMilliseconds());
     const std::optional<std::string> reportedName = text(info, "browserName");
     const std::string browserName = reportedName && !reportedName->empty() ? *reportedName : "New browser";
-    mainWindow_.pairFeedback().setText("Waiting for your approval in the confirmation window.");
+    mainWindow_.showPairingFeedback("Waiting for your approval in the confirmation window.");
 
     // The road is decided before the question, so that its last sentence is
     // true: an add offered for a saved key that no longer decodes replaces
@@ -152,14 +152,14 @@ QCoro::Task<AppDelegate::PairingOutcome> AppDelegate::pairingSteps(std::string l
     const Alert question{
         "Allow " + email.value_or("this account") + " to control this Mac?", informative, {"Approve pairing", "Cancel"}};
     if (!confirm(question)) {
-        mainWindow_.pairFeedback().setText("Pairing cancelled. Your previous pairing is unchanged.");
+        mainWindow_.showPairingFeedback("Pairing cancelled. Your previous pairing is unchanged.");
         auto cancel = postIgnoringFailure(request.endpoint, "api/device/pair-cancel", codeBody);
         co_await cancel;
         co_return PairingOutcome{};
     }
 
     stop();
-    mainWindow_.pairFeedback().setText("Saving approved pairing…");
+    mainWindow_.showPairingFeedback("Saving approved pairing…");
     PairingOutcome outcome{std::nullopt, session_.lifecycle()};
     // The binding goes to the keychain before the pairing, so that a pairing
     // is never saved without the account restriction it was made under.
@@ -196,7 +196,7 @@ QCoro::Task<AppDelegate::PairingOutcome> AppDelegate::pairingSteps(std::string l
             throw;
         }
         state_.config = updated;
-        mainWindow_.controls().code->clear();
+        mainWindow_.clearSetupLink();
         if (bindingNew) state_.account = binding;
         refreshUI();
         ordered_json confirmation{{"browserKey", browserKey}};
@@ -204,9 +204,9 @@ QCoro::Task<AppDelegate::PairingOutcome> AppDelegate::pairingSteps(std::string l
         try {
             auto paired = SignedRequest::post(updated, "/api/device/paired", confirmation);
             co_await paired;
-            mainWindow_.pairFeedback().setText(QString::fromStdString("Pairing successful · " + browserName + " approved."));
+            mainWindow_.showPairingFeedback(QString::fromStdString("Pairing successful · " + browserName + " approved."));
         } catch (const std::exception&) {
-            mainWindow_.pairFeedback().setText(kConfirmationRetryText);
+            mainWindow_.showPairingFeedback(kConfirmationRetryText);
         }
         setStatus("Approved " + browserName + ". Access is off.");
         outcome.savedDeviceID = updated.DeviceID;
@@ -254,8 +254,8 @@ QCoro::Task<AppDelegate::PairingOutcome> AppDelegate::pairingSteps(std::string l
     }
     if (bindingNew) state_.account = binding;
     state_.config = made;
-    mainWindow_.endpoint().setText(QString::fromStdString(made.Endpoint));
-    mainWindow_.controls().code->clear();
+    mainWindow_.showWebsite(QString::fromStdString(made.Endpoint));
+    mainWindow_.clearSetupLink();
     setupRemoteDiagnostics();
     refreshUI();
     if (old) ShellTask::start([forgotten = *old] { return SignedRequest::notify(forgotten, "/api/device/forget"); });
@@ -264,9 +264,9 @@ QCoro::Task<AppDelegate::PairingOutcome> AppDelegate::pairingSteps(std::string l
     try {
         auto paired = SignedRequest::post(made, "/api/device/paired", confirmation);
         co_await paired;
-        mainWindow_.pairFeedback().setText(QString::fromStdString("Pairing successful · " + browserName + " approved."));
+        mainWindow_.showPairingFeedback(QString::fromStdString("Pairing successful · " + browserName + " approved."));
     } catch (const std::exception&) {
-        mainWindow_.pairFeedback().setText(kConfirmationRetryText);
+        mainWindow_.showPairingFeedback(kConfirmationRetryText);
     }
     setStatus("Paired with " + browserName + ". Access is off.");
     outcome.savedDeviceID = made.DeviceID;

@@ -13,6 +13,7 @@
 #include "native/App/pairing/MacPairingRequest.h"
 #include "native/App/shell/LoginItem.h"
 #include "native/App/shell/PlainLabel.h"
+#include "native/App/shell/RouteLink.h"
 #include "native/App/shell/VantoroDesign.h"
 #include "platform/files/BundleInfo.h"
 #include "platform/files/UserDefaults.h"
@@ -304,7 +305,9 @@ QWidget* MainWindow::makeAdvancedCards(QVBoxLayout& column) {
 
     QLabel* note = muted(kFooterText, 11);
     note->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    QWidget* footer = row(12, {note, host_.makeTailscaleLink()}, Qt::AlignVCenter);
+    controls_.tailscaleLink =
+        RouteLink::make(ConnectionRoute::current(platform::UserDefaults::standard()), [this] { host_.showConnectionRoute(); });
+    QWidget* footer = row(12, {note, controls_.tailscaleLink.data()}, Qt::AlignVCenter);
     static_cast<QHBoxLayout*>(footer->layout())->setStretch(0, 1);
     column.addWidget(footer);
     return footer;
