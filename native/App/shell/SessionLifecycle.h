@@ -21,8 +21,8 @@ namespace vantoro::shell {
 class SessionLifecycle {
 public:
     // The browser session served now; empty between sessions.
-    const std::string& activeSession() const { return activeSession_; }
-    int64_t activeOfferUntil() const { return activeOfferUntil_; }
+    const std::string& activeSession() const { return served_.session; }
+    int64_t activeOfferUntil() const { return served_.offerUntil; }
     // A signed session begins; its applications preparation starts afresh.
     void beginSession(std::string session, int64_t offerUntil);
     // The session failed: it is closed on the website before the helper
@@ -42,7 +42,7 @@ public:
     int64_t lifecycle() const { return lifecycle_; }
 
     // The viewer asked to end the active session: its end is not a park.
-    void noteExplicitDisconnect() { explicitDisconnectSession_ = activeSession_; }
+    void noteExplicitDisconnect() { explicitDisconnectSession_ = served_.session; }
     bool explicitlyDisconnected(const std::string& session) const { return session == explicitDisconnectSession_; }
 
     // The reconnect loop's attempt count and the serial that makes older attempts stale.
@@ -72,12 +72,12 @@ public:
     const std::vector<double>& systemStopRestarts() const { return systemStopRestarts_; }
 
     // While a capture source changes, only resize and release inputs pass.
-    bool sourceTransitionPending() const { return sourceTransitionPending_; }
-    const std::string& displayPreparationID() const { return displayPreparationID_; }
+    bool sourceTransitionPending() const { return served_.transitionPending; }
+    const std::string& displayPreparationID() const { return served_.preparationID; }
     // A source transition of the active session begins under a new
     // identifier; false, with nothing changed, without a session.
     bool beginDisplayPreparation();
-    void finishDisplayPreparation() { sourceTransitionPending_ = false; }
+    void finishDisplayPreparation() { served_.transitionPending = false; }
     double applicationsPreparationUntil() const { return applicationsPreparationUntil_; }
     const std::string& applicationsPreparedRequestId() const { return applicationsPreparedRequestId_; }
     void dropApplicationsPreparation();
@@ -104,16 +104,23 @@ public:
     void fitRestoreDecided() { fitRestoreTask_.reset(); }
 
 private:
-    std::string activeSession_;
-    int64_t activeOfferUntil_ = 0;
+    // What belongs to the browser session served now; it ends with the session, all at once.
+    struct ServedSession {
+        std::string session;
+        int64_t offerUntil = 0;
+        bool transitionPending = false;
+        std::string preparationID;
+    };
+    // The served session ends: the failure and the local stop end it the same way.
+    void endServedSession() { served_ = ServedSession{}; }
+
+    ServedSession served_;
     int64_t operation_ = 0;
     int64_t lifecycle_ = 0;
     std::string explicitDisconnectSession_;
     SessionRecoveryGate recoveryGate_;
     std::string sessionToRevoke_;
     std::vector<double> systemStopRestarts_;
-    bool sourceTransitionPending_ = false;
-    std::string displayPreparationID_;
     double applicationsPreparationUntil_ = 0;
     std::string applicationsPreparedRequestId_;
     std::string heldCleanupNotice_;
