@@ -46,6 +46,7 @@ AppDelegate::AppDelegate(SharedApplication& application, ShellServices services)
     diagnosticSave_ = std::make_unique<DiagnosticSave>(static_cast<DiagnosticSaveHost&>(*this), *services_.diagnostics,
                                                        *services_.savePanel, mainWindow_);
     localNetwork_ = std::make_unique<LocalNetworkStep>(static_cast<LocalNetworkStepHost&>(*this));
+    desktops_ = std::make_unique<DesktopActions>(static_cast<DesktopActionsHost&>(*this), *services_.nativeDesktops);
     services_.capture->setCleanupNotice([this](const std::string& text) {
         session_.noteHeldCleanup(text);
         setStatus(text);
@@ -83,6 +84,19 @@ void AppDelegate::endRepeatingTasks() {
 }
 
 void AppDelegate::setStatus(const std::string& text) { mainWindow_.showStatus(QString::fromStdString(text)); }
+
+bool AppDelegate::desktopReviewAllowed() const {
+    return !state_.enabled && state_.phase == "off" && !pairing_.running() && !updates_->installing() && !state_.terminating;
+}
+
+NativeDesktops::StillValid AppDelegate::accessStaysOff() const {
+    return [this, operation = session_.operation(), lifecycle = session_.lifecycle()] {
+        return !state_.enabled && state_.phase == "off" && session_.operation() == operation &&
+               session_.lifecycle() == lifecycle && !state_.terminating;
+    };
+}
+
+void AppDelegate::showDesktopFeedback(const std::string& text) { mainWindow_.showDesktopFeedback(QString::fromStdString(text)); }
 
 bool AppDelegate::accountMismatch() const {
     if (!state_.account || !state_.config || !state_.config->OwnerEmail || state_.config->OwnerEmail->empty()) return false;

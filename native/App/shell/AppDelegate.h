@@ -40,6 +40,8 @@
 #include "native/App/shell/CaptureDiagnostics.h"
 #include "native/App/shell/CaptureStartTiming.h"
 #include "native/App/shell/DelegateState.h"
+#include "native/App/shell/DesktopActions.h"
+#include "native/App/shell/DesktopActionsHost.h"
 #include "native/App/shell/DiagnosticSave.h"
 #include "native/App/shell/DiagnosticSaveHost.h"
 #include "native/App/shell/LocalNetworkStep.h"
@@ -47,6 +49,7 @@
 #include "native/App/shell/MainWindow.h"
 #include "native/App/shell/MainWindowHost.h"
 #include "native/App/shell/MainWindowState.h"
+#include "native/App/shell/OwnerSpaceSlide.h"
 #include "native/App/shell/PairingApproval.h"
 #include "native/App/shell/PermissionCache.h"
 #include "native/App/shell/RemoteDiagnostics.h"
@@ -83,6 +86,7 @@ class AppDelegate : public QObject,
                     private DiagnosticSaveHost,
                     private LocalNetworkStepHost,
                     private CanvasMonitorHost,
+                    private DesktopActionsHost,
                     private MainWindowHost {
     Q_OBJECT
 public:
@@ -168,9 +172,12 @@ public:
     void closeConnectionRoute(QAbstractButton& sender);
     void saveConnectionRoute(QAbstractButton& sender);
 
-    // AppDelegateDesktops.cpp: the "Native desktops" card's two actions, one at a time.
-    void restoreNativeSpaces() override;
-    void reviewNativeDesktopCreation() override;
+    // The "Native desktops" card's two actions, one at a time.
+    void restoreNativeSpaces() override { desktops_->restore(); }
+    void reviewNativeDesktopCreation() override { desktops_->reviewCreation(); }
+    const DesktopActions& desktopActions() const { return *desktops_; }
+
+    // AppDelegate.cpp: the pairing's account and display details.
     // The saved binding's e-mail differs from the pairing owner's, ignoring case.
     bool accountMismatch() const;
     // Takes the website's "browserName", "ownerEmail" and "pairedAt" (an
@@ -224,6 +231,8 @@ public:
     static constexpr const char* repairingText = "Repairing remote access automatically…";
     void checkSelfRepair();
     const SelfRepairCheck& selfRepairCheck() const { return selfRepairCheck_; }
+    // The last slide back to the owner's Space, which a return asked for while it runs leaves alone.
+    const OwnerSpaceSlide& ownerSpaceSlide() const { return ownerSpaceSlide_; }
 
     // AppDelegateSetup.cpp: the setup steps, pair-new mode and the local reset.
     // Takes at most one action of the access policy; true when it took one.
@@ -261,6 +270,8 @@ public:
     // The session control's own state.
     const SessionLifecycle& sessionLifecycle() const { return session_; }
     const ClipboardSyncMonitor& clipboard() const { return clipboard_; }
+    // Who ends the current lock, and the frames sent while it lasts.
+    const ScreenLockEvidence& screenLockEvidence() const { return screenLockEvidence_; }
     Transport& transport() { return transport_; }
     VideoStatsLog& videoStats() { return *videoStats_; }
 
@@ -270,9 +281,10 @@ private:
     void buildMainMenu();
     void loadSavedPairing();
     void noteFirstRun();
-    void repairAtLaunch();
+    // The launch repair's result, if it ran.
+    std::optional<SelfRepair::Result> repairAtLaunch();
     void checkInstallIdentity();
-    void reportSelfRepair();
+    void reportSelfRepair(const std::optional<SelfRepair::Result>& result);
     void startSelfRepairTimer();
     void installDiagnostics();
     void buildStatusItem();
@@ -482,6 +494,10 @@ private:
     QWidget* sheetParent() const override { return window(); }
     // The Local Network step's host.
     bool sheetAttached() const override { return attachedSheet() != nullptr; }
+    // The desktop actions' host.
+    bool desktopReviewAllowed() const override;
+    NativeDesktops::StillValid accessStaysOff() const override;
+    void showDesktopFeedback(const std::string& text) override;
 
     // Setup steps.
     // False, with the reason in the status line, when a keychain item could not be deleted.
@@ -498,7 +514,6 @@ private:
     MainWindowState::Steps stepsState(const Permissions& granted) const;
     void refreshStatusMenu();
     void openWebsite(const QString& text);
-    QCoro::Task<void> runCreateReview(int64_t operation, int64_t lifecycle);
     bool setupStepsDone(const Permissions& granted) const;
 
     SharedApplication& application_;
@@ -520,12 +535,9 @@ private:
     FrontAppMonitor frontApp_;
     ScreenLockEvidence screenLockEvidence_;
     RemoteDisplayWake remoteDisplayWake_;
-    // The capture's frame counts when the current lock began.
-    std::pair<int64_t, int64_t> lockFrameBaseline_;
     // The viewer's left Control key is down.
     bool desktopStepControl_ = false;
-    // Uptime before which a slide back to the owner's Space still runs.
-    double ownerSpaceSlideEnds_ = 0;
+    OwnerSpaceSlide ownerSpaceSlide_;
     // Shared with the transport's handlers, which run on its own threads.
     std::shared_ptr<VideoStatsLog> videoStats_ = std::make_shared<VideoStatsLog>();
 
@@ -533,12 +545,11 @@ private:
     std::optional<platform::MainTask> permissionTimer_;
     std::optional<platform::MainTask> selfRepairTimer_;
     SelfRepairCheck selfRepairCheck_;
-    // The launch repair's result, until the diagnostics are there to report it.
-    std::optional<SelfRepair::Result> selfRepairResult_;
 
     // The collaborators that own their concern's state. Declared last, so they
     // are destroyed first, before the widgets they write to.
     std::unique_ptr<UpdateFlow> updates_;
+    std::unique_ptr<DesktopActions> desktops_;
     std::unique_ptr<RemoteDiagnostics> remoteDiagnostics_;
     std::unique_ptr<DiagnosticSave> diagnosticSave_;
     PermissionCache permissionCache_;

@@ -45,7 +45,8 @@ void AppDelegate::applicationDidFinishLaunching() {
     installQuitEvent();
     // A write to a helper pipe whose reader is gone must fail, not end the process.
     platform::PipedProcess::ignoreBrokenPipeSignal();
-    repairAtLaunch();
+    // The repair's result waits for the diagnostics that report it.
+    const std::optional<SelfRepair::Result> repaired = repairAtLaunch();
     connectTransport();
     noteAccessibilitySwitching();
     startScreenMonitors();
@@ -56,7 +57,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     checkInstallIdentity();
     mainWindow_.build();
     installDiagnostics();
-    reportSelfRepair();
+    reportSelfRepair(repaired);
     startSelfRepairTimer();
     buildStatusItem();
     if (state_.config) mainWindow_.showStatus(pairingSavedText);

@@ -32,9 +32,8 @@ void AppDelegate::refreshUI() {
 }
 
 MainWindowState::Tools AppDelegate::toolsState() const {
-    return {.arrangingDesktops = state_.arrangingDesktops,
-            .desktopCreationAllowed = !state_.enabled && state_.phase == "off" && !state_.arrangingDesktops &&
-                                      !pairing_.running() && !updates_->installing() && !state_.terminating,
+    return {.arrangingDesktops = desktops_->arranging(),
+            .desktopCreationAllowed = desktops_->reviewAvailable(),
             .diagnosticSaveAvailable = diagnosticSave_->available()};
 }
 
