@@ -28,6 +28,7 @@ bool sameIgnoringCase(const std::string& first, const std::string& second) {
 AppDelegate::AppDelegate(SharedApplication& application, ShellServices services)
     : application_(application),
       services_(std::move(services)),
+      pairing_(static_cast<PairingHost&>(*this), mainWindow_),
       canvas_(*this, session_),
       mainWindow_(static_cast<MainWindowHost&>(*this)),
       statusMenu_([this] { accessSwitch().toggleAccess(); }),

@@ -51,6 +51,7 @@
 #include "native/App/shell/MainWindowState.h"
 #include "native/App/shell/OwnerSpaceSlide.h"
 #include "native/App/shell/PairingApproval.h"
+#include "native/App/shell/PairingHost.h"
 #include "native/App/shell/PermissionCache.h"
 #include "native/App/shell/RemoteDiagnostics.h"
 #include "native/App/shell/RemoteDiagnosticsHost.h"
@@ -87,6 +88,7 @@ class AppDelegate : public QObject,
                     private LocalNetworkStepHost,
                     private CanvasMonitorHost,
                     private DesktopActionsHost,
+                    private PairingHost,
                     private MainWindowHost {
     Q_OBJECT
 public:
@@ -185,12 +187,10 @@ public:
     // of them changed.
     void updateMetadata(const nlohmann::ordered_json& host);
 
-    // AppDelegatePairing.cpp: the pairing flow from the setup-link field.
-    void pair() override;
+    // The pairing flow from the setup-link field.
+    void pair() override { pairing_.pair(); }
 
     // AppDelegateApproved.cpp: the approved browsers and their removal.
-    // 16 lower-case hex digits of the key's SHA-256, or "Unavailable".
-    static std::string fingerprint(const std::string& browserKey);
     using ApprovedRow = shell::ApprovedRow;
     // One row per approved browser of the saved pairing, the primary first.
     std::vector<ApprovedRow> approvedRowList() const;
@@ -200,10 +200,8 @@ public:
     // The "Remove all devices" button: asks, then removes the whole pairing.
     void forget() override;
 
-    // AppDelegateConnect.cpp: the phone connect flow of the connect card.
-    void runConnect();
     const std::optional<platform::MainTask>& connectTask() const { return pairing_.connectTask(); }
-    // The pairing and connect flows' own state.
+    // The pairing and connect flows with their own state.
     const PairingApproval& pairingApproval() const { return pairing_; }
     PairingApproval& pairingApproval() { return pairing_; }
 
@@ -469,21 +467,20 @@ private:
     void updateNow() override { updates_->updateNow(); }
     void saveDiagnostics() override { diagnosticSave_->save(); }
     QWidget* makeLocalNetworkCard() override { return localNetwork_->makeCard(); }
-    // Pairing flow steps.
-    struct PairingOutcome {
-        std::optional<std::string> savedDeviceID;
-        int64_t lifecycle = 0;
-    };
-    QCoro::Task<void> runPairing(std::string link, std::string website, AccountBinding binding);
-    QCoro::Task<PairingOutcome> pairingSteps(std::string link, std::string website, AccountBinding binding);
-    void finishPairing(const PairingOutcome& outcome);
-    bool confirm(const Alert& alert);
+    // True when the owner chose the alert's first button.
+    bool confirm(const Alert& alert) override;
 
-    // Connect flow steps.
-    bool connectCondition();
-    QCoro::Task<void> connectLoop(platform::CancellationToken token);
-    QCoro::Task<bool> connectOnce(platform::CancellationToken token);
-    void endConnect();
+    // AppDelegatePairing.cpp: the pairing and connect flows' host.
+    const std::optional<AccountBinding>& savedAccount() const override { return state_.account; }
+    void adoptPairing(const HostConfiguration& pairing, const std::optional<AccountBinding>& newAccount) override;
+    void reportForNewPairing() override { setupRemoteDiagnostics(); }
+    bool quitting() const override { return state_.terminating; }
+    bool connectWanted() override;
+    void endPairNewMode() override { state_.pairNewMode = false; }
+    int64_t accessLifecycle() const override { return session_.lifecycle(); }
+    void stopAccess() override { stop(); }
+    void startAccess() override { enable(); }
+    void showWindow() override { show(); }
 
     // The remote diagnostics' host.
     bool sessionActive() const override { return !session_.activeSession().empty(); }

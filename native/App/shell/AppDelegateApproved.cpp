@@ -6,8 +6,6 @@
 #include "native/App/pairing/IdentityStore.h"
 #include "native/App/pairing/SignedRequest.h"
 #include "native/App/shell/AppDelegate.h"
-#include "platform/encoding/Base64.h"
-#include "platform/encoding/Sha256.h"
 
 namespace vantoro::shell {
 namespace {
@@ -37,20 +35,14 @@ QCoro::Task<void> tellRemovalThenResume(QPointer<AppDelegate> delegate, HostConf
 
 }  // namespace
 
-std::string AppDelegate::fingerprint(const std::string& browserKey) {
-    const auto bytes = platform::Base64::decodeEitherAlphabet(browserKey);
-    if (!bytes) return "Unavailable";
-    return platform::Sha256::toHex(platform::Sha256::digest(*bytes)).substr(0, 16);
-}
-
 std::vector<AppDelegate::ApprovedRow> AppDelegate::approvedRowList() const {
     if (!state_.config) return {};
     const HostConfiguration& pairing = *state_.config;
-    std::vector<ApprovedRow> rows{
-        {primaryBrowserLabel(), pairedText(pairing.PairedAt) + "fingerprint " + fingerprint(pairing.BrowserKey)}};
+    std::vector<ApprovedRow> rows{{primaryBrowserLabel(), pairedText(pairing.PairedAt) + "fingerprint " +
+                                                              PairingApproval::fingerprint(pairing.BrowserKey)}};
     for (const ApprovedBrowser& browser : pairing.ExtraBrowsers.value_or(std::vector<ApprovedBrowser>{})) {
-        rows.push_back(
-            {browser.Name.value_or("Browser"), pairedText(browser.PairedAt) + "fingerprint " + fingerprint(browser.Key)});
+        rows.push_back({browser.Name.value_or("Browser"),
+                        pairedText(browser.PairedAt) + "fingerprint " + PairingApproval::fingerprint(browser.Key)});
     }
     return rows;
 }

@@ -129,7 +129,7 @@ void AppDelegate::refreshSteps() {
     if (steps.setupDone) localNetwork_->prepare();
     mainWindow_.refreshAdvancedSteps(steps);
     if (steps.connectWanted && !pairing_.connectTask()) {
-        runConnect();
+        pairing_.runConnect();
     } else if (!steps.connectWanted && !pairing_.running()) {
         pairing_.cancelConnect();
     }

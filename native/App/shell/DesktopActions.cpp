@@ -6,6 +6,7 @@
 #include "native/App/shell/DesktopActions.h"
 #include "native/App/shell/DesktopActionsHost.h"
 #include "native/App/shell/MessageBoxText.h"
+#include "native/App/shell/ShellTask.h"
 
 namespace vantoro::shell {
 namespace {

@@ -511,7 +511,7 @@ TEST_F(PairingFlowTest, RemovingTheFirstOfThreeBrowsersPromotesTheNextAndTellsTh
     EXPECT_EQ(rows[2].detail, "fingerprint Unavailable") << "a key that does not decode has no fingerprint";
     EXPECT_TRUE(rows[1].detail.starts_with("Paired ")) << rows[1].detail;
     EXPECT_TRUE(rows[1].detail.ends_with(" · fingerprint Unavailable")) << rows[1].detail;
-    EXPECT_EQ(AppDelegate::fingerprint(pairing.BrowserKey).size(), 16u);
+    EXPECT_EQ(shell::PairingApproval::fingerprint(pairing.BrowserKey).size(), 16u);
 
     QPushButton first;
     first.setProperty("tag", 0);
