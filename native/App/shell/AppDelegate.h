@@ -57,6 +57,7 @@
 #include "native/App/shell/RemoteDiagnosticsHost.h"
 #include "native/App/shell/SessionCanvas.h"
 #include "native/App/shell/SessionFailure.h"
+#include "native/App/shell/SessionHost.h"
 #include "native/App/shell/SessionLifecycle.h"
 #include "native/App/shell/SharedApplication.h"
 #include "native/App/shell/ShellServices.h"
@@ -89,6 +90,7 @@ class AppDelegate : public QObject,
                     private CanvasMonitorHost,
                     private DesktopActionsHost,
                     private PairingHost,
+                    private SessionHost,
                     private MainWindowHost {
     Q_OBJECT
 public:
@@ -139,9 +141,8 @@ public:
     // queued behind the last capture task and the website told.
     void stopAccessForLocalTransition();
 
-    // AppDelegateReconnect.cpp: schedules the next attempt to have the
-    // helper listen again, after `after` (the capture cleanup) has ended.
-    void restartListener(std::optional<ShellTask> after);
+    // Schedules the next attempt to have the helper listen again, after `after` (the capture cleanup) has ended.
+    void restartListener(std::optional<ShellTask> after) { session_.restartListener(std::move(after)); }
 
     // AppDelegateEvents.cpp: the one consumer of the helper's events.
     void handle(const nlohmann::json& event);
@@ -301,19 +302,16 @@ private:
     void setStatus(const std::string& text);
     std::string installedVersion() const;
     // The readiness check asks for no virtual display after a capture failure.
-    std::optional<bool> readinessDisplayRequest() const;
+    std::optional<bool> readinessDisplayRequest() const override;
     QCoro::Task<void> runAccessIntent(int64_t lifecycle, std::optional<ShellTask> capture, HostConfiguration pairing,
                                       ConfirmRecentPairing confirm);
-    QCoro::Task<void> reconnect(SessionRecoveryGate::Ticket ticket, std::optional<ShellTask> after, HostConfiguration pairing,
-                                platform::CancellationToken token);
-    bool ticketValid(const SessionRecoveryGate::Ticket& ticket, const HostConfiguration& pairing,
-                     const platform::CancellationToken& token) const;
-    QCoro::Task<void> reconnectAttempt(const SessionRecoveryGate::Ticket& ticket, const HostConfiguration& pairing,
-                                       const platform::CancellationToken& token);
-    void reconnectFailed(const SessionRecoveryGate::Ticket& ticket, const HostConfiguration& pairing,
-                         const platform::CancellationToken& token, std::exception_ptr failure);
-    QCoro::Task<void> restoreWait(SessionRecoveryGate::Ticket ticket, HostConfiguration pairing,
-                                  platform::CancellationToken token);
+    // AppDelegateReconnect.cpp: what the reconnect loop asks of the delegate.
+    QCoro::Task<void> stopCaptureFully() override;
+    bool connectionHeldByUpdate(const MacUpdatePolicy& policy) override;
+    void showUnavailable(const std::string& text) override;
+    void startListening(const HostConfiguration& pairing) override { transport_.start(pairing); }
+    void stopListening() override { transport_.stop(); }
+    void showListening(const std::string& text) override;
     bool recoverAfterSystemStop();
     void holdOwnerAppAfterCleanup();
     void dropSessionRequests(SessionCanvas::SessionEnd end);
