@@ -111,7 +111,7 @@ public:
     TerminateReply applicationShouldTerminate() override;
     void applicationWillTerminate() override;
     // Both quit items, and the quit event: closes an attached sheet, then asks to terminate.
-    void quit();
+    void quit() override;
     void handleQuitEvent() { quit(); }
     // The open-at-login checkbox.
     void loginItem(QAbstractButton& sender) override;

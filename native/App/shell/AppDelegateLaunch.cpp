@@ -14,7 +14,6 @@
 #include "native/App/pairing/IdentityStore.h"
 #include "native/App/pairing/WebsiteClient.h"
 #include "native/App/shell/AppDelegate.h"
-#include "native/App/shell/LiteralText.h"
 #include "native/App/shell/QuitSignal.h"
 #include "platform/files/BundleInfo.h"
 #include "platform/tasks/Clock.h"
@@ -28,16 +27,6 @@ namespace {
 
 constexpr std::chrono::seconds kIdentityRetry{5};
 constexpr std::chrono::seconds kRefreshInterval{2};
-
-// An Edit item sent to whichever text control has the focus, as a first
-// responder would take it.
-void addFirstResponderItem(QMenu& menu, const char* title, const char* slot, const char* key) {
-    QAction* item = menu.addAction(literalText(title));
-    item->setShortcut(QKeySequence(QString("Ctrl+") + key));
-    QObject::connect(item, &QAction::triggered, [slot] {
-        if (QWidget* focus = QApplication::focusWidget()) QMetaObject::invokeMethod(focus, slot);
-    });
-}
 
 }  // namespace
 
@@ -78,17 +67,7 @@ void AppDelegate::buildMainMenu() {
         const QString icon = QString::fromStdString(bundle->resource("Vantoro.icns").string());
         if (QFile::exists(icon)) QApplication::setWindowIcon(QIcon(icon));
     }
-    QMenuBar& menuBar = mainWindow_.makeMenuBar();
-    QMenu* application = menuBar.addMenu("Vantoro");
-    QAction* quitItem = application->addAction("Quit Vantoro");
-    quitItem->setShortcut(QKeySequence("Ctrl+Q"));
-    connect(quitItem, &QAction::triggered, this, [this] { quit(); });
-    QMenu* edit = menuBar.addMenu("Edit");
-    addFirstResponderItem(*edit, "Undo", "undo", "Z");
-    addFirstResponderItem(*edit, "Cut", "cut", "X");
-    addFirstResponderItem(*edit, "Copy", "copy", "C");
-    addFirstResponderItem(*edit, "Paste", "paste", "V");
-    addFirstResponderItem(*edit, "Select All", "selectAll", "A");
+    mainWindow_.buildMenuBar();
 }
 
 void AppDelegate::loadSavedPairing() {

@@ -36,8 +36,9 @@ public:
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
 
-    // The application menu bar, which the window adopts when it is built.
-    QMenuBar& makeMenuBar();
+    // The application menu bar (Vantoro's Quit, and the Edit items sent to
+    // the focused text control), which the window adopts when it is built.
+    void buildMenuBar();
     // Builds the window around the menu bar and the widgets; once, at launch.
     void build();
     // Brings the window to the front, restored if minimized, and activates it.

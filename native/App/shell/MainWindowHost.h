@@ -14,6 +14,8 @@ class MainWindowHost {
 public:
     virtual ~MainWindowHost() = default;
 
+    // The menu bar's Quit.
+    virtual void quit() = 0;
     // The header and the permission card.
     virtual void logOut() = 0;
     virtual void openScreenRecordingSettings() = 0;
