@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
         if (!updateEnded && update->isReady() && task && task->isFinished()) updateEnded = std::chrono::steady_clock::now();
         if (updateEnded && std::chrono::steady_clock::now() - *updateEnded > kQuitLimit) {
             std::fprintf(stderr, "update-now-child: %s\n",
-                         delegate.controls().updateBannerText->text().toStdString().c_str());
+                         delegate.mainWindow().controls().updateBannerText->text().toStdString().c_str());
             QCoreApplication::exit(3);
         }
     });

@@ -9,7 +9,7 @@ void ScreenLockEvidence::remoteKey(double now) {
     if (lockedAt) lastRemoteKeyAt = now;
 }
 
-std::optional<nlohmann::ordered_json> ScreenLockEvidence::unlocked(double now, bool connected) {
+std::optional<nlohmann::ordered_json> ScreenLockEvidence::unlocked(double now, bool connected, FrameCounts frames) {
     if (!lockedAt) return std::nullopt;
     const char* source = lastRemoteKeyAt && now - *lastRemoteKeyAt <= remoteKeyWindow ? "remote"
                          : connected                                                  ? "unknown"
@@ -17,7 +17,9 @@ std::optional<nlohmann::ordered_json> ScreenLockEvidence::unlocked(double now, b
     nlohmann::ordered_json event{{"event", "unlocked"},
                                  {"lockedSeconds", static_cast<int64_t>(std::max(0.0, now - *lockedAt))},
                                  {"source", source},
-                                 {"connected", connected}};
+                                 {"connected", connected},
+                                 {"completeFramesWhileLocked", frames.first - framesAtLock.first},
+                                 {"otherFramesWhileLocked", frames.second - framesAtLock.second}};
     lockedAt.reset();
     lastRemoteKeyAt.reset();
     return event;

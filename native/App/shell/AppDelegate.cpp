@@ -28,6 +28,8 @@ bool sameIgnoringCase(const std::string& first, const std::string& second) {
 AppDelegate::AppDelegate(SharedApplication& application, ShellServices services)
     : application_(application),
       services_(std::move(services)),
+      pairing_(static_cast<PairingHost&>(*this), mainWindow_),
+      session_(static_cast<SessionHost&>(*this)),
       canvas_(*this, session_),
       mainWindow_(static_cast<MainWindowHost&>(*this)),
       statusMenu_([this] { accessSwitch().toggleAccess(); }),
@@ -40,13 +42,13 @@ AppDelegate::AppDelegate(SharedApplication& application, ShellServices services)
     if (!services_.savePanel) services_.savePanel = SavePanelPresenter::fileDialog();
     if (!services_.browser) services_.browser = BrowserOpener::system();
     if (!services_.diagnostics) services_.diagnostics = std::make_shared<TrailDiagnostics>();
-    updates_ = std::make_unique<UpdateFlow>(static_cast<UpdateFlowHost&>(*this), mainWindow_.updateStatus(),
-                                            mainWindow_.controls(), *services_.browser);
-    remoteDiagnostics_ = std::make_unique<RemoteDiagnostics>(static_cast<RemoteDiagnosticsHost&>(*this), *services_.diagnostics,
-                                                             *mainWindow_.controls().diagnosticFeedback);
+    updates_ = std::make_unique<UpdateFlow>(static_cast<UpdateFlowHost&>(*this), mainWindow_, *services_.browser);
+    remoteDiagnostics_ =
+        std::make_unique<RemoteDiagnostics>(static_cast<RemoteDiagnosticsHost&>(*this), *services_.diagnostics, mainWindow_);
     diagnosticSave_ = std::make_unique<DiagnosticSave>(static_cast<DiagnosticSaveHost&>(*this), *services_.diagnostics,
-                                                       *services_.savePanel, mainWindow_.controls());
+                                                       *services_.savePanel, mainWindow_);
     localNetwork_ = std::make_unique<LocalNetworkStep>(static_cast<LocalNetworkStepHost&>(*this));
+    desktops_ = std::make_unique<DesktopActions>(static_cast<DesktopActionsHost&>(*this), *services_.nativeDesktops);
     services_.capture->setCleanupNotice([this](const std::string& text) {
         session_.noteHeldCleanup(text);
         setStatus(text);
@@ -83,7 +85,20 @@ void AppDelegate::endRepeatingTasks() {
     }
 }
 
-void AppDelegate::setStatus(const std::string& text) { mainWindow_.status().setText(QString::fromStdString(text)); }
+void AppDelegate::setStatus(const std::string& text) { mainWindow_.showStatus(QString::fromStdString(text)); }
+
+bool AppDelegate::desktopReviewAllowed() const {
+    return !state_.enabled && state_.phase == "off" && !pairing_.running() && !updates_->installing() && !state_.terminating;
+}
+
+NativeDesktops::StillValid AppDelegate::accessStaysOff() const {
+    return [this, operation = session_.operation(), lifecycle = session_.lifecycle()] {
+        return !state_.enabled && state_.phase == "off" && session_.operation() == operation &&
+               session_.lifecycle() == lifecycle && !state_.terminating;
+    };
+}
+
+void AppDelegate::showDesktopFeedback(const std::string& text) { mainWindow_.showDesktopFeedback(QString::fromStdString(text)); }
 
 bool AppDelegate::accountMismatch() const {
     if (!state_.account || !state_.config || !state_.config->OwnerEmail || state_.config->OwnerEmail->empty()) return false;
@@ -113,7 +128,7 @@ void AppDelegate::updateMetadata(const nlohmann::ordered_json& host) {
             IdentityStore::save(updated);
             state_.config = updated;
         } catch (const std::exception&) {
-            mainWindow_.pairFeedback().setText(metadataUnsavedText);
+            mainWindow_.showPairingFeedback(metadataUnsavedText);
         }
     }
     refreshUI();

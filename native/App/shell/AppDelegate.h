@@ -12,9 +12,6 @@
 #include <vector>
 
 #include <QAction>
-#include <QLabel>
-#include <QLineEdit>
-#include <QMenuBar>
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
@@ -43,6 +40,8 @@
 #include "native/App/shell/CaptureDiagnostics.h"
 #include "native/App/shell/CaptureStartTiming.h"
 #include "native/App/shell/DelegateState.h"
+#include "native/App/shell/DesktopActions.h"
+#include "native/App/shell/DesktopActionsHost.h"
 #include "native/App/shell/DiagnosticSave.h"
 #include "native/App/shell/DiagnosticSaveHost.h"
 #include "native/App/shell/LocalNetworkStep.h"
@@ -50,12 +49,15 @@
 #include "native/App/shell/MainWindow.h"
 #include "native/App/shell/MainWindowHost.h"
 #include "native/App/shell/MainWindowState.h"
+#include "native/App/shell/OwnerSpaceSlide.h"
 #include "native/App/shell/PairingApproval.h"
+#include "native/App/shell/PairingHost.h"
 #include "native/App/shell/PermissionCache.h"
 #include "native/App/shell/RemoteDiagnostics.h"
 #include "native/App/shell/RemoteDiagnosticsHost.h"
 #include "native/App/shell/SessionCanvas.h"
 #include "native/App/shell/SessionFailure.h"
+#include "native/App/shell/SessionHost.h"
 #include "native/App/shell/SessionLifecycle.h"
 #include "native/App/shell/SharedApplication.h"
 #include "native/App/shell/ShellServices.h"
@@ -64,7 +66,6 @@
 #include "native/App/shell/StatusMenu.h"
 #include "native/App/shell/UpdateFlow.h"
 #include "native/App/shell/UpdateFlowHost.h"
-#include "native/App/shell/WindowControls.h"
 #include "native/App/transport/Transport.h"
 #include "platform/mac/FrontmostApplication.h"
 #include "platform/tasks/MainTask.h"
@@ -87,6 +88,9 @@ class AppDelegate : public QObject,
                     private DiagnosticSaveHost,
                     private LocalNetworkStepHost,
                     private CanvasMonitorHost,
+                    private DesktopActionsHost,
+                    private PairingHost,
+                    private SessionHost,
                     private MainWindowHost {
     Q_OBJECT
 public:
@@ -107,7 +111,7 @@ public:
     TerminateReply applicationShouldTerminate() override;
     void applicationWillTerminate() override;
     // Both quit items, and the quit event: closes an attached sheet, then asks to terminate.
-    void quit();
+    void quit() override;
     void handleQuitEvent() { quit(); }
     // The open-at-login checkbox.
     void loginItem(QAbstractButton& sender) override;
@@ -137,9 +141,8 @@ public:
     // queued behind the last capture task and the website told.
     void stopAccessForLocalTransition();
 
-    // AppDelegateReconnect.cpp: schedules the next attempt to have the
-    // helper listen again, after `after` (the capture cleanup) has ended.
-    void restartListener(std::optional<ShellTask> after);
+    // Schedules the next attempt to have the helper listen again, after `after` (the capture cleanup) has ended.
+    void restartListener(std::optional<ShellTask> after) { session_.restartListener(std::move(after)); }
 
     // AppDelegateEvents.cpp: the one consumer of the helper's events.
     void handle(const nlohmann::json& event);
@@ -166,17 +169,18 @@ public:
     // The cards' visibility and the permission lines of the setup steps.
     void refreshSteps();
 
-    // AppDelegateRoute.cpp: the connection-route link and its sheet.
-    QPushButton* makeTailscaleLink() override;
-    void updateTailscaleLink();
-    void showConnectionRoute();
+    // AppDelegateRoute.cpp: the connection-route sheet.
+    void showConnectionRoute() override;
     void chooseConnectionRoute(QAbstractButton& sender);
     void closeConnectionRoute(QAbstractButton& sender);
     void saveConnectionRoute(QAbstractButton& sender);
 
-    // AppDelegateDesktops.cpp: the "Native desktops" card's two actions, one at a time.
-    void restoreNativeSpaces() override;
-    void reviewNativeDesktopCreation() override;
+    // The "Native desktops" card's two actions, one at a time.
+    void restoreNativeSpaces() override { desktops_->restore(); }
+    void reviewNativeDesktopCreation() override { desktops_->reviewCreation(); }
+    const DesktopActions& desktopActions() const { return *desktops_; }
+
+    // AppDelegate.cpp: the pairing's account and display details.
     // The saved binding's e-mail differs from the pairing owner's, ignoring case.
     bool accountMismatch() const;
     // Takes the website's "browserName", "ownerEmail" and "pairedAt" (an
@@ -184,12 +188,10 @@ public:
     // of them changed.
     void updateMetadata(const nlohmann::ordered_json& host);
 
-    // AppDelegatePairing.cpp: the pairing flow from the setup-link field.
-    void pair() override;
+    // The pairing flow from the setup-link field.
+    void pair() override { pairing_.pair(); }
 
     // AppDelegateApproved.cpp: the approved browsers and their removal.
-    // 16 lower-case hex digits of the key's SHA-256, or "Unavailable".
-    static std::string fingerprint(const std::string& browserKey);
     using ApprovedRow = shell::ApprovedRow;
     // One row per approved browser of the saved pairing, the primary first.
     std::vector<ApprovedRow> approvedRowList() const;
@@ -199,10 +201,8 @@ public:
     // The "Remove all devices" button: asks, then removes the whole pairing.
     void forget() override;
 
-    // AppDelegateConnect.cpp: the phone connect flow of the connect card.
-    void runConnect();
     const std::optional<platform::MainTask>& connectTask() const { return pairing_.connectTask(); }
-    // The pairing and connect flows' own state.
+    // The pairing and connect flows with their own state.
     const PairingApproval& pairingApproval() const { return pairing_; }
     PairingApproval& pairingApproval() { return pairing_; }
 
@@ -230,6 +230,8 @@ public:
     static constexpr const char* repairingText = "Repairing remote access automatically…";
     void checkSelfRepair();
     const SelfRepairCheck& selfRepairCheck() const { return selfRepairCheck_; }
+    // The last slide back to the owner's Space, which a return asked for while it runs leaves alone.
+    const OwnerSpaceSlide& ownerSpaceSlide() const { return ownerSpaceSlide_; }
 
     // AppDelegateSetup.cpp: the setup steps, pair-new mode and the local reset.
     // Takes at most one action of the access policy; true when it took one.
@@ -242,18 +244,12 @@ public:
     void logOut() override;
 
     const DelegateState& state() const { return state_; }
+    // The window, the parent of its sheets and alerts; none before the launch builds it.
     QWidget* window() const { return mainWindow_.window(); }
+    const MainWindow& mainWindow() const { return mainWindow_; }
     StatusItem* statusItem() const { return statusMenu_.item(); }
-    QMenuBar* mainMenu() const { return mainWindow_.menuBar(); }
-    const QLabel& heading() const { return mainWindow_.heading(); }
-    const QLabel& status() const { return mainWindow_.status(); }
-    const QLabel& pairFeedback() const { return mainWindow_.pairFeedback(); }
-    const QLabel& updateStatus() const { return mainWindow_.updateStatus(); }
-    const QLineEdit& endpoint() const { return mainWindow_.endpoint(); }
     const QAction& menuStatus() const { return statusMenu_.status(); }
     const QAction& menuAccess() const { return statusMenu_.access(); }
-    const QLabel& paired() const { return mainWindow_.paired(); }
-    const WindowControls& controls() const { return mainWindow_.controls(); }
     const LocalNetworkProbe& localNetworkProbe() const { return localNetwork_->probe(); }
     // The sheet on the main window, if one is attached.
     QDialog* attachedSheet() const;
@@ -273,6 +269,8 @@ public:
     // The session control's own state.
     const SessionLifecycle& sessionLifecycle() const { return session_; }
     const ClipboardSyncMonitor& clipboard() const { return clipboard_; }
+    // Who ends the current lock, and the frames sent while it lasts.
+    const ScreenLockEvidence& screenLockEvidence() const { return screenLockEvidence_; }
     Transport& transport() { return transport_; }
     VideoStatsLog& videoStats() { return *videoStats_; }
 
@@ -282,9 +280,10 @@ private:
     void buildMainMenu();
     void loadSavedPairing();
     void noteFirstRun();
-    void repairAtLaunch();
+    // The launch repair's result, if it ran.
+    std::optional<SelfRepair::Result> repairAtLaunch();
     void checkInstallIdentity();
-    void reportSelfRepair();
+    void reportSelfRepair(const std::optional<SelfRepair::Result>& result);
     void startSelfRepairTimer();
     void installDiagnostics();
     void buildStatusItem();
@@ -303,19 +302,16 @@ private:
     void setStatus(const std::string& text);
     std::string installedVersion() const;
     // The readiness check asks for no virtual display after a capture failure.
-    std::optional<bool> readinessDisplayRequest() const;
+    std::optional<bool> readinessDisplayRequest() const override;
     QCoro::Task<void> runAccessIntent(int64_t lifecycle, std::optional<ShellTask> capture, HostConfiguration pairing,
                                       ConfirmRecentPairing confirm);
-    QCoro::Task<void> reconnect(SessionRecoveryGate::Ticket ticket, std::optional<ShellTask> after, HostConfiguration pairing,
-                                platform::CancellationToken token);
-    bool ticketValid(const SessionRecoveryGate::Ticket& ticket, const HostConfiguration& pairing,
-                     const platform::CancellationToken& token) const;
-    QCoro::Task<void> reconnectAttempt(const SessionRecoveryGate::Ticket& ticket, const HostConfiguration& pairing,
-                                       const platform::CancellationToken& token);
-    void reconnectFailed(const SessionRecoveryGate::Ticket& ticket, const HostConfiguration& pairing,
-                         const platform::CancellationToken& token, std::exception_ptr failure);
-    QCoro::Task<void> restoreWait(SessionRecoveryGate::Ticket ticket, HostConfiguration pairing,
-                                  platform::CancellationToken token);
+    // AppDelegateReconnect.cpp: what the reconnect loop asks of the delegate.
+    QCoro::Task<void> stopCaptureFully() override;
+    bool connectionHeldByUpdate(const MacUpdatePolicy& policy) override;
+    void showUnavailable(const std::string& text) override;
+    void startListening(const HostConfiguration& pairing) override { transport_.start(pairing); }
+    void stopListening() override { transport_.stop(); }
+    void showListening(const std::string& text) override;
     bool recoverAfterSystemStop();
     void holdOwnerAppAfterCleanup();
     void dropSessionRequests(SessionCanvas::SessionEnd end);
@@ -469,21 +465,20 @@ private:
     void updateNow() override { updates_->updateNow(); }
     void saveDiagnostics() override { diagnosticSave_->save(); }
     QWidget* makeLocalNetworkCard() override { return localNetwork_->makeCard(); }
-    // Pairing flow steps.
-    struct PairingOutcome {
-        std::optional<std::string> savedDeviceID;
-        int64_t lifecycle = 0;
-    };
-    QCoro::Task<void> runPairing(std::string link, std::string website, AccountBinding binding);
-    QCoro::Task<PairingOutcome> pairingSteps(std::string link, std::string website, AccountBinding binding);
-    void finishPairing(const PairingOutcome& outcome);
-    bool confirm(const Alert& alert);
+    // True when the owner chose the alert's first button.
+    bool confirm(const Alert& alert) override;
 
-    // Connect flow steps.
-    bool connectCondition();
-    QCoro::Task<void> connectLoop(platform::CancellationToken token);
-    QCoro::Task<bool> connectOnce(platform::CancellationToken token);
-    void endConnect();
+    // AppDelegatePairing.cpp: the pairing and connect flows' host.
+    const std::optional<AccountBinding>& savedAccount() const override { return state_.account; }
+    void adoptPairing(const HostConfiguration& pairing, const std::optional<AccountBinding>& newAccount) override;
+    void reportForNewPairing() override { setupRemoteDiagnostics(); }
+    bool quitting() const override { return state_.terminating; }
+    bool connectWanted() override;
+    void endPairNewMode() override { state_.pairNewMode = false; }
+    int64_t accessLifecycle() const override { return session_.lifecycle(); }
+    void stopAccess() override { stop(); }
+    void startAccess() override { enable(); }
+    void showWindow() override { show(); }
 
     // The remote diagnostics' host.
     bool sessionActive() const override { return !session_.activeSession().empty(); }
@@ -492,9 +487,12 @@ private:
     bool sessionConnected() const override { return state_.enabled && state_.phase == "connected"; }
     int64_t currentOperation() const override { return session_.operation(); }
     QWidget* sheetParent() const override { return window(); }
-    void showDiagnosticFeedback(const char* text) override;
     // The Local Network step's host.
     bool sheetAttached() const override { return attachedSheet() != nullptr; }
+    // The desktop actions' host.
+    bool desktopReviewAllowed() const override;
+    NativeDesktops::StillValid accessStaysOff() const override;
+    void showDesktopFeedback(const std::string& text) override;
 
     // Setup steps.
     // False, with the reason in the status line, when a keychain item could not be deleted.
@@ -511,7 +509,6 @@ private:
     MainWindowState::Steps stepsState(const Permissions& granted) const;
     void refreshStatusMenu();
     void openWebsite(const QString& text);
-    QCoro::Task<void> runCreateReview(int64_t operation, int64_t lifecycle);
     bool setupStepsDone(const Permissions& granted) const;
 
     SharedApplication& application_;
@@ -533,12 +530,9 @@ private:
     FrontAppMonitor frontApp_;
     ScreenLockEvidence screenLockEvidence_;
     RemoteDisplayWake remoteDisplayWake_;
-    // The capture's frame counts when the current lock began.
-    std::pair<int64_t, int64_t> lockFrameBaseline_;
     // The viewer's left Control key is down.
     bool desktopStepControl_ = false;
-    // Uptime before which a slide back to the owner's Space still runs.
-    double ownerSpaceSlideEnds_ = 0;
+    OwnerSpaceSlide ownerSpaceSlide_;
     // Shared with the transport's handlers, which run on its own threads.
     std::shared_ptr<VideoStatsLog> videoStats_ = std::make_shared<VideoStatsLog>();
 
@@ -546,12 +540,11 @@ private:
     std::optional<platform::MainTask> permissionTimer_;
     std::optional<platform::MainTask> selfRepairTimer_;
     SelfRepairCheck selfRepairCheck_;
-    // The launch repair's result, until the diagnostics are there to report it.
-    std::optional<SelfRepair::Result> selfRepairResult_;
 
     // The collaborators that own their concern's state. Declared last, so they
     // are destroyed first, before the widgets they write to.
     std::unique_ptr<UpdateFlow> updates_;
+    std::unique_ptr<DesktopActions> desktops_;
     std::unique_ptr<RemoteDiagnostics> remoteDiagnostics_;
     std::unique_ptr<DiagnosticSave> diagnosticSave_;
     PermissionCache permissionCache_;

@@ -6,8 +6,6 @@
 #include "native/App/pairing/IdentityStore.h"
 #include "native/App/pairing/SignedRequest.h"
 #include "native/App/shell/AppDelegate.h"
-#include "platform/encoding/Base64.h"
-#include "platform/encoding/Sha256.h"
 
 namespace vantoro::shell {
 namespace {
@@ -37,20 +35,14 @@ QCoro::Task<void> tellRemovalThenResume(QPointer<AppDelegate> delegate, HostConf
 
 }  // namespace
 
-std::string AppDelegate::fingerprint(const std::string& browserKey) {
-    const auto bytes = platform::Base64::decodeEitherAlphabet(browserKey);
-    if (!bytes) return "Unavailable";
-    return platform::Sha256::toHex(platform::Sha256::digest(*bytes)).substr(0, 16);
-}
-
 std::vector<AppDelegate::ApprovedRow> AppDelegate::approvedRowList() const {
     if (!state_.config) return {};
     const HostConfiguration& pairing = *state_.config;
-    std::vector<ApprovedRow> rows{
-        {primaryBrowserLabel(), pairedText(pairing.PairedAt) + "fingerprint " + fingerprint(pairing.BrowserKey)}};
+    std::vector<ApprovedRow> rows{{primaryBrowserLabel(), pairedText(pairing.PairedAt) + "fingerprint " +
+                                                              PairingApproval::fingerprint(pairing.BrowserKey)}};
     for (const ApprovedBrowser& browser : pairing.ExtraBrowsers.value_or(std::vector<ApprovedBrowser>{})) {
-        rows.push_back(
-            {browser.Name.value_or("Browser"), pairedText(browser.PairedAt) + "fingerprint " + fingerprint(browser.Key)});
+        rows.push_back({browser.Name.value_or("Browser"),
+                        pairedText(browser.PairedAt) + "fingerprint " + PairingApproval::fingerprint(browser.Key)});
     }
     return rows;
 }
@@ -99,12 +91,12 @@ void AppDelegate::removeBrowser(int index) {
     try {
         IdentityStore::save(updated);
     } catch (const std::exception& error) {
-        mainWindow_.pairFeedback().setText(QString::fromUtf8(error.what()));
+        mainWindow_.showPairingFeedback(QString::fromUtf8(error.what()));
         refreshUI();
         return;
     }
     state_.config = updated;
-    mainWindow_.pairFeedback().setText(QString::fromStdString("Removed approval for " + name + "."));
+    mainWindow_.showPairingFeedback(QString::fromStdString("Removed approval for " + name + "."));
     refreshUI();
     ShellTask::start([this, previous, key, wasEnabled, deviceID = updated.DeviceID] {
         return tellRemovalThenResume(QPointer<AppDelegate>(this), previous, key, wasEnabled, deviceID);
@@ -118,13 +110,13 @@ void AppDelegate::unpairAll() {
     const std::optional<HostConfiguration> previous = state_.config;
     stop();
     if (IdentityStore::remove() == KeychainRemoval::failed) {
-        mainWindow_.pairFeedback().setText(pairingRemovalFailedText);
+        mainWindow_.showPairingFeedback(pairingRemovalFailedText);
         setStatus(pairingRemovalFailedText);
         refreshUI();
         return;
     }
     state_.config.reset();
-    mainWindow_.pairFeedback().setText("Pairing removed from this Mac.");
+    mainWindow_.showPairingFeedback("Pairing removed from this Mac.");
     setStatus("No browser is approved. Create a new code in your browser to pair again.");
     refreshUI();
     if (previous) ShellTask::start([forgotten = *previous] { return SignedRequest::notify(forgotten, "/api/device/forget"); });

@@ -16,9 +16,6 @@ using Members = HelperEventMembers;
 using nlohmann::json;
 
 constexpr int64_t kEmptySpaceCode = 7120;
-// Seconds a slide back to the owner's Space is given: a base plus each Space travelled.
-constexpr double kSlideBase = 0.3;
-constexpr double kSlidePerSpace = 0.7;
 
 std::optional<size_t> indexOf(const std::vector<uint64_t>& spaces, uint64_t space) {
     for (size_t index = 0; index < spaces.size(); ++index) {
@@ -91,13 +88,8 @@ bool AppDelegate::returnToOwnerSpace() {
     const auto from = indexOf(spaces, current);
     const auto to = indexOf(spaces, state_.ownerSpace);
     if (!from || !to) return false;
-    const double now = platform::Clock::current().uptimeSeconds();
-    if (now >= ownerSpaceSlideEnds_) {
-        const size_t distance = *from < *to ? *to - *from : *from - *to;
-        ownerSpaceSlideEnds_ = now + kSlidePerSpace * static_cast<double>(distance) + kSlideBase;
-        const std::string arrow = *from < *to ? "ArrowRight" : "ArrowLeft";
-        for (size_t press = 0; press < distance; ++press) pressDesktopArrow(arrow);
-    }
+    ownerSpaceSlide_.slide(*from, *to, platform::Clock::current().uptimeSeconds(),
+                           [this](const std::string& arrow) { pressDesktopArrow(arrow); });
     return true;
 }
 

@@ -1,11 +1,8 @@
-// What the remote diagnostic delivery asks of the delegate, and the
-// diagnostics card's feedback line.
+// What the remote diagnostic delivery asks of the delegate.
 
 #include "native/App/shell/AppDelegate.h"
 
 namespace vantoro::shell {
-
-void AppDelegate::showDiagnosticFeedback(const char* text) { mainWindow_.controls().diagnosticFeedback->setText(text); }
 
 ConnectionPhaseDiagnosticGate::Input AppDelegate::connectionPhase() const {
     ConnectionPhaseDiagnosticGate::Input input;

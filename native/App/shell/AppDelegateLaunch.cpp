@@ -14,7 +14,6 @@
 #include "native/App/pairing/IdentityStore.h"
 #include "native/App/pairing/WebsiteClient.h"
 #include "native/App/shell/AppDelegate.h"
-#include "native/App/shell/LiteralText.h"
 #include "native/App/shell/QuitSignal.h"
 #include "platform/files/BundleInfo.h"
 #include "platform/tasks/Clock.h"
@@ -29,23 +28,14 @@ namespace {
 constexpr std::chrono::seconds kIdentityRetry{5};
 constexpr std::chrono::seconds kRefreshInterval{2};
 
-// An Edit item sent to whichever text control has the focus, as a first
-// responder would take it.
-void addFirstResponderItem(QMenu& menu, const char* title, const char* slot, const char* key) {
-    QAction* item = menu.addAction(literalText(title));
-    item->setShortcut(QKeySequence(QString("Ctrl+") + key));
-    QObject::connect(item, &QAction::triggered, [slot] {
-        if (QWidget* focus = QApplication::focusWidget()) QMetaObject::invokeMethod(focus, slot);
-    });
-}
-
 }  // namespace
 
 void AppDelegate::applicationDidFinishLaunching() {
     installQuitEvent();
     // A write to a helper pipe whose reader is gone must fail, not end the process.
     platform::PipedProcess::ignoreBrokenPipeSignal();
-    repairAtLaunch();
+    // The repair's result waits for the diagnostics that report it.
+    const std::optional<SelfRepair::Result> repaired = repairAtLaunch();
     connectTransport();
     noteAccessibilitySwitching();
     startScreenMonitors();
@@ -56,10 +46,10 @@ void AppDelegate::applicationDidFinishLaunching() {
     checkInstallIdentity();
     mainWindow_.build();
     installDiagnostics();
-    reportSelfRepair();
+    reportSelfRepair(repaired);
     startSelfRepairTimer();
     buildStatusItem();
-    if (state_.config) mainWindow_.status().setText(pairingSavedText);
+    if (state_.config) mainWindow_.showStatus(pairingSavedText);
     refreshUI();
     showWindowAtLaunch();
     resumeAccessWhenChosen();
@@ -77,23 +67,13 @@ void AppDelegate::buildMainMenu() {
         const QString icon = QString::fromStdString(bundle->resource("Vantoro.icns").string());
         if (QFile::exists(icon)) QApplication::setWindowIcon(QIcon(icon));
     }
-    QMenuBar& menuBar = mainWindow_.makeMenuBar();
-    QMenu* application = menuBar.addMenu("Vantoro");
-    QAction* quitItem = application->addAction("Quit Vantoro");
-    quitItem->setShortcut(QKeySequence("Ctrl+Q"));
-    connect(quitItem, &QAction::triggered, this, [this] { quit(); });
-    QMenu* edit = menuBar.addMenu("Edit");
-    addFirstResponderItem(*edit, "Undo", "undo", "Z");
-    addFirstResponderItem(*edit, "Cut", "cut", "X");
-    addFirstResponderItem(*edit, "Copy", "copy", "C");
-    addFirstResponderItem(*edit, "Paste", "paste", "V");
-    addFirstResponderItem(*edit, "Select All", "selectAll", "A");
+    mainWindow_.buildMenuBar();
 }
 
 void AppDelegate::loadSavedPairing() {
     state_.config = IdentityStore::load(true);
     if (state_.config) {
-        mainWindow_.endpoint().setText(QString::fromStdString(state_.config->Endpoint));
+        mainWindow_.showWebsite(QString::fromStdString(state_.config->Endpoint));
         state_.unreadIdentity = IdentityStore::SavedPairing::none;
         return;
     }
@@ -111,7 +91,7 @@ void AppDelegate::retryUnreadableIdentity() {
             if (auto loaded = IdentityStore::load(false)) {
                 state_.config = std::move(loaded);
                 state_.unreadIdentity = IdentityStore::SavedPairing::none;
-                mainWindow_.endpoint().setText(QString::fromStdString(state_.config->Endpoint));
+                mainWindow_.showWebsite(QString::fromStdString(state_.config->Endpoint));
                 state_.account = AccountStore::load(false);
                 // The launch could not set reporting up without the pairing; it completes here.
                 setupRemoteDiagnostics();
@@ -135,8 +115,7 @@ void AppDelegate::noteFirstRun() {
 // is set up before anything can produce one.
 void AppDelegate::installDiagnostics() {
     // The checkbox already shows the preference; the capture follows it from launch.
-    captureDiagnostics().enableLocalDiagnostics(mainWindow_.controls().diagnosticToggle &&
-                                                mainWindow_.controls().diagnosticToggle->isChecked());
+    captureDiagnostics().enableLocalDiagnostics(mainWindow_.diagnosticsChosen());
     captureDiagnostics().setReportHandler([self = QPointer<AppDelegate>(this)](const RemoteDiagnosticIncident& report) {
         if (self) self->enqueueRemoteDiagnostic(report);
     });
@@ -145,7 +124,8 @@ void AppDelegate::installDiagnostics() {
     };
     setupRemoteDiagnostics();
     // The window's default text speaks of reporting as on; the owner's choice outranks it.
-    if (!DiagnosticPreference::enabled(platform::UserDefaults::standard())) showDiagnosticFeedback(diagnosticsOffText);
+    if (!DiagnosticPreference::enabled(platform::UserDefaults::standard()))
+        mainWindow_.showDiagnosticFeedback(diagnosticsOffText);
 }
 
 void AppDelegate::buildStatusItem() {

@@ -22,7 +22,7 @@ void AppDelegate::toggleLocalDiagnostics(QCheckBox* sender) {
     DiagnosticPreference::store(defaults, on);
     captureDiagnostics().enableLocalDiagnostics(on);
     remoteDiagnostics_->setEnabled(on);
-    showDiagnosticFeedback(on ? kEnabledText : diagnosticsOffText);
+    mainWindow_.showDiagnosticFeedback(on ? kEnabledText : diagnosticsOffText);
     refreshUI();
 }
 

@@ -54,7 +54,7 @@ QCoro::Task<void> AppDelegate::finishTermination(std::optional<ShellTask> captur
 
 void AppDelegate::refuseTermination() {
     state_.terminating = false;
-    mainWindow_.status().setText(refusedQuitText);
+    mainWindow_.showStatus(refusedQuitText);
     refreshUI();
     application_.replyToApplicationShouldTerminate(false);
 }
@@ -83,7 +83,7 @@ void AppDelegate::loginItem(QAbstractButton& sender) {
         }
     } catch (const LoginItemError&) {
         sender.setChecked(false);
-        mainWindow_.pairFeedback().setText(loginItemRefusedText);
+        mainWindow_.showPairingFeedback(loginItemRefusedText);
     }
 }
 

@@ -1,149 +1,29 @@
-#include <algorithm>
-#include <chrono>
+// What the session control's reconnect loop asks of the delegate.
 
-#include "native/App/access/ConnectionNotice.h"
-#include "native/App/pairing/DeviceEnvelope.h"
-#include "native/App/pairing/MacError.h"
-#include "native/App/pairing/WebsiteClient.h"
 #include "native/App/shell/AppDelegate.h"
-#include "platform/tasks/Clock.h"
 
 namespace vantoro::shell {
-namespace {
 
-using Ticket = SessionRecoveryGate::Ticket;
+QCoro::Task<void> AppDelegate::stopCaptureFully() { return services_.capture->stopFully(); }
 
-constexpr int kHeldCleanupRetries = 6;
-constexpr std::chrono::milliseconds kHeldCleanupPause{500};
-constexpr std::chrono::seconds kRestoreWaitPause{3};
-constexpr int64_t kLongestDelaySeconds = 30;
-constexpr const char* kRestoreWaitText = "Restoring the previous session before reconnecting. Pairing is kept.";
-
-// 1 s for the first attempt, then 2n - 1 seconds, never more than 30.
-std::chrono::seconds attemptDelay(int64_t attempt) {
-    return std::chrono::seconds(std::max<int64_t>(1, std::min<int64_t>(2 * attempt - 1, kLongestDelaySeconds)));
-}
-
-// Thrown where an attempt must not go on: it is handled as a failed attempt,
-// which a stale ticket turns into nothing.
-struct StaleAttempt : std::runtime_error {
-    StaleAttempt() : std::runtime_error("The reconnect attempt is no longer current.") {}
-};
-
-}  // namespace
-
-void AppDelegate::restartListener(std::optional<ShellTask> after) {
-    if (!state_.config || !state_.enabled) return;
-    const Ticket ticket = session_.nextRecoveryTicket();
-    session_.startRecovery([this, ticket, after = std::move(after), pairing = *state_.config](platform::CancellationToken token) {
-        return reconnect(ticket, after, pairing, token);
-    });
-}
-
-bool AppDelegate::ticketValid(const Ticket& ticket, const HostConfiguration& pairing,
-                              const platform::CancellationToken& token) const {
-    return !token.isCancelled() && state_.enabled && session_.recoveryAdmits(ticket) && state_.config &&
-           state_.config->DeviceID == pairing.DeviceID;
-}
-
-QCoro::Task<void> AppDelegate::reconnect(Ticket ticket, std::optional<ShellTask> after, HostConfiguration pairing,
-                                         platform::CancellationToken token) {
-    const auto valid = [&] { return ticketValid(ticket, pairing, token); };
-    if (after) co_await after->finished();
-    if (!valid()) co_return;
-    for (int round = 0; round < kHeldCleanupRetries && valid() && sessionCapture().holdsStopFailure() &&
-                        sessionCapture().canReconcileReleasedCapCutCleanup();
-         ++round) {
-        co_await platform::Clock::current().pause(kHeldCleanupPause, token);
-        if (!valid()) co_return;
-        co_await services_.capture->stopFully();
-    }
-    if (!valid()) co_return;
-    bool ready = true;
-    try {
-        co_await sessionCapture().reconcileRetiredNativeDisplay();
-        sessionCapture().requireFreshConnectionReady(readinessDisplayRequest());
-    } catch (const std::exception&) {
-        ready = false;
-    }
-    if (!ready) {
-        co_await restoreWait(ticket, pairing, token);
-        co_return;
-    }
-    std::exception_ptr failure;
-    try {
-        co_await reconnectAttempt(ticket, pairing, token);
-    } catch (const std::exception&) {
-        failure = std::current_exception();
-    }
-    if (failure) reconnectFailed(ticket, pairing, token, failure);
-}
-
-// Steps 4 to 8: the delay, the update policy, the previous control session
-// and the helper. Returns normally when the helper listens or the ticket went stale.
-QCoro::Task<void> AppDelegate::reconnectAttempt(const Ticket& ticket, const HostConfiguration& pairing,
-                                                const platform::CancellationToken& token) {
-    const auto valid = [&] { return ticketValid(ticket, pairing, token); };
-    const auto validWithoutSession = [&] {
-        if (!valid() || !session_.activeSession().empty()) throw StaleAttempt();
-    };
-    co_await platform::Clock::current().pause(attemptDelay(ticket.attempt), token);
-    if (!valid()) co_return;
-    const QUrl website = endpointURL(pairing.Endpoint);
-    const MacUpdatePolicy policy = co_await MacUpdatePolicy::fetch(website);
-    if (!valid()) co_return;
+bool AppDelegate::connectionHeldByUpdate(const MacUpdatePolicy& policy) {
     applyUpdatePolicy(policy);
-    if (requiredUpdate()) {
-        state_.connectionPhaseOutageEligible = true;
-        state_.phase = "unavailable";
-        setStatus(updateBeforeConnectingText);
-        refreshUI();
-        co_return;
-    }
-    validWithoutSession();
-    const std::string revoked = session_.sessionToRevoke();
-    const std::string path = revoked.empty() ? "/api/device/disabled" : "/api/device/disconnect";
-    const nlohmann::ordered_json body =
-        revoked.empty() ? nlohmann::ordered_json::object() : nlohmann::ordered_json{{"session", revoked}};
-    const auto reply = co_await postJSON(website, path, deviceEnvelope(pairing, path, body));
-    const auto ok = reply.find("ok");
-    if (ok == reply.end() || !ok->is_boolean() || !ok->get<bool>()) {
-        throw MacError::message("The previous control session could not be closed.");
-    }
-    session_.sessionRevoked(revoked);
-    validWithoutSession();
-    transport_.start(pairing);
-    if (!valid()) {
-        transport_.stop();
-        co_return;
-    }
+    if (!requiredUpdate()) return false;
+    showUnavailable(updateBeforeConnectingText);
+    return true;
+}
+
+void AppDelegate::showUnavailable(const std::string& text) {
+    state_.connectionPhaseOutageEligible = true;
+    state_.phase = "unavailable";
+    setStatus(text);
+    refreshUI();
+}
+
+void AppDelegate::showListening(const std::string& text) {
     state_.phase = "checking";
-    setStatus("Access remains enabled. Waiting for a fresh authorized browser connection…");
+    setStatus(text);
     refreshUI();
-}
-
-void AppDelegate::reconnectFailed(const Ticket& ticket, const HostConfiguration& pairing,
-                                  const platform::CancellationToken& token, std::exception_ptr failure) {
-    if (!ticketValid(ticket, pairing, token)) return;
-    state_.connectionPhaseOutageEligible = true;
-    state_.phase = "unavailable";
-    setStatus(ConnectionNotice::text(failure, ticket.attempt));
-    refreshUI();
-    restartListener(std::nullopt);
-}
-
-// A held cleanup or a refused readiness check: the owner is told the
-// previous session is being restored. A Stop or a newer attempt made while
-// the check ran has its own words, so a stale ticket writes nothing.
-QCoro::Task<void> AppDelegate::restoreWait(Ticket ticket, HostConfiguration pairing, platform::CancellationToken token) {
-    if (!ticketValid(ticket, pairing, token)) co_return;
-    state_.connectionPhaseOutageEligible = true;
-    state_.phase = "unavailable";
-    setStatus(kRestoreWaitText);
-    refreshUI();
-    if (!sessionCapture().canReconcileReleasedCapCutCleanup()) co_return;
-    co_await platform::Clock::current().pause(kRestoreWaitPause, token);
-    if (ticketValid(ticket, pairing, token)) restartListener(std::nullopt);
 }
 
 }  // namespace vantoro::shell

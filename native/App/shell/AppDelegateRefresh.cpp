@@ -32,9 +32,8 @@ void AppDelegate::refreshUI() {
 }
 
 MainWindowState::Tools AppDelegate::toolsState() const {
-    return {.arrangingDesktops = state_.arrangingDesktops,
-            .desktopCreationAllowed = !state_.enabled && state_.phase == "off" && !state_.arrangingDesktops &&
-                                      !pairing_.running() && !updates_->installing() && !state_.terminating,
+    return {.arrangingDesktops = desktops_->arranging(),
+            .desktopCreationAllowed = desktops_->reviewAvailable(),
             .diagnosticSaveAvailable = diagnosticSave_->available()};
 }
 
@@ -58,9 +57,8 @@ MainWindowState AppDelegate::windowState(const Permissions& granted) {
 }
 
 void AppDelegate::refreshStatusMenu() {
-    statusMenu_.refresh({.accessOn = state_.enabled,
-                         .heading = mainWindow_.heading().text(),
-                         .startable = !mainWindow_.controls().enableButton || mainWindow_.controls().enableButton->isEnabled()});
+    statusMenu_.refresh(
+        {.accessOn = state_.enabled, .heading = mainWindow_.headingText(), .startable = mainWindow_.startOffered()});
 }
 
 AppDelegate::Permissions AppDelegate::permissionState(PermissionRead read) {
@@ -86,16 +84,16 @@ void AppDelegate::show() { mainWindow_.show(); }
 
 void AppDelegate::showStatusMenu() { statusMenu_.showMenu(); }
 
-void AppDelegate::openViewer() { openWebsite(mainWindow_.endpoint().text()); }
+void AppDelegate::openViewer() { openWebsite(mainWindow_.websiteText()); }
 
-void AppDelegate::openPairingWebsite() { openWebsite(mainWindow_.controls().pairingWebsite->text()); }
+void AppDelegate::openPairingWebsite() { openWebsite(mainWindow_.pairingWebsiteText()); }
 
 void AppDelegate::openWebsite(const QString& text) {
     QUrl website;
     try {
         website = endpointURL(text.toStdString());
     } catch (const std::exception& error) {
-        mainWindow_.pairFeedback().setText(QString::fromUtf8(error.what()));
+        mainWindow_.showPairingFeedback(QString::fromUtf8(error.what()));
         return;
     }
     QDesktopServices::openUrl(website);
@@ -131,7 +129,7 @@ void AppDelegate::refreshSteps() {
     if (steps.setupDone) localNetwork_->prepare();
     mainWindow_.refreshAdvancedSteps(steps);
     if (steps.connectWanted && !pairing_.connectTask()) {
-        runConnect();
+        pairing_.runConnect();
     } else if (!steps.connectWanted && !pairing_.running()) {
         pairing_.cancelConnect();
     }

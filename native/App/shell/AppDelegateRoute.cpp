@@ -18,7 +18,6 @@ using Case = ConnectionRoute::Case;
 
 constexpr Case kRoutes[] = {Case::any, Case::local, Case::tailscale};
 const QColor kLinkBackground = QColor::fromRgbF(0.122, 0.122, 0.122);
-const QColor kRestrictedDot = QColor::fromRgbF(0.48, 0.85, 0.56);
 
 const char* radioTitle(Case route) {
     switch (route) {
@@ -36,13 +35,6 @@ const char* radioDetail(Case route) {
         case Case::any: break;
     }
     return "Works anywhere, as today.";
-}
-
-// Sized in pixels, as every design size is (VantoroDesign::font).
-QString span(const QString& text, int size, const QString& colour, const char* weight = "normal") {
-    return QString("<span style=\"font-size:%1px; color:%2; font-weight:%3\">%4</span>")
-        .arg(size)
-        .arg(colour, weight, text.toHtmlEscaped().replace(" ", "&nbsp;"));
 }
 
 QWidget* stackOf(int spacing, std::initializer_list<QWidget*> views) {
@@ -72,45 +64,9 @@ QWidget* sheetHeader() {
 
 }  // namespace
 
-QPushButton* AppDelegate::makeTailscaleLink() {
-    auto* link = new QPushButton;
-    link->setFlat(true);
-    link->setStyleSheet("QPushButton { background: rgb(31, 31, 31); border: none; border-radius: 6px; }");
-    link->setAccessibleName("Tailscale settings");
-    link->setFixedHeight(22);
-    link->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    // The title is rich text, which a push button cannot show: a label inside draws it.
-    auto* title = new QLabel(link);
-    title->setObjectName("tailscaleTitle");
-    title->setTextFormat(Qt::RichText);
-    title->setAttribute(Qt::WA_TransparentForMouseEvents);
-    auto* layout = new QHBoxLayout(link);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(title, 0, Qt::AlignCenter);
-    connect(link, &QPushButton::clicked, this, [this] { showConnectionRoute(); });
-    mainWindow_.controls().tailscaleLink = link;
-    updateTailscaleLink();
-    return link;
-}
-
-void AppDelegate::updateTailscaleLink() {
-    if (!mainWindow_.controls().tailscaleLink) return;
-    const ConnectionRoute route = ConnectionRoute::current(platform::UserDefaults::standard());
-    const bool restricted = route.value != Case::any;
-    QString text = span("   ", 11, "white");
-    if (restricted) text += span("● ", 8, kRestrictedDot.name());
-    text += span("Tailscale  ›", 11, "white", "600") + span("   ", 11, "white");
-    auto* title = mainWindow_.controls().tailscaleLink->findChild<QLabel*>("tailscaleTitle");
-    title->setText(text);
-    // The plain title keeps the dot readable to tests and assistive technology.
-    mainWindow_.controls().tailscaleLink->setProperty(
-        "plainTitle", QString::fromUtf8(restricted ? "   ● Tailscale  ›   " : "   Tailscale  ›   "));
-    mainWindow_.controls().tailscaleLink->setFixedWidth(title->sizeHint().width() + 4);
-}
-
 void AppDelegate::showConnectionRoute() {
-    if (!mainWindow_.window() || attachedSheet()) return;
-    auto* sheet = new RouteSheetPanel(mainWindow_.window());
+    if (!window() || attachedSheet()) return;
+    auto* sheet = new RouteSheetPanel(window());
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setFixedWidth(400);
     auto* stack = new QVBoxLayout(sheet);
@@ -184,7 +140,7 @@ void AppDelegate::saveConnectionRoute(QAbstractButton& sender) {
     platform::UserDefaults defaults = platform::UserDefaults::standard();
     if (choice == ConnectionRoute::current(defaults)) return;
     defaults.setString(ConnectionRoute::defaultsKey, std::string(choice.rawValue()));
-    updateTailscaleLink();
+    mainWindow_.showConnectionRoute(choice);
     if (state_.enabled) restartListener(std::nullopt);
 }
 

@@ -69,12 +69,11 @@ void AppDelegate::noteAccessibilitySwitching() {
 void AppDelegate::screenStateChanged(const ScreenLockSnapshot& snapshot) {
     const double now = platform::Clock::current().uptimeSeconds();
     const bool connected = state_.enabled && state_.phase == "connected";
-    const auto [complete, other] = sessionCapture().frameCounts();
+    const ScreenLockEvidence::FrameCounts frames = sessionCapture().frameCounts();
     const auto journal = ScreenLockJournal::directory();
     auto& capture = sessionCapture();
     if (snapshot.locked && !screenLockEvidence_.lockedAt) {
-        screenLockEvidence_.locked(now);
-        lockFrameBaseline_ = {complete, other};
+        screenLockEvidence_.locked(now, frames);
         ScreenLockJournal::append({{"event", "locked"}, {"connected", connected}, {"displayAsleep", snapshot.displayAsleep}},
                                   journal);
         capture.noteDiagnosticEvent(kLockStage, 0, connected ? 1 : 0, kLockBeganCode);
@@ -83,9 +82,7 @@ void AppDelegate::screenStateChanged(const ScreenLockSnapshot& snapshot) {
         return;
     }
     if (!snapshot.locked) {
-        if (auto unlocked = screenLockEvidence_.unlocked(now, connected)) {
-            (*unlocked)["completeFramesWhileLocked"] = complete - lockFrameBaseline_.first;
-            (*unlocked)["otherFramesWhileLocked"] = other - lockFrameBaseline_.second;
+        if (auto unlocked = screenLockEvidence_.unlocked(now, connected, frames)) {
             ScreenLockJournal::append(*unlocked, journal);
             const int64_t seconds = (*unlocked)["lockedSeconds"].get<int64_t>();
             capture.noteDiagnosticEvent(kLockStage, std::min(seconds * 1000, kLongestLockMs),

@@ -17,15 +17,16 @@ constexpr std::chrono::seconds kSelfRepairInterval{2};
 
 }  // namespace
 
-void AppDelegate::repairAtLaunch() {
-    if (!services_.selfRepair) return;
+std::optional<SelfRepair::Result> AppDelegate::repairAtLaunch() {
+    if (!services_.selfRepair) return std::nullopt;
     // Read before the repair removes it.
     const bool relaunched = platform::UserDefaults::standard().doubleForKey(SelfRepair::relaunchKey).has_value();
     const auto outcome = services_.selfRepair->repairAtLaunch();
-    if (const auto* result = std::get_if<SelfRepair::Result>(&outcome)) selfRepairResult_ = *result;
     // A relaunch whose repair could not clear the records would only find
     // them again and relaunch every half minute for ever.
     if (relaunched && SelfRepair::leftRecordsHeld(outcome)) selfRepairCheck_.keepRecordsHeld();
+    const auto* result = std::get_if<SelfRepair::Result>(&outcome);
+    return result ? std::optional(*result) : std::nullopt;
 }
 
 void AppDelegate::checkInstallIdentity() {
@@ -38,10 +39,8 @@ void AppDelegate::checkInstallIdentity() {
     if (resume && state_.config) AccessIntentPreference::set(true, *state_.config, defaults);
 }
 
-void AppDelegate::reportSelfRepair() {
-    if (!selfRepairResult_) return;
-    captureDiagnostics().recordSelfRepair(selfRepairResult_->archived, selfRepairResult_->displayRestored);
-    selfRepairResult_.reset();
+void AppDelegate::reportSelfRepair(const std::optional<SelfRepair::Result>& result) {
+    if (result) captureDiagnostics().recordSelfRepair(result->archived, result->displayRestored);
 }
 
 void AppDelegate::startSelfRepairTimer() {
@@ -59,7 +58,7 @@ void AppDelegate::checkSelfRepair() {
     const std::string& phase = state_.phase;
     SelfRepairCheck::Observation seen;
     seen.busy = phase == "connecting" || phase == "connected" || phase == "reconnecting" || pairing_.running() ||
-                updates_->installing() || state_.arrangingDesktops || state_.terminating;
+                updates_->installing() || desktops_->arranging() || state_.terminating;
     seen.stopFailure = sessionCapture().holdsStopFailure();
     seen.privateDisplay = services_.capture->holdsPrivateDisplay();
     seen.recordsHeld = [repair = services_.selfRepair] { return repair->recordsHeld(); };

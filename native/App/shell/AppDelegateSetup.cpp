@@ -27,7 +27,7 @@ std::optional<bool> rememberedChoice(const std::optional<HostConfiguration>& pai
 }  // namespace
 
 bool AppDelegate::advanceSetupAccess(bool permissionsGranted) {
-    if (!mainWindow_.controls().cardStack) return false;
+    if (!mainWindow_.hasCards()) return false;
     SetupAccessPolicy& policy = state_.setupAccess;
     if (!policy.previousPermissionsGranted) policy.inProgress = !permissionsGranted || !state_.config;
     const std::optional<bool> remembered = rememberedChoice(state_.config);
@@ -63,7 +63,7 @@ bool AppDelegate::advanceSetupAccess(bool permissionsGranted) {
 // and the self-repair's says why the application is about to go; they
 // outrank the setup steps until something else takes the line.
 bool AppDelegate::statusHoldsNotice() const {
-    const auto shown = mainWindow_.status().text().toStdString();
+    const auto shown = mainWindow_.statusText().toStdString();
     return shown == refusedQuitText || shown == repairingText ||
            (!session_.heldCleanupNotice().empty() && shown == session_.heldCleanupNotice());
 }
@@ -87,7 +87,7 @@ void AppDelegate::refreshSetupStatus(const Permissions& granted, bool connectWan
         text = "Connect another phone, tablet or computer with the same Google account.";
     } else if (state_.setupAccess.pairingDismissed && !state_.config) {
         text = "Choose Pair new device when you're ready to connect.";
-    } else if (mainWindow_.status().text() == kPermissionsMissingText) {
+    } else if (mainWindow_.statusText() == kPermissionsMissingText) {
         text = "Permissions are on. Choose Start to allow remote access.";
     }
     if (text) setStatus(text);

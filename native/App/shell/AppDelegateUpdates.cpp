@@ -6,7 +6,7 @@
 
 namespace vantoro::shell {
 
-std::string AppDelegate::typedWebsite() const { return mainWindow_.endpoint().text().toStdString(); }
+std::string AppDelegate::typedWebsite() const { return mainWindow_.websiteText().toStdString(); }
 
 std::optional<std::string> AppDelegate::connectedBrowser() const {
     if (session_.activeSession().empty()) return std::nullopt;

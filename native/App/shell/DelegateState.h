@@ -43,8 +43,6 @@ struct DelegateState {
 
     // The owner chose to pair a further device.
     bool pairNewMode = false;
-    // A desktop restore or desktop-creation review runs; neither starts again meanwhile.
-    bool arrangingDesktops = false;
 
     bool operator==(const DelegateState&) const = default;
 };

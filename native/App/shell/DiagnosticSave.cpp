@@ -6,14 +6,13 @@
 
 #include <variant>
 
-#include <QCheckBox>
 #include <QPointer>
 
 #include "native/App/diagnostics/DiagnosticSaveAvailability.h"
 #include "native/App/shell/CaptureDiagnostics.h"
 #include "native/App/shell/DiagnosticSaveHost.h"
+#include "native/App/shell/DiagnosticsView.h"
 #include "native/App/shell/SavePanelPresenter.h"
-#include "native/App/shell/WindowControls.h"
 #include "platform/encoding/Uuid.h"
 #include "platform/files/DurableFile.h"
 
@@ -59,19 +58,19 @@ std::variant<std::string, const char*> preparedExport(const CaptureDiagnostics& 
 }  // namespace
 
 DiagnosticSave::DiagnosticSave(DiagnosticSaveHost& host, CaptureDiagnostics& diagnostics, SavePanelPresenter& panel,
-                               const WindowControls& controls)
-    : host_(host), diagnostics_(diagnostics), panel_(panel), controls_(controls) {}
+                               DiagnosticsView& view)
+    : host_(host), diagnostics_(diagnostics), panel_(panel), view_(view) {}
 
 bool DiagnosticSave::available() const {
     const bool connected = host_.sessionConnected();
-    const bool toggleOn = controls_.diagnosticToggle && controls_.diagnosticToggle->isChecked();
+    const bool toggleOn = view_.diagnosticsChosen();
     return !busy_ && ((toggleOn && connected) || diagnostics_.holdsRetainedEvidence());
 }
 
 void DiagnosticSave::save() {
     if (!available()) return;
     const auto prepared = preparedExport(diagnostics_);
-    if (const auto* text = std::get_if<const char*>(&prepared)) return host_.showDiagnosticFeedback(*text);
+    if (const auto* text = std::get_if<const char*>(&prepared)) return view_.showDiagnosticFeedback(*text);
     const std::string& data = std::get<std::string>(prepared);
     if (data.size() > kExportLimit) return;
     busy_ = true;
@@ -89,13 +88,13 @@ void DiagnosticSave::finish(const std::optional<std::filesystem::path>& destinat
                             int64_t actionGeneration) {
     if (destination) {
         if (host_.currentOperation() != operation || actionGeneration_ != actionGeneration) {
-            host_.showDiagnosticFeedback(kChangedText);
+            view_.showDiagnosticFeedback(kChangedText);
         } else {
             try {
                 writeAtomically(*destination, data);
-                host_.showDiagnosticFeedback(kSavedText);
+                view_.showDiagnosticFeedback(kSavedText);
             } catch (const std::exception&) {
-                host_.showDiagnosticFeedback(kUnsavedText);
+                view_.showDiagnosticFeedback(kUnsavedText);
             }
         }
     }

@@ -11,8 +11,8 @@ namespace vantoro::shell {
 
 class CaptureDiagnostics;
 class DiagnosticSaveHost;
+class DiagnosticsView;
 class SavePanelPresenter;
-struct WindowControls;
 
 // The save of the local capture diagnostics to a destination the owner
 // chooses: the file holds numbers only and is written nowhere but there,
@@ -21,9 +21,8 @@ struct WindowControls;
 // of the diagnostics checkbox. Main thread only.
 class DiagnosticSave : public QObject {
 public:
-    // `controls` holds the diagnostics checkbox once the window is built.
-    DiagnosticSave(DiagnosticSaveHost& host, CaptureDiagnostics& diagnostics, SavePanelPresenter& panel,
-                   const WindowControls& controls);
+    // `view` shows the diagnostics card's checkbox and feedback line.
+    DiagnosticSave(DiagnosticSaveHost& host, CaptureDiagnostics& diagnostics, SavePanelPresenter& panel, DiagnosticsView& view);
 
     // Whether the save would go on to export: no panel open, and a connected
     // session with the checkbox on or evidence a stopped capture left.
@@ -40,7 +39,7 @@ private:
     DiagnosticSaveHost& host_;
     CaptureDiagnostics& diagnostics_;
     SavePanelPresenter& panel_;
-    const WindowControls& controls_;
+    DiagnosticsView& view_;
     // A save panel is open; the save does nothing meanwhile.
     bool busy_ = false;
     // Raised by every change of the diagnostics checkbox.

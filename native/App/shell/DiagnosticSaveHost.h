@@ -7,8 +7,8 @@ class QWidget;
 namespace vantoro::shell {
 
 // What the save of the local capture diagnostics asks of the application:
-// the session it checks against, the window its panel and feedback belong
-// to. Main thread only.
+// the session it checks against and the window its panel belongs to.
+// Main thread only.
 class DiagnosticSaveHost {
 public:
     virtual ~DiagnosticSaveHost() = default;
@@ -19,7 +19,6 @@ public:
     virtual int64_t currentOperation() const = 0;
     // The window the save panel is a sheet of.
     virtual QWidget* sheetParent() const = 0;
-    virtual void showDiagnosticFeedback(const char* text) = 0;
     virtual void refreshWindow() = 0;
 };
 

@@ -1,8 +1,11 @@
 #include "native/App/shell/MainWindow.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QKeySequence>
+#include <QMenu>
 #include <QScreen>
 #include <QScrollArea>
 #include <QStyle>
@@ -11,8 +14,10 @@
 #include "native/App/diagnostics/DiagnosticPreference.h"
 #include "native/App/pairing/BuiltInWebsite.h"
 #include "native/App/pairing/MacPairingRequest.h"
+#include "native/App/shell/LiteralText.h"
 #include "native/App/shell/LoginItem.h"
 #include "native/App/shell/PlainLabel.h"
+#include "native/App/shell/RouteLink.h"
 #include "native/App/shell/VantoroDesign.h"
 #include "platform/files/BundleInfo.h"
 #include "platform/files/UserDefaults.h"
@@ -48,6 +53,16 @@ QString versionText() {
            (bundle && !bundle->shortVersion.empty() ? QString::fromStdString(bundle->shortVersion) : QString("Preview"));
 }
 
+// An Edit item sent to whichever text control has the focus, as a first
+// responder would take it.
+void addFirstResponderItem(QMenu& menu, const char* title, const char* slot, const char* key) {
+    QAction* item = menu.addAction(literalText(title));
+    item->setShortcut(QKeySequence(QString("Ctrl+") + key));
+    QObject::connect(item, &QAction::triggered, [slot] {
+        if (QWidget* focus = QApplication::focusWidget()) QMetaObject::invokeMethod(focus, slot);
+    });
+}
+
 // Reporting is on unless the owner turned it off.
 bool diagnosticsEnabled() { return DiagnosticPreference::enabled(platform::UserDefaults::standard()); }
 
@@ -67,9 +82,18 @@ MainWindow::MainWindow(MainWindowHost& host)
     controls_.pairingWebsite->setText(endpoint_->text());
 }
 
-QMenuBar& MainWindow::makeMenuBar() {
+void MainWindow::buildMenuBar() {
     menuBar_ = std::make_unique<QMenuBar>();
-    return *menuBar_;
+    QMenu* application = menuBar_->addMenu("Vantoro");
+    QAction* quitItem = application->addAction("Quit Vantoro");
+    quitItem->setShortcut(QKeySequence("Ctrl+Q"));
+    QObject::connect(quitItem, &QAction::triggered, quitItem, [this] { host_.quit(); });
+    QMenu* edit = menuBar_->addMenu("Edit");
+    addFirstResponderItem(*edit, "Undo", "undo", "Z");
+    addFirstResponderItem(*edit, "Cut", "cut", "X");
+    addFirstResponderItem(*edit, "Copy", "copy", "C");
+    addFirstResponderItem(*edit, "Paste", "paste", "V");
+    addFirstResponderItem(*edit, "Select All", "selectAll", "A");
 }
 
 void MainWindow::show() {
@@ -304,7 +328,9 @@ QWidget* MainWindow::makeAdvancedCards(QVBoxLayout& column) {
 
     QLabel* note = muted(kFooterText, 11);
     note->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    QWidget* footer = row(12, {note, host_.makeTailscaleLink()}, Qt::AlignVCenter);
+    controls_.tailscaleLink =
+        RouteLink::make(ConnectionRoute::current(platform::UserDefaults::standard()), [this] { host_.showConnectionRoute(); });
+    QWidget* footer = row(12, {note, controls_.tailscaleLink.data()}, Qt::AlignVCenter);
     static_cast<QHBoxLayout*>(footer->layout())->setStretch(0, 1);
     column.addWidget(footer);
     return footer;

@@ -10,11 +10,15 @@
 #include <QMenuBar>
 #include <QWidget>
 
+#include "native/App/access/ConnectionRoute.h"
+#include "native/App/shell/DiagnosticsView.h"
 #include "native/App/shell/MainWindowHost.h"
 #include "native/App/shell/MainWindowState.h"
+#include "native/App/shell/UpdateView.h"
 #include "native/App/shell/WindowControls.h"
 
 class QDialog;
+class QImage;
 class QVBoxLayout;
 
 namespace vantoro::shell {
@@ -23,15 +27,18 @@ namespace vantoro::shell {
 // status lines are written before the window exists), the window and its
 // cards, built once at launch, whether the advanced cards are shown, and the
 // drawing of the state the host reads for it. Its controls' actions go to the
-// host. Main thread only.
-class MainWindow {
+// host. It is the only code that writes its widgets: the flows change the
+// state it draws, or tell it what the owner is to see through the methods
+// below, each named for what the owner sees. Main thread only.
+class MainWindow : public UpdateView, public DiagnosticsView {
 public:
     explicit MainWindow(MainWindowHost& host);
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
 
-    // The application menu bar, which the window adopts when it is built.
-    QMenuBar& makeMenuBar();
+    // The application menu bar (Vantoro's Quit, and the Edit items sent to
+    // the focused text control), which the window adopts when it is built.
+    void buildMenuBar();
     // Builds the window around the menu bar and the widgets; once, at launch.
     void build();
     // Brings the window to the front, restored if minimized, and activates it.
@@ -62,6 +69,47 @@ public:
     bool hasCards() const { return controls_.cardStack; }
 
     void toggleAdvanced() { showAdvanced_ = !showAdvanced_; }
+
+    // The status line under the heading, and the heading the last refresh drew.
+    void showStatus(const QString& text);
+    QString statusText() const;
+    QString headingText() const;
+    // Start takes a press: it is enabled, or the window is not built yet.
+    bool startOffered() const;
+    // The pairing card's feedback line.
+    void showPairingFeedback(const QString& text);
+    QString pairingFeedbackText() const;
+    // The current connection's website address.
+    void showWebsite(const QString& address);
+    QString websiteText() const;
+    // The pairing card's website and setup link fields.
+    void showPairingWebsite(const QString& address);
+    QString pairingWebsiteText() const;
+    void showSetupLink(const QString& link);
+    QString setupLinkText() const;
+    void clearSetupLink();
+    // The connect card's code: the QR image of its address (a null image
+    // shows none), the address without its scheme and the code.
+    void showConnectCode(const QImage& qr, const QString& address, const QString& code);
+    // Clears the code, its address, its image and its countdown.
+    void clearConnectCode();
+    void showConnectCountdown(const QString& text);
+    void showConnectStatus(const QString& text);
+    // The "Native desktops" card's feedback line.
+    void showDesktopFeedback(const QString& text);
+    // The footer's connection-route link: it marks a route other than any network.
+    void showConnectionRoute(const ConnectionRoute& route);
+
+    // What the update flow shows.
+    void showUpdateLine(const std::string& text) override;
+    void showUpdateOffer(const Offer& offer) override;
+    void showUpdateProgress(const std::string& text) override;
+    void allowUpdateActions(Actions actions) override;
+    // What the diagnostics show.
+    void showDiagnosticFeedback(const char* text) override;
+    bool diagnosticsChosen() const override;
+
+    // The widgets, for tests that find and press them; the application writes them only through the methods above.
 
     QLabel& heading() { return *heading_; }
     const QLabel& heading() const { return *heading_; }

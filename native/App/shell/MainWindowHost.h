@@ -2,7 +2,6 @@
 
 class QAbstractButton;
 class QCheckBox;
-class QPushButton;
 class QWidget;
 
 namespace vantoro::shell {
@@ -15,6 +14,8 @@ class MainWindowHost {
 public:
     virtual ~MainWindowHost() = default;
 
+    // The menu bar's Quit.
+    virtual void quit() = 0;
     // The header and the permission card.
     virtual void logOut() = 0;
     virtual void openScreenRecordingSettings() = 0;
@@ -42,9 +43,10 @@ public:
     virtual void reviewNativeDesktopCreation() = 0;
     virtual void toggleLocalDiagnostics(QCheckBox* sender) = 0;
     virtual void saveDiagnostics() = 0;
-    // The Local Network card and the connection-route link, made by their own owners.
+    // The footer's connection-route link.
+    virtual void showConnectionRoute() = 0;
+    // The Local Network card, made by its own owner.
     virtual QWidget* makeLocalNetworkCard() = 0;
-    virtual QPushButton* makeTailscaleLink() = 0;
 };
 
 }  // namespace vantoro::shell

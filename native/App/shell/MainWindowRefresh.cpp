@@ -16,7 +16,7 @@ const char* headingWhileOn(const std::string& phase) {
     return "Checking connection…";
 }
 
-const char* headingText(const MainWindowState& state) {
+const char* headingFor(const MainWindowState& state) {
     if (state.accessOn) return headingWhileOn(state.phase);
     if (!(state.screen && state.control)) return "Allow access";
     if (state.keychainUnreachable) return "Keychain unavailable";
@@ -99,7 +99,7 @@ void MainWindow::refreshApprovedRows(const std::vector<ApprovedRow>& rows) {
 }
 
 void MainWindow::refreshHeading(const MainWindowState& state) {
-    heading_->setText(headingText(state));
+    heading_->setText(headingFor(state));
     const bool good = state.accessOn && (state.phase == "ready" || state.phase == "connected");
     VantoroDesign::setTextColour(*heading_, good                           ? VantoroDesign::systemGreen()
                                             : state.phase == "unavailable" ? VantoroDesign::systemOrange()

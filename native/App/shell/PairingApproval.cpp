@@ -1,10 +1,14 @@
 #include "native/App/shell/PairingApproval.h"
 
+#include "platform/encoding/Base64.h"
+#include "platform/encoding/Sha256.h"
+
 namespace vantoro::shell {
 
-void PairingApproval::finish(bool saved) {
-    running_ = false;
-    lastApproved_ = saved;
+std::string PairingApproval::fingerprint(const std::string& browserKey) {
+    const auto bytes = platform::Base64::decodeEitherAlphabet(browserKey);
+    if (!bytes) return "Unavailable";
+    return platform::Sha256::toHex(platform::Sha256::digest(*bytes)).substr(0, 16);
 }
 
 std::optional<AccountBinding> PairingApproval::bindingFor(const std::optional<AccountBinding>& saved) const {

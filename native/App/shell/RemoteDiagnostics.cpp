@@ -8,7 +8,6 @@
 #include <cmath>
 #include <exception>
 
-#include <QLabel>
 #include <QPointer>
 
 #include "native/App/diagnostics/DiagnosticPreference.h"
@@ -16,6 +15,7 @@
 #include "native/App/pairing/DeviceEnvelope.h"
 #include "native/App/pairing/WebsiteClient.h"
 #include "native/App/shell/CaptureDiagnostics.h"
+#include "native/App/shell/DiagnosticsView.h"
 #include "native/App/shell/RemoteDiagnosticsHost.h"
 #include "native/App/shell/ShellClock.h"
 #include "platform/encoding/Uuid.h"
@@ -54,15 +54,15 @@ bool acceptedReply(const nlohmann::ordered_json& reply) {
 
 }  // namespace
 
-RemoteDiagnostics::RemoteDiagnostics(RemoteDiagnosticsHost& host, CaptureDiagnostics& capture, QLabel& feedback)
-    : host_(host), capture_(capture), feedback_(feedback) {}
+RemoteDiagnostics::RemoteDiagnostics(RemoteDiagnosticsHost& host, CaptureDiagnostics& capture, DiagnosticsView& view)
+    : host_(host), capture_(capture), view_(view) {}
 
 bool RemoteDiagnostics::ready() const {
     const auto& pairing = host_.savedPairing();
     return preferenceOn() && pairing && pairing->DeviceID == deviceID_ && reporter_;
 }
 
-void RemoteDiagnostics::showFeedback(const char* text) { feedback_.setText(text); }
+void RemoteDiagnostics::showFeedback(const char* text) { view_.showDiagnosticFeedback(text); }
 
 void RemoteDiagnostics::setup() {
     const auto& pairing = host_.savedPairing();

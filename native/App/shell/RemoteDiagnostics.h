@@ -14,11 +14,10 @@
 #include "native/App/diagnostics/RemoteDiagnosticReporter.h"
 #include "platform/tasks/MainTask.h"
 
-class QLabel;
-
 namespace vantoro::shell {
 
 class CaptureDiagnostics;
+class DiagnosticsView;
 class RemoteDiagnosticsHost;
 
 // Remote diagnostic delivery. The reporter of the saved pairing's device
@@ -34,8 +33,8 @@ public:
     static constexpr const char* queuedText = "Reports are queued until the diagnostic service is available.";
     static constexpr std::chrono::seconds interval{60};
 
-    // `feedback` is the diagnostics card's line; `capture` holds the trail the reports carry.
-    RemoteDiagnostics(RemoteDiagnosticsHost& host, CaptureDiagnostics& capture, QLabel& feedback);
+    // `view` shows the diagnostics card's line; `capture` holds the trail the reports carry.
+    RemoteDiagnostics(RemoteDiagnosticsHost& host, CaptureDiagnostics& capture, DiagnosticsView& view);
 
     // Makes the reporter belong to the saved pairing's device (at launch and
     // after a pairing is saved), begins this run's lifecycle and starts the timer.
@@ -77,7 +76,7 @@ private:
 
     RemoteDiagnosticsHost& host_;
     CaptureDiagnostics& capture_;
-    QLabel& feedback_;
+    DiagnosticsView& view_;
     std::shared_ptr<RemoteDiagnosticReporter> reporter_;
     // The device the reporter belongs to.
     std::string deviceID_;

@@ -14,18 +14,15 @@ constexpr size_t kSystemStopRecoveries = 2;
 
 void SessionLifecycle::beginSession(std::string session, int64_t offerUntil) {
     dropApplicationsPreparation();
-    activeSession_ = std::move(session);
-    activeOfferUntil_ = offerUntil;
+    served_.session = std::move(session);
+    served_.offerUntil = offerUntil;
 }
 
 std::string SessionLifecycle::failSession() {
-    std::string ended = std::move(activeSession_);
+    std::string ended = std::move(served_.session);
     if (!ended.empty()) sessionToRevoke_ = ended;
     ++operation_;
-    activeSession_.clear();
-    activeOfferUntil_ = 0;
-    sourceTransitionPending_ = false;
-    displayPreparationID_.clear();
+    endServedSession();
     return ended;
 }
 
@@ -35,10 +32,7 @@ int64_t SessionLifecycle::beginAccess() {
 }
 
 void SessionLifecycle::endAccess() {
-    activeSession_.clear();
-    activeOfferUntil_ = 0;
-    sourceTransitionPending_ = false;
-    displayPreparationID_.clear();
+    endServedSession();
     ++operation_;
     ++lifecycle_;
 }
@@ -73,9 +67,9 @@ bool SessionLifecycle::admitSystemStopRecovery(double now, const std::function<b
 }
 
 bool SessionLifecycle::beginDisplayPreparation() {
-    if (activeSession_.empty()) return false;
-    sourceTransitionPending_ = true;
-    displayPreparationID_ = platform::Uuid::random().string();
+    if (served_.session.empty()) return false;
+    served_.transitionPending = true;
+    served_.preparationID = platform::Uuid::random().string();
     return true;
 }
 

@@ -1,28 +1,40 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include <QCoro/QCoroTask>
+
 #include "native/App/access/SessionRecoveryGate.h"
+#include "native/App/pairing/HostConfiguration.h"
 #include "native/App/shell/ShellTask.h"
+#include "platform/tasks/CancellationToken.h"
 #include "platform/tasks/MainTask.h"
 
 namespace vantoro::shell {
+
+class SessionHost;
 
 // The session control's own state: the browser session served now, the
 // counters every long task compares after a wait, the reconnect loop, the
 // automatic recoveries after a system stop, the display preparation the
 // viewer is told of, and the Start, Stop notice, capture, reconnect and fit
-// restore tasks. The access switch and the connection phase the window shows
-// stay with the delegate. Main thread only.
+// restore tasks, and the reconnect loop itself, which reaches the rest of
+// the application through its host. The access switch and the connection
+// phase the window shows stay with the delegate. Main thread only.
 class SessionLifecycle {
 public:
+    explicit SessionLifecycle(SessionHost& host) : host_(host) {}
+    SessionLifecycle(const SessionLifecycle&) = delete;
+    SessionLifecycle& operator=(const SessionLifecycle&) = delete;
+
     // The browser session served now; empty between sessions.
-    const std::string& activeSession() const { return activeSession_; }
-    int64_t activeOfferUntil() const { return activeOfferUntil_; }
+    const std::string& activeSession() const { return served_.session; }
+    int64_t activeOfferUntil() const { return served_.offerUntil; }
     // A signed session begins; its applications preparation starts afresh.
     void beginSession(std::string session, int64_t offerUntil);
     // The session failed: it is closed on the website before the helper
@@ -42,7 +54,7 @@ public:
     int64_t lifecycle() const { return lifecycle_; }
 
     // The viewer asked to end the active session: its end is not a park.
-    void noteExplicitDisconnect() { explicitDisconnectSession_ = activeSession_; }
+    void noteExplicitDisconnect() { explicitDisconnectSession_ = served_.session; }
     bool explicitlyDisconnected(const std::string& session) const { return session == explicitDisconnectSession_; }
 
     // The reconnect loop's attempt count and the serial that makes older attempts stale.
@@ -58,8 +70,9 @@ public:
     void sessionRevoked(const std::string& revoked);
     // The current reconnect attempt, until the next one replaces it.
     const std::optional<platform::MainTask>& recoveryTask() const { return recoveryTask_; }
-    // Cancels the attempt running and starts the next.
-    void startRecovery(platform::MainTask::Body body);
+    // SessionLifecycleReconnect.cpp: schedules the next attempt to have the
+    // helper listen again, after `after` (the capture cleanup) has ended.
+    void restartListener(std::optional<ShellTask> after);
     void cancelRecovery() const;
     // Access went off: no attempt runs or is counted.
     void endRecovery();
@@ -72,12 +85,12 @@ public:
     const std::vector<double>& systemStopRestarts() const { return systemStopRestarts_; }
 
     // While a capture source changes, only resize and release inputs pass.
-    bool sourceTransitionPending() const { return sourceTransitionPending_; }
-    const std::string& displayPreparationID() const { return displayPreparationID_; }
+    bool sourceTransitionPending() const { return served_.transitionPending; }
+    const std::string& displayPreparationID() const { return served_.preparationID; }
     // A source transition of the active session begins under a new
     // identifier; false, with nothing changed, without a session.
     bool beginDisplayPreparation();
-    void finishDisplayPreparation() { sourceTransitionPending_ = false; }
+    void finishDisplayPreparation() { served_.transitionPending = false; }
     double applicationsPreparationUntil() const { return applicationsPreparationUntil_; }
     const std::string& applicationsPreparedRequestId() const { return applicationsPreparedRequestId_; }
     void dropApplicationsPreparation();
@@ -104,16 +117,37 @@ public:
     void fitRestoreDecided() { fitRestoreTask_.reset(); }
 
 private:
-    std::string activeSession_;
-    int64_t activeOfferUntil_ = 0;
+    // Cancels the attempt running and starts the next.
+    void startRecovery(platform::MainTask::Body body);
+    bool ticketValid(const SessionRecoveryGate::Ticket& ticket, const HostConfiguration& pairing,
+                     const platform::CancellationToken& token) const;
+    QCoro::Task<void> reconnect(SessionRecoveryGate::Ticket ticket, std::optional<ShellTask> after, HostConfiguration pairing,
+                                platform::CancellationToken token);
+    QCoro::Task<void> reconnectAttempt(const SessionRecoveryGate::Ticket& ticket, const HostConfiguration& pairing,
+                                       const platform::CancellationToken& token);
+    void reconnectFailed(const SessionRecoveryGate::Ticket& ticket, const HostConfiguration& pairing,
+                         const platform::CancellationToken& token, std::exception_ptr failure);
+    QCoro::Task<void> restoreWait(SessionRecoveryGate::Ticket ticket, HostConfiguration pairing,
+                                  platform::CancellationToken token);
+
+    // What belongs to the browser session served now; it ends with the session, all at once.
+    struct ServedSession {
+        std::string session;
+        int64_t offerUntil = 0;
+        bool transitionPending = false;
+        std::string preparationID;
+    };
+    // The served session ends: the failure and the local stop end it the same way.
+    void endServedSession() { served_ = ServedSession{}; }
+
+    SessionHost& host_;
+    ServedSession served_;
     int64_t operation_ = 0;
     int64_t lifecycle_ = 0;
     std::string explicitDisconnectSession_;
     SessionRecoveryGate recoveryGate_;
     std::string sessionToRevoke_;
     std::vector<double> systemStopRestarts_;
-    bool sourceTransitionPending_ = false;
-    std::string displayPreparationID_;
     double applicationsPreparationUntil_ = 0;
     std::string applicationsPreparedRequestId_;
     std::string heldCleanupNotice_;

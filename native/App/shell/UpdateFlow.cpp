@@ -10,7 +10,6 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QLabel>
 #include <QPointer>
 
 #include "native/App/pairing/BuiltInWebsite.h"
@@ -25,7 +24,7 @@
 #include "native/App/repair/UpdateStaging.h"
 #include "native/App/shell/BrowserOpener.h"
 #include "native/App/shell/UpdateFlowHost.h"
-#include "native/App/shell/WindowControls.h"
+#include "native/App/shell/UpdateView.h"
 #include "native/App/transport/Transport.h"
 #include "platform/files/BundleInfo.h"
 #include "platform/files/InstallLocation.h"
@@ -70,8 +69,8 @@ double nowSeconds() { return static_cast<double>(platform::Clock::current().wall
 
 }  // namespace
 
-UpdateFlow::UpdateFlow(UpdateFlowHost& host, QLabel& status, WindowControls& controls, BrowserOpener& browser)
-    : host_(host), status_(status), controls_(controls), browser_(browser) {}
+UpdateFlow::UpdateFlow(UpdateFlowHost& host, UpdateView& view, BrowserOpener& browser)
+    : host_(host), view_(view), browser_(browser) {}
 
 void UpdateFlow::startChecks(ShellServices::UpdateChecks checks) {
     if (checks != ShellServices::UpdateChecks::scheduled) return;
@@ -155,7 +154,7 @@ QCoro::Task<void> UpdateFlow::refresh(bool userInitiated) {
     }
     if (!alive) co_return;
     if (failure) {
-        status_.setText(QString::fromStdString(updateCheckFailedPrefix + describeUpdateFailure(failure)));
+        view_.showUpdateLine(updateCheckFailedPrefix + describeUpdateFailure(failure));
         checking_ = false;
         co_return;
     }
@@ -192,7 +191,7 @@ QCoro::Task<void> UpdateFlow::promptForUpdate(QUrl website, MacUpdatePolicy poli
     auto attempt = attemptInstall(*pairing, std::move(policy));
     const std::exception_ptr failure = (co_await attempt).failure;
     if (alive && failure) {
-        status_.setText(QString::fromStdString(updateCheckFailedPrefix + describeUpdateFailure(failure)));
+        view_.showUpdateLine(updateCheckFailedPrefix + describeUpdateFailure(failure));
     }
 }
 
@@ -209,19 +208,19 @@ void UpdateFlow::applyPolicy(const MacUpdatePolicy& policy) {
     } else {
         status = (required() ? "Update required · " : "Update available · ") + *policy.latestVersion + ". Your pairing is kept.";
     }
-    status_.setText(QString::fromStdString(status));
-    if (controls_.updateButton) controls_.updateButton->setText(offersNewerRelease() ? "Update Vantoro…" : "Check for updates");
-    refreshBanner();
+    view_.showUpdateLine(status);
+    showOffer();
     host_.refreshWindow();
 }
 
-void UpdateFlow::refreshBanner() {
-    if (!controls_.updateBanner) return;
-    controls_.updateBanner->setVisible(offersNewerRelease());
-    if (!policy_ || !policy_->latestVersion) return;
-    controls_.updateBannerText->setText(QString::fromStdString(
-        (required() ? "Update required to connect: " : "Vantoro ") + *policy_->latestVersion + " is ready (you have " +
-        host_.runningVersion() + "). Updating takes about a minute; your pairing and permissions are kept."));
+void UpdateFlow::showOffer() {
+    UpdateView::Offer offer{.newerRelease = offersNewerRelease()};
+    if (policy_ && policy_->latestVersion) {
+        offer.bannerText = (required() ? "Update required to connect: " : "Vantoro ") + *policy_->latestVersion +
+                           " is ready (you have " + host_.runningVersion() +
+                           "). Updating takes about a minute; your pairing and permissions are kept.";
+    }
+    view_.showUpdateOffer(offer);
 }
 
 QCoro::Task<void> UpdateFlow::runUpdateNow() {
@@ -251,7 +250,7 @@ QCoro::Task<void> UpdateFlow::runUpdateNow() {
         // while it still offers a newer release to a paired Mac.
         if (!alive || installing_ || !host_.savedPairing() || !offersNewerRelease()) co_return;
     }
-    controls_.updateBannerText->setText("Updating… Vantoro restarts by itself.");
+    view_.showUpdateProgress("Updating… Vantoro restarts by itself.");
     const HostConfiguration pairing = *host_.savedPairing();
     MacUpdatePolicy tried = *policy_;
     auto first = attemptInstall(pairing, tried);
@@ -270,10 +269,9 @@ QCoro::Task<void> UpdateFlow::runUpdateNow() {
         }
     }
     if (!failure) co_return;
-    controls_.updateBannerText->setText(QString::fromStdString("Update did not finish: " + describeUpdateFailure(failure) +
-                                                               " Try Update now again, or download Vantoro at " +
-                                                               BuiltInWebsite::address() + "/download."));
-    status_.setText(updateNotFinishedText);
+    view_.showUpdateProgress("Update did not finish: " + describeUpdateFailure(failure) +
+                             " Try Update now again, or download Vantoro at " + BuiltInWebsite::address() + "/download.");
+    view_.showUpdateLine(updateNotFinishedText);
 }
 
 QCoro::Task<UpdateFlow::InstallOutcome> UpdateFlow::attemptInstall(HostConfiguration pairing, MacUpdatePolicy policy) {
@@ -301,10 +299,9 @@ QCoro::Task<void> UpdateFlow::installVerified(HostConfiguration pairing, MacUpda
         throw MacError::message(kNotInApplicationsText);
     }
     installing_ = true;
-    if (controls_.updateButton) controls_.updateButton->setEnabled(false);
-    if (controls_.updateNowButton) controls_.updateNowButton->setEnabled(false);
-    status_.setText("Downloading verified update…");
-    controls_.updateBannerText->setText("Updating (1 of 3): downloading…");
+    view_.allowUpdateActions(UpdateView::Actions::disabled);
+    view_.showUpdateLine("Downloading verified update…");
+    view_.showUpdateProgress("Updating (1 of 3): downloading…");
     const QPointer<UpdateFlow> alive(this);
     std::exception_ptr failure;
     try {
@@ -316,8 +313,7 @@ QCoro::Task<void> UpdateFlow::installVerified(HostConfiguration pairing, MacUpda
     // The download's file and session end with its steps; the staging files stay.
     if (alive) {
         installing_ = false;
-        if (controls_.updateButton) controls_.updateButton->setEnabled(true);
-        if (controls_.updateNowButton) controls_.updateNowButton->setEnabled(true);
+        view_.allowUpdateActions(UpdateView::Actions::enabled);
         host_.refreshWindow();
     }
     if (failure) std::rethrow_exception(failure);
@@ -332,8 +328,7 @@ QCoro::Task<void> UpdateFlow::installSteps(HostConfiguration pairing, MacUpdateP
     const QUrl website = endpointURL(pairing.Endpoint);
     BoundedMacDownload bound(bytes, [alive](int percent) {
         if (alive) {
-            alive->controls_.updateBannerText->setText(
-                QString::fromStdString("Updating (1 of 3): downloading… " + std::to_string(percent) + "%"));
+            alive->view_.showUpdateProgress("Updating (1 of 3): downloading… " + std::to_string(percent) + "%");
         }
     });
     auto download = UpdateDownload::fetch(website, pairing, attempt, bound);
@@ -345,8 +340,8 @@ QCoro::Task<void> UpdateFlow::installSteps(HostConfiguration pairing, MacUpdateP
     const auto helper = UpdateHelper::stage(*bundle / Transport::helperPath, attempt);
     const auto plan =
         UpdateInstallPlan{static_cast<int32_t>(::getpid()), host_.runningVersion(), latest, digest, bytes}.write(attempt);
-    status_.setText("Checking Apple signing and notarization…");
-    controls_.updateBannerText->setText("Updating (2 of 3): checking Apple signing…");
+    view_.showUpdateLine("Checking Apple signing and notarization…");
+    view_.showUpdateProgress("Updating (2 of 3): checking Apple signing…");
     // The helper checks signatures for a while; the window stays responsive meanwhile.
     platform::SerialQueue verification("com.vantoro.update-verification");
     platform::SerialQueueCall<bool> verifying(verification, [helper, plan] { return UpdateHelper::verify(helper, plan); });
@@ -364,7 +359,7 @@ QCoro::Task<void> UpdateFlow::installSteps(HostConfiguration pairing, MacUpdateP
     if (const auto notice = host_.disabledNoticeTask()) co_await notice->finished();
     if (!alive) throw platform::CancellationError();
     UpdateHelper::startInstaller(helper, plan);
-    controls_.updateBannerText->setText("Updating (3 of 3): installing. Vantoro restarts by itself.");
+    view_.showUpdateProgress("Updating (3 of 3): installing. Vantoro restarts by itself.");
     host_.quitForInstall();
 }
 

@@ -13,19 +13,17 @@
 #include "native/App/shell/ShellServices.h"
 #include "platform/tasks/MainTask.h"
 
-class QLabel;
-
 namespace vantoro::shell {
 
 class BrowserOpener;
 class UpdateFlowHost;
-struct WindowControls;
+class UpdateView;
 
 // The application's updates: the checks of the website's policy (every 30
 // minutes, on activation and on request), the policy they stored, the
 // update texts, the banner, the prompts and the install of a verified
-// update through the update helper. It owns the update state; the window's
-// widgets it writes to and what it needs of the session come from its host.
+// update through the update helper. It owns the update state and tells the
+// view what to show; what it needs of the session comes from its host.
 // Main thread only.
 class UpdateFlow : public QObject {
 public:
@@ -34,8 +32,8 @@ public:
     static constexpr std::chrono::seconds updateCheckInterval{1800};
     static constexpr double activationCheckSpacing = 300;
 
-    // `status` is the Updates card's line; `controls` holds the buttons and the banner once the window is built.
-    UpdateFlow(UpdateFlowHost& host, QLabel& status, WindowControls& controls, BrowserOpener& browser);
+    // `view` draws the Updates card's line and button and the banner.
+    UpdateFlow(UpdateFlowHost& host, UpdateView& view, BrowserOpener& browser);
 
     // A check now and then every 30 minutes and on activation, when the services schedule checks.
     void startChecks(ShellServices::UpdateChecks checks);
@@ -71,7 +69,7 @@ private:
         std::exception_ptr failure;
     };
     void startCheck();
-    void refreshBanner();
+    void showOffer();
     bool offersNewerRelease() const;
     QCoro::Task<void> promptForUpdate(QUrl website, MacUpdatePolicy policy);
     QCoro::Task<void> runUpdateNow();
@@ -80,8 +78,7 @@ private:
     void openDownloadPage(const QUrl& website);
 
     UpdateFlowHost& host_;
-    QLabel& status_;
-    WindowControls& controls_;
+    UpdateView& view_;
     BrowserOpener& browser_;
     std::optional<MacUpdatePolicy> policy_;
     bool installing_ = false;

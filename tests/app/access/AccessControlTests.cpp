@@ -175,7 +175,7 @@ protected:
         shell::ShellServices services{capture_, std::make_shared<SilentAudio>(), nullptr, nullptr, capture_};
         services.diagnostics = std::move(diagnostics);
         delegate_ = std::make_unique<AppDelegate>(application_, services);
-        delegate_->controls().pairingWebsite->setText(QString::fromStdString(site().origin()));
+        delegate_->mainWindow().controls().pairingWebsite->setText(QString::fromStdString(site().origin()));
         application_.setDelegate(delegate_.get());
         application_.finishLaunching();
         return *delegate_;
@@ -206,8 +206,8 @@ protected:
         return made;
     }
 
-    std::string status() const { return delegate_->status().text().toStdString(); }
-    std::string heading() const { return delegate_->heading().text().toStdString(); }
+    std::string status() const { return delegate_->mainWindow().status().text().toStdString(); }
+    std::string heading() const { return delegate_->mainWindow().heading().text().toStdString(); }
 
     void helperEmits(const std::vector<std::string>& events, int launch = 0) {
         std::vector<std::string> lines;
@@ -568,9 +568,9 @@ TEST_F(AccessControlTest, ARequiredUpdateFoundWhileABrowserIsConnectedEndsTheSes
     EXPECT_EQ(delegate.sessionLifecycle().activeSession(), "");
     EXPECT_TRUE(delegate.state().enabled);
     EXPECT_EQ(status(), "Update Vantoro before connecting. Access remains enabled.");
-    EXPECT_EQ(delegate.updateStatus().text().toStdString(), "Update required · 0.2.0. Your pairing is kept.");
-    EXPECT_EQ(delegate.controls().enableButton->text(), "Update required");
-    EXPECT_FALSE(delegate.controls().enableButton->isEnabled());
+    EXPECT_EQ(delegate.mainWindow().updateStatus().text().toStdString(), "Update required · 0.2.0. Your pairing is kept.");
+    EXPECT_EQ(delegate.mainWindow().controls().enableButton->text(), "Update required");
+    EXPECT_FALSE(delegate.mainWindow().controls().enableButton->isEnabled());
 }
 
 TEST_F(AccessControlTest, AStopWhileTheUpdatePolicyIsAskedForEndsTheStartSilently) {

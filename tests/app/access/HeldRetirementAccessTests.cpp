@@ -96,14 +96,14 @@ protected:
         auto services = shell::ShellServices::forApplication(nullptr);
         services.selfRepair.reset();
         delegate_ = std::make_unique<AppDelegate>(application_, std::move(services));
-        delegate_->controls().pairingWebsite->setText(QString::fromStdString(site_->origin()));
+        delegate_->mainWindow().controls().pairingWebsite->setText(QString::fromStdString(site_->origin()));
         application_.setDelegate(delegate_.get());
         application_.finishLaunching();
         return *delegate_;
     }
 
     static bool waitUntil(const std::function<bool()>& done) { return testing::waitUntil(done, std::chrono::seconds(20)); }
-    std::string status() const { return delegate_->status().text().toStdString(); }
+    std::string status() const { return delegate_->mainWindow().status().text().toStdString(); }
 
     shell::SharedApplication application_{[] {}};
     std::unique_ptr<WebsiteDouble> site_;

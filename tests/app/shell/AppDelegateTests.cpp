@@ -95,7 +95,7 @@ protected:
     AppDelegate& makeDelegate() {
         delegate_ = std::make_unique<AppDelegate>(application_, services_);
         // The connect card's requests are refused at once instead of going to the real website.
-        delegate_->controls().pairingWebsite->setText("http://127.0.0.1:9");
+        delegate_->mainWindow().controls().pairingWebsite->setText("http://127.0.0.1:9");
         application_.setDelegate(delegate_.get());
         return *delegate_;
     }
@@ -129,14 +129,29 @@ TEST_F(AppDelegateTest, ConstructionShowsAndStartsNothing) {
     EXPECT_EQ(delegate.state(), shell::DelegateState{});
     const auto& pairing = delegate.pairingApproval();
     EXPECT_FALSE(pairing.running() || pairing.lastApproved() || pairing.resumesAccess());
-    EXPECT_FALSE(pairing.pendingBinding() || pairing.connectTask() || pairing.identityRetry());
+    EXPECT_FALSE(pairing.pendingBinding() || pairing.connectTask() || pairing.identityRetry() || pairing.deviceDetails());
     const auto& session = delegate.sessionLifecycle();
     EXPECT_EQ(session.activeSession(), "");
+    EXPECT_EQ(session.activeOfferUntil(), 0);
     EXPECT_EQ(session.operation(), 0);
     EXPECT_EQ(session.lifecycle(), 0);
     EXPECT_EQ(session.recoveryGate(), SessionRecoveryGate{});
     EXPECT_TRUE(session.sessionToRevoke().empty() && session.systemStopRestarts().empty());
     EXPECT_FALSE(session.sourceTransitionPending() || session.captureTask() || session.recoveryTask());
+    EXPECT_TRUE(session.displayPreparationID().empty() && session.heldCleanupNotice().empty());
+    EXPECT_FALSE(session.explicitlyDisconnected("a-session"));
+    EXPECT_EQ(session.applicationsPreparationUntil(), 0);
+    EXPECT_TRUE(session.applicationsPreparedRequestId().empty());
+    EXPECT_FALSE(session.accessIntent() || session.disabledNotice() || session.fitRestoreTask());
+    const auto& canvas = delegate.sessionCanvas();
+    EXPECT_EQ(canvas.displayRequest(), nlohmann::json::object());
+    EXPECT_EQ(canvas.gate(), CaptureCanvasTransitionGate{});
+    EXPECT_EQ(canvas.viewportRequests(), CaptureViewportRequests{});
+    EXPECT_EQ(canvas.fitRestore(), PhysicalFitRestore{});
+    EXPECT_FALSE(canvas.monitor());
+    EXPECT_FALSE(delegate.desktopActions().arranging());
+    EXPECT_FALSE(delegate.ownerSpaceSlide().running(0));
+    EXPECT_EQ(delegate.screenLockEvidence(), ScreenLockEvidence{});
     EXPECT_FALSE(delegate.updates().policy());
     EXPECT_FALSE(delegate.updates().checking());
     EXPECT_FALSE(delegate.updates().installing());
@@ -144,8 +159,8 @@ TEST_F(AppDelegateTest, ConstructionShowsAndStartsNothing) {
     EXPECT_EQ(delegate.state().phase, "off");
     EXPECT_EQ(delegate.permissionCache().checkedAt(), -1000.0);
     EXPECT_FALSE(delegate.permissionCache().screenRequested());
-    EXPECT_EQ(delegate.heading().text(), "Access off");
-    EXPECT_EQ(delegate.status().text(), "Approve a device on this Mac to enable remote access.");
+    EXPECT_EQ(delegate.mainWindow().heading().text(), "Access off");
+    EXPECT_EQ(delegate.mainWindow().status().text(), "Approve a device on this Mac to enable remote access.");
     EXPECT_EQ(delegate.menuStatus().text(), "Access off");
     EXPECT_EQ(delegate.menuAccess().text(), "Start remote access");
 }
@@ -205,11 +220,11 @@ TEST_F(AppDelegateTest, AnUnpairedFirstLaunchShowsTheWindowAndTheStatusItemAndRe
     EXPECT_TRUE(delegate.state().setupAccess.inProgress);
     EXPECT_FALSE(delegate.state().pairNewMode) << "a permission is missing";
     EXPECT_FALSE(delegate.state().config.has_value());
-    EXPECT_EQ(delegate.status().text(), "Turn on both permissions. Your phone can connect after that.")
+    EXPECT_EQ(delegate.mainWindow().status().text(), "Turn on both permissions. Your phone can connect after that.")
         << "the setup steps write the status line while access is off";
     EXPECT_TRUE(access_->begun.empty());
     std::vector<QString> menus;
-    for (auto* menu : delegate.mainMenu()->actions()) menus.push_back(menu->text());
+    for (auto* menu : delegate.mainWindow().menuBar()->actions()) menus.push_back(menu->text());
     EXPECT_EQ(menus, (std::vector<QString>{"Vantoro", "Edit"}));
 }
 
@@ -249,10 +264,10 @@ TEST_F(AppDelegateTest, APairedLaunchResumesAccessUnlessTheChoiceIsStopOrAPermis
         auto& delegate = makeDelegate();
         application_.finishLaunching();
         EXPECT_EQ(delegate.state().config, pairing_);
-        EXPECT_EQ(delegate.status().text(), one.screenRecording && one.accessibility
-                                                ? AppDelegate::pairingSavedText
-                                                : "Turn on both permissions. Your phone can connect after that.");
-        EXPECT_EQ(delegate.endpoint().text().toStdString(), pairing_->Endpoint);
+        EXPECT_EQ(delegate.mainWindow().status().text(), one.screenRecording && one.accessibility
+                                                             ? AppDelegate::pairingSavedText
+                                                             : "Turn on both permissions. Your phone can connect after that.");
+        EXPECT_EQ(delegate.mainWindow().endpoint().text().toStdString(), pairing_->Endpoint);
         EXPECT_EQ(access_->begun, one.resumes ? std::vector{ConfirmRecentPairing::no} : std::vector<ConfirmRecentPairing>{});
         // The launch's request for the pairing's details ends before its delegate goes.
         EXPECT_TRUE(waitUntil([&] { return delegateTasksFinished(delegate); }));
@@ -296,7 +311,7 @@ TEST_F(AppDelegateTest, AQuitRefusedByTheAudioCheckKeepsTheApplicationOpenAndCan
     EXPECT_EQ(loopEnds_, 0);
     EXPECT_FALSE(application_.hasTerminated());
     EXPECT_FALSE(delegate.state().terminating);
-    EXPECT_EQ(delegate.status().text(), AppDelegate::refusedQuitText);
+    EXPECT_EQ(delegate.mainWindow().status().text(), AppDelegate::refusedQuitText);
     // Turning access off retired the mute; the refused quit did not terminate.
     EXPECT_EQ(audio_->retirements, 1);
     audio_->refuses = false;
@@ -338,7 +353,7 @@ TEST_F(AppDelegateTest, AHeldCaptureCleanupShowsItsNoticeInTheStatusLine) {
     auto& delegate = makeDelegate();
     runTask(services_.capture->stopFully());
     EXPECT_TRUE(controller->lastStopFailure());
-    EXPECT_EQ(delegate.status().text().toStdString(),
+    EXPECT_EQ(delegate.mainWindow().status().text().toStdString(),
               std::string(CaptureStopTexts::noticeHeld) + " Details: Desktop restore failed.");
     EXPECT_FALSE(services_.capture->holdsPrivateDisplay());
 }
@@ -362,7 +377,7 @@ TEST_F(AppDelegateTest, TheLoginItemFollowsTheCheckboxAndARefusalTurnsItOff) {
     box.setChecked(true);
     delegate.loginItem(box);
     EXPECT_FALSE(box.isChecked());
-    EXPECT_EQ(delegate.pairFeedback().text(), AppDelegate::loginItemRefusedText);
+    EXPECT_EQ(delegate.mainWindow().pairFeedback().text(), AppDelegate::loginItemRefusedText);
 }
 
 // A cleanup held for a reason CapCut's refresh cannot settle is left to the
@@ -379,21 +394,21 @@ TEST_F(AppDelegateTest, AHeldCleanupIsNotReconcilableAndKeepsStopAvailable) {
     shell::ControllerSessionCapture adapter(controller);
     auto& delegate = makeDelegate();
     application_.finishLaunching();
-    EXPECT_FALSE(delegate.controls().stopButton->isEnabled());
+    EXPECT_FALSE(delegate.mainWindow().controls().stopButton->isEnabled());
     runTask(services_.capture->stopFully());
     ASSERT_TRUE(adapter.holdsStopFailure());
     EXPECT_FALSE(adapter.canReconcileReleasedCapCutCleanup());
     delegate.refreshUI();
     EXPECT_FALSE(delegate.state().enabled);
-    EXPECT_TRUE(delegate.controls().stopButton->isEnabled());
+    EXPECT_TRUE(delegate.mainWindow().controls().stopButton->isEnabled());
 }
 
 TEST_F(AppDelegateTest, ALaunchWithReportingOffSaysSo) {
     platform::UserDefaults::standard().setBool(DiagnosticPreference::key, false);
     auto& delegate = makeDelegate();
     application_.finishLaunching();
-    EXPECT_EQ(delegate.controls().diagnosticFeedback->text(), AppDelegate::diagnosticsOffText);
-    EXPECT_FALSE(delegate.controls().diagnosticToggle->isChecked());
+    EXPECT_EQ(delegate.mainWindow().controls().diagnosticFeedback->text(), AppDelegate::diagnosticsOffText);
+    EXPECT_FALSE(delegate.mainWindow().controls().diagnosticToggle->isChecked());
 }
 
 }  // namespace

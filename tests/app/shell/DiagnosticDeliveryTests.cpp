@@ -85,7 +85,7 @@ protected:
         shell::ShellServices services{capture_, std::make_shared<SilentAudio>(), nullptr, nullptr, capture_};
         services.diagnostics = std::move(diagnostics);
         delegate_ = std::make_unique<AppDelegate>(application_, services);
-        delegate_->controls().pairingWebsite->setText("http://127.0.0.1:9");
+        delegate_->mainWindow().controls().pairingWebsite->setText("http://127.0.0.1:9");
         application_.setDelegate(delegate_.get());
         application_.finishLaunching();
         return *delegate_;
@@ -159,7 +159,7 @@ protected:
         }
         return rows;
     }
-    std::string feedback() const { return delegate_->controls().diagnosticFeedback->text().toStdString(); }
+    std::string feedback() const { return delegate_->mainWindow().controls().diagnosticFeedback->text().toStdString(); }
 
     void helperEmits(const std::vector<std::string>& events) {
         std::vector<std::string> lines;
@@ -191,7 +191,7 @@ TEST_F(DiagnosticDeliveryTest, ALaunchWithoutPairingSetsNothingUp) {
     EXPECT_FALSE(fs::exists(platform::Directories::applicationSupport() / RemoteDiagnosticReporter::baseDirectoryName));
     // The connect card's request is refused at once; a delegate destroyed while it is out leaves its
     // coroutine waiting for a reply no event loop delivers.
-    ASSERT_TRUE(waitUntil([&] { return !delegate.controls().connectStatus->text().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !delegate.mainWindow().controls().connectStatus->text().isEmpty(); }));
     delegate_.reset();
 }
 

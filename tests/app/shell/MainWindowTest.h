@@ -71,12 +71,12 @@ protected:
             application_, shell::ShellServices{std::make_shared<NoCaptureStop>(), std::make_shared<SilentAudio>(), access_,
                                                nullptr, nullptr, std::move(desktops)});
         // The connect card's requests are refused at once instead of going to the real website.
-        delegate_->controls().pairingWebsite->setText("http://127.0.0.1:9");
+        delegate_->mainWindow().controls().pairingWebsite->setText("http://127.0.0.1:9");
         application_.setDelegate(delegate_.get());
         application_.finishLaunching();
         return *delegate_;
     }
-    const shell::WindowControls& controls() const { return delegate_->controls(); }
+    const shell::WindowControls& controls() const { return delegate_->mainWindow().controls(); }
 
     // The visible message boxes on the main window named `name`.
     std::vector<QMessageBox*> alerts(const char* name) const {
@@ -93,8 +93,8 @@ protected:
         auto& delegate = launch();
         EXPECT_TRUE(delegate.state().identityUnreadable());
         EXPECT_FALSE(delegate.state().config);
-        EXPECT_EQ(delegate.heading().text().toStdString(), heading);
-        EXPECT_EQ(delegate.status().text().toStdString(), status);
+        EXPECT_EQ(delegate.mainWindow().heading().text().toStdString(), heading);
+        EXPECT_EQ(delegate.mainWindow().status().text().toStdString(), status);
         EXPECT_FALSE(shown(controls().connectCard));
     }
     // A control's card is shown in the window (hidden neither itself nor by a parent).

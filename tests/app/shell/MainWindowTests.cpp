@@ -114,7 +114,7 @@ TEST_F(MainWindowTest, EachPermissionSwitchedOnInTheSimulatedSettingsIsSeenByThe
         pane->close();
         EXPECT_TRUE(waitUntil([] { return sim::SettingsPane::current() == nullptr; })) << "a closed pane goes";
     }
-    EXPECT_EQ(delegate.heading().text(), "Connect your phone");
+    EXPECT_EQ(delegate.mainWindow().heading().text(), "Connect your phone");
 }
 
 TEST_F(MainWindowTest, ALockedSavedPairingIsReportedAsUnreadable) {
@@ -129,8 +129,8 @@ TEST_F(MainWindowTest, ALockedSavedPairingIsReportedAsUnreadable) {
 
 TEST_F(MainWindowTest, AnUnpairedMacAsksForAccessThenForThePhone) {
     auto& delegate = launch();
-    EXPECT_EQ(delegate.heading().text(), "Allow access");
-    EXPECT_EQ(delegate.paired().text(), QString::fromUtf8("0 approved browsers · Not paired"));
+    EXPECT_EQ(delegate.mainWindow().heading().text(), "Allow access");
+    EXPECT_EQ(delegate.mainWindow().paired().text(), QString::fromUtf8("0 approved browsers · Not paired"));
     EXPECT_EQ(controls().permissionStatus->text(), "Screen recording: Needed    Keyboard & mouse: Needed");
     EXPECT_FALSE(controls().enableButton->isEnabled());
     EXPECT_EQ(controls().enableButton->text(), "Start");
@@ -141,17 +141,17 @@ TEST_F(MainWindowTest, AnUnpairedMacAsksForAccessThenForThePhone) {
     EXPECT_EQ(controls().screenPermission->text(), QString::fromUtf8("○  Screen & System Audio Recording · Off"));
     EXPECT_EQ(delegate.menuStatus().text(), "Access off");
     EXPECT_EQ(delegate.statusItem()->icon().toolTip(), QString::fromUtf8("Vantoro · Access off"));
-    EXPECT_EQ(Design::textColour(delegate.heading()), Design::labelColour());
+    EXPECT_EQ(Design::textColour(delegate.mainWindow().heading()), Design::labelColour());
 
     // Granted in System Settings while the window is hidden: seen only once the read is a minute old.
     delegate.window()->hide();
     grantPermissions();
     clock().advance(std::chrono::seconds(59));
     delegate.refreshUI();
-    EXPECT_EQ(delegate.heading().text(), "Allow access");
+    EXPECT_EQ(delegate.mainWindow().heading().text(), "Allow access");
     clock().advance(std::chrono::seconds(1));
     delegate.refreshUI();
-    EXPECT_EQ(delegate.heading().text(), "Connect your phone");
+    EXPECT_EQ(delegate.mainWindow().heading().text(), "Connect your phone");
     EXPECT_EQ(controls().permissionStatus->text(), "Screen recording: Allowed    Keyboard & mouse: Allowed");
     EXPECT_EQ(controls().screenPermission->text(), QString::fromUtf8("✓  Screen & System Audio Recording · On"));
     EXPECT_EQ(Design::textColour(*controls().screenPermission), Design::systemGreen());
@@ -161,18 +161,18 @@ TEST_F(MainWindowTest, AnUnpairedMacAsksForAccessThenForThePhone) {
     // Withdrawn again: a forced read sees it at once.
     grantPermissions(true, false);
     delegate.refreshUI();
-    EXPECT_EQ(delegate.heading().text(), "Connect your phone");
+    EXPECT_EQ(delegate.mainWindow().heading().text(), "Connect your phone");
     EXPECT_EQ(delegate.permissionState(AppDelegate::PermissionRead::fresh).control, false);
     delegate.refreshUI();
-    EXPECT_EQ(delegate.heading().text(), "Allow access");
+    EXPECT_EQ(delegate.mainWindow().heading().text(), "Allow access");
 }
 
 TEST_F(MainWindowTest, ApprovedRowsAreRebuiltOnlyWhenTheirTextsChange) {
     grantPermissions();
     savePairing([](HostConfiguration& pairing) { pairing.OwnerEmail = ""; });
     auto& delegate = launch();
-    EXPECT_EQ(delegate.heading().text(), "Access off");
-    EXPECT_EQ(delegate.paired().text(), "");
+    EXPECT_EQ(delegate.mainWindow().heading().text(), "Access off");
+    EXPECT_EQ(delegate.mainWindow().paired().text(), "");
     EXPECT_TRUE(controls().enableButton->isEnabled());
     EXPECT_TRUE(controls().forgetButton->isEnabled());
     EXPECT_TRUE(shown(controls().remoteCard));
@@ -191,7 +191,7 @@ TEST_F(MainWindowTest, ApprovedRowsAreRebuiltOnlyWhenTheirTextsChange) {
     const auto rebuilt = controls().approvedRows->findChildren<QPushButton*>();
     ASSERT_EQ(rebuilt.size(), 3);
     EXPECT_EQ(rebuilt[0]->accessibleName(), "Remove Owner's iPhone");
-    EXPECT_EQ(delegate.paired().text(), "Account: owner@example.com");
+    EXPECT_EQ(delegate.mainWindow().paired().text(), "Account: owner@example.com");
     EXPECT_EQ(delegate.browserLabel(), "your approved device");
     EXPECT_EQ(delegate.primaryBrowserLabel(), "Owner's iPhone");
 
@@ -264,7 +264,7 @@ TEST_F(MainWindowTest, TextIsDrawnAtTheDesignSizesInPixels) {
         int pixels;
     };
     for (const Case& text :
-         {Case{"heading", &delegate.heading(), 28}, Case{"status", &delegate.status(), 13},
+         {Case{"heading", &delegate.mainWindow().heading(), 28}, Case{"status", &delegate.mainWindow().status(), 13},
           Case{"Mac code", controls().connectCode.get(), 30}, Case{"Start", controls().enableButton.data(), 13},
           Case{"plain button", controls().restoreDesktopsButton.data(), 13},
           Case{"check box", controls().diagnosticToggle.data(), 13}}) {

@@ -137,7 +137,7 @@ protected:
         services.alerts = presenter_;
         delegate_ = std::make_unique<AppDelegate>(application_, services);
         // Every website request of the Mac goes to the double.
-        delegate_->controls().pairingWebsite->setText(QString::fromStdString(site().origin()));
+        delegate_->mainWindow().controls().pairingWebsite->setText(QString::fromStdString(site().origin()));
         application_.setDelegate(delegate_.get());
         application_.finishLaunching();
         return *delegate_;
@@ -181,7 +181,7 @@ protected:
     // Pastes a fresh setup link of the double and waits for the pairing to end.
     void pastePairing(AppDelegate& delegate) {
         const auto link = site().issueSetupLink(platform::Clock::current().wallMilliseconds());
-        delegate.controls().code->setText(QString::fromStdString("  " + link.text + "\n"));
+        delegate.mainWindow().controls().code->setText(QString::fromStdString("  " + link.text + "\n"));
         delegate.pair();
         EXPECT_TRUE(delegate.pairingApproval().running());
         EXPECT_TRUE(waitUntil([&] { return !delegate.pairingApproval().running(); }));
@@ -205,8 +205,8 @@ protected:
         }
         return count;
     }
-    std::string status() const { return delegate_->status().text().toStdString(); }
-    std::string feedback() const { return delegate_->pairFeedback().text().toStdString(); }
+    std::string status() const { return delegate_->mainWindow().status().text().toStdString(); }
+    std::string feedback() const { return delegate_->mainWindow().pairFeedback().text().toStdString(); }
     size_t items(const char* service, const char* account) const { return KeyringSession::shared().itemCount(service, account); }
 
     shell::SharedApplication application_{[] {}};
@@ -256,7 +256,7 @@ TEST_F(PairingFlowTest, APhoneLinkedThroughTheConnectCardPairsThisMacAndTurnsAcc
     EXPECT_TRUE(waitUntil([&] { return !delegate.connectTask(); })) << "a saved pairing ends the connect task";
     // The connect task lets the linked phone's binding go once it sees the pairing end.
     EXPECT_FALSE(delegate.pairingApproval().pendingBinding());
-    EXPECT_FALSE(delegate.controls().connectQR->hasImage());
+    EXPECT_FALSE(delegate.mainWindow().controls().connectQR->hasImage());
 }
 
 TEST_F(PairingFlowTest, RemoveAllThenLogOutLeaveNoKeychainItemsAndForgetTheDeviceOnce) {
@@ -328,7 +328,7 @@ TEST_F(PairingFlowTest, AKeychainThatCannotDeleteKeepsThePairingAndTellsTheWebsi
 
 TEST_F(PairingFlowTest, APastedLinkNeedsALinkedPhoneAndCancelLeavesThePairingAsItWas) {
     auto& delegate = launch();
-    delegate.controls().code->setText("https://example/#vantoro-pair-v2=x");
+    delegate.mainWindow().controls().code->setText("https://example/#vantoro-pair-v2=x");
     delegate.pair();
     EXPECT_FALSE(delegate.pairingApproval().running());
     EXPECT_EQ(feedback(), "Connect your phone with the QR code first.");
@@ -511,7 +511,7 @@ TEST_F(PairingFlowTest, RemovingTheFirstOfThreeBrowsersPromotesTheNextAndTellsTh
     EXPECT_EQ(rows[2].detail, "fingerprint Unavailable") << "a key that does not decode has no fingerprint";
     EXPECT_TRUE(rows[1].detail.starts_with("Paired ")) << rows[1].detail;
     EXPECT_TRUE(rows[1].detail.ends_with(" · fingerprint Unavailable")) << rows[1].detail;
-    EXPECT_EQ(AppDelegate::fingerprint(pairing.BrowserKey).size(), 16u);
+    EXPECT_EQ(shell::PairingApproval::fingerprint(pairing.BrowserKey).size(), 16u);
 
     QPushButton first;
     first.setProperty("tag", 0);
@@ -544,7 +544,7 @@ TEST_F(PairingFlowTest, RemovingTheFirstOfThreeBrowsersPromotesTheNextAndTellsTh
 TEST_F(PairingFlowTest, TheConnectCardShowsTheWebsitesCodeAndRetriesAnUnreadableOne) {
     site().script("/api/device/host-link-start", {200, R"({"linkId":"abcdefghijkm","code":"12345"})"});
     auto& delegate = launch();
-    const auto& controls = delegate.controls();
+    const auto& controls = delegate.mainWindow().controls();
     ASSERT_TRUE(waitUntil([&] { return controls.connectStatus->text() == "Brasko returned an unreadable connection code."; }));
 
     site().script("/api/device/host-link-start", {200, R"({"linkId":"abcdefghijkm","code":"123456","remainingMs":61900})"});

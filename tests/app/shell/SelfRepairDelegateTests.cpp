@@ -51,7 +51,7 @@ class NotedRelaunch final : public shell::SelfRepairHost {
 public:
     void relaunch(bool resumeAccess) override {
         relaunches.push_back({resumeAccess, delegate->selfRepairCheck().selfRepairTicks()});
-        status = delegate->status().text().toStdString();
+        status = delegate->mainWindow().status().text().toStdString();
         // A real relaunch never returns: its process ends here, so no later
         // tick can relaunch again. The test's process goes on without the
         // watchdog, refreshing the window.

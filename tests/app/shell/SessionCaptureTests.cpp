@@ -117,7 +117,7 @@ protected:
         delegate_ = std::make_unique<AppDelegate>(
             application_, shell::ShellServices{std::make_shared<shell::ControllerCaptureStop>(controller_),
                                                std::make_shared<SilentAudio>(), nullptr, nullptr, session});
-        delegate_->controls().pairingWebsite->setText(QString::fromStdString(site().origin()));
+        delegate_->mainWindow().controls().pairingWebsite->setText(QString::fromStdString(site().origin()));
         application_.setDelegate(delegate_.get());
         application_.finishLaunching();
         return *delegate_;
@@ -201,7 +201,7 @@ protected:
         }
     }
 
-    std::string status() const { return delegate_->status().text().toStdString(); }
+    std::string status() const { return delegate_->mainWindow().status().text().toStdString(); }
     // The status lines seen so far, one a line.
     std::string statusTrail() const {
         std::string trail;

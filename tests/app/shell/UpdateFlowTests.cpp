@@ -116,7 +116,7 @@ protected:
         services.alerts = alerts_;
         services.browser = browser_;
         delegate_ = std::make_unique<AppDelegate>(application_, std::move(services));
-        delegate_->controls().pairingWebsite->setText(QString::fromStdString(site().origin()));
+        delegate_->mainWindow().controls().pairingWebsite->setText(QString::fromStdString(site().origin()));
         application_.setDelegate(delegate_.get());
         application_.finishLaunching();
         return *delegate_;
@@ -171,9 +171,9 @@ protected:
         return found;
     }
 
-    std::string banner() const { return delegate_->controls().updateBannerText->text().toStdString(); }
-    std::string updateStatus() const { return delegate_->updateStatus().text().toStdString(); }
-    std::string status() const { return delegate_->status().text().toStdString(); }
+    std::string banner() const { return delegate_->mainWindow().controls().updateBannerText->text().toStdString(); }
+    std::string updateStatus() const { return delegate_->mainWindow().updateStatus().text().toStdString(); }
+    std::string status() const { return delegate_->mainWindow().status().text().toStdString(); }
     static bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
         return testing::waitUntil(done, limit);
     }
@@ -194,7 +194,7 @@ TEST_F(UpdateFlowTest, UpdateNowWithAccessOnVerifiesHandsOverAndQuits) {
     site().offerUpdateArchive({archive});
     auto& delegate = launchWithAccessOn();
     runTask(delegate.updates().refresh(false));
-    ASSERT_TRUE(delegate.controls().updateBanner->isVisibleTo(delegate.window()));
+    ASSERT_TRUE(delegate.mainWindow().controls().updateBanner->isVisibleTo(delegate.window()));
     EXPECT_EQ(updateStatus(), "Update available · 0.1.120. Your pairing is kept.");
     EXPECT_EQ(banner(),
               "Vantoro 0.1.120 is ready (you have 0.1.119). Updating takes about a minute; your pairing and "
@@ -295,7 +295,7 @@ TEST_F(UpdateFlowTest, ARejectedVerificationWritesNothingAndKeepsAccessOn) {
     EXPECT_FALSE(defaults.boolForKey(InstallIdentity::resumeAccessKey));
     EXPECT_TRUE(delegate.state().enabled);
     EXPECT_FALSE(delegate.updates().installing());
-    EXPECT_TRUE(delegate.controls().updateButton->isEnabled());
+    EXPECT_TRUE(delegate.mainWindow().controls().updateButton->isEnabled());
     EXPECT_FALSE(helperStart("install"));
     EXPECT_FALSE(terminated_);
 }
@@ -326,7 +326,7 @@ TEST_F(UpdateFlowTest, ADifferingArchiveIsRetriedOnceOnlyForANewHash) {
                                 BuiltInWebsite::address() + "/download.");
         EXPECT_EQ(updateStatus(), "Update did not finish. Your installed Vantoro is unchanged.");
         EXPECT_FALSE(helperStart("verify")) << "nothing unverified reaches the helper";
-        EXPECT_TRUE(delegate.controls().updateButton->isEnabled());
+        EXPECT_TRUE(delegate.mainWindow().controls().updateButton->isEnabled());
         closeDelegate();
     }
 }
@@ -354,13 +354,13 @@ TEST_F(UpdateFlowTest, OneInstallRunsAtATime) {
         const size_t attemptsBefore = attempts().size();
         test.firstInstall(delegate);
         ASSERT_TRUE(waitUntil([&] { return delegate.updates().installing(); }));
-        EXPECT_FALSE(delegate.controls().updateNowButton->isEnabled());
+        EXPECT_FALSE(delegate.mainWindow().controls().updateNowButton->isEnabled());
         delegate.updates().updateNow();
         ASSERT_TRUE(waitUntil([&] { return updateFinished() && !delegate.updates().installing(); }, std::chrono::seconds(60)));
         EXPECT_EQ(site().updateDownloadsBegun() - downloadsBefore, 1);
         EXPECT_EQ(attempts().size() - attemptsBefore, 1u);
         EXPECT_EQ(installStarts(), 0u);
-        EXPECT_TRUE(delegate.controls().updateNowButton->isEnabled());
+        EXPECT_TRUE(delegate.mainWindow().controls().updateNowButton->isEnabled());
         closeDelegate();
     }
 }
@@ -457,7 +457,7 @@ TEST_F(UpdateFlowTest, TheCheckSetsTheTextsAndOnlyTheOwnersCheckPrompts) {
     auto& delegate = launch();
     runTask(delegate.updates().refresh(false));
     EXPECT_TRUE(alerts_->shown.empty()) << "a background check never prompts";
-    EXPECT_EQ(delegate.controls().updateButton->text(), "Update Vantoro…");
+    EXPECT_EQ(delegate.mainWindow().controls().updateButton->text(), "Update Vantoro…");
 
     alerts_->answer = false;
     runTask(delegate.updates().refresh(true));
@@ -480,8 +480,8 @@ TEST_F(UpdateFlowTest, TheCheckSetsTheTextsAndOnlyTheOwnersCheckPrompts) {
               std::string::npos);
     EXPECT_EQ(updateStatus(), "Update required · 0.1.120. Your pairing is kept.");
     EXPECT_EQ(banner().rfind("Update required to connect: 0.1.120 is ready (you have 0.1.119).", 0), 0u) << banner();
-    EXPECT_EQ(delegate.controls().enableButton->text(), "Update required");
-    EXPECT_FALSE(delegate.controls().enableButton->isEnabled());
+    EXPECT_EQ(delegate.mainWindow().controls().enableButton->text(), "Update required");
+    EXPECT_FALSE(delegate.mainWindow().controls().enableButton->isEnabled());
 
     // A failed check keeps the policy and says why.
     site().script("/api/update-policy", {503, "{}"});
@@ -516,8 +516,8 @@ TEST_F(UpdateFlowTest, ThePolicyDecidesTheStatusLineTheButtonAndTheBanner) {
         policy.latestVersion = test.latest;
         delegate.applyUpdatePolicy(policy);
         EXPECT_EQ(updateStatus(), test.status);
-        EXPECT_EQ(delegate.controls().updateButton->text(), test.button);
-        EXPECT_EQ(delegate.controls().updateBanner->isVisibleTo(delegate.window()), test.banner);
+        EXPECT_EQ(delegate.mainWindow().controls().updateButton->text(), test.button);
+        EXPECT_EQ(delegate.mainWindow().controls().updateBanner->isVisibleTo(delegate.window()), test.banner);
     }
 }
 
@@ -526,10 +526,10 @@ TEST_F(UpdateFlowTest, UpdateNowWithoutAPairingOpensTheTypedWebsitesDownloadPage
     auto& delegate = launch();
     MacUpdatePolicy policy{"vantoro-mac", site().origin(), "0.0.0", kOfferedVersion, true, 10, std::string(64, 'a')};
     delegate.applyUpdatePolicy(policy);
-    const_cast<QLineEdit&>(delegate.endpoint()).setText("https://example.test");
+    const_cast<QLineEdit&>(delegate.mainWindow().endpoint()).setText("https://example.test");
     runUpdateNow();
     EXPECT_EQ(browser_->opened, std::vector<std::string>{"https://example.test/download"});
-    const_cast<QLineEdit&>(delegate.endpoint()).setText("ftp://example.test");
+    const_cast<QLineEdit&>(delegate.mainWindow().endpoint()).setText("ftp://example.test");
     runUpdateNow();
     EXPECT_EQ(browser_->opened.size(), 1u) << "an address that is no website address opens nothing";
     EXPECT_EQ(site().updateDownloadsBegun(), 0);

@@ -60,7 +60,7 @@ protected:
         delegate_ = std::make_unique<shell::AppDelegate>(
             application_, shell::ShellServices{capture_, std::make_shared<SilentAudio>(), nullptr, nullptr, capture_});
         // The connect card's requests are refused at once instead of going to the real website.
-        delegate_->controls().pairingWebsite->setText("http://127.0.0.1:9");
+        delegate_->mainWindow().controls().pairingWebsite->setText("http://127.0.0.1:9");
         application_.setDelegate(delegate_.get());
         application_.finishLaunching();
         return *delegate_;
@@ -89,9 +89,9 @@ protected:
         bool operator==(const Shown&) const = default;
     };
     Shown shown() const {
-        const auto& controls = delegate_->controls();
-        return {delegate_->heading().text().toStdString(),
-                Design::textColour(delegate_->heading()),
+        const auto& controls = delegate_->mainWindow().controls();
+        return {delegate_->mainWindow().heading().text().toStdString(),
+                Design::textColour(delegate_->mainWindow().heading()),
                 controls.enableButton->text().toStdString(),
                 controls.enableButton->isEnabled(),
                 controls.stopButton->isEnabled(),
@@ -171,7 +171,7 @@ TEST_F(WindowPhaseTest, ASavedRouteRestartsTheListenerOnceWithItAndAConnectedPho
     EXPECT_EQ(helper_->configuration(1)->value("Route", ""), "any");
 
     const auto openSheet = [&]() -> shell::RouteSheetPanel& {
-        delegate.controls().tailscaleLink->click();
+        delegate.mainWindow().controls().tailscaleLink->click();
         auto* sheet = qobject_cast<shell::RouteSheetPanel*>(delegate.attachedSheet());
         EXPECT_NE(sheet, nullptr);
         return *sheet;

@@ -1,9 +1,12 @@
 #include <qcoro/qcorosignal.h>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 
-#include "native/App/shell/AppDelegate.h"
+#include "native/App/shell/DesktopActions.h"
+#include "native/App/shell/DesktopActionsHost.h"
 #include "native/App/shell/MessageBoxText.h"
+#include "native/App/shell/ShellTask.h"
 
 namespace vantoro::shell {
 namespace {
@@ -30,51 +33,41 @@ std::string observationSummary(const LocalCreateAbandonment& result) {
 
 }  // namespace
 
-void AppDelegate::restoreNativeSpaces() {
-    if (state_.arrangingDesktops) return;
-    state_.arrangingDesktops = true;
-    refreshUI();
-    ShellTask::start([this]() -> QCoro::Task<void> {
-        try {
-            co_await services_.nativeDesktops->restoreNativeDesktops(NativeDesktops::Recovery::includingEarlierRuns,
-                                                                     [] { return true; });
-            mainWindow_.controls().nativeSpacesFeedback->setText(
-                QString::fromStdString(services_.nativeDesktops->nativeSpacesStatus()));
-        } catch (const std::exception& error) {
-            mainWindow_.controls().nativeSpacesFeedback->setText(
-                QString::fromStdString("Some desktop effects need local review. Nothing was replayed: " + failureText(error)));
-        }
-        state_.arrangingDesktops = false;
-        refreshUI();
-    });
+bool DesktopActions::reviewAvailable() const { return !arranging_ && host_.desktopReviewAllowed(); }
+
+void DesktopActions::restore() {
+    if (arranging_) return;
+    arranging_ = true;
+    host_.refreshWindow();
+    ShellTask::start([this] { return runRestore(); });
 }
 
-void AppDelegate::reviewNativeDesktopCreation() {
-    if (state_.enabled || state_.phase != "off" || state_.arrangingDesktops || pairing_.running() || updates_->installing() ||
-        state_.terminating) {
-        return;
+QCoro::Task<void> DesktopActions::runRestore() {
+    try {
+        co_await desktops_.restoreNativeDesktops(NativeDesktops::Recovery::includingEarlierRuns, [] { return true; });
+        host_.showDesktopFeedback(desktops_.nativeSpacesStatus());
+    } catch (const std::exception& error) {
+        host_.showDesktopFeedback("Some desktop effects need local review. Nothing was replayed: " + failureText(error));
     }
-    state_.arrangingDesktops = true;
-    refreshUI();
-    ShellTask::start([this, operation = session_.operation(), lifecycle = session_.lifecycle()] {
-        return runCreateReview(operation, lifecycle);
-    });
+    finish();
 }
 
-QCoro::Task<void> AppDelegate::runCreateReview(int64_t operation, int64_t lifecycle) {
-    const auto stillValid = [this, operation, lifecycle] {
-        return !state_.enabled && state_.phase == "off" && session_.operation() == operation &&
-               session_.lifecycle() == lifecycle && !state_.terminating;
-    };
-    NativeDesktops& desktops = *services_.nativeDesktops;
+void DesktopActions::reviewCreation() {
+    if (!reviewAvailable()) return;
+    arranging_ = true;
+    host_.refreshWindow();
+    ShellTask::start([this, stillValid = host_.accessStaysOff()] { return runCreateReview(stillValid); });
+}
+
+QCoro::Task<void> DesktopActions::runCreateReview(NativeDesktops::StillValid stillValid) {
     std::optional<NativeCreateReview::Preview> preview;
     try {
-        preview = co_await desktops.previewNativeCreateReview(stillValid);
+        preview = co_await desktops_.previewNativeCreateReview(stillValid);
     } catch (const std::exception& error) {
-        mainWindow_.controls().nativeSpacesFeedback->setText(QString::fromStdString(reviewStopped(error)));
+        host_.showDesktopFeedback(reviewStopped(error));
     }
     if (preview) {
-        QPointer<QMessageBox> alert = new QMessageBox(mainWindow_.window());
+        QPointer<QMessageBox> alert = new QMessageBox(host_.sheetParent());
         alert->setObjectName("createReview");
         alert->setWindowModality(Qt::ApplicationModal);
         setAlertTexts(*alert, "Review desktop creation",
@@ -89,15 +82,19 @@ QCoro::Task<void> AppDelegate::runCreateReview(int64_t operation, int64_t lifecy
         if (alert) alert->deleteLater();
         if (confirmed) {
             try {
-                co_await desktops.acknowledgeNativeCreateReview(*preview, stillValid);
-                mainWindow_.controls().nativeSpacesFeedback->setText(QString::fromStdString(desktops.nativeSpacesStatus()));
+                co_await desktops_.acknowledgeNativeCreateReview(*preview, stillValid);
+                host_.showDesktopFeedback(desktops_.nativeSpacesStatus());
             } catch (const std::exception& error) {
-                mainWindow_.controls().nativeSpacesFeedback->setText(QString::fromStdString(reviewStopped(error)));
+                host_.showDesktopFeedback(reviewStopped(error));
             }
         }
     }
-    state_.arrangingDesktops = false;
-    refreshUI();
+    finish();
+}
+
+void DesktopActions::finish() {
+    arranging_ = false;
+    host_.refreshWindow();
 }
 
 }  // namespace vantoro::shell

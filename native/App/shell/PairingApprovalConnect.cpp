@@ -1,16 +1,22 @@
+// The phone connect flow of the connect card: a code for the phone, its approval, then the pairing it hands over.
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <regex>
 
+#include <QImage>
 #include <QPointer>
 
 #include "native/App/pairing/AccountLink.h"
 #include "native/App/pairing/CompactRepresentableKey.h"
 #include "native/App/pairing/MacError.h"
 #include "native/App/pairing/WebsiteClient.h"
-#include "native/App/shell/AppDelegate.h"
+#include "native/App/shell/MainWindow.h"
+#include "native/App/shell/PairingApproval.h"
+#include "native/App/shell/PairingHost.h"
 #include "native/App/shell/PairingText.h"
+#include "native/App/shell/QrCodeView.h"
 #include "native/App/shell/ShellClock.h"
 #include "platform/encoding/Base64.h"
 #include "platform/tasks/Clock.h"
@@ -44,25 +50,17 @@ platform::P256SigningKey linkSigningKey(const std::string& linkKey) {
 
 }  // namespace
 
-// The connect card's condition, with the application still running.
-bool AppDelegate::connectCondition() {
-    const Permissions granted = permissionState(PermissionRead::cached);
-    return granted.screen && granted.control &&
-           ((!state_.config && !state_.setupAccess.pairingDismissed) || state_.pairNewMode) && !state_.identityUnreadable() &&
-           !state_.terminating;
-}
-
-void AppDelegate::runConnect() {
+void PairingApproval::runConnect() {
     // While quitting the task would end at once and the refresh it ends with would start it again.
-    if (state_.terminating) return;
-    pairing_.startConnect([this](platform::CancellationToken token) { return connectLoop(token); });
+    if (host_.quitting()) return;
+    startConnect([this](platform::CancellationToken token) { return connectLoop(token); });
 }
 
-// The delegate may go away while a request is out, so nothing is touched
-// after a wait until `alive` says it still exists.
-QCoro::Task<void> AppDelegate::connectLoop(platform::CancellationToken token) {
-    const QPointer<AppDelegate> alive(this);
-    while (!token.isCancelled() && connectCondition()) {
+// This owner goes with the delegate, which may go away while a request is
+// out, so nothing is touched after a wait until `alive` says it still exists.
+QCoro::Task<void> PairingApproval::connectLoop(platform::CancellationToken token) {
+    const QPointer<PairingApproval> alive(this);
+    while (!token.isCancelled() && host_.connectWanted()) {
         enum class Ending { paired, again, failed } ending = Ending::again;
         std::string failure;
         try {
@@ -77,7 +75,7 @@ QCoro::Task<void> AppDelegate::connectLoop(platform::CancellationToken token) {
         if (!alive) co_return;
         if (ending == Ending::paired) break;
         if (ending == Ending::again) continue;
-        mainWindow_.controls().connectStatus->setText(QString::fromStdString(failure));
+        window_.showConnectStatus(QString::fromStdString(failure));
         try {
             auto wait = platform::Clock::current().pause(3s, token);
             co_await wait;
@@ -88,25 +86,22 @@ QCoro::Task<void> AppDelegate::connectLoop(platform::CancellationToken token) {
     endConnect();
 }
 
-void AppDelegate::endConnect() {
-    pairing_.connectEnded();
-    mainWindow_.controls().connectQR->clear();
-    mainWindow_.controls().connectLink->clear();
-    mainWindow_.controls().connectCode->clear();
-    mainWindow_.controls().connectCountdown->clear();
-    refreshUI();
+void PairingApproval::endConnect() {
+    connectTask_.reset();
+    window_.clearConnectCode();
+    host_.refreshWindow();
 }
 
-QCoro::Task<bool> AppDelegate::connectOnce(platform::CancellationToken token) {
-    const QPointer<AppDelegate> alive(this);
+QCoro::Task<bool> PairingApproval::connectOnce(platform::CancellationToken token) {
+    const QPointer<PairingApproval> alive(this);
     const auto checkStillWanted = [&alive, &token] {
         if (!alive) throw platform::CancellationError();
         token.checkCancellation();
     };
     const QUrl website =
-        endpointURL(state_.account ? state_.account->Endpoint : mainWindow_.controls().pairingWebsite->text().toStdString());
-    const std::string linkKey = state_.account
-                                    ? state_.account->LinkKey
+        endpointURL(host_.savedAccount() ? host_.savedAccount()->Endpoint : window_.pairingWebsiteText().toStdString());
+    const std::string linkKey = host_.savedAccount()
+                                    ? host_.savedAccount()->LinkKey
                                     : platform::Base64::encodeURL(CompactRepresentableKey::generate().rawRepresentation());
     const platform::P256SigningKey key = linkSigningKey(linkKey);
 
@@ -127,23 +122,19 @@ QCoro::Task<bool> AppDelegate::connectOnce(platform::CancellationToken token) {
     const double expiry = uptime() + remainingMs / 1000;
 
     const std::string address = connectURL->toString(QUrl::FullyEncoded).toStdString();
-    if (auto image = AccountLink::qrImage(address, QrCodeView::side)) {
-        mainWindow_.controls().connectQR->setImage(std::move(*image));
-    } else {
-        mainWindow_.controls().connectQR->clear();
-    }
-    mainWindow_.controls().connectLink->setText(QString::fromStdString(address).remove("https://"));
-    mainWindow_.controls().connectCode->setText(QString::fromStdString(AccountLink::displayCode(*linkID)));
-    mainWindow_.controls().connectStatus->setText(
-        QString::fromStdString(state_.account ? "Only " + state_.account->Email + " can connect to this Mac."
-                                              : "The first phone you connect links this Mac to its Google account."));
-    refreshUI();
+    const std::optional<QImage> image = AccountLink::qrImage(address, QrCodeView::side);
+    window_.showConnectCode(image.value_or(QImage()), QString::fromStdString(address).remove("https://"),
+                            QString::fromStdString(AccountLink::displayCode(*linkID)));
+    window_.showConnectStatus(QString::fromStdString(host_.savedAccount()
+                                                         ? "Only " + host_.savedAccount()->Email + " can connect to this Mac."
+                                                         : "The first phone you connect links this Mac to its Google account."));
+    host_.refreshWindow();
 
     int failures = 0;
     ordered_json approved;
     while (true) {
-        if (uptime() >= expiry || !connectCondition()) co_return false;
-        mainWindow_.controls().connectCountdown->setText(QString::fromStdString(countdown(expiry - uptime())));
+        if (uptime() >= expiry || !host_.connectWanted()) co_return false;
+        window_.showConnectCountdown(QString::fromStdString(countdown(expiry - uptime())));
         auto wait = platform::Clock::current().pause(2s, token);
         co_await wait;
         checkStillWanted();
@@ -176,38 +167,39 @@ QCoro::Task<bool> AppDelegate::connectOnce(platform::CancellationToken token) {
     if (!email || email->empty() || !account || !matches(*account, "^[0-9a-f]{64}$") || !setupLink) {
         throw MacError::message("The phone connection was incomplete. Scan the new code.");
     }
-    if (state_.account && state_.account->Account != *account) {
+    if (host_.savedAccount() && host_.savedAccount()->Account != *account) {
         throw MacError::message(
             "This setup link belongs to a different Google account. Sign in to Brasko with the account linked on this Mac.");
     }
-    pairing_.linkPhone(AccountBinding{withoutOuterSlashes(website.toString(QUrl::FullyEncoded).toStdString()), *linkID, linkKey,
-                                      *email, *account, static_cast<double>(platform::Clock::current().wallMilliseconds())});
-    mainWindow_.controls().connectStatus->setText(kApprovalText);
+    linkPhone(AccountBinding{withoutOuterSlashes(website.toString(QUrl::FullyEncoded).toStdString()), *linkID, linkKey, *email,
+                             *account, static_cast<double>(platform::Clock::current().wallMilliseconds())});
+    window_.showConnectStatus(kApprovalText);
     const std::optional<std::string> previousSignature =
-        state_.config ? std::optional(state_.config->pairingSignature()) : std::nullopt;
-    mainWindow_.controls().code->setText(QString::fromStdString(*setupLink));
+        host_.savedPairing() ? std::optional(host_.savedPairing()->pairingSignature()) : std::nullopt;
+    window_.showSetupLink(QString::fromStdString(*setupLink));
     pair();
-    while (pairing_.running()) {
+    while (running()) {
         try {
             auto wait = platform::Clock::current().pause(300ms, token);
             co_await wait;
         } catch (const platform::CancellationError&) {
-            if (alive) pairing_.dropLinkedPhone();
+            if (alive) dropLinkedPhone();
             throw;
         }
         checkStillWanted();
     }
-    mainWindow_.controls().code->clear();
-    const bool changed = state_.config && (!previousSignature || state_.config->pairingSignature() != *previousSignature);
-    if (pairing_.lastApproved() || changed) {
-        state_.pairNewMode = false;
-        show();
-        if (pairing_.takeAccessResume()) enable();
-        pairing_.dropLinkedPhone();
+    window_.clearSetupLink();
+    const bool changed =
+        host_.savedPairing() && (!previousSignature || host_.savedPairing()->pairingSignature() != *previousSignature);
+    if (lastApproved() || changed) {
+        host_.endPairNewMode();
+        host_.showWindow();
+        if (takeAccessResume()) host_.startAccess();
+        dropLinkedPhone();
         co_return true;
     }
-    mainWindow_.controls().connectStatus->setText(mainWindow_.pairFeedback().text());
-    pairing_.dropLinkedPhone();
+    window_.showConnectStatus(window_.pairingFeedbackText());
+    dropLinkedPhone();
     co_return false;
 }
 
