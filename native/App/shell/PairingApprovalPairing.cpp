@@ -75,6 +75,17 @@ QCoro::Task<void> postIgnoringFailure(QUrl website, std::string path, ordered_js
     }
 }
 
+// Tells the website the pairing is saved; a failure leaves the retry to the next enabling of access.
+QCoro::Task<void> confirmPaired(MainWindow& window, HostConfiguration saved, ordered_json confirmation, std::string browserName) {
+    try {
+        auto paired = SignedRequest::post(saved, "/api/device/paired", confirmation);
+        co_await paired;
+        window.showPairingFeedback(QString::fromStdString("Pairing successful · " + browserName + " approved."));
+    } catch (const std::exception&) {
+        window.showPairingFeedback(kConfirmationRetryText);
+    }
+}
+
 }  // namespace
 
 void PairingApproval::pair() {
@@ -172,6 +183,16 @@ QCoro::Task<PairingApproval::PairingOutcome> PairingApproval::pairingSteps(std::
     const auto undoBinding = [&] {
         if (bindingNew) (void)AccountStore::remove();
     };
+    // The identity is saved with its account binding, or neither stays.
+    const auto saveWithBinding = [&](const HostConfiguration& identity) {
+        saveBinding();
+        try {
+            IdentityStore::save(identity);
+        } catch (const std::exception&) {
+            undoBinding();
+            throw;
+        }
+    };
 
     if (adding) {
         auto added = SignedRequest::post(*old, "/api/device/add-browser", codeBody);
@@ -190,25 +211,14 @@ QCoro::Task<PairingApproval::PairingOutcome> PairingApproval::pairingSteps(std::
         if (browserKey != old->BrowserKey) extras.push_back({browserKey, browserName, number(reply, "pairedAt"), approval});
         HostConfiguration updated = *old;
         updated.ExtraBrowsers = extras.empty() ? std::nullopt : std::optional(extras);
-        saveBinding();
-        try {
-            IdentityStore::save(updated);
-        } catch (const std::exception&) {
-            undoBinding();
-            throw;
-        }
+        saveWithBinding(updated);
         host_.adoptPairing(updated, bindingNew ? std::optional(binding) : std::nullopt);
         window_.clearSetupLink();
         host_.refreshWindow();
         ordered_json confirmation{{"browserKey", browserKey}};
         if (approval) confirmation["enrollmentApproval"] = approval->dictionary();
-        try {
-            auto paired = SignedRequest::post(updated, "/api/device/paired", confirmation);
-            co_await paired;
-            window_.showPairingFeedback(QString::fromStdString("Pairing successful · " + browserName + " approved."));
-        } catch (const std::exception&) {
-            window_.showPairingFeedback(kConfirmationRetryText);
-        }
+        auto confirming = confirmPaired(window_, updated, std::move(confirmation), browserName);
+        co_await confirming;
         window_.showStatus(QString::fromStdString("Approved " + browserName + ". Access is off."));
         outcome.savedDeviceID = updated.DeviceID;
         co_return outcome;
@@ -238,13 +248,7 @@ QCoro::Task<PairingApproval::PairingOutcome> PairingApproval::pairingSteps(std::
 
     std::exception_ptr unsaved;
     try {
-        saveBinding();
-        try {
-            IdentityStore::save(made);
-        } catch (const std::exception&) {
-            undoBinding();
-            throw;
-        }
+        saveWithBinding(made);
     } catch (const std::exception&) {
         unsaved = std::current_exception();
     }
@@ -261,13 +265,8 @@ QCoro::Task<PairingApproval::PairingOutcome> PairingApproval::pairingSteps(std::
     if (old) ShellTask::start([forgotten = *old] { return SignedRequest::notify(forgotten, "/api/device/forget"); });
     ordered_json confirmation = ordered_json::object();
     if (approval) confirmation["enrollmentApproval"] = approval->dictionary();
-    try {
-        auto paired = SignedRequest::post(made, "/api/device/paired", confirmation);
-        co_await paired;
-        window_.showPairingFeedback(QString::fromStdString("Pairing successful · " + browserName + " approved."));
-    } catch (const std::exception&) {
-        window_.showPairingFeedback(kConfirmationRetryText);
-    }
+    auto confirming = confirmPaired(window_, made, std::move(confirmation), browserName);
+    co_await confirming;
     window_.showStatus(QString::fromStdString("Paired with " + browserName + ". Access is off."));
     outcome.savedDeviceID = made.DeviceID;
     co_return outcome;
