@@ -47,6 +47,7 @@
 #include "native/App/capture/CaptureStopRequest.h"
 #include "native/App/capture/CaptureTerminalStreamState.h"
 #include "native/App/capture/CaptureVideoPath.h"
+#include "native/App/capture/LayoutStepGate.h"
 #include "native/App/capture/LocalDesktopInspection.h"
 #include "native/App/capture/NativeCreateReview.h"
 #include "native/App/capture/NativeSpacesTask.h"
@@ -206,9 +207,16 @@ public:
     // nothing but a park adoption: the stop that follows settles the rest.
     QCoro::Task<void> start(nlohmann::json request, StillValid stillValid = {}, FailureHandler onFailure = {},
                             std::optional<platform::Size> minimumLogicalSize = std::nullopt, bool yieldToLocalInput = false);
+    // The display route probe's start, as `start` without a caller's test
+    // or failure handler, yielding to local input: onto the private display
+    // it prepares the display, reads its mirror route back and returns that
+    // readback as compact JSON, with no arrangement, readiness or stream;
+    // nothing when its road read no route. Throws what `start` throws.
+    QCoro::Task<std::optional<std::string>> probeNativeRoute(nlohmann::json request);
     // Every stage this start has reached, each once.
     const std::set<int64_t>& startStagesNoted() const { return startEvidence_.stagesNoted; }
-    bool parkAdopting() const { return parkAdopting_; }
+    // The park in force is held by the running start.
+    bool parkAdopting() const { return park_ && park_->adoptedByStart(); }
     bool lastRequestedVirtual() const { return lastRequestedVirtual_; }
     // The layout controller's interaction count when the last start began.
     const std::optional<uint64_t>& startInputEpoch() const { return startEvidence_.inputEpoch; }
@@ -244,7 +252,7 @@ public:
     // The display the native-Spaces session arranges; 0 while there is none.
     uint32_t nativeManagedDisplay() const { return nativeManagedDisplay_; }
     // The event type of the last local input the input monitors saw (0 before any).
-    int32_t lastLocalInputType() const { return lastLocalInputType_; }
+    int32_t lastLocalInputType() const { return startEvidence_.lastLocalInputType; }
     // The inspection of the desktop fit checkpoint holds the input monitors.
     bool localDesktopInspectionMonitorOwned() const { return localDesktopInspection_.has_value(); }
     // The outcome of the last cleanup of a native-fullscreen display, as the stop records it.
@@ -312,7 +320,7 @@ public:
     bool sourceLeftFullScreen() const { return fullscreenSource_.leftFullScreen(); }
     // One layout step (gesture reapply, window cycle, layout refresh) runs;
     // another that finds it set does not start.
-    bool layoutBusy() const { return layoutBusy_; }
+    bool layoutBusy() const { return layoutSteps_.busy(); }
 
     // The Spaces sessions of the capture: the owned display's, with the
     // binding it was prepared with, and the native-Spaces arrangement's.
@@ -524,12 +532,6 @@ public:
     // The one fullscreen window the capture probe may capture; only the
     // capture probe mode sets it.
     std::optional<LocalOwnedFullscreenProbe> localOwnedFullscreenProbe;
-    // Set by the display route probe: a start onto the private display then
-    // prepares it and reads its mirror route back, and returns with no
-    // arrangement, readiness or stream.
-    bool nativeRouteProbeOnly = false;
-    // That readback as compact JSON; absent until such a start recorded it.
-    std::optional<std::string> nativeRouteProbeReadback;
     // The recorder every screen frame handed to the encoder is offered to
     // (read on the video queue, so kept under the stream lock).
     void setMatchedProbe(std::shared_ptr<MatchedCaptureProbe> probe);
@@ -584,10 +586,12 @@ public:
     void noteDiagnosticEvent(int64_t stage, int64_t duration, int64_t arg0, int64_t arg1);
     // The same, timed at a moment (uptime) the caller read.
     void noteDiagnosticEventAt(uint64_t uptimeNanoseconds, int64_t stage, int64_t duration, int64_t arg0, int64_t arg1);
-    // The capture start's bookkeeping at the beginning of every capture: no
-    // stage noted, no failure kept, no start evidence, no local input type,
-    // the input epoch `beginArrangement()` answered, then stage 1.
-    void beginStartDiagnostics(uint64_t inputEpoch);
+    // The capture start's bookkeeping, in the start's two steps: at its
+    // entry no stage noted, then stage 1; once the previous capture's stop
+    // is over no failure kept, no start evidence or local input type, and
+    // the input epoch `beginArrangement()` answered.
+    void beginStartStages();
+    void beginStartEvidence(uint64_t inputEpoch);
     // The start stage reached (1-7, 81-89, 9); each value is noted in the
     // trail at most once per capture (stage 11, arg1 7100).
     void setStartFailureStage(int64_t stage);
@@ -652,6 +656,10 @@ public:
 
 private:
     // The capture start.
+    CaptureStartRun startRun(nlohmann::json request, StillValid stillValid, std::optional<platform::Size> minimumLogicalSize,
+                             bool yieldToLocalInput) const;
+    // The start, holding the park in force (if any) until it ends.
+    QCoro::Task<void> runAdoptingPark(CaptureStartRun& run, FailureHandler onFailure);
     QCoro::Task<void> runStart(CaptureStartRun& run, FailureHandler onFailure);
     void requireNoPendingDisplayTeardown() const;
     void checkStartJournals(bool wantsVirtual) const;
@@ -942,7 +950,7 @@ private:
     CaptureFullscreenSource fullscreenSource_;
     uint32_t diagnosticDisplayID_ = 0;
     CaptureGeometry geometry_;
-    bool layoutBusy_ = false;
+    LayoutStepGate layoutSteps_;
     // The owned display's record, from its preparation at the start to the stop that ends it.
     std::optional<CaptureOwnedDisplay> ownedDisplay_;
     std::shared_ptr<NativeSpacesSession> nativeSpacesSession_;
@@ -951,7 +959,6 @@ private:
     std::optional<NativeSpacesTask> nativeSpacesTask_;
     std::optional<platform::EventMonitorToken> localInputMonitor_;
     std::optional<platform::EventMonitorToken> globalInputMonitor_;
-    int32_t lastLocalInputType_ = 0;
     // The desktop fit checkpoint's inspection, from its beginning to its end.
     std::optional<LocalDesktopInspection> localDesktopInspection_;
     std::vector<std::string> processArguments_;
@@ -980,8 +987,6 @@ private:
                                                 CaptureContextSampler::Token token, platform::CancellationToken cancel);
     // The monitor, cancelled and out of its field, for a caller that awaits its end.
     std::optional<platform::MainTask> takeDiagnosticMonitor();
-    // The capture start's own state; its diagnostics bookkeeping is above.
-    bool parkAdopting_ = false;
     std::optional<platform::MainTask> layoutMonitor_;
 
     // Video queue.

@@ -76,7 +76,7 @@ void CaptureController::finishLocalArrangementInput(bool owned) {
 }
 
 void CaptureController::noteLocalInput(int32_t type) {
-    lastLocalInputType_ = type;
+    startEvidence_.noteLocalInput(type);
     windows_.noteUserInteraction();
 }
 
