@@ -26,7 +26,7 @@ CaptureController::~CaptureController() {
     // Work handed to the main thread from here on finds the controller gone.
     alive_.reset();
     // Input monitors outlive no operation of a controller that is gone.
-    finishLocalArrangementInput(true);
+    inputWatch_.end();
     videoQueue_.drain();
     audioQueue_.drain();
 }

@@ -49,6 +49,7 @@
 #include "native/App/capture/CaptureVideoPath.h"
 #include "native/App/capture/LayoutStepGate.h"
 #include "native/App/capture/LocalDesktopInspection.h"
+#include "native/App/capture/LocalInputWatch.h"
 #include "native/App/capture/NativeCreateReview.h"
 #include "native/App/capture/NativeSpacesTask.h"
 #include "native/App/canvas/DesktopAdaptation.h"
@@ -398,10 +399,14 @@ public:
         return exit ? exit->binding : std::nullopt;
     }
     bool capCutPreDisplayRecoveryRestricted() const { return capCut_.recoveryRestricted(); }
+    // Once the pre-display exit's deadline has passed: forgets the exit's
+    // epoch and deadline and ends the stop's input watch kept for it.
+    void expireOverdueCapCutExit();
     // Whether a capture whose cleanup is held only because of its CapCut
-    // refresh may now settle that refresh by observation. The first check
-    // after the pre-display exit's deadline ends the stop's input watch and
-    // forgets the exit's epoch and deadline, whatever it then answers.
+    // refresh may now settle that refresh by observation.
+    bool releasedCapCutCleanupReconcilable() const;
+    // Both in that order: the look at a held cleanup the application's
+    // session flows make through their capture interface.
     bool canReconcileReleasedCapCutCleanup();
 
     // Held display-only teardowns (CaptureControllerHeldRetirement.cpp).
@@ -471,11 +476,9 @@ public:
     // (the layout controller's interaction counter) it began with hold.
 
     // Installs the local and global input monitors unless some are installed
-    // already; true when this call installed them. Every caller hands the
-    // answer to finishLocalArrangementInput on every way out.
-    bool observeLocalArrangementInput();
-    // Removes the monitors when `owned` (the matching observe's answer).
-    void finishLocalArrangementInput(bool owned);
+    // already; the claim holds the pair this call installed, and its end
+    // removes it (nothing is held over monitors another operation installed).
+    LocalInputWatch::Claim watchLocalArrangementInput();
     // MacError (modeBusyText) while a stream or a local arrangement runs.
     void setNativeSpacesMode(bool enabled);
     // MacError (automaticBusyText) while a stream or a local arrangement
@@ -829,7 +832,7 @@ private:
     QCoro::Task<void> performCaptureStop(CaptureStopRequest request);
     QCoro::Task<void> cleanupAfterInputWatch(CaptureStopRequest request, CaptureCleanupRun& run);
     void beginLocalInputWatch(CaptureCleanupRun& run);
-    void finishLocalInputWatch(const CaptureCleanupRun& run);
+    void finishLocalInputWatch(CaptureCleanupRun& run);
     [[noreturn]] void holdCapture(std::exception_ptr error);
     [[noreturn]] void holdAudio(std::exception_ptr error);
     void setCleanupStage(CaptureCleanupStage stage) { cleanupEvidence_->stage = stage; }
@@ -957,8 +960,8 @@ private:
     uint32_t nativeManagedDisplay_ = 0;
     // The local arrangement in progress: the token that cancels it and its end.
     std::optional<NativeSpacesTask> nativeSpacesTask_;
-    std::optional<platform::EventMonitorToken> localInputMonitor_;
-    std::optional<platform::EventMonitorToken> globalInputMonitor_;
+    // The owner's input monitors of the start, a local operation or a stop.
+    LocalInputWatch inputWatch_;
     // The desktop fit checkpoint's inspection, from its beginning to its end.
     std::optional<LocalDesktopInspection> localDesktopInspection_;
     std::vector<std::string> processArguments_;

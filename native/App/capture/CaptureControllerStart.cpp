@@ -190,15 +190,13 @@ void CaptureController::routeFailures(FailureHandler onFailure, int64_t generati
 void CaptureController::watchStartInput() {
     // Monitors of the desktop fit checkpoint's inspection stay its own.
     if (localDesktopInspection_) return;
-    finishLocalArrangementInput(true);
     const std::weak_ptr<CaptureController*> alive = alive_;
     const auto handler = [alive](const platform::InputEvent& event) {
         // The application's own remote input is not the owner's.
         if (event.userData == ownInputMarker) return;
         if (const auto controller = alive.lock()) (*controller)->noteStartInput(event);
     };
-    globalInputMonitor_ = platform::EventMonitors::addGlobal(kStartInputMask, handler);
-    localInputMonitor_ = platform::EventMonitors::addLocal(kStartInputMask, handler);
+    inputWatch_.replace(kStartInputMask, handler);
 }
 
 void CaptureController::noteStartInput(const platform::InputEvent& event) {
