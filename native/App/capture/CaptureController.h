@@ -37,6 +37,7 @@
 #include "native/App/capture/CaptureOwnedDisplay.h"
 #include "native/App/capture/CapturePark.h"
 #include "native/App/capture/CaptureRateState.h"
+#include "native/App/capture/CaptureRateUpdates.h"
 #include "native/App/capture/CaptureStartEvidence.h"
 #include "native/App/capture/CaptureStartRun.h"
 #include "native/App/capture/CaptureStartupGeometry.h"
@@ -934,12 +935,7 @@ private:
     std::optional<platform::CaptureStreamConfiguration> configuration_;
     int64_t generation_ = 0;
     CaptureRateState rates_;
-    struct RateUpdate {
-        std::weak_ptr<Stream> stream;
-        int64_t rate = 0;
-    };
-    std::deque<RateUpdate> rateUpdates_;
-    bool rateUpdateRunning_ = false;
+    CaptureRateUpdates rateUpdates_;
     bool nativeSpacesMode_ = true;
     bool automaticNativeArrangement_ = false;
     std::string nativeSpacesStatus_ = arrangementUnavailableText;
