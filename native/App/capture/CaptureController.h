@@ -46,6 +46,7 @@
 #include "native/App/capture/CaptureStartupValue.h"
 #include "native/App/capture/CaptureStopCoordinator.h"
 #include "native/App/capture/CaptureStopRequest.h"
+#include "native/App/capture/CaptureStreamSlot.h"
 #include "native/App/capture/CaptureTerminalStreamState.h"
 #include "native/App/capture/CaptureVideoPath.h"
 #include "native/App/capture/LayoutStepGate.h"
@@ -110,17 +111,18 @@ struct CaptureFullscreenStart;
 // Threads: everything belongs to the main thread except the two stream
 // callbacks, which run on the sample queues, and the video path state, which
 // belongs to the video queue; the main thread changes that only through
-// blocks on the video queue. The stream lock guards the current stream, its
-// terminal state and the terminal drain's generation.
+// blocks on the video queue. The stream slot keeps the current stream, its
+// terminal state, the terminal drain's generation and the matched recorder
+// behind its own lock.
 //
 // The capture start drives the controller through its stream setter,
 // `raiseGeneration` and the start's completion; every stop goes through
 // `stop`, whose coordinator runs the ordered cleanup one run at a time.
 class CaptureController : private CaptureFullscreenCleanupHost {
 public:
-    using Stream = platform::ScreenCaptureStream;
-    using TerminalState = CaptureTerminalStreamState<const Stream*>;
-    using Binding = TerminalState::Binding;
+    using Stream = CaptureStreamSlot::Stream;
+    using TerminalState = CaptureStreamSlot::TerminalState;
+    using Binding = CaptureStreamSlot::Binding;
 
     static constexpr const char* streamEndedText = "Screen capture ended. Reconnect after checking permissions.";
     static constexpr const char* frameRateChangeText = "Screen capture could not change frame rate. Reconnect to retry.";
@@ -537,7 +539,7 @@ public:
     // capture probe mode sets it.
     std::optional<LocalOwnedFullscreenProbe> localOwnedFullscreenProbe;
     // The recorder every screen frame handed to the encoder is offered to
-    // (read on the video queue, so kept under the stream lock).
+    // (read on the video queue, so kept in the stream slot).
     void setMatchedProbe(std::shared_ptr<MatchedCaptureProbe> probe);
     std::shared_ptr<MatchedCaptureProbe> matchedProbe() const;
     // The host as the matched evidence records it, sampled now. Never fails:
@@ -918,18 +920,14 @@ private:
 
     VideoEncoder encoder_;
     AudioEncoder audio_;
-    mutable std::mutex streamLock_;
     CapturePipelineEvidence pipelineEvidence_;
     VideoStatsLog videoStats_;
     LocalAudioGuard localAudio_;
     WindowLayoutController windows_;
     CaptureFrameStatusCounter frameStatusCounter_;
 
-    // Under the stream lock.
-    std::shared_ptr<Stream> currentStream_;
-    std::shared_ptr<MatchedCaptureProbe> matchedProbe_;
-    TerminalState terminalStreamState_;
-    std::optional<int64_t> terminalDrainGeneration_;
+    // The running stream, read by the sample queues too.
+    CaptureStreamSlot streamSlot_;
 
     // Main thread.
     std::optional<platform::CaptureStreamConfiguration> configuration_;

@@ -95,8 +95,7 @@ QCoro::Task<void> CaptureController::refreshLayout(uint32_t display, int64_t gen
         if (callbacks.layoutWillChange) callbacks.layoutWillChange();
     };
     const auto stillValid = [this, generation, expected = stream.get()] {
-        std::lock_guard guard(streamLock_);
-        return generation_ == generation && currentStream_ && currentStream_.get() == expected;
+        return generation_ == generation && streamSlot_.isCurrent(expected);
     };
     const bool changed = co_await windows_.discover(display, announce, stillValid);
     if (!changed) co_return;
