@@ -22,35 +22,16 @@ approve_after=${APPROVE_AFTER:-15}
   cmake --build "$build" --target VantoroMac vantoro-sim pairing-website
 } >&2
 source "$root/scripts/runtime-dir.sh"
+source "$root/scripts/trial.sh"
 
 trial=$(mktemp -d "${TMPDIR:-/tmp}/vantoro-pairing-XXXXXX")
 site=""
 finish() {
-  if [ -n "$site" ]; then
-    kill -TERM "$site" 2>/dev/null || true
-    wait "$site" 2>/dev/null || true
-  fi
+  trial_stop "$site"
   rm -rf "$trial"
 }
 trap finish EXIT
 
-unset VANTORO_SIM_STATE VANTORO_MAIN_BUNDLE
-export HOME="$trial/home" XDG_DATA_HOME="$trial/home/.local/share" XDG_CONFIG_HOME="$trial/home/.config" \
-  XDG_CACHE_HOME="$trial/home/.cache"
-mkdir -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME"
-"$build/bin/vantoro-sim" set-permission screen-recording on
-"$build/bin/vantoro-sim" set-permission accessibility on
-
-"$build/tests/doubles/pairing-website" "$trial" "$approve_after" &
-site=$!
-for _ in $(seq 100); do
-  [ -e "$trial/website" ] || ! kill -0 "$site" 2>/dev/null && break
-  sleep 0.2
-done
-if [ ! -e "$trial/website" ]; then
-  echo "try-pairing: the website double did not start" >&2
-  exit 1
-fi
-export VANTORO_TEST_WEBSITE VANTORO_TEST_WEBSITE_AUTHORITY="$trial/authority.pem"
-VANTORO_TEST_WEBSITE=$(cat "$trial/website")
+trial_enter_home "$trial"
+trial_start_website "$trial" "$approve_after"
 dbus-run-session -- "$root/scripts/with-keyring.sh" "$build/Vantoro.app/Contents/MacOS/VantoroMac"

@@ -30,43 +30,19 @@ root=$(cd "$(dirname "$0")/.." && pwd)
   cmake --build "$build" --target VantoroMac vantoro-sim pairing-website mac-transport-double session-viewer
 } >&2
 source "$root/scripts/runtime-dir.sh"
+source "$root/scripts/trial.sh"
 
 trial=$(mktemp -d "${TMPDIR:-/tmp}/vantoro-session-XXXXXX")
 site=""
 viewer=""
 finish() {
-  for child in "$viewer" "$site"; do
-    if [ -n "$child" ]; then
-      kill -TERM "$child" 2>/dev/null || true
-      wait "$child" 2>/dev/null || true
-    fi
-  done
+  trial_stop "$viewer" "$site"
   rm -rf "$trial"
 }
 trap finish EXIT
 
-# Waits up to 20 s for a file the child with pid $2 makes; fails when it ends first.
-await() {
-  for _ in $(seq 100); do
-    [ -e "$1" ] || ! kill -0 "$2" 2>/dev/null && break
-    sleep 0.2
-  done
-  if [ ! -e "$1" ]; then
-    echo "try-session: $3 did not start" >&2
-    exit 1
-  fi
-}
-
-unset VANTORO_SIM_STATE VANTORO_MAIN_BUNDLE
-export HOME="$trial/home" XDG_DATA_HOME="$trial/home/.local/share" XDG_CONFIG_HOME="$trial/home/.config" \
-  XDG_CACHE_HOME="$trial/home/.cache"
-mkdir -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME"
-"$build/bin/vantoro-sim" set-permission screen-recording on
-"$build/bin/vantoro-sim" set-permission accessibility on
-
-"$build/tests/doubles/pairing-website" "$trial" 0 &
-site=$!
-await "$trial/website" "$site" "the website double"
+trial_enter_home "$trial"
+trial_start_website "$trial" 0
 
 # The bundle the application takes as its own, with the helper double as its
 # transport helper: every launch relays to the viewer while it listens and
@@ -83,8 +59,7 @@ printf 'relay\nemit {"event":"coordinator-ready"}\n' >"$helper.script"
 
 "$build/tests/doubles/session-viewer" "$helper.relay" --sim "$build/bin/vantoro-sim" &
 viewer=$!
-await "$helper.relay" "$viewer" "the viewer"
+trial_await "$helper.relay" "$viewer" "the viewer"
 
-export VANTORO_MAIN_BUNDLE="$trial/Vantoro.app" VANTORO_TEST_WEBSITE VANTORO_TEST_WEBSITE_AUTHORITY="$trial/authority.pem"
-VANTORO_TEST_WEBSITE=$(cat "$trial/website")
+export VANTORO_MAIN_BUNDLE="$trial/Vantoro.app"
 dbus-run-session -- "$root/scripts/with-keyring.sh" "$bundle/MacOS/VantoroMac"
