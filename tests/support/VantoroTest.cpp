@@ -37,6 +37,9 @@ void VantoroTest::SetUp() {
     setEnvironment("VANTORO_SIM_STATE", simulatedMac().directory().string());
     // The simulated Mac's tools are this build's whichever bundle a test names as the main one.
     setEnvironment("VANTORO_SIM_TOOLS", testBinaryDir() + "/bin");
+    // A program the test starts bounds its waits by its own time, not by how
+    // long a loaded machine keeps it waiting for a CPU.
+    setEnvironment("VANTORO_TEST_CLOCK", "queue-wait-free");
     platform::Clock::setCurrent(&clock_);
     // The bridge resolves the window server's functions once per process; each test's machine has its own.
     VTNativeSpaceBridge::reloadForTesting();

@@ -1,0 +1,57 @@
+#include "platform/tasks/QueueWaitFreeClock.h"
+
+#include <algorithm>
+#include <fstream>
+
+#include "platform/tasks/SystemClock.h"
+#include "platform/tasks/UptimePause.h"
+
+namespace vantoro::platform {
+namespace {
+
+// Raises `latest` to `value` and returns the larger of the two.
+uint64_t raiseTo(std::atomic<uint64_t>& latest, uint64_t value) {
+    uint64_t seen = latest.load();
+    while (seen < value && !latest.compare_exchange_weak(seen, value)) {
+    }
+    return std::max(seen, value);
+}
+
+}  // namespace
+
+QueueWaitFreeClock::QueueWaitFreeClock(QueueWait queueWait)
+    : queueWait_(std::move(queueWait)), base_(queueWait_().value_or(0)) {}
+
+std::optional<uint64_t> QueueWaitFreeClock::mainThreadQueueWait() {
+    // Time on a CPU, time waiting on a run queue, and timeslices run.
+    std::ifstream stats("/proc/self/schedstat");
+    uint64_t onCpu = 0;
+    uint64_t waiting = 0;
+    if (!(stats >> onCpu >> waiting)) return std::nullopt;
+    return waiting;
+}
+
+uint64_t QueueWaitFreeClock::waited() const {
+    const auto total = queueWait_();
+    if (!total || *total < base_) return lastWaited_.load();
+    return raiseTo(lastWaited_, *total - base_);
+}
+
+uint64_t QueueWaitFreeClock::uptimeNanoseconds() const {
+    const uint64_t real = SystemClock::shared().uptimeNanoseconds();
+    return raiseTo(lastUptime_, real - std::min(real, waited()));
+}
+
+uint64_t QueueWaitFreeClock::continuousNanoseconds() const {
+    const uint64_t real = SystemClock::shared().continuousNanoseconds();
+    return raiseTo(lastContinuous_, real - std::min(real, waited()));
+}
+
+int64_t QueueWaitFreeClock::wallMilliseconds() const { return SystemClock::shared().wallMilliseconds(); }
+
+QCoro::Task<void> QueueWaitFreeClock::pause(std::chrono::nanoseconds duration, CancellationToken token) {
+    const uint64_t deadline = uptimeNanoseconds() + static_cast<uint64_t>(std::max<int64_t>(0, duration.count()));
+    return pauseUntilUptime([this] { return uptimeNanoseconds(); }, deadline, std::move(token));
+}
+
+}  // namespace vantoro::platform
