@@ -4,6 +4,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include "native/App/capture/LocalInputWatch.h"
+
 namespace vantoro {
 
 // The controller's own desktop operations the capture cleanup calls, kept
@@ -18,11 +20,9 @@ struct CaptureCleanupDesktops {
     // Removes the capture's local input monitors unless the desktop
     // inspection owns them.
     std::function<void()> dropInputMonitors;
-    // Installs a fresh pair of local input monitors for the cleanup; false
-    // when a monitor is still installed (then the cleanup does not own them).
-    std::function<bool()> observeLocalArrangementInput;
-    // Ends the cleanup's local input watch; `owned` removes both monitors.
-    std::function<void(bool owned)> finishLocalArrangementInput;
+    // Installs a fresh pair of local input monitors for the cleanup; the
+    // claim holds nothing when a monitor is still installed.
+    std::function<LocalInputWatch::Claim()> watchLocalInput;
 };
 
 }  // namespace vantoro

@@ -6,6 +6,7 @@
 
 #include "native/App/capture/CaptureCleanupEvidence.h"
 #include "native/App/capture/CaptureStopRequest.h"
+#include "native/App/capture/LocalInputWatch.h"
 #include "native/App/capture/ResolverCleanupCount.h"
 
 namespace vantoro {
@@ -24,8 +25,9 @@ struct CaptureCleanupRun {
     // Why the Mac's own audio could not be proven restored; shared, because
     // checks handed to other components read it as it is when they run.
     std::shared_ptr<std::exception_ptr> audioRestoreFailure = std::make_shared<std::exception_ptr>();
-    // This run installed the local input monitors and must remove them.
-    bool ownsArrangementInput = false;
+    // The run's hold on the local input monitors: the start's, kept to watch
+    // a CapCut exit, or a pair of its own; its end removes them.
+    LocalInputWatch::Claim inputWatch;
     // What the run was asked to keep; the CapCut validity check reads it.
     CaptureStopRequest request;
     // CapCut's exit from full screen before the display changed is still to

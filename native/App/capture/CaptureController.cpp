@@ -26,32 +26,20 @@ CaptureController::~CaptureController() {
     // Work handed to the main thread from here on finds the controller gone.
     alive_.reset();
     // Input monitors outlive no operation of a controller that is gone.
-    finishLocalArrangementInput(true);
+    inputWatch_.end();
     videoQueue_.drain();
     audioQueue_.drain();
 }
 
-std::shared_ptr<CaptureController::Stream> CaptureController::stream() const {
-    std::lock_guard guard(streamLock_);
-    return currentStream_;
-}
+std::shared_ptr<CaptureController::Stream> CaptureController::stream() const { return streamSlot_.current(); }
 
-void CaptureController::setStream(std::shared_ptr<Stream> stream) {
-    std::lock_guard guard(streamLock_);
-    currentStream_ = std::move(stream);
-    if (!currentStream_) return;
-    terminalStreamState_.bind(currentStream_.get(), generation_);
-    terminalDrainGeneration_.reset();
-}
+void CaptureController::setStream(std::shared_ptr<Stream> stream) { streamSlot_.install(std::move(stream), generation_); }
 
 void CaptureController::setConfiguration(std::optional<platform::CaptureStreamConfiguration> configuration) {
     configuration_ = std::move(configuration);
 }
 
-bool CaptureController::isCurrent(const Stream* stream) const {
-    std::lock_guard guard(streamLock_);
-    return stream && currentStream_.get() == stream;
-}
+bool CaptureController::isCurrent(const Stream* stream) const { return streamSlot_.isCurrent(stream); }
 
 void CaptureController::onMain(const Stream& stream, std::function<void()> work) {
     std::weak_ptr<CaptureController*> alive = alive_;

@@ -37,6 +37,7 @@
 #include "native/App/capture/CaptureOwnedDisplay.h"
 #include "native/App/capture/CapturePark.h"
 #include "native/App/capture/CaptureRateState.h"
+#include "native/App/capture/CaptureRateUpdates.h"
 #include "native/App/capture/CaptureStartEvidence.h"
 #include "native/App/capture/CaptureStartRun.h"
 #include "native/App/capture/CaptureStartupGeometry.h"
@@ -45,9 +46,12 @@
 #include "native/App/capture/CaptureStartupValue.h"
 #include "native/App/capture/CaptureStopCoordinator.h"
 #include "native/App/capture/CaptureStopRequest.h"
+#include "native/App/capture/CaptureStreamSlot.h"
 #include "native/App/capture/CaptureTerminalStreamState.h"
 #include "native/App/capture/CaptureVideoPath.h"
+#include "native/App/capture/LayoutStepGate.h"
 #include "native/App/capture/LocalDesktopInspection.h"
+#include "native/App/capture/LocalInputWatch.h"
 #include "native/App/capture/NativeCreateReview.h"
 #include "native/App/capture/NativeSpacesTask.h"
 #include "native/App/canvas/DesktopAdaptation.h"
@@ -107,17 +111,18 @@ struct CaptureFullscreenStart;
 // Threads: everything belongs to the main thread except the two stream
 // callbacks, which run on the sample queues, and the video path state, which
 // belongs to the video queue; the main thread changes that only through
-// blocks on the video queue. The stream lock guards the current stream, its
-// terminal state and the terminal drain's generation.
+// blocks on the video queue. The stream slot keeps the current stream, its
+// terminal state, the terminal drain's generation and the matched recorder
+// behind its own lock.
 //
 // The capture start drives the controller through its stream setter,
 // `raiseGeneration` and the start's completion; every stop goes through
 // `stop`, whose coordinator runs the ordered cleanup one run at a time.
 class CaptureController : private CaptureFullscreenCleanupHost {
 public:
-    using Stream = platform::ScreenCaptureStream;
-    using TerminalState = CaptureTerminalStreamState<const Stream*>;
-    using Binding = TerminalState::Binding;
+    using Stream = CaptureStreamSlot::Stream;
+    using TerminalState = CaptureStreamSlot::TerminalState;
+    using Binding = CaptureStreamSlot::Binding;
 
     static constexpr const char* streamEndedText = "Screen capture ended. Reconnect after checking permissions.";
     static constexpr const char* frameRateChangeText = "Screen capture could not change frame rate. Reconnect to retry.";
@@ -206,9 +211,16 @@ public:
     // nothing but a park adoption: the stop that follows settles the rest.
     QCoro::Task<void> start(nlohmann::json request, StillValid stillValid = {}, FailureHandler onFailure = {},
                             std::optional<platform::Size> minimumLogicalSize = std::nullopt, bool yieldToLocalInput = false);
+    // The display route probe's start, as `start` without a caller's test
+    // or failure handler, yielding to local input: onto the private display
+    // it prepares the display, reads its mirror route back and returns that
+    // readback as compact JSON, with no arrangement, readiness or stream;
+    // nothing when its road read no route. Throws what `start` throws.
+    QCoro::Task<std::optional<std::string>> probeNativeRoute(nlohmann::json request);
     // Every stage this start has reached, each once.
     const std::set<int64_t>& startStagesNoted() const { return startEvidence_.stagesNoted; }
-    bool parkAdopting() const { return parkAdopting_; }
+    // The park in force is held by the running start.
+    bool parkAdopting() const { return park_ && park_->adoptedByStart(); }
     bool lastRequestedVirtual() const { return lastRequestedVirtual_; }
     // The layout controller's interaction count when the last start began.
     const std::optional<uint64_t>& startInputEpoch() const { return startEvidence_.inputEpoch; }
@@ -244,7 +256,7 @@ public:
     // The display the native-Spaces session arranges; 0 while there is none.
     uint32_t nativeManagedDisplay() const { return nativeManagedDisplay_; }
     // The event type of the last local input the input monitors saw (0 before any).
-    int32_t lastLocalInputType() const { return lastLocalInputType_; }
+    int32_t lastLocalInputType() const { return startEvidence_.lastLocalInputType; }
     // The inspection of the desktop fit checkpoint holds the input monitors.
     bool localDesktopInspectionMonitorOwned() const { return localDesktopInspection_.has_value(); }
     // The outcome of the last cleanup of a native-fullscreen display, as the stop records it.
@@ -312,7 +324,7 @@ public:
     bool sourceLeftFullScreen() const { return fullscreenSource_.leftFullScreen(); }
     // One layout step (gesture reapply, window cycle, layout refresh) runs;
     // another that finds it set does not start.
-    bool layoutBusy() const { return layoutBusy_; }
+    bool layoutBusy() const { return layoutSteps_.busy(); }
 
     // The Spaces sessions of the capture: the owned display's, with the
     // binding it was prepared with, and the native-Spaces arrangement's.
@@ -390,10 +402,14 @@ public:
         return exit ? exit->binding : std::nullopt;
     }
     bool capCutPreDisplayRecoveryRestricted() const { return capCut_.recoveryRestricted(); }
+    // Once the pre-display exit's deadline has passed: forgets the exit's
+    // epoch and deadline and ends the stop's input watch kept for it.
+    void expireOverdueCapCutExit();
     // Whether a capture whose cleanup is held only because of its CapCut
-    // refresh may now settle that refresh by observation. The first check
-    // after the pre-display exit's deadline ends the stop's input watch and
-    // forgets the exit's epoch and deadline, whatever it then answers.
+    // refresh may now settle that refresh by observation.
+    bool releasedCapCutCleanupReconcilable() const;
+    // Both in that order: the look at a held cleanup the application's
+    // session flows make through their capture interface.
     bool canReconcileReleasedCapCutCleanup();
 
     // Held display-only teardowns (CaptureControllerHeldRetirement.cpp).
@@ -463,11 +479,9 @@ public:
     // (the layout controller's interaction counter) it began with hold.
 
     // Installs the local and global input monitors unless some are installed
-    // already; true when this call installed them. Every caller hands the
-    // answer to finishLocalArrangementInput on every way out.
-    bool observeLocalArrangementInput();
-    // Removes the monitors when `owned` (the matching observe's answer).
-    void finishLocalArrangementInput(bool owned);
+    // already; the claim holds the pair this call installed, and its end
+    // removes it (nothing is held over monitors another operation installed).
+    LocalInputWatch::Claim watchLocalArrangementInput();
     // MacError (modeBusyText) while a stream or a local arrangement runs.
     void setNativeSpacesMode(bool enabled);
     // MacError (automaticBusyText) while a stream or a local arrangement
@@ -524,14 +538,8 @@ public:
     // The one fullscreen window the capture probe may capture; only the
     // capture probe mode sets it.
     std::optional<LocalOwnedFullscreenProbe> localOwnedFullscreenProbe;
-    // Set by the display route probe: a start onto the private display then
-    // prepares it and reads its mirror route back, and returns with no
-    // arrangement, readiness or stream.
-    bool nativeRouteProbeOnly = false;
-    // That readback as compact JSON; absent until such a start recorded it.
-    std::optional<std::string> nativeRouteProbeReadback;
     // The recorder every screen frame handed to the encoder is offered to
-    // (read on the video queue, so kept under the stream lock).
+    // (read on the video queue, so kept in the stream slot).
     void setMatchedProbe(std::shared_ptr<MatchedCaptureProbe> probe);
     std::shared_ptr<MatchedCaptureProbe> matchedProbe() const;
     // The host as the matched evidence records it, sampled now. Never fails:
@@ -584,10 +592,12 @@ public:
     void noteDiagnosticEvent(int64_t stage, int64_t duration, int64_t arg0, int64_t arg1);
     // The same, timed at a moment (uptime) the caller read.
     void noteDiagnosticEventAt(uint64_t uptimeNanoseconds, int64_t stage, int64_t duration, int64_t arg0, int64_t arg1);
-    // The capture start's bookkeeping at the beginning of every capture: no
-    // stage noted, no failure kept, no start evidence, no local input type,
-    // the input epoch `beginArrangement()` answered, then stage 1.
-    void beginStartDiagnostics(uint64_t inputEpoch);
+    // The capture start's bookkeeping, in the start's two steps: at its
+    // entry no stage noted, then stage 1; once the previous capture's stop
+    // is over no failure kept, no start evidence or local input type, and
+    // the input epoch `beginArrangement()` answered.
+    void beginStartStages();
+    void beginStartEvidence(uint64_t inputEpoch);
     // The start stage reached (1-7, 81-89, 9); each value is noted in the
     // trail at most once per capture (stage 11, arg1 7100).
     void setStartFailureStage(int64_t stage);
@@ -652,6 +662,10 @@ public:
 
 private:
     // The capture start.
+    CaptureStartRun startRun(nlohmann::json request, StillValid stillValid, std::optional<platform::Size> minimumLogicalSize,
+                             bool yieldToLocalInput) const;
+    // The start, holding the park in force (if any) until it ends.
+    QCoro::Task<void> runAdoptingPark(CaptureStartRun& run, FailureHandler onFailure);
     QCoro::Task<void> runStart(CaptureStartRun& run, FailureHandler onFailure);
     void requireNoPendingDisplayTeardown() const;
     void checkStartJournals(bool wantsVirtual) const;
@@ -821,7 +835,7 @@ private:
     QCoro::Task<void> performCaptureStop(CaptureStopRequest request);
     QCoro::Task<void> cleanupAfterInputWatch(CaptureStopRequest request, CaptureCleanupRun& run);
     void beginLocalInputWatch(CaptureCleanupRun& run);
-    void finishLocalInputWatch(const CaptureCleanupRun& run);
+    void finishLocalInputWatch(CaptureCleanupRun& run);
     [[noreturn]] void holdCapture(std::exception_ptr error);
     [[noreturn]] void holdAudio(std::exception_ptr error);
     void setCleanupStage(CaptureCleanupStage stage) { cleanupEvidence_->stage = stage; }
@@ -906,29 +920,20 @@ private:
 
     VideoEncoder encoder_;
     AudioEncoder audio_;
-    mutable std::mutex streamLock_;
     CapturePipelineEvidence pipelineEvidence_;
     VideoStatsLog videoStats_;
     LocalAudioGuard localAudio_;
     WindowLayoutController windows_;
     CaptureFrameStatusCounter frameStatusCounter_;
 
-    // Under the stream lock.
-    std::shared_ptr<Stream> currentStream_;
-    std::shared_ptr<MatchedCaptureProbe> matchedProbe_;
-    TerminalState terminalStreamState_;
-    std::optional<int64_t> terminalDrainGeneration_;
+    // The running stream, read by the sample queues too.
+    CaptureStreamSlot streamSlot_;
 
     // Main thread.
     std::optional<platform::CaptureStreamConfiguration> configuration_;
     int64_t generation_ = 0;
     CaptureRateState rates_;
-    struct RateUpdate {
-        std::weak_ptr<Stream> stream;
-        int64_t rate = 0;
-    };
-    std::deque<RateUpdate> rateUpdates_;
-    bool rateUpdateRunning_ = false;
+    CaptureRateUpdates rateUpdates_;
     bool nativeSpacesMode_ = true;
     bool automaticNativeArrangement_ = false;
     std::string nativeSpacesStatus_ = arrangementUnavailableText;
@@ -942,16 +947,15 @@ private:
     CaptureFullscreenSource fullscreenSource_;
     uint32_t diagnosticDisplayID_ = 0;
     CaptureGeometry geometry_;
-    bool layoutBusy_ = false;
+    LayoutStepGate layoutSteps_;
     // The owned display's record, from its preparation at the start to the stop that ends it.
     std::optional<CaptureOwnedDisplay> ownedDisplay_;
     std::shared_ptr<NativeSpacesSession> nativeSpacesSession_;
     uint32_t nativeManagedDisplay_ = 0;
     // The local arrangement in progress: the token that cancels it and its end.
     std::optional<NativeSpacesTask> nativeSpacesTask_;
-    std::optional<platform::EventMonitorToken> localInputMonitor_;
-    std::optional<platform::EventMonitorToken> globalInputMonitor_;
-    int32_t lastLocalInputType_ = 0;
+    // The owner's input monitors of the start, a local operation or a stop.
+    LocalInputWatch inputWatch_;
     // The desktop fit checkpoint's inspection, from its beginning to its end.
     std::optional<LocalDesktopInspection> localDesktopInspection_;
     std::vector<std::string> processArguments_;
@@ -980,8 +984,6 @@ private:
                                                 CaptureContextSampler::Token token, platform::CancellationToken cancel);
     // The monitor, cancelled and out of its field, for a caller that awaits its end.
     std::optional<platform::MainTask> takeDiagnosticMonitor();
-    // The capture start's own state; its diagnostics bookkeeping is above.
-    bool parkAdopting_ = false;
     std::optional<platform::MainTask> layoutMonitor_;
 
     // Video queue.

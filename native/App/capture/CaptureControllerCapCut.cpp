@@ -10,16 +10,22 @@ namespace vantoro {
 void CaptureController::setCapCutRefresh(std::shared_ptr<CapCutFullscreenRefresh> refresh, bool recoveryRestricted,
                                          uint64_t epoch) {
     std::optional<CapCutPreDisplayExit> exit;
-    if (recoveryRestricted && localInputMonitor_ && globalInputMonitor_) {
+    if (recoveryRestricted && inputWatch_.complete()) {
         exit = CapCutPreDisplayExit{epoch, platform::Clock::current().uptimeSeconds() + kCapCutPreDisplayExitSeconds};
     }
     capCut_.begin(std::move(refresh), recoveryRestricted, std::move(exit));
 }
 
 bool CaptureController::canReconcileReleasedCapCutCleanup() {
-    if (capCut_.forgetExpiredExit(platform::Clock::current().uptimeSeconds()) && !localDesktopInspection_) {
-        finishLocalArrangementInput(true);
-    }
+    expireOverdueCapCutExit();
+    return releasedCapCutCleanupReconcilable();
+}
+
+void CaptureController::expireOverdueCapCutExit() {
+    if (capCut_.forgetExpiredExit(platform::Clock::current().uptimeSeconds()) && !localDesktopInspection_) inputWatch_.end();
+}
+
+bool CaptureController::releasedCapCutCleanupReconcilable() const {
     if (!capCut_.refresh()) return false;
     if (!capCutCleanupReleased()) return false;
     const CapCutFullscreenRefresh& refresh = *capCut_.refresh();
@@ -32,7 +38,7 @@ bool CaptureController::canReconcileReleasedCapCutCleanup() {
     }
     // A CapCut exit made before the display changed: only while the start's
     // input watch stands and the cleanup is held by the refresh itself.
-    if (!localInputMonitor_ || !globalInputMonitor_ || !capCut_.preDisplayExit()) return false;
+    if (!inputWatch_.complete() || !capCut_.preDisplayExit()) return false;
     if (!exit && !refresh.canReconcileCleanup()) return false;
     return CapCutPreDisplayExitRecovery::heldByRefresh(lastStopFailure());
 }

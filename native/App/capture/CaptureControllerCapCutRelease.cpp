@@ -42,10 +42,13 @@ bool CaptureController::finalRestorationInView(const CapCutFullscreenRefresh& re
 
 QCoro::Task<void> CaptureController::runStopCleanup(CaptureStopRequest request) {
     const auto refresh = capCut_.refresh();
-    if (refresh && refreshFailure(lastStopFailure()) && finalRestorationInView(*refresh) && canReconcileReleasedCapCutCleanup()) {
-        auto observing = observeReleasedCapCutAfterAudio(request, refresh);
-        co_await std::move(observing);
-        co_return;
+    if (refresh && refreshFailure(lastStopFailure()) && finalRestorationInView(*refresh)) {
+        expireOverdueCapCutExit();
+        if (releasedCapCutCleanupReconcilable()) {
+            auto observing = observeReleasedCapCutAfterAudio(request, refresh);
+            co_await std::move(observing);
+            co_return;
+        }
     }
     auto cleaning = performCaptureStop(request);
     co_await std::move(cleaning);
@@ -81,7 +84,8 @@ QCoro::Task<void> CaptureController::retryReleasedCapCutHold(bool keepLocalAudio
         if (!refresh->entered() && !refresh->filled() && !inView &&
             (refresh->canObservePreDisplayExit() || capCut_.recoveryRestricted())) {
             // Still in the exit made before the display changed.
-            if (!canReconcileReleasedCapCutCleanup()) co_return;
+            expireOverdueCapCutExit();
+            if (!releasedCapCutCleanupReconcilable()) co_return;
             auto requested = stopCoordinator().request(request, CaptureStopCoordinator::Origin::followUp, cleanup);
             co_await std::move(requested);
         } else if (refresh->canReconcileCleanup() && !refresh->finalRestorationObserved()) {
@@ -100,20 +104,22 @@ QCoro::Task<void> CaptureController::retryReleasedCapCutHold(bool keepLocalAudio
 
 QCoro::Task<void> CaptureController::observeReleasedCapCutFinalRestoration(std::shared_ptr<CapCutFullscreenRefresh> refresh,
                                                                            bool keepLocalAudioMuted) {
-    if (!canReconcileReleasedCapCutCleanup() || !refresh || capCut_.refresh() != refresh) {
+    expireOverdueCapCutExit();
+    if (!releasedCapCutCleanupReconcilable() || !refresh || capCut_.refresh() != refresh) {
         throw CapCutRefreshFailure(Case::held);
     }
     // Every way out removes what this observation installed, and only that.
-    const bool owned = observeLocalArrangementInput();
+    auto watch = watchLocalArrangementInput();
     std::exception_ptr failed;
     try {
-        if (!localInputMonitor_ || !globalInputMonitor_) throw CapCutRefreshFailure(Case::held);
+        if (!inputWatch_.complete()) throw CapCutRefreshFailure(Case::held);
         const int64_t generation = generation_;
         const uint64_t epoch = windows_.interactionRevision();
         // The owner touching the Mac while CapCut settles keeps the hold.
         const auto valid = [this, generation, epoch, refresh] {
-            return generation_ == generation && windows_.interactionRevision() == epoch && canReconcileReleasedCapCutCleanup() &&
-                   capCut_.refresh() == refresh;
+            if (generation_ != generation || windows_.interactionRevision() != epoch) return false;
+            expireOverdueCapCutExit();
+            return releasedCapCutCleanupReconcilable() && capCut_.refresh() == refresh;
         };
         if (refresh->canObserveFinalRestoration()) {
             auto observing = refresh->reconcilePending(kReleasedObservationReads, valid, []() -> QCoro::Task<void> {
@@ -138,7 +144,7 @@ QCoro::Task<void> CaptureController::observeReleasedCapCutFinalRestoration(std::
     } catch (...) {
         failed = std::current_exception();
     }
-    finishLocalArrangementInput(owned);
+    watch.end();
     if (failed) std::rethrow_exception(failed);
 }
 

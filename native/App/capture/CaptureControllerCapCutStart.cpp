@@ -23,7 +23,7 @@ QCoro::Task<void> CaptureController::prepareCapCutRefresh(CaptureStartRun& run) 
     std::optional<CapCutPreDisplayBinding> binding;
     if (fullscreen) {
         binding = CapCutPreDisplayBinding::read(main);
-        if (!binding || !localInputMonitor_ || !globalInputMonitor_) {
+        if (!binding || !inputWatch_.complete()) {
             throw CapCutRefreshFailure(CapCutRefreshFailure::Case::changed);
         }
     }

@@ -30,8 +30,7 @@ void CaptureController::decideCapCutExitObservation(CaptureCleanupRun& run) {
                    (restricted || refresh.canObservePreDisplayExit());
     }
     run.capCutExitApplies = observes;
-    run.monitorsRetained =
-        observes && capCut_.preDisplayExit() && localInputMonitor_ && globalInputMonitor_ && !localDesktopInspection_;
+    run.monitorsRetained = observes && capCut_.preDisplayExit() && inputWatch_.complete() && !localDesktopInspection_;
 }
 
 bool CaptureController::capCutCleanupValid(const CaptureCleanupRun& run) {
@@ -41,7 +40,7 @@ bool CaptureController::capCutCleanupValid(const CaptureCleanupRun& run) {
     const auto& exit = capCut_.preDisplayExit();
     if (!exit || exit->expired(platform::Clock::current().uptimeSeconds())) return false;
     if (exit->epoch != windows_.interactionRevision()) return false;
-    if (!run.monitorsRetained || !localInputMonitor_ || !globalInputMonitor_) return false;
+    if (!run.monitorsRetained || !inputWatch_.complete()) return false;
     if (!capCut_.refresh()) return false;
     const CapCutFullscreenRefresh& refresh = *capCut_.refresh();
     if (refresh.canObservePreDisplayExit() || refresh.canObserveFinalRestoration()) return true;
@@ -105,7 +104,7 @@ void CaptureController::endWithCapCutFailure(CaptureCleanupRun& run, std::except
     if (capCut_.refresh() && !*run.audioRestoreFailure) {
         const CapCutFullscreenRefresh& refresh = *capCut_.refresh();
         const auto& exit = capCut_.preDisplayExit();
-        const bool monitors = run.monitorsRetained && localInputMonitor_ && globalInputMonitor_ && exit &&
+        const bool monitors = run.monitorsRetained && inputWatch_.complete() && exit &&
                               exit->epoch == windows_.interactionRevision() &&
                               !exit->expired(platform::Clock::current().uptimeSeconds());
         const bool eligible = refresh.canObservePreDisplayExit() || refresh.canReconcileCleanup();

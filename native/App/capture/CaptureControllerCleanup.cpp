@@ -33,15 +33,21 @@ void CaptureController::beginLocalInputWatch(CaptureCleanupRun& run) {
     // The start's monitors stay only to watch a CapCut exit made before the
     // display changed; otherwise they give way to the cleanup's own.
     decideCapCutExitObservation(run);
-    if (!run.monitorsRetained) cleanupDesktops_.dropInputMonitors();
-    run.ownsArrangementInput = cleanupDesktops_.observeLocalArrangementInput();
+    if (run.monitorsRetained) {
+        run.inputWatch = inputWatch_.adopt();
+        return;
+    }
+    cleanupDesktops_.dropInputMonitors();
+    run.inputWatch = cleanupDesktops_.watchLocalInput();
 }
 
-void CaptureController::finishLocalInputWatch(const CaptureCleanupRun& run) {
+void CaptureController::finishLocalInputWatch(CaptureCleanupRun& run) {
     // A CapCut exit a later stop may still observe keeps its watch and record.
-    if (run.monitorsRetained && run.exitRetryKept) return;
-    cleanupDesktops_.finishLocalArrangementInput(run.monitorsRetained || run.ownsArrangementInput);
-    if (run.exitRetryKept) return;
+    if (run.exitRetryKept) {
+        run.inputWatch.keep();
+        return;
+    }
+    run.inputWatch.end();
     capCut_.forgetExit();
 }
 
@@ -121,10 +127,9 @@ CaptureCleanupDesktops CaptureController::ownCleanupDesktops() {
     CaptureCleanupDesktops desktops;
     desktops.restoreOwnedDesktops = [this] { return restoreNativeDesktops(false); };
     desktops.dropInputMonitors = [this] {
-        if (!localDesktopInspection_) finishLocalArrangementInput(true);
+        if (!localDesktopInspection_) inputWatch_.end();
     };
-    desktops.observeLocalArrangementInput = [this] { return observeLocalArrangementInput(); };
-    desktops.finishLocalArrangementInput = [this](bool owned) { finishLocalArrangementInput(owned); };
+    desktops.watchLocalInput = [this] { return watchLocalArrangementInput(); };
     return desktops;
 }
 

@@ -33,20 +33,13 @@ bool refusedAsAlreadyStopped(const platform::CaptureStreamError& error) {
 }  // namespace
 
 QCoro::Task<void> CaptureController::stopStreamStage(CaptureStopRequest request, CaptureCleanupRun& run) {
-    std::shared_ptr<Stream> stream;
-    {
-        std::lock_guard guard(streamLock_);
-        stream = currentStream_ ? currentStream_ : retainedStreamForStop_;
-    }
+    const std::shared_ptr<Stream> stream = streamSlot_.currentOr(retainedStreamForStop_);
     const auto binding = stream ? streamBinding(*stream) : std::optional<Binding>();
     // Raised before anything is stopped: every check of the capture being
     // stopped fails from here on.
     run.stopGeneration = raiseGeneration();
     callbacks.activeFailure = nullptr;
-    {
-        std::lock_guard guard(streamLock_);
-        currentStream_.reset();
-    }
+    streamSlot_.empty();
     configuration_.reset();
     run.cleanupSession = nativeSpacesSession_ ? nativeSpacesSession_ : ownedDisplaySession();
     // The stopped capture's records stay for the owner to save while the switch is on.

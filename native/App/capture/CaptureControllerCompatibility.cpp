@@ -24,18 +24,6 @@ constexpr int64_t kSourceCycledOutCode = 7035;
 constexpr int64_t kForegroundReclaimedCode = 7042;
 constexpr int64_t kOwnerSpaceReturnedCode = 7043;
 
-// Holds the controller's one layout step for as long as it lives.
-class LayoutStep {
-public:
-    explicit LayoutStep(bool& busy) : busy_(busy) { busy_ = true; }
-    ~LayoutStep() { busy_ = false; }
-    LayoutStep(const LayoutStep&) = delete;
-    LayoutStep& operator=(const LayoutStep&) = delete;
-
-private:
-    bool& busy_;
-};
-
 // The pid a layout id ("812-4711") starts with; nothing when it does not read
 // as a 32-bit decimal number.
 std::optional<int32_t> ownerOf(const std::string& id) {
@@ -60,14 +48,14 @@ bool belongsToCompatibilityApp(const std::string& id) {
 
 QCoro::Task<void> CaptureController::reapplyGestureWindows() {
     refillCapCutMainPage();
-    if (layoutBusy_) co_return;
-    LayoutStep step(layoutBusy_);
+    if (layoutSteps_.busy()) co_return;
+    const auto step = layoutSteps_.begin();
     co_await windows_.reapplyGestureWindows(diagnosticDisplayID_);
     keyframe();
 }
 
 QCoro::Task<void> CaptureController::showWorkspacePage(size_t page, WindowLayoutController::StillValid stillValid) {
-    LayoutStep step(layoutBusy_);
+    const auto step = layoutSteps_.begin();
     if (!virtual_) co_return;
     const uint32_t display = virtual_->displayID();
     const bool skip = windows_.synchronizeSpace(display) || windows_.nativeFullscreen() || windows_.spaceUnavailable() ||
@@ -84,8 +72,8 @@ void CaptureController::refillCapCutMainPage() {
 }
 
 QCoro::Task<WindowCycleOutcome> CaptureController::cycleWindow(uint32_t display, WindowLayoutController::StillValid stillValid) {
-    if (layoutBusy_) co_return WindowCycleOutcome::busy;
-    LayoutStep step(layoutBusy_);
+    if (layoutSteps_.busy()) co_return WindowCycleOutcome::busy;
+    const auto step = layoutSteps_.begin();
     const WindowCycleOutcome outcome =
         co_await windows_.cycleWindow(display, captureSourceWindowID(), belongsToCompatibilityApp, std::move(stillValid));
     if (outcome == WindowCycleOutcome::source) {
@@ -101,14 +89,13 @@ QCoro::Task<WindowCycleOutcome> CaptureController::cycleWindow(uint32_t display,
 }
 
 QCoro::Task<void> CaptureController::refreshLayout(uint32_t display, int64_t generation, std::shared_ptr<Stream> stream) {
-    if (layoutBusy_ || windows_.arrangementYielded()) co_return;
-    LayoutStep step(layoutBusy_);
+    if (layoutSteps_.busy() || windows_.arrangementYielded()) co_return;
+    const auto step = layoutSteps_.begin();
     const auto announce = [this] {
         if (callbacks.layoutWillChange) callbacks.layoutWillChange();
     };
     const auto stillValid = [this, generation, expected = stream.get()] {
-        std::lock_guard guard(streamLock_);
-        return generation_ == generation && currentStream_ && currentStream_.get() == expected;
+        return generation_ == generation && streamSlot_.isCurrent(expected);
     };
     const bool changed = co_await windows_.discover(display, announce, stillValid);
     if (!changed) co_return;

@@ -153,12 +153,14 @@ void CaptureController::noteDiagnosticEventAt(uint64_t uptimeNanoseconds, int64_
     numericTrail_.noteAt(uptimeNanoseconds, generation_, stage, duration, arg0, arg1);
 }
 
-void CaptureController::beginStartDiagnostics(uint64_t inputEpoch) {
-    primaryFailureNumeric_.reset();
-    startEvidence_ = CaptureStartEvidence{};
-    lastLocalInputType_ = 0;
-    startEvidence_.inputEpoch = inputEpoch;
+void CaptureController::beginStartStages() {
+    startEvidence_.restartStages();
     setStartFailureStage(1);
+}
+
+void CaptureController::beginStartEvidence(uint64_t inputEpoch) {
+    primaryFailureNumeric_.reset();
+    startEvidence_.begin(inputEpoch);
 }
 
 void CaptureController::setStartFailureStage(int64_t stage) {
@@ -221,7 +223,7 @@ void CaptureController::retainPrimaryFailure(const std::exception_ptr& error, Fa
             const uint64_t counted = windows_.interactionRevision() - std::min(*epoch, windows_.interactionRevision());
             noteDiagnosticEvent(kEvidenceStage, 0, static_cast<int64_t>(std::min<uint64_t>(counted, kLocalInputCountLimit)),
                                 kLocalInputCountCode);
-            noteDiagnosticEvent(kEvidenceStage, 0, lastLocalInputType_, kLocalInputTypeCode);
+            noteDiagnosticEvent(kEvidenceStage, 0, startEvidence_.lastLocalInputType, kLocalInputTypeCode);
         }
         auto record = numericFailure(error, startEvidence_.failureStage);
         record["origin"] = static_cast<int64_t>(origin);

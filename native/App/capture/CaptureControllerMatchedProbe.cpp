@@ -13,14 +13,10 @@
 namespace vantoro {
 
 void CaptureController::setMatchedProbe(std::shared_ptr<MatchedCaptureProbe> probe) {
-    std::lock_guard guard(streamLock_);
-    matchedProbe_ = std::move(probe);
+    streamSlot_.setMatchedProbe(std::move(probe));
 }
 
-std::shared_ptr<MatchedCaptureProbe> CaptureController::matchedProbe() const {
-    std::lock_guard guard(streamLock_);
-    return matchedProbe_;
-}
+std::shared_ptr<MatchedCaptureProbe> CaptureController::matchedProbe() const { return streamSlot_.matchedProbe(); }
 
 MatchedProbeHostContext CaptureController::matchedProbeHostContext() const {
     MatchedProbeHostContext context;

@@ -54,29 +54,17 @@ std::shared_ptr<NativeSpacesSession> openSession(const std::filesystem::path& ru
 
 // --- Local input monitoring ---
 
-bool CaptureController::observeLocalArrangementInput() {
+LocalInputWatch::Claim CaptureController::watchLocalArrangementInput() {
     // Monitors already installed belong to the operation that installed them.
-    if (localInputMonitor_ || globalInputMonitor_) return false;
     const std::weak_ptr<CaptureController*> alive = alive_;
-    const auto handler = [alive](const platform::InputEvent& event) {
+    return inputWatch_.claim(kLocalInputMask, [alive](const platform::InputEvent& event) {
         if (event.userData == ownInputMarker) return;
         if (const auto controller = alive.lock()) (*controller)->noteLocalInput(event.type);
-    };
-    globalInputMonitor_ = platform::EventMonitors::addGlobal(kLocalInputMask, handler);
-    localInputMonitor_ = platform::EventMonitors::addLocal(kLocalInputMask, handler);
-    return true;
-}
-
-void CaptureController::finishLocalArrangementInput(bool owned) {
-    if (!owned) return;
-    if (localInputMonitor_) platform::EventMonitors::remove(*localInputMonitor_);
-    localInputMonitor_.reset();
-    if (globalInputMonitor_) platform::EventMonitors::remove(*globalInputMonitor_);
-    globalInputMonitor_.reset();
+    });
 }
 
 void CaptureController::noteLocalInput(int32_t type) {
-    lastLocalInputType_ = type;
+    startEvidence_.noteLocalInput(type);
     windows_.noteUserInteraction();
 }
 
@@ -108,11 +96,8 @@ std::string CaptureController::arrangedStatus(const NativeSpacesSession& session
 QCoro::Task<void> CaptureController::arrangeNativeDesktops(StillValid stillValid,
                                                            std::optional<ReviewedDesktopAdmission> admission) {
     if (!idleIgnoring(kDesktopOperationIgnores) || !stillValid()) throw MacError::message(arrangeBusyText);
-    const bool owned = observeLocalArrangementInput();
-    if (!localInputMonitor_ || !globalInputMonitor_) {
-        finishLocalArrangementInput(owned);
-        throw MacError::message(monitoringUnavailableText);
-    }
+    auto watch = watchLocalArrangementInput();
+    if (!inputWatch_.complete()) throw MacError::message(monitoringUnavailableText);
     NativeSpacesTask task;
     nativeSpacesTask_ = task;
     // A stop waiting for this arrangement resumes only once it has let go of
@@ -123,12 +108,12 @@ QCoro::Task<void> CaptureController::arrangeNativeDesktops(StillValid stillValid
     } catch (...) {
         nativeSpacesStatus_ = arrangementStoppedText;
         nativeSpacesTask_.reset();
-        finishLocalArrangementInput(owned);
+        watch.end();
         task.ended.complete();
         throw;
     }
     nativeSpacesTask_.reset();
-    finishLocalArrangementInput(owned);
+    watch.end();
     task.ended.complete();
 }
 
@@ -208,7 +193,8 @@ void CaptureController::clearNativeSpacesSession() {
 
 QCoro::Task<void> CaptureController::restoreNativeDesktops(bool recoverHistorical, StillValid stillValid) {
     if (nativeSpacesTask_) throw MacError::message(restoreBusyText);
-    const bool owned = observeLocalArrangementInput();
+    // Held to the end of the restore, whichever way it ends.
+    const auto watch = watchLocalArrangementInput();
     const int64_t generation = generation_;
     const uint64_t epoch = windows_.interactionRevision();
     // An inspection that began at another epoch has seen the owner act: no
@@ -221,16 +207,11 @@ QCoro::Task<void> CaptureController::restoreNativeDesktops(bool recoverHistorica
         return LocalSpaceAuthority{static_cast<uint64_t>(generation), epoch};
     };
     bool held = false;
-    try {
-        const auto sessions = sessionsToRestore(recoverHistorical);
-        for (const auto& session : sessions) {
-            auto restored = session->restore(NativeSpacesSession::LocalAction::authorized, authority);
-            co_await std::move(restored);
-            held = held || session->awaitingReview();
-        }
-    } catch (...) {
-        finishLocalArrangementInput(owned);
-        throw;
+    const auto sessions = sessionsToRestore(recoverHistorical);
+    for (const auto& session : sessions) {
+        auto restored = session->restore(NativeSpacesSession::LocalAction::authorized, authority);
+        co_await std::move(restored);
+        held = held || session->awaitingReview();
     }
     if (held) {
         nativeSpacesStatus_ = restoreHeldText;
@@ -238,7 +219,6 @@ QCoro::Task<void> CaptureController::restoreNativeDesktops(bool recoverHistorica
         clearNativeSpacesSession();
         nativeSpacesStatus_ = restoredText;
     }
-    finishLocalArrangementInput(owned);
 }
 
 // --- Read-outs ---
@@ -273,21 +253,14 @@ bool CaptureController::hasArgument(const std::string& argument) const {
 void CaptureController::beginLocalDesktopInspectionMonitoring() {
     const bool checkpoint = hasArgument("--probe-native-desktop-fit") && hasArgument("--desktop-qualified-checkpoint");
     const bool idle = idleIgnoring(kDesktopOperationIgnores);
-    const bool free = !localDesktopInspection_ && !localInputMonitor_ && !globalInputMonitor_;
+    const bool free = !localDesktopInspection_ && !inputWatch_.standing();
     NativeSpaceFailure::require(checkpoint && idle && free, SpaceCase::cancelled);
-    const bool owned = observeLocalArrangementInput();
-    if (owned && localInputMonitor_ && globalInputMonitor_) {
-        localDesktopInspection_.emplace(windows_.interactionRevision());
-        return;
-    }
-    finishLocalArrangementInput(owned);
-    throw MacError::message(inspectionUnavailableText);
+    auto watch = watchLocalArrangementInput();
+    if (!watch.holds() || !inputWatch_.complete()) throw MacError::message(inspectionUnavailableText);
+    localDesktopInspection_.emplace(windows_.interactionRevision(), std::move(watch));
 }
 
-void CaptureController::endLocalDesktopInspectionMonitoring() {
-    finishLocalArrangementInput(localDesktopInspection_.has_value());
-    localDesktopInspection_.reset();
-}
+void CaptureController::endLocalDesktopInspectionMonitoring() { localDesktopInspection_.reset(); }
 
 nlohmann::ordered_json CaptureController::localDesktopInspectionInputEvidence() const {
     const uint64_t current = windows_.interactionRevision();
@@ -298,11 +271,9 @@ nlohmann::ordered_json CaptureController::localDesktopInspectionInputEvidence() 
 QCoro::Task<std::shared_ptr<NativeSpaceAdapter>> CaptureController::discoverNativeDesktopCensus(std::filesystem::path directory) {
     const bool idle = idleIgnoring(kDesktopOperationIgnores);
     NativeSpaceFailure::require(hasArgument("--desktop-census-preview") && idle, SpaceCase::cancelled);
-    const bool owned = observeLocalArrangementInput();
-    if (!owned || !localInputMonitor_ || !globalInputMonitor_) {
-        finishLocalArrangementInput(owned);
-        throw NativeSpaceFailure(SpaceCase::cancelled);
-    }
+    // Held to the end of the census, whichever way it ends.
+    const auto watch = watchLocalArrangementInput();
+    if (!watch.holds() || !inputWatch_.complete()) throw NativeSpaceFailure(SpaceCase::cancelled);
     const int64_t generation = generation_;
     const uint64_t epoch = windows_.interactionRevision();
     const double deadline = platform::Clock::current().uptimeSeconds() + kCensusSeconds;
@@ -312,17 +283,11 @@ QCoro::Task<std::shared_ptr<NativeSpaceAdapter>> CaptureController::discoverNati
                platform::Clock::current().uptimeSeconds() < deadline && !task.isCancelled();
     };
     auto adapter = std::make_shared<NativeSpaceAdapter>(NativeSpacePolicy::ownerQualification, directory);
-    try {
-        // Creates the run's journal when missing and checks it when present.
-        { DurableJournal(directory, JournalOpening::createIfMissing, RunRetirementReceipts::check()); }
-        auto census = NativeDesktopCensusDiscovery::discoverExistingDesktopCensus(
-            *adapter, directory, platform::DisplayServices::mainDisplayID(), valid, task);
-        co_await std::move(census);
-    } catch (...) {
-        finishLocalArrangementInput(true);
-        throw;
-    }
-    finishLocalArrangementInput(true);
+    // Creates the run's journal when missing and checks it when present.
+    { DurableJournal(directory, JournalOpening::createIfMissing, RunRetirementReceipts::check()); }
+    auto census = NativeDesktopCensusDiscovery::discoverExistingDesktopCensus(
+        *adapter, directory, platform::DisplayServices::mainDisplayID(), valid, task);
+    co_await std::move(census);
     co_return adapter;
 }
 
@@ -350,18 +315,13 @@ CaptureController::CreateReviewPreview CaptureController::previewNativeCreateRev
 
 QCoro::Task<void> CaptureController::acknowledgeNativeCreateReview(CreateReviewPreview preview, StillValid stillValid) {
     requireReviewAllowed(stillValid);
-    const bool owned = observeLocalArrangementInput();
-    try {
-        const NativeCreateReview review = createReview();
-        auto acknowledged = review.acknowledge(std::move(preview), stillValid);
-        co_await std::move(acknowledged);
-    } catch (...) {
-        finishLocalArrangementInput(owned);
-        throw;
-    }
+    // Held to the end of the acknowledgement, whichever way it ends.
+    const auto watch = watchLocalArrangementInput();
+    const NativeCreateReview review = createReview();
+    auto acknowledged = review.acknowledge(std::move(preview), stillValid);
+    co_await std::move(acknowledged);
     clearNativeSpacesSession();
     nativeSpacesStatus_ = NativeCreateReview::endedText;
-    finishLocalArrangementInput(owned);
 }
 
 }  // namespace vantoro

@@ -128,7 +128,7 @@ void CaptureController::prepareOwnedSource(CaptureStartRun& run) {
     // display is about to be prepared.
     if (probesInitialCanvas(processArguments_)) return;
     // The route probe captures no source: it looks for none.
-    run.firstSource = nativeRouteProbeOnly ? std::nullopt : firstFullscreenReading(run);
+    run.firstSource = run.probesRouteOnly() ? std::nullopt : firstFullscreenReading(run);
     // The app layout needs the overflow baseline taken before any display
     // effect; a compatible layout or a compatibility app needs it too.
     run.layoutRequired = run.layoutRequired || (run.firstSource && compatibilitySourceApp(run.firstSource->window.pid));
@@ -151,14 +151,14 @@ void CaptureController::planOwnedCanvas(CaptureStartRun& run) const {
         run.plannedCanvas = NativeFullscreenCanvas{plan->width, plan->height, plan->scale};
     }
     // The route probe makes no display of its own to plan.
-    if (run.plannedCanvas && nativeRouteProbeOnly) FullscreenReadValues::changed();
+    if (run.plannedCanvas && run.probesRouteOnly()) FullscreenReadValues::changed();
 }
 
 void CaptureController::bindOwnedAdapter(CaptureStartRun& run) {
     planOwnedCanvas(run);
     run.adapter = virtual_ ? virtual_ : std::make_shared<VTDesktopAdapter>();
     virtual_ = run.adapter;
-    if (nativeRouteProbeOnly) return;
+    if (run.probesRouteOnly()) return;
     const uint32_t examined = examinedDisplay(run);
     const auto source = NativeFullscreenCaptureSource::captureBeforeAdapt(examined);
     // CapCut left full screen before this reading: a fullscreen app now is another picture.
@@ -323,9 +323,9 @@ QCoro::Task<void> CaptureController::routeOwnedDisplay(CaptureStartRun& run) {
     geometry_.desktopScale = route->scale;
     if (showsNoDisplay(run.adapter.get()) && virtual_ == run.adapter) virtual_.reset();
     const NativeSpaceAdapter reader(NativeSpacePolicy::disabled, std::nullopt);
-    if (nativeRouteProbeOnly) {
+    if (run.probesRouteOnly()) {
         const auto probed = reader.mirrorRouteReadback(run.adapter->physicalDisplayID(), run.adapter->displayID(), run.captured);
-        nativeRouteProbeReadback = platform::JsonWriter::write(probed.toJson());
+        run.routeReadback = platform::JsonWriter::write(probed.toJson());
         co_return;
     }
     if (windows_.arrangementYielded()) co_return;

@@ -66,14 +66,14 @@ QCoro::Task<bool> CaptureController::park(double seconds) {
 }
 
 void CaptureController::endParkOnInput(int32_t type) {
-    if (!park_ || parkAdopting_) return;
+    if (!park_ || park_->adoptedByStart()) return;
     noteDiagnosticEvent(kEvidenceStage, 0, type, kParkInputCode);
     clearPark();
     if (callbacks.parkEnded) callbacks.parkEnded();
 }
 
 void CaptureController::endParkOnTimeout() {
-    if (!park_ || parkAdopting_) return;
+    if (!park_ || park_->adoptedByStart()) return;
     clearPark();
     if (callbacks.parkEnded) callbacks.parkEnded();
 }

@@ -153,25 +153,23 @@ void CaptureController::setFrameRate(int64_t rate) {
         applyEncoderRate(current);
     });
     // Stream updates go out one at a time, in the order asked.
-    rateUpdates_.push_back({current, rate});
+    rateUpdates_.ask({current, rate});
     runNextRateUpdate();
 }
 
 void CaptureController::runNextRateUpdate() {
-    while (!rateUpdateRunning_ && !rateUpdates_.empty()) {
-        const auto update = rateUpdates_.front();
-        rateUpdates_.pop_front();
-        const auto stream = update.stream.lock();
+    while (const auto update = rateUpdates_.takeNext()) {
+        const auto stream = update->stream.lock();
         if (!stream || !isCurrent(stream.get()) || !configuration_) continue;
-        configuration_->minimumFrameInterval = {1, static_cast<int32_t>(update.rate)};
-        rateUpdateRunning_ = true;
+        configuration_->minimumFrameInterval = {1, static_cast<int32_t>(update->rate)};
+        rateUpdates_.sent();
         std::weak_ptr<CaptureController*> alive = alive_;
         stream->updateConfiguration(*configuration_, [alive, stream](std::optional<platform::CaptureStreamError> error) {
             const auto controller = alive.lock();
             if (!controller) return;
             CaptureController& self = **controller;
             if (error && self.isCurrent(stream.get())) self.report(frameRateChangeText);
-            self.rateUpdateRunning_ = false;
+            self.rateUpdates_.answered();
             self.runNextRateUpdate();
         });
     }

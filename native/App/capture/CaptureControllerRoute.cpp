@@ -89,12 +89,6 @@ void CaptureController::requireAdaptationReady(bool requestsVirtualDisplay) cons
     NativeCaptureConnectionPolicy::requireDisplayAdaptationReady(ownRuns);
 }
 
-bool CaptureController::requiresExplicitResume() const {
-    std::lock_guard guard(streamLock_);
-    const auto& state = terminalStreamState_;
-    const Stream* stream = currentStream_.get();
-    return stream && state.current && state.systemStop && state.current->identity == stream &&
-           state.systemStop->identity == stream && state.current->generation == state.systemStop->generation;
-}
+bool CaptureController::requiresExplicitResume() const { return streamSlot_.systemStoppedCurrent(); }
 
 }  // namespace vantoro

@@ -152,15 +152,7 @@ bool CaptureController::encodeLatestFrame(Stream& stream, const platform::Captur
 }
 
 void CaptureController::streamDidStop(Stream& stream, const platform::CaptureStreamError& error) {
-    std::optional<Binding> binding;
-    {
-        std::lock_guard guard(streamLock_);
-        if (terminalStreamState_.isCurrent(&stream)) binding = terminalStreamState_.current;
-        if (binding && error.domain == platform::CaptureStreamError::streamDomain &&
-            error.code == platform::CaptureStreamError::systemStopped) {
-            terminalStreamState_.noteSystemStop(&stream);
-        }
-    }
+    const std::optional<Binding> binding = streamSlot_.noteStop(stream, error);
     if (!binding) return;
     // Any error ends the capture; only the system's stop makes the stream terminal.
     onMain(stream, [this, generation = binding->generation, error] {

@@ -38,15 +38,34 @@ constexpr int64_t kAudioGuardReleasedCode = 50;
 
 QCoro::Task<void> CaptureController::start(nlohmann::json request, StillValid stillValid, FailureHandler onFailure,
                                            std::optional<platform::Size> minimumLogicalSize, bool yieldToLocalInput) {
+    CaptureStartRun run = startRun(std::move(request), std::move(stillValid), minimumLogicalSize, yieldToLocalInput);
+    auto starting = runAdoptingPark(run, std::move(onFailure));
+    co_await std::move(starting);
+}
+
+QCoro::Task<std::optional<std::string>> CaptureController::probeNativeRoute(nlohmann::json request) {
+    CaptureStartRun run = startRun(std::move(request), {}, std::nullopt, true);
+    run.purpose = CaptureStartRun::Purpose::routeProbe;
+    auto starting = runAdoptingPark(run, {});
+    co_await std::move(starting);
+    co_return std::move(run.routeReadback);
+}
+
+CaptureStartRun CaptureController::startRun(nlohmann::json request, StillValid stillValid,
+                                            std::optional<platform::Size> minimumLogicalSize, bool yieldToLocalInput) const {
     CaptureStartRun run;
     run.canvas = CaptureCanvasRequest::from(request);
     run.stillValid = stillValid ? std::move(stillValid) : StillValid([] { return true; });
     run.minimumLogicalSize = minimumLogicalSize;
     run.yieldToLocalInput = yieldToLocalInput;
+    return run;
+}
+
+QCoro::Task<void> CaptureController::runAdoptingPark(CaptureStartRun& run, FailureHandler onFailure) {
     run.parkAtStart = park_ != nullptr;
     if (run.parkAtStart) {
         noteDiagnosticEvent(kEvidenceStage, 0, 0, kParkAdoptedCode);
-        parkAdopting_ = true;
+        park_->adoptByStart();
     }
     // Every end of a start that adopted a park ends the adoption.
     std::exception_ptr failed;
@@ -61,17 +80,14 @@ QCoro::Task<void> CaptureController::start(nlohmann::json request, StillValid st
 }
 
 void CaptureController::endParkAdoption(bool parkAtStart) {
-    if (!parkAtStart) return;
-    parkAdopting_ = false;
-    clearPark();
+    if (parkAtStart) clearPark();
 }
 
 QCoro::Task<void> CaptureController::runStart(CaptureStartRun& run, FailureHandler onFailure) {
     // Entry: the previous capture ends as a start transition.
     // A new start reaches its stages afresh; the rest of the last capture's
     // evidence stays for the start transition's stop until replaced below.
-    startEvidence_.stagesNoted.clear();
-    setStartFailureStage(1);
+    beginStartStages();
     run.wantsVirtual = run.canvas.wantsVirtual && !CapCutRefreshJournal::requiresConservativeCapture();
     lastRequestedVirtual_ = run.wantsVirtual;
     numericTrail_.note(generation_, kChoiceStage, 0, run.wantsVirtual ? 1 : 0, nativeSpacesMode_ ? 1 : 0);
@@ -92,8 +108,6 @@ QCoro::Task<void> CaptureController::runStart(CaptureStartRun& run, FailureHandl
     run.generation = raiseGeneration();
     numericTrail_.note(run.generation, kPreconditionsStage, 0, 0, 0);
     pipelineEvidence_.reset(diagnostics_.collecting());
-    primaryFailureNumeric_.reset();
-    startEvidence_.numeric = nlohmann::json::object();
     sourceOverflowBaseline_.reset();
     sourceOverflowScope_.reset();
     setStartFailureStage(2);
@@ -102,8 +116,7 @@ QCoro::Task<void> CaptureController::runStart(CaptureStartRun& run, FailureHandl
     diagnostics_.beginCapture(run.generation);
     watchStartInput();
     run.inputEpoch = windows_.beginArrangement();
-    startEvidence_.inputEpoch = run.inputEpoch;
-    lastLocalInputType_ = 0;
+    beginStartEvidence(run.inputEpoch);
     if (!platform::ScreenCaptureAccess::preflight()) throw MacError::message(CaptureStartTexts::screenRecordingDenied);
     auto muting = muteLocalAudio(run.generation);
     co_await std::move(muting);
@@ -112,7 +125,7 @@ QCoro::Task<void> CaptureController::runStart(CaptureStartRun& run, FailureHandl
     geometry_.sourceCanvasPlan.reset();
     run.captured = platform::DisplayServices::mainDisplayID();
     const bool ownedPath = run.wantsVirtual && nativeSpacesMode_;
-    if (ownedPath && !nativeRouteProbeOnly) {
+    if (ownedPath && !run.probesRouteOnly()) {
         auto preparing = prepareCapCutRefresh(run);
         co_await std::move(preparing);
     }
@@ -123,7 +136,7 @@ QCoro::Task<void> CaptureController::runStart(CaptureStartRun& run, FailureHandl
     if (ownedPath) {
         auto owned = startOnOwnedDisplay(run);
         co_await std::move(owned);
-        if (nativeRouteProbeOnly) co_return;
+        if (run.probesRouteOnly()) co_return;
     } else {
         auto preparing = prepareMainDisplaySource(run);
         co_await std::move(preparing);
@@ -177,19 +190,17 @@ void CaptureController::routeFailures(FailureHandler onFailure, int64_t generati
 void CaptureController::watchStartInput() {
     // Monitors of the desktop fit checkpoint's inspection stay its own.
     if (localDesktopInspection_) return;
-    finishLocalArrangementInput(true);
     const std::weak_ptr<CaptureController*> alive = alive_;
     const auto handler = [alive](const platform::InputEvent& event) {
         // The application's own remote input is not the owner's.
         if (event.userData == ownInputMarker) return;
         if (const auto controller = alive.lock()) (*controller)->noteStartInput(event);
     };
-    globalInputMonitor_ = platform::EventMonitors::addGlobal(kStartInputMask, handler);
-    localInputMonitor_ = platform::EventMonitors::addLocal(kStartInputMask, handler);
+    inputWatch_.replace(kStartInputMask, handler);
 }
 
 void CaptureController::noteStartInput(const platform::InputEvent& event) {
-    lastLocalInputType_ = event.type;
+    startEvidence_.noteLocalInput(event.type);
     if (LocalInputYield::isInteraction(event)) windows_.noteUserInteraction();
 }
 

@@ -7,45 +7,25 @@
 namespace vantoro {
 
 std::optional<CaptureController::Binding> CaptureController::streamBinding(const Stream& stream) const {
-    std::lock_guard guard(streamLock_);
-    if (!terminalStreamState_.isCurrent(&stream)) return std::nullopt;
-    return terminalStreamState_.current;
+    return streamSlot_.binding(stream);
 }
 
-bool CaptureController::terminalStreamProven(const Binding& binding) const {
-    std::lock_guard guard(streamLock_);
-    return terminalStreamState_.proven(binding);
-}
+bool CaptureController::terminalStreamProven(const Binding& binding) const { return streamSlot_.proven(binding); }
 
-void CaptureController::clearStreamBinding(const Stream& stream) {
-    std::lock_guard guard(streamLock_);
-    terminalStreamState_.clear(&stream);
-    terminalDrainGeneration_.reset();
-}
+void CaptureController::clearStreamBinding(const Stream& stream) { streamSlot_.clearBinding(stream); }
 
-bool CaptureController::acceptsStreamOutput(const Stream& stream) const {
-    std::lock_guard guard(streamLock_);
-    return currentStream_.get() == &stream && !terminalStreamState_.isTerminal(&stream);
-}
+bool CaptureController::acceptsStreamOutput(const Stream& stream) const { return streamSlot_.acceptsOutput(stream); }
 
 void CaptureController::noteStartCompleted(const Stream& stream, const std::optional<platform::CaptureStreamError>& error) {
     const bool ended = error && error->domain == platform::CaptureStreamError::streamDomain &&
                        (error->code == platform::CaptureStreamError::systemStopped ||
                         error->code == platform::CaptureStreamError::failedToStart);
-    std::lock_guard guard(streamLock_);
-    if (!terminalStreamState_.isCurrent(&stream)) return;
-    terminalStreamState_.noteStartCompleted(*terminalStreamState_.current, ended);
+    streamSlot_.noteStartCompleted(stream, ended);
 }
 
-CaptureController::TerminalState CaptureController::terminalState() const {
-    std::lock_guard guard(streamLock_);
-    return terminalStreamState_;
-}
+CaptureController::TerminalState CaptureController::terminalState() const { return streamSlot_.terminalState(); }
 
-std::optional<int64_t> CaptureController::terminalDrainGeneration() const {
-    std::lock_guard guard(streamLock_);
-    return terminalDrainGeneration_;
-}
+std::optional<int64_t> CaptureController::terminalDrainGeneration() const { return streamSlot_.drainGeneration(); }
 
 void CaptureController::stopVideoOutput() {
     encoder_.stop();
@@ -57,15 +37,8 @@ void CaptureController::stopAudioOutput() { audio_.clearPending(); }
 
 QCoro::Task<void> CaptureController::drainTerminalStream(Binding binding, int64_t stopGeneration,
                                                          platform::CancellationToken token) {
-    {
-        std::lock_guard guard(streamLock_);
-        terminalDrainGeneration_ = stopGeneration;
-        if (!terminalStreamState_.proven(binding)) throw MacError::message(identityUnverifiedText);
-    }
-    const auto valid = [this, binding, stopGeneration] {
-        std::lock_guard guard(streamLock_);
-        return !currentStream_ && terminalDrainGeneration_ == stopGeneration && terminalStreamState_.proven(binding);
-    };
+    if (!streamSlot_.beginDrain(binding, stopGeneration)) throw MacError::message(identityUnverifiedText);
+    const auto valid = [this, binding, stopGeneration] { return streamSlot_.drainValid(binding, stopGeneration); };
     std::weak_ptr<CaptureController*> alive = alive_;
     const bool drained = co_await CaptureTerminalDrain::wait(
         videoQueue_, audioQueue_, valid, [this] { stopVideoOutput(); }, [this] { stopAudioOutput(); });

@@ -24,9 +24,16 @@ public:
     void holdMonitor(std::optional<platform::EventMonitorToken> monitor) { monitor_ = monitor; }
     void holdTimer(platform::MainTask timer) { timer_ = std::move(timer); }
     bool monitorInstalled() const { return monitor_.has_value(); }
+    // A capture start took the park over: neither input nor time ends it
+    // now, the start's own end does.
+    void adoptByStart() { adopted_ = Adoption::byStart; }
+    bool adoptedByStart() const { return adopted_ == Adoption::byStart; }
 
 private:
+    enum class Adoption { none, byStart };
+
     double until_;
+    Adoption adopted_ = Adoption::none;
     std::optional<platform::EventMonitorToken> monitor_;
     std::optional<platform::MainTask> timer_;
 };

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include <memory>
 
@@ -21,6 +22,12 @@ class VTDesktopAdapter;
 // tests, the generation and input epoch it runs under, and the display it
 // captures, which every stage reads here.
 struct CaptureStartRun {
+    // A capture, or the display route probe's start: that one prepares the
+    // private display, reads its mirror route back and returns with no
+    // arrangement, readiness or stream.
+    enum class Purpose { capture, routeProbe };
+
+    Purpose purpose = Purpose::capture;
     CaptureCanvasRequest canvas;
     std::function<bool()> stillValid;
     std::optional<platform::Size> minimumLogicalSize;
@@ -53,6 +60,10 @@ struct CaptureStartRun {
     std::optional<NativeFullscreenSource> firstSource;
     std::optional<NativeFullscreenSource> fullscreenSource;
     std::optional<NativeFullscreenStartupPresentation> startupPresentation;
+    // The route probe's readback as compact JSON, once it was read.
+    std::optional<std::string> routeReadback;
+
+    bool probesRouteOnly() const { return purpose == Purpose::routeProbe; }
 };
 
 }  // namespace vantoro

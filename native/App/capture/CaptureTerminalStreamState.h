@@ -8,7 +8,7 @@ namespace vantoro {
 // Which stream the capture started last and whether the capture framework
 // itself has ended it, so the stop path knows when a stream cannot be
 // stopped any more and its queues must be drained instead. Kept under the
-// capture controller's stream lock.
+// stream slot's lock.
 template <typename Identity>
 struct CaptureTerminalStreamState {
     struct Binding {

@@ -4,15 +4,18 @@
 
 #include <nlohmann/json.hpp>
 
+#include "native/App/capture/LocalInputWatch.h"
+
 namespace vantoro {
 
 // One inspection of the desktop fit checkpoint: while it exists it holds the
-// local input monitors, and it remembers the interaction count it began at,
+// local input monitors (its end removes them), and it remembers the interaction count it began at,
 // so that anything the owner did since shows in its evidence and takes the
 // owner's authority from a restore.
 class LocalDesktopInspection {
 public:
-    explicit LocalDesktopInspection(uint64_t initialEpoch) : initialEpoch_(initialEpoch) {}
+    LocalDesktopInspection(uint64_t initialEpoch, LocalInputWatch::Claim monitors)
+        : initialEpoch_(initialEpoch), monitors_(std::move(monitors)) {}
 
     // The owner acted between the inspection's beginning and `epoch`.
     bool movedBy(uint64_t epoch) const { return epoch != initialEpoch_; }
@@ -28,6 +31,7 @@ private:
     }
 
     uint64_t initialEpoch_;
+    LocalInputWatch::Claim monitors_;
 };
 
 }  // namespace vantoro

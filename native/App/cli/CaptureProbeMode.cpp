@@ -161,9 +161,9 @@ void printReadyLines(CaptureController& capture) {
 
 // The mirror route the start read back; a readback that is not a JSON
 // object is no evidence.
-nlohmann::json recordedRoute(const CaptureController& capture) {
-    if (capture.nativeRouteProbeReadback) {
-        nlohmann::json route = nlohmann::json::parse(*capture.nativeRouteProbeReadback);
+nlohmann::json recordedRoute(const std::optional<std::string>& readback) {
+    if (readback) {
+        nlohmann::json route = nlohmann::json::parse(*readback);
         if (route.is_object()) return route;
     }
     throw MacError::message("Display route evidence was not recorded.");
@@ -171,8 +171,8 @@ nlohmann::json recordedRoute(const CaptureController& capture) {
 
 // The route probe's start made no stream: the readback, the stop and the
 // result line; a throw goes to the failure path.
-QCoro::Task<int> runRouteProbe(CaptureController& capture) {
-    const nlohmann::json route = recordedRoute(capture);
+QCoro::Task<int> runRouteProbe(CaptureController& capture, const std::optional<std::string>& readback) {
+    const nlohmann::json route = recordedRoute(readback);
     auto stopping = stopCapture(capture);
     co_await std::move(stopping);
     if (const auto held = capture.stopCoordinator().failure()) std::rethrow_exception(held);
@@ -268,13 +268,14 @@ QCoro::Task<int> runProbe(const ArgumentVector& arguments, const ProbeShape& sha
     try {
         capture.localOwnedFullscreenProbe = LocalOwnedFullscreenProbe::parse(arguments.all());
         capture.setNativeSpacesMode(shape.nativeMode);
-        capture.nativeRouteProbeOnly = shape.routeProbe;
-        auto starting = capture.start(displayRequest(shape), {}, {}, std::nullopt, true);
-        co_await std::move(starting);
         if (shape.routeProbe) {
-            auto routing = runRouteProbe(capture);
+            auto probing = capture.probeNativeRoute(displayRequest(shape));
+            const auto readback = co_await std::move(probing);
+            auto routing = runRouteProbe(capture, readback);
             co_return co_await std::move(routing);
         }
+        auto starting = capture.start(displayRequest(shape), {}, {}, std::nullopt, true);
+        co_await std::move(starting);
         auto running = runCapture(capture, sink, shape);
         co_return co_await std::move(running);
     } catch (...) {

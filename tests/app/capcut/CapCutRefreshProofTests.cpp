@@ -104,19 +104,22 @@ protected:
 };
 
 TEST_F(CapCutAdmissionTest, TheExitRecordExpiresAfter120SecondsEvenWithoutARefresh) {
-    ASSERT_TRUE(capture->observeLocalArrangementInput());
+    auto watch = capture->watchLocalArrangementInput();
+    ASSERT_TRUE(watch.holds());
     capture->setCapCutRefresh(nullptr, true, 7);
     ASSERT_EQ(capture->capCutPreDisplayExitEpoch(), 7u);
     clock().advance(std::chrono::seconds(119));
-    EXPECT_FALSE(capture->canReconcileReleasedCapCutCleanup());
+    capture->expireOverdueCapCutExit();
+    EXPECT_FALSE(capture->releasedCapCutCleanupReconcilable());
     EXPECT_EQ(capture->capCutPreDisplayExitEpoch(), 7u);
     clock().advance(std::chrono::seconds(1));
-    EXPECT_FALSE(capture->canReconcileReleasedCapCutCleanup());
+    EXPECT_FALSE(capture->releasedCapCutCleanupReconcilable());
+    EXPECT_EQ(capture->capCutPreDisplayExitEpoch(), 7u) << "the question alone forgets nothing";
+    capture->expireOverdueCapCutExit();
     EXPECT_EQ(capture->capCutPreDisplayExitEpoch(), std::nullopt);
     EXPECT_EQ(capture->capCutPreDisplayExitDeadline(), std::nullopt);
     // The stop's input watch ended with it.
-    EXPECT_TRUE(capture->observeLocalArrangementInput());
-    capture->finishLocalArrangementInput(true);
+    EXPECT_TRUE(capture->watchLocalArrangementInput().holds());
 }
 
 TEST_F(CapCutAdmissionTest, AnEnteredRefreshWithNothingPendingMaySettleAndAFinishedFilledOneMayNot) {
@@ -190,7 +193,8 @@ TEST_F(CapCutAdmissionTest, AnUnprovenExitBeforeTheDisplayChangeIsAdmittedOnlyWh
     refresh = std::make_unique<CapCutFullscreenRefresh>(std::move(target), [](const std::string&, std::optional<bool>) {});
     ASSERT_EQ(drive(refresh->prepare(valid, pause())), Case::held);
     ASSERT_TRUE(refresh->canObservePreDisplayExit());
-    ASSERT_TRUE(capture->observeLocalArrangementInput());
+    auto watch = capture->watchLocalArrangementInput();
+    ASSERT_TRUE(watch.holds());
     capture->setCapCutRefresh(std::shared_ptr<CapCutFullscreenRefresh>(std::move(refresh)), true, 3);
 
     EXPECT_FALSE(capture->canReconcileReleasedCapCutCleanup());  // no held cleanup yet
@@ -198,7 +202,7 @@ TEST_F(CapCutAdmissionTest, AnUnprovenExitBeforeTheDisplayChangeIsAdmittedOnlyWh
     EXPECT_FALSE(capture->canReconcileReleasedCapCutCleanup());
     holdCleanupWith(Case::held);
     EXPECT_TRUE(capture->canReconcileReleasedCapCutCleanup());
-    capture->finishLocalArrangementInput(true);
+    watch.end();
     EXPECT_FALSE(capture->canReconcileReleasedCapCutCleanup());
 }
 

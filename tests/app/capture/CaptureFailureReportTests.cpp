@@ -76,7 +76,8 @@ protected:
     // readiness checks up to `lastStage`, then fails there.
     std::vector<int64_t> failStartAt(int64_t lastStage) {
         capture().raiseGeneration();
-        capture().beginStartDiagnostics(capture().windows().beginArrangement());
+        capture().beginStartStages();
+        capture().beginStartEvidence(capture().windows().beginArrangement());
         std::vector<int64_t> reached{1};
         for (int64_t stage : {2, 3, 4, 5, 6, 7, 81, 82, 83, 84, 85, 86, 87, 88, 89}) {
             if (stage > lastStage) break;
