@@ -28,16 +28,16 @@ std::chrono::nanoseconds HeldSystemClock::Holds::held() {
 
 namespace {
 
-uint64_t uptimeHeldFor(HeldSystemClock::Holds& holds) {
-    return platform::SystemClock::shared().uptimeNanoseconds() - static_cast<uint64_t>(holds.held().count());
+uint64_t uptimeHeldFor(const platform::QueueWaitFreeClock& base, HeldSystemClock::Holds& holds) {
+    return base.uptimeNanoseconds() - static_cast<uint64_t>(holds.held().count());
 }
 
 }  // namespace
 
-uint64_t HeldSystemClock::uptimeNanoseconds() const { return uptimeHeldFor(*holds_); }
+uint64_t HeldSystemClock::uptimeNanoseconds() const { return uptimeHeldFor(*base_, *holds_); }
 
 uint64_t HeldSystemClock::continuousNanoseconds() const {
-    return platform::SystemClock::shared().continuousNanoseconds() - static_cast<uint64_t>(holds_->held().count());
+    return base_->continuousNanoseconds() - static_cast<uint64_t>(holds_->held().count());
 }
 
 int64_t HeldSystemClock::wallMilliseconds() const { return platform::SystemClock::shared().wallMilliseconds(); }
@@ -45,7 +45,8 @@ int64_t HeldSystemClock::wallMilliseconds() const { return platform::SystemClock
 QCoro::Task<void> HeldSystemClock::pause(std::chrono::nanoseconds duration, platform::CancellationToken token) {
     const uint64_t deadline = uptimeNanoseconds() + static_cast<uint64_t>(std::max<int64_t>(0, duration.count()));
     // The pause keeps the holds, not the clock: it may end after the clock is gone.
-    return platform::pauseUntilUptime([holds = holds_] { return uptimeHeldFor(*holds); }, deadline, std::move(token));
+    return platform::pauseUntilUptime([base = base_, holds = holds_] { return uptimeHeldFor(*base, *holds); }, deadline,
+                                      std::move(token));
 }
 
 platform::OutsideWait HeldSystemClock::outsideWait() {

@@ -7,16 +7,19 @@
 #include <optional>
 
 #include "platform/tasks/Clock.h"
+#include "platform/tasks/QueueWaitFreeClock.h"
 
 namespace vantoro::testing {
 
 // The system clock for a suite that needs real time (a website double's
 // replies) yet runs the capture, whose local audio guard waits for a real
 // child: like the virtual clock, its uptime stands still while an outside
-// wait is marked, for at most `kHoldLimit` of real time per hold. So the
-// guard's budget measures the product's own time, not a sanitized child's
-// start on a loaded machine, and a hung child still ends in the guard's own
-// time-out. Wall time stays the system's. Pauses run on real timers and last
+// wait is marked, for at most `kHoldLimit` of real time per hold, and it
+// leaves out the time the test's main thread waited for a CPU, as the
+// programs the tests start do (QueueWaitFreeClock). So the guard's and the
+// capture start's budgets measure the product's own time, not a sanitized
+// child's start or a starved event loop on a loaded machine, and a hung
+// child still ends in the guard's own time-out. Wall time stays the system's. Pauses run on real timers and last
 // their whole duration of this clock's uptime.
 class HeldSystemClock final : public platform::Clock {
 public:
@@ -46,6 +49,8 @@ public:
 
 private:
     std::shared_ptr<Holds> holds_ = std::make_shared<Holds>();
+    // Shared with the pauses, which may outlive the clock.
+    std::shared_ptr<platform::QueueWaitFreeClock> base_ = std::make_shared<platform::QueueWaitFreeClock>();
 };
 
 }  // namespace vantoro::testing
