@@ -53,6 +53,12 @@ struct TransportEnded : std::runtime_error {
     TransportEnded() : std::runtime_error("the transport ended the stream during the benchmark") {}
 };
 
+// More than a pipe holds, so that writing it waits for the helper to read:
+// a session's video starts once the helper is under way, and a sanitized
+// helper starting on a busy machine would otherwise keep the first frames
+// waiting past the transport's bounds. Audio, which no such bound watches.
+constexpr size_t kWarmUpSize = 128 * 1024;
+
 // Frames as the encoder hands them over: when the transport is ready for one.
 bench::Sample throughTransport(const std::vector<uint8_t>& frame, int records) {
     const double cpuBefore = bench::cpuSecondsSoFar();
@@ -63,6 +69,8 @@ bench::Sample throughTransport(const std::vector<uint8_t>& frame, int records) {
         transport.setEventHandler([&](const nlohmann::json&) { failed = true; });
         transport.start(pairing());
         transport.openMediaFence();
+        transport.frame(std::vector<uint8_t>(kWarmUpSize, 0), TransportRecord::audio, 0);
+        transport.waitUntilWritten();
         const auto begin = std::chrono::steady_clock::now();
         for (int n = 0; n < records; ++n) {
             while (!transport.readyForVideo(0)) {
@@ -88,6 +96,10 @@ bench::Sample throughPlainPipe(const std::vector<uint8_t>& frame, int records) {
         auto input = helper->takeInput();
         const std::string config = TransportConfigurationLine::build(pairing(), {"0.0.1", {}, 0, {}});
         if (input.writeAll({{reinterpret_cast<const uint8_t*>(config.data()), config.size()}})) throw std::runtime_error("write");
+        const std::vector<uint8_t> warmUp(kWarmUpSize, 0);
+        if (input.writeAll({TransportRecord::header(TransportRecord::audio, kWarmUpSize, 0), warmUp})) {
+            throw std::runtime_error("write");
+        }
         const auto begin = std::chrono::steady_clock::now();
         for (int n = 0; n < records; ++n) {
             const auto header = TransportRecord::header(TransportRecord::video, kRecordSize, n);
