@@ -76,7 +76,9 @@ QCoro::Task<void> postIgnoringFailure(QUrl website, std::string path, ordered_js
 }
 
 // Tells the website the pairing is saved; a failure leaves the retry to the next enabling of access.
-QCoro::Task<void> confirmPaired(MainWindow& window, HostConfiguration saved, ordered_json confirmation, std::string browserName) {
+QCoro::Task<void> confirmPaired(MainWindow& window, HostConfiguration saved, ordered_json confirmation,
+                                std::optional<HostEnrollmentApproval> approval, std::string browserName) {
+    if (approval) confirmation["enrollmentApproval"] = approval->dictionary();
     try {
         auto paired = SignedRequest::post(saved, "/api/device/paired", confirmation);
         co_await paired;
@@ -215,9 +217,7 @@ QCoro::Task<PairingApproval::PairingOutcome> PairingApproval::pairingSteps(std::
         host_.adoptPairing(updated, bindingNew ? std::optional(binding) : std::nullopt);
         window_.clearSetupLink();
         host_.refreshWindow();
-        ordered_json confirmation{{"browserKey", browserKey}};
-        if (approval) confirmation["enrollmentApproval"] = approval->dictionary();
-        auto confirming = confirmPaired(window_, updated, std::move(confirmation), browserName);
+        auto confirming = confirmPaired(window_, updated, {{"browserKey", browserKey}}, approval, browserName);
         co_await confirming;
         window_.showStatus(QString::fromStdString("Approved " + browserName + ". Access is off."));
         outcome.savedDeviceID = updated.DeviceID;
@@ -263,9 +263,7 @@ QCoro::Task<PairingApproval::PairingOutcome> PairingApproval::pairingSteps(std::
     host_.reportForNewPairing();
     host_.refreshWindow();
     if (old) ShellTask::start([forgotten = *old] { return SignedRequest::notify(forgotten, "/api/device/forget"); });
-    ordered_json confirmation = ordered_json::object();
-    if (approval) confirmation["enrollmentApproval"] = approval->dictionary();
-    auto confirming = confirmPaired(window_, made, std::move(confirmation), browserName);
+    auto confirming = confirmPaired(window_, made, ordered_json::object(), approval, browserName);
     co_await confirming;
     window_.showStatus(QString::fromStdString("Paired with " + browserName + ". Access is off."));
     outcome.savedDeviceID = made.DeviceID;
