@@ -1,7 +1,11 @@
 #include "platform/tasks/QueueWaitFreeClock.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <fstream>
+#include <cstdio>
+#include <mutex>
 
 #include "platform/tasks/SystemClock.h"
 #include "platform/tasks/UptimePause.h"
@@ -23,11 +27,30 @@ QueueWaitFreeClock::QueueWaitFreeClock(QueueWait queueWait)
     : queueWait_(std::move(queueWait)), base_(queueWait_().value_or(0)) {}
 
 std::optional<uint64_t> QueueWaitFreeClock::mainThreadQueueWait() {
+    // Every reading of the clock asks, so one descriptor per process is read
+    // again from its start rather than the file opened each time; a forked
+    // child opens its own, since the descriptor names the process that opened it.
+    static std::mutex lock;
+    static int descriptor = -1;
+    static pid_t opener = 0;
+    char text[128];
+    ssize_t length = 0;
+    {
+        std::lock_guard guard(lock);
+        if (opener != ::getpid()) {
+            if (descriptor >= 0) ::close(descriptor);
+            descriptor = ::open("/proc/self/schedstat", O_RDONLY | O_CLOEXEC);
+            opener = ::getpid();
+        }
+        if (descriptor < 0) return std::nullopt;
+        length = ::pread(descriptor, text, sizeof text - 1, 0);
+    }
+    if (length <= 0) return std::nullopt;
+    text[length] = '\0';
     // Time on a CPU, time waiting on a run queue, and timeslices run.
-    std::ifstream stats("/proc/self/schedstat");
-    uint64_t onCpu = 0;
-    uint64_t waiting = 0;
-    if (!(stats >> onCpu >> waiting)) return std::nullopt;
+    unsigned long long onCpu = 0;
+    unsigned long long waiting = 0;
+    if (std::sscanf(text, "%llu %llu", &onCpu, &waiting) != 2) return std::nullopt;
     return waiting;
 }
 
