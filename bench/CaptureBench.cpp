@@ -28,15 +28,15 @@
 #include "bench/support/RunArguments.h"
 #include "native/App/capture/CaptureController.h"
 #include "native/App/capture/CaptureMediaOutputs.h"
-#include "native/App/capture/CaptureSampleReading.h"
+#include "native/App/capture/stream/CaptureSampleReading.h"
 #include "native/App/media/VideoEncoder.h"
 #include "native/App/transport/Transport.h"
 #include "native/App/transport/TransportRecord.h"
-#include "platform/tasks/Clock.h"
-#include "platform/tasks/VirtualClock.h"
 #include "platform/sim/DefaultMac.h"
 #include "platform/sim/ScreenPicture.h"
 #include "platform/sim/SimState.h"
+#include "platform/tasks/Clock.h"
+#include "platform/tasks/VirtualClock.h"
 
 using namespace vantoro;
 using bench::InterleavedRounds;

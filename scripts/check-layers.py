@@ -2,8 +2,8 @@
 """Checks the include structure of the code.
 
 1. No include runs upward between the layers (platform, native/bridge,
-   native/SpacesRuntime, native/App) or between the ordered sub-folders of a
-   layer. A file directly in a layer's folder belongs to the sub-folder its
+   native/SpacesRuntime, native/App), between the ordered sub-folders of a
+   layer or between the ordered owner folders of a sub-folder (NESTED). A file directly in a layer's folder belongs to the sub-folder its
    concern names in ROOT_CONCERNS (the source manifest pins those paths).
 2. No include cycle between units anywhere under native/ and platform/ (a
    unit is a header and its source taken together).
@@ -26,6 +26,13 @@ LAYERS = [
       "runs", "retiring", "census", "operations", "fit", "calibration", "session", "allocation", "recovery", "capcut"]),
     ("native/App", ["pairing", "access", "transport", "media", "canvas", "activelayout", "input", "audio", "layout", "fullscreen", "diagnostics", "capcut", "capture", "desktopfit", "repair", "shell", "cli", ""]),
 ]
+
+# Sub-folders split further by owner, lowest first; "" is the folder's own
+# files (the class that coordinates the owners below it).
+NESTED = {
+    "native/App/capture": ["stream", "startup", "input", "stop", "fullscreen", "start", "capcut", ""],
+    "native/App/shell": ["base", "window", "session", "canvas", "pairing", "services", "update", "diagnostics", ""],
+}
 
 # Entry points kept at the root of a layer, and the sub-folder whose rules they follow.
 ROOT_CONCERNS = {
@@ -66,7 +73,8 @@ def source_files(root):
 
 
 def position(path):
-    """(layer index, sub-folder index, name) of a file, or None outside the layers."""
+    """(layer index, sub-folder index, nested index, folder) of a file, or None
+    outside the layers. An index is None where the folder has no place."""
     best = None
     for index, (layer, subs) in enumerate(LAYERS):
         if path.startswith(layer + "/") and (best is None or len(layer) > len(LAYERS[best][0])):
@@ -81,14 +89,15 @@ def position(path):
         sub = ROOT_CONCERNS.get(layer, {}).get(unit, "")
     else:
         sub = parts[0]
+    folder = layer + ("/" + sub if sub else "")
     if sub not in subs:
-        return (best, None, sub)
-    return (best, subs.index(sub), sub)
-
-
-def describe(pos):
-    layer = LAYERS[pos[0]][0]
-    return layer + ("/" + pos[2] if pos[2] else "")
+        return (best, None, 0, folder)
+    owners = NESTED.get(folder)
+    if owners is None:
+        return (best, subs.index(sub), 0, folder)
+    nested = parts[1] if len(parts) > 2 else ""
+    folder += "/" + nested if nested else ""
+    return (best, subs.index(sub), owners.index(nested) if nested in owners else None, folder)
 
 
 def upward_includes(root, files):
@@ -97,8 +106,8 @@ def upward_includes(root, files):
         here = position(path)
         if here is None:
             continue
-        if here[1] is None:
-            problems.append(f"{path}: the folder {describe(here)} has no place in the layer order")
+        if None in here:
+            problems.append(f"{path}: the folder {here[3]} has no place in the layer order")
             continue
         with open(os.path.join(root, path), errors="replace") as text:
             for number, line in enumerate(text, 1):
@@ -106,10 +115,10 @@ def upward_includes(root, files):
                 if not match:
                     continue
                 there = position(match.group(1))
-                if there is None or there[1] is None:
+                if there is None or None in there:
                     continue
-                if there[0] > here[0] or (there[0] == here[0] and there[1] > here[1]):
-                    problems.append(f"{path}:{number}: {describe(here)} must not include {match.group(1)}")
+                if there[:3] > here[:3]:
+                    problems.append(f"{path}:{number}: {here[3]} must not include {match.group(1)}")
     return problems
 
 

@@ -17,9 +17,9 @@
 #include <QTimer>
 #include <QWindow>
 
-#include "native/App/shell/AlertPresenter.h"
 #include "native/App/shell/AppDelegate.h"
-#include "native/App/shell/SharedApplication.h"
+#include "native/App/shell/base/SharedApplication.h"
+#include "native/App/shell/window/AlertPresenter.h"
 
 using namespace vantoro;
 

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "native/App/shell/HelperEventMembers.h"
+#include "native/App/shell/session/HelperEventMembers.h"
 #include "native/App/transport/TransportEvents.h"
 #include "native/App/transport/TransportLineBuffer.h"
 #include "tests/fuzz/support/CorpusReplay.h"

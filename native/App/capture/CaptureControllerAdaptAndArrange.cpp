@@ -8,7 +8,7 @@
 #include "native/App/canvas/DesktopEnlargement.h"
 #include "native/App/canvas/DesktopRoute.h"
 #include "native/App/capture/CaptureController.h"
-#include "native/App/capture/CaptureStartTexts.h"
+#include "native/App/capture/start/CaptureStartTexts.h"
 #include "native/App/pairing/MacError.h"
 #include "native/bridge/VTDesktopAdapter.h"
 

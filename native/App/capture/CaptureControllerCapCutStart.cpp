@@ -6,8 +6,8 @@
 #include "native/App/canvas/SourceCanvasPlanFailure.h"
 #include "native/App/canvas/SourcePreservingCanvasPlan.h"
 #include "native/App/capcut/CapCutFullscreenRefresh.h"
-#include "native/App/capture/CapCutClockPause.h"
 #include "native/App/capture/CaptureController.h"
+#include "native/App/capture/capcut/CapCutClockPause.h"
 #include "native/SpacesRuntime/capcut/CapCutRefreshJournal.h"
 #include "platform/mac/DisplayServices.h"
 

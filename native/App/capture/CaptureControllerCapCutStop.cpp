@@ -7,10 +7,10 @@
 // weighed last.
 #include "native/App/capcut/CapCutFullscreenRefresh.h"
 #include "native/App/capcut/CapCutPreDisplayExitRecovery.h"
-#include "native/App/capture/CapCutClockPause.h"
-#include "native/App/capture/CaptureCleanupRun.h"
 #include "native/App/capture/CaptureController.h"
-#include "native/App/capture/CaptureStopTexts.h"
+#include "native/App/capture/capcut/CapCutClockPause.h"
+#include "native/App/capture/stop/CaptureCleanupRun.h"
+#include "native/App/capture/stop/CaptureStopTexts.h"
 #include "native/SpacesRuntime/runs/RunHolds.h"
 #include "native/SpacesRuntime/session/NativeSpacesSession.h"
 #include "platform/mac/FrontmostApplication.h"

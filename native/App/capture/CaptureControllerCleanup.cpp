@@ -1,9 +1,9 @@
 // The cleanup run: the order of its stages, the local input watch around
 // them, the holds they share and the completion.
-#include "native/App/capture/CaptureCleanupRun.h"
 #include "native/App/capture/CaptureController.h"
-#include "native/App/capture/CaptureFullscreenCleanup.h"
-#include "native/App/capture/CaptureStopTexts.h"
+#include "native/App/capture/fullscreen/CaptureFullscreenCleanup.h"
+#include "native/App/capture/stop/CaptureCleanupRun.h"
+#include "native/App/capture/stop/CaptureStopTexts.h"
 #include "native/SpacesRuntime/session/NativeSpacesSession.h"
 
 namespace vantoro {

@@ -4,8 +4,8 @@
 #include <chrono>
 
 #include "native/App/capture/CaptureController.h"
-#include "native/App/capture/CaptureStopTexts.h"
-#include "native/App/capture/UnarmedOwnedDisplayCleanup.h"
+#include "native/App/capture/stop/CaptureStopTexts.h"
+#include "native/App/capture/stop/UnarmedOwnedDisplayCleanup.h"
 #include "native/App/pairing/MacError.h"
 #include "native/SpacesRuntime/fullscreen/NativeFullscreenSourceFailure.h"
 #include "native/SpacesRuntime/ledger/NativeOwnedDisplayRelease.h"

@@ -5,8 +5,8 @@
 // throws: what cannot be proven is left in the run.
 #include <utility>
 
-#include "native/App/capture/CaptureCleanupRun.h"
 #include "native/App/capture/CaptureController.h"
+#include "native/App/capture/stop/CaptureCleanupRun.h"
 #include "platform/mac/PowerManagement.h"
 #include "platform/screencapture/CaptureStreamFailure.h"
 #include "platform/tasks/TaskCompletion.h"

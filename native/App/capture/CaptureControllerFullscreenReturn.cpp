@@ -5,9 +5,9 @@
 // display that was prepared but never created is forgotten here too.
 #include <limits>
 
-#include "native/App/capture/CaptureCleanupRun.h"
 #include "native/App/capture/CaptureController.h"
-#include "native/App/capture/CaptureStopTexts.h"
+#include "native/App/capture/stop/CaptureCleanupRun.h"
+#include "native/App/capture/stop/CaptureStopTexts.h"
 #include "native/App/pairing/MacError.h"
 #include "native/SpacesRuntime/runs/NativeSpaceStorage.h"
 #include "native/SpacesRuntime/session/NativeSpacesSession.h"

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "native/App/capture/CaptureController.h"
-#include "native/App/capture/CaptureSampleReading.h"
+#include "native/App/capture/stream/CaptureSampleReading.h"
 #include "native/App/media/FrameRates.h"
 #include "native/App/pairing/MacError.h"
 #include "platform/screencapture/CaptureStreamFailure.h"

@@ -1,7 +1,7 @@
 // The one way a capture ends: every stop is handed to the stop coordinator,
 // and a cleanup left held restores the Mac's own audio and tells the owner.
 #include "native/App/capture/CaptureController.h"
-#include "native/App/capture/CaptureStopTexts.h"
+#include "native/App/capture/stop/CaptureStopTexts.h"
 #include "native/App/pairing/MacError.h"
 #include "platform/types/ExceptionDescription.h"
 

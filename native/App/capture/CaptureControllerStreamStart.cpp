@@ -5,8 +5,8 @@
 #include <chrono>
 
 #include "native/App/capture/CaptureController.h"
-#include "native/App/capture/CaptureStartTexts.h"
-#include "native/App/capture/NativeStartupIdentityChanged.h"
+#include "native/App/capture/start/CaptureStartTexts.h"
+#include "native/App/capture/startup/NativeStartupIdentityChanged.h"
 #include "native/App/media/FrameRates.h"
 #include "platform/mac/DisplayServices.h"
 #include "platform/mac/PowerManagement.h"

@@ -1,7 +1,7 @@
 // The stream's binding to the capture generation, and the drain that proves a
 // stream the system has already ended left nothing behind on the sample queues.
 #include "native/App/capture/CaptureController.h"
-#include "native/App/capture/CaptureTerminalDrain.h"
+#include "native/App/capture/stream/CaptureTerminalDrain.h"
 #include "native/App/pairing/MacError.h"
 
 namespace vantoro {

@@ -11,8 +11,8 @@
 #include "native/App/access/GeneralPasteboard.h"
 #include "native/App/input/ChromiumAccessibility.h"
 #include "native/App/pairing/IdentityStore.h"
-#include "native/App/shell/CaptureNativeDesktops.h"
-#include "native/App/shell/ControllerSessionCapture.h"
+#include "native/App/shell/session/CaptureNativeDesktops.h"
+#include "native/App/shell/session/ControllerSessionCapture.h"
 #include "platform/tasks/PauseState.h"
 
 namespace vantoro::shell {

@@ -5,7 +5,7 @@
 #include "native/App/canvas/EmptyCompatibilitySpace.h"
 #include "native/App/diagnostics/EvidenceTrailStage.h"
 #include "native/App/shell/AppDelegate.h"
-#include "native/App/shell/HelperEventMembers.h"
+#include "native/App/shell/session/HelperEventMembers.h"
 #include "native/SpacesRuntime/adapter/NativeSpaceAdapter.h"
 #include "platform/tasks/Clock.h"
 

@@ -7,12 +7,12 @@
 #include "native/App/input/ChromiumAccessibility.h"
 #include "native/App/pairing/MacError.h"
 #include "native/App/shell/AppDelegate.h"
-#include "native/App/shell/HelperEventMembers.h"
-#include "native/App/shell/ShellClock.h"
+#include "native/App/shell/base/ShellClock.h"
+#include "native/App/shell/session/HelperEventMembers.h"
 #include "native/App/transport/TransportRecord.h"
 #include "platform/encoding/Uuid.h"
-#include "platform/tasks/Clock.h"
 #include "platform/files/UserDefaults.h"
+#include "platform/tasks/Clock.h"
 
 namespace vantoro::shell {
 namespace {

@@ -1,7 +1,7 @@
 #include "native/App/canvas/PhysicalFitRestoreWait.h"
 #include "native/App/diagnostics/EvidenceTrailStage.h"
 #include "native/App/shell/AppDelegate.h"
-#include "native/App/shell/ShellClock.h"
+#include "native/App/shell/base/ShellClock.h"
 #include "native/App/transport/TransportRecord.h"
 #include "platform/tasks/CancellationToken.h"
 #include "platform/tasks/Clock.h"

@@ -14,13 +14,13 @@
 #include "native/App/pairing/IdentityStore.h"
 #include "native/App/pairing/WebsiteClient.h"
 #include "native/App/shell/AppDelegate.h"
-#include "native/App/shell/QuitSignal.h"
+#include "native/App/shell/base/QuitSignal.h"
 #include "platform/files/BundleInfo.h"
-#include "platform/tasks/Clock.h"
-#include "platform/process/PipedProcess.h"
 #include "platform/files/UserDefaults.h"
 #include "platform/mac/Accessibility.h"
+#include "platform/process/PipedProcess.h"
 #include "platform/screencapture/ScreenCaptureAccess.h"
+#include "platform/tasks/Clock.h"
 
 namespace vantoro::shell {
 namespace {

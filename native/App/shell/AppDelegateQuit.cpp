@@ -4,7 +4,7 @@
 #include <QDialog>
 
 #include "native/App/shell/AppDelegate.h"
-#include "native/App/shell/LoginItem.h"
+#include "native/App/shell/base/LoginItem.h"
 
 namespace vantoro::shell {
 

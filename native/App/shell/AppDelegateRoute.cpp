@@ -5,8 +5,8 @@
 
 #include "native/App/access/ConnectionRoute.h"
 #include "native/App/shell/AppDelegate.h"
-#include "native/App/shell/RouteSheetPanel.h"
-#include "native/App/shell/VantoroDesign.h"
+#include "native/App/shell/window/RouteSheetPanel.h"
+#include "native/App/shell/window/VantoroDesign.h"
 #include "platform/files/UserDefaults.h"
 
 namespace vantoro::shell {

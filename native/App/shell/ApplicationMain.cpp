@@ -7,8 +7,8 @@
 
 #include "native/App/pairing/BuiltInWebsite.h"
 #include "native/App/shell/AppDelegate.h"
-#include "native/App/shell/QuitSignal.h"
-#include "native/App/shell/SharedApplication.h"
+#include "native/App/shell/base/QuitSignal.h"
+#include "native/App/shell/base/SharedApplication.h"
 #include "platform/mac/OwnApplication.h"
 
 namespace vantoro::shell {

@@ -21,7 +21,7 @@
 #include "native/App/pairing/IdentityStore.h"
 #include "native/App/pairing/MacError.h"
 #include "native/App/shell/AppDelegate.h"
-#include "native/App/shell/ControllerCaptureDiagnostics.h"
+#include "native/App/shell/session/ControllerCaptureDiagnostics.h"
 #include "native/bridge/VTCurrentSpace.h"
 #include "platform/files/UserDefaults.h"
 #include "platform/mac/DisplayServices.h"

@@ -9,7 +9,7 @@
 #include "native/App/canvas/DesktopAdaptation.h"
 #include "native/App/canvas/SourcePreservingCanvasPlan.h"
 #include "native/App/capture/CaptureController.h"
-#include "native/App/capture/CaptureStartTexts.h"
+#include "native/App/capture/start/CaptureStartTexts.h"
 #include "native/App/layout/WindowLayoutPlan.h"
 #include "native/bridge/VTDesktopAdapter.h"
 #include "platform/mac/DisplayServices.h"

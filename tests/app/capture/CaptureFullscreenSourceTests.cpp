@@ -14,7 +14,7 @@
 #include "native/App/canvas/NativeFullscreenInitialCanvasPlan.h"
 #include "native/App/canvas/SourcePreservingCanvasPlan.h"
 #include "native/App/capture/CaptureController.h"
-#include "native/App/capture/CaptureStartTexts.h"
+#include "native/App/capture/start/CaptureStartTexts.h"
 #include "native/App/diagnostics/DiagnosticPreference.h"
 #include "native/SpacesRuntime/Journal.h"
 #include "native/SpacesRuntime/SpaceWriterLock.h"

@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "native/App/capture/CaptureController.h"
-#include "native/App/capture/CaptureFullscreenCleanup.h"
-#include "native/App/capture/CaptureStopTexts.h"
+#include "native/App/capture/fullscreen/CaptureFullscreenCleanup.h"
+#include "native/App/capture/stop/CaptureStopTexts.h"
 #include "native/SpacesRuntime/Journal.h"
 #include "native/SpacesRuntime/NativeFullscreenTeardownJournal.h"
 #include "native/SpacesRuntime/fullscreen/FullscreenNavigationJournal.h"

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "native/App/capture/CaptureInPlaceResize.h"
+#include "native/App/capture/start/CaptureInPlaceResize.h"
 
 namespace vantoro {
 namespace {

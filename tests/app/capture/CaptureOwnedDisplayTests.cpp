@@ -7,7 +7,7 @@
 
 #include "native/App/canvas/SourcePreservingCanvasPlan.h"
 #include "native/App/capture/CaptureController.h"
-#include "native/App/capture/CaptureStopTexts.h"
+#include "native/App/capture/stop/CaptureStopTexts.h"
 #include "native/App/pairing/MacError.h"
 #include "native/SpacesRuntime/Journal.h"
 #include "native/SpacesRuntime/NativeOwnedDisplayPreparation.h"

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "native/App/capture/CaptureCanvasRequest.h"
-#include "native/App/capture/CaptureStartPhysicalFallback.h"
-#include "native/App/capture/LocalInputYield.h"
+#include "native/App/capture/input/LocalInputYield.h"
+#include "native/App/capture/start/CaptureCanvasRequest.h"
+#include "native/App/capture/start/CaptureStartPhysicalFallback.h"
 #include "native/SpacesRuntime/model/NativeSpaceFailure.h"
 #include "platform/tasks/CancellationToken.h"
 

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "native/App/capture/CaptureStartupReadiness.h"
-#include "native/App/capture/NativeFullscreenReadiness.h"
+#include "native/App/capture/startup/CaptureStartupReadiness.h"
+#include "native/App/capture/startup/NativeFullscreenReadiness.h"
 #include "tests/support/RunTask.h"
 #include "tests/support/VantoroTest.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "native/App/capture/CaptureController.h"
-#include "native/App/capture/CaptureStopTexts.h"
+#include "native/App/capture/stop/CaptureStopTexts.h"
 #include "tests/support/RunTask.h"
 #include "tests/support/VantoroTest.h"
 

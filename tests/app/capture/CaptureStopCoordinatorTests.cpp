@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "native/App/capture/CaptureCleanupStage.h"
-#include "native/App/capture/CaptureStopCoordinator.h"
+#include "native/App/capture/stop/CaptureCleanupStage.h"
+#include "native/App/capture/stop/CaptureStopCoordinator.h"
 #include "platform/tasks/TaskCompletion.h"
 #include "tests/app/capture/MessageOf.h"
 

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "native/App/capture/CaptureFullscreenCleanup.h"
-#include "native/App/capture/CaptureStopTexts.h"
+#include "native/App/capture/fullscreen/CaptureFullscreenCleanup.h"
+#include "native/App/capture/stop/CaptureStopTexts.h"
 #include "native/App/pairing/MacError.h"
 #include "native/bridge/VTDesktopAdapter.h"
 #include "platform/mac/PowerManagement.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "native/App/capture/CaptureTerminalDrainLatch.h"
+#include "native/App/capture/stream/CaptureTerminalDrainLatch.h"
 #include "native/App/pairing/MacError.h"
 #include "tests/app/capture/CaptureFixture.h"
 #include "tests/support/RunTask.h"

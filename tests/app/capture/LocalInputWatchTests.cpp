@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "native/App/capture/LocalInputWatch.h"
+#include "native/App/capture/input/LocalInputWatch.h"
 #include "platform/mac/EventMonitors.h"
 #include "tests/support/VantoroTest.h"
 

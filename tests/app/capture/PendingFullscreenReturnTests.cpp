@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "native/App/capture/PendingFullscreenReturn.h"
+#include "native/App/capture/fullscreen/PendingFullscreenReturn.h"
 #include "native/SpacesRuntime/runs/NativeSpaceStorage.h"
 #include "native/SpacesRuntime/session/NativeSpacesSession.h"
 #include "platform/encoding/Uuid.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "native/App/capture/CaptureCleanupStage.h"
+#include "native/App/capture/stop/CaptureCleanupStage.h"
 #include "native/App/diagnostics/CleanupDiagnosticExport.h"
 #include "native/App/diagnostics/DiagnosticSaveAvailability.h"
 

@@ -1,11 +1,11 @@
-#include "native/App/shell/CanvasMonitorRequest.h"
+#include "native/App/shell/canvas/CanvasMonitorRequest.h"
 
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "native/App/canvas/CaptureCanvasTransitionGate.h"
-#include "native/App/shell/StartedCanvasKey.h"
+#include "native/App/shell/canvas/StartedCanvasKey.h"
 
 namespace vantoro::shell {
 namespace {

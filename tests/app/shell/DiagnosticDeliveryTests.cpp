@@ -21,7 +21,7 @@
 #include "native/App/media/VideoStatsLog.h"
 #include "native/App/pairing/IdentityStore.h"
 #include "native/App/shell/AppDelegate.h"
-#include "native/App/shell/ControllerCaptureDiagnostics.h"
+#include "native/App/shell/session/ControllerCaptureDiagnostics.h"
 #include "platform/encoding/Uuid.h"
 #include "platform/files/Directories.h"
 #include "platform/files/UserDefaults.h"

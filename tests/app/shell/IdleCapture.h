@@ -8,8 +8,8 @@
 #include <QCoro/QCoroTask>
 #include <nlohmann/json.hpp>
 
-#include "native/App/shell/CaptureStop.h"
-#include "native/App/shell/SessionCapture.h"
+#include "native/App/shell/session/CaptureStop.h"
+#include "native/App/shell/session/SessionCapture.h"
 
 namespace vantoro::testing {
 

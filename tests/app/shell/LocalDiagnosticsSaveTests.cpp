@@ -10,7 +10,7 @@
 #include "native/App/capture/CaptureController.h"
 #include "native/App/diagnostics/DiagnosticPreference.h"
 #include "native/App/pairing/MacError.h"
-#include "native/App/shell/ControllerCaptureDiagnostics.h"
+#include "native/App/shell/session/ControllerCaptureDiagnostics.h"
 #include "platform/files/UserDefaults.h"
 #include "tests/app/shell/MainWindowTest.h"
 

@@ -10,7 +10,7 @@
 #include <QStyleOptionButton>
 #include <QWindow>
 
-#include "native/App/shell/VantoroDesign.h"
+#include "native/App/shell/window/VantoroDesign.h"
 #include "platform/sim/SettingsPane.h"
 #include "tests/app/shell/MainWindowTest.h"
 #include "tests/support/BuildPaths.h"

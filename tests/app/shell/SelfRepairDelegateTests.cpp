@@ -15,7 +15,7 @@
 #include "native/App/repair/InstallIdentity.h"
 #include "native/App/repair/SelfRepair.h"
 #include "native/App/shell/AppDelegate.h"
-#include "native/App/shell/ControllerCaptureDiagnostics.h"
+#include "native/App/shell/session/ControllerCaptureDiagnostics.h"
 #include "platform/files/BundleInfo.h"
 #include "platform/files/UserDefaults.h"
 #include "tests/app/SamplePairing.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "native/App/shell/AudioRestoration.h"
+#include "native/App/shell/session/AudioRestoration.h"
 
 namespace vantoro::testing {
 

@@ -1,4 +1,4 @@
-#include "native/App/shell/StartedCanvasKey.h"
+#include "native/App/shell/canvas/StartedCanvasKey.h"
 
 #include <optional>
 #include <string>

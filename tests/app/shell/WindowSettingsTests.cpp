@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <QPushButton>
 
-#include "native/App/shell/RouteSheetPanel.h"
+#include "native/App/shell/window/RouteSheetPanel.h"
 #include "platform/files/UserDefaults.h"
 #include "platform/tasks/PauseEndHooks.h"
 #include "tests/app/shell/MainWindowTest.h"

@@ -1,0 +1,60 @@
+#include "native/App/capture/start/CaptureGeometry.h"
+
+#include <cmath>
+
+#include "platform/mac/DisplayServices.h"
+
+namespace vantoro {
+namespace {
+
+// How the planned canvas relates to what the viewer asked for.
+enum class CanvasFit { noPlan, originalDisplay, originalAspect, requestedAspect };
+
+CanvasFit fitOf(const std::optional<SourcePreservingCanvasPlan>& plan) {
+    if (!plan) return CanvasFit::noPlan;
+    if (plan->mode == SourcePreservingCanvasPlan::Mode::originalDisplay) return CanvasFit::originalDisplay;
+    const double planned = static_cast<double>(plan->width) / static_cast<double>(plan->height);
+    const double requested = static_cast<double>(plan->requestedWidth) / static_cast<double>(plan->requestedHeight);
+    // A comparison that is not a number (a zero side) counts as limited.
+    const bool same = std::fabs(planned - requested) <= CaptureGeometry::kAspectTolerance;
+    return same ? CanvasFit::requestedAspect : CanvasFit::originalAspect;
+}
+
+const char* policyOf(CanvasFit fit) {
+    switch (fit) {
+        case CanvasFit::noPlan: return "requested-phone-hidpi";
+        case CanvasFit::originalDisplay: return "original-display-fallback";
+        case CanvasFit::originalAspect: return "original-aspect-fallback";
+        case CanvasFit::requestedAspect: return "compatibility-source-dimensions-preserved";
+    }
+    return "requested-phone-hidpi";
+}
+
+}  // namespace
+
+nlohmann::ordered_json CaptureGeometry::metadata(uint32_t display) const {
+    const auto bounds = display == 0 ? std::nullopt : platform::DisplayServices::bounds(display);
+    const CanvasFit fit = fitOf(sourceCanvasPlan);
+    nlohmann::ordered_json report;
+    report["sourceWidth"] = sourceWidth;
+    report["sourceHeight"] = sourceHeight;
+    report["logicalWidth"] = bounds ? bounds->width : 0.0;
+    report["logicalHeight"] = bounds ? bounds->height : 0.0;
+    report["encodedWidth"] = pixelWidth;
+    report["encodedHeight"] = pixelHeight;
+    report["desktopScale"] = desktopScale;
+    report["fullDisplayFilter"] = true;
+    report["sourceFitLimited"] = fit == CanvasFit::originalDisplay || fit == CanvasFit::originalAspect;
+    report["sourceCanvasPolicy"] = policyOf(fit);
+    if (originalSourceSize) {
+        report["originalLogicalWidth"] = originalSourceSize->width;
+        report["originalLogicalHeight"] = originalSourceSize->height;
+    } else {
+        report["originalLogicalWidth"] = 0;
+        report["originalLogicalHeight"] = 0;
+    }
+    report["activeLayout"] = activeCanvasEvidence;
+    return report;
+}
+
+}  // namespace vantoro

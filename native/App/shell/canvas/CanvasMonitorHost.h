@@ -1,0 +1,31 @@
+#pragma once
+
+#include <optional>
+
+#include <nlohmann/json.hpp>
+
+#include "native/App/canvas/CaptureCanvasIntent.h"
+#include "native/App/shell/session/SessionCapture.h"
+
+namespace vantoro::shell {
+
+// What the served session's canvas monitor asks of the delegate that owns it:
+// whether the session is connected, the session's capture, and the viewer's
+// display messages and a capture restart, which the delegate carries out
+// with its input and transport. Main thread only.
+class CanvasMonitorHost {
+public:
+    virtual ~CanvasMonitorHost() = default;
+
+    // Access is on and the connection phase is "connected".
+    virtual bool connected() const = 0;
+    virtual SessionCapture& sessionCapture() const = 0;
+    // A source transition begins: the viewer is told the display is being prepared.
+    virtual void beginDisplayPreparation() = 0;
+    // The viewer is told the display is ready, its layout changed; a pending transition ends.
+    virtual void finishDisplayTransition() = 0;
+    // The capture starts again for `request`, with the canvas the gate released, if any.
+    virtual void restartCaptureForCanvas(const nlohmann::json& request, std::optional<CaptureCanvasIntent> intent) = 0;
+};
+
+}  // namespace vantoro::shell
