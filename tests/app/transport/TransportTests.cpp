@@ -501,6 +501,7 @@ TEST_F(TransportTest, AWaitForVideoReadinessEndsWhenARecordIsWrittenOrTheVideoCa
         EXPECT_EQ(ready, check.ready);
         helper().touch("read");
         transport().stop();
+        transport().waitUntilWritten();  // the case's records leave the queue limits before the next start
         settle();
         std::filesystem::remove(helper().marker("read"));
     }
