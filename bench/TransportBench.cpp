@@ -18,7 +18,6 @@
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
-#include <thread>
 #include <vector>
 
 #include <QCoreApplication>
@@ -59,7 +58,13 @@ struct TransportEnded : std::runtime_error {
 // waiting past the transport's bounds. Audio, which no such bound watches.
 constexpr size_t kWarmUpSize = 128 * 1024;
 
-// Frames as the encoder hands them over: when the transport is ready for one.
+// How long the producer waits for the transport at a time before it runs the
+// main thread's work; the wait ends as soon as the transport is ready.
+constexpr std::chrono::milliseconds kReadinessLook{10};
+
+// Frames as the encoder hands them over: when the transport is ready for one,
+// waiting for that without looking again and again, as a producer with a
+// frame in hand would.
 bench::Sample throughTransport(const std::vector<uint8_t>& frame, int records) {
     const double cpuBefore = bench::cpuSecondsSoFar();
     Seconds elapsed{};
@@ -73,12 +78,14 @@ bench::Sample throughTransport(const std::vector<uint8_t>& frame, int records) {
         transport.waitUntilWritten();
         const auto begin = std::chrono::steady_clock::now();
         for (int n = 0; n < records; ++n) {
-            while (!transport.readyForVideo(0)) {
-                QCoreApplication::processEvents();  // the stall watchdogs run on the main thread
+            while (!transport.waitUntilReadyForVideo(0, kReadinessLook)) {
+                QCoreApplication::processEvents();  // the transport's report of a failure comes on the main thread
                 if (failed) throw TransportEnded();
-                std::this_thread::yield();
             }
-            transport.frame(frame, TransportRecord::video, n);
+            auto payload = transport.recordBuffer();  // as the encoder's output would fill it
+            payload.assign(frame.begin(), frame.end());
+            transport.frame(std::move(payload), TransportRecord::video, n);
+            QCoreApplication::processEvents();  // the stall watchdog runs on the main thread
         }
         transport.waitUntilWritten();
         elapsed = std::chrono::steady_clock::now() - begin;

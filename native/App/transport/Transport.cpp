@@ -81,6 +81,7 @@ void Transport::start(const HostConfiguration& pairing) {
     if (const auto error = input.writeAll({bytesOf(line)})) throw std::system_error(error, "configuration line");
     std::lock_guard lock(stateLock_);
     writer_ = std::make_shared<platform::FileDescriptor>(std::move(input));
+    videoReadiness_.notify_all();
 }
 
 // The watcher thread's reports go to the main thread with the generation of
@@ -116,8 +117,9 @@ void Transport::stop() {
         writer = std::move(writer_);
         failedVideo_ = false;
         mediaFence_.close();
-        pendingVideo_.clear();
+        stallWatch_.clear();
     }
+    videoReadiness_.notify_all();
     if (process_) process_->terminate();
     // Records queued before the stop finish first, each skipping its write.
     if (writer) outputQueue_.async([writer = std::move(writer)]() mutable { writer.reset(); });
@@ -141,6 +143,7 @@ std::optional<pid_t> Transport::helperProcess() const {
 void Transport::openMediaFence() {
     std::lock_guard lock(stateLock_);
     mediaFence_.open();
+    videoReadiness_.notify_all();
 }
 
 void Transport::closeMediaFence() {
@@ -160,6 +163,7 @@ void Transport::frame(std::vector<uint8_t> payload, uint8_t kind, int64_t presen
     const bool media = TransportRecord::isMedia(kind);
     const bool video = kind == TransportRecord::video;
     bool overflow = false;
+    std::optional<double> watchdogDue;
     {
         std::lock_guard lock(stateLock_);
         if (!writer_ || failedVideo_) return;
@@ -172,7 +176,7 @@ void Transport::frame(std::vector<uint8_t> payload, uint8_t kind, int64_t presen
         if (!overflow && media) ++queuedMedia_;
         if (!overflow && video) {
             ++queuedVideo_;
-            pendingVideo_.insert(record.id);
+            watchdogDue = stallWatch_.admit(record.id, record.admitted, record.revision);
         }
     }
     if (overflow) {
@@ -180,8 +184,8 @@ void Transport::frame(std::vector<uint8_t> payload, uint8_t kind, int64_t presen
         failVideo(record.generation);
         return;
     }
-    if (video) scheduleStallWatchdog(record.generation, record.revision, record.id, record.admitted);
-    outputQueue_.async([this, record = std::move(record)] {
+    if (watchdogDue) scheduleStallWatchdog(record.generation, *watchdogDue);
+    outputQueue_.async([this, record = std::move(record)]() mutable {
         write(record);
         finish(record);
     });
@@ -223,43 +227,76 @@ void Transport::write(const Record& record) {
     }
 }
 
-void Transport::finish(const Record& record) {
-    std::lock_guard lock(stateLock_);
-    if (TransportRecord::isMedia(record.kind)) --queuedMedia_;
-    if (record.kind == TransportRecord::video) {
-        --queuedVideo_;
-        pendingVideo_.erase(record.id);
+// A video record's storage is kept for the producer's next record before the
+// record counts as finished, so that the producer it wakes finds it spare.
+void Transport::finish(Record& record) {
+    {
+        std::lock_guard lock(stateLock_);
+        if (TransportRecord::isMedia(record.kind)) --queuedMedia_;
+        if (record.kind == TransportRecord::video) {
+            --queuedVideo_;
+            stallWatch_.finish(record.id);
+            if (spareBuffers_.size() < maxQueuedVideo) {
+                record.payload.clear();
+                spareBuffers_.push_back(std::move(record.payload));
+            }
+        }
     }
+    videoReadiness_.notify_all();
+}
+
+std::vector<uint8_t> Transport::recordBuffer() {
+    std::lock_guard lock(stateLock_);
+    if (spareBuffers_.empty()) return {};
+    auto buffer = std::move(spareBuffers_.back());
+    spareBuffers_.pop_back();
+    return buffer;
 }
 
 bool Transport::readyForVideo(int64_t pending) const {
-    const int64_t frames = std::max<int64_t>(pending, 0);
     std::lock_guard lock(stateLock_);
+    return readyForVideoLocked(pending);
+}
+
+bool Transport::waitUntilReadyForVideo(int64_t pending, std::chrono::nanoseconds limit) const {
+    std::unique_lock lock(stateLock_);
+    videoReadiness_.wait_for(lock, limit, [&] { return readyForVideoLocked(pending) || !writer_ || failedVideo_; });
+    return readyForVideoLocked(pending);
+}
+
+bool Transport::readyForVideoLocked(int64_t pending) const {
+    const int64_t frames = std::max<int64_t>(pending, 0);
     return writer_ && !failedVideo_ && mediaFence_.allowed && frames + queuedVideo_ <= 1 &&
            frames + queuedMedia_ < maxQueuedMedia;
 }
 
 // Video failure
 
-void Transport::scheduleStallWatchdog(int64_t generation, uint64_t revision, uint64_t id, double admitted) {
+// One watchdog at a time per generation, waiting for the earliest deadline
+// of the video records not yet judged (see TransportStallWatch).
+void Transport::scheduleStallWatchdog(int64_t generation, double due) {
     std::weak_ptr<Transport*> weak = alive_;
-    platform::MainTask::start([weak, generation, revision, id, admitted](platform::CancellationToken) -> QCoro::Task<void> {
-        const double wait = admitted + stallAfterSeconds - Clock::current().uptimeSeconds();
+    platform::MainTask::start([weak, generation, due](platform::CancellationToken) -> QCoro::Task<void> {
+        const double wait = due - Clock::current().uptimeSeconds();
         if (wait > 0) {
             const auto duration = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(wait));
             co_await Clock::current().pause(duration);
         }
-        if (auto self = weak.lock()) (*self)->checkStall(generation, revision, id);
+        if (auto self = weak.lock()) (*self)->checkStall(generation, due);
     });
 }
 
-void Transport::checkStall(int64_t generation, uint64_t revision, uint64_t id) {
+// Each stalled record reports its cause word, as a watchdog of its own would.
+void Transport::checkStall(int64_t generation, double due) {
+    TransportStallWatch::Judgement judgement;
     {
         std::lock_guard lock(stateLock_);
-        if (generation_ != generation || !mediaFence_.admits(revision) || !pendingVideo_.contains(id)) return;
+        if (generation_ != generation) return;
+        judgement = stallWatch_.judge(std::max(due, Clock::current().uptimeSeconds()), mediaFence_);
     }
-    reportCause("exitStalled");
-    failVideo(generation);
+    if (judgement.next) scheduleStallWatchdog(generation, *judgement.next);
+    for (int n = 0; n < judgement.stalled; ++n) reportCause("exitStalled");
+    if (judgement.stalled > 0) failVideo(generation);
 }
 
 // Whichever video check fails first reports the one "transport-exit" of the generation.
@@ -269,6 +306,7 @@ void Transport::failVideo(int64_t generation) {
         if (generation_ != generation || failedVideo_) return;
         failedVideo_ = true;
     }
+    videoReadiness_.notify_all();
     std::weak_ptr<Transport*> weak = alive_;
     platform::MainQueue::async([weak, generation] {
         auto self = weak.lock();

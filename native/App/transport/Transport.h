@@ -2,12 +2,13 @@
 
 #include <sys/types.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "native/App/access/SessionReplayRetention.h"
 #include "native/App/transport/TransportLineBuffer.h"
 #include "native/App/transport/TransportMediaFence.h"
+#include "native/App/transport/TransportStallWatch.h"
 #include "platform/files/FileDescriptor.h"
 #include "platform/process/PipedProcess.h"
 #include "platform/tasks/SerialQueue.h"
@@ -86,9 +88,21 @@ public:
     // queue. Dropped without a report while no helper takes records, after a
     // video failure, and for media while the fence is closed or the queue is full.
     void frame(std::vector<uint8_t> payload, uint8_t kind, int64_t presentationTime);
+    // An empty buffer for the caller's next video record: the storage of a
+    // video record already written, its capacity kept, while one is spare;
+    // else a new one. A producer that fills it and hands it to frame writes
+    // into memory already in use rather than into fresh pages. A record's
+    // storage becomes spare only once its write has ended.
+    std::vector<uint8_t> recordBuffer();
     // Whether the video encoder may encode one more frame, with `pending`
     // frames in flight that it has not yet handed over.
     bool readyForVideo(int64_t pending) const;
+    // Blocks the calling thread until readyForVideo(pending) holds, until no
+    // video can be taken (no helper, or its video failed), or for `limit` at
+    // most; whether it is ready. A producer with a frame in hand waits here
+    // instead of looking again and again. Never call it from a handler
+    // running on the write queue.
+    bool waitUntilReadyForVideo(int64_t pending, std::chrono::nanoseconds limit) const;
 
     // The capture start of a session opens the fence right before it starts
     // the capture and closes it when it begins or abandons an attempt; stop
@@ -118,9 +132,10 @@ private:
     int64_t currentGeneration() const;
     platform::PipedProcess::Handlers helperHandlers(int64_t generation);
     void write(const Record& record);
-    void finish(const Record& record);
-    void scheduleStallWatchdog(int64_t generation, uint64_t revision, uint64_t id, double admitted);
-    void checkStall(int64_t generation, uint64_t revision, uint64_t id);
+    void finish(Record& record);
+    bool readyForVideoLocked(int64_t pending) const;
+    void scheduleStallWatchdog(int64_t generation, double due);
+    void checkStall(int64_t generation, double due);
     void failVideo(int64_t generation);
     void reportGone(int64_t generation, const std::string& cause);
 
@@ -149,13 +164,16 @@ private:
     SessionReplayRetention replay_;
 
     mutable std::mutex stateLock_;
+    // Told whenever readiness for video may have changed.
+    mutable std::condition_variable videoReadiness_;
     std::shared_ptr<platform::FileDescriptor> writer_;
     int64_t generation_ = 0;
     int64_t queuedMedia_ = 0;
     int64_t queuedVideo_ = 0;
     bool failedVideo_ = false;
     TransportMediaFence mediaFence_;
-    std::set<uint64_t> pendingVideo_;
+    TransportStallWatch stallWatch_{stallAfterSeconds};
+    std::vector<std::vector<uint8_t>> spareBuffers_;  // at most maxQueuedVideo
     uint64_t nextRecordId_ = 0;
 
     // Main-thread work posted for later holds this weakly and does nothing once the transport is gone.

@@ -15,6 +15,7 @@
 #include "native/App/transport/TransportLineBuffer.h"
 #include "native/App/transport/TransportMediaFence.h"
 #include "native/App/transport/TransportRecord.h"
+#include "native/App/transport/TransportStallWatch.h"
 #include "platform/files/UserDefaults.h"
 #include "tests/app/SamplePairing.h"
 #include "tests/support/VantoroTest.h"
@@ -55,6 +56,46 @@ TEST(TransportMediaFenceTest, EveryChangeMovesTheRevisionOnAndWraps) {
     fence.open();
     EXPECT_EQ(fence.revision, 0u);
     EXPECT_TRUE(fence.allowed);
+}
+
+TEST(TransportStallWatchTest, OneWatchdogJudgesEveryPendingRecordOnceAtItsDeadline) {
+    TransportStallWatch watch(0.75);
+    TransportMediaFence fence;
+    fence.open();
+    EXPECT_EQ(watch.admit(1, 10.0, fence.revision), 10.75) << "the first admission arms the watchdog";
+    EXPECT_EQ(watch.admit(2, 10.5, fence.revision), std::nullopt) << "later ones find it armed";
+    EXPECT_EQ(watch.admit(3, 10.6, fence.revision), std::nullopt);
+    watch.finish(1);
+
+    auto judgement = watch.judge(10.75, fence);
+    EXPECT_EQ(judgement.stalled, 0) << "the record that armed it has finished";
+    EXPECT_EQ(judgement.next, 11.25) << "it waits again, for the earliest deadline left";
+    judgement = watch.judge(11.25, fence);
+    EXPECT_EQ(judgement.stalled, 1);
+    EXPECT_EQ(judgement.next, 10.6 + 0.75);
+    judgement = watch.judge(20.0, fence);
+    EXPECT_EQ(judgement.stalled, 1) << "record 2, still pending, is not judged twice";
+    EXPECT_EQ(judgement.next, std::nullopt) << "nothing is left to judge: the watchdog ends";
+    EXPECT_EQ(watch.admit(4, 30.0, fence.revision), 30.75) << "so the next admission arms a new one";
+}
+
+TEST(TransportStallWatchTest, RecordsTheFenceNoLongerAdmitsAndEarlierGenerationsNeverStall) {
+    TransportStallWatch watch(0.75);
+    TransportMediaFence fence;
+    fence.open();
+    watch.admit(1, 0.0, fence.revision);
+    fence.close();
+    watch.admit(2, 0.0, fence.revision);  // admitted under the closed fence's revision
+    fence.open();
+    watch.admit(3, 0.0, fence.revision);
+    EXPECT_EQ(watch.judge(1.0, fence).stalled, 1) << "only the record of the open fence's revision";
+
+    watch.clear();  // a new generation
+    fence.open();
+    EXPECT_EQ(watch.admit(1, 5.0, fence.revision), 5.75) << "a cleared watch has no watchdog armed";
+    const auto judgement = watch.judge(6.0, fence);
+    EXPECT_EQ(judgement.stalled, 1) << "the earlier generation's records are gone";
+    EXPECT_EQ(judgement.next, std::nullopt);
 }
 
 TEST(TransportLineBufferTest, SplitsLinesAcrossAppendsAndKeepsTheRest) {

@@ -3,11 +3,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -429,6 +432,79 @@ TEST_F(TransportTest, VideoNotWrittenWithinThreeQuartersOfASecondIsStalled) {
     EXPECT_EQ(causes(), std::vector<std::string>{"exitStalled"});
     EXPECT_FALSE(transport().readyForVideo(0));
     helper().touch("read");
+}
+
+TEST_F(TransportTest, AVideoRecordsStorageIsSpareOnlyOnceItsWriteHasEnded) {
+    helper().script({"hold-input " + helper().marker("read").string() + " 13"});
+    start();
+    transport().openMediaFence();
+    EXPECT_EQ(transport().recordBuffer().capacity(), 0u) << "nothing written yet";
+    transport().frame(std::vector<uint8_t>(kBlockingPayload, 7), 1, 0);
+    ASSERT_TRUE(waitOutsideEventLoop([&] { return !helper().entries(1, "holding").empty(); }));
+    EXPECT_EQ(transport().recordBuffer().capacity(), 0u) << "the record being written keeps its bytes";
+    transport().frame(std::vector<uint8_t>(kBlockingPayload, 8), 3, 0);
+    helper().touch("read");
+    transport().waitUntilWritten();
+
+    auto buffer = transport().recordBuffer();
+    EXPECT_TRUE(buffer.empty());
+    EXPECT_GE(buffer.capacity(), kBlockingPayload) << "the written video record's storage";
+    EXPECT_EQ(transport().recordBuffer().capacity(), 0u) << "only video storage is kept, and handed out once";
+    buffer.assign({1, 2, 3});
+    transport().frame(std::move(buffer), 1, 1);
+    transport().waitUntilWritten();
+    ASSERT_TRUE(waitUntil([&] { return helper().records(1).size() == 3; }));
+    EXPECT_EQ(helper().records(1)[2]["length"], 3) << "none of the earlier record's bytes go with it";
+    EXPECT_EQ(helper().records(1)[2]["hex"], "010203");
+}
+
+// A producer waiting for room wakes when the video can go on or never will.
+TEST_F(TransportTest, AWaitForVideoReadinessEndsWhenARecordIsWrittenOrTheVideoCannotGoOn) {
+    struct Case {
+        const char* name;
+        std::function<void(Transport&, HelperDouble&)> change;
+        bool ready;
+    };
+    const std::vector<Case> cases{
+        {"written", [](Transport&, HelperDouble& helper) { helper.touch("read"); }, true},
+        {"overflow",
+         [](Transport& transport, HelperDouble&) {
+             for (int n = 2; n < 4; ++n) transport.frame(bytes("late"), 1, n);
+         },
+         false},
+        {"stopped", [](Transport& transport, HelperDouble&) { transport.stop(); }, false},
+    };
+    int launch = 0;
+    for (const auto& check : cases) {
+        SCOPED_TRACE(check.name);
+        ++launch;
+        helper().script({"hold-input " + helper().marker("read").string() + " 13"});
+        start();
+        transport().openMediaFence();
+        EXPECT_TRUE(transport().waitUntilReadyForVideo(0, std::chrono::nanoseconds(0))) << "ready at once";
+        transport().frame(std::vector<uint8_t>(kBlockingPayload, 0), 1, 0);
+        ASSERT_TRUE(waitOutsideEventLoop([&] { return !helper().entries(launch, "holding").empty(); }));
+        transport().frame(std::vector<uint8_t>(kBlockingPayload, 1), 1, 1);
+        EXPECT_FALSE(transport().waitUntilReadyForVideo(0, std::chrono::milliseconds(1))) << "two video records wait";
+
+        std::atomic<bool> waited = false;
+        bool ready = false;
+        std::thread producer([&] {
+            ready = transport().waitUntilReadyForVideo(0, std::chrono::minutes(10));
+            waited = true;
+        });
+        check.change(transport(), helper());
+        const bool woke = waitOutsideEventLoop([&] { return waited.load(); });
+        if (!woke) transport().stop();  // lets the producer go, so that the case can fail
+        producer.join();
+        EXPECT_TRUE(woke) << "the waiting producer was not woken";
+        EXPECT_EQ(ready, check.ready);
+        helper().touch("read");
+        transport().stop();
+        transport().waitUntilWritten();  // the case's records leave the queue limits before the next start
+        settle();
+        std::filesystem::remove(helper().marker("read"));
+    }
 }
 
 TEST_F(TransportTest, NothingOfAStoppedHelperIsDelivered) {
