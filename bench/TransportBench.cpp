@@ -82,9 +82,7 @@ bench::Sample throughTransport(const std::vector<uint8_t>& frame, int records) {
                 QCoreApplication::processEvents();  // the transport's report of a failure comes on the main thread
                 if (failed) throw TransportEnded();
             }
-            auto payload = transport.recordBuffer();  // as the encoder's output would fill it
-            payload.assign(frame.begin(), frame.end());
-            transport.frame(std::move(payload), TransportRecord::video, n);
+            transport.frame(frame, TransportRecord::video, n);  // a buffer of its own, as the encoder hands over
             QCoreApplication::processEvents();  // the stall watchdog runs on the main thread
         }
         transport.waitUntilWritten();

@@ -185,7 +185,7 @@ void Transport::frame(std::vector<uint8_t> payload, uint8_t kind, int64_t presen
         return;
     }
     if (watchdogDue) scheduleStallWatchdog(record.generation, *watchdogDue);
-    outputQueue_.async([this, record = std::move(record)]() mutable {
+    outputQueue_.async([this, record = std::move(record)] {
         write(record);
         finish(record);
     });
@@ -227,30 +227,16 @@ void Transport::write(const Record& record) {
     }
 }
 
-// A video record's storage is kept for the producer's next record before the
-// record counts as finished, so that the producer it wakes finds it spare.
-void Transport::finish(Record& record) {
+void Transport::finish(const Record& record) {
     {
         std::lock_guard lock(stateLock_);
         if (TransportRecord::isMedia(record.kind)) --queuedMedia_;
         if (record.kind == TransportRecord::video) {
             --queuedVideo_;
             stallWatch_.finish(record.id);
-            if (spareBuffers_.size() < maxQueuedVideo) {
-                record.payload.clear();
-                spareBuffers_.push_back(std::move(record.payload));
-            }
         }
     }
     videoReadiness_.notify_all();
-}
-
-std::vector<uint8_t> Transport::recordBuffer() {
-    std::lock_guard lock(stateLock_);
-    if (spareBuffers_.empty()) return {};
-    auto buffer = std::move(spareBuffers_.back());
-    spareBuffers_.pop_back();
-    return buffer;
 }
 
 bool Transport::readyForVideo(int64_t pending) const {

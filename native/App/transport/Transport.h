@@ -88,12 +88,6 @@ public:
     // queue. Dropped without a report while no helper takes records, after a
     // video failure, and for media while the fence is closed or the queue is full.
     void frame(std::vector<uint8_t> payload, uint8_t kind, int64_t presentationTime);
-    // An empty buffer for the caller's next video record: the storage of a
-    // video record already written, its capacity kept, while one is spare;
-    // else a new one. A producer that fills it and hands it to frame writes
-    // into memory already in use rather than into fresh pages. A record's
-    // storage becomes spare only once its write has ended.
-    std::vector<uint8_t> recordBuffer();
     // Whether the video encoder may encode one more frame, with `pending`
     // frames in flight that it has not yet handed over.
     bool readyForVideo(int64_t pending) const;
@@ -132,7 +126,7 @@ private:
     int64_t currentGeneration() const;
     platform::PipedProcess::Handlers helperHandlers(int64_t generation);
     void write(const Record& record);
-    void finish(Record& record);
+    void finish(const Record& record);
     bool readyForVideoLocked(int64_t pending) const;
     void scheduleStallWatchdog(int64_t generation, double due);
     void checkStall(int64_t generation, double due);
@@ -173,7 +167,6 @@ private:
     bool failedVideo_ = false;
     TransportMediaFence mediaFence_;
     TransportStallWatch stallWatch_{stallAfterSeconds};
-    std::vector<std::vector<uint8_t>> spareBuffers_;  // at most maxQueuedVideo
     uint64_t nextRecordId_ = 0;
 
     // Main-thread work posted for later holds this weakly and does nothing once the transport is gone.

@@ -434,30 +434,6 @@ TEST_F(TransportTest, VideoNotWrittenWithinThreeQuartersOfASecondIsStalled) {
     helper().touch("read");
 }
 
-TEST_F(TransportTest, AVideoRecordsStorageIsSpareOnlyOnceItsWriteHasEnded) {
-    helper().script({"hold-input " + helper().marker("read").string() + " 13"});
-    start();
-    transport().openMediaFence();
-    EXPECT_EQ(transport().recordBuffer().capacity(), 0u) << "nothing written yet";
-    transport().frame(std::vector<uint8_t>(kBlockingPayload, 7), 1, 0);
-    ASSERT_TRUE(waitOutsideEventLoop([&] { return !helper().entries(1, "holding").empty(); }));
-    EXPECT_EQ(transport().recordBuffer().capacity(), 0u) << "the record being written keeps its bytes";
-    transport().frame(std::vector<uint8_t>(kBlockingPayload, 8), 3, 0);
-    helper().touch("read");
-    transport().waitUntilWritten();
-
-    auto buffer = transport().recordBuffer();
-    EXPECT_TRUE(buffer.empty());
-    EXPECT_GE(buffer.capacity(), kBlockingPayload) << "the written video record's storage";
-    EXPECT_EQ(transport().recordBuffer().capacity(), 0u) << "only video storage is kept, and handed out once";
-    buffer.assign({1, 2, 3});
-    transport().frame(std::move(buffer), 1, 1);
-    transport().waitUntilWritten();
-    ASSERT_TRUE(waitUntil([&] { return helper().records(1).size() == 3; }));
-    EXPECT_EQ(helper().records(1)[2]["length"], 3) << "none of the earlier record's bytes go with it";
-    EXPECT_EQ(helper().records(1)[2]["hex"], "010203");
-}
-
 // A producer waiting for room wakes when the video can go on or never will.
 TEST_F(TransportTest, AWaitForVideoReadinessEndsWhenARecordIsWrittenOrTheVideoCannotGoOn) {
     struct Case {
