@@ -14,8 +14,8 @@ constexpr size_t kSystemStopRecoveries = 2;
 
 void SessionLifecycle::beginSession(std::string session, int64_t offerUntil) {
     dropApplicationsPreparation();
-    served_.session = std::move(session);
-    served_.offerUntil = offerUntil;
+    // A session that replaces another inherits none of its source transition.
+    served_ = ServedSession{.session = std::move(session), .offerUntil = offerUntil};
 }
 
 std::string SessionLifecycle::failSession() {

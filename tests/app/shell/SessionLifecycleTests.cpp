@@ -1,0 +1,50 @@
+#include "native/App/shell/SessionLifecycle.h"
+
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "native/App/shell/SessionHost.h"
+#include "tests/app/shell/IdleCapture.h"
+
+namespace vantoro::shell {
+namespace {
+
+// A host with access off and no pairing: nothing the session state does here reaches it.
+class QuietHost final : public SessionHost {
+public:
+    const std::optional<HostConfiguration>& savedPairing() const override { return pairing_; }
+    bool accessOn() const override { return false; }
+    SessionCapture& sessionCapture() const override { return capture_; }
+    QCoro::Task<void> stopCaptureFully() override { co_return; }
+    std::optional<bool> readinessDisplayRequest() const override { return std::nullopt; }
+    bool connectionHeldByUpdate(const MacUpdatePolicy&) override { return false; }
+    void showUnavailable(const std::string&) override {}
+    void startListening(const HostConfiguration&) override {}
+    void stopListening() override {}
+    void showListening(const std::string&) override {}
+
+private:
+    std::optional<HostConfiguration> pairing_;
+    mutable testing::IdleCapture capture_;
+};
+
+// A signed session that replaces another while its source was changing
+// starts with no transition of its own: its inputs pass and the viewer is
+// not told of a preparation it never began.
+TEST(SessionLifecycleTest, AReplacingSessionInheritsNoSourceTransition) {
+    QuietHost host;
+    SessionLifecycle session(host);
+    session.beginSession("first", 100);
+    ASSERT_TRUE(session.beginDisplayPreparation());
+    ASSERT_TRUE(session.sourceTransitionPending());
+    session.beginSession("second", 200);
+    EXPECT_EQ(session.activeSession(), "second");
+    EXPECT_EQ(session.activeOfferUntil(), 200);
+    EXPECT_FALSE(session.sourceTransitionPending());
+    EXPECT_TRUE(session.displayPreparationID().empty());
+}
+
+}  // namespace
+}  // namespace vantoro::shell
