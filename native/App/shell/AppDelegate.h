@@ -17,7 +17,6 @@
 #include <QWidget>
 #include <nlohmann/json.hpp>
 
-#include "native/App/access/AccessIdleSleepGuard.h"
 #include "native/App/access/ClipboardSyncMonitor.h"
 #include "native/App/access/FrontAppMonitor.h"
 #include "native/App/access/LocalNetworkProbe.h"
@@ -116,12 +115,12 @@ public:
     // The open-at-login checkbox.
     void loginItem(QAbstractButton& sender) override;
 
-    // AppDelegateAccess.cpp: the Start and Stop actions and the work of
-    // turning access on; every outcome is written to the status line.
+    // AppDelegateAccess.cpp: the Start and Stop actions; the session control
+    // turns access on and off, and every outcome is written to the status line.
     void enable() override;
     void stop() override;
     void toggleAccess() override;
-    void beginLocallyApprovedAccessIntent(ConfirmRecentPairing confirm) override;
+    void beginLocallyApprovedAccessIntent(ConfirmRecentPairing confirm) override { session_.turnAccessOn(confirm); }
     // True when a stored update policy's minimum is above the installed
     // version, or either version does not parse.
     bool requiredUpdate() const;
@@ -134,12 +133,10 @@ public:
     UpdateFlow& updates() { return *updates_; }
     const UpdateFlow& updates() const { return *updates_; }
 
-    // AppDelegateSessionEnd.cpp: ends the browser session while access stays on.
-    void failSession(const SessionFailure& failure);
-    // Access goes off on this Mac: the session and access state is dropped,
-    // the idle-sleep hold released, the helper stopped, a full capture stop
-    // queued behind the last capture task and the website told.
-    void stopAccessForLocalTransition();
+    // Ends the browser session while access stays on.
+    void failSession(const SessionFailure& failure) { session_.failSession(failure); }
+    // Access goes off on this Mac, through the session control.
+    void stopAccessForLocalTransition() { session_.turnAccessOff(); }
 
     // Schedules the next attempt to have the helper listen again, after `after` (the capture cleanup) has ended.
     void restartListener(std::optional<ShellTask> after) { session_.restartListener(std::move(after)); }
@@ -303,21 +300,22 @@ private:
     std::string installedVersion() const;
     // The readiness check asks for no virtual display after a capture failure.
     std::optional<bool> readinessDisplayRequest() const override;
-    QCoro::Task<void> runAccessIntent(int64_t lifecycle, std::optional<ShellTask> capture, HostConfiguration pairing,
-                                      ConfirmRecentPairing confirm);
-    // AppDelegateReconnect.cpp: what the reconnect loop asks of the delegate.
+    // AppDelegateSession.cpp: what the session control asks of the delegate.
     QCoro::Task<void> stopCaptureFully() override;
     bool connectionHeldByUpdate(const MacUpdatePolicy& policy) override;
+    bool updateRequiredBy(const MacUpdatePolicy& policy) override;
     void showUnavailable(const std::string& text) override;
     void startListening(const HostConfiguration& pairing) override { transport_.start(pairing); }
     void stopListening() override { transport_.stop(); }
     void showListening(const std::string& text) override;
-    bool recoverAfterSystemStop();
-    void holdOwnerAppAfterCleanup();
-    void dropSessionRequests(SessionCanvas::SessionEnd end);
-    // A park ended by local input or its time: the capture stops fully
-    // unless a new browser session took it over meanwhile.
-    void stopAfterPark();
+    bool accessBlocked() const override;
+    bool permissionsGranted() const override { return bothPermissionsGranted(); }
+    bool ownerStopped() const override;
+    void switchAccess(Access access) override;
+    void noteSessionFailed(SessionFailureReason reason) override;
+    void endRemoteControl() override;
+    void holdOwnerAppAfter(std::optional<ShellTask> cleanup) override;
+    void tellOwner(const std::string& text) override;
 
     // Events.
     void connectTransport();
@@ -518,7 +516,6 @@ private:
     SessionLifecycle session_;
     SessionCanvas canvas_;
     Transport transport_;
-    AccessIdleSleepGuard accessIdleSleep_;
 
     // Made before the collaborators that are handed its widgets.
     MainWindow mainWindow_;

@@ -18,7 +18,7 @@ void SessionLifecycle::beginSession(std::string session, int64_t offerUntil) {
     served_ = ServedSession{.session = std::move(session), .offerUntil = offerUntil};
 }
 
-std::string SessionLifecycle::failSession() {
+std::string SessionLifecycle::closeFailedSession() {
     std::string ended = std::move(served_.session);
     if (!ended.empty()) sessionToRevoke_ = ended;
     ++operation_;

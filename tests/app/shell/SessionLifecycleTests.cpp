@@ -24,6 +24,15 @@ public:
     void startListening(const HostConfiguration&) override {}
     void stopListening() override {}
     void showListening(const std::string&) override {}
+    bool updateRequiredBy(const MacUpdatePolicy&) override { return false; }
+    bool accessBlocked() const override { return false; }
+    bool permissionsGranted() const override { return false; }
+    bool ownerStopped() const override { return false; }
+    void switchAccess(Access) override {}
+    void noteSessionFailed(SessionFailureReason) override {}
+    void endRemoteControl() override {}
+    void holdOwnerAppAfter(std::optional<ShellTask>) override {}
+    void tellOwner(const std::string&) override {}
 
 private:
     std::optional<HostConfiguration> pairing_;
@@ -35,7 +44,8 @@ private:
 // not told of a preparation it never began.
 TEST(SessionLifecycleTest, AReplacingSessionInheritsNoSourceTransition) {
     QuietHost host;
-    SessionLifecycle session(host);
+    const ShellServices services;
+    SessionLifecycle session(host, services);
     session.beginSession("first", 100);
     ASSERT_TRUE(session.beginDisplayPreparation());
     ASSERT_TRUE(session.sourceTransitionPending());
