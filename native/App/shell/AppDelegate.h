@@ -289,7 +289,6 @@ private:
     void startRefreshTimer();
     void requestDeviceDetails();
     void retryUnreadableIdentity();
-    bool bothPermissionsGranted() const;
     // Cancels the repeating tasks and the reconnect attempt and lets them end: their pauses resume on the event loop.
     void endRepeatingTasks();
 
@@ -309,7 +308,7 @@ private:
     void stopListening() override { transport_.stop(); }
     void showListening(const std::string& text) override;
     bool accessBlocked() const override;
-    bool permissionsGranted() const override { return bothPermissionsGranted(); }
+    bool permissionsGranted() const override;
     bool ownerStopped() const override;
     void switchAccess(Access access) override;
     void noteSessionFailed(SessionFailureReason reason) override;
@@ -439,15 +438,19 @@ private:
     // An unlock while connected resumes a fit restore that waited for it.
     void resumeFitRestoreAfterUnlock();
 
-    // The update flow's host.
+    // What several owners read of the application, and the window they use.
     const std::optional<HostConfiguration>& savedPairing() const override { return state_.config; }
-    std::string typedWebsite() const override;
-    std::string runningVersion() const override { return installedVersion(); }
     bool accessOn() const override { return state_.enabled; }
-    std::optional<std::string> connectedBrowser() const override;
-    bool confirmUpdate(const Alert& alert) override { return confirm(alert); }
-    void endSessionForRequiredUpdate() override;
+    std::string runningVersion() const override { return installedVersion(); }
+    QWidget* sheetParent() const override { return window(); }
+    // True when the owner chose the alert's first button.
+    bool confirm(const Alert& alert) override;
     void refreshWindow() override { refreshUI(); }
+
+    // The update flow's host.
+    std::string typedWebsite() const override;
+    std::optional<std::string> connectedBrowser() const override;
+    void endSessionForRequiredUpdate() override;
     void stopAccessForInstall() override { stop(); }
     std::optional<ShellTask> captureStopTask() const override { return session_.captureTask(); }
     std::optional<ShellTask> disabledNoticeTask() const override { return session_.disabledNotice(); }
@@ -463,8 +466,6 @@ private:
     void updateNow() override { updates_->updateNow(); }
     void saveDiagnostics() override { diagnosticSave_->save(); }
     QWidget* makeLocalNetworkCard() override { return localNetwork_->makeCard(); }
-    // True when the owner chose the alert's first button.
-    bool confirm(const Alert& alert) override;
 
     // AppDelegatePairing.cpp: the pairing and connect flows' host.
     const std::optional<AccountBinding>& savedAccount() const override { return state_.account; }
@@ -484,7 +485,6 @@ private:
     // The diagnostic save's host.
     bool sessionConnected() const override { return state_.enabled && state_.phase == "connected"; }
     int64_t currentOperation() const override { return session_.operation(); }
-    QWidget* sheetParent() const override { return window(); }
     // The Local Network step's host.
     bool sheetAttached() const override { return attachedSheet() != nullptr; }
     // The desktop actions' host.

@@ -7,8 +7,8 @@
 
 #include "native/App/access/MacUpdatePolicy.h"
 #include "native/App/access/SessionFailureReason.h"
-#include "native/App/pairing/HostConfiguration.h"
-#include "native/App/shell/SessionCapture.h"
+#include "native/App/shell/AppFacts.h"
+#include "native/App/shell/SessionCaptureSource.h"
 #include "native/App/shell/ShellTask.h"
 
 namespace vantoro::shell {
@@ -17,17 +17,13 @@ namespace vantoro::shell {
 // it serves, the capture it waits for, the update policy, the helper it
 // starts, the window's access switch and phase, the viewer's remote control
 // it ends and what the owner is told. Main thread only.
-class SessionHost {
+class SessionHost : public virtual AppFacts, public virtual SessionCaptureSource {
 public:
     // Where the access switch is put: on (phase "checking") or off (phase "off").
     enum class Access { off, on };
 
     virtual ~SessionHost() = default;
 
-    // The saved pairing; none on an unpaired Mac.
-    virtual const std::optional<HostConfiguration>& savedPairing() const = 0;
-    virtual bool accessOn() const = 0;
-    virtual SessionCapture& sessionCapture() const = 0;
     // A full stop of the capture, which a held cleanup is retried with.
     virtual QCoro::Task<void> stopCaptureFully() = 0;
     // The display the readiness check asks for: none after a capture failure.

@@ -16,6 +16,7 @@ class QuietHost final : public SessionHost {
 public:
     const std::optional<HostConfiguration>& savedPairing() const override { return pairing_; }
     bool accessOn() const override { return false; }
+    std::string runningVersion() const override { return "1.0.0"; }
     SessionCapture& sessionCapture() const override { return capture_; }
     QCoro::Task<void> stopCaptureFully() override { co_return; }
     std::optional<bool> readinessDisplayRequest() const override { return std::nullopt; }
