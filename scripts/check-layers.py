@@ -31,7 +31,7 @@ LAYERS = [
 # files (the class that coordinates the owners below it).
 NESTED = {
     "native/App/capture": ["stream", "startup", "input", "stop", "fullscreen", "start", "capcut", ""],
-    "native/App/shell": ["base", "window", "session", "canvas", "pairing", "services", "update", "diagnostics", ""],
+    "native/App/shell": ["base", "window", "session", "canvas", "pairing", "update", "diagnostics", ""],
 }
 
 # Entry points kept at the root of a layer, and the sub-folder whose rules they follow.

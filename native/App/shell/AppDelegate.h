@@ -17,7 +17,6 @@
 #include <QWidget>
 #include <nlohmann/json.hpp>
 
-#include "native/App/access/AccessIdleSleepGuard.h"
 #include "native/App/access/ClipboardSyncMonitor.h"
 #include "native/App/access/FrontAppMonitor.h"
 #include "native/App/access/LocalNetworkProbe.h"
@@ -46,7 +45,6 @@
 #include "native/App/shell/diagnostics/RemoteDiagnosticsHost.h"
 #include "native/App/shell/pairing/PairingApproval.h"
 #include "native/App/shell/pairing/PairingHost.h"
-#include "native/App/shell/services/ShellServices.h"
 #include "native/App/shell/session/AccessSwitch.h"
 #include "native/App/shell/session/CaptureDiagnostics.h"
 #include "native/App/shell/session/CaptureStartTiming.h"
@@ -56,6 +54,7 @@
 #include "native/App/shell/session/SessionFailure.h"
 #include "native/App/shell/session/SessionHost.h"
 #include "native/App/shell/session/SessionLifecycle.h"
+#include "native/App/shell/session/ShellServices.h"
 #include "native/App/shell/update/UpdateFlow.h"
 #include "native/App/shell/update/UpdateFlowHost.h"
 #include "native/App/shell/window/ApprovedRow.h"
@@ -116,12 +115,12 @@ public:
     // The open-at-login checkbox.
     void loginItem(QAbstractButton& sender) override;
 
-    // AppDelegateAccess.cpp: the Start and Stop actions and the work of
-    // turning access on; every outcome is written to the status line.
+    // AppDelegateAccess.cpp: the Start and Stop actions; the session control
+    // turns access on and off, and every outcome is written to the status line.
     void enable() override;
     void stop() override;
     void toggleAccess() override;
-    void beginLocallyApprovedAccessIntent(ConfirmRecentPairing confirm) override;
+    void beginLocallyApprovedAccessIntent(ConfirmRecentPairing confirm) override { session_.turnAccessOn(confirm); }
     // True when a stored update policy's minimum is above the installed
     // version, or either version does not parse.
     bool requiredUpdate() const;
@@ -134,12 +133,10 @@ public:
     UpdateFlow& updates() { return *updates_; }
     const UpdateFlow& updates() const { return *updates_; }
 
-    // AppDelegateSessionEnd.cpp: ends the browser session while access stays on.
-    void failSession(const SessionFailure& failure);
-    // Access goes off on this Mac: the session and access state is dropped,
-    // the idle-sleep hold released, the helper stopped, a full capture stop
-    // queued behind the last capture task and the website told.
-    void stopAccessForLocalTransition();
+    // Ends the browser session while access stays on.
+    void failSession(const SessionFailure& failure) { session_.failSession(failure); }
+    // Access goes off on this Mac, through the session control.
+    void stopAccessForLocalTransition() { session_.turnAccessOff(); }
 
     // Schedules the next attempt to have the helper listen again, after `after` (the capture cleanup) has ended.
     void restartListener(std::optional<ShellTask> after) { session_.restartListener(std::move(after)); }
@@ -292,7 +289,6 @@ private:
     void startRefreshTimer();
     void requestDeviceDetails();
     void retryUnreadableIdentity();
-    bool bothPermissionsGranted() const;
     // Cancels the repeating tasks and the reconnect attempt and lets them end: their pauses resume on the event loop.
     void endRepeatingTasks();
 
@@ -303,21 +299,22 @@ private:
     std::string installedVersion() const;
     // The readiness check asks for no virtual display after a capture failure.
     std::optional<bool> readinessDisplayRequest() const override;
-    QCoro::Task<void> runAccessIntent(int64_t lifecycle, std::optional<ShellTask> capture, HostConfiguration pairing,
-                                      ConfirmRecentPairing confirm);
-    // AppDelegateReconnect.cpp: what the reconnect loop asks of the delegate.
+    // AppDelegateSession.cpp: what the session control asks of the delegate.
     QCoro::Task<void> stopCaptureFully() override;
     bool connectionHeldByUpdate(const MacUpdatePolicy& policy) override;
+    bool updateRequiredBy(const MacUpdatePolicy& policy) override;
     void showUnavailable(const std::string& text) override;
     void startListening(const HostConfiguration& pairing) override { transport_.start(pairing); }
     void stopListening() override { transport_.stop(); }
     void showListening(const std::string& text) override;
-    bool recoverAfterSystemStop();
-    void holdOwnerAppAfterCleanup();
-    void dropSessionRequests(SessionCanvas::SessionEnd end);
-    // A park ended by local input or its time: the capture stops fully
-    // unless a new browser session took it over meanwhile.
-    void stopAfterPark();
+    bool accessBlocked() const override;
+    bool permissionsGranted() const override;
+    bool ownerStopped() const override;
+    void switchAccess(Access access) override;
+    void noteSessionFailed(SessionFailureReason reason) override;
+    void endRemoteControl() override;
+    void holdOwnerAppAfter(std::optional<ShellTask> cleanup) override;
+    void tellOwner(const std::string& text) override;
 
     // Events.
     void connectTransport();
@@ -441,15 +438,19 @@ private:
     // An unlock while connected resumes a fit restore that waited for it.
     void resumeFitRestoreAfterUnlock();
 
-    // The update flow's host.
+    // What several owners read of the application, and the window they use.
     const std::optional<HostConfiguration>& savedPairing() const override { return state_.config; }
-    std::string typedWebsite() const override;
-    std::string runningVersion() const override { return installedVersion(); }
     bool accessOn() const override { return state_.enabled; }
-    std::optional<std::string> connectedBrowser() const override;
-    bool confirmUpdate(const Alert& alert) override { return confirm(alert); }
-    void endSessionForRequiredUpdate() override;
+    std::string runningVersion() const override { return installedVersion(); }
+    QWidget* sheetParent() const override { return window(); }
+    // True when the owner chose the alert's first button.
+    bool confirm(const Alert& alert) override;
     void refreshWindow() override { refreshUI(); }
+
+    // The update flow's host.
+    std::string typedWebsite() const override;
+    std::optional<std::string> connectedBrowser() const override;
+    void endSessionForRequiredUpdate() override;
     void stopAccessForInstall() override { stop(); }
     std::optional<ShellTask> captureStopTask() const override { return session_.captureTask(); }
     std::optional<ShellTask> disabledNoticeTask() const override { return session_.disabledNotice(); }
@@ -465,8 +466,6 @@ private:
     void updateNow() override { updates_->updateNow(); }
     void saveDiagnostics() override { diagnosticSave_->save(); }
     QWidget* makeLocalNetworkCard() override { return localNetwork_->makeCard(); }
-    // True when the owner chose the alert's first button.
-    bool confirm(const Alert& alert) override;
 
     // AppDelegatePairing.cpp: the pairing and connect flows' host.
     const std::optional<AccountBinding>& savedAccount() const override { return state_.account; }
@@ -486,7 +485,6 @@ private:
     // The diagnostic save's host.
     bool sessionConnected() const override { return state_.enabled && state_.phase == "connected"; }
     int64_t currentOperation() const override { return session_.operation(); }
-    QWidget* sheetParent() const override { return window(); }
     // The Local Network step's host.
     bool sheetAttached() const override { return attachedSheet() != nullptr; }
     // The desktop actions' host.
@@ -518,7 +516,6 @@ private:
     SessionLifecycle session_;
     SessionCanvas canvas_;
     Transport transport_;
-    AccessIdleSleepGuard accessIdleSleep_;
 
     // Made before the collaborators that are handed its widgets.
     MainWindow mainWindow_;

@@ -210,7 +210,7 @@ void AppDelegate::connectCaptureCallbacks() {
     };
     callbacks.returnToOwnerSpace = [self] { return self && self->returnToOwnerSpace(); };
     callbacks.parkEnded = [self] {
-        if (self) self->stopAfterPark();
+        if (self) self->session_.stopAfterPark();
     };
     sessionCapture().setCallbacks(std::move(callbacks));
 }

@@ -137,7 +137,7 @@ void AppDelegate::showWindowAtLaunch() {
     if (QGuiApplication::primaryScreen()) show();
 }
 
-bool AppDelegate::bothPermissionsGranted() const {
+bool AppDelegate::permissionsGranted() const {
     return platform::ScreenCaptureAccess::preflight() && platform::Accessibility::isProcessTrusted();
 }
 
@@ -146,7 +146,7 @@ bool AppDelegate::bothPermissionsGranted() const {
 void AppDelegate::resumeAccessWhenChosen() {
     if (state_.setupAccess.explicitlyStopped || !state_.config || accountMismatch()) return;
     const auto remembered = AccessIntentPreference::remembered(*state_.config, platform::UserDefaults::standard());
-    if (remembered == false || !bothPermissionsGranted()) return;
+    if (remembered == false || !permissionsGranted()) return;
     accessSwitch().beginLocallyApprovedAccessIntent(ConfirmRecentPairing::no);
 }
 

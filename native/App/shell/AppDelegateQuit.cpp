@@ -64,7 +64,7 @@ void AppDelegate::applicationWillTerminate() {
     // anyway, whatever refused it; the termination must go on to end the
     // event loop.
     try {
-        accessIdleSleep_.end();
+        session_.idleSleep().end();
     } catch (const std::exception&) {
     }
     transport_.stop();

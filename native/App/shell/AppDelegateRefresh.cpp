@@ -50,7 +50,7 @@ MainWindowState AppDelegate::windowState(const Permissions& granted) {
         .pairingRunning = pairing_.running(),
         .updateInstalling = updates_->installing(),
         .updateRequired = requiredUpdate(),
-        .stopLeftBehind = captureDiagnostics().holdsCleanupDiagnostic() || accessIdleSleep_.assertion().has_value(),
+        .stopLeftBehind = captureDiagnostics().holdsCleanupDiagnostic() || session_.idleSleep().assertion().has_value(),
         .approvedRows = approvedRowList()};
     if (state_.config) window.pairing = MainWindowState::Pairing{state_.config->Endpoint, state_.config->OwnerEmail};
     return window;

@@ -13,7 +13,7 @@
 #include "native/App/pairing/MacHTTP.h"
 #include "native/App/repair/InstallIdentity.h"
 #include "native/App/shell/AppDelegate.h"
-#include "native/App/shell/services/ShellServices.h"
+#include "native/App/shell/session/ShellServices.h"
 #include "native/SpacesRuntime/NativeFullscreenAutomaticRetirement.h"
 #include "native/SpacesRuntime/NativeFullscreenTeardownJournal.h"
 #include "native/SpacesRuntime/storage/RunPaths.h"

@@ -2,14 +2,14 @@
 
 #include <cstdint>
 
-class QWidget;
+#include "native/App/shell/window/OwnerWindow.h"
 
 namespace vantoro::shell {
 
 // What the save of the local capture diagnostics asks of the application:
 // the session it checks against and the window its panel belongs to.
 // Main thread only.
-class DiagnosticSaveHost {
+class DiagnosticSaveHost : public virtual OwnerWindow {
 public:
     virtual ~DiagnosticSaveHost() = default;
 
@@ -17,9 +17,6 @@ public:
     virtual bool sessionConnected() const = 0;
     // The session's operation counter: a save chosen across a change of it is void.
     virtual int64_t currentOperation() const = 0;
-    // The window the save panel is a sheet of.
-    virtual QWidget* sheetParent() const = 0;
-    virtual void refreshWindow() = 0;
 };
 
 }  // namespace vantoro::shell

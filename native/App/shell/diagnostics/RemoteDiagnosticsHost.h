@@ -4,20 +4,17 @@
 #include <string>
 
 #include "native/App/diagnostics/ConnectionPhaseDiagnosticGate.h"
-#include "native/App/pairing/HostConfiguration.h"
+#include "native/App/shell/base/AppFacts.h"
 
 namespace vantoro::shell {
 
 // What the remote diagnostic delivery asks of the application: the pairing
 // its reports belong to and the session its snapshots and phase reports
 // describe, none of which it owns. Main thread only.
-class RemoteDiagnosticsHost {
+class RemoteDiagnosticsHost : public virtual AppFacts {
 public:
     virtual ~RemoteDiagnosticsHost() = default;
 
-    // The saved pairing; none on an unpaired Mac.
-    virtual const std::optional<HostConfiguration>& savedPairing() const = 0;
-    virtual std::string runningVersion() const = 0;
     // A browser session is active.
     virtual bool sessionActive() const = 0;
     // The session's side of a phase report's input: every field but the

@@ -5,19 +5,19 @@
 
 #include "native/App/pairing/AccountBinding.h"
 #include "native/App/pairing/HostConfiguration.h"
-#include "native/App/shell/window/AlertPresenter.h"
+#include "native/App/shell/base/AppFacts.h"
+#include "native/App/shell/window/OwnerWindow.h"
 
 namespace vantoro::shell {
 
 // What the pairing and connect flows ask of the application: the saved
 // pairing and account binding they replace, the access they stop and start
 // again, and whether the connect card is still wanted. Main thread only.
-class PairingHost {
+class PairingHost : public virtual AppFacts, public virtual OwnerWindow {
 public:
     virtual ~PairingHost() = default;
 
-    // The saved pairing and account binding; none on an unpaired Mac.
-    virtual const std::optional<HostConfiguration>& savedPairing() const = 0;
+    // The saved account binding; none on an unpaired Mac.
     virtual const std::optional<AccountBinding>& savedAccount() const = 0;
     // A pairing was saved to the keychain, with the account binding it was
     // made under when that is new; the application takes both.
@@ -33,13 +33,10 @@ public:
     virtual void endPairNewMode() = 0;
     // Raised when access is turned on or off: a pairing saved across a change of it does not turn access on.
     virtual int64_t accessLifecycle() const = 0;
-    // True when the owner chose the alert's first button.
-    virtual bool confirm(const Alert& alert) = 0;
     // Access goes off before a pairing is saved, and comes on after it.
     virtual void stopAccess() = 0;
     virtual void startAccess() = 0;
     virtual void showWindow() = 0;
-    virtual void refreshWindow() = 0;
 };
 
 }  // namespace vantoro::shell

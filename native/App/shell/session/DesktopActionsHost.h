@@ -3,15 +3,14 @@
 #include <string>
 
 #include "native/App/shell/session/NativeDesktops.h"
-
-class QWidget;
+#include "native/App/shell/window/OwnerWindow.h"
 
 namespace vantoro::shell {
 
 // What the "Native desktops" card's actions ask of the application: whether
 // access is off and stays so, the window their alert belongs to, and the
 // card's line and a refresh when they end. Main thread only.
-class DesktopActionsHost {
+class DesktopActionsHost : public virtual OwnerWindow {
 public:
     virtual ~DesktopActionsHost() = default;
 
@@ -19,10 +18,7 @@ public:
     virtual bool desktopReviewAllowed() const = 0;
     // True while access stays off and the session control has not moved on since this call.
     virtual NativeDesktops::StillValid accessStaysOff() const = 0;
-    // The window the review's alert is over.
-    virtual QWidget* sheetParent() const = 0;
     virtual void showDesktopFeedback(const std::string& text) = 0;
-    virtual void refreshWindow() = 0;
 };
 
 }  // namespace vantoro::shell

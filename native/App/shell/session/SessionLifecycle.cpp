@@ -14,11 +14,11 @@ constexpr size_t kSystemStopRecoveries = 2;
 
 void SessionLifecycle::beginSession(std::string session, int64_t offerUntil) {
     dropApplicationsPreparation();
-    served_.session = std::move(session);
-    served_.offerUntil = offerUntil;
+    // A session that replaces another inherits none of its source transition.
+    served_ = ServedSession{.session = std::move(session), .offerUntil = offerUntil};
 }
 
-std::string SessionLifecycle::failSession() {
+std::string SessionLifecycle::closeFailedSession() {
     std::string ended = std::move(served_.session);
     if (!ended.empty()) sessionToRevoke_ = ended;
     ++operation_;

@@ -3,15 +3,20 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <QCoro/QCoroTask>
 
+#include "native/App/access/AccessIdleSleepGuard.h"
 #include "native/App/access/SessionRecoveryGate.h"
 #include "native/App/pairing/HostConfiguration.h"
 #include "native/App/shell/base/ShellTask.h"
+#include "native/App/shell/session/AccessSwitch.h"
+#include "native/App/shell/session/SessionFailure.h"
+#include "native/App/shell/session/ShellServices.h"
 #include "platform/tasks/CancellationToken.h"
 #include "platform/tasks/MainTask.h"
 
@@ -19,32 +24,48 @@ namespace vantoro::shell {
 
 class SessionHost;
 
-// The session control's own state: the browser session served now, the
-// counters every long task compares after a wait, the reconnect loop, the
-// automatic recoveries after a system stop, the display preparation the
-// viewer is told of, and the Start, Stop notice, capture, reconnect and fit
-// restore tasks, and the reconnect loop itself, which reaches the rest of
-// the application through its host. The access switch and the connection
-// phase the window shows stay with the delegate. Main thread only.
+// The session control with its own state: turning access on and off, a
+// session's failure and the reconnect loop, with the browser session served
+// now, the counters every long task compares after a wait, the automatic
+// recoveries after a system stop, the idle-sleep hold access keeps, the
+// display preparation the viewer is told of, and the Start, Stop notice,
+// capture, reconnect and fit restore tasks. It reaches the rest of the
+// application through its host and drives the capture, the audio and the
+// diagnostics it is given; the access switch and the connection phase the
+// window shows stay with the host. Main thread only.
 class SessionLifecycle {
 public:
-    explicit SessionLifecycle(SessionHost& host) : host_(host) {}
+    // `services` are read when used: their owner may fill them in after this construction.
+    SessionLifecycle(SessionHost& host, const ShellServices& services) : host_(host), services_(services) {}
     SessionLifecycle(const SessionLifecycle&) = delete;
     SessionLifecycle& operator=(const SessionLifecycle&) = delete;
+
+    // SessionLifecycleAccess.cpp: access goes on, unless it is on, blocked or
+    // unpaired: the idle-sleep hold is taken, a new lifecycle begins and the
+    // Start's checks run before the helper listens. Without both permissions
+    // or the hold, access stays off and the owner is told why.
+    void turnAccessOn(ConfirmRecentPairing confirm);
+    // Access goes off on this Mac: the session and access state is dropped,
+    // the idle-sleep hold released, the helper stopped, a full capture stop
+    // queued behind the last capture task and the website told.
+    void turnAccessOff();
+    // The hold that keeps this Mac awake while access is on.
+    const AccessIdleSleepGuard& idleSleep() const { return idleSleep_; }
+    AccessIdleSleepGuard& idleSleep() { return idleSleep_; }
+
+    // SessionLifecycleEnd.cpp: ends the browser session while access stays on,
+    // unless access is off or `failure` names an operation or session that has
+    // moved on; a system stop beyond the automatic recoveries turns access off.
+    void failSession(const SessionFailure& failure);
+    // A park ended by local input or its time: the capture stops fully
+    // unless a new browser session took it over meanwhile.
+    void stopAfterPark();
 
     // The browser session served now; empty between sessions.
     const std::string& activeSession() const { return served_.session; }
     int64_t activeOfferUntil() const { return served_.offerUntil; }
     // A signed session begins; its applications preparation starts afresh.
     void beginSession(std::string session, int64_t offerUntil);
-    // The session failed: it is closed on the website before the helper
-    // listens again, and every task of the old operation is stale. Returns
-    // the session that ended (empty when none was served).
-    std::string failSession();
-    // Access is turned on: a new lifecycle, its reconnect attempts counted afresh. Returns the lifecycle.
-    int64_t beginAccess();
-    // Access goes off on this Mac: the session ends and the operation and lifecycle move on.
-    void endAccess();
 
     // Raised when a capture starts for a session, a session fails and access goes off.
     int64_t operation() const { return operation_; }
@@ -77,10 +98,6 @@ public:
     // Access went off: no attempt runs or is counted.
     void endRecovery();
 
-    // At most two automatic recoveries within 600 seconds after the system
-    // ended screen capture, and none unless `permitted`: true when this one
-    // may recover, and it is counted.
-    bool admitSystemStopRecovery(double now, const std::function<bool()>& permitted);
     // Uptimes of the recent automatic recoveries.
     const std::vector<double>& systemStopRestarts() const { return systemStopRestarts_; }
 
@@ -117,6 +134,31 @@ public:
     void fitRestoreDecided() { fitRestoreTask_.reset(); }
 
 private:
+    // The session failed: it is closed on the website before the helper
+    // listens again, and every task of the old operation is stale. Returns
+    // the session that ended (empty when none was served).
+    std::string closeFailedSession();
+    // Access is turned on: a new lifecycle, its reconnect attempts counted afresh. Returns the lifecycle.
+    int64_t beginAccess();
+    // Access goes off on this Mac: the session ends and the operation and lifecycle move on.
+    void endAccess();
+    // Every step after a wait asks whether this is still the current Start;
+    // a Stop or a newer Start in between ends it without a word.
+    QCoro::Task<void> runAccessIntent(std::weak_ptr<bool> alive, int64_t lifecycle, std::optional<ShellTask> capture,
+                                      HostConfiguration pairing, ConfirmRecentPairing confirm);
+    // Tells the website of a Stop when it can, after the notice before it.
+    void noticeDisabled(const HostConfiguration& pairing);
+    // At most two automatic recoveries within 600 seconds after the system
+    // ended screen capture, and none unless `permitted`: true when this one
+    // may recover, and it is counted.
+    bool admitSystemStopRecovery(double now, const std::function<bool()>& permitted);
+    // A lost permission or the owner's Stop allows no automatic recovery.
+    bool recoverAfterSystemStop();
+    // The per-session requests and waits that no later session may inherit.
+    void dropSessionRequests();
+    // Queues the failed session's capture cleanup: a park, or a full stop.
+    void queueFailureCleanup(SessionFailureReason reason, bool park);
+
     // Cancels the attempt running and starts the next.
     void startRecovery(platform::MainTask::Body body);
     bool ticketValid(const SessionRecoveryGate::Ticket& ticket, const HostConfiguration& pairing,
@@ -141,6 +183,10 @@ private:
     void endServedSession() { served_ = ServedSession{}; }
 
     SessionHost& host_;
+    const ShellServices& services_;
+    // Held by this object's tasks that nothing waits for: once it expired they touch nothing.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    AccessIdleSleepGuard idleSleep_;
     ServedSession served_;
     int64_t operation_ = 0;
     int64_t lifecycle_ = 0;

@@ -179,7 +179,7 @@ QCoro::Task<void> UpdateFlow::promptForUpdate(QUrl website, MacUpdatePolicy poli
                                       : " Choose Later to continue with your current version. You will be reminded next "
                                         "time Vantoro opens."),
                       {"Update and restart", "Later"}};
-    if (!host_.confirmUpdate(alert)) co_return;
+    if (!host_.confirm(alert)) co_return;
     // While the alert was open "Update now" may have begun its own install.
     if (installing_) co_return;
     const auto& pairing = host_.savedPairing();
@@ -244,7 +244,7 @@ QCoro::Task<void> UpdateFlow::runUpdateNow() {
                               " is connected. Updating ends that connection and restarts Vantoro. You can also update "
                               "later; Vantoro keeps working until then.",
                           {"Update now", "Later"}};
-        if (!host_.confirmUpdate(alert)) co_return;
+        if (!host_.confirm(alert)) co_return;
         // While the alert was open a check may have stored another policy, or
         // an install begun: the stored policy is the one to install, and only
         // while it still offers a newer release to a paired Mac.

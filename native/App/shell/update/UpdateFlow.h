@@ -10,7 +10,7 @@
 
 #include "native/App/access/MacUpdatePolicy.h"
 #include "native/App/pairing/HostConfiguration.h"
-#include "native/App/shell/services/ShellServices.h"
+#include "native/App/shell/session/ShellServices.h"
 #include "platform/tasks/MainTask.h"
 
 namespace vantoro::shell {

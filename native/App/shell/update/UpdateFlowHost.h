@@ -3,32 +3,25 @@
 #include <optional>
 #include <string>
 
-#include "native/App/pairing/HostConfiguration.h"
+#include "native/App/shell/base/AppFacts.h"
 #include "native/App/shell/base/ShellTask.h"
-#include "native/App/shell/window/AlertPresenter.h"
+#include "native/App/shell/window/OwnerWindow.h"
 
 namespace vantoro::shell {
 
 // What the update flow asks of the application it updates: the pairing, the
 // session it may end and the quit it leads to, none of which it owns.
 // Main thread only.
-class UpdateFlowHost {
+class UpdateFlowHost : public virtual AppFacts, public virtual OwnerWindow {
 public:
     virtual ~UpdateFlowHost() = default;
 
-    // The saved pairing; none on an unpaired Mac.
-    virtual const std::optional<HostConfiguration>& savedPairing() const = 0;
     // The website address typed in the window, for a Mac without a pairing.
     virtual std::string typedWebsite() const = 0;
-    virtual std::string runningVersion() const = 0;
-    virtual bool accessOn() const = 0;
     // The connected browser's label while a browser session is active.
     virtual std::optional<std::string> connectedBrowser() const = 0;
-    // True when the owner chose the alert's first button.
-    virtual bool confirmUpdate(const Alert& alert) = 0;
     // A stored policy forbids this version: the session ends, access stays on.
     virtual void endSessionForRequiredUpdate() = 0;
-    virtual void refreshWindow() = 0;
     // Access goes off before the installer runs; the capture stop and the
     // website notice it queued are asked for afterwards, one after the other.
     virtual void stopAccessForInstall() = 0;

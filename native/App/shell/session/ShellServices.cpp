@@ -1,4 +1,4 @@
-#include "native/App/shell/services/ShellServices.h"
+#include "native/App/shell/session/ShellServices.h"
 
 #include "native/App/capture/CaptureController.h"
 #include "native/App/shell/session/CaptureNativeDesktops.h"

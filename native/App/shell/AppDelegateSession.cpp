@@ -1,0 +1,90 @@
+// What the session control asks of the delegate.
+
+#include "native/App/input/ChromiumAccessibility.h"
+#include "native/App/shell/AppDelegate.h"
+
+namespace vantoro::shell {
+namespace {
+
+// Seconds the owner's app is kept in front once a failed session's cleanup ended.
+constexpr double kOwnerHoldAfterCleanup = 2.0;
+
+}  // namespace
+
+QCoro::Task<void> AppDelegate::stopCaptureFully() { return services_.capture->stopFully(); }
+
+bool AppDelegate::connectionHeldByUpdate(const MacUpdatePolicy& policy) {
+    if (!updateRequiredBy(policy)) return false;
+    showUnavailable(updateBeforeConnectingText);
+    return true;
+}
+
+bool AppDelegate::updateRequiredBy(const MacUpdatePolicy& policy) {
+    applyUpdatePolicy(policy);
+    return requiredUpdate();
+}
+
+void AppDelegate::showUnavailable(const std::string& text) {
+    state_.connectionPhaseOutageEligible = true;
+    state_.phase = "unavailable";
+    tellOwner(text);
+}
+
+void AppDelegate::showListening(const std::string& text) {
+    state_.phase = "checking";
+    tellOwner(text);
+}
+
+bool AppDelegate::accessBlocked() const { return pairing_.running() || state_.terminating; }
+
+bool AppDelegate::ownerStopped() const { return state_.setupAccess.explicitlyStopped; }
+
+void AppDelegate::switchAccess(Access access) {
+    if (access == Access::on) {
+        state_.setupAccess.inProgress = false;
+        state_.setupAccess.explicitlyStopped = false;
+        state_.setupAccess.accessApproved = false;
+        state_.enabled = true;
+        state_.phase = "checking";
+        return;
+    }
+    canvas_.endSession(SessionCanvas::SessionEnd::accessOff);
+    state_.enabled = false;
+    state_.phase = "off";
+}
+
+void AppDelegate::noteSessionFailed(SessionFailureReason reason) {
+    if (reason != SessionFailureReason::browserStop) state_.connectionPhaseOutageEligible = true;
+    state_.displayRecovery.noteSessionFailure(reason);
+    canvas_.endSession(SessionCanvas::SessionEnd::failed);
+    state_.phase = "unavailable";
+}
+
+void AppDelegate::endRemoteControl() {
+    input_.captureMapping.reset();
+    clipboard_.stop();
+    input_.release(true);
+    input::ChromiumAccessibility::shared().restore();
+}
+
+// The cleanup may bring this application or a compatibility app to the
+// front: the owner's app is kept there for 2 seconds after it, unless a new
+// browser session begins. Nothing waits for the hold.
+void AppDelegate::holdOwnerAppAfter(std::optional<ShellTask> cleanup) {
+    const auto front = platform::FrontmostApplication::current();
+    recordOwnerSpace();
+    ShellTask::start([alive = QPointer<AppDelegate>(this), cleanup = std::move(cleanup), front]() -> QCoro::Task<void> {
+        if (cleanup) co_await cleanup->finished();
+        if (!alive) co_return;
+        auto hold = alive->holdForeground(front, kOwnerHoldAfterCleanup,
+                                          [alive] { return alive && alive->session_.activeSession().empty(); });
+        co_await std::move(hold);
+    });
+}
+
+void AppDelegate::tellOwner(const std::string& text) {
+    setStatus(text);
+    refreshUI();
+}
+
+}  // namespace vantoro::shell

@@ -1,0 +1,61 @@
+#include "native/App/shell/session/SessionLifecycle.h"
+
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "native/App/shell/session/SessionHost.h"
+#include "tests/app/shell/IdleCapture.h"
+
+namespace vantoro::shell {
+namespace {
+
+// A host with access off and no pairing: nothing the session state does here reaches it.
+class QuietHost final : public SessionHost {
+public:
+    const std::optional<HostConfiguration>& savedPairing() const override { return pairing_; }
+    bool accessOn() const override { return false; }
+    std::string runningVersion() const override { return "1.0.0"; }
+    SessionCapture& sessionCapture() const override { return capture_; }
+    QCoro::Task<void> stopCaptureFully() override { co_return; }
+    std::optional<bool> readinessDisplayRequest() const override { return std::nullopt; }
+    bool connectionHeldByUpdate(const MacUpdatePolicy&) override { return false; }
+    void showUnavailable(const std::string&) override {}
+    void startListening(const HostConfiguration&) override {}
+    void stopListening() override {}
+    void showListening(const std::string&) override {}
+    bool updateRequiredBy(const MacUpdatePolicy&) override { return false; }
+    bool accessBlocked() const override { return false; }
+    bool permissionsGranted() const override { return false; }
+    bool ownerStopped() const override { return false; }
+    void switchAccess(Access) override {}
+    void noteSessionFailed(SessionFailureReason) override {}
+    void endRemoteControl() override {}
+    void holdOwnerAppAfter(std::optional<ShellTask>) override {}
+    void tellOwner(const std::string&) override {}
+
+private:
+    std::optional<HostConfiguration> pairing_;
+    mutable testing::IdleCapture capture_;
+};
+
+// A signed session that replaces another while its source was changing
+// starts with no transition of its own: its inputs pass and the viewer is
+// not told of a preparation it never began.
+TEST(SessionLifecycleTest, AReplacingSessionInheritsNoSourceTransition) {
+    QuietHost host;
+    const ShellServices services;
+    SessionLifecycle session(host, services);
+    session.beginSession("first", 100);
+    ASSERT_TRUE(session.beginDisplayPreparation());
+    ASSERT_TRUE(session.sourceTransitionPending());
+    session.beginSession("second", 200);
+    EXPECT_EQ(session.activeSession(), "second");
+    EXPECT_EQ(session.activeOfferUntil(), 200);
+    EXPECT_FALSE(session.sourceTransitionPending());
+    EXPECT_TRUE(session.displayPreparationID().empty());
+}
+
+}  // namespace
+}  // namespace vantoro::shell
