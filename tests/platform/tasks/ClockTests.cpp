@@ -262,8 +262,10 @@ TEST_F(ClockTest, AnOutsideWaitHoldsTimeForItsRealTimeLimitAndANewerOneHoldsItAg
     vantoro::platform::VirtualClock limited(limit);
     Clock::setCurrent(&limited);
     const uint64_t start = limited.uptimeNanoseconds();
-    vantoro::platform::OutsideWait hung = limited.outsideWait();
+    // Read before the mark is taken: its limit counts from the mark, so a
+    // reading after it could come late enough to see less than the limit.
     const auto heldSince = std::chrono::steady_clock::now();
+    vantoro::platform::OutsideWait hung = limited.outsideWait();
     std::optional<uint64_t> endedAt;
     auto waiting = pauseThenNote(2s, endedAt);
     EXPECT_TRUE(vantoro::testing::waitUntil([&] { return endedAt.has_value(); })) << "a hung outside party holds time for good";
@@ -271,8 +273,8 @@ TEST_F(ClockTest, AnOutsideWaitHoldsTimeForItsRealTimeLimitAndANewerOneHoldsItAg
     EXPECT_EQ(limited.uptimeNanoseconds() - start, 2'000'000'000ULL);
     EXPECT_EQ(limited.heldOutsideWaits(), 1u) << "the mark itself stays held until released";
 
-    vantoro::platform::OutsideWait newer = limited.outsideWait();
     const auto newerSince = std::chrono::steady_clock::now();
+    vantoro::platform::OutsideWait newer = limited.outsideWait();
     endedAt.reset();
     auto second = pauseThenNote(1s, endedAt);
     EXPECT_TRUE(vantoro::testing::waitUntil([&] { return endedAt.has_value(); }));
