@@ -403,14 +403,12 @@ public:
     }
     bool capCutPreDisplayRecoveryRestricted() const { return capCut_.recoveryRestricted(); }
     // Once the pre-display exit's deadline has passed: forgets the exit's
-    // epoch and deadline and ends the stop's input watch kept for it.
+    // epoch and deadline and ends the stop's input watch kept for it. Every
+    // look at a held cleanup calls it first, so an overdue exit never counts.
     void expireOverdueCapCutExit();
     // Whether a capture whose cleanup is held only because of its CapCut
-    // refresh may now settle that refresh by observation.
+    // refresh may now settle that refresh by observation. Changes nothing.
     bool releasedCapCutCleanupReconcilable() const;
-    // Both in that order: the look at a held cleanup the application's
-    // session flows make through their capture interface.
-    bool canReconcileReleasedCapCutCleanup();
 
     // Held display-only teardowns (CaptureControllerHeldRetirement.cpp).
     // While the capture is idle, retires every held display-only teardown

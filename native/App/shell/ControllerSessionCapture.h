@@ -36,7 +36,8 @@ public:
     std::pair<int64_t, int64_t> frameCounts() const override;
 
     bool holdsStopFailure() const override;
-    bool canReconcileReleasedCapCutCleanup() override { return controller_->canReconcileReleasedCapCutCleanup(); }
+    void expireOverdueCapCutExit() override { controller_->expireOverdueCapCutExit(); }
+    bool releasedCapCutCleanupReconcilable() const override { return controller_->releasedCapCutCleanupReconcilable(); }
     QCoro::Task<void> reconcileRetiredNativeDisplay() override;
     void requireFreshConnectionReady(std::optional<bool> requestsVirtualDisplay) override;
     void retainSessionFailure(SessionFailureReason reason) override;
