@@ -29,6 +29,7 @@
 #include "native/App/capture/CaptureCleanupEvidence.h"
 #include "native/App/capture/CaptureCleanupDesktops.h"
 #include "native/App/capture/CaptureCleanupStage.h"
+#include "native/App/capture/CaptureDisplayResize.h"
 #include "native/App/capture/CaptureFrameStatusCounter.h"
 #include "native/App/capture/CaptureFullscreenCleanupHost.h"
 #include "native/App/capture/CaptureFullscreenSource.h"
@@ -209,8 +210,10 @@ public:
     // owner's sentence for a refusal; what a precondition, the audio guard,
     // a readiness read or the stream throws otherwise. A failed start undoes
     // nothing but a park adoption: the stop that follows settles the rest.
+    // `resize` is how this start changes the running private display.
     QCoro::Task<void> start(nlohmann::json request, StillValid stillValid = {}, FailureHandler onFailure = {},
-                            std::optional<platform::Size> minimumLogicalSize = std::nullopt, bool yieldToLocalInput = false);
+                            std::optional<platform::Size> minimumLogicalSize = std::nullopt, bool yieldToLocalInput = false,
+                            CaptureDisplayResize resize = CaptureDisplayResize::restart);
     // The display route probe's start, as `start` without a caller's test
     // or failure handler, yielding to local input: onto the private display
     // it prepares the display, reads its mirror route back and returns that
@@ -334,8 +337,6 @@ public:
     std::shared_ptr<NativeSpacesSession> ownedDisplaySession() const {
         return ownedDisplay_ ? ownedDisplay_->session : nullptr;
     }
-    // Set by the application delegate when the next start resizes the running display in place.
-    void setResizingInPlace(bool resizing) { resizingInPlace_ = resizing; }
     // The uptime until which the capture stays parked after a failure;
     // nothing while no park holds. Setting nothing ends the park in force.
     void setParkedUntil(std::optional<double> until);
@@ -376,7 +377,7 @@ public:
                                        CaptureInPlaceResize::Occasion occasion) const;
     // Refuses to adapt displays while a Spaces run owes recovery; an in-place
     // resize or a parked capture does not count the capture's own runs.
-    void requireAdaptationReady(bool requestsVirtualDisplay) const;
+    void requireAdaptationReady(bool requestsVirtualDisplay, CaptureDisplayResize resize) const;
     // The system stopped the stream that is still current, so the session
     // must wait for the owner to resume it.
     bool requiresExplicitResume() const;
@@ -624,8 +625,10 @@ public:
     void publishDiagnosticFailure(const std::exception_ptr& cleanup);
     // The admission check before a new browser session captures; the first
     // failing gate is reported and its error thrown unchanged (MacError
-    // cleanupHeldText for a held stop). Without a request, the last start's choice.
-    void requireFreshConnectionReady(std::optional<bool> requestsVirtualDisplay);
+    // cleanupHeldText for a held stop). Without a request, the last start's
+    // choice; `resize` is that of the start the check admits, if any.
+    void requireFreshConnectionReady(std::optional<bool> requestsVirtualDisplay,
+                                     CaptureDisplayResize resize = CaptureDisplayResize::restart);
     // Reports a refused admission (once per generation and gate, handed over each time).
     void recordAdmissionFailure(const std::exception_ptr& error, AdmissionGate gate);
     // Reports the launch-time self-repair's result.
@@ -661,12 +664,12 @@ public:
 private:
     // The capture start.
     CaptureStartRun startRun(nlohmann::json request, StillValid stillValid, std::optional<platform::Size> minimumLogicalSize,
-                             bool yieldToLocalInput) const;
+                             bool yieldToLocalInput, CaptureDisplayResize resize) const;
     // The start, holding the park in force (if any) until it ends.
     QCoro::Task<void> runAdoptingPark(CaptureStartRun& run, FailureHandler onFailure);
     QCoro::Task<void> runStart(CaptureStartRun& run, FailureHandler onFailure);
     void requireNoPendingDisplayTeardown() const;
-    void checkStartJournals(bool wantsVirtual) const;
+    void checkStartJournals(const CaptureStartRun& run) const;
     void routeFailures(FailureHandler onFailure, int64_t generation);
     void watchStartInput();
     void noteStartInput(const platform::InputEvent& event);
@@ -957,7 +960,6 @@ private:
     // The desktop fit checkpoint's inspection, from its beginning to its end.
     std::optional<LocalDesktopInspection> localDesktopInspection_;
     std::vector<std::string> processArguments_;
-    bool resizingInPlace_ = false;
     // The park in force, from the park's beginning to its end.
     std::unique_ptr<CapturePark> park_;
     std::optional<SourceOverflowBaseline> sourceOverflowBaseline_;
