@@ -38,7 +38,6 @@
 #include "native/App/capture/CaptureOwnedDisplay.h"
 #include "native/App/capture/CapturePark.h"
 #include "native/App/capture/CaptureRateState.h"
-#include "native/App/capture/CaptureRateUpdates.h"
 #include "native/App/capture/CaptureStartEvidence.h"
 #include "native/App/capture/CaptureStartRun.h"
 #include "native/App/capture/CaptureStartupGeometry.h"
@@ -112,9 +111,10 @@ struct CaptureFullscreenStart;
 // Threads: everything belongs to the main thread except the two stream
 // callbacks, which run on the sample queues, and the video path state, which
 // belongs to the video queue; the main thread changes that only through
-// blocks on the video queue. The stream slot keeps the current stream, its
-// terminal state, the terminal drain's generation and the matched recorder
-// behind its own lock.
+// blocks on the video queue. The stream slot keeps the latest stream's owner
+// (`CaptureStream`: the stream, its configuration, its queued frame-rate
+// changes, its terminal state and drain) and the matched recorder behind its
+// own lock.
 //
 // The capture start drives the controller through its stream setter,
 // `raiseGeneration` and the start's completion; every stop goes through
@@ -180,16 +180,16 @@ public:
     platform::SerialQueue& videoQueue() { return videoQueue_; }
     platform::SerialQueue& audioQueue() { return audioQueue_; }
 
-    // The running stream. Installing one binds it to the present generation
-    // and forgets every terminal record; emptying it leaves them.
+    // The running stream. Installing one makes its owner (`CaptureStream`),
+    // bound to the present generation with `configuration`, in place of the
+    // last one and its terminal record; emptying it leaves that record.
     std::shared_ptr<Stream> stream() const;
-    void setStream(std::shared_ptr<Stream> stream);
+    void setStream(std::shared_ptr<Stream> stream, std::optional<platform::CaptureStreamConfiguration> configuration = {});
     int64_t generation() const { return generation_; }
     // A start or a cleanup run begins; returns the new generation.
     int64_t raiseGeneration() { return ++generation_; }
-    // The configuration of the running stream, kept for frame-interval updates.
-    const std::optional<platform::CaptureStreamConfiguration>& configuration() const { return configuration_; }
-    void setConfiguration(std::optional<platform::CaptureStreamConfiguration> configuration);
+    // The configuration of the running stream, as its frame-interval updates left it.
+    std::optional<platform::CaptureStreamConfiguration> configuration() const;
     bool nativeSpacesMode() const { return nativeSpacesMode_; }
     bool automaticNativeArrangement() const { return automaticNativeArrangement_; }
     const std::string& nativeSpacesStatus() const { return nativeSpacesStatus_; }
@@ -927,14 +927,13 @@ private:
     WindowLayoutController windows_;
     CaptureFrameStatusCounter frameStatusCounter_;
 
-    // The running stream, read by the sample queues too.
+    // The running stream's owner, read by the sample queues too; made by each
+    // stream start, let go by the stop that proves the stream stopped.
     CaptureStreamSlot streamSlot_;
 
     // Main thread.
-    std::optional<platform::CaptureStreamConfiguration> configuration_;
     int64_t generation_ = 0;
     CaptureRateState rates_;
-    CaptureRateUpdates rateUpdates_;
     bool nativeSpacesMode_ = true;
     bool automaticNativeArrangement_ = false;
     std::string nativeSpacesStatus_ = arrangementUnavailableText;
