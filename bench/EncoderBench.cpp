@@ -11,7 +11,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -112,24 +114,60 @@ void appendAnnexB(const std::vector<uint8_t>& unit, NalUnits& into) {
     }
 }
 
+// Counts the encoder's outputs, so the feeding thread sleeps until the
+// encoder hands a frame back instead of waking on a timer. Polling every
+// 50 µs cost more CPU than the encoder's own hand-overs: 20,000 wake-ups a
+// second on the two CPUs the encoder's threads need.
+class OutputCount {
+public:
+    int64_t seen() const {
+        std::lock_guard lock(lock_);
+        return count_;
+    }
+    void add() {
+        {
+            std::lock_guard lock(lock_);
+            ++count_;
+        }
+        changed_.notify_one();
+    }
+    // Returns once an output past `seen` came, or after `limit`: the encoder
+    // counts a frame out of flight only after its output, so a wake can come
+    // a moment before another frame is taken.
+    void waitPast(int64_t seen, std::chrono::milliseconds limit) const {
+        std::unique_lock lock(lock_);
+        changed_.wait_for(lock, limit, [&] { return count_ != seen; });
+    }
+
+private:
+    mutable std::mutex lock_;
+    mutable std::condition_variable changed_;
+    int64_t count_ = 0;
+};
+
 // The project's encoder, fed as the capture feeds it (at most two frames in
 // flight). Motion-adaptive quality is off so the settings stay those the
 // session was opened with for the whole run, as raw x264's do.
 struct ProjectEncoder {
     static void run(const Clip& clip, NalUnits* units) {
+        OutputCount outputs;
         VideoEncoder encoder;
         encoder.setMotionAdaptive(false);
-        encoder.setOutput([units](std::vector<uint8_t> unit, int64_t) {
+        encoder.setOutput([units, &outputs](std::vector<uint8_t> unit, int64_t) {
             if (units) appendAnnexB(unit, *units);
+            outputs.add();
         });
         for (int64_t index = 0; index < clip.length; ++index) {
-            while (!encoder.encode(clip.frame(index), MediaTime{index, 60})) pause();
+            for (;;) {
+                const int64_t seen = outputs.seen();
+                if (encoder.encode(clip.frame(index), MediaTime{index, 60})) break;
+                outputs.waitPast(seen, kRetry);
+            }
         }
-        while (encoder.inFlight() > 0) pause();
+        while (encoder.inFlight() > 0) outputs.waitPast(outputs.seen(), kRetry);
     }
 
-    // Waits without spinning, so the encoder's threads keep every core.
-    static void pause() { std::this_thread::sleep_for(std::chrono::microseconds(50)); }
+    static constexpr std::chrono::milliseconds kRetry{1};
 };
 
 // libx264 driven directly, with the settings the project's compression

@@ -1,11 +1,28 @@
 #include "platform/tasks/PauseState.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QMetaObject>
+#include <QObject>
 
 #include "platform/tasks/PauseEndHooks.h"
 
 namespace vantoro::platform {
+namespace {
+
+// Cancelled pauses post their resumptions here rather than to the
+// application, so the resumptions can be told apart from the rest of the
+// queue once the loop has ended.
+QObject& resumptionReceiver() {
+    static QObject* const receiver = [] {
+        auto* object = new QObject();
+        object->moveToThread(QCoreApplication::instance()->thread());
+        return object;
+    }();
+    return *receiver;
+}
+
+}  // namespace
 
 void PauseState::Awaiter::await_suspend(std::coroutine_handle<> handle) {
     state->handle_ = handle;
@@ -37,7 +54,9 @@ void PauseState::resume(bool cancelled) {
     if (cancelled && onCancelled) onCancelled();
     auto self = shared_from_this();
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [self] { self->handle_.resume(); }, Qt::QueuedConnection);
+        &resumptionReceiver(), [self] { self->handle_.resume(); }, Qt::QueuedConnection);
 }
+
+void PauseState::resumeCancelledNow() { QCoreApplication::sendPostedEvents(&resumptionReceiver(), QEvent::MetaCall); }
 
 }  // namespace vantoro::platform

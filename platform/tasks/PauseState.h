@@ -28,6 +28,11 @@ public:
 
     // Resumes the paused task now; call only from an event-loop turn.
     void fire();
+    // Resumes, on the calling (main) thread, every cancelled pause whose
+    // posted resumption no event-loop turn has reached yet. For the end of
+    // the application, where no loop turn follows: a task cancelled just
+    // before unwinds instead of being abandoned suspended at exit.
+    static void resumeCancelledNow();
     bool isDone() const { return done_; }
     // Called when the pause is cancelled before it fired.
     std::function<void()> onCancelled;

@@ -13,6 +13,7 @@
 #include "native/App/pairing/IdentityStore.h"
 #include "native/App/shell/CaptureNativeDesktops.h"
 #include "native/App/shell/ControllerSessionCapture.h"
+#include "platform/tasks/PauseState.h"
 
 namespace vantoro::shell {
 namespace {
@@ -67,6 +68,10 @@ AppDelegate::~AppDelegate() {
     state_.terminating = true;
     pairing_.cancelConnect();
     endRepeatingTasks();
+    // A task cancelled while those ended (a website request's deadline, once
+    // its answer came) still has its resumption queued, and no loop turn
+    // follows: let it unwind while the members it may reach still exist.
+    platform::PauseState::resumeCancelledNow();
 }
 
 void AppDelegate::endRepeatingTasks() {

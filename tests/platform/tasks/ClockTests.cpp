@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <QCoreApplication>
+#include <QMetaObject>
 
 #include <QCoro/QCoroTask>
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include "platform/tasks/Clock.h"
 #include "platform/tasks/MainQueue.h"
 #include "platform/tasks/MainTask.h"
+#include "platform/tasks/PauseState.h"
 #include "platform/tasks/SystemClock.h"
 #include "tests/support/RunTask.h"
 #include "tests/support/VantoroTest.h"
@@ -108,6 +110,29 @@ TEST(SystemClockTest, ClocksMoveForwardAndPauseWaitsRealTime) {
     const uint64_t uptime = clock.uptimeNanoseconds();
     EXPECT_GE(clock.continuousNanoseconds(), uptime);
     EXPECT_GT(clock.wallMilliseconds(), 1'700'000'000'000LL);
+}
+
+TEST_F(ClockTest, ACancelledPauseLeftBehindByTheEndedLoopStillUnwindsItsTask) {
+    bool unwound = false;
+    auto task = MainTask::start([&unwound](CancellationToken token) -> QCoro::Task<void> {
+        try {
+            co_await vantoro::platform::SystemClock::shared().pause(60s, token);
+        } catch (const CancellationError&) {
+            unwound = true;
+        }
+    });
+    bool otherWorkRan = false;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&otherWorkRan] { otherWorkRan = true; }, Qt::QueuedConnection);
+    // The cancellation's resumption is posted; no loop turn comes to run it.
+    task.cancel();
+    EXPECT_FALSE(unwound);
+    vantoro::platform::PauseState::resumeCancelledNow();
+    EXPECT_TRUE(unwound);
+    EXPECT_TRUE(task.isFinished());
+    EXPECT_FALSE(otherWorkRan) << "only the pauses' resumptions run after the loop";
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(otherWorkRan);
 }
 
 TEST_F(ClockTest, MainTaskRunsUntilCancelledAndKeepsItsError) {
