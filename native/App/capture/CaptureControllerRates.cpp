@@ -164,8 +164,9 @@ void CaptureController::runNextRateUpdate() {
     while (streamSlot_.running() == running) {
         const auto configuration = running->nextRateUpdate();
         if (!configuration) return;
+        const auto& stream = running->stream();
         std::weak_ptr<CaptureController*> alive = alive_;
-        running->stream()->updateConfiguration(*configuration, [alive, running](std::optional<platform::CaptureStreamError> error) {
+        stream->updateConfiguration(*configuration, [alive, running](std::optional<platform::CaptureStreamError> error) {
             const auto controller = alive.lock();
             if (!controller) return;
             CaptureController& self = **controller;
