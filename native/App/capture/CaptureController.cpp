@@ -33,10 +33,14 @@ CaptureController::~CaptureController() {
 
 std::shared_ptr<CaptureController::Stream> CaptureController::stream() const { return streamSlot_.current(); }
 
-void CaptureController::setStream(std::shared_ptr<Stream> stream) { streamSlot_.install(std::move(stream), generation_); }
+void CaptureController::setStream(std::shared_ptr<Stream> stream,
+                                  std::optional<platform::CaptureStreamConfiguration> configuration) {
+    streamSlot_.install(std::move(stream), generation_, std::move(configuration));
+}
 
-void CaptureController::setConfiguration(std::optional<platform::CaptureStreamConfiguration> configuration) {
-    configuration_ = std::move(configuration);
+std::optional<platform::CaptureStreamConfiguration> CaptureController::configuration() const {
+    const auto running = streamSlot_.running();
+    return running ? running->configuration() : std::nullopt;
 }
 
 bool CaptureController::isCurrent(const Stream* stream) const { return streamSlot_.isCurrent(stream); }

@@ -34,6 +34,7 @@
 #include "native/App/capture/input/LocalDesktopInspection.h"
 #include "native/App/capture/input/LocalInputWatch.h"
 #include "native/App/capture/input/NativeSpacesTask.h"
+#include "native/App/capture/start/CaptureDisplayResize.h"
 #include "native/App/capture/start/CaptureGeometry.h"
 #include "native/App/capture/start/CaptureInPlaceResize.h"
 #include "native/App/capture/start/CaptureOwnedDisplay.h"
@@ -54,7 +55,6 @@
 #include "native/App/capture/stop/CaptureStopRequest.h"
 #include "native/App/capture/stream/CaptureFrameStatusCounter.h"
 #include "native/App/capture/stream/CaptureRateState.h"
-#include "native/App/capture/stream/CaptureRateUpdates.h"
 #include "native/App/capture/stream/CaptureStreamSlot.h"
 #include "native/App/capture/stream/CaptureTerminalStreamState.h"
 #include "native/App/capture/stream/CaptureVideoPath.h"
@@ -111,9 +111,10 @@ struct CaptureFullscreenStart;
 // Threads: everything belongs to the main thread except the two stream
 // callbacks, which run on the sample queues, and the video path state, which
 // belongs to the video queue; the main thread changes that only through
-// blocks on the video queue. The stream slot keeps the current stream, its
-// terminal state, the terminal drain's generation and the matched recorder
-// behind its own lock.
+// blocks on the video queue. The stream slot keeps the latest stream's owner
+// (`CaptureStream`: the stream, its configuration, its queued frame-rate
+// changes, its terminal state and drain) and the matched recorder behind its
+// own lock.
 //
 // The capture start drives the controller through its stream setter,
 // `raiseGeneration` and the start's completion; every stop goes through
@@ -179,16 +180,16 @@ public:
     platform::SerialQueue& videoQueue() { return videoQueue_; }
     platform::SerialQueue& audioQueue() { return audioQueue_; }
 
-    // The running stream. Installing one binds it to the present generation
-    // and forgets every terminal record; emptying it leaves them.
+    // The running stream. Installing one makes its owner (`CaptureStream`),
+    // bound to the present generation with `configuration`, in place of the
+    // last one and its terminal record; emptying it leaves that record.
     std::shared_ptr<Stream> stream() const;
-    void setStream(std::shared_ptr<Stream> stream);
+    void setStream(std::shared_ptr<Stream> stream, std::optional<platform::CaptureStreamConfiguration> configuration = {});
     int64_t generation() const { return generation_; }
     // A start or a cleanup run begins; returns the new generation.
     int64_t raiseGeneration() { return ++generation_; }
-    // The configuration of the running stream, kept for frame-interval updates.
-    const std::optional<platform::CaptureStreamConfiguration>& configuration() const { return configuration_; }
-    void setConfiguration(std::optional<platform::CaptureStreamConfiguration> configuration);
+    // The configuration of the running stream, as its frame-interval updates left it.
+    std::optional<platform::CaptureStreamConfiguration> configuration() const;
     bool nativeSpacesMode() const { return nativeSpacesMode_; }
     bool automaticNativeArrangement() const { return automaticNativeArrangement_; }
     const std::string& nativeSpacesStatus() const { return nativeSpacesStatus_; }
@@ -209,8 +210,10 @@ public:
     // owner's sentence for a refusal; what a precondition, the audio guard,
     // a readiness read or the stream throws otherwise. A failed start undoes
     // nothing but a park adoption: the stop that follows settles the rest.
+    // `resize` is how this start changes the running private display.
     QCoro::Task<void> start(nlohmann::json request, StillValid stillValid = {}, FailureHandler onFailure = {},
-                            std::optional<platform::Size> minimumLogicalSize = std::nullopt, bool yieldToLocalInput = false);
+                            std::optional<platform::Size> minimumLogicalSize = std::nullopt, bool yieldToLocalInput = false,
+                            CaptureDisplayResize resize = CaptureDisplayResize::restart);
     // The display route probe's start, as `start` without a caller's test
     // or failure handler, yielding to local input: onto the private display
     // it prepares the display, reads its mirror route back and returns that
@@ -331,11 +334,7 @@ public:
     // A session begins the owned display's record; none ends it, with what it observed.
     void setOwnedDisplaySession(std::shared_ptr<NativeSpacesSession> session, std::optional<NativeOwnedDisplayBinding> binding);
     void setNativeSpacesSession(std::shared_ptr<NativeSpacesSession> session) { nativeSpacesSession_ = std::move(session); }
-    std::shared_ptr<NativeSpacesSession> ownedDisplaySession() const {
-        return ownedDisplay_ ? ownedDisplay_->session : nullptr;
-    }
-    // Set by the application delegate when the next start resizes the running display in place.
-    void setResizingInPlace(bool resizing) { resizingInPlace_ = resizing; }
+    std::shared_ptr<NativeSpacesSession> ownedDisplaySession() const { return ownedDisplay_ ? ownedDisplay_->session : nullptr; }
     // The uptime until which the capture stays parked after a failure;
     // nothing while no park holds. Setting nothing ends the park in force.
     void setParkedUntil(std::optional<double> until);
@@ -376,7 +375,7 @@ public:
                                        CaptureInPlaceResize::Occasion occasion) const;
     // Refuses to adapt displays while a Spaces run owes recovery; an in-place
     // resize or a parked capture does not count the capture's own runs.
-    void requireAdaptationReady(bool requestsVirtualDisplay) const;
+    void requireAdaptationReady(bool requestsVirtualDisplay, CaptureDisplayResize resize) const;
     // The system stopped the stream that is still current, so the session
     // must wait for the owner to resume it.
     bool requiresExplicitResume() const;
@@ -403,14 +402,12 @@ public:
     }
     bool capCutPreDisplayRecoveryRestricted() const { return capCut_.recoveryRestricted(); }
     // Once the pre-display exit's deadline has passed: forgets the exit's
-    // epoch and deadline and ends the stop's input watch kept for it.
+    // epoch and deadline and ends the stop's input watch kept for it. Every
+    // look at a held cleanup calls it first, so an overdue exit never counts.
     void expireOverdueCapCutExit();
     // Whether a capture whose cleanup is held only because of its CapCut
-    // refresh may now settle that refresh by observation.
+    // refresh may now settle that refresh by observation. Changes nothing.
     bool releasedCapCutCleanupReconcilable() const;
-    // Both in that order: the look at a held cleanup the application's
-    // session flows make through their capture interface.
-    bool canReconcileReleasedCapCutCleanup();
 
     // Held display-only teardowns (CaptureControllerHeldRetirement.cpp).
     // While the capture is idle, retires every held display-only teardown
@@ -626,8 +623,10 @@ public:
     void publishDiagnosticFailure(const std::exception_ptr& cleanup);
     // The admission check before a new browser session captures; the first
     // failing gate is reported and its error thrown unchanged (MacError
-    // cleanupHeldText for a held stop). Without a request, the last start's choice.
-    void requireFreshConnectionReady(std::optional<bool> requestsVirtualDisplay);
+    // cleanupHeldText for a held stop). Without a request, the last start's
+    // choice; `resize` is that of the start the check admits, if any.
+    void requireFreshConnectionReady(std::optional<bool> requestsVirtualDisplay,
+                                     CaptureDisplayResize resize = CaptureDisplayResize::restart);
     // Reports a refused admission (once per generation and gate, handed over each time).
     void recordAdmissionFailure(const std::exception_ptr& error, AdmissionGate gate);
     // Reports the launch-time self-repair's result.
@@ -663,12 +662,12 @@ public:
 private:
     // The capture start.
     CaptureStartRun startRun(nlohmann::json request, StillValid stillValid, std::optional<platform::Size> minimumLogicalSize,
-                             bool yieldToLocalInput) const;
+                             bool yieldToLocalInput, CaptureDisplayResize resize) const;
     // The start, holding the park in force (if any) until it ends.
     QCoro::Task<void> runAdoptingPark(CaptureStartRun& run, FailureHandler onFailure);
     QCoro::Task<void> runStart(CaptureStartRun& run, FailureHandler onFailure);
     void requireNoPendingDisplayTeardown() const;
-    void checkStartJournals(bool wantsVirtual) const;
+    void checkStartJournals(const CaptureStartRun& run) const;
     void routeFailures(FailureHandler onFailure, int64_t generation);
     void watchStartInput();
     void noteStartInput(const platform::InputEvent& event);
@@ -926,14 +925,13 @@ private:
     WindowLayoutController windows_;
     CaptureFrameStatusCounter frameStatusCounter_;
 
-    // The running stream, read by the sample queues too.
+    // The running stream's owner, read by the sample queues too; made by each
+    // stream start, let go by the stop that proves the stream stopped.
     CaptureStreamSlot streamSlot_;
 
     // Main thread.
-    std::optional<platform::CaptureStreamConfiguration> configuration_;
     int64_t generation_ = 0;
     CaptureRateState rates_;
-    CaptureRateUpdates rateUpdates_;
     bool nativeSpacesMode_ = true;
     bool automaticNativeArrangement_ = false;
     std::string nativeSpacesStatus_ = arrangementUnavailableText;
@@ -959,7 +957,6 @@ private:
     // The desktop fit checkpoint's inspection, from its beginning to its end.
     std::optional<LocalDesktopInspection> localDesktopInspection_;
     std::vector<std::string> processArguments_;
-    bool resizingInPlace_ = false;
     // The park in force, from the park's beginning to its end.
     std::unique_ptr<CapturePark> park_;
     std::optional<SourceOverflowBaseline> sourceOverflowBaseline_;

@@ -16,11 +16,6 @@ void CaptureController::setCapCutRefresh(std::shared_ptr<CapCutFullscreenRefresh
     capCut_.begin(std::move(refresh), recoveryRestricted, std::move(exit));
 }
 
-bool CaptureController::canReconcileReleasedCapCutCleanup() {
-    expireOverdueCapCutExit();
-    return releasedCapCutCleanupReconcilable();
-}
-
 void CaptureController::expireOverdueCapCutExit() {
     if (capCut_.forgetExpiredExit(platform::Clock::current().uptimeSeconds()) && !localDesktopInspection_) inputWatch_.end();
 }

@@ -40,7 +40,6 @@ QCoro::Task<void> CaptureController::stopStreamStage(CaptureStopRequest request,
     run.stopGeneration = raiseGeneration();
     callbacks.activeFailure = nullptr;
     streamSlot_.empty();
-    configuration_.reset();
     run.cleanupSession = nativeSpacesSession_ ? nativeSpacesSession_ : ownedDisplaySession();
     // The stopped capture's records stay for the owner to save while the switch is on.
     diagnostics_.endCapture(run.stopGeneration, diagnostics_.collecting());

@@ -39,7 +39,8 @@ QCoro::Task<void> CaptureController::captureLocalCapcutCompositionDiagnostic(pla
     }
     auto admittedStream = stream();
     auto recorder = matchedProbe();
-    if (!localOwnedFullscreenProbe || !fullscreenSource_.original() || !virtual_ || !admittedStream || !configuration_ ||
+    const auto configuration = this->configuration();
+    if (!localOwnedFullscreenProbe || !fullscreenSource_.original() || !virtual_ || !admittedStream || !configuration ||
         !recorder) {
         unavailable();
     }
@@ -77,7 +78,7 @@ QCoro::Task<void> CaptureController::captureLocalCapcutCompositionDiagnostic(pla
         recorder->storeCompositionArtifact(bytes, name);
     };
     auto running = NativeFullscreenCompositionProbe::run(admitted.displays.physical, admitted.displays.virtualDisplay,
-                                                         *configuration_, std::move(validate), std::move(write));
+                                                         *configuration, std::move(validate), std::move(write));
     co_await std::move(running);
 }
 

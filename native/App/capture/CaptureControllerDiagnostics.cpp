@@ -318,7 +318,7 @@ void CaptureController::writeFailureFile(const Json& record, const char* kind) c
     }
 }
 
-void CaptureController::requireFreshConnectionReady(std::optional<bool> requestsVirtualDisplay) {
+void CaptureController::requireFreshConnectionReady(std::optional<bool> requestsVirtualDisplay, CaptureDisplayResize resize) {
     const auto check = [this](AdmissionGate gate, const std::function<void()>& gateCheck) {
         try {
             gateCheck();
@@ -332,7 +332,7 @@ void CaptureController::requireFreshConnectionReady(std::optional<bool> requests
     check(AdmissionGate::teardownJournal, [] { RunHolds::requireNoPendingTeardown(); });
     if (nativeSpacesMode_) check(AdmissionGate::automaticSetup, [] { NativeSpacesSession::requireAutomaticSetupReady(); });
     const bool requested = requestsVirtualDisplay.value_or(lastRequestedVirtual_);
-    check(AdmissionGate::adaptation, [this, requested] { requireAdaptationReady(requested); });
+    check(AdmissionGate::adaptation, [this, requested, resize] { requireAdaptationReady(requested, resize); });
     check(AdmissionGate::cleanupHeld, [this] {
         if (lastStopFailure()) throw MacError::message(cleanupHeldText);
     });

@@ -146,7 +146,8 @@ CaptureContextSampler::DidRead CaptureController::diagnosticReadReport(int64_t g
 
 std::optional<CaptureContextSampler::Read> CaptureController::diagnosticContextRead(uint32_t display,
                                                                                     const std::shared_ptr<Stream>& stream) {
-    if (!diagnostics_.collecting() || !stream || this->stream() != stream || !configuration_) return std::nullopt;
+    const auto configuration = this->configuration();
+    if (!diagnostics_.collecting() || !stream || this->stream() != stream || !configuration) return std::nullopt;
     ContextInputs inputs;
     DiagnosticContext& context = inputs.context;
     context.physicalDisplay = virtual_ ? virtual_->physicalDisplayID() : display;
@@ -166,8 +167,8 @@ std::optional<CaptureContextSampler::Read> CaptureController::diagnosticContextR
     const auto mode = platform::DisplayServices::currentMode(display);
     context.currentDisplayWidth = mode ? mode->pixelWidth : 0;
     context.currentDisplayHeight = mode ? mode->pixelHeight : 0;
-    context.configuredWidth = configuration_->width;
-    context.configuredHeight = configuration_->height;
+    context.configuredWidth = configuration->width;
+    context.configuredHeight = configuration->height;
     return [inputs = std::move(inputs)]() -> std::optional<DiagnosticContext> { return completeContext(inputs); };
 }
 

@@ -153,23 +153,25 @@ void CaptureController::setFrameRate(int64_t rate) {
         applyEncoderRate(current);
     });
     // Stream updates go out one at a time, in the order asked.
-    rateUpdates_.ask({current, rate});
+    if (const auto running = streamSlot_.running()) running->askFrameRate(rate);
     runNextRateUpdate();
 }
 
 void CaptureController::runNextRateUpdate() {
-    while (const auto update = rateUpdates_.takeNext()) {
-        const auto stream = update->stream.lock();
-        if (!stream || !isCurrent(stream.get()) || !configuration_) continue;
-        configuration_->minimumFrameInterval = {1, static_cast<int32_t>(update->rate)};
-        rateUpdates_.sent();
+    const auto running = streamSlot_.running();
+    if (!running) return;
+    // An answer given at once may end this stream's turn.
+    while (streamSlot_.running() == running) {
+        const auto configuration = running->nextRateUpdate();
+        if (!configuration) return;
+        const auto& stream = running->stream();
         std::weak_ptr<CaptureController*> alive = alive_;
-        stream->updateConfiguration(*configuration_, [alive, stream](std::optional<platform::CaptureStreamError> error) {
+        stream->updateConfiguration(*configuration, [alive, running](std::optional<platform::CaptureStreamError> error) {
             const auto controller = alive.lock();
             if (!controller) return;
             CaptureController& self = **controller;
-            if (error && self.isCurrent(stream.get())) self.report(frameRateChangeText);
-            self.rateUpdates_.answered();
+            if (error && self.isCurrent(running->stream().get())) self.report(frameRateChangeText);
+            running->rateUpdateAnswered();
             self.runNextRateUpdate();
         });
     }

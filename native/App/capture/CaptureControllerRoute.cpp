@@ -76,8 +76,8 @@ CaptureInPlaceResize CaptureController::inPlaceResize(const DisplayRequest::Dict
     return facts;
 }
 
-void CaptureController::requireAdaptationReady(bool requestsVirtualDisplay) const {
-    if (!((resizingInPlace_ && requestsVirtualDisplay) || park_)) {
+void CaptureController::requireAdaptationReady(bool requestsVirtualDisplay, CaptureDisplayResize resize) const {
+    if (!((resize == CaptureDisplayResize::inPlace && requestsVirtualDisplay) || park_)) {
         NativeCaptureConnectionPolicy::requireDisplayAdaptationReady(requestsVirtualDisplay);
         return;
     }

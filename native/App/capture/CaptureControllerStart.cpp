@@ -37,14 +37,15 @@ constexpr int64_t kAudioGuardReleasedCode = 50;
 }  // namespace
 
 QCoro::Task<void> CaptureController::start(nlohmann::json request, StillValid stillValid, FailureHandler onFailure,
-                                           std::optional<platform::Size> minimumLogicalSize, bool yieldToLocalInput) {
-    CaptureStartRun run = startRun(std::move(request), std::move(stillValid), minimumLogicalSize, yieldToLocalInput);
+                                           std::optional<platform::Size> minimumLogicalSize, bool yieldToLocalInput,
+                                           CaptureDisplayResize resize) {
+    CaptureStartRun run = startRun(std::move(request), std::move(stillValid), minimumLogicalSize, yieldToLocalInput, resize);
     auto starting = runAdoptingPark(run, std::move(onFailure));
     co_await std::move(starting);
 }
 
 QCoro::Task<std::optional<std::string>> CaptureController::probeNativeRoute(nlohmann::json request) {
-    CaptureStartRun run = startRun(std::move(request), {}, std::nullopt, true);
+    CaptureStartRun run = startRun(std::move(request), {}, std::nullopt, true, CaptureDisplayResize::restart);
     run.purpose = CaptureStartRun::Purpose::routeProbe;
     auto starting = runAdoptingPark(run, {});
     co_await std::move(starting);
@@ -52,12 +53,14 @@ QCoro::Task<std::optional<std::string>> CaptureController::probeNativeRoute(nloh
 }
 
 CaptureStartRun CaptureController::startRun(nlohmann::json request, StillValid stillValid,
-                                            std::optional<platform::Size> minimumLogicalSize, bool yieldToLocalInput) const {
+                                            std::optional<platform::Size> minimumLogicalSize, bool yieldToLocalInput,
+                                            CaptureDisplayResize resize) const {
     CaptureStartRun run;
     run.canvas = CaptureCanvasRequest::from(request);
     run.stillValid = stillValid ? std::move(stillValid) : StillValid([] { return true; });
     run.minimumLogicalSize = minimumLogicalSize;
     run.yieldToLocalInput = yieldToLocalInput;
+    run.resize = resize;
     return run;
 }
 
@@ -93,7 +96,7 @@ QCoro::Task<void> CaptureController::runStart(CaptureStartRun& run, FailureHandl
     numericTrail_.note(generation_, kChoiceStage, 0, run.wantsVirtual ? 1 : 0, nativeSpacesMode_ ? 1 : 0);
     requireNoPendingDisplayTeardown();
     if (nativeSpacesMode_) NativeSpacesSession::requireAutomaticSetupReady();
-    requireAdaptationReady(run.wantsVirtual);
+    requireAdaptationReady(run.wantsVirtual, run.resize);
     const uint64_t token = requireStartToken();
     auto stopping = stop({run.wantsVirtual, true, true}, CaptureStopCoordinator::Origin::startTransition);
     co_await std::move(stopping);
@@ -104,7 +107,7 @@ QCoro::Task<void> CaptureController::runStart(CaptureStartRun& run, FailureHandl
                                                                  : CaptureStartTexts::cleanupHeld);
     }
     if (!stopCoordinator().permitsStart(token) || !run.stillValid()) throw platform::CancellationError();
-    checkStartJournals(run.wantsVirtual);
+    checkStartJournals(run);
     run.generation = raiseGeneration();
     numericTrail_.note(run.generation, kPreconditionsStage, 0, 0, 0);
     pipelineEvidence_.reset(diagnostics_.collecting());
@@ -158,11 +161,11 @@ void CaptureController::requireNoPendingDisplayTeardown() const {
     }
 }
 
-void CaptureController::checkStartJournals(bool wantsVirtual) const {
+void CaptureController::checkStartJournals(const CaptureStartRun& run) const {
     CapCutRefreshJournal::requireNoPending();
     requireNoPendingDisplayTeardown();
     if (nativeSpacesMode_) NativeSpacesSession::requireAutomaticSetupReady();
-    requireAdaptationReady(wantsVirtual);
+    requireAdaptationReady(run.wantsVirtual, run.resize);
 }
 
 void CaptureController::routeFailures(FailureHandler onFailure, int64_t generation) {

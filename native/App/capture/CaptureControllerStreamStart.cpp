@@ -64,8 +64,7 @@ QCoro::Task<void> CaptureController::startStream(const CaptureStartRun& run, con
     setDisplayFrameRate(screenFrameRate(display));
     const auto configuration = streamConfiguration(value);
     auto stream = createStream(display, configuration);
-    setStream(stream);
-    setConfiguration(configuration);
+    setStream(stream, configuration);
     if (callbacks.displayChanged) callbacks.displayChanged(display);
     startDiagnosticMonitoring(display, stream, run.generation);
     if (!startStillValid(run, false)) throw platform::CancellationError();

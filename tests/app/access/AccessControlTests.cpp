@@ -91,7 +91,8 @@ public:
     SourceOverflowBaseline::Decision judgeCanvasLayout(const ActiveCanvasLayout&, uint64_t) override { return {}; }
     void refillCapCutMainPage() override {}
     bool holdsStopFailure() const override { return heldCleanup; }
-    bool canReconcileReleasedCapCutCleanup() override {
+    void expireOverdueCapCutExit() override { ++overdueExitExpiries; }
+    bool releasedCapCutCleanupReconcilable() const override {
         ++reconcilableReads;
         return reconcilable;
     }
@@ -126,7 +127,8 @@ public:
     // A stop whose cleanup could not be proven, and whether a CapCut cleanup could still settle it.
     bool heldCleanup = false;
     bool reconcilable = true;
-    int reconcilableReads = 0;
+    mutable int reconcilableReads = 0;
+    int overdueExitExpiries = 0;
     // What a stop does to the Mac besides.
     std::function<void()> onStop;
     // The trail rows the capture was asked to note: stage, duration, arg0, arg1.
@@ -623,16 +625,18 @@ TEST_F(AccessControlTest, ASystemStopAfterAccessibilityWasWithdrawnTurnsAccessOf
     EXPECT_TRUE(delegate.sessionLifecycle().systemStopRestarts().empty());
 }
 
-// A failed session asks whether a released CapCut cleanup can be reconciled
-// even when nothing is held: the question is what lets an overdue CapCut
-// exit expire.
+// A failed session expires an overdue CapCut exit and asks whether a
+// released CapCut cleanup can be reconciled even when nothing is held: that
+// look is what lets an overdue exit expire.
 TEST_F(AccessControlTest, AFailedSessionAsksAboutCapCutCleanupWithNothingHeld) {
     helperEmits({R"({"event":"coordinator-ready"})"});
     auto& delegate = startReady();
     const int asked = capture_->reconcilableReads;
+    const int expired = capture_->overdueExitExpiries;
     delegate.handle(json{{"event", "transport-security-failure"}});
     ASSERT_TRUE(waitUntil([&] { return capture_->stops == 1; }));
     EXPECT_EQ(capture_->reconcilableReads, asked + 1);
+    EXPECT_EQ(capture_->overdueExitExpiries, expired + 1);
 }
 
 // A cleanup held by something CapCut's refresh cannot settle is left for the

@@ -125,7 +125,7 @@ TEST_F(CapCutAdmissionTest, TheExitRecordExpiresAfter120SecondsEvenWithoutARefre
 TEST_F(CapCutAdmissionTest, AnEnteredRefreshWithNothingPendingMaySettleAndAFinishedFilledOneMayNot) {
     enterAdapted();
     capture->setCapCutRefresh(std::shared_ptr<CapCutFullscreenRefresh>(std::move(refresh)), false, 0);
-    EXPECT_TRUE(capture->canReconcileReleasedCapCutCleanup());
+    EXPECT_TRUE(capture->releasedCapCutCleanupReconcilable());
 
     window = ScriptedCapCutWindow::make();
     create();
@@ -136,17 +136,17 @@ TEST_F(CapCutAdmissionTest, AnEnteredRefreshWithNothingPendingMaySettleAndAFinis
     ASSERT_EQ(drive(refresh->finishAfterDisplayRestore(valid, pause())), std::nullopt);
     ASSERT_TRUE(refresh->filled() && refresh->finished());
     capture->setCapCutRefresh(std::shared_ptr<CapCutFullscreenRefresh>(std::move(refresh)), false, 0);
-    EXPECT_FALSE(capture->canReconcileReleasedCapCutCleanup());
+    EXPECT_FALSE(capture->releasedCapCutCleanupReconcilable());
 }
 
 TEST_F(CapCutAdmissionTest, ARefreshMayNotSettleWhileAFullscreenReturnIsStillToFinish) {
     enterAdapted();
     capture->setCapCutRefresh(std::shared_ptr<CapCutFullscreenRefresh>(std::move(refresh)), false, 0);
-    ASSERT_TRUE(capture->canReconcileReleasedCapCutCleanup());
+    ASSERT_TRUE(capture->releasedCapCutCleanupReconcilable());
     capture->setPendingFullscreenReturn(PendingFullscreenReturn{nullptr, {}, 1, {}});
-    EXPECT_FALSE(capture->canReconcileReleasedCapCutCleanup());
+    EXPECT_FALSE(capture->releasedCapCutCleanupReconcilable());
     capture->setPendingFullscreenReturn(std::nullopt);
-    EXPECT_TRUE(capture->canReconcileReleasedCapCutCleanup());
+    EXPECT_TRUE(capture->releasedCapCutCleanupReconcilable());
 }
 
 // The canvas monitor's refill of CapCut's main page through the capture's refresh.
@@ -197,13 +197,13 @@ TEST_F(CapCutAdmissionTest, AnUnprovenExitBeforeTheDisplayChangeIsAdmittedOnlyWh
     ASSERT_TRUE(watch.holds());
     capture->setCapCutRefresh(std::shared_ptr<CapCutFullscreenRefresh>(std::move(refresh)), true, 3);
 
-    EXPECT_FALSE(capture->canReconcileReleasedCapCutCleanup());  // no held cleanup yet
+    EXPECT_FALSE(capture->releasedCapCutCleanupReconcilable());  // no held cleanup yet
     holdCleanupWith(Case::changed);
-    EXPECT_FALSE(capture->canReconcileReleasedCapCutCleanup());
+    EXPECT_FALSE(capture->releasedCapCutCleanupReconcilable());
     holdCleanupWith(Case::held);
-    EXPECT_TRUE(capture->canReconcileReleasedCapCutCleanup());
+    EXPECT_TRUE(capture->releasedCapCutCleanupReconcilable());
     watch.end();
-    EXPECT_FALSE(capture->canReconcileReleasedCapCutCleanup());
+    EXPECT_FALSE(capture->releasedCapCutCleanupReconcilable());
 }
 
 }  // namespace

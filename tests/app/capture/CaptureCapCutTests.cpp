@@ -263,7 +263,8 @@ TEST_F(CaptureCapCutTest, AnExitCapCutIgnoresIsObservedAgainWithItsInputWatchAnd
     ASSERT_EQ(heldCase(), Case::held);
     EXPECT_EQ(capture().nativeSpacesStatus(), kCapCutSentence);
     EXPECT_TRUE(capture().capCutPreDisplayExitEpoch()) << "a later stop may still observe the exit";
-    EXPECT_TRUE(capture().canReconcileReleasedCapCutCleanup());
+    capture().expireOverdueCapCutExit();
+    EXPECT_TRUE(capture().releasedCapCutCleanupReconcilable());
     EXPECT_EQ(std::count(reports.begin(), reports.end(), "cleanup"), 1) << "the held exit is reported once";
     capture().remoteDiagnosticIncident = nullptr;
     expectHeldStop = true;

@@ -35,8 +35,7 @@ std::shared_ptr<platform::ScreenCaptureStream> CaptureTest::openStream(const pla
                                       platform::CaptureOutputType type) { controller.streamDidOutput(from, sample, type); };
     stream->addStreamOutput(platform::CaptureOutputType::screen, output, controller.videoQueue());
     stream->addStreamOutput(platform::CaptureOutputType::audio, output, controller.audioQueue());
-    controller.setConfiguration(configuration);
-    controller.setStream(stream);
+    controller.setStream(stream, configuration);
     if (start) {
         std::weak_ptr<platform::ScreenCaptureStream> weak = stream;
         stream->startCapture([this, weak](std::optional<platform::CaptureStreamError> error) {

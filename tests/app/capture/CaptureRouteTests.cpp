@@ -52,9 +52,9 @@ protected:
         journal.markUnknown(journal.prepare(Command::move(testing::window(41), 10, 11), before, Authority{1, 1, true}));
         return run;
     }
-    bool adaptationHeld(bool requestsVirtualDisplay) {
+    bool adaptationHeld(bool requestsVirtualDisplay, CaptureDisplayResize resize = CaptureDisplayResize::restart) {
         try {
-            capture().requireAdaptationReady(requestsVirtualDisplay);
+            capture().requireAdaptationReady(requestsVirtualDisplay, resize);
         } catch (const NativeCaptureConnectionFailure&) {
             return true;
         }
@@ -92,7 +92,6 @@ TEST_F(CaptureRouteTest, RecoveryHoldsAdaptationButAnInPlaceResizeOrAParkedCaptu
         capture().setNativeSpacesSession(nullptr);
         capture().setOwnedDisplaySession(nullptr, std::nullopt);
         capture().setPendingFullscreenReturn(std::nullopt);
-        capture().setResizingInPlace(false);
         capture().setParkedUntil(std::nullopt);
 
         const auto own = recoverableRun();
@@ -100,9 +99,7 @@ TEST_F(CaptureRouteTest, RecoveryHoldsAdaptationButAnInPlaceResizeOrAParkedCaptu
         EXPECT_TRUE(adaptationHeld(true));
         EXPECT_FALSE(adaptationHeld(false));
 
-        capture().setResizingInPlace(true);
-        EXPECT_FALSE(adaptationHeld(true));
-        capture().setResizingInPlace(false);
+        EXPECT_FALSE(adaptationHeld(true, CaptureDisplayResize::inPlace));
         capture().setParkedUntil(12.5);
         EXPECT_FALSE(adaptationHeld(true));
 

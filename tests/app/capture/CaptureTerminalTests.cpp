@@ -90,6 +90,38 @@ TEST_F(CaptureBindingTest, StreamSetterBindsGenerationAndTerminalStateFollowsThe
     EXPECT_TRUE(failures.empty()) << "the reports were for an earlier state of the binding";
 }
 
+// A stream's configuration goes with it when it is emptied, while its terminal
+// record stays for the stop; the next stream starts from its own configuration
+// and no record of the last one, and a proven stop lets the last one go.
+TEST_F(CaptureBindingTest, EachStreamKeepsItsOwnConfigurationAndTerminalRecord) {
+    platform::CaptureStreamConfiguration first;
+    first.width = 100;
+    auto stream = openStream(first, false);
+    ASSERT_TRUE(capture().configuration());
+    EXPECT_EQ(capture().configuration()->width, 100);
+    capture().streamDidStop(*stream, {platform::CaptureStreamError::streamDomain, -3821});
+    const auto binding = *capture().streamBinding(*stream);
+    capture().setStream(nullptr);
+    EXPECT_FALSE(capture().configuration()) << "no stream runs";
+    EXPECT_TRUE(capture().terminalStreamProven(binding)) << "the record stays for the stop";
+
+    platform::CaptureStreamConfiguration second;
+    second.width = 200;
+    auto next = openStream(second, false);
+    ASSERT_TRUE(capture().configuration());
+    EXPECT_EQ(capture().configuration()->width, 200);
+    EXPECT_FALSE(capture().terminalStreamProven(binding));
+    EXPECT_FALSE(capture().terminalState().terminal);
+
+    capture().streamDidStop(*next, {platform::CaptureStreamError::streamDomain, -3821});
+    const auto nextBinding = *capture().streamBinding(*next);
+    capture().setStream(nullptr);
+    capture().clearStreamBinding(*next);
+    EXPECT_FALSE(capture().terminalStreamProven(nextBinding));
+    EXPECT_FALSE(capture().streamBinding(*next));
+    EXPECT_FALSE(capture().terminalState().current);
+}
+
 TEST_F(CaptureBindingTest, StartCompletionWithFailedStartMakesTheStreamTerminalOnce) {
     platform::CaptureStreamConfiguration configuration;
     auto stream = openStream(configuration, false);

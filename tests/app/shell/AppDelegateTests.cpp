@@ -397,7 +397,8 @@ TEST_F(AppDelegateTest, AHeldCleanupIsNotReconcilableAndKeepsStopAvailable) {
     EXPECT_FALSE(delegate.mainWindow().controls().stopButton->isEnabled());
     runTask(services_.capture->stopFully());
     ASSERT_TRUE(adapter.holdsStopFailure());
-    EXPECT_FALSE(adapter.canReconcileReleasedCapCutCleanup());
+    adapter.expireOverdueCapCutExit();
+    EXPECT_FALSE(adapter.releasedCapCutCleanupReconcilable());
     delegate.refreshUI();
     EXPECT_FALSE(delegate.state().enabled);
     EXPECT_TRUE(delegate.mainWindow().controls().stopButton->isEnabled());

@@ -39,7 +39,8 @@ public:
     SourceOverflowBaseline::Decision judgeCanvasLayout(const ActiveCanvasLayout&, uint64_t) override { return {}; }
     void refillCapCutMainPage() override {}
     bool holdsStopFailure() const override { return stopFailure; }
-    bool canReconcileReleasedCapCutCleanup() override { return true; }
+    void expireOverdueCapCutExit() override {}
+    bool releasedCapCutCleanupReconcilable() const override { return true; }
     QCoro::Task<void> reconcileRetiredNativeDisplay() override { co_return; }
     void requireFreshConnectionReady(std::optional<bool>) override {}
     void retainSessionFailure(SessionFailureReason) override {}

@@ -9,8 +9,8 @@ namespace vantoro {
 // The facts that decide whether a viewer's new display request can be served
 // by resizing the running private display in place instead of starting the
 // capture afresh. The application delegate gathers them at the beginning of
-// each capture start of a session and stores the decision in the capture
-// controller, whose adaptation hold reads it.
+// each capture start of a session and hands the decision to that start
+// (`CaptureDisplayResize`), whose adaptation hold reads it.
 struct CaptureInPlaceResize {
     // Why the delegate is starting a capture, any of which needs a full start.
     struct Occasion {

@@ -9,6 +9,7 @@
 
 #include "native/App/canvas/NativeFullscreenCanvas.h"
 #include "native/App/capture/start/CaptureCanvasRequest.h"
+#include "native/App/capture/start/CaptureDisplayResize.h"
 #include "native/App/capture/startup/CaptureStartupLayoutOwner.h"
 #include "native/SpacesRuntime/fullscreen/NativeFullscreenStartupPresentation.h"
 #include "native/SpacesRuntime/ledger/NativeFullscreenSource.h"
@@ -32,6 +33,8 @@ struct CaptureStartRun {
     std::function<bool()> stillValid;
     std::optional<platform::Size> minimumLogicalSize;
     bool yieldToLocalInput = false;
+    // Whether this start resizes the running private display in place.
+    CaptureDisplayResize resize = CaptureDisplayResize::restart;
     // The request's private display, unless an earlier CapCut refresh forbids it.
     bool wantsVirtual = false;
     bool parkAtStart = false;

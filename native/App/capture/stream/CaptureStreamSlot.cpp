@@ -4,98 +4,95 @@ namespace vantoro {
 
 std::shared_ptr<CaptureStreamSlot::Stream> CaptureStreamSlot::current() const {
     std::lock_guard guard(lock_);
-    return current_;
+    return running_ == Running::yes ? latest_->stream() : nullptr;
 }
 
-void CaptureStreamSlot::install(std::shared_ptr<Stream> stream, int64_t generation) {
+std::shared_ptr<CaptureStream> CaptureStreamSlot::running() const {
     std::lock_guard guard(lock_);
-    current_ = std::move(stream);
-    if (!current_) return;
-    terminal_.bind(current_.get(), generation);
-    drainGeneration_.reset();
+    return running_ == Running::yes ? latest_ : nullptr;
+}
+
+void CaptureStreamSlot::install(std::shared_ptr<Stream> stream, int64_t generation, std::optional<Configuration> configuration) {
+    std::lock_guard guard(lock_);
+    if (!stream) {
+        running_ = Running::no;
+        return;
+    }
+    latest_ = std::make_shared<CaptureStream>(std::move(stream), generation, std::move(configuration));
+    running_ = Running::yes;
 }
 
 void CaptureStreamSlot::empty() {
     std::lock_guard guard(lock_);
-    current_.reset();
+    running_ = Running::no;
 }
 
 std::shared_ptr<CaptureStreamSlot::Stream> CaptureStreamSlot::currentOr(std::shared_ptr<Stream> fallback) const {
     std::lock_guard guard(lock_);
-    return current_ ? current_ : fallback;
+    return running_ == Running::yes ? latest_->stream() : fallback;
 }
 
 bool CaptureStreamSlot::isCurrent(const Stream* stream) const {
     std::lock_guard guard(lock_);
-    return stream && current_.get() == stream;
+    return stream && running_ == Running::yes && latest_->stream().get() == stream;
 }
 
 std::optional<CaptureStreamSlot::Binding> CaptureStreamSlot::binding(const Stream& stream) const {
     std::lock_guard guard(lock_);
-    if (!terminal_.isCurrent(&stream)) return std::nullopt;
-    return terminal_.current;
+    return latest_ ? latest_->binding(stream) : std::nullopt;
 }
 
 bool CaptureStreamSlot::proven(const Binding& binding) const {
     std::lock_guard guard(lock_);
-    return terminal_.proven(binding);
+    return latest_ && latest_->proven(binding);
 }
 
 void CaptureStreamSlot::clearBinding(const Stream& stream) {
     std::lock_guard guard(lock_);
-    terminal_.clear(&stream);
-    drainGeneration_.reset();
+    if (!latest_) return;
+    latest_->clear(stream);
+    if (running_ == Running::no && !latest_->bound()) latest_.reset();
 }
 
 bool CaptureStreamSlot::acceptsOutput(const Stream& stream) const {
     std::lock_guard guard(lock_);
-    return current_.get() == &stream && !terminal_.isTerminal(&stream);
+    return running_ == Running::yes && latest_->stream().get() == &stream && !latest_->isTerminal(stream);
 }
 
 void CaptureStreamSlot::noteStartCompleted(const Stream& stream, bool streamEnded) {
     std::lock_guard guard(lock_);
-    if (!terminal_.isCurrent(&stream)) return;
-    terminal_.noteStartCompleted(*terminal_.current, streamEnded);
+    if (latest_) latest_->noteStartCompleted(stream, streamEnded);
 }
 
 std::optional<CaptureStreamSlot::Binding> CaptureStreamSlot::noteStop(const Stream& stream,
                                                                       const platform::CaptureStreamError& error) {
     std::lock_guard guard(lock_);
-    std::optional<Binding> binding;
-    if (terminal_.isCurrent(&stream)) binding = terminal_.current;
-    if (binding && error.domain == platform::CaptureStreamError::streamDomain &&
-        error.code == platform::CaptureStreamError::systemStopped) {
-        terminal_.noteSystemStop(&stream);
-    }
-    return binding;
+    return latest_ ? latest_->noteStop(stream, error) : std::nullopt;
 }
 
 bool CaptureStreamSlot::systemStoppedCurrent() const {
     std::lock_guard guard(lock_);
-    const Stream* stream = current_.get();
-    return stream && terminal_.current && terminal_.systemStop && terminal_.current->identity == stream &&
-           terminal_.systemStop->identity == stream && terminal_.current->generation == terminal_.systemStop->generation;
+    return running_ == Running::yes && latest_->systemStopped();
 }
 
 CaptureStreamSlot::TerminalState CaptureStreamSlot::terminalState() const {
     std::lock_guard guard(lock_);
-    return terminal_;
+    return latest_ ? latest_->terminalState() : TerminalState{};
 }
 
 std::optional<int64_t> CaptureStreamSlot::drainGeneration() const {
     std::lock_guard guard(lock_);
-    return drainGeneration_;
+    return latest_ ? latest_->drainGeneration() : std::nullopt;
 }
 
 bool CaptureStreamSlot::beginDrain(const Binding& binding, int64_t stopGeneration) {
     std::lock_guard guard(lock_);
-    drainGeneration_ = stopGeneration;
-    return terminal_.proven(binding);
+    return latest_ && latest_->beginDrain(binding, stopGeneration);
 }
 
 bool CaptureStreamSlot::drainValid(const Binding& binding, int64_t stopGeneration) const {
     std::lock_guard guard(lock_);
-    return !current_ && drainGeneration_ == stopGeneration && terminal_.proven(binding);
+    return running_ == Running::no && latest_ && latest_->drainValid(binding, stopGeneration);
 }
 
 void CaptureStreamSlot::setMatchedProbe(std::shared_ptr<MatchedCaptureProbe> probe) {

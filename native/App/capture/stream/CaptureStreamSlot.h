@@ -5,27 +5,32 @@
 #include <mutex>
 #include <optional>
 
-#include "native/App/capture/stream/CaptureTerminalStreamState.h"
+#include "native/App/capture/stream/CaptureStream.h"
 #include "native/App/diagnostics/MatchedCaptureProbe.h"
 #include "platform/screencapture/CaptureStreamError.h"
 #include "platform/screencapture/ScreenCaptureStream.h"
 
 namespace vantoro {
 
-// The running stream as the main thread and the sample queues both read it,
-// behind its own lock: the stream itself, its terminal record, the
-// generation of the stop that drains it, and the recorder its screen frames
-// are offered to. Any thread.
+// Where the capture keeps its stream, as the main thread and the sample
+// queues both read it, behind its own lock: the latest stream's owner
+// (`CaptureStream`), whether that stream still runs, and the recorder every
+// stream's screen frames are offered to. An emptied stream's owner stays for
+// the stop that drains it, until that stop forgets it or the next stream
+// replaces it. Any thread.
 class CaptureStreamSlot {
 public:
-    using Stream = platform::ScreenCaptureStream;
-    using TerminalState = CaptureTerminalStreamState<const Stream*>;
-    using Binding = TerminalState::Binding;
+    using Stream = CaptureStream::Stream;
+    using TerminalState = CaptureStream::TerminalState;
+    using Binding = CaptureStream::Binding;
+    using Configuration = CaptureStream::Configuration;
 
     std::shared_ptr<Stream> current() const;
-    // Installing a stream binds it to `generation` and forgets every terminal
-    // record; emptying it leaves them.
-    void install(std::shared_ptr<Stream> stream, int64_t generation);
+    // The running stream's owner; nothing once the stream was emptied.
+    std::shared_ptr<CaptureStream> running() const;
+    // Installing a stream makes its owner, bound to `generation`, in place of
+    // the last one; emptying it leaves that owner for the stop.
+    void install(std::shared_ptr<Stream> stream, int64_t generation, std::optional<Configuration> configuration);
     void empty();
     // The running stream, else `fallback`.
     std::shared_ptr<Stream> currentOr(std::shared_ptr<Stream> fallback) const;
@@ -33,6 +38,8 @@ public:
     // The current stream's binding while `stream` is the one bound.
     std::optional<Binding> binding(const Stream& stream) const;
     bool proven(const Binding& binding) const;
+    // The stop is done with `stream`: its record is forgotten, and its owner
+    // let go once no stream runs.
     void clearBinding(const Stream& stream);
     bool acceptsOutput(const Stream& stream) const;
     void noteStartCompleted(const Stream& stream, bool streamEnded);
@@ -53,11 +60,12 @@ public:
     std::shared_ptr<MatchedCaptureProbe> matchedProbe() const;
 
 private:
+    enum class Running { no, yes };
+
     mutable std::mutex lock_;
-    std::shared_ptr<Stream> current_;
+    std::shared_ptr<CaptureStream> latest_;
+    Running running_ = Running::no;
     std::shared_ptr<MatchedCaptureProbe> matchedProbe_;
-    TerminalState terminal_;
-    std::optional<int64_t> drainGeneration_;
 };
 
 }  // namespace vantoro

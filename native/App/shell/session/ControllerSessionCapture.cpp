@@ -59,6 +59,8 @@ bool cancellation(const std::exception_ptr& failure) {
     }
 }
 
+CaptureDisplayResize resizeOf(bool inPlace) { return inPlace ? CaptureDisplayResize::inPlace : CaptureDisplayResize::restart; }
+
 bool sourceFailure(const std::exception_ptr& failure) {
     try {
         std::rethrow_exception(failure);
@@ -107,7 +109,6 @@ void ControllerSessionCapture::retain(const std::exception_ptr& failure) {
 
 QCoro::Task<SessionStarted> ControllerSessionCapture::startForSession(SessionStart start) {
     bool inPlace = controller_->inPlaceResize(start.prepared, start.occasion).resizesInPlace();
-    controller_->setResizingInPlace(inPlace);
     std::exception_ptr failure;
     SessionStarted started;
     try {
@@ -116,7 +117,7 @@ QCoro::Task<SessionStarted> ControllerSessionCapture::startForSession(SessionSta
         auto stop = stopBeforeStart(start, inPlace);
         co_await std::move(stop);
         requireValid(start);
-        controller_->requireFreshConnectionReady(start.readinessRequestsVirtual);
+        controller_->requireFreshConnectionReady(start.readinessRequestsVirtual, resizeOf(inPlace));
         requireValid(start);
         CaptureStartTiming timing(start.timingMark);
         timing.note(*this, CaptureStartTiming::Point::admitted);
@@ -130,7 +131,6 @@ QCoro::Task<SessionStarted> ControllerSessionCapture::startForSession(SessionSta
     } catch (...) {
         failure = std::current_exception();
     }
-    controller_->setResizingInPlace(false);
     if (failure) {
         // The session's failure path keeps the start's error as the capture's
         // primary failure; a start that only found its session gone keeps nothing.
@@ -177,9 +177,10 @@ QCoro::Task<std::optional<platform::Size>> ControllerSessionCapture::minimumLogi
 }
 
 QCoro::Task<void> ControllerSessionCapture::startStream(const SessionStart& start, json request,
-                                                        std::optional<platform::Size> minimum, bool yieldToLocalInput) {
+                                                        std::optional<platform::Size> minimum, bool yieldToLocalInput,
+                                                        CaptureDisplayResize resize) {
     setFence(true);
-    auto run = controller_->start(std::move(request), start.stillValid, start.onFailure, minimum, yieldToLocalInput);
+    auto run = controller_->start(std::move(request), start.stillValid, start.onFailure, minimum, yieldToLocalInput, resize);
     co_await std::move(run);
 }
 
@@ -237,7 +238,7 @@ QCoro::Task<json> ControllerSessionCapture::startWithRetries(const SessionStart&
     const json& request = start.resolved;
     std::exception_ptr failure;
     try {
-        auto first = startStream(start, request, minimum, true);
+        auto first = startStream(start, request, minimum, true, resizeOf(inPlace));
         co_await std::move(first);
         co_return request;
     } catch (...) {
@@ -247,7 +248,6 @@ QCoro::Task<json> ControllerSessionCapture::startWithRetries(const SessionStart&
     if (inPlace && start.stillValid()) {
         // The running display could not be resized: a full restart.
         inPlace = false;
-        controller_->setResizingInPlace(false);
         controller_->noteDiagnosticEvent(kEvidenceStage, 0, 0, kInPlaceFailedCode);
         retain(failure);
         auto stop = stopForRetry();

@@ -36,7 +36,8 @@ public:
     std::pair<int64_t, int64_t> frameCounts() const override;
 
     bool holdsStopFailure() const override;
-    bool canReconcileReleasedCapCutCleanup() override { return controller_->canReconcileReleasedCapCutCleanup(); }
+    void expireOverdueCapCutExit() override { controller_->expireOverdueCapCutExit(); }
+    bool releasedCapCutCleanupReconcilable() const override { return controller_->releasedCapCutCleanupReconcilable(); }
     QCoro::Task<void> reconcileRetiredNativeDisplay() override;
     void requireFreshConnectionReady(std::optional<bool> requestsVirtualDisplay) override;
     void retainSessionFailure(SessionFailureReason reason) override;
@@ -64,7 +65,7 @@ private:
     QCoro::Task<std::optional<platform::Size>> minimumLogicalSize(const SessionStart& start, CaptureStartTiming& timing);
     QCoro::Task<SessionStarted> fallBackToPhysical(const SessionStart& start, std::exception_ptr failure);
     QCoro::Task<void> startStream(const SessionStart& start, nlohmann::json request, std::optional<platform::Size> minimum,
-                                  bool yieldToLocalInput);
+                                  bool yieldToLocalInput, CaptureDisplayResize resize = CaptureDisplayResize::restart);
     QCoro::Task<void> stopForRetry();
     QCoro::Task<void> showWorkspacePage(int64_t page, StillValid stillValid, double deadline);
     bool physicalFirst(const SessionStart& start) const;

@@ -91,8 +91,11 @@ public:
 
     // Held cleanup: a stop whose cleanup could not be proven.
     virtual bool holdsStopFailure() const = 0;
+    // Forgets a CapCut exit whose time to be observed has passed, ending the
+    // input watch kept for it; a look at a held cleanup calls it first.
+    virtual void expireOverdueCapCutExit() = 0;
     // Whether a CapCut cleanup released earlier can still be reconciled.
-    virtual bool canReconcileReleasedCapCutCleanup() = 0;
+    virtual bool releasedCapCutCleanupReconcilable() const = 0;
     // Retires a native fullscreen display left behind; throws while one stays held.
     virtual QCoro::Task<void> reconcileRetiredNativeDisplay() = 0;
     // Throws while a fresh connection could not be served (held cleanup,

@@ -56,8 +56,9 @@ void SessionLifecycle::queueFailureCleanup(SessionFailureReason reason, bool par
                                          park, reason]() -> QCoro::Task<void> {
         if (previous) co_await previous->finished();
         session->retainSessionFailure(reason);
-        // Read whatever is held: the read itself expires an overdue CapCut exit.
-        const bool reconcilable = session->canReconcileReleasedCapCutCleanup();
+        // Whatever is held, an overdue CapCut exit is forgotten before the look.
+        session->expireOverdueCapCutExit();
+        const bool reconcilable = session->releasedCapCutCleanupReconcilable();
         if (session->holdsStopFailure() && !reconcilable) co_return;
         if (park) {
             co_await session->park(kParkSeconds);
