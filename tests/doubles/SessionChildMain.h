@@ -21,6 +21,7 @@
 
 #include "native/SpacesRuntime/Journal.h"
 #include "native/SpacesRuntime/session/NativeSpacesSession.h"
+#include "platform/tasks/ChildProgramClock.h"
 
 namespace vantoro::doubles {
 
@@ -66,6 +67,9 @@ inline QCoro::Task<void> runAndExit(std::string name, SessionChildWork work, std
 // program is the calibration child its own session starts, and exits with
 // that child's status.
 inline int runSessionChild(int argc, char** argv, const char* name, SessionChildWork work) {
+    // The session's budgets are real time: measured on the child's own time,
+    // a child starved by a loaded machine does not see them run out.
+    platform::ChildProgramClock::select();
     if (argc == 2 && std::strcmp(argv[1], "--owned-sticky-calibration-child") == 0) {
         return NativeSpacesSession::runOwnedStickyCalibrationChild();
     }
