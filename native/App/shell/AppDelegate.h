@@ -300,7 +300,6 @@ private:
     // The readiness check asks for no virtual display after a capture failure.
     std::optional<bool> readinessDisplayRequest() const override;
     // AppDelegateSession.cpp: what the session control asks of the delegate.
-    QCoro::Task<void> stopCaptureFully() override;
     bool connectionHeldByUpdate(const MacUpdatePolicy& policy) override;
     bool updateRequiredBy(const MacUpdatePolicy& policy) override;
     void showUnavailable(const std::string& text) override;

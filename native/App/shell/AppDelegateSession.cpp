@@ -11,8 +11,6 @@ constexpr double kOwnerHoldAfterCleanup = 2.0;
 
 }  // namespace
 
-QCoro::Task<void> AppDelegate::stopCaptureFully() { return services_.capture->stopFully(); }
-
 bool AppDelegate::connectionHeldByUpdate(const MacUpdatePolicy& policy) {
     if (!updateRequiredBy(policy)) return false;
     showUnavailable(updateBeforeConnectingText);

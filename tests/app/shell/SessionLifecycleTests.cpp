@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include "native/App/shell/session/SessionHost.h"
-#include "tests/app/shell/IdleCapture.h"
 
 namespace vantoro::shell {
 namespace {
@@ -17,8 +16,6 @@ public:
     const std::optional<HostConfiguration>& savedPairing() const override { return pairing_; }
     bool accessOn() const override { return false; }
     std::string runningVersion() const override { return "1.0.0"; }
-    SessionCapture& sessionCapture() const override { return capture_; }
-    QCoro::Task<void> stopCaptureFully() override { co_return; }
     std::optional<bool> readinessDisplayRequest() const override { return std::nullopt; }
     bool connectionHeldByUpdate(const MacUpdatePolicy&) override { return false; }
     void showUnavailable(const std::string&) override {}
@@ -37,7 +34,6 @@ public:
 
 private:
     std::optional<HostConfiguration> pairing_;
-    mutable testing::IdleCapture capture_;
 };
 
 // A signed session that replaces another while its source was changing

@@ -3,29 +3,24 @@
 #include <optional>
 #include <string>
 
-#include <QCoro/QCoroTask>
-
 #include "native/App/access/MacUpdatePolicy.h"
 #include "native/App/access/SessionFailureReason.h"
 #include "native/App/shell/base/AppFacts.h"
 #include "native/App/shell/base/ShellTask.h"
-#include "native/App/shell/session/SessionCaptureSource.h"
 
 namespace vantoro::shell {
 
 // What the session control asks of the application: the pairing and access
-// it serves, the capture it waits for, the update policy, the helper it
-// starts, the window's access switch and phase, the viewer's remote control
-// it ends and what the owner is told. Main thread only.
-class SessionHost : public virtual AppFacts, public virtual SessionCaptureSource {
+// it serves, the update policy, the helper it starts, the window's access
+// switch and phase, the viewer's remote control it ends and what the owner is
+// told. The capture it reads from the services it is built with. Main thread only.
+class SessionHost : public virtual AppFacts {
 public:
     // Where the access switch is put: on (phase "checking") or off (phase "off").
     enum class Access { off, on };
 
     virtual ~SessionHost() = default;
 
-    // A full stop of the capture, which a held cleanup is retried with.
-    virtual QCoro::Task<void> stopCaptureFully() = 0;
     // The display the readiness check asks for: none after a capture failure.
     virtual std::optional<bool> readinessDisplayRequest() const = 0;
     // Stores the website's update policy; true, with the connection shown

@@ -54,13 +54,13 @@ QCoro::Task<void> SessionLifecycle::reconnect(Ticket ticket, std::optional<Shell
     const auto valid = [&] { return ticketValid(ticket, pairing, token); };
     if (after) co_await after->finished();
     if (!valid()) co_return;
-    SessionCapture& capture = host_.sessionCapture();
+    SessionCapture& capture = *services_.sessionCapture;
     for (int round = 0; round < kHeldCleanupRetries && valid() && capture.holdsStopFailure(); ++round) {
         capture.expireOverdueCapCutExit();
         if (!capture.releasedCapCutCleanupReconcilable()) break;
         co_await platform::Clock::current().pause(kHeldCleanupPause, token);
         if (!valid()) co_return;
-        co_await host_.stopCaptureFully();
+        co_await services_.capture->stopFully();
     }
     if (!valid()) co_return;
     bool ready = true;
@@ -130,8 +130,8 @@ void SessionLifecycle::reconnectFailed(const Ticket& ticket, const HostConfigura
 QCoro::Task<void> SessionLifecycle::restoreWait(Ticket ticket, HostConfiguration pairing, platform::CancellationToken token) {
     if (!ticketValid(ticket, pairing, token)) co_return;
     host_.showUnavailable(kRestoreWaitText);
-    host_.sessionCapture().expireOverdueCapCutExit();
-    if (!host_.sessionCapture().releasedCapCutCleanupReconcilable()) co_return;
+    services_.sessionCapture->expireOverdueCapCutExit();
+    if (!services_.sessionCapture->releasedCapCutCleanupReconcilable()) co_return;
     co_await platform::Clock::current().pause(kRestoreWaitPause, token);
     if (ticketValid(ticket, pairing, token)) restartListener(std::nullopt);
 }
