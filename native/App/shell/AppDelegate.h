@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -47,7 +46,7 @@
 #include "native/App/shell/pairing/PairingHost.h"
 #include "native/App/shell/session/AccessSwitch.h"
 #include "native/App/shell/session/CaptureDiagnostics.h"
-#include "native/App/shell/session/CaptureStartTiming.h"
+#include "native/App/shell/session/CaptureStartHost.h"
 #include "native/App/shell/session/DesktopActions.h"
 #include "native/App/shell/session/DesktopActionsHost.h"
 #include "native/App/shell/session/OwnerSpaceSlide.h"
@@ -90,6 +89,7 @@ class AppDelegate : public QObject,
                     private DesktopActionsHost,
                     private PairingHost,
                     private SessionHost,
+                    private CaptureStartHost,
                     private MainWindowHost {
     Q_OBJECT
 public:
@@ -145,7 +145,7 @@ public:
     void handle(const nlohmann::json& event);
     // Sends the Mac's copies to the active, connected session.
     void startClipboard();
-    std::string browserLabel() const;
+    std::string browserLabel() const override;
 
     // AppDelegateRefresh.cpp: the one routine that brings the window, the
     // status item and its menu in line with the state; beyond the
@@ -314,9 +314,32 @@ private:
     void endRemoteControl() override;
     void holdOwnerAppAfter(std::optional<ShellTask> cleanup) override;
     void tellOwner(const std::string& text) override;
+    // What a session's capture start asks of the delegate.
+    bool screenLocked() const override;
+    // The Space current where the session's input goes, else on the main display.
+    void recordOwnerSpace() override;
+    PhysicalDisplayRecoveryPolicy& displayRecovery() override { return state_.displayRecovery; }
+    CaptureViewportRequests& viewportRequests() override { return canvas_.viewportRequests(); }
+    const std::string& phase() const override { return state_.phase; }
+    void prepareViewer(const nlohmann::json& prepared) override;
+    void showConnecting(const std::string& text) override;
+    void adoptDisplayRequest(nlohmann::json resolved) override { canvas_.adoptDisplayRequest(std::move(resolved)); }
+    void noteStartFailed() override;
+    void noteStreamStarted(const nlohmann::json& resolved, const SessionStarted& started,
+                           const SessionDisplayFacts& facts) override;
+    void showConnected(const std::string& text) override;
+    void noteCanvasApplied(const nlohmann::json& resolved, const SessionStarted& started,
+                           const SessionDisplayFacts& facts) override;
+    void answerDisplayRequest(const std::string& request, LayoutChange layout) override {
+        sendDisplayStatus(request, layout, Preparation::finish);
+    }
+    void resumeViewer(double focusHintAfter) override;
+    void awaitFitRestore(const nlohmann::json& resolved, const PhysicalFitRestore::FallbackReasons& reasons) override;
 
     // Events.
     void connectTransport();
+    // The capture's callbacks to the session, set once at launch.
+    void connectCaptureCallbacks();
     void coordinatorReady(const nlohmann::json& event);
     void coordinatorUnavailable(const nlohmann::json& event);
     void unavailableWithoutSession(const std::string& text, SessionFailureReason reason);
@@ -339,34 +362,6 @@ private:
     void startDesktopStep(const nlohmann::json& input, double deadline);
     void sendWindowCycleResult(const std::string& session, const std::string& request, const std::string& status);
 
-    // AppDelegateCaptureStart.cpp: the one entry to a session's capture
-    // start. The call resets the session's per-start state; its task waits
-    // for the previous start and ends without effect once `operation` moved on.
-    // Whether a start brings back the fit of a capture that fell back to the physical display.
-    enum class FitRestoring { no, yes };
-    struct CaptureStartTicket {
-        int64_t operation = 0;
-        PhysicalDisplayRecoveryPolicy::Session session = PhysicalDisplayRecoveryPolicy::Session::continuing;
-        FitRestoring fitRestoring = FitRestoring::no;
-        nlohmann::json prepared;
-        nlohmann::json given;
-        std::optional<platform::FrontmostApplication> frontApp;
-        bool startedLocked = false;
-        // The canvas the canvas monitor asked for; none for every other caller.
-        std::optional<CaptureCanvasIntent> intent;
-    };
-    void startCapture(nlohmann::json display, PhysicalDisplayRecoveryPolicy::Session session,
-                      FitRestoring fitRestoring = FitRestoring::no, std::optional<CaptureCanvasIntent> intent = std::nullopt);
-    bool operationValid(int64_t operation) const;
-    void recordOwnerSpace();
-    QCoro::Task<void> runCaptureStart(CaptureStartTicket ticket, CaptureStartTiming timing);
-    void captureStartFailed(int64_t operation, const std::exception_ptr& failure);
-    QCoro::Task<void> captureStarted(CaptureStartTicket ticket, nlohmann::json resolved, SessionStarted started);
-    std::string startedStatus(const SessionStarted& started, const SessionDisplayFacts& facts) const;
-    void startDeferredOrientation(int64_t operation);
-    // The capture's callbacks to the session, set once at launch.
-    void connectCaptureCallbacks();
-
     // What the canvas monitor (`SessionCanvas`) asks back.
     bool connected() const override;
     void restartCaptureForCanvas(const nlohmann::json& request, std::optional<CaptureCanvasIntent> intent) override;
@@ -387,8 +382,8 @@ private:
     bool fitRestoreMayGoOn(const FitRestoreTicket& ticket) const;
     void cancelFitRestore();
 
-    // AppDelegateDisplayStatus.cpp: the viewer's display messages.
-    enum class LayoutChange { unchanged, changed };
+    // AppDelegateDisplayStatus.cpp: the viewer's display messages (whether
+    // one says the layout changed is the capture start host's LayoutChange).
     // Whether a display status ends a pending source transition.
     enum class Preparation { keepPending, finish };
     void sendAppMessage(const nlohmann::ordered_json& message, uint8_t kind);
@@ -413,7 +408,7 @@ private:
 
     // AppDelegateForeground.cpp: keeps the owner's app in front while displays change.
     QCoro::Task<void> holdForeground(std::optional<platform::FrontmostApplication> app, double holding,
-                                     std::function<bool()> valid);
+                                     std::function<bool()> valid) override;
 
     // AppDelegateDesktopSteps.cpp: desktop steps and the way back to the owner's Space.
     void pressDesktopArrow(const std::string& arrow);

@@ -1,7 +1,7 @@
 #include <cmath>
 
 #include "native/App/shell/AppDelegate.h"
-#include "native/App/shell/canvas/CanvasPlanShape.h"
+#include "native/App/shell/session/CanvasPlanShape.h"
 #include "native/App/transport/TransportRecord.h"
 #include "platform/encoding/JsonWriter.h"
 #include "platform/encoding/Uuid.h"

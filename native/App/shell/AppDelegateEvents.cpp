@@ -72,6 +72,28 @@ void AppDelegate::connectTransport() {
     connectCaptureCallbacks();
 }
 
+// Every callback holds the delegate weakly: the capture may outlive it.
+void AppDelegate::connectCaptureCallbacks() {
+    QPointer<AppDelegate> self(this);
+    SessionCaptureCallbacks callbacks;
+    callbacks.displayChanged = [self](uint32_t display) {
+        if (self) self->input_.displayID = display;
+    };
+    callbacks.layoutWillChange = [self] {
+        if (self) self->input_.release(true);
+    };
+    callbacks.layoutChanged = [self] {
+        if (!self || !self->state_.enabled || self->state_.phase != "connected" || self->session_.sourceTransitionPending())
+            return;
+        self->sendDisplayStatus("", LayoutChange::changed, Preparation::keepPending);
+    };
+    callbacks.returnToOwnerSpace = [self] { return self && self->returnToOwnerSpace(); };
+    callbacks.parkEnded = [self] {
+        if (self) self->session_.stopAfterPark();
+    };
+    sessionCapture().setCallbacks(std::move(callbacks));
+}
+
 void AppDelegate::handle(const json& event) {
     if (!state_.enabled) return;
     const auto name = Members::string(event, "event");
@@ -281,7 +303,7 @@ void AppDelegate::sessionStart(const json& event) {
     session_.beginSession(*session, *offerUntil);
     state_.displayRecovery.beginSignedSession();
     sessionCapture().resetFrameRates();
-    startCapture(*display, PhysicalDisplayRecoveryPolicy::Session::fresh);
+    session_.startCapture(*display, PhysicalDisplayRecoveryPolicy::Session::fresh);
 }
 
 void AppDelegate::startClipboard() {

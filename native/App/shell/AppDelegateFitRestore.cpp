@@ -30,6 +30,11 @@ PhysicalFitRestoreWait::Front front() {
 
 void AppDelegate::cancelFitRestore() { session_.cancelFitRestore(); }
 
+void AppDelegate::awaitFitRestore(const nlohmann::json& resolved, const PhysicalFitRestore::FallbackReasons& reasons) {
+    const auto trigger = canvas_.fitRestore().fallback(resolved, session_.activeSession(), reasons);
+    if (trigger) scheduleFitRestore(*trigger, reasons.cancelledByLocalInput);
+}
+
 void AppDelegate::scheduleFitRestore(Trigger trigger, bool localInput) {
     cancelFitRestore();
     sessionCapture().noteDiagnosticEvent(kEvidenceStage, 0, static_cast<int64_t>(trigger), kScheduledCode);
@@ -88,7 +93,8 @@ QCoro::Task<void> AppDelegate::waitForFitRestore(QPointer<AppDelegate> self, Fit
         delegate.sessionCapture().noteDiagnosticEvent(kEvidenceStage, 0, trigger, kRestoreCode);
         if (fitWaitSent) delegate.sendFitWait(false);
         delegate.input_.release(true);
-        delegate.startCapture(std::move(*request), PhysicalDisplayRecoveryPolicy::Session::continuing, FitRestoring::yes);
+        delegate.session_.startCapture(std::move(*request), PhysicalDisplayRecoveryPolicy::Session::continuing,
+                                       SessionLifecycle::FitRestoring::yes);
         co_return;
     }
 }

@@ -166,7 +166,7 @@ void AppDelegate::resize(const json& input, double deadline) {
         }
         return;
     }
-    startCapture(input, PhysicalDisplayRecoveryPolicy::Session::continuing);
+    session_.startCapture(input, PhysicalDisplayRecoveryPolicy::Session::continuing);
 }
 
 // A window cycle or a workspace page replaces the capture task: it waits for

@@ -1,7 +1,12 @@
-// What the session control asks of the delegate.
+// What the session control and its capture start ask of the delegate.
 
 #include "native/App/input/ChromiumAccessibility.h"
+#include "native/App/input/NativeVideoContentMapping.h"
 #include "native/App/shell/AppDelegate.h"
+#include "native/App/shell/base/ShellClock.h"
+#include "native/App/shell/canvas/StartedCanvasKey.h"
+#include "native/bridge/VTCurrentSpace.h"
+#include "platform/mac/DisplayServices.h"
 
 namespace vantoro::shell {
 namespace {
@@ -83,6 +88,66 @@ void AppDelegate::holdOwnerAppAfter(std::optional<ShellTask> cleanup) {
 void AppDelegate::tellOwner(const std::string& text) {
     setStatus(text);
     refreshUI();
+}
+
+bool AppDelegate::screenLocked() const { return screenLock_.snapshot().locked; }
+
+void AppDelegate::recordOwnerSpace() {
+    uint64_t ownerSpace = VTCurrentSpace(input_.displayID);
+    if (ownerSpace == 0) ownerSpace = VTCurrentSpace(platform::DisplayServices::mainDisplayID());
+    state_.ownerSpace = ownerSpace;
+}
+
+void AppDelegate::prepareViewer(const nlohmann::json& prepared) {
+    canvas_.beginCapture(prepared);
+    transport_.closeMediaFence();
+    input_.captureMapping.reset();
+    beginDisplayPreparation();
+    clipboard_.stop();
+}
+
+void AppDelegate::showConnecting(const std::string& text) {
+    state_.phase = "connecting";
+    tellOwner(text);
+}
+
+void AppDelegate::noteStartFailed() {
+    transport_.closeMediaFence();
+    canvas_.noteStartFailed();
+}
+
+void AppDelegate::noteStreamStarted(const nlohmann::json& resolved, const SessionStarted& started,
+                                    const SessionDisplayFacts& facts) {
+    canvas_.noteStarted(resolved, started);
+    input_.captureMapping = input::NativeVideoContentMapping::make(
+        facts.captureGeometry.value("sourceWidth", 0.0), facts.captureGeometry.value("sourceHeight", 0.0),
+        static_cast<double>(facts.pixelWidth), static_cast<double>(facts.pixelHeight));
+}
+
+void AppDelegate::showConnected(const std::string& text) {
+    state_.phase = "connected";
+    sendScreenState();
+    tellOwner(text);
+}
+
+void AppDelegate::noteCanvasApplied(const nlohmann::json& resolved, const SessionStarted& started,
+                                    const SessionDisplayFacts& facts) {
+    canvas_.noteCanvasApplied(StartedCanvasKey::of(resolved, started.started, facts, started.minimumLogicalSize), uptime());
+}
+
+void AppDelegate::resumeViewer(double focusHintAfter) {
+    startClipboard();
+    canvas_.startMonitor();
+    sendFocusHint(focusHintAfter);
+}
+
+// What the canvas monitor (`SessionCanvas`) asks back.
+bool AppDelegate::connected() const { return state_.enabled && state_.phase == "connected"; }
+
+void AppDelegate::restartCaptureForCanvas(const nlohmann::json& request, std::optional<CaptureCanvasIntent> intent) {
+    input_.release(true);
+    session_.startCapture(request, PhysicalDisplayRecoveryPolicy::Session::continuing, SessionLifecycle::FitRestoring::no,
+                          std::move(intent));
 }
 
 }  // namespace vantoro::shell

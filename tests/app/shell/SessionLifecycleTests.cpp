@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "native/App/shell/session/CaptureStartHost.h"
 #include "native/App/shell/session/SessionHost.h"
 
 namespace vantoro::shell {
@@ -36,13 +37,43 @@ private:
     std::optional<HostConfiguration> pairing_;
 };
 
+// No capture starts here: the start's host only has to exist.
+class QuietStarts final : public CaptureStartHost {
+public:
+    bool screenLocked() const override { return false; }
+    void recordOwnerSpace() override {}
+    PhysicalDisplayRecoveryPolicy& displayRecovery() override { return recovery_; }
+    CaptureViewportRequests& viewportRequests() override { return viewport_; }
+    const std::string& phase() const override { return phase_; }
+    std::string browserLabel() const override { return "Chrome"; }
+    void prepareViewer(const nlohmann::json&) override {}
+    void showConnecting(const std::string&) override {}
+    void adoptDisplayRequest(nlohmann::json) override {}
+    void noteStartFailed() override {}
+    void noteStreamStarted(const nlohmann::json&, const SessionStarted&, const SessionDisplayFacts&) override {}
+    void showConnected(const std::string&) override {}
+    void noteCanvasApplied(const nlohmann::json&, const SessionStarted&, const SessionDisplayFacts&) override {}
+    void answerDisplayRequest(const std::string&, LayoutChange) override {}
+    void resumeViewer(double) override {}
+    void awaitFitRestore(const nlohmann::json&, const PhysicalFitRestore::FallbackReasons&) override {}
+    QCoro::Task<void> holdForeground(std::optional<platform::FrontmostApplication>, double, std::function<bool()>) override {
+        co_return;
+    }
+
+private:
+    PhysicalDisplayRecoveryPolicy recovery_;
+    CaptureViewportRequests viewport_;
+    std::string phase_ = "off";
+};
+
 // A signed session that replaces another while its source was changing
 // starts with no transition of its own: its inputs pass and the viewer is
 // not told of a preparation it never began.
 TEST(SessionLifecycleTest, AReplacingSessionInheritsNoSourceTransition) {
     QuietHost host;
+    QuietStarts starts;
     const ShellServices services;
-    SessionLifecycle session(host, services);
+    SessionLifecycle session(host, starts, services);
     session.beginSession("first", 100);
     ASSERT_TRUE(session.beginDisplayPreparation());
     ASSERT_TRUE(session.sourceTransitionPending());

@@ -9,34 +9,44 @@
 #include <vector>
 
 #include <QCoro/QCoroTask>
+#include <nlohmann/json.hpp>
 
 #include "native/App/access/AccessIdleSleepGuard.h"
 #include "native/App/access/SessionRecoveryGate.h"
+#include "native/App/canvas/CaptureCanvasIntent.h"
+#include "native/App/canvas/PhysicalDisplayRecoveryPolicy.h"
 #include "native/App/pairing/HostConfiguration.h"
 #include "native/App/shell/base/ShellTask.h"
 #include "native/App/shell/session/AccessSwitch.h"
+#include "native/App/shell/session/CaptureStartTiming.h"
+#include "native/App/shell/session/SessionDisplayFacts.h"
 #include "native/App/shell/session/SessionFailure.h"
+#include "native/App/shell/session/SessionStart.h"
 #include "native/App/shell/session/ShellServices.h"
+#include "platform/mac/FrontmostApplication.h"
 #include "platform/tasks/CancellationToken.h"
 #include "platform/tasks/MainTask.h"
 
 namespace vantoro::shell {
 
+class CaptureStartHost;
 class SessionHost;
 
 // The session control with its own state: turning access on and off, a
-// session's failure and the reconnect loop, with the browser session served
-// now, the counters every long task compares after a wait, the automatic
-// recoveries after a system stop, the idle-sleep hold access keeps, the
-// display preparation the viewer is told of, and the Start, Stop notice,
-// capture, reconnect and fit restore tasks. It reaches the rest of the
-// application through its host and drives the capture, the audio and the
-// diagnostics it is given; the access switch and the connection phase the
-// window shows stay with the host. Main thread only.
+// session's capture start, its failure and the reconnect loop, with the
+// browser session served now, the counters every long task compares after a
+// wait, the automatic recoveries after a system stop, the idle-sleep hold
+// access keeps, the display preparation the viewer is told of, and the
+// Start, Stop notice, capture, reconnect and fit restore tasks. It reaches the rest of the
+// application through its host, and through the capture start's host for
+// the canvas records and the viewer, and drives the capture, the audio and
+// the diagnostics it is given; the access switch and the connection phase
+// the window shows stay with the hosts. Main thread only.
 class SessionLifecycle {
 public:
     // `services` are read when used: their owner may fill them in after this construction.
-    SessionLifecycle(SessionHost& host, const ShellServices& services) : host_(host), services_(services) {}
+    SessionLifecycle(SessionHost& host, CaptureStartHost& starts, const ShellServices& services)
+        : host_(host), starts_(starts), services_(services) {}
     SessionLifecycle(const SessionLifecycle&) = delete;
     SessionLifecycle& operator=(const SessionLifecycle&) = delete;
 
@@ -60,6 +70,15 @@ public:
     // A park ended by local input or its time: the capture stops fully
     // unless a new browser session took it over meanwhile.
     void stopAfterPark();
+
+    // SessionLifecycleCaptureStart.cpp: the one entry to a session's capture
+    // start. The call resets the session's per-start state; its task waits
+    // for the previous start and ends without effect once the operation it
+    // began moved on.
+    // Whether a start brings back the fit of a capture that fell back to the physical display.
+    enum class FitRestoring { no, yes };
+    void startCapture(nlohmann::json display, PhysicalDisplayRecoveryPolicy::Session session,
+                      FitRestoring fitRestoring = FitRestoring::no, std::optional<CaptureCanvasIntent> intent = std::nullopt);
 
     // The browser session served now; empty between sessions.
     const std::string& activeSession() const { return served_.session; }
@@ -159,6 +178,26 @@ private:
     // Queues the failed session's capture cleanup: a park, or a full stop.
     void queueFailureCleanup(SessionFailureReason reason, bool park);
 
+    // What one capture start carries from its call into its task.
+    struct CaptureStartTicket {
+        int64_t operation = 0;
+        PhysicalDisplayRecoveryPolicy::Session session = PhysicalDisplayRecoveryPolicy::Session::continuing;
+        FitRestoring fitRestoring = FitRestoring::no;
+        nlohmann::json prepared;
+        nlohmann::json given;
+        std::optional<platform::FrontmostApplication> frontApp;
+        bool startedLocked = false;
+        // The canvas the canvas monitor asked for; none for every other caller.
+        std::optional<CaptureCanvasIntent> intent;
+    };
+    // Access is on and `operation` is still the current one.
+    bool operationValid(int64_t operation) const;
+    QCoro::Task<void> runCaptureStart(CaptureStartTicket ticket, CaptureStartTiming timing);
+    void captureStartFailed(int64_t operation, const std::exception_ptr& failure);
+    QCoro::Task<void> captureStarted(CaptureStartTicket ticket, nlohmann::json resolved, SessionStarted started);
+    std::string startedStatus(const SessionStarted& started, const SessionDisplayFacts& facts) const;
+    void startDeferredOrientation(int64_t operation);
+
     // Cancels the attempt running and starts the next.
     void startRecovery(platform::MainTask::Body body);
     bool ticketValid(const SessionRecoveryGate::Ticket& ticket, const HostConfiguration& pairing,
@@ -183,6 +222,7 @@ private:
     void endServedSession() { served_ = ServedSession{}; }
 
     SessionHost& host_;
+    CaptureStartHost& starts_;
     const ShellServices& services_;
     // Held by this object's tasks that nothing waits for: once it expired they touch nothing.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
