@@ -113,7 +113,8 @@ struct CaptureFullscreenStart;
 // belongs to the video queue; the main thread changes that only through
 // blocks on the video queue. The stream slot keeps the latest stream's owner
 // (`CaptureStream`: the stream, its configuration, its queued frame-rate
-// changes, its terminal state and drain) and the matched recorder behind its
+// changes, its idle-sleep assertion and monitors, whether a stop left it
+// unproven, its terminal state and drain) and the matched recorder behind its
 // own lock.
 //
 // The capture start drives the controller through its stream setter,
@@ -228,7 +229,7 @@ public:
     // The layout controller's interaction count when the last start began.
     const std::optional<uint64_t>& startInputEpoch() const { return startEvidence_.inputEpoch; }
     // The periodic window-layout check of a running capture, if one runs.
-    bool layoutMonitorRunning() const { return layoutMonitor_ && !layoutMonitor_->isFinished(); }
+    bool layoutMonitorRunning() const;
 
     // The capture stop (CaptureControllerStop.cpp).
     // Ends or replaces the capture, keeping what `wishes` may keep: the
@@ -252,10 +253,12 @@ public:
     // The desktop operations the cleanup calls; tests may replace them.
     CaptureCleanupDesktops& cleanupDesktops() { return cleanupDesktops_; }
     // A stream whose stop is not proven yet, kept for the next stop.
-    const std::shared_ptr<Stream>& retainedStreamForStop() const { return retainedStreamForStop_; }
-    // The idle-sleep assertion of the running stream (0: none).
-    uint32_t assertion() const { return assertion_; }
-    void setAssertion(uint32_t assertion) { assertion_ = assertion; }
+    std::shared_ptr<Stream> retainedStreamForStop() const { return streamSlot_.keptForStop(); }
+    // The idle-sleep assertion of the stream the next stop must stop (0: none).
+    uint32_t assertion() const;
+    // The running stream takes the idle-sleep assertion it holds until the
+    // stop's stream stage releases it; the stream start's last step.
+    void takeSessionAssertion();
     // The display the native-Spaces session arranges; 0 while there is none.
     uint32_t nativeManagedDisplay() const { return nativeManagedDisplay_; }
     // The event type of the last local input the input monitors saw (0 before any).
@@ -769,13 +772,12 @@ private:
     platform::CaptureStreamConfiguration streamConfiguration(const ReadinessValue& value);
     int64_t applyFirstFrameRate();
     std::shared_ptr<Stream> createStream(uint32_t display, const platform::CaptureStreamConfiguration& configuration);
-    void startLayoutMonitor(int64_t generation, std::shared_ptr<Stream> stream, uint32_t display);
+    void startLayoutMonitor(CaptureStream& owner, int64_t generation, uint32_t display);
     static QCoro::Task<void> watchLayout(std::weak_ptr<CaptureController*> alive, int64_t generation,
                                          std::weak_ptr<Stream> watched, uint32_t display, platform::CancellationToken token);
     // The controller while the capture of `generation` still streams `watched`.
     static CaptureController* layoutMonitorOwner(const std::weak_ptr<CaptureController*>& alive, int64_t generation,
                                                  const std::weak_ptr<Stream>& watched);
-    void takeSessionAssertion();
 
     void streamDidOutputScreen(Stream& stream, const platform::CaptureSample& sample);
     void submitLatestFrame(Stream& stream, const platform::CaptureSample& sample, MediaTime pts, double host,
@@ -872,15 +874,14 @@ private:
     // Stage "stop-stream" (CaptureControllerCleanupStream.cpp); never throws.
     QCoro::Task<void> stopStreamStage(CaptureStopRequest request, CaptureCleanupRun& run);
     // Both leave what could not be proven in `run.streamStopFailure`.
-    QCoro::Task<void> stopOrDrain(std::shared_ptr<Stream> stream, std::optional<Binding> binding, CaptureStopRequest request,
-                                  CaptureCleanupRun& run);
-    QCoro::Task<void> drainRetained(std::shared_ptr<Stream> stream, Binding binding, CaptureCleanupRun& run);
+    QCoro::Task<void> stopOrDrain(std::shared_ptr<CaptureStream> owner, std::optional<Binding> binding,
+                                  CaptureStopRequest request, CaptureCleanupRun& run);
+    QCoro::Task<void> drainRetained(std::shared_ptr<CaptureStream> owner, Binding binding, CaptureCleanupRun& run);
     // The capture's background tasks end before any desktop is touched.
     static QCoro::Task<void> awaitBackgroundEnds(std::optional<NativeSpacesTask> arrangement,
                                                  std::optional<platform::MainTask> diagnosticMonitor,
                                                  std::optional<platform::MainTask> layoutMonitor);
     void retireLocalAudioUnlessKept(CaptureStopRequest request);
-    void releaseAssertion();
     // The display stages (CaptureControllerCleanupDisplay.cpp).
     QCoro::Task<void> restoreGestureWindowsAtStop();
     QCoro::Task<void> restoreNormalDisplay(int64_t stopGeneration);
@@ -939,8 +940,6 @@ private:
     std::shared_ptr<CaptureCleanupEvidence> cleanupEvidence_ = std::make_shared<CaptureCleanupEvidence>();
     std::unique_ptr<CaptureStopCoordinator> stopCoordinator_;
     CaptureCleanupDesktops cleanupDesktops_;
-    std::shared_ptr<Stream> retainedStreamForStop_;
-    uint32_t assertion_ = 0;
     std::shared_ptr<VTDesktopAdapter> virtual_;
     CaptureFullscreenSource fullscreenSource_;
     uint32_t diagnosticDisplayID_ = 0;
@@ -973,15 +972,13 @@ private:
     // Local capture diagnostics; the sampler publishes into the ring.
     CaptureDiagnosticRing diagnostics_;
     std::unique_ptr<CaptureContextSampler> diagnosticSampler_;
-    std::optional<platform::MainTask> diagnosticMonitor_;
     void stopDiagnosticMonitor();
     CaptureContextSampler::DidRead diagnosticReadReport(int64_t generation, const std::shared_ptr<Stream>& stream);
     static QCoro::Task<void> monitorDiagnostics(std::weak_ptr<CaptureController*> alive, uint32_t display,
                                                 std::weak_ptr<Stream> watched, int64_t generation,
                                                 CaptureContextSampler::Token token, platform::CancellationToken cancel);
-    // The monitor, cancelled and out of its field, for a caller that awaits its end.
-    std::optional<platform::MainTask> takeDiagnosticMonitor();
-    std::optional<platform::MainTask> layoutMonitor_;
+    // `owner`'s context monitor, cancelled, for a caller that awaits its end.
+    std::optional<platform::MainTask> takeDiagnosticMonitor(CaptureStream* owner);
 
     // Video queue.
     CaptureVideoPath path_;

@@ -7,7 +7,6 @@
 
 #include "native/App/capture/CaptureController.h"
 #include "native/App/capture/stop/CaptureCleanupRun.h"
-#include "platform/mac/PowerManagement.h"
 #include "platform/screencapture/CaptureStreamFailure.h"
 #include "platform/tasks/TaskCompletion.h"
 
@@ -30,11 +29,15 @@ bool refusedAsAlreadyStopped(const platform::CaptureStreamError& error) {
     return error.domain == platform::CaptureStreamError::streamDomain && error.code == platform::CaptureStreamError::failedToStop;
 }
 
+void releaseSleepAssertion(CaptureStream* owner) {
+    if (owner) owner->sleepAssertion().release();
+}
+
 }  // namespace
 
 QCoro::Task<void> CaptureController::stopStreamStage(CaptureStopRequest request, CaptureCleanupRun& run) {
-    const std::shared_ptr<Stream> stream = streamSlot_.currentOr(retainedStreamForStop_);
-    const auto binding = stream ? streamBinding(*stream) : std::optional<Binding>();
+    const std::shared_ptr<CaptureStream> owner = streamSlot_.awaitingStop();
+    const auto binding = owner ? streamBinding(*owner->stream()) : std::optional<Binding>();
     // Raised before anything is stopped: every check of the capture being
     // stopped fails from here on.
     run.stopGeneration = raiseGeneration();
@@ -46,10 +49,9 @@ QCoro::Task<void> CaptureController::stopStreamStage(CaptureStopRequest request,
     // The background tasks are cancelled now and awaited once the audio is back.
     const auto arrangement = nativeSpacesTask_;
     if (arrangement) arrangement->token.cancel();
-    auto diagnosticMonitor = takeDiagnosticMonitor();
-    auto layoutMonitor = std::exchange(layoutMonitor_, std::nullopt);
-    if (layoutMonitor) layoutMonitor->cancel();
-    auto stopping = stopOrDrain(stream, binding, request, run);
+    auto diagnosticMonitor = takeDiagnosticMonitor(owner.get());
+    auto layoutMonitor = owner ? owner->monitors().endLayoutCheck() : std::nullopt;
+    auto stopping = stopOrDrain(owner, binding, request, run);
     co_await std::move(stopping);
     if (!request.keepLocalAudioMuted) {
         try {
@@ -72,14 +74,14 @@ QCoro::Task<void> CaptureController::awaitBackgroundEnds(std::optional<NativeSpa
     if (layoutMonitor) co_await layoutMonitor->ended();
 }
 
-QCoro::Task<void> CaptureController::stopOrDrain(std::shared_ptr<Stream> stream, std::optional<Binding> binding,
+QCoro::Task<void> CaptureController::stopOrDrain(std::shared_ptr<CaptureStream> owner, std::optional<Binding> binding,
                                                  CaptureStopRequest request, CaptureCleanupRun& run) {
-    if (stream && binding && terminalStreamProven(*binding)) {
+    if (owner && binding && terminalStreamProven(*binding)) {
         // The system already ended this stream: it refuses a second stop, so
         // its queues are drained instead (the drain flushes the encoders).
         retireLocalAudioUnlessKept(request);
-        releaseAssertion();
-        auto draining = drainRetained(stream, *binding, run);
+        releaseSleepAssertion(owner.get());
+        auto draining = drainRetained(owner, *binding, run);
         co_await std::move(draining);
         co_return;
     }
@@ -92,28 +94,29 @@ QCoro::Task<void> CaptureController::stopOrDrain(std::shared_ptr<Stream> stream,
         return true;
     });
     retireLocalAudioUnlessKept(request);
-    releaseAssertion();
-    if (!stream) co_return;
-    auto stopping = stopCaptureOf(*stream);
+    releaseSleepAssertion(owner.get());
+    if (!owner) co_return;
+    auto stopping = stopCaptureOf(*owner->stream());
     const auto error = co_await std::move(stopping);
     if (!error) {
-        retainedStreamForStop_.reset();
-        clearStreamBinding(*stream);
+        // Proven stopped: the slot lets the owner go.
+        clearStreamBinding(*owner->stream());
         co_return;
     }
-    retainedStreamForStop_ = stream;
+    owner->keepForNextStop();
     // Proven terminal only now, after the stop's completion: a system stop
     // reported meanwhile is seen.
     if (refusedAsAlreadyStopped(*error) && binding && terminalStreamProven(*binding)) {
-        auto draining = drainRetained(stream, *binding, run);
+        auto draining = drainRetained(owner, *binding, run);
         co_await std::move(draining);
         co_return;
     }
     run.streamStopFailure = std::make_exception_ptr(platform::CaptureStreamFailure(*error));
 }
 
-QCoro::Task<void> CaptureController::drainRetained(std::shared_ptr<Stream> stream, Binding binding, CaptureCleanupRun& run) {
-    retainedStreamForStop_ = stream;
+QCoro::Task<void> CaptureController::drainRetained(std::shared_ptr<CaptureStream> owner, Binding binding,
+                                                   CaptureCleanupRun& run) {
+    owner->keepForNextStop();
     try {
         auto draining = drainTerminalStream(binding, run.stopGeneration);
         co_await std::move(draining);
@@ -122,19 +125,11 @@ QCoro::Task<void> CaptureController::drainRetained(std::shared_ptr<Stream> strea
         run.streamStopFailure = std::current_exception();
         co_return;
     }
-    retainedStreamForStop_.reset();
-    clearStreamBinding(*stream);
+    clearStreamBinding(*owner->stream());
 }
 
 void CaptureController::retireLocalAudioUnlessKept(CaptureStopRequest request) {
     if (!request.keepLocalAudioMuted) localAudio_.retire();
-}
-
-void CaptureController::releaseAssertion() {
-    if (assertion_ == 0) return;
-    // Whatever the power manager answers, this capture no longer holds it.
-    platform::PowerManagement::releaseAssertion(assertion_);
-    assertion_ = 0;
 }
 
 }  // namespace vantoro

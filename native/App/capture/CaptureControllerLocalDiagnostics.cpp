@@ -64,11 +64,10 @@ CaptureContextSampler& CaptureController::diagnosticSampler() {
     return *diagnosticSampler_;
 }
 
-void CaptureController::stopDiagnosticMonitor() { takeDiagnosticMonitor(); }
+void CaptureController::stopDiagnosticMonitor() { takeDiagnosticMonitor(streamSlot_.running().get()); }
 
-std::optional<platform::MainTask> CaptureController::takeDiagnosticMonitor() {
-    auto monitor = std::exchange(diagnosticMonitor_, std::nullopt);
-    if (monitor) monitor->cancel();
+std::optional<platform::MainTask> CaptureController::takeDiagnosticMonitor(CaptureStream* owner) {
+    auto monitor = owner ? owner->monitors().endContextMonitor() : std::nullopt;
     diagnosticSampler().reset();
     return monitor;
 }
@@ -98,10 +97,10 @@ void CaptureController::startDiagnosticMonitoring(uint32_t display, const std::s
     }
     std::weak_ptr<CaptureController*> alive = alive_;
     std::weak_ptr<Stream> watched = stream;
-    diagnosticMonitor_ =
+    streamSlot_.running()->monitors().beginContextMonitor(
         platform::MainTask::start([alive, display, watched, generation, token](platform::CancellationToken cancel) {
             return monitorDiagnostics(alive, display, watched, generation, token, cancel);
-        });
+        }));
 }
 
 QCoro::Task<void> CaptureController::monitorDiagnostics(std::weak_ptr<CaptureController*> alive, uint32_t display,

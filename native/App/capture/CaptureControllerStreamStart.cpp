@@ -9,7 +9,6 @@
 #include "native/App/capture/startup/NativeStartupIdentityChanged.h"
 #include "native/App/media/FrameRates.h"
 #include "platform/mac/DisplayServices.h"
-#include "platform/mac/PowerManagement.h"
 #include "platform/mac/Screens.h"
 #include "platform/screencapture/CaptureStreamFailure.h"
 #include "platform/tasks/Clock.h"
@@ -20,7 +19,6 @@ namespace {
 
 constexpr int64_t kUnknownScreenFrameRate = 60;
 constexpr auto kLayoutInterval = std::chrono::milliseconds(1500);
-constexpr const char* kSessionAssertionName = "Active authorized Brasko session";
 
 // The highest refresh of the screen showing `display`.
 int64_t screenFrameRate(uint32_t display) {
@@ -86,7 +84,7 @@ QCoro::Task<void> CaptureController::startStream(const CaptureStartRun& run, con
         throw platform::CancellationError();
     }
     if (run.wantsVirtual && !nativeSpacesMode_ && !windows_.arrangementYielded()) {
-        startLayoutMonitor(run.generation, stream, run.captured);
+        startLayoutMonitor(*streamSlot_.running(), run.generation, run.captured);
     }
     takeSessionAssertion();
 }
@@ -149,21 +147,27 @@ std::shared_ptr<CaptureController::Stream> CaptureController::createStream(
     return stream;
 }
 
-void CaptureController::takeSessionAssertion() {
-    // Its answer is not examined: the capture streams whether or not the Mac may sleep.
-    assertion_ =
-        platform::PowerManagement::createAssertion(platform::PowerManagement::kPreventUserIdleSystemSleep, kSessionAssertionName)
-            .id;
+bool CaptureController::layoutMonitorRunning() const {
+    const auto running = streamSlot_.running();
+    return running && running->monitors().layoutCheckRunning();
 }
 
-void CaptureController::startLayoutMonitor(int64_t generation, std::shared_ptr<Stream> stream, uint32_t display) {
+uint32_t CaptureController::assertion() const {
+    const auto owner = streamSlot_.awaitingStop();
+    return owner ? owner->sleepAssertion().id() : 0;
+}
+
+void CaptureController::takeSessionAssertion() {
+    if (const auto owner = streamSlot_.running()) owner->sleepAssertion().take();
+}
+
+void CaptureController::startLayoutMonitor(CaptureStream& owner, int64_t generation, uint32_t display) {
     std::weak_ptr<CaptureController*> alive = alive_;
-    std::weak_ptr<Stream> watched = stream;
-    // A monitor held before is let go, not cancelled: it ends by itself once
-    // its capture is gone.
-    layoutMonitor_ = platform::MainTask::start([alive, generation, watched, display](platform::CancellationToken token) {
-        return watchLayout(alive, generation, watched, display, token);
-    });
+    std::weak_ptr<Stream> watched = owner.stream();
+    owner.monitors().beginLayoutCheck(
+        platform::MainTask::start([alive, generation, watched, display](platform::CancellationToken token) {
+            return watchLayout(alive, generation, watched, display, token);
+        }));
 }
 
 CaptureController* CaptureController::layoutMonitorOwner(const std::weak_ptr<CaptureController*>& alive, int64_t generation,

@@ -8,7 +8,6 @@
 #include "native/App/capture/stop/CaptureStopTexts.h"
 #include "native/App/pairing/MacError.h"
 #include "native/bridge/VTDesktopAdapter.h"
-#include "platform/mac/PowerManagement.h"
 #include "platform/tasks/TaskCompletion.h"
 #include "tests/app/capture/CaptureFixture.h"
 #include "tests/app/capture/MessageOf.h"
@@ -37,9 +36,7 @@ protected:
     std::shared_ptr<platform::ScreenCaptureStream> startStream() {
         auto stream = openStream({}, true);
         runFor(0.1);
-        const auto created = platform::PowerManagement::createAssertion(platform::PowerManagement::kPreventUserIdleSystemSleep,
-                                                                        "Active authorized Brasko session");
-        capture().setAssertion(created.id);
+        capture().takeSessionAssertion();
         return stream;
     }
     std::shared_ptr<VTDesktopAdapter> mirrorOntoPrivateDisplay() {
@@ -125,6 +122,24 @@ TEST_F(CaptureStopTest, AStreamThatRefusesToStopHoldsUntilALaterStopSucceeds) {
     EXPECT_FALSE(capture().retainedStreamForStop());
     EXPECT_EQ(notices.size(), 1u);
     EXPECT_EQ(startRefusal(), "");
+}
+
+TEST_F(CaptureStopTest, TheSleepAssertionIsReleasedOnceAcrossAHeldStop) {
+    startStream();
+    ASSERT_EQ(simulatedMac().read().powerAssertions.size(), 1u);
+    ASSERT_EQ(capture().assertion(), simulatedMac().read().powerAssertions[0].id);
+    addFault("screenCaptureStreamStop", FaultEffect::fail);
+    addFault("powerAssertionRelease", FaultEffect::fail);
+    stop();
+    ASSERT_TRUE(capture().lastStopFailure());
+    EXPECT_EQ(capture().assertion(), 0u) << "a refused release still ends the stream's hold";
+    EXPECT_EQ(simulatedMac().read().powerAssertions.size(), 1u) << "the power manager kept it";
+
+    clearFaults();
+    stop();
+    EXPECT_FALSE(capture().lastStopFailure()) << messageOf(capture().lastStopFailure());
+    EXPECT_FALSE(capture().retainedStreamForStop());
+    EXPECT_EQ(simulatedMac().read().powerAssertions.size(), 1u) << "the kept stream's stop releases nothing again";
 }
 
 TEST_F(CaptureStopTest, AStreamTheSystemEndedIsDrainedInsteadOfStopped) {

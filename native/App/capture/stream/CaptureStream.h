@@ -6,6 +6,8 @@
 #include <optional>
 
 #include "native/App/capture/stream/CaptureRateUpdates.h"
+#include "native/App/capture/stream/CaptureSleepAssertion.h"
+#include "native/App/capture/stream/CaptureStreamMonitors.h"
 #include "native/App/capture/stream/CaptureTerminalStreamState.h"
 #include "platform/screencapture/CaptureStreamConfiguration.h"
 #include "platform/screencapture/CaptureStreamError.h"
@@ -16,10 +18,11 @@ namespace vantoro {
 // One stream of a capture, made when the stream start installs it and let go
 // by the stop that proves it stopped or drained (or by the next stream): the
 // stream itself, the configuration its frame-interval updates change, the
-// frame-rate changes queued for it, its terminal record and the generation
-// of the stop that drains its queues. The terminal record and the drain are
-// read by the sample queues too and kept behind the stream's own lock; the
-// configuration and the queued changes belong to the main thread.
+// frame-rate changes queued for it, the idle-sleep assertion and the monitors
+// it runs with, whether a stop left it unproven, its terminal record and the
+// generation of the stop that drains its queues. The terminal record and the
+// drain are read by the sample queues too and kept behind the stream's own
+// lock; the rest belongs to the main thread.
 class CaptureStream {
 public:
     using Stream = platform::ScreenCaptureStream;
@@ -43,6 +46,14 @@ public:
     std::optional<Configuration> nextRateUpdate();
     // The stream answered the change being sent.
     void rateUpdateAnswered() { rateUpdates_.answered(); }
+    CaptureSleepAssertion& sleepAssertion() { return sleepAssertion_; }
+    const CaptureSleepAssertion& sleepAssertion() const { return sleepAssertion_; }
+    CaptureStreamMonitors& monitors() { return monitors_; }
+    const CaptureStreamMonitors& monitors() const { return monitors_; }
+    // A stop could not prove this stream stopped or drained: the next stop
+    // takes it again, and only a stop that proves it lets its owner go.
+    void keepForNextStop() { nextStop_ = NextStop::takesItAgain; }
+    bool keptForNextStop() const { return nextStop_ == NextStop::takesItAgain; }
 
     // Any thread.
     // This stream's binding while `stream` is the one bound.
@@ -68,9 +79,14 @@ public:
     bool drainValid(const Binding& binding, int64_t stopGeneration) const;
 
 private:
+    enum class NextStop { none, takesItAgain };
+
     const std::shared_ptr<Stream> stream_;
     std::optional<Configuration> configuration_;
     CaptureRateUpdates rateUpdates_;
+    CaptureSleepAssertion sleepAssertion_;
+    CaptureStreamMonitors monitors_;
+    NextStop nextStop_ = NextStop::none;
 
     mutable std::mutex lock_;
     TerminalState terminal_;

@@ -27,9 +27,15 @@ void CaptureStreamSlot::empty() {
     running_ = Running::no;
 }
 
-std::shared_ptr<CaptureStreamSlot::Stream> CaptureStreamSlot::currentOr(std::shared_ptr<Stream> fallback) const {
+std::shared_ptr<CaptureStream> CaptureStreamSlot::awaitingStop() const {
     std::lock_guard guard(lock_);
-    return running_ == Running::yes ? latest_->stream() : fallback;
+    if (running_ == Running::yes) return latest_;
+    return latest_ && latest_->keptForNextStop() ? latest_ : nullptr;
+}
+
+std::shared_ptr<CaptureStreamSlot::Stream> CaptureStreamSlot::keptForStop() const {
+    std::lock_guard guard(lock_);
+    return running_ == Running::no && latest_ && latest_->keptForNextStop() ? latest_->stream() : nullptr;
 }
 
 bool CaptureStreamSlot::isCurrent(const Stream* stream) const {

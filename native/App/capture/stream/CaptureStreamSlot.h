@@ -32,8 +32,11 @@ public:
     // the last one; emptying it leaves that owner for the stop.
     void install(std::shared_ptr<Stream> stream, int64_t generation, std::optional<Configuration> configuration);
     void empty();
-    // The running stream, else `fallback`.
-    std::shared_ptr<Stream> currentOr(std::shared_ptr<Stream> fallback) const;
+    // The owner of the stream the next stop must stop: the running one, else
+    // the one a stop could not prove stopped; nothing when neither is left.
+    std::shared_ptr<CaptureStream> awaitingStop() const;
+    // The stream a stop could not prove stopped, kept for the next stop.
+    std::shared_ptr<Stream> keptForStop() const;
     bool isCurrent(const Stream* stream) const;
     // The current stream's binding while `stream` is the one bound.
     std::optional<Binding> binding(const Stream& stream) const;
