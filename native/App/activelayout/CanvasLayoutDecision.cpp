@@ -15,7 +15,7 @@ bool ofBaseline(const ActiveCanvasLayout& layout, const SourceOverflowBaseline::
 }  // namespace
 
 SourceOverflowBaseline::Decision decide(const ActiveCanvasLayout& layout, const platform::Rect& viewport,
-                                        const std::optional<SourceOverflowBaseline>& baseline, const CanvasCaptureScope& capture,
+                                        const SourceOverflowBaseline* baseline, const CanvasCaptureScope& capture,
                                         uint64_t observedEpoch) {
     if (!baseline) return SourceOverflowBaseline::strict(layout, viewport);
     if (!capture.holds(observedEpoch)) {

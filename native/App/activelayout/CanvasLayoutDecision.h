@@ -20,7 +20,7 @@ namespace CanvasLayoutDecision {
 // judgment for a reading of the baseline's process, Space and primary
 // window, and strict for any other reading.
 SourceOverflowBaseline::Decision decide(const ActiveCanvasLayout& layout, const platform::Rect& viewport,
-                                        const std::optional<SourceOverflowBaseline>& baseline, const CanvasCaptureScope& capture,
+                                        const SourceOverflowBaseline* baseline, const CanvasCaptureScope& capture,
                                         uint64_t observedEpoch);
 
 // The nine keys of the reading, and with a decision whether it preserved

@@ -39,6 +39,7 @@
 #include "native/App/capture/start/CaptureInPlaceResize.h"
 #include "native/App/capture/start/CaptureOwnedDisplay.h"
 #include "native/App/capture/start/CapturePark.h"
+#include "native/App/capture/start/CaptureSourceOverflow.h"
 #include "native/App/capture/start/CaptureStartEvidence.h"
 #include "native/App/capture/start/CaptureStartRun.h"
 #include "native/App/capture/start/LayoutStepGate.h"
@@ -222,12 +223,12 @@ public:
     // nothing when its road read no route. Throws what `start` throws.
     QCoro::Task<std::optional<std::string>> probeNativeRoute(nlohmann::json request);
     // Every stage this start has reached, each once.
-    const std::set<int64_t>& startStagesNoted() const { return startEvidence_.stagesNoted; }
+    const std::set<int64_t>& startStagesNoted() const { return startEvidence_.stagesNoted(); }
     // The park in force is held by the running start.
     bool parkAdopting() const { return park_ && park_->adoptedByStart(); }
     bool lastRequestedVirtual() const { return lastRequestedVirtual_; }
     // The layout controller's interaction count when the last start began.
-    const std::optional<uint64_t>& startInputEpoch() const { return startEvidence_.inputEpoch; }
+    const std::optional<uint64_t>& startInputEpoch() const { return startEvidence_.inputEpoch(); }
     // The periodic window-layout check of a running capture, if one runs.
     bool layoutMonitorRunning() const;
 
@@ -262,7 +263,7 @@ public:
     // The display the native-Spaces session arranges; 0 while there is none.
     uint32_t nativeManagedDisplay() const { return nativeManagedDisplay_; }
     // The event type of the last local input the input monitors saw (0 before any).
-    int32_t lastLocalInputType() const { return startEvidence_.lastLocalInputType; }
+    int32_t lastLocalInputType() const { return startEvidence_.lastLocalInputType(); }
     // The inspection of the desktop fit checkpoint holds the input monitors.
     bool localDesktopInspectionMonitorOwned() const { return localDesktopInspection_.has_value(); }
     // The outcome of the last cleanup of a native-fullscreen display, as the stop records it.
@@ -461,9 +462,13 @@ public:
 
     // The layout of the app in front (CaptureControllerCanvasLayout.cpp).
     // The source overflow baseline the capture start made, with the capture
-    // and displays it holds for; nothing clears both.
-    const std::optional<SourceOverflowBaseline>& sourceOverflowBaseline() const { return sourceOverflowBaseline_; }
-    const std::optional<SourceOverflowBaseline::LiveScope>& sourceOverflowScope() const { return sourceOverflowScope_; }
+    // and displays it holds for; nothing when the capture took none.
+    const SourceOverflowBaseline* sourceOverflowBaseline() const {
+        return sourceOverflow_ ? &sourceOverflow_->baseline() : nullptr;
+    }
+    const SourceOverflowBaseline::LiveScope* sourceOverflowScope() const {
+        return sourceOverflow_ && sourceOverflow_->scope() ? &*sourceOverflow_->scope() : nullptr;
+    }
     void setSourceOverflowBaseline(std::optional<SourceOverflowBaseline> baseline,
                                    std::optional<SourceOverflowBaseline::LiveScope> scope);
     // The canvas monitor's judgment of a confirmed reading of the captured
@@ -601,14 +606,14 @@ public:
     // The start stage reached (1-7, 81-89, 9); each value is noted in the
     // trail at most once per capture (stage 11, arg1 7100).
     void setStartFailureStage(int64_t stage);
-    int64_t startFailureStage() const { return startEvidence_.failureStage; }
+    int64_t startFailureStage() const { return startEvidence_.failureStage(); }
     // Start evidence under the start names, and the cleanup's observation
     // under the cleanup observation names; a later value replaces an earlier one.
-    nlohmann::json& startupNumeric() { return startEvidence_.numeric; }
+    nlohmann::json& startupNumeric() { return startEvidence_.numeric(); }
     nlohmann::json& cleanupObservationNumeric() { return cleanupEvidence_->numeric; }
     // The choice of the last start, used by the admission check when no request is at hand.
     void setLastRequestedVirtual(bool requested) { lastRequestedVirtual_ = requested; }
-    const std::optional<nlohmann::json>& primaryFailureNumeric() const { return primaryFailureNumeric_; }
+    const std::optional<nlohmann::json>& primaryFailureNumeric() const { return startEvidence_.primaryFailure(); }
     // The numeric record of the last cleanup failure, kept for the local export.
     const std::optional<nlohmann::json>& cleanupDiagnostic() const { return cleanupDiagnostic_; }
     // The numeric failure record of `error` at `stage`.
@@ -958,14 +963,15 @@ private:
     std::vector<std::string> processArguments_;
     // The park in force, from the park's beginning to its end.
     std::unique_ptr<CapturePark> park_;
-    std::optional<SourceOverflowBaseline> sourceOverflowBaseline_;
-    std::optional<SourceOverflowBaseline::LiveScope> sourceOverflowScope_;
+    // The source overflow baseline of the capture, from the start that takes
+    // it to the next stop or start.
+    std::optional<CaptureSourceOverflow> sourceOverflow_;
     CaptureCapCutRefresh capCut_;
     // Numeric diagnostics.
     NumericDiagnosticTrail numericTrail_;
     platform::Uuid diagnosticFailureRun_ = platform::Uuid::random();
     std::map<std::string, RemoteDiagnosticIncident> remoteDiagnosticIncidents_;
-    std::optional<nlohmann::json> primaryFailureNumeric_;
+    // The last start's evidence, from that start to the next one.
     CaptureStartEvidence startEvidence_;
     std::optional<nlohmann::json> cleanupDiagnostic_;
     bool lastRequestedVirtual_ = false;

@@ -14,8 +14,11 @@ namespace Displays = platform::DisplayServices;
 
 void CaptureController::setSourceOverflowBaseline(std::optional<SourceOverflowBaseline> baseline,
                                                   std::optional<SourceOverflowBaseline::LiveScope> scope) {
-    sourceOverflowBaseline_ = std::move(baseline);
-    sourceOverflowScope_ = std::move(scope);
+    if (baseline) {
+        sourceOverflow_.emplace(std::move(*baseline), std::move(scope));
+    } else {
+        sourceOverflow_.reset();
+    }
 }
 
 SourceOverflowBaseline::Decision CaptureController::canvasLayoutDecision(const ActiveCanvasLayout& layout,
@@ -23,7 +26,7 @@ SourceOverflowBaseline::Decision CaptureController::canvasLayoutDecision(const A
     const platform::Rect viewport = Displays::bounds(diagnosticDisplayID_).value_or(platform::Rect{});
     CanvasCaptureScope running;
     running.streamRunning = stream() != nullptr;
-    running.scope = sourceOverflowScope_;
+    running.scope = sourceOverflow_ ? sourceOverflow_->scope() : std::nullopt;
     running.generation = generation_;
     running.physical = virtual_ ? virtual_->physicalDisplayID() : diagnosticDisplayID_;
     running.physicalUUID = Displays::uuid(running.physical);
@@ -34,7 +37,8 @@ SourceOverflowBaseline::Decision CaptureController::canvasLayoutDecision(const A
         running.preimage = virtual_->ownedDisplayPreimageMatches() ? CanvasCaptureScope::Preimage::matches
                                                                    : CanvasCaptureScope::Preimage::differs;
     }
-    return CanvasLayoutDecision::decide(layout, viewport, sourceOverflowBaseline_, running, observedEpoch);
+    const SourceOverflowBaseline* baseline = sourceOverflow_ ? &sourceOverflow_->baseline() : nullptr;
+    return CanvasLayoutDecision::decide(layout, viewport, baseline, running, observedEpoch);
 }
 
 void CaptureController::noteCanvasLayout(const ActiveCanvasLayout& layout,

@@ -13,7 +13,7 @@ QCoro::Task<void> CaptureController::performCaptureStop(CaptureStopRequest reque
     // The reports that follow read this run's evidence from now on.
     cleanupEvidence_ = run.evidence;
     setCleanupStage(CaptureCleanupStage::stopStream);
-    setSourceOverflowBaseline(std::nullopt, std::nullopt);
+    sourceOverflow_.reset();
     auto stopping = stopStreamStage(request, run);
     co_await std::move(stopping);
     beginLocalInputWatch(run);

@@ -158,10 +158,7 @@ void CaptureController::beginStartStages() {
     setStartFailureStage(1);
 }
 
-void CaptureController::beginStartEvidence(uint64_t inputEpoch) {
-    primaryFailureNumeric_.reset();
-    startEvidence_.begin(inputEpoch);
-}
+void CaptureController::beginStartEvidence(uint64_t inputEpoch) { startEvidence_.begin(inputEpoch); }
 
 void CaptureController::setStartFailureStage(int64_t stage) {
     if (startEvidence_.reach(stage)) noteDiagnosticEvent(kEvidenceStage, 0, stage, kStartStageCode);
@@ -207,7 +204,7 @@ Json CaptureController::numericFailure(const std::exception_ptr& error, int64_t 
     if (capCut_.refresh()) {
         for (const auto& [name, value] : capCut_.refresh()->diagnosticFields()) record[name] = value;
     }
-    mergeInto(record, startEvidence_.numeric);
+    mergeInto(record, startEvidence_.numeric());
     if (stage > kLastStartStage) {
         for (const char* name : kStartGeometry) record.erase(name);
         mergeInto(record, cleanupEvidence_->numeric);
@@ -217,24 +214,26 @@ Json CaptureController::numericFailure(const std::exception_ptr& error, int64_t 
 }
 
 void CaptureController::retainPrimaryFailure(const std::exception_ptr& error, FailureOrigin origin) {
-    if (!primaryFailureNumeric_) {
-        const auto& epoch = startEvidence_.inputEpoch;
-        if (epoch && startEvidence_.failureStage <= kLastStartStage) {
+    if (!startEvidence_.primaryFailure()) {
+        const auto& epoch = startEvidence_.inputEpoch();
+        if (epoch && startEvidence_.failureStage() <= kLastStartStage) {
             const uint64_t counted = windows_.interactionRevision() - std::min(*epoch, windows_.interactionRevision());
             noteDiagnosticEvent(kEvidenceStage, 0, static_cast<int64_t>(std::min<uint64_t>(counted, kLocalInputCountLimit)),
                                 kLocalInputCountCode);
-            noteDiagnosticEvent(kEvidenceStage, 0, startEvidence_.lastLocalInputType, kLocalInputTypeCode);
+            noteDiagnosticEvent(kEvidenceStage, 0, startEvidence_.lastLocalInputType(), kLocalInputTypeCode);
         }
-        auto record = numericFailure(error, startEvidence_.failureStage);
+        auto record = numericFailure(error, startEvidence_.failureStage());
         record["origin"] = static_cast<int64_t>(origin);
-        primaryFailureNumeric_ = std::move(record);
+        startEvidence_.keepPrimaryFailure(std::move(record));
     }
     publishDiagnosticFailure(nullptr);
 }
 
 void CaptureController::retainSessionFailure(SessionFailureReason reason) {
-    if (!primaryFailureNumeric_)
-        primaryFailureNumeric_ = numericFailure(std::make_exception_ptr(SessionFailureError(reason)), kSessionFailureStage);
+    if (!startEvidence_.primaryFailure()) {
+        startEvidence_.keepPrimaryFailure(
+            numericFailure(std::make_exception_ptr(SessionFailureError(reason)), kSessionFailureStage));
+    }
     publishDiagnosticFailure(nullptr);
 }
 
@@ -272,7 +271,7 @@ Json CaptureController::buildCleanupDiagnostic(const std::exception_ptr& error) 
 
 void CaptureController::publishDiagnosticFailure(const std::exception_ptr& cleanup) {
     Json record{{"format", 1}};
-    if (primaryFailureNumeric_) record["primary"] = *primaryFailureNumeric_;
+    if (const auto& primary = startEvidence_.primaryFailure()) record["primary"] = *primary;
     if (cleanup) record["cleanup"] = numericFailure(cleanup, cleanupStageCode(cleanupEvidence_->stage));
     const char* section = cleanup ? "cleanup" : "primary";
     if (diagnosticsEnabled()) {

@@ -174,11 +174,11 @@ std::optional<CaptureContextSampler::Read> CaptureController::diagnosticContextR
 std::string CaptureController::exportLocalDiagnostics() const {
     const std::string capture = diagnostics_.exportLocally();
     std::string combined = CleanupDiagnosticExport::combine(capture, cleanupDiagnostic_);
-    if (!primaryFailureNumeric_) return combined;
-    DiagnosticFailureFile::numeric(
-        platform::JsonWriter::write(nlohmann::json{{"format", 1}, {"primary", *primaryFailureNumeric_}}));
+    const auto& primary = startEvidence_.primaryFailure();
+    if (!primary) return combined;
+    DiagnosticFailureFile::numeric(platform::JsonWriter::write(nlohmann::json{{"format", 1}, {"primary", *primary}}));
     auto body = nlohmann::json::parse(combined);
-    body["primaryFailure"] = *primaryFailureNumeric_;
+    body["primaryFailure"] = *primary;
     std::string bytes = platform::JsonWriter::canonical(body);
     if (bytes.size() > CleanupDiagnosticExport::byteLimit)
         throw DiagnosticFailureFile::Failure(DiagnosticFailureFile::Failure::Case::bound);

@@ -175,12 +175,12 @@ CaptureStartupOwnerProof CaptureController::startupProof(const CaptureStartRun& 
 
 QCoro::Task<CaptureStartupSample<CaptureStartupGeometry, CaptureController::ReadinessValue>> CaptureController::readinessSample(
     const CaptureStartRun& run) {
-    startEvidence_.numeric = {
+    startEvidence_.numeric() = {
         {"requestedWidth", run.canvas.width}, {"requestedHeight", run.canvas.height}, {"requestedScale", run.canvas.scale}};
-    if (run.fullscreenSource) noteSource(startEvidence_.numeric, *run.fullscreenSource);
+    if (run.fullscreenSource) noteSource(startEvidence_.numeric(), *run.fullscreenSource);
     setStartFailureStage(81);
     const auto content = platform::ShareableContent::current();
-    startEvidence_.numeric["sckDisplayCount"] = content.displays.size();
+    startEvidence_.numeric()["sckDisplayCount"] = content.displays.size();
     setStartFailureStage(82);
     if (!startStillValid(run, true)) throw platform::CancellationError();
 
@@ -192,12 +192,12 @@ QCoro::Task<CaptureStartupSample<CaptureStartupGeometry, CaptureController::Read
         std::find_if(content.displays.begin(), content.displays.end(),
                      [&run](const platform::CaptureDisplay& display) { return display.displayID == run.captured; });
     if (target == content.displays.end()) {
-        startEvidence_.numeric["targetPresent"] = 0;
+        startEvidence_.numeric()["targetPresent"] = 0;
         throw CaptureStartupWaiting::on(85, MacError::message(CaptureStartTexts::targetNotReady));
     }
-    startEvidence_.numeric["targetPresent"] = 1;
-    startEvidence_.numeric["sckWidth"] = target->width;
-    startEvidence_.numeric["sckHeight"] = target->height;
+    startEvidence_.numeric()["targetPresent"] = 1;
+    startEvidence_.numeric()["sckWidth"] = target->width;
+    startEvidence_.numeric()["sckHeight"] = target->height;
     if (target->width < 1 || target->height < 1) throw SourceCanvasPlanFailure(SourceCanvasPlanFailure::Case::invalidGeometry);
     geometry.display = run.captured;
     geometry.sourceWidth = target->width;
@@ -205,15 +205,15 @@ QCoro::Task<CaptureStartupSample<CaptureStartupGeometry, CaptureController::Read
     geometry.viewport = boundsOf(run.captured);
 
     setStartFailureStage(86);
-    startEvidence_.numeric["layoutRequired"] = run.layoutRequired ? 1 : 0;
+    startEvidence_.numeric()["layoutRequired"] = run.layoutRequired ? 1 : 0;
     if (run.layoutRequired) geometry.layout = startupLayout(run, geometry.viewport);
 
     setStartFailureStage(87);
     const auto minimum = run.minimumLogicalSize.value_or(platform::Size{});
-    startEvidence_.numeric["minimumWidth"] = minimum.width;
-    startEvidence_.numeric["minimumHeight"] = minimum.height;
-    startEvidence_.numeric["currentCGWidth"] = geometry.viewport.width;
-    startEvidence_.numeric["currentCGHeight"] = geometry.viewport.height;
+    startEvidence_.numeric()["minimumWidth"] = minimum.width;
+    startEvidence_.numeric()["minimumHeight"] = minimum.height;
+    startEvidence_.numeric()["currentCGWidth"] = geometry.viewport.width;
+    startEvidence_.numeric()["currentCGHeight"] = geometry.viewport.height;
     // CapCut's own canvas plan keeps it readable; a minimum app size does not apply to it.
     if (run.minimumLogicalSize && !capCut_.refresh() &&
         (geometry.viewport.width < minimum.width || geometry.viewport.height < minimum.height)) {
@@ -227,8 +227,8 @@ QCoro::Task<CaptureStartupSample<CaptureStartupGeometry, CaptureController::Read
         {static_cast<double>(target->width), static_cast<double>(target->height)}, run.canvas.width, run.canvas.height,
         readabilityFloor ? SourcePreservingCanvasPlan::SourceDetail::preserve
                          : SourcePreservingCanvasPlan::SourceDetail::aspectOnly);
-    startEvidence_.numeric["encodedWidth"] = encoded.width;
-    startEvidence_.numeric["encodedHeight"] = encoded.height;
+    startEvidence_.numeric()["encodedWidth"] = encoded.width;
+    startEvidence_.numeric()["encodedHeight"] = encoded.height;
     geometry.encodedWidth = encoded.width;
     geometry.encodedHeight = encoded.height;
     co_return CaptureStartupSample<CaptureStartupGeometry, ReadinessValue>{geometry, {*target, encoded.width, encoded.height}};
@@ -256,7 +256,7 @@ bool CaptureController::confirmExactFrame(const CaptureStartRun& run, const Capt
 
 NativeFullscreenObservation CaptureController::observeBoundSource(const CaptureStartRun& run) {
     const NativeFullscreenSource& source = *run.fullscreenSource;
-    noteSource(startEvidence_.numeric, source);
+    noteSource(startEvidence_.numeric(), source);
     setStartFailureStage(83);
     if (!virtual_) throw NativeStartupIdentityChanged();
     NativeFullscreenObservation observation;
@@ -268,7 +268,7 @@ NativeFullscreenObservation CaptureController::observeBoundSource(const CaptureS
         throw CaptureStartupWaiting::on(83, failure);
     }
     setStartFailureStage(84);
-    noteFullscreenObservation(startEvidence_.numeric, observation);
+    noteFullscreenObservation(startEvidence_.numeric(), observation);
     if (!NativeFullscreenCanvasPolicy::fullyVisible(observation)) {
         throw CaptureStartupWaiting::on(84, MacError::message(CaptureStartTexts::fullscreenNoLongerFits));
     }
@@ -310,31 +310,31 @@ ActiveCanvasLayout CaptureController::startupLayout(const CaptureStartRun& run, 
                                                  static_cast<double>(run.canvas.height), run.firstSource);
     } catch (const NativeCanvasProbeFailure& failure) {
         if (failure != NativeCanvasProbeFailure::Case::unavailable) throw;
-        startEvidence_.numeric["layoutObserved"] = 0;
+        startEvidence_.numeric()["layoutObserved"] = 0;
         throw CaptureStartupWaiting::on(86, MacError::message(CaptureStartTexts::appLayoutUnverified));
     }
-    startEvidence_.numeric["layoutObserved"] = 1;
-    startEvidence_.numeric["layoutCompatible"] = layout.compatible ? 1 : 0;
-    startEvidence_.numeric["layoutContained"] = layout.contained ? 1 : 0;
-    startEvidence_.numeric["layoutPID"] = layout.pid;
-    startEvidence_.numeric["layoutBirth"] = layout.birth;
-    startEvidence_.numeric["layoutWindow"] = layout.window;
-    startEvidence_.numeric["layoutCGWidth"] = layout.cgWidth;
-    startEvidence_.numeric["layoutAXWidth"] = layout.axWidth;
+    startEvidence_.numeric()["layoutObserved"] = 1;
+    startEvidence_.numeric()["layoutCompatible"] = layout.compatible ? 1 : 0;
+    startEvidence_.numeric()["layoutContained"] = layout.contained ? 1 : 0;
+    startEvidence_.numeric()["layoutPID"] = layout.pid;
+    startEvidence_.numeric()["layoutBirth"] = layout.birth;
+    startEvidence_.numeric()["layoutWindow"] = layout.window;
+    startEvidence_.numeric()["layoutCGWidth"] = layout.cgWidth;
+    startEvidence_.numeric()["layoutAXWidth"] = layout.axWidth;
 
     requireLayoutOwnedByStart(run, layout);
-    noteFirstOutsideWindow(startEvidence_.numeric, layout, viewport);
+    noteFirstOutsideWindow(startEvidence_.numeric(), layout, viewport);
 
-    const auto& baseline = sourceOverflowBaseline_;
+    const SourceOverflowBaseline* baseline = sourceOverflow_ ? &sourceOverflow_->baseline() : nullptr;
     if (!baseline || baseline->binding().generation != run.generation || baseline->binding().inputEpoch != run.inputEpoch) {
         throw SourceOverflowBaseline::Failure(SourceOverflowBaseline::Failure::Case::identity);
     }
     const auto decision = baseline->evaluate(layout, viewport, SourceOverflowBaseline::Phase::startup);
-    startEvidence_.numeric["baselinePhase"] = 3;
-    startEvidence_.numeric["baselineAccepted"] = decision.reason == SourceOverflowBaseline::Reason::accepted ? 1 : 0;
-    startEvidence_.numeric["baselineRetained"] = decision.retained;
-    startEvidence_.numeric["baselineFailedWindow"] = decision.window;
-    startEvidence_.numeric["baselineReason"] = static_cast<int64_t>(decision.reason);
+    startEvidence_.numeric()["baselinePhase"] = 3;
+    startEvidence_.numeric()["baselineAccepted"] = decision.reason == SourceOverflowBaseline::Reason::accepted ? 1 : 0;
+    startEvidence_.numeric()["baselineRetained"] = decision.retained;
+    startEvidence_.numeric()["baselineFailedWindow"] = decision.window;
+    startEvidence_.numeric()["baselineReason"] = static_cast<int64_t>(decision.reason);
     if (decision.reason != SourceOverflowBaseline::Reason::accepted) {
         throw CaptureStartupWaiting::on(86, MacError::message(CaptureStartTexts::appLayoutLostVisibility));
     }

@@ -111,8 +111,7 @@ QCoro::Task<void> CaptureController::runStart(CaptureStartRun& run, FailureHandl
     run.generation = raiseGeneration();
     numericTrail_.note(run.generation, kPreconditionsStage, 0, 0, 0);
     pipelineEvidence_.reset(diagnostics_.collecting());
-    sourceOverflowBaseline_.reset();
-    sourceOverflowScope_.reset();
+    sourceOverflow_.reset();
     setStartFailureStage(2);
     routeFailures(std::move(onFailure), run.generation);
     fullscreenSource_.forgetLastCleanup();

@@ -49,12 +49,10 @@ QCoro::Task<void> CaptureController::startStream(const CaptureStartRun& run, con
     if (!startStillValid(run, true)) throw platform::CancellationError();
     const uint32_t display = value.source.displayID;
     // The overflow baseline holds for this capture of this display only.
-    if (sourceOverflowBaseline_) {
-        const auto surfaceUUID = platform::DisplayServices::uuid(run.captured);
+    if (sourceOverflow_) {
+        auto surfaceUUID = platform::DisplayServices::uuid(run.captured);
         if (!surfaceUUID) throw NativeStartupIdentityChanged();
-        const auto& binding = sourceOverflowBaseline_->binding();
-        sourceOverflowScope_ =
-            SourceOverflowBaseline::LiveScope{run.generation, binding.physical, binding.physicalUUID, run.captured, *surfaceUUID};
+        sourceOverflow_->bindStream(run.generation, run.captured, std::move(*surfaceUUID));
     }
     geometry_.sourceWidth = value.source.width;
     geometry_.sourceHeight = value.source.height;

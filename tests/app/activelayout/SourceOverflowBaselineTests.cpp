@@ -253,7 +253,7 @@ TEST(CanvasLayoutDecisionTest, RefusesWhenTheRunningCaptureIsNotTheBaselines) {
     running.interaction = 3;
     running.preimage = CanvasCaptureScope::Preimage::matches;
     const auto layout = consistent(reading());
-    EXPECT_EQ(CanvasLayoutDecision::decide(layout, kBaselineViewport, made, running, 3).reason, Reason::accepted);
+    EXPECT_EQ(CanvasLayoutDecision::decide(layout, kBaselineViewport, &*made, running, 3).reason, Reason::accepted);
 
     struct Row {
         std::string name;
@@ -270,17 +270,17 @@ TEST(CanvasLayoutDecisionTest, RefusesWhenTheRunningCaptureIsNotTheBaselines) {
         SCOPED_TRACE(row.name);
         auto scope = running;
         row.change(scope);
-        EXPECT_EQ(CanvasLayoutDecision::decide(layout, kBaselineViewport, made, scope, 3),
+        EXPECT_EQ(CanvasLayoutDecision::decide(layout, kBaselineViewport, &*made, scope, 3),
                   Decision::refused(Reason::scope, kPrimary));
     }
 
     auto other = reading();
     other.pid = 777;
     EXPECT_EQ(made->evaluate(consistent(other), kBaselineViewport, Phase::monitoring).reason, Reason::identity);
-    EXPECT_EQ(CanvasLayoutDecision::decide(consistent(other), kBaselineViewport, made, running, 3),
+    EXPECT_EQ(CanvasLayoutDecision::decide(consistent(other), kBaselineViewport, &*made, running, 3),
               Decision::refused(Reason::unallowedOverflow, kPaletteNumber))
         << "another process's reading is judged strictly";
-    EXPECT_EQ(CanvasLayoutDecision::decide(layout, kBaselineViewport, std::nullopt, CanvasCaptureScope{}, 0),
+    EXPECT_EQ(CanvasLayoutDecision::decide(layout, kBaselineViewport, nullptr, CanvasCaptureScope{}, 0),
               Baseline::strict(layout, kBaselineViewport));
 }
 
