@@ -132,8 +132,10 @@ bool CaptureController::encodeLatestFrame(Stream& stream, const platform::Captur
     const auto& frame = *path_.latestFrame.frame;
     const auto probe = matchedProbe();
     if (probe) {
-        if (const auto index = probe->candidate(frame, path_.latestSourcePTS, pts, diagnosticDisplayID_,
-                                                path_.latestSourceDiagnostic, DiagnosticFrame::of(sample))) {
+        // The stream's own display, not the controller's record of it: the
+        // main thread rewrites that record while samples arrive here.
+        if (const auto index = probe->candidate(frame, path_.latestSourcePTS, pts, stream.display(), path_.latestSourceDiagnostic,
+                                                DiagnosticFrame::of(sample))) {
             // The host is read on the main thread, while this stream and this
             // recorder are still the capture's.
             onMain(stream, [this, probe, index] {
