@@ -213,7 +213,6 @@ public:
     void observeConnectionPhaseDiagnostics();
     RemoteDiagnostics& remoteDiagnostics() { return *remoteDiagnostics_; }
     const RemoteDiagnostics& remoteDiagnostics() const { return *remoteDiagnostics_; }
-    bool remoteDiagnosticDraining() const { return remoteDiagnostics_->draining(); }
     CaptureDiagnostics& captureDiagnostics() { return *services_.diagnostics; }
     // AppDelegateLocalDiagnostics.cpp: the diagnostics checkbox, which
     // switches local and remote diagnostics together, and what the save of

@@ -77,7 +77,7 @@ protected:
     void TearDown() override {
         if (delegate_) {
             delegate_->stopAccessForLocalTransition();
-            waitUntil([&] { return delegateTasksFinished(*delegate_) && !delegate_->remoteDiagnosticDraining(); });
+            waitUntil([&] { return delegateTasksFinished(*delegate_); });
             delegate_.reset();
             // Requests the launch made end on the event loop, before the next case or the process does.
             EXPECT_TRUE(waitUntil(websiteRequestsEnded)) << "a website request of the launch never ended";

@@ -11,14 +11,16 @@
 
 namespace vantoro::testing {
 
-// Whether the delegate's Start checks, capture task, disabled notice and
-// launch's device details request have all ended or never began: one still
-// waiting on the website or the helper would resume into a delegate the test
-// has already destroyed, or leave its deadline pending on the test's clock.
+// Whether the delegate's Start checks, capture task, disabled notice,
+// launch's device details request and diagnostics drains have all ended or
+// never began: one still waiting on the website or the helper would resume
+// into a delegate the test has already destroyed, or leave its deadline
+// pending on the test's clock; a drain still waiting when the process ends
+// leaves its frames behind (every launch with a pairing stores a report).
 inline bool delegateTasksFinished(const shell::AppDelegate& delegate) {
     const auto finished = [](const std::optional<shell::ShellTask>& task) { return !task || task->isFinished(); };
     return finished(delegate.captureTask()) && finished(delegate.disabledNotice()) && finished(delegate.accessIntent()) &&
-           finished(delegate.pairingApproval().deviceDetails());
+           finished(delegate.pairingApproval().deviceDetails()) && delegate.remoteDiagnostics().idle();
 }
 
 // Whether every request of the process's website session has ended and its

@@ -25,6 +25,7 @@
 #include "platform/encoding/Uuid.h"
 #include "platform/files/Directories.h"
 #include "platform/files/UserDefaults.h"
+#include "platform/tasks/MainTask.h"
 #include "tests/app/pairing/WebsitePairing.h"
 #include "tests/app/pairing/WebsiteTest.h"
 #include "tests/app/shell/DelegateTasks.h"
@@ -225,6 +226,32 @@ TEST_F(DiagnosticDeliveryTest, AFailedDrainWaitsForTheNextTickAndFailuresGoFirst
     const size_t posts = site().diagnosticPosts().size();
     tick(std::chrono::seconds(60));
     EXPECT_EQ(site().diagnosticPosts().size(), posts);
+}
+
+// The quit path cancels a drain that still waits on the reporter's queue;
+// until that drain has ended the delivery is not idle, or a test would end
+// its process with the drain's frames left waiting.
+TEST_F(DiagnosticDeliveryTest, ACancelledDrainKeepsTheDeliveryBusyUntilItEnds) {
+    auto& delegate = launch();
+    settle();
+    auto& diagnostics = delegate.remoteDiagnostics();
+    diagnostics.flush();
+    ASSERT_TRUE(diagnostics.drain());
+    const platform::MainTask drain = *diagnostics.drain();
+    const auto finishing = platform::MainTask::start([&diagnostics](platform::CancellationToken) -> QCoro::Task<void> {
+        auto finished = diagnostics.finish();
+        co_await finished;
+    });
+    EXPECT_FALSE(diagnostics.draining()) << "the quit path let the drain go";
+    EXPECT_FALSE(drain.isFinished());
+    EXPECT_FALSE(diagnostics.idle());
+    ASSERT_TRUE(waitUntil([&] { return diagnostics.idle() && finishing.isFinished(); }));
+    EXPECT_TRUE(drain.isFinished());
+    // The run's marker is gone with the finished lifecycle, so the delegate ends here rather than in close().
+    delegate.stopAccessForLocalTransition();
+    ASSERT_TRUE(waitUntil([&] { return delegateTasksFinished(delegate); }));
+    delegate_.reset();
+    finishDestroyedDelegate();
 }
 
 TEST_F(DiagnosticDeliveryTest, ADeclinedReportWaitsWithoutAMessage) {

@@ -117,18 +117,21 @@ protected:
     void TearDown() override {
         Keychain::injectFaultForTesting(Keychain::Operation::write, std::nullopt);
         Keychain::injectFaultForTesting(Keychain::Operation::remove, std::nullopt);
-        if (delegate_) {
-            waitUntil([&] { return !delegate_->pairingApproval().running(); });
-            delegate_->stopAccessForLocalTransition();
-            // A Start's queued work runs, finds access off and ends; what it asked the website ends too, and
-            // so does a diagnostics report on its way, whose request would otherwise outlive the process.
-            EXPECT_TRUE(waitUntil([&] {
-                return delegateTasksFinished(*delegate_) && delegate_->remoteDiagnostics().idle() && websiteRequestsEnded();
-            })) << "a task or website request of the delegate never ended";
-            delegate_.reset();
-        }
+        close();
         removeApplicationItems();
         WebsiteTest::TearDown();
+    }
+
+    // Stops the launched delegate's access and destroys it once nothing it began still runs.
+    void close() {
+        if (!delegate_) return;
+        waitUntil([&] { return !delegate_->pairingApproval().running(); });
+        delegate_->stopAccessForLocalTransition();
+        // A Start's queued work runs, finds access off and ends; what it asked the website ends too, and
+        // so does a diagnostics report on its way, whose request would otherwise outlive the process.
+        EXPECT_TRUE(waitUntil([&] { return delegateTasksFinished(*delegate_) && websiteRequestsEnded(); }))
+            << "a task or website request of the delegate never ended";
+        delegate_.reset();
     }
 
     AppDelegate& launch() {
@@ -333,7 +336,7 @@ TEST_F(PairingFlowTest, APastedLinkNeedsALinkedPhoneAndCancelLeavesThePairingAsI
     EXPECT_FALSE(delegate.pairingApproval().running());
     EXPECT_EQ(feedback(), "Connect your phone with the QR code first.");
     EXPECT_EQ(site().requestCount("/api/device/pair-info"), 0u);
-    delegate_.reset();
+    close();
 
     const HostConfiguration pairing = savePairing();
     auto& paired = launchPaired();
@@ -625,9 +628,7 @@ TEST_F(PairingFlowTest, TheAccessPolicyOffersPairingOnceAndTurnsAccessOnWhenTheP
         delegate.refreshUI();
         EXPECT_FALSE(delegate.state().enabled);
         EXPECT_FALSE(delegate.state().pairNewMode);
-        delegate.stopAccessForLocalTransition();
-        EXPECT_TRUE(waitUntil([&] { return delegateTasksFinished(delegate) && websiteRequestsEnded(); }));
-        delegate_.reset();
+        close();
         removeApplicationItems();
     }
 }

@@ -172,8 +172,10 @@ void RemoteDiagnostics::flush() {
     if (draining() || !ready()) return;
     const std::string id = platform::Uuid::random().string();
     drainID_ = id;
+    // The drain holds `drainsAhead_` too: one cancelled and let go still waits on the reporter's queue until it ends.
     drain_ = platform::MainTask::start([self = QPointer<RemoteDiagnostics>(this), id, pairing = *host_.savedPairing(),
-                                        reporter = reporter_](platform::CancellationToken token) -> QCoro::Task<void> {
+                                        reporter = reporter_,
+                                        ahead = drainsAhead_](platform::CancellationToken token) -> QCoro::Task<void> {
         Reporter::Send send = [self, pairing, token](RemoteDiagnosticIncident report) -> QCoro::Task<bool> {
             if (token.isCancelled() || !preferenceOn() || !self || self->deviceID_ != pairing.DeviceID) co_return false;
             const QUrl address = endpointURL(pairing.Endpoint);

@@ -57,8 +57,8 @@ public:
 
     const std::shared_ptr<RemoteDiagnosticReporter>& reporter() const { return reporter_; }
     bool draining() const { return drain_ && !drain_->isFinished(); }
-    // No drain runs and none is on its way: no store, run beginning or switch
-    // change that ends by starting one is under way.
+    // No drain runs, cancelled or not, and none is on its way: no store, run
+    // beginning or switch change that ends by starting one is under way.
     bool idle() const { return drainsAhead_.use_count() == 1 && !draining(); }
     // The repeating tasks, while they run: the timer, the drain and the outage check.
     const std::optional<platform::MainTask>& timer() const { return timer_; }
