@@ -17,11 +17,11 @@ namespace vantoro {
 // original display is recorded by a start that finds no private display and
 // kept, with the canvas planned from it, while a private display is kept
 // (a kept display, a park), since giving that display back needs it; the
-// completed cleanup forgets both once no private display is left. The
-// displayed display is the running stream's, from the stream start to the
-// stop's cleanup. The scale, the source's and the encoded sizes and the
-// layout evidence are the last capture's, each replaced as the next capture
-// reaches it. Main thread only.
+// cleanup's end (completed, or ended by CapCut) forgets both once no private
+// display is left. The displayed display is the running stream's, from the
+// stream start to the stop's cleanup. The scale, the source's and the
+// encoded sizes and the layout evidence are the last capture's, each
+// replaced as the next capture reaches it. Main thread only.
 class CaptureGeometry {
 public:
     // Aspects closer than this count as the same.
