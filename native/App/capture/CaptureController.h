@@ -322,11 +322,9 @@ public:
     }
     // The fullscreen source's return a stop captured and has not finished yet.
     const std::optional<PendingFullscreenReturn>& pendingFullscreenReturn() const { return fullscreenSource_.pendingReturn(); }
-    uint32_t diagnosticDisplayID() const { return diagnosticDisplayID_; }
     void setPendingFullscreenReturn(std::optional<PendingFullscreenReturn> pending) {
         fullscreenSource_.keepReturn(std::move(pending));
     }
-    void setDiagnosticDisplayID(uint32_t display) { diagnosticDisplayID_ = display; }
     // The viewer's window cycle took the fullscreen source out of full screen.
     bool sourceLeftFullScreen() const { return fullscreenSource_.leftFullScreen(); }
     // One layout step (gesture reapply, window cycle, layout refresh) runs;
@@ -355,10 +353,10 @@ public:
     QCoro::Task<bool> park(double seconds);
     bool parkMonitorInstalled() const;
 
-    // What the capture streams, as the start recorded it.
+    // What the capture streams and was planned from, with its report
+    // ("captureGeometry"); the capture's steps change it, tests set it up.
     CaptureGeometry& geometry() { return geometry_; }
-    // The geometry report ("captureGeometry") of the display the capture shows.
-    nlohmann::ordered_json geometryMetadata() const { return geometry_.metadata(diagnosticDisplayID_); }
+    const CaptureGeometry& geometry() const { return geometry_; }
 
     // The display route (CaptureControllerRoute.cpp).
     // Records `adapter`'s virtual display in the owned-display session once
@@ -717,10 +715,8 @@ private:
     // The canvas the private display is planned at, before the adapter is bound.
     void planOwnedCanvas(CaptureStartRun& run) const;
     void bindOwnedAdapter(CaptureStartRun& run);
-    void recordOriginalSource(uint32_t display);
     // The adapter neither shows a private display nor mirrors a physical one.
     static bool showsNoDisplay(const VTDesktopAdapter* adapter);
-    bool originalSourceGeometryMatches() const;
     uint32_t examinedDisplay(const CaptureStartRun& run) const;
     // --- A native-fullscreen source on the private display (CaptureControllerFullscreenStart.cpp) ---
     std::optional<NativeFullscreenSource> firstFullscreenReading(CaptureStartRun& run);
@@ -755,8 +751,6 @@ private:
     CaptureStartupOwnerProof originalLayoutProof(const CaptureStartRun& run,
                                                  const SourceOverflowBaseline::Binding& binding) const;
     void planSourcePreservingCanvas(const CaptureStartRun& run);
-    // The plan of this start keeps the source on its original display.
-    bool keepsOriginalDisplay() const;
     // The window of that process start is a member of exactly `space`.
     static bool windowOnlyOnSpace(int32_t pid, uint64_t birth, uint32_t window, uint64_t space);
     // The readiness stage's reading and judgment of a required app layout.
@@ -947,7 +941,8 @@ private:
     CaptureCleanupDesktops cleanupDesktops_;
     std::shared_ptr<VTDesktopAdapter> virtual_;
     CaptureFullscreenSource fullscreenSource_;
-    uint32_t diagnosticDisplayID_ = 0;
+    // The geometry report's parts, each from the step that records it to the
+    // one that ends it (see CaptureGeometry).
     CaptureGeometry geometry_;
     LayoutStepGate layoutSteps_;
     // The owned display's record, from its preparation at the start to the stop that ends it.

@@ -24,7 +24,7 @@ QCoro::Task<void> CaptureController::adaptAndArrangeDesktop(CaptureStartRun& run
         [this, &run](int scale) { return adaptPrivateDesktop(run, scale); });
     const AdaptedDisplay adapted = co_await std::move(arranging);
     run.captured = adapted.display;
-    geometry_.desktopScale = adapted.scale;
+    geometry_.captureAtScale(adapted.scale);
 }
 
 QCoro::Task<AdaptedDisplay> CaptureController::adaptPrivateDesktop(const CaptureStartRun& run, int scale) {

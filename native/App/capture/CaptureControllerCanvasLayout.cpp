@@ -23,15 +23,16 @@ void CaptureController::setSourceOverflowBaseline(std::optional<SourceOverflowBa
 
 SourceOverflowBaseline::Decision CaptureController::canvasLayoutDecision(const ActiveCanvasLayout& layout,
                                                                          uint64_t observedEpoch) const {
-    const platform::Rect viewport = Displays::bounds(diagnosticDisplayID_).value_or(platform::Rect{});
+    const uint32_t shown = geometry_.display();
+    const platform::Rect viewport = Displays::bounds(shown).value_or(platform::Rect{});
     CanvasCaptureScope running;
     running.streamRunning = stream() != nullptr;
     running.scope = sourceOverflow_ ? sourceOverflow_->scope() : std::nullopt;
     running.generation = generation_;
-    running.physical = virtual_ ? virtual_->physicalDisplayID() : diagnosticDisplayID_;
+    running.physical = virtual_ ? virtual_->physicalDisplayID() : shown;
     running.physicalUUID = Displays::uuid(running.physical);
-    running.surface = diagnosticDisplayID_;
-    running.surfaceUUID = Displays::uuid(diagnosticDisplayID_);
+    running.surface = shown;
+    running.surfaceUUID = Displays::uuid(shown);
     running.interaction = windows_.interactionRevision();
     if (virtual_) {
         running.preimage = virtual_->ownedDisplayPreimageMatches() ? CanvasCaptureScope::Preimage::matches
@@ -43,7 +44,7 @@ SourceOverflowBaseline::Decision CaptureController::canvasLayoutDecision(const A
 
 void CaptureController::noteCanvasLayout(const ActiveCanvasLayout& layout,
                                          const std::optional<SourceOverflowBaseline::Decision>& decision) {
-    geometry_.activeCanvasEvidence = CanvasLayoutDecision::evidence(layout, decision);
+    geometry_.noteCanvasEvidence(CanvasLayoutDecision::evidence(layout, decision));
 }
 
 }  // namespace vantoro

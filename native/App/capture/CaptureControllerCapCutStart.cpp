@@ -49,9 +49,10 @@ QCoro::Task<void> CaptureController::prepareCapCutRefresh(CaptureStartRun& run) 
 
 void CaptureController::planCapCutRefresh(const CaptureStartRun& run) {
     if (!capCut_.refresh()) return;
-    if (!geometry_.originalSourceSize) throw SourceCanvasPlanFailure(SourceCanvasPlanFailure::Case::invalidGeometry);
-    geometry_.sourceCanvasPlan = SourcePreservingCanvasPlan::makeCapCutRefresh(*geometry_.originalSourceSize, run.canvas.width,
-                                                                               run.canvas.height, run.canvas.scale);
+    const auto original = geometry_.originalSourceSize();
+    if (!original) throw SourceCanvasPlanFailure(SourceCanvasPlanFailure::Case::invalidGeometry);
+    geometry_.planCanvas(
+        SourcePreservingCanvasPlan::makeCapCutRefresh(*original, run.canvas.width, run.canvas.height, run.canvas.scale));
 }
 
 QCoro::Task<void> CaptureController::reenterCapCut(const CaptureStartRun& run) {

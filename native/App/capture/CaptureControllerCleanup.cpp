@@ -52,7 +52,7 @@ void CaptureController::finishLocalInputWatch(CaptureCleanupRun& run) {
 }
 
 QCoro::Task<void> CaptureController::cleanupAfterInputWatch(CaptureStopRequest request, CaptureCleanupRun& run) {
-    diagnosticDisplayID_ = 0;
+    geometry_.leaveDisplay();
     std::exception_ptr desktopsFailure;
     if (!request.keepSession) {
         setCleanupStage(CaptureCleanupStage::restoreOwnedDesktops);
@@ -117,10 +117,7 @@ void CaptureController::completeCleanup() {
 void CaptureController::forgetSourceGeometry() {
     // The source's original geometry is what a kept private display still
     // needs to be given back; once it is gone, a new capture plans afresh.
-    if (virtual_) return;
-    geometry_.originalSourceSize.reset();
-    geometry_.originalSource.reset();
-    geometry_.sourceCanvasPlan.reset();
+    if (!virtual_) geometry_.forgetSource();
 }
 
 CaptureCleanupDesktops CaptureController::ownCleanupDesktops() {

@@ -50,7 +50,7 @@ QCoro::Task<void> CaptureController::reapplyGestureWindows() {
     refillCapCutMainPage();
     if (layoutSteps_.busy()) co_return;
     const auto step = layoutSteps_.begin();
-    co_await windows_.reapplyGestureWindows(diagnosticDisplayID_);
+    co_await windows_.reapplyGestureWindows(geometry_.display());
     keyframe();
 }
 

@@ -269,7 +269,7 @@ QCoro::Task<void> CaptureController::fitFullscreenStartSource(CaptureStartRun& r
     setStartFailureStage(7);
     const NativeFullscreenSource source = *run.fullscreenSource;
     auto fitting = NativeFullscreenCanvasPolicy::fit(
-        source, run.canvas.width, run.canvas.height, geometry_.desktopScale, fullscreen.fitStart,
+        source, run.canvas.width, run.canvas.height, geometry_.desktopScale(), fullscreen.fitStart,
         [this, &run] { return fullscreenStartValid(run); },
         [this, &run, &fullscreen] { return observeFullscreenStartSource(run, fullscreen); },
         [this, &run, &fullscreen](int64_t width, int64_t height, int64_t scale) {
@@ -280,7 +280,7 @@ QCoro::Task<void> CaptureController::fitFullscreenStartSource(CaptureStartRun& r
             co_await std::move(pausing);
         });
     const NativeFullscreenCanvas canvas = co_await std::move(fitting);
-    geometry_.desktopScale = canvas.scale;
+    geometry_.captureAtScale(canvas.scale);
     if (!run.adapter->nativeFullscreenOwnedPreimageMatches()) {
         noteDiagnosticEvent(kEventStage, 0, 0, 7005);
         FullscreenReadValues::changed();

@@ -76,9 +76,9 @@ void CaptureController::enableLocalDiagnostics(bool on) {
     stopDiagnosticMonitor();
     diagnostics_.setEnabledLocally(on);
     const auto current = stream();
-    if (!on || diagnosticDisplayID_ == 0 || !current) return;
+    if (!on || geometry_.display() == 0 || !current) return;
     diagnostics_.beginCapture(generation_);
-    startDiagnosticMonitoring(diagnosticDisplayID_, current, generation_);
+    startDiagnosticMonitoring(geometry_.display(), current, generation_);
 }
 
 void CaptureController::discardDetailedDiagnostics() {
@@ -161,8 +161,8 @@ std::optional<CaptureContextSampler::Read> CaptureController::diagnosticContextR
     context.virtualDisplay = virtual_ ? virtual_->displayID() : 0;
     context.virtualSpace = virtual_ ? VTCurrentSpace(context.virtualDisplay) : 0;
     context.capturedDisplay = display;
-    context.displayWidth = geometry_.sourceWidth;
-    context.displayHeight = geometry_.sourceHeight;
+    context.displayWidth = geometry_.source().width;
+    context.displayHeight = geometry_.source().height;
     const auto mode = platform::DisplayServices::currentMode(display);
     context.currentDisplayWidth = mode ? mode->pixelWidth : 0;
     context.currentDisplayHeight = mode ? mode->pixelHeight : 0;

@@ -20,7 +20,7 @@ std::shared_ptr<MatchedCaptureProbe> CaptureController::matchedProbe() const { r
 
 MatchedProbeHostContext CaptureController::matchedProbeHostContext() const {
     MatchedProbeHostContext context;
-    context.sourceDisplay = diagnosticDisplayID_;
+    context.sourceDisplay = geometry_.display();
     context.physicalDisplay = virtual_ ? virtual_->physicalDisplayID() : platform::DisplayServices::mainDisplayID();
     const auto physicalBounds = platform::DisplayServices::bounds(context.physicalDisplay);
     const auto rows = platform::WindowServer::copyWindowInfo(
@@ -32,10 +32,10 @@ MatchedProbeHostContext CaptureController::matchedProbeHostContext() const {
     context.frontPID = front && front->pid ? *front->pid : 0;
     context.sourceSpace = VTCurrentSpace(context.sourceDisplay);
     context.physicalSpace = VTCurrentSpace(context.physicalDisplay);
-    context.sourceWidth = geometry_.sourceWidth;
-    context.sourceHeight = geometry_.sourceHeight;
-    context.configuredWidth = geometry_.pixelWidth;
-    context.configuredHeight = geometry_.pixelHeight;
+    context.sourceWidth = geometry_.source().width;
+    context.sourceHeight = geometry_.source().height;
+    context.configuredWidth = geometry_.encoded().width;
+    context.configuredHeight = geometry_.encoded().height;
     for (const auto& window : windows_.diagnosticWindowRead()()) context.selectedLayoutWindows.push_back(window.toJson());
     return context;
 }

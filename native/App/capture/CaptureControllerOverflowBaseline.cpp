@@ -75,9 +75,9 @@ QCoro::Task<void> CaptureController::takeOverflowBaseline(CaptureStartRun& run) 
     setStartFailureStage(kBaselineStage);
     startEvidence_.numeric() = {{"baselinePhase", 1}};
     const uint32_t display = run.captured;
-    const auto& original = geometry_.originalSource;
+    const auto& original = geometry_.originalSource();
     const auto uuid = Displays::uuid(display);
-    if (!showsNoDisplay(virtual_.get()) || !original || original->display != display || !originalSourceGeometryMatches() ||
+    if (!showsNoDisplay(virtual_.get()) || !original || original->display != display || !geometry_.originalSourceStands() ||
         !standsAlone(display) || !uuid || !Displays::currentMode(display)) {
         identityChanged();
     }
@@ -126,7 +126,7 @@ QCoro::Task<void> CaptureController::takeOverflowBaseline(CaptureStartRun& run) 
     }
     planSourcePreservingCanvas(run);
     // A source that keeps its display is the owner the readiness stage proves.
-    if (source && keepsOriginalDisplay()) {
+    if (source && geometry_.keepsOriginalDisplay()) {
         run.layoutOwner =
             CaptureStartupLayoutOwner{source->window.pid, source->window.processEpoch, source->window.id, source->space};
     }
@@ -141,7 +141,7 @@ CaptureStartupOwnerProof CaptureController::originalLayoutProof(const CaptureSta
     const bool ownerInFront = sourceOwnerInFront(run, binding, display);
     const auto mode = Displays::currentMode(display);
     const auto uuid = Displays::uuid(display);
-    const auto& original = geometry_.originalSource;
+    const auto& original = geometry_.originalSource();
     if (!ownerInFront || !original || !standsAlone(display) || !mode || !uuid || mode->modeID != original->modeID ||
         Displays::bounds(display) != std::optional<platform::Rect>(original->bounds) || *uuid != binding.physicalUUID) {
         identityChanged();
@@ -169,12 +169,13 @@ bool CaptureController::windowOnlyOnSpace(int32_t pid, uint64_t birth, uint32_t 
 }
 
 void CaptureController::planSourcePreservingCanvas(const CaptureStartRun& run) {
-    if (!geometry_.originalSourceSize) throw MacError::message(CaptureStartTexts::originalGeometryUnavailable);
+    const auto originalSize = geometry_.originalSourceSize();
+    if (!originalSize) throw MacError::message(CaptureStartTexts::originalGeometryUnavailable);
     // A compatibility app in native full screen on a private display keeps
     // a readable canvas; every other source keeps at least its original size.
     const bool readable =
         run.firstSource && run.canvas.wantsVirtual && NativeCapCutCanvasPlan::isCompatibilityApp(run.firstSource->window.pid);
-    const platform::Size original = *geometry_.originalSourceSize;
+    const platform::Size original = *originalSize;
     const platform::Size requested = run.minimumLogicalSize.value_or(readable ? kReadabilityFloor : original);
     const auto usable = [](double value) { return std::isfinite(value) && value > 0; };
     if (!usable(requested.width) || !usable(requested.height)) {
@@ -192,15 +193,10 @@ void CaptureController::planSourcePreservingCanvas(const CaptureStartRun& run) {
     // never makes.
     const bool adaptable = run.wantsVirtual && nativeSpacesMode_;
     if (!adaptable && plan.mode == SourcePreservingCanvasPlan::Mode::adapted) return;
-    geometry_.sourceCanvasPlan = std::move(plan);
-    if (keepsOriginalDisplay() && !showsNoDisplay(virtual_.get())) {
+    geometry_.planCanvas(std::move(plan));
+    if (geometry_.keepsOriginalDisplay() && !showsNoDisplay(virtual_.get())) {
         throw NativeFullscreenSourceFailure(NativeFullscreenSourceFailure::Case::changed);
     }
-}
-
-bool CaptureController::keepsOriginalDisplay() const {
-    const auto& plan = geometry_.sourceCanvasPlan;
-    return plan && plan->mode == SourcePreservingCanvasPlan::Mode::originalDisplay;
 }
 
 }  // namespace vantoro

@@ -103,7 +103,7 @@ QCoro::Task<void> CaptureController::startOnOwnedDisplay(CaptureStartRun& run) {
         auto baseline = takeOverflowBaseline(run);
         co_await std::move(baseline);
         // A source that fits no adapted canvas stays on its own display.
-        if (keepsOriginalDisplay()) {
+        if (geometry_.keepsOriginalDisplay()) {
             keepCapturedDisplayScale(run);
             co_return;
         }
@@ -144,7 +144,7 @@ void CaptureController::prepareOwnedSource(CaptureStartRun& run) {
 void CaptureController::planOwnedCanvas(CaptureStartRun& run) const {
     run.initialCanvas = NativeFullscreenInitialCanvasPlan::parse(processArguments_, localOwnedFullscreenProbe, run.canvas.width,
                                                                  run.canvas.height);
-    const auto& plan = geometry_.sourceCanvasPlan;
+    const auto& plan = geometry_.canvasPlan();
     if (run.initialCanvas) {
         run.plannedCanvas = run.initialCanvas;
     } else if (plan && plan->mode == SourcePreservingCanvasPlan::Mode::adapted) {
@@ -184,16 +184,6 @@ bool CaptureController::showsNoDisplay(const VTDesktopAdapter* adapter) {
     return !adapter || (adapter->displayID() == 0 && adapter->physicalDisplayID() == 0);
 }
 
-void CaptureController::recordOriginalSource(uint32_t display) {
-    const auto original = OriginalSourceDisplay::read(display);
-    geometry_.originalSource = original;
-    geometry_.originalSourceSize = original.size();
-}
-
-bool CaptureController::originalSourceGeometryMatches() const {
-    return geometry_.originalSource && geometry_.originalSource->matchesLive();
-}
-
 uint32_t CaptureController::examinedDisplay(const CaptureStartRun& run) const {
     if (run.adapter->displayID() == 0) return run.captured;
     // A private display kept from the capture before: the route it shows,
@@ -210,9 +200,9 @@ void CaptureController::prepareOwnedDisplayRecord(const CaptureStartRun& run) {
     if (automaticNativeArrangement_ || ownedDisplay_ || run.adapter->displayID() != 0) return;
     const uint32_t physical = Displays::mainDisplayID();
     const auto mode = Displays::currentMode(physical);
-    const auto& original = geometry_.originalSource;
+    const auto& original = geometry_.originalSource();
     if (!original || original->display != physical || !mode || Displays::isInMirrorSet(physical) ||
-        !originalSourceGeometryMatches()) {
+        !geometry_.originalSourceStands()) {
         FullscreenReadValues::changed();
     }
     const auto host = NativeQualifiedStickyProvider::currentHost();
@@ -251,7 +241,7 @@ QCoro::Task<void> CaptureController::adaptOwnedDisplay(CaptureStartRun& run, Own
     auto adapting = DesktopAdaptation::adaptDesktop(*adapter, static_cast<uint64_t>(canvas.width),
                                                     static_cast<uint64_t>(canvas.height), static_cast<int>(canvas.scale),
                                                     ownedAdaptationHooks(run), ownership);
-    geometry_.desktopScale = co_await std::move(adapting);
+    geometry_.captureAtScale(co_await std::move(adapting));
     auto settling = settleCompatibilityApps(run, owned);
     co_await std::move(settling);
     owned.endReclaim();
@@ -264,7 +254,7 @@ DesktopAdaptation::Hooks CaptureController::ownedAdaptationHooks(const CaptureSt
         if (generation_ != run.generation || !run.stillValid()) return false;
         // The route stands while the adapter shows or mirrors a display, or
         // the original display is still as recorded.
-        return !showsNoDisplay(adapter.get()) || !geometry_.originalSourceSize || originalSourceGeometryMatches();
+        return !showsNoDisplay(adapter.get()) || !geometry_.originalSource() || geometry_.originalSourceStands();
     };
     hooks.mayContinue = [this, &run, adapter] { return adaptationMayContinue(run, *adapter); };
     hooks.beforeEffect = [this] {
@@ -320,7 +310,7 @@ QCoro::Task<void> CaptureController::routeOwnedDisplay(CaptureStartRun& run) {
     const auto route = currentDesktopRoute(*run.adapter);
     if (!route) throw MacError::message(CaptureStartTexts::currentDesktopModeNotReady);
     run.captured = route->display;
-    geometry_.desktopScale = route->scale;
+    geometry_.captureAtScale(route->scale);
     if (showsNoDisplay(run.adapter.get()) && virtual_ == run.adapter) virtual_.reset();
     const NativeSpaceAdapter reader(NativeSpacePolicy::disabled, std::nullopt);
     if (run.probesRouteOnly()) {
@@ -334,7 +324,7 @@ QCoro::Task<void> CaptureController::routeOwnedDisplay(CaptureStartRun& run) {
     const auto readback = reader.mirrorRouteReadback(run.adapter->physicalDisplayID(), run.adapter->displayID(), run.captured);
     run.managed = readback.resolvedDisplay(nativeSpacesSession_ ? std::optional<uint32_t>(nativeManagedDisplay_) : std::nullopt);
     if (run.fullscreenSource) {
-        CaptureFullscreenStart fullscreen(fitStartCanvas(geometry_.sourceCanvasPlan, run, route->scale));
+        CaptureFullscreenStart fullscreen(fitStartCanvas(geometry_.canvasPlan(), run, route->scale));
         auto preserving = preserveFullscreenStartSource(run);
         co_await std::move(preserving);
         auto fitting = fitFullscreenStartSource(run, fullscreen);

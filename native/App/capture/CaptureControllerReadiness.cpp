@@ -221,7 +221,7 @@ QCoro::Task<CaptureStartupSample<CaptureStartupGeometry, CaptureController::Read
     }
 
     setStartFailureStage(88);
-    const auto& plan = geometry_.sourceCanvasPlan;
+    const auto& plan = geometry_.canvasPlan();
     const bool readabilityFloor = plan && std::holds_alternative<SourcePreservingCanvasPlan::CapCutReadability>(plan->basis);
     const auto encoded = SourcePreservingCanvasPlan::encodedSize(
         {static_cast<double>(target->width), static_cast<double>(target->height)}, run.canvas.width, run.canvas.height,

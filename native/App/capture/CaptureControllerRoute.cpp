@@ -70,7 +70,7 @@ CaptureInPlaceResize CaptureController::inPlaceResize(const DisplayRequest::Dict
     facts.recordedFullscreenCompatibilityApp =
         fullscreenSource_.original() &&
         NativeCapCutCanvasPlan::isCompatibilityApp(fullscreenSource_.original()->source.window.pid);
-    facts.desktopScale = geometry_.desktopScale;
+    facts.desktopScale = geometry_.desktopScale();
     facts.readRequest(requested);
     facts.occasion = occasion;
     return facts;

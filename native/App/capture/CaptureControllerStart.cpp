@@ -124,7 +124,7 @@ QCoro::Task<void> CaptureController::runStart(CaptureStartRun& run, FailureHandl
     co_await std::move(muting);
     if (generation_ != run.generation || !run.stillValid()) throw platform::CancellationError();
 
-    geometry_.sourceCanvasPlan.reset();
+    geometry_.dropCanvasPlan();
     run.captured = platform::DisplayServices::mainDisplayID();
     const bool ownedPath = run.wantsVirtual && nativeSpacesMode_;
     if (ownedPath && !run.probesRouteOnly()) {
@@ -134,7 +134,9 @@ QCoro::Task<void> CaptureController::runStart(CaptureStartRun& run, FailureHandl
     // What the private display gives back, and what the overflow baseline of
     // a minimum app size proves on any road; a kept private display keeps the
     // geometry recorded before it existed.
-    if ((ownedPath || run.minimumLogicalSize) && showsNoDisplay(virtual_.get())) recordOriginalSource(run.captured);
+    if ((ownedPath || run.minimumLogicalSize) && showsNoDisplay(virtual_.get())) {
+        geometry_.recordOriginalSource(OriginalSourceDisplay::read(run.captured));
+    }
     if (ownedPath) {
         auto owned = startOnOwnedDisplay(run);
         co_await std::move(owned);
@@ -238,7 +240,7 @@ QCoro::Task<void> CaptureController::prepareMainDisplaySource(CaptureStartRun& r
         co_await std::move(baseline);
         // A source that fits no adapted canvas keeps its own display: the
         // rest of the start runs as one without a private display.
-        if (keepsOriginalDisplay()) run.wantsVirtual = false;
+        if (geometry_.keepsOriginalDisplay()) run.wantsVirtual = false;
     }
     // A probe's initial fullscreen canvas belongs to the private display only.
     if (NativeFullscreenInitialCanvasPlan::parse(processArguments_, std::nullopt, run.canvas.width, run.canvas.height)) {
@@ -256,7 +258,7 @@ QCoro::Task<void> CaptureController::prepareMainDisplaySource(CaptureStartRun& r
 }
 
 void CaptureController::keepCapturedDisplayScale(const CaptureStartRun& run) {
-    geometry_.desktopScale = currentDisplayScale(run.captured).value_or(static_cast<int>(run.canvas.scale));
+    geometry_.captureAtScale(currentDisplayScale(run.captured).value_or(static_cast<int>(run.canvas.scale)));
 }
 
 bool CaptureController::startStillValid(const CaptureStartRun& run, bool yieldCheck) const {

@@ -54,11 +54,9 @@ QCoro::Task<void> CaptureController::startStream(const CaptureStartRun& run, con
         if (!surfaceUUID) throw NativeStartupIdentityChanged();
         sourceOverflow_->bindStream(run.generation, run.captured, std::move(*surfaceUUID));
     }
-    geometry_.sourceWidth = value.source.width;
-    geometry_.sourceHeight = value.source.height;
-    diagnosticDisplayID_ = display;
     setDisplayFrameRate(screenFrameRate(display));
     const auto configuration = streamConfiguration(value);
+    geometry_.showStream(display, {value.source.width, value.source.height}, {configuration.width, configuration.height});
     auto stream = createStream(display, configuration);
     setStream(stream, configuration);
     if (callbacks.displayChanged) callbacks.displayChanged(display);
@@ -91,8 +89,6 @@ platform::CaptureStreamConfiguration CaptureController::streamConfiguration(cons
     platform::CaptureStreamConfiguration configuration;
     configuration.width = static_cast<int32_t>(value.encodedWidth);
     configuration.height = static_cast<int32_t>(value.encodedHeight);
-    geometry_.pixelWidth = configuration.width;
-    geometry_.pixelHeight = configuration.height;
     const int64_t rate = applyFirstFrameRate();
     configuration.minimumFrameInterval = {1, static_cast<int32_t>(rate)};
     configuration.queueDepth = 3;

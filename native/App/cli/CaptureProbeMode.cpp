@@ -148,9 +148,9 @@ QCoro::Task<void> stopCapture(CaptureController& capture) {
 
 void printReadyLines(CaptureController& capture) {
     const auto& geometry = capture.geometry();
-    printLine({{"pixelWidth", geometry.pixelWidth},
-               {"pixelHeight", geometry.pixelHeight},
-               {"scale", geometry.desktopScale},
+    printLine({{"pixelWidth", geometry.encoded().width},
+               {"pixelHeight", geometry.encoded().height},
+               {"scale", geometry.desktopScale()},
                {"arranged", capture.windows().arranged()},
                {"pages", capture.workspaceCount()},
                {"limited", capture.windows().limited()},

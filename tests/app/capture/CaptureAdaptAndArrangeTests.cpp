@@ -87,7 +87,7 @@ TEST_F(CaptureAdaptAndArrangeTest, ThePrivateDisplayIsAdaptedArrangedStreamedAnd
     EXPECT_EQ(capture().stream()->display(), surface) << "the private display streams";
     EXPECT_EQ(capture().startFailureStage(), 9);
     const auto mode = *platform::DisplayServices::currentMode(surface);
-    EXPECT_EQ(capture().geometry().desktopScale, mode.pixelWidth / mode.pointWidth);
+    EXPECT_EQ(capture().geometry().desktopScale(), mode.pixelWidth / mode.pointWidth);
     EXPECT_TRUE(waitUntil([&] { return capture().frameStatusCounter().counts().complete > 0; }))
         << "frames of the private display arrived";
 
@@ -161,7 +161,7 @@ TEST_F(CaptureAdaptAndArrangeTest, AStartEndsOrStreamsAsItsAdaptationAllows) {
             const auto adapter = capture().virtualAdapter();
             ASSERT_TRUE(adapter);
             EXPECT_EQ(capture().stream()->display(), adapter->displayID());
-            if (c.desktopScale != 0) EXPECT_EQ(capture().geometry().desktopScale, c.desktopScale);
+            if (c.desktopScale != 0) EXPECT_EQ(capture().geometry().desktopScale(), c.desktopScale);
             EXPECT_EQ(capture().windows().arrangementYielded(), c.yielded);
             EXPECT_EQ(capture().layoutMonitorRunning(), !c.yielded);
         }
@@ -184,7 +184,7 @@ TEST_F(CaptureAdaptAndArrangeTest, AWindowWiderThanTheAdaptedDisplayGrowsIt) {
     const auto mode = *platform::DisplayServices::currentMode(surface);
     EXPECT_EQ(mode.pixelWidth, 1408);
     EXPECT_EQ(mode.pixelHeight, 880);
-    EXPECT_EQ(capture().geometry().desktopScale, 1);
+    EXPECT_EQ(capture().geometry().desktopScale(), 1);
 }
 
 // No canvas holds an app of 3000 by 2500 points: the start keeps the original
@@ -200,8 +200,8 @@ TEST_F(CaptureAdaptAndArrangeTest, AMinimumAppSizeNoCanvasHoldsKeepsTheOriginalD
     }
     EXPECT_EQ(error, CaptureStartTexts::belowMinimumSize);
     EXPECT_EQ(capture().startFailureStage(), 87);
-    ASSERT_TRUE(capture().geometry().sourceCanvasPlan);
-    EXPECT_EQ(capture().geometry().sourceCanvasPlan->mode, SourcePreservingCanvasPlan::Mode::originalDisplay);
+    ASSERT_TRUE(capture().geometry().canvasPlan());
+    EXPECT_EQ(capture().geometry().canvasPlan()->mode, SourcePreservingCanvasPlan::Mode::originalDisplay);
     EXPECT_FALSE(capture().virtualAdapter());
     EXPECT_EQ(displayCount(), 1u);
     EXPECT_EQ(mac().window(window).frame, kEditorFrame) << "nothing was arranged";

@@ -33,7 +33,7 @@ protected:
         main = mac_->openWindow(pid, {200, 150, 800, 600});
         mac_->focus(main);
         uuid = mac_->change([](sim::SimState& state) { return state.display(kDisplay)->uuid; });
-        capture().setDiagnosticDisplayID(kDisplay);
+        capture().geometry().showStream(kDisplay, {}, {});
         layout = ActiveCanvasLayoutProbe::sample(kDisplay, 1512, 982, std::nullopt);
     }
 
@@ -78,12 +78,12 @@ TEST_F(CaptureCanvasLayoutTest, JudgesAgainstTheBaselineOnlyWhileItsCaptureRuns)
 
 TEST_F(CaptureCanvasLayoutTest, KeepsTheLatestReadingAsGeometryEvidence) {
     capture().noteCanvasLayout(layout, SourceOverflowBaseline::Decision{true, 1, 0, Reason::accepted, 0, 0});
-    const auto evidence = capture().geometryMetadata().at("activeLayout");
+    const auto evidence = capture().geometry().metadata().at("activeLayout");
     EXPECT_EQ(evidence.at("window"), main);
     EXPECT_EQ(evidence.at("contained"), false);
     EXPECT_EQ(evidence.at("originalOverflowWindowsRetained"), 1);
     capture().noteCanvasLayout(layout, std::nullopt);
-    EXPECT_FALSE(capture().geometryMetadata().at("activeLayout").contains("sourceVisibilityPreserved"));
+    EXPECT_FALSE(capture().geometry().metadata().at("activeLayout").contains("sourceVisibilityPreserved"));
 }
 
 }  // namespace

@@ -157,7 +157,7 @@ TEST_F(CaptureCapCutTest, AFullScreenCapCutIsStreamedInFullScreenOnThePrivateDis
     EXPECT_FALSE(capture().capCutPreDisplayExitEpoch()) << "the exit was proven before the display changed";
     EXPECT_FALSE(capture().capCutPreDisplayBinding());
     EXPECT_FALSE(capture().capCutPreDisplayRecoveryRestricted());
-    ASSERT_TRUE(capture().geometry().sourceCanvasPlan) << "CapCut's readable canvas planned the private display";
+    ASSERT_TRUE(capture().geometry().canvasPlan()) << "CapCut's readable canvas planned the private display";
 
     // A stop that would keep the display still gives CapCut back on the Mac's own.
     runTask(capture().stop({true, true, true}, CaptureStopCoordinator::Origin::external));
@@ -167,7 +167,7 @@ TEST_F(CaptureCapCutTest, AFullScreenCapCutIsStreamedInFullScreenOnThePrivateDis
     EXPECT_TRUE(window().fullscreen);
     EXPECT_TRUE(journalHas("complete.json"));
     EXPECT_EQ(capture().cleanupDiagnosticStage(), "capcut-restore-fullscreen");
-    EXPECT_FALSE(capture().geometry().sourceCanvasPlan);
+    EXPECT_FALSE(capture().geometry().canvasPlan());
     EXPECT_TRUE(startAdmitted());
 }
 

@@ -182,7 +182,7 @@ std::optional<NativeFullscreenCanvas> CaptureFullscreenSourceTest::plannedForFro
     EXPECT_FALSE(capture().capCutRefresh()) << "only CapCut is refreshed";
     const auto original = capture().nativeFullscreenOriginal();
     EXPECT_TRUE(original && original->source.window.pid == editor) << "the editor is the source: " << error;
-    const auto& plan = capture().geometry().sourceCanvasPlan;
+    const auto& plan = capture().geometry().canvasPlan();
     if (!plan) {
         ADD_FAILURE() << "no canvas plan: " << error;
         return std::nullopt;
@@ -483,7 +483,7 @@ TEST_F(CaptureFullscreenSourceTest, TheProbesInitialCanvasMakesThePrivateDisplay
     ASSERT_EQ(startAsInitialCanvasProbe(), "") << "at stage " << capture().startFailureStage();
     // 1440 points wide in the request's 16:9, at scale 1.
     EXPECT_EQ(preparedCanvas(), (NativeFullscreenCanvas{1440, 810, 1}));
-    EXPECT_EQ(capture().geometry().desktopScale, 1);
+    EXPECT_EQ(capture().geometry().desktopScale(), 1);
 }
 
 TEST_F(CaptureFullscreenSourceTest, TheProbesInitialCanvasWithoutAFullscreenSourceChangesNoDisplay) {

@@ -40,7 +40,7 @@ TEST_F(CaptureStartTest, AStoppedCapturesRecordsAreKeptForTheLocalExport) {
         EXPECT_EQ(context["windowSelectionSource"], 0);
         EXPECT_EQ(context["windowSelectionStatus"], 0);
         EXPECT_EQ(context["capturedDisplay"], stream->display());
-        EXPECT_EQ(context["configuredWidth"], capture().geometry().pixelWidth);
+        EXPECT_EQ(context["configuredWidth"], capture().geometry().encoded().width);
         EXPECT_EQ(context["windows"].size(), layoutWindows.size()) << "the layout page's windows";
     }
     int reads = 0;

@@ -69,8 +69,8 @@ TEST_F(CaptureOwnedDisplayTest, AVirtualStartStreamsThePrivateDisplayAndItsStopR
     EXPECT_EQ(stream->display(), surface);
     EXPECT_EQ(platform::DisplayServices::vendorNumber(surface), kOwnedVendor);
     EXPECT_EQ(capture().startFailureStage(), 9);
-    EXPECT_EQ(capture().geometry().desktopScale, platform::DisplayServices::currentMode(surface)->pixelWidth /
-                                                     platform::DisplayServices::currentMode(surface)->pointWidth);
+    EXPECT_EQ(capture().geometry().desktopScale(), platform::DisplayServices::currentMode(surface)->pixelWidth /
+                                                       platform::DisplayServices::currentMode(surface)->pointWidth);
     EXPECT_TRUE(waitUntil([&] { return capture().frameStatusCounter().counts().complete > 0; }))
         << "frames of the private display arrived";
 
@@ -148,7 +148,7 @@ TEST_F(CaptureOwnedDisplayTest, AMinimumAppSizeSizesThePrivateDisplayFromTheOver
     EXPECT_EQ(baseline->binding().physical, 1u) << "taken on the original display";
     EXPECT_EQ(baseline->binding().primary, window);
     // The original 1512 x 982 points at two pixels a point, in the request's aspect.
-    const auto& plan = capture().geometry().sourceCanvasPlan;
+    const auto& plan = capture().geometry().canvasPlan();
     ASSERT_TRUE(plan);
     EXPECT_EQ(plan->mode, SourcePreservingCanvasPlan::Mode::adapted);
     const auto armed = record(capture().ownedDisplaySession()->directory());

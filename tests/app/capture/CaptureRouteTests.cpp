@@ -233,7 +233,7 @@ TEST_F(CaptureRouteTest, AStreamOnTheAdaptedPrivateDisplayResizesInPlaceForTheSa
     auto adapter = std::make_shared<VTDesktopAdapter>();
     ASSERT_TRUE(runTask(adapter->adaptWithWidth(1280, 720, 2)));
     capture().setVirtualAdapter(adapter);
-    capture().geometry().desktopScale = 2;
+    capture().geometry().captureAtScale(2);
     openStream({}, false);
     facts = capture().inPlaceResize(request, {});
     EXPECT_TRUE(facts.streamsOnVirtualDisplay);
@@ -326,22 +326,26 @@ TEST_F(CaptureRouteTest, TheGeometryReportNamesHowThePlannedCanvasMetTheRequest)
     };
     for (const auto& item : cases) {
         SCOPED_TRACE(item.name);
-        capture().geometry().sourceCanvasPlan = item.plan;
-        const auto report = capture().geometryMetadata();
+        if (item.plan) {
+            capture().geometry().planCanvas(*item.plan);
+        } else {
+            capture().geometry().dropCanvasPlan();
+        }
+        const auto report = capture().geometry().metadata();
         EXPECT_EQ(report.at("sourceFitLimited"), item.limited);
         EXPECT_EQ(report.at("sourceCanvasPolicy"), item.policy);
     }
 
     // Without an original size its two keys are the integer 0; the logical
     // size is that of the display the capture shows.
-    auto report = capture().geometryMetadata();
+    auto report = capture().geometry().metadata();
     EXPECT_TRUE(report.at("originalLogicalWidth").is_number_integer());
     EXPECT_EQ(report.at("logicalWidth"), 0.0);
     EXPECT_EQ(report.size(), 13u);
-    capture().setDiagnosticDisplayID(1);
-    capture().geometry().originalSourceSize = platform::Size{1512, 982};
-    capture().geometry().activeCanvasEvidence = {{"windows", 2}};
-    report = capture().geometryMetadata();
+    capture().geometry().showStream(1, {}, {});
+    capture().geometry().recordOriginalSource(OriginalSourceDisplay{1, 0, {0, 0, 1512, 982}});
+    capture().geometry().noteCanvasEvidence({{"windows", 2}});
+    report = capture().geometry().metadata();
     EXPECT_TRUE(report.at("originalLogicalWidth").is_number_float());
     EXPECT_EQ(report.at("originalLogicalWidth"), 1512.0);
     EXPECT_EQ(report.at("logicalWidth"), 1512.0);

@@ -54,7 +54,7 @@ TEST_F(CaptureStartTest, APhoneRequestStreamsTheMainDisplayAtTheEncodedSizeAndKe
     EXPECT_EQ(numeric["sckWidth"], 1512);
     EXPECT_EQ(numeric["layoutRequired"], 0);
     EXPECT_EQ(numeric["encodedWidth"], expected.width);
-    EXPECT_EQ(capture().geometry().desktopScale, 2);
+    EXPECT_EQ(capture().geometry().desktopScale(), 2);
     EXPECT_EQ(capture().terminalState().startCompleted, true);
     EXPECT_EQ(mute(), 1u) << "the Mac's own output is muted while it streams";
 
@@ -207,8 +207,8 @@ TEST_F(CaptureStartLayoutTest, AMinimumAppSizeTakesTheOverflowBaselineAndStreams
     EXPECT_FALSE(capture().parkAdopting()) << "the start ends its park adoption";
 
     // The baseline was made from the original display before anything else.
-    ASSERT_TRUE(capture().geometry().originalSource);
-    EXPECT_EQ(capture().geometry().originalSourceSize, (platform::Size{1512, 982}));
+    ASSERT_TRUE(capture().geometry().originalSource());
+    EXPECT_EQ(capture().geometry().originalSourceSize(), (platform::Size{1512, 982}));
     const auto& baseline = capture().sourceOverflowBaseline();
     ASSERT_TRUE(baseline);
     EXPECT_EQ(baseline->binding().physical, 1u);
@@ -219,7 +219,7 @@ TEST_F(CaptureStartLayoutTest, AMinimumAppSizeTakesTheOverflowBaselineAndStreams
     ASSERT_TRUE(capture().sourceOverflowScope());
     EXPECT_EQ(capture().sourceOverflowScope()->generation, capture().generation());
     EXPECT_EQ(capture().sourceOverflowScope()->surface, 1u);
-    EXPECT_FALSE(capture().geometry().sourceCanvasPlan) << "without a private display the source keeps its own";
+    EXPECT_FALSE(capture().geometry().canvasPlan()) << "without a private display the source keeps its own";
 
     // Readiness judged the app's layout against the baseline.
     const auto& numeric = capture().startupNumeric();

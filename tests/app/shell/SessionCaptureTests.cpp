@@ -194,10 +194,11 @@ protected:
     void waitForSamplesPastCalm(AppDelegate& delegate) {
         const double calmEnds = delegate.sessionCanvas().gate().lastChange + CaptureCanvasTransitionGate::calmAfterChange;
         ASSERT_TRUE(waitUntil([&] { return platform::Clock::current().uptimeSeconds() > calmEnds; }));
-        auto& evidence = controller_->geometry().activeCanvasEvidence;
+        auto& geometry = controller_->geometry();
         for (int64_t sample = 0; sample < CaptureCanvasTransitionGate::releasedAfter; ++sample) {
-            evidence = json::object();
-            ASSERT_TRUE(waitUntil([&] { return !evidence.empty(); })) << "the canvas monitor judged no sample";
+            geometry.noteCanvasEvidence(json::object());
+            ASSERT_TRUE(waitUntil([&] { return !geometry.activeCanvasEvidence().empty(); }))
+                << "the canvas monitor judged no sample";
         }
     }
 
@@ -458,7 +459,7 @@ TEST_F(SessionCaptureTest, AnOrdinaryAppReplacingACompatibilityAppInFrontGetsThe
     const auto ready = [&] { return messages(3); };
     ASSERT_TRUE(waitUntil([&] { return ready().size() == 1 && delegate.canvasMonitor(); })) << statusTrail();
     EXPECT_EQ(ready()[0].at("virtual"), true) << "a compatibility app in front is streamed on the private display at once";
-    ASSERT_TRUE(controller_->geometry().sourceCanvasPlan);
+    ASSERT_TRUE(controller_->geometry().canvasPlan());
 
     const size_t preparing = appMessages("display-preparing").size();
     const uint32_t mail = mac.change([](sim::SimState& state) {
@@ -474,7 +475,7 @@ TEST_F(SessionCaptureTest, AnOrdinaryAppReplacingACompatibilityAppInFrontGetsThe
     EXPECT_EQ(restarted.at("requestId"), "") << "the monitor's restart answers no viewer request";
     EXPECT_EQ(restarted.at("layoutChanged"), true);
     EXPECT_EQ(restarted.at("virtual"), true);
-    EXPECT_FALSE(controller_->geometry().sourceCanvasPlan) << "the ordinary app gets the canvas the viewer asked for";
+    EXPECT_FALSE(controller_->geometry().canvasPlan()) << "the ordinary app gets the canvas the viewer asked for";
     EXPECT_EQ(delegate.sessionCanvas().gate().attempts, 1);
     EXPECT_FALSE(delegate.sessionCanvas().gate().held);
 

@@ -32,28 +32,47 @@ const char* policyOf(CanvasFit fit) {
 
 }  // namespace
 
-nlohmann::ordered_json CaptureGeometry::metadata(uint32_t display) const {
-    const auto bounds = display == 0 ? std::nullopt : platform::DisplayServices::bounds(display);
-    const CanvasFit fit = fitOf(sourceCanvasPlan);
+std::optional<platform::Size> CaptureGeometry::originalSourceSize() const {
+    return originalSource_ ? std::optional(originalSource_->size()) : std::nullopt;
+}
+
+bool CaptureGeometry::keepsOriginalDisplay() const {
+    return canvasPlan_ && canvasPlan_->mode == SourcePreservingCanvasPlan::Mode::originalDisplay;
+}
+
+void CaptureGeometry::forgetSource() {
+    originalSource_.reset();
+    canvasPlan_.reset();
+}
+
+void CaptureGeometry::showStream(uint32_t display, Pixels source, Pixels encoded) {
+    display_ = display;
+    source_ = source;
+    encoded_ = encoded;
+}
+
+nlohmann::ordered_json CaptureGeometry::metadata() const {
+    const auto bounds = display_ == 0 ? std::nullopt : platform::DisplayServices::bounds(display_);
+    const CanvasFit fit = fitOf(canvasPlan_);
     nlohmann::ordered_json report;
-    report["sourceWidth"] = sourceWidth;
-    report["sourceHeight"] = sourceHeight;
+    report["sourceWidth"] = source_.width;
+    report["sourceHeight"] = source_.height;
     report["logicalWidth"] = bounds ? bounds->width : 0.0;
     report["logicalHeight"] = bounds ? bounds->height : 0.0;
-    report["encodedWidth"] = pixelWidth;
-    report["encodedHeight"] = pixelHeight;
-    report["desktopScale"] = desktopScale;
+    report["encodedWidth"] = encoded_.width;
+    report["encodedHeight"] = encoded_.height;
+    report["desktopScale"] = desktopScale_;
     report["fullDisplayFilter"] = true;
     report["sourceFitLimited"] = fit == CanvasFit::originalDisplay || fit == CanvasFit::originalAspect;
     report["sourceCanvasPolicy"] = policyOf(fit);
-    if (originalSourceSize) {
-        report["originalLogicalWidth"] = originalSourceSize->width;
-        report["originalLogicalHeight"] = originalSourceSize->height;
+    if (const auto original = originalSourceSize()) {
+        report["originalLogicalWidth"] = original->width;
+        report["originalLogicalHeight"] = original->height;
     } else {
         report["originalLogicalWidth"] = 0;
         report["originalLogicalHeight"] = 0;
     }
-    report["activeLayout"] = activeCanvasEvidence;
+    report["activeLayout"] = activeCanvasEvidence_;
     return report;
 }
 

@@ -338,21 +338,21 @@ SessionDisplayFacts ControllerSessionCapture::displayFacts() const {
     const CaptureGeometry& geometry = capture.geometry();
     const WindowLayoutController& windows = capture.windows();
     SessionDisplayFacts facts;
-    facts.captureGeometry = capture.geometryMetadata();
+    facts.captureGeometry = geometry.metadata();
     facts.virtualDisplay = capture.virtualAdapter() != nullptr;
     facts.nativeSpaces = capture.nativeSpacesMode();
-    facts.display = capture.diagnosticDisplayID();
-    facts.scale = geometry.desktopScale;
-    facts.pixelWidth = geometry.pixelWidth;
-    facts.pixelHeight = geometry.pixelHeight;
+    facts.display = geometry.display();
+    facts.scale = geometry.desktopScale();
+    facts.pixelWidth = geometry.encoded().width;
+    facts.pixelHeight = geometry.encoded().height;
     facts.arrangedWindows = windows.arranged();
     facts.windowLayoutLimited = windows.limited();
     facts.workspacePaging = facts.virtualDisplay && !capture.nativeSpacesMode();
     facts.workspacePage = static_cast<int64_t>(windows.page());
     facts.workspacePageCount =
         windows.nativeFullscreen() || windows.spaceUnavailable() ? 0 : static_cast<int64_t>(windows.pages().size());
-    facts.sourceCanvasPlan = geometry.sourceCanvasPlan;
-    facts.originalSourceSize = geometry.originalSourceSize;
+    facts.sourceCanvasPlan = geometry.canvasPlan();
+    facts.originalSourceSize = geometry.originalSourceSize();
     facts.requiresExplicitResume = capture.requiresExplicitResume();
     return facts;
 }
