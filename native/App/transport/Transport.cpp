@@ -185,8 +185,14 @@ void Transport::frame(std::vector<uint8_t> payload, uint8_t kind, int64_t presen
         return;
     }
     if (watchdogDue) scheduleStallWatchdog(record.generation, *watchdogDue);
-    outputQueue_.async([this, record = std::move(record)] {
+    outputQueue_.async([this, record = std::move(record)]() mutable {
         write(record);
+        // Freed before the producer hears that it may hand over another
+        // record, so that record's buffer takes these bytes' place on the
+        // heap. Freed after it, three buffers took turns, and the heap now
+        // and then grew by one and shrank again: brk calls, fresh zeroed
+        // pages to fault in and a cold copy into the pipe.
+        std::vector<uint8_t>().swap(record.payload);
         finish(record);
     });
 }
