@@ -1,23 +1,63 @@
 #include "platform/process/LinuxProcessTable.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
+#include <string_view>
+#include <vector>
 
 namespace vantoro::platform {
 namespace {
 
+// Read with plain calls: /proc files are asked for at every read of the
+// simulated Mac, and streams cost several times as much.
 std::optional<std::string> readSmallFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::string bytes;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ::close(fd);
+            if (n < 0) return std::nullopt;
+            return bytes;
+        }
+        bytes.append(buffer, static_cast<size_t>(n));
+    }
+}
+
+// The fields of a /proc/<pid>/stat line after the command name, split at spaces.
+std::vector<std::string_view> fieldsAfterName(std::string_view line) {
+    std::vector<std::string_view> fields;
+    // The command name may hold spaces and parentheses; fields resume after the last ')'.
+    const auto close = line.rfind(')');
+    if (close == std::string_view::npos) return fields;
+    line.remove_prefix(close + 1);
+    while (!line.empty()) {
+        const auto start = line.find_first_not_of(" \n");
+        if (start == std::string_view::npos) break;
+        line.remove_prefix(start);
+        const auto end = std::min(line.find_first_of(" \n"), line.size());
+        fields.push_back(line.substr(0, end));
+        line.remove_prefix(end);
+    }
+    return fields;
+}
+
+template <typename Number>
+bool parseNumber(std::string_view text, Number& value) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size();
 }
 
 ProcessStatus statusFromState(char state) {
@@ -56,31 +96,36 @@ bool readUids(int32_t pid, uint32_t& real, uint32_t& effective) {
 }  // namespace
 
 uint64_t LinuxProcessTable::bootTimeMicroseconds() {
+    // The boot time never changes while the machine runs, and the kernel
+    // writes the whole of /proc/stat (every interrupt counter of every CPU)
+    // for each read: every process birth would pay for that. A failed read is
+    // not kept, so the next call asks again.
+    static std::atomic<uint64_t> known{0};
+    if (const uint64_t cached = known.load(std::memory_order_relaxed)) return cached;
     auto stat = readSmallFile("/proc/stat");
     if (!stat) return 0;
     std::istringstream lines(*stat);
     std::string line;
     while (std::getline(lines, line)) {
-        if (line.rfind("btime ", 0) == 0) return std::strtoull(line.c_str() + 6, nullptr, 10) * 1'000'000ULL;
+        if (line.rfind("btime ", 0) == 0) {
+            const uint64_t boot = std::strtoull(line.c_str() + 6, nullptr, 10) * 1'000'000ULL;
+            known.store(boot, std::memory_order_relaxed);
+            return boot;
+        }
     }
     return 0;
 }
 
-std::optional<ProcessInfo> LinuxProcessTable::info(int32_t pid) const {
+std::optional<ProcessInfo> LinuxProcessTable::statEntry(int32_t pid) {
     if (pid <= 0 || pid > kLargestLinuxPid) return std::nullopt;
-    auto stat = readSmallFile("/proc/" + std::to_string(pid) + "/stat");
+    const auto stat = readSmallFile("/proc/" + std::to_string(pid) + "/stat");
     if (!stat) return std::nullopt;
-    // The command name may hold spaces and parentheses; fields resume after the last ')'.
-    const auto close = stat->rfind(')');
-    if (close == std::string::npos) return std::nullopt;
-    std::istringstream fields(stat->substr(close + 1));
-    std::string state;
+    // From field 3 on: the state, the parent (4) ... the start time in clock ticks (22).
+    const auto fields = fieldsAfterName(*stat);
     int64_t parent = 0;
-    fields >> state >> parent;
-    std::string skipped;
-    for (int field = 5; field <= 21; ++field) fields >> skipped;  // fields 5..21
     uint64_t startTicks = 0;
-    if (!(fields >> startTicks) || state.empty()) return std::nullopt;
+    if (fields.size() < 20 || !parseNumber(fields[1], parent) || !parseNumber(fields[19], startTicks)) return std::nullopt;
+    const std::string_view state = fields[0];
 
     ProcessInfo info;
     info.pid = pid;
@@ -88,10 +133,15 @@ std::optional<ProcessInfo> LinuxProcessTable::info(int32_t pid) const {
     info.status = statusFromState(state[0]);
     const auto ticksPerSecond = static_cast<uint64_t>(sysconf(_SC_CLK_TCK));
     info.birth = bootTimeMicroseconds() + startTicks * 1'000'000ULL / ticksPerSecond;
-    if (!readUids(pid, info.realUid, info.effectiveUid)) return std::nullopt;
+    return info;
+}
+
+std::optional<ProcessInfo> LinuxProcessTable::info(int32_t pid) const {
+    auto info = statEntry(pid);
+    if (!info || !readUids(pid, info->realUid, info->effectiveUid)) return std::nullopt;
     std::error_code error;
     auto exe = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
-    if (!error) info.executablePath = exe.string();
+    if (!error) info->executablePath = exe.string();
     return info;
 }
 

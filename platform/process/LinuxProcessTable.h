@@ -10,6 +10,12 @@ public:
     std::optional<ProcessInfo> info(int32_t pid) const override;
     std::vector<int32_t> pidsOfUser(uint32_t uid) const override;
 
+    // What /proc/<pid>/stat alone tells (pid, parent, status and birth),
+    // without the owner and program that info() reads too: enough to tell
+    // whether the process of a pid and birth still runs, which callers that
+    // ask often need.
+    static std::optional<ProcessInfo> statEntry(int32_t pid);
+
     // Boot time in microseconds since 1970 (the "btime" line of /proc/stat).
     static uint64_t bootTimeMicroseconds();
     // Every process's pid, ascending.

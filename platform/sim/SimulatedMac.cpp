@@ -12,6 +12,8 @@
 #include <mutex>
 #include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "platform/tasks/Clock.h"
 #include "platform/files/Directories.h"
@@ -55,7 +57,8 @@ bool ownerAlive(const SimState& state, int32_t pid, uint64_t birth) {
         const RunningApp* app = state.app(pid);
         return app && app->birth == birth;
     }
-    const auto info = platform::LinuxProcessTable().info(pid);
+    // Asked at every read of the machine: the stat entry alone.
+    const auto info = platform::LinuxProcessTable::statEntry(pid);
     return info && info->status != platform::ProcessStatus::zombie && info->birth == birth;
 }
 
@@ -194,7 +197,15 @@ std::shared_ptr<const SimState> SimulatedMac::loadShared() const {
     // Every reader sees the machine as the window server leaves it once a
     // process has ended: its configurations for its lifetime undone, its
     // virtual displays and windows gone.
-    const auto alive = [&](int32_t pid, uint64_t birth) { return ownerAlive(*parsed, pid, birth); };
+    // Each owner is asked about once per read, however many displays and
+    // windows it holds, so that the whole read sees one answer for it.
+    std::vector<std::pair<std::pair<int32_t, uint64_t>, bool>> answered;
+    const auto alive = [&](int32_t pid, uint64_t birth) {
+        const auto owner = std::make_pair(pid, birth);
+        const auto known = std::find_if(answered.begin(), answered.end(), [&](const auto& one) { return one.first == owner; });
+        if (known != answered.end()) return known->second;
+        return answered.emplace_back(owner, ownerAlive(*parsed, pid, birth)).second;
+    };
     // ... and with the full-screen animations moved on to the present.
     const int64_t now = platform::Clock::current().wallMilliseconds();
     const bool animating = parsed->nativeFullScreenDue(now);

@@ -1,7 +1,10 @@
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -76,6 +79,40 @@ TEST_F(ProcessTableTest, ChildIsZombieAfterExitAndGoneAfterReaping) {
     ASSERT_EQ(waitpid(child, nullptr, 0), child);
     EXPECT_FALSE(ProcessTable::current().info(child));
     EXPECT_EQ(ProcessTable::current().birth(child), 0u);
+}
+
+// A command name may hold spaces, digits and parentheses: the stat fields
+// are read after its last ')', so a name that looks like fields moves none.
+TEST_F(ProcessTableTest, AStatEntryReadsPastACommandNameThatLooksLikeFields) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        prctl(PR_SET_NAME, "x) R 1 (y");
+        for (;;) pause();
+    }
+    const auto named = [child] {
+        std::ifstream comm("/proc/" + std::to_string(child) + "/comm");
+        std::string name;
+        std::getline(comm, name);
+        return name == "x) R 1 (y";
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    bool renamed = named();
+    while (!renamed && std::chrono::steady_clock::now() < deadline) {
+        usleep(1'000);
+        renamed = named();
+    }
+    const auto entry = LinuxProcessTable::statEntry(child);
+    const auto info = ProcessTable::current().info(child);
+    kill(child, SIGKILL);
+    ASSERT_EQ(waitpid(child, nullptr, 0), child);
+    ASSERT_TRUE(renamed);
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->parentPid, getpid());
+    EXPECT_EQ(entry->status, ProcessStatus::sleeping);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(entry->birth, info->birth);
+    EXPECT_GT(entry->birth, LinuxProcessTable::bootTimeMicroseconds());
 }
 
 TEST_F(ProcessTableTest, LinuxTableNeverAnswersPidsOutsideLinuxRange) {
