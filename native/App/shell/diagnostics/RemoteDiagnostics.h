@@ -89,7 +89,7 @@ private:
     ConnectionPhaseDiagnosticGate phaseGate_;
     std::optional<platform::MainTask> outageCheck_;
     std::optional<int64_t> outageCheckID_;
-    // Shared by every task that ends by starting a drain, for as long as it runs.
+    // Shared by every drain and every task that ends by starting one, for as long as it runs.
     std::shared_ptr<const bool> drainsAhead_ = std::make_shared<const bool>(true);
 };
 
