@@ -15,6 +15,7 @@
 #include "platform/process/ProcessTable.h"
 #include "platform/sim/SimulatedMac.h"
 #include "tests/support/VantoroTest.h"
+#include "tests/support/WaitUntil.h"
 
 using vantoro::platform::LinuxProcessTable;
 using vantoro::platform::ProcessStatus;
@@ -90,18 +91,15 @@ TEST_F(ProcessTableTest, AStatEntryReadsPastACommandNameThatLooksLikeFields) {
         prctl(PR_SET_NAME, "x) R 1 (y");
         for (;;) pause();
     }
-    const auto named = [child] {
-        std::ifstream comm("/proc/" + std::to_string(child) + "/comm");
-        std::string name;
-        std::getline(comm, name);
-        return name == "x) R 1 (y";
+    // Renamed and waiting in pause(), read apart from the table: its state
+    // after the real name is S, while a misread one would say R.
+    const auto pausedUnderItsName = [child] {
+        std::ifstream statFile("/proc/" + std::to_string(child) + "/stat");
+        std::string stat((std::istreambuf_iterator<char>(statFile)), {});
+        const std::string prefix = std::to_string(child) + " (x) R 1 (y) ";
+        return stat.rfind(prefix, 0) == 0 && stat.compare(prefix.size(), 1, "S") == 0;
     };
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    bool renamed = named();
-    while (!renamed && std::chrono::steady_clock::now() < deadline) {
-        usleep(1'000);
-        renamed = named();
-    }
+    const bool renamed = vantoro::testing::waitUntil(pausedUnderItsName, std::chrono::seconds(30));
     const auto entry = LinuxProcessTable::statEntry(child);
     const auto info = ProcessTable::current().info(child);
     kill(child, SIGKILL);
