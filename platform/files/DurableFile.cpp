@@ -144,9 +144,13 @@ FileDescriptor openStaging(const std::filesystem::path& folder) {
     if (!opened) fail(Step::open);
     struct stat status {};
     if (::fstat(opened.get(), &status) != 0) fail(Step::open);
+    requirePrivateStaging(status);
+    return opened;
+}
+
+void requirePrivateStaging(const struct stat& status) {
     if (!S_ISDIR(status.st_mode) || status.st_uid != CurrentUser::id() || (status.st_mode & 077) != 0)
         fail(Step::fileType, EACCES);
-    return opened;
 }
 
 }  // namespace vantoro::platform::DurableFile

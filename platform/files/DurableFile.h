@@ -110,5 +110,9 @@ inline constexpr const char* kStagingName = ".vantoro-staging";
 // Step::fileType when it is not such a directory.
 FileDescriptor openStaging(const std::filesystem::path& folder);
 
+// Refuses (Step::fileType) a staging folder's status unless it is a
+// directory of this user without group or other bits.
+void requirePrivateStaging(const struct stat& status);
+
 }  // namespace DurableFile
 }  // namespace vantoro::platform

@@ -24,8 +24,7 @@ void commit(const Target& target, State& state, const std::function<std::string(
     std::string bytes = encode();
     if (bytes.size() > target.limit) throw JournalError(JournalError::Case::bound);
     try {
-        SecureStorage::replace(target.directory / target.fileName, bytes, SecureStorage::stagingFolder(target.directory),
-                               checkpoint);
+        SecureStorage::replace(target.directory / target.fileName, bytes, state.staging, checkpoint);
     } catch (...) {
         state.poisoned = true;
         throw;

@@ -29,6 +29,7 @@ struct Target {
 struct State {
     std::optional<std::string> persisted;  // absent before a new file's first write
     bool poisoned = false;
+    platform::KeptStagingFolder staging;  // the folder its replacements are staged in, kept open between them
 };
 
 // In order: poisoned is JournalError::durability; the writer lock (poisons,

@@ -55,6 +55,25 @@ FileDescriptor openStaging(const std::filesystem::path& folder, JournalError::Ca
     }
 }
 
+// The kept staging folder, opened or checked again; JournalError::durability when it cannot be used.
+const FileDescriptor& useStaging(platform::KeptStagingFolder& staging, const std::filesystem::path& folder) {
+    try {
+        return staging.use(folder);
+    } catch (const DurableFileError& error) {
+        throw JournalError(JournalError::Case::durability, error.what());
+    }
+}
+
+// Moves `bytes` over `file` in `directory` through `staging`; every failure is JournalError::durability.
+void publishReplacing(const FileDescriptor& staging, const FileDescriptor& directory, const std::filesystem::path& file,
+                      std::string_view bytes, const Checkpoint& checkpoint) {
+    try {
+        DurableFile::publish(staging, directory, file.filename().string(), bytes, DurableFile::Publish::replace, checkpoint);
+    } catch (const DurableFileError& error) {
+        throw JournalError(JournalError::Case::durability, error.what());
+    }
+}
+
 // The directory a write-once file goes to; a missing one or a link is `failure`.
 FileDescriptor openTarget(const std::filesystem::path& directory, JournalError::Case failure) {
     try {
@@ -137,12 +156,13 @@ void replace(const std::filesystem::path& file, std::string_view bytes, const st
              const Checkpoint& checkpoint) {
     const FileDescriptor directory = openTarget(file.parent_path(), JournalError::Case::durability);
     const FileDescriptor stagingFolder = openStaging(staging, JournalError::Case::durability);
-    try {
-        DurableFile::publish(stagingFolder, directory, file.filename().string(), bytes, DurableFile::Publish::replace,
-                             checkpoint);
-    } catch (const DurableFileError& error) {
-        throw JournalError(JournalError::Case::durability, error.what());
-    }
+    publishReplacing(stagingFolder, directory, file, bytes, checkpoint);
+}
+
+void replace(const std::filesystem::path& file, std::string_view bytes, platform::KeptStagingFolder& staging,
+             const Checkpoint& checkpoint) {
+    const FileDescriptor directory = openTarget(file.parent_path(), JournalError::Case::durability);
+    publishReplacing(useStaging(staging, stagingFolder(file.parent_path())), directory, file, bytes, checkpoint);
 }
 
 void createOnce(const std::filesystem::path& file, std::string_view bytes, const CreateFailures& failures,

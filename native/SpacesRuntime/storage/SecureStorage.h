@@ -11,6 +11,7 @@
 
 #include "native/SpacesRuntime/storage/JournalError.h"
 #include "platform/files/DurableFile.h"
+#include "platform/files/KeptStagingFolder.h"
 
 namespace vantoro {
 
@@ -81,6 +82,10 @@ std::optional<std::string> read(const std::filesystem::path& file, const ReadPol
 // caller checks beforehand that the target still holds what it last read or
 // wrote.
 void replace(const std::filesystem::path& file, std::string_view bytes, const std::filesystem::path& staging,
+             const Checkpoint& checkpoint = {});
+// The same for a writer that replaces `file` again and again, through its
+// directory's staging folder (stagingFolder) kept open in `staging`.
+void replace(const std::filesystem::path& file, std::string_view bytes, platform::KeptStagingFolder& staging,
              const Checkpoint& checkpoint = {});
 
 // The case each step of a write-once creation reports when it fails.

@@ -14,6 +14,7 @@
 #include "platform/encoding/Uuid.h"
 #include "platform/files/DurableFile.h"
 #include "platform/files/DurableFileError.h"
+#include "platform/files/KeptStagingFolder.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/PowerLossFiles.h"
 #include "tests/support/VantoroTest.h"
@@ -283,6 +284,24 @@ TEST_F(DurableFileTest, AStagingFolderIsMadePrivateAndRefusedWhenShared) {
     EXPECT_EQ(failedStep([&] { DurableFile::openStaging(made); }), Step::fileType);
     std::filesystem::create_directory_symlink(staging_, home() / "linked-staging");
     EXPECT_EQ(failedStep([&] { DurableFile::openStaging(home() / "linked-staging"); }), Step::open);
+}
+
+// A writer that publishes again and again keeps its staging folder open, yet
+// refuses it once it is shared and makes it again once it was removed (a
+// publish through the removed one could take no new name).
+TEST_F(DurableFileTest, AKeptStagingFolderIsCheckedAtEachUseAndMadeAgainOnceRemoved) {
+    const auto folder = home() / "kept-staging";
+    platform::KeptStagingFolder kept;
+    const int first = kept.use(folder).get();
+    EXPECT_EQ(kept.use(folder).get(), first) << "the kept folder was opened again";
+    ::chmod(folder.c_str(), 0750);
+    EXPECT_EQ(failedStep([&] { kept.use(folder); }), Step::fileType);
+    ::chmod(folder.c_str(), 0700);
+    std::filesystem::remove(folder);
+    DurableFile::publish(kept.use(folder), DurableFile::openDirectory(folder_), kName, kNew, DurableFile::Publish::replace);
+    EXPECT_EQ(fileBytes(folder_ / kName), kNew);
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    EXPECT_TRUE(names(folder).empty());
 }
 
 // The model itself: bytes and names that no sync made durable are gone after

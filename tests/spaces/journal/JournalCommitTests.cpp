@@ -57,6 +57,17 @@ TEST_F(JournalCommitTest, ACommitReplacesTheWholeFileAndKeepsItsBytes) {
     EXPECT_EQ(readAll(journalFile()), bytes);
 }
 
+// The journal keeps its staging folder open between commits; one removed in
+// between is made again, as the first commit made it.
+TEST_F(JournalCommitTest, AStagingFolderRemovedBetweenCommitsIsMadeAgain) {
+    DurableJournal journal(run(), JournalOpening::createIfMissing, RunRetirementReceipts::check());
+    ASSERT_TRUE(std::filesystem::remove_all(SecureStorage::stagingFolder(run())) > 0);
+    prepareCreate(journal);
+    EXPECT_FALSE(journal.poisoned());
+    EXPECT_EQ(Ledger::decode(readAll(journalFile())).intents.size(), 1u);
+    EXPECT_TRUE(std::filesystem::is_directory(SecureStorage::stagingFolder(run())));
+}
+
 TEST_F(JournalCommitTest, AForeignWriterPoisonsTheJournal) {
     DurableJournal first(run(), JournalOpening::createIfMissing, RunRetirementReceipts::check());
     const auto frame = first.prepareFrame(window(42), 11, kOriginal, kTile);
