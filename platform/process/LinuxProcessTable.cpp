@@ -1,12 +1,10 @@
 #include "platform/process/LinuxProcessTable.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <filesystem>
@@ -14,27 +12,10 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/process/KernelFile.h"
+
 namespace vantoro::platform {
 namespace {
-
-// Read with plain calls: /proc files are asked for at every read of the
-// simulated Mac, and streams cost several times as much.
-std::optional<std::string> readSmallFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    std::string bytes;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ::close(fd);
-            if (n < 0) return std::nullopt;
-            return bytes;
-        }
-        bytes.append(buffer, static_cast<size_t>(n));
-    }
-}
 
 // The fields of a /proc/<pid>/stat line after the command name, split at spaces.
 std::vector<std::string_view> fieldsAfterName(std::string_view line) {
@@ -76,7 +57,7 @@ ProcessStatus statusFromState(char state) {
 
 // The "Uid:" line of /proc/<pid>/status: real, effective, saved, filesystem.
 bool readUids(int32_t pid, uint32_t& real, uint32_t& effective) {
-    auto status = readSmallFile("/proc/" + std::to_string(pid) + "/status");
+    auto status = KernelFile::read("/proc/" + std::to_string(pid) + "/status");
     if (!status) return false;
     std::istringstream lines(*status);
     std::string line;
@@ -102,7 +83,7 @@ uint64_t LinuxProcessTable::bootTimeMicroseconds() {
     // not kept, so the next call asks again.
     static std::atomic<uint64_t> known{0};
     if (const uint64_t cached = known.load(std::memory_order_relaxed)) return cached;
-    auto stat = readSmallFile("/proc/stat");
+    auto stat = KernelFile::read("/proc/stat");
     if (!stat) return 0;
     std::istringstream lines(*stat);
     std::string line;
@@ -118,7 +99,7 @@ uint64_t LinuxProcessTable::bootTimeMicroseconds() {
 
 std::optional<ProcessInfo> LinuxProcessTable::statEntry(int32_t pid) {
     if (pid <= 0 || pid > kLargestLinuxPid) return std::nullopt;
-    const auto stat = readSmallFile("/proc/" + std::to_string(pid) + "/stat");
+    const auto stat = KernelFile::read("/proc/" + std::to_string(pid) + "/stat");
     if (!stat) return std::nullopt;
     // From field 3 on: the state, the parent (4) ... the start time in clock ticks (22).
     const auto fields = fieldsAfterName(*stat);
@@ -169,7 +150,7 @@ std::vector<int32_t> LinuxProcessTable::pids() {
 }
 
 std::optional<std::string> LinuxProcessTable::name(int32_t pid) {
-    auto stat = readSmallFile("/proc/" + std::to_string(pid) + "/stat");
+    auto stat = KernelFile::read("/proc/" + std::to_string(pid) + "/stat");
     if (!stat) return std::nullopt;
     // "PID (NAME) STATE ...": the name may hold spaces and parentheses itself.
     const auto open = stat->find('(');

@@ -1,38 +1,12 @@
 #include "platform/process/ProcessEnvironment.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <string_view>
 #include <system_error>
 
-#include "platform/files/FileDescriptor.h"
+#include "platform/process/KernelFile.h"
 
 namespace vantoro::platform {
-namespace {
-
-// The whole file; nothing when it cannot be opened or a read fails (the
-// kernel checks at the open whether this process may see another's environment).
-std::optional<std::string> readWhole(const std::filesystem::path& path) {
-    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!file) return std::nullopt;
-    std::string bytes;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
-        if (got > 0) {
-            bytes.append(buffer, static_cast<size_t>(got));
-        } else if (got == 0) {
-            return bytes;
-        } else if (errno != EINTR) {
-            return std::nullopt;
-        }
-    }
-}
-
-}  // namespace
 
 std::optional<ProcessEnvironment> ProcessEnvironment::of(int32_t pid) {
     const std::filesystem::path folder = "/proc/" + std::to_string(pid);
@@ -40,7 +14,7 @@ std::optional<ProcessEnvironment> ProcessEnvironment::of(int32_t pid) {
     std::error_code error;
     auto workingDirectory = std::filesystem::read_symlink(folder / "cwd", error);
     if (error) return std::nullopt;
-    const auto bytes = readWhole(folder / "environ");
+    const auto bytes = KernelFile::read(folder / "environ");
     if (!bytes) return std::nullopt;
 
     ProcessEnvironment environment;

@@ -3,12 +3,12 @@
 #include <sched.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "platform/process/KernelFile.h"
 
 namespace vantoro::platform::UsableCpus {
 namespace {
@@ -39,10 +39,8 @@ bool listsCpu(std::string_view commaList) {
     return std::find(items.begin(), items.end(), "cpu") != items.end();
 }
 
-std::string readWhole(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+// The whole file, or nothing in a file that cannot be read.
+std::string readWhole(const std::filesystem::path& file) { return KernelFile::read(file).value_or(""); }
 
 // The process's group in the hierarchy of `version` ("id:controllers:path" lines).
 std::optional<std::string> groupPath(std::string_view cgroups, CgroupVersion version) {
