@@ -6,7 +6,6 @@
 
 #include <cerrno>
 
-#include "platform/files/CurrentUser.h"
 #include "platform/files/DurableFileError.h"
 #include "platform/files/DurableFileOperations.h"
 #include "platform/files/StagedNames.h"
@@ -107,9 +106,10 @@ void replace(const std::filesystem::path& directory, const std::string& name, co
     }
 }
 
-void publish(const FileDescriptor& staging, const FileDescriptor& directory, const std::string& name, std::string_view bytes,
+void publish(const StagingFolder& stagingFolder, const FileDescriptor& directory, const std::string& name, std::string_view bytes,
              Publish mode, const Checkpoint& checkpoint) {
-    StagedNames::clearGoneWritersOnce(staging);
+    StagedNames::clearGoneWritersOnce(stagingFolder);
+    const FileDescriptor& staging = stagingFolder.descriptor();
     const std::string staged = StagedNames::fresh();
     FileDescriptor file = createExclusive(staging, staged, 0600);
     try {
@@ -132,25 +132,6 @@ void publish(const FileDescriptor& staging, const FileDescriptor& directory, con
     // the file would have two links, which readers refuse.
     syncDirectory(staging);
     syncDirectory(directory);
-}
-
-FileDescriptor openStaging(const std::filesystem::path& folder) {
-    // The folder exists but for a process's first publish: made only when the open misses it.
-    FileDescriptor opened(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!opened && errno == ENOENT) {
-        if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) fail(Step::create);
-        opened = openDirectory(folder);
-    }
-    if (!opened) fail(Step::open);
-    struct stat status {};
-    if (::fstat(opened.get(), &status) != 0) fail(Step::open);
-    requirePrivateStaging(status);
-    return opened;
-}
-
-void requirePrivateStaging(const struct stat& status) {
-    if (!S_ISDIR(status.st_mode) || status.st_uid != CurrentUser::id() || (status.st_mode & 077) != 0)
-        fail(Step::fileType, EACCES);
 }
 
 }  // namespace vantoro::platform::DurableFile

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/files/FileDescriptor.h"
+#include "platform/files/StagingFolder.h"
 
 namespace vantoro::platform {
 
@@ -94,7 +95,7 @@ enum class Publish {
 // of other processes, stopped or not, never make this one wait. On a failure
 // the staged file is removed and the error passes through; `name` then holds
 // what it held before unless the move was done.
-void publish(const FileDescriptor& staging, const FileDescriptor& directory, const std::string& name, std::string_view bytes,
+void publish(const StagingFolder& staging, const FileDescriptor& directory, const std::string& name, std::string_view bytes,
              Publish mode, const Checkpoint& checkpoint = {});
 
 // The name of the staging folder the application's durable files are
@@ -102,17 +103,6 @@ void publish(const FileDescriptor& staging, const FileDescriptor& directory, con
 // Application Support), so every staged file is on their file system and none
 // is ever listed by their readers.
 inline constexpr const char* kStagingName = ".vantoro-staging";
-
-// Opens the staging folder `folder` for publish, creating it 0700 when
-// missing; it must be a directory (not a link) of this user without group or
-// other bits, since anything staged there is about to become a durable file.
-// Step::create when it cannot be made, Step::open when it cannot be opened,
-// Step::fileType when it is not such a directory.
-FileDescriptor openStaging(const std::filesystem::path& folder);
-
-// Refuses (Step::fileType) a staging folder's status unless it is a
-// directory of this user without group or other bits.
-void requirePrivateStaging(const struct stat& status);
 
 }  // namespace DurableFile
 }  // namespace vantoro::platform

@@ -1,8 +1,9 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 
-#include "platform/files/FileDescriptor.h"
+#include "platform/files/StagingFolder.h"
 
 namespace vantoro::platform {
 
@@ -14,13 +15,13 @@ namespace vantoro::platform {
 // since, or another folder asked for, is opened afresh.
 class KeptStagingFolder {
 public:
-    // The open folder for `folder`, as DurableFile::openStaging gives it and
-    // with its errors; Step::fileType when the kept one is no longer private.
-    const FileDescriptor& use(const std::filesystem::path& folder);
+    // The open folder for `folder`, as StagingFolder::open gives it and with
+    // its errors; Step::fileType when the kept one is no longer private.
+    const StagingFolder& use(const std::filesystem::path& folder);
 
 private:
     std::filesystem::path path_;
-    FileDescriptor descriptor_;
+    std::optional<StagingFolder> folder_;
 };
 
 }  // namespace vantoro::platform

@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -47,12 +46,6 @@ pid_t ownId() {
         return ::getpid();
     }();
     return id;
-}
-
-FolderIdentity identityOf(const FileDescriptor& folder) {
-    struct stat status {};
-    if (::fstat(folder.get(), &status) != 0) failClean(errno);
-    return {status.st_dev, status.st_ino};
 }
 
 bool writerGone(pid_t writer) { return writer == ownId() || (::kill(writer, 0) != 0 && errno == ESRCH); }
@@ -100,16 +93,16 @@ std::optional<pid_t> writerOf(std::string_view name) {
     return writer;
 }
 
-void clearGoneWritersOnce(const FileDescriptor& staging) {
+void clearGoneWritersOnce(const StagingFolder& staging) {
     auto& state = cleared();
     const std::lock_guard guard(state.lock);
     if (state.process != ownId()) {
         state.process = ownId();
         state.folders.clear();
     }
-    const FolderIdentity folder = identityOf(staging);
+    const FolderIdentity folder{staging.device(), staging.inode()};
     if (state.folders.contains(folder)) return;
-    removeGoneWriters(staging);
+    removeGoneWriters(staging.descriptor());
     state.folders.insert(folder);
 }
 

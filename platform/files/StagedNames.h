@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/files/FileDescriptor.h"
+#include "platform/files/StagingFolder.h"
 
 namespace vantoro::platform {
 
@@ -28,7 +28,7 @@ std::optional<pid_t> writerOf(std::string_view name);
 // id, which only a process that had the id before can have left. A reused
 // id only keeps a dead writer's name until a later process clears it. A
 // clearing that fails is tried again at the next publish. Step::clean.
-void clearGoneWritersOnce(const FileDescriptor& staging);
+void clearGoneWritersOnce(const StagingFolder& staging);
 
 }  // namespace StagedNames
 }  // namespace vantoro::platform

@@ -11,14 +11,15 @@
 #include <system_error>
 
 #include "native/App/audio/AudioMuteJournalFailure.h"
+#include "platform/encoding/JsonReader.h"
+#include "platform/encoding/Sha256.h"
+#include "platform/encoding/Uuid.h"
 #include "platform/files/Directories.h"
 #include "platform/files/DurableFile.h"
 #include "platform/files/DurableFileError.h"
 #include "platform/files/FileDescriptor.h"
+#include "platform/files/StagingFolder.h"
 #include "platform/process/ProcessTable.h"
-#include "platform/encoding/JsonReader.h"
-#include "platform/encoding/Sha256.h"
-#include "platform/encoding/Uuid.h"
 
 namespace vantoro::AudioMuteJournalFiles {
 namespace {
@@ -141,7 +142,7 @@ void onceBytes(const std::filesystem::path& file, std::string_view bytes) {
     requireStorage(bytes.size() <= writeLimit, "record above 65,536 bytes");
     namespace DurableFile = platform::DurableFile;
     try {
-        const FileDescriptor staging = DurableFile::openStaging(stagingFolderOf(file));
+        const platform::StagingFolder staging = platform::StagingFolder::open(stagingFolderOf(file));
         const FileDescriptor episode = DurableFile::openDirectory(file.parent_path());
         DurableFile::publish(staging, episode, file.filename().string(), bytes, DurableFile::Publish::once);
     } catch (const platform::DurableFileError& error) {

@@ -18,6 +18,7 @@
 #include "platform/files/DurableFile.h"
 #include "platform/files/DurableFileError.h"
 #include "platform/files/FileDescriptor.h"
+#include "platform/files/StagingFolder.h"
 #include "platform/types/GenericErrorDescription.h"
 
 namespace vantoro::DiagnosticFailureFile {
@@ -190,9 +191,9 @@ std::filesystem::path stagingFolderOf(const std::filesystem::path& directory) {
     return directory.parent_path().parent_path() / platform::DurableFile::kStagingName;
 }
 
-FileDescriptor openStagingFolder(const std::filesystem::path& directory) {
+platform::StagingFolder openStagingFolder(const std::filesystem::path& directory) {
     try {
-        return platform::DurableFile::openStaging(stagingFolderOf(directory));
+        return platform::StagingFolder::open(stagingFolderOf(directory));
     } catch (const platform::DurableFileError&) {
         refuse(Failure::Case::unsafe);
     }
@@ -210,7 +211,7 @@ void requireFreeName(const FileDescriptor& directory, const std::string& name) {
 // taken is unsafe; a failed write or sync is a durability failure.
 void publishOnce(const FileDescriptor& directory, const std::filesystem::path& path, const std::string& name,
                  std::string_view bytes) {
-    const FileDescriptor staging = openStagingFolder(path);
+    const platform::StagingFolder staging = openStagingFolder(path);
     try {
         platform::DurableFile::publish(staging, directory, name, bytes, platform::DurableFile::Publish::once);
     } catch (const platform::DurableFileError& error) {

@@ -14,6 +14,7 @@
 #include "platform/files/DurableFile.h"
 #include "platform/files/DurableFileError.h"
 #include "platform/files/FileDescriptor.h"
+#include "platform/files/StagingFolder.h"
 
 namespace vantoro {
 namespace {
@@ -59,9 +60,9 @@ platform::FileDescriptor openTrustedDirectory(const fs::path& directory) {
 // The staging folder beside the outbox, where no reader of the outbox lists:
 // a file is written and synced there and only then takes its name, so a
 // writer that dies leaves the name absent or whole.
-platform::FileDescriptor openOutboxStaging(const fs::path& directory) {
+platform::StagingFolder openOutboxStaging(const fs::path& directory) {
     try {
-        return platform::DurableFile::openStaging(directory.parent_path() / platform::DurableFile::kStagingName);
+        return platform::StagingFolder::open(directory.parent_path() / platform::DurableFile::kStagingName);
     } catch (const platform::DurableFileError& error) {
         throw Failure(Case::unsafe, error.what());
     }
@@ -123,7 +124,7 @@ void RemoteDiagnosticOutbox::write(const std::string& data, const std::string& n
     if (!validName(name)) throw Failure(Case::invalid, "the file name breaks the name rule");
     if (data.empty() || data.size() > fileLimit) throw Failure(Case::invalid, "the data is empty or too large");
     const platform::FileDescriptor directory = openTrustedDirectory(directory_);
-    const platform::FileDescriptor staging = openOutboxStaging(directory_);
+    const platform::StagingFolder staging = openOutboxStaging(directory_);
     try {
         platform::DurableFile::publish(staging, directory, name, data, platform::DurableFile::Publish::once);
     } catch (const platform::DurableFileError& error) {

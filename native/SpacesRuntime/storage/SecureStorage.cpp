@@ -8,6 +8,7 @@
 #include "platform/files/CurrentUser.h"
 #include "platform/files/DurableFileError.h"
 #include "platform/files/FileDescriptor.h"
+#include "platform/files/StagingFolder.h"
 
 namespace vantoro::SecureStorage {
 namespace {
@@ -47,16 +48,16 @@ std::optional<DurableFile::OpenedFile> openPrivateFile(const std::filesystem::pa
 }
 
 // The staging folder, made private when missing and refused unless private.
-FileDescriptor openStaging(const std::filesystem::path& folder, JournalError::Case failure) {
+platform::StagingFolder openStaging(const std::filesystem::path& folder, JournalError::Case failure) {
     try {
-        return DurableFile::openStaging(folder);
+        return platform::StagingFolder::open(folder);
     } catch (const DurableFileError& error) {
         throw JournalError(failure, error.what());
     }
 }
 
 // The kept staging folder, opened or checked again; JournalError::durability when it cannot be used.
-const FileDescriptor& useStaging(platform::KeptStagingFolder& staging, const std::filesystem::path& folder) {
+const platform::StagingFolder& useStaging(platform::KeptStagingFolder& staging, const std::filesystem::path& folder) {
     try {
         return staging.use(folder);
     } catch (const DurableFileError& error) {
@@ -65,7 +66,7 @@ const FileDescriptor& useStaging(platform::KeptStagingFolder& staging, const std
 }
 
 // Moves `bytes` over `file` in `directory` through `staging`; every failure is JournalError::durability.
-void publishReplacing(const FileDescriptor& staging, const FileDescriptor& directory, const std::filesystem::path& file,
+void publishReplacing(const platform::StagingFolder& staging, const FileDescriptor& directory, const std::filesystem::path& file,
                       std::string_view bytes, const Checkpoint& checkpoint) {
     try {
         DurableFile::publish(staging, directory, file.filename().string(), bytes, DurableFile::Publish::replace, checkpoint);
@@ -155,8 +156,7 @@ std::optional<std::string> read(const std::filesystem::path& file, const ReadPol
 void replace(const std::filesystem::path& file, std::string_view bytes, const std::filesystem::path& staging,
              const Checkpoint& checkpoint) {
     const FileDescriptor directory = openTarget(file.parent_path(), JournalError::Case::durability);
-    const FileDescriptor stagingFolder = openStaging(staging, JournalError::Case::durability);
-    publishReplacing(stagingFolder, directory, file, bytes, checkpoint);
+    publishReplacing(openStaging(staging, JournalError::Case::durability), directory, file, bytes, checkpoint);
 }
 
 void replace(const std::filesystem::path& file, std::string_view bytes, platform::KeptStagingFolder& staging,
@@ -168,7 +168,7 @@ void replace(const std::filesystem::path& file, std::string_view bytes, platform
 void createOnce(const std::filesystem::path& file, std::string_view bytes, const CreateFailures& failures,
                 const Checkpoint& checkpoint) {
     const FileDescriptor directory = openTarget(file.parent_path(), failures.create);
-    const FileDescriptor staging = openStaging(stagingFolder(file.parent_path()), failures.staging);
+    const platform::StagingFolder staging = openStaging(stagingFolder(file.parent_path()), failures.staging);
     try {
         DurableFile::publish(staging, directory, file.filename().string(), bytes, DurableFile::Publish::once, checkpoint);
     } catch (const DurableFileError& error) {

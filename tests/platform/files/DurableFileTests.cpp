@@ -15,6 +15,7 @@
 #include "platform/files/DurableFile.h"
 #include "platform/files/DurableFileError.h"
 #include "platform/files/KeptStagingFolder.h"
+#include "platform/files/StagingFolder.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/PowerLossFiles.h"
 #include "tests/support/VantoroTest.h"
@@ -75,15 +76,15 @@ protected:
     }
     void replaceWithNew() { DurableFile::replace(folder_, kName, kTemporary, kNew); }
     void publishNew(DurableFile::Publish mode = DurableFile::Publish::once) {
-        DurableFile::publish(DurableFile::openDirectory(staging_), DurableFile::openDirectory(folder_), kName, kNew, mode);
+        DurableFile::publish(platform::StagingFolder::open(staging_), DurableFile::openDirectory(folder_), kName, kNew, mode);
     }
     // Publishes the new bytes; once they are synced and before the move, the
     // staging folder is written back (as another writer's publish or the
     // system's own writeback may do), so the staged name is durable there.
     void publishWithStagedNameDurable(DurableFile::Publish mode) {
-        const auto staging = DurableFile::openDirectory(staging_);
+        const auto staging = platform::StagingFolder::open(staging_);
         DurableFile::publish(staging, DurableFile::openDirectory(folder_), kName, kNew, mode, [&](const std::string& step) {
-            if (step == "rename") DurableFile::syncDirectory(staging);
+            if (step == "rename") DurableFile::syncDirectory(staging.descriptor());
         });
     }
     // What the target held before a publish of `mode`: nothing for a write-once file, the old bytes for a replacement.
@@ -276,14 +277,14 @@ TEST_F(DurableFileTest, APowerLossLeavesThePublishedFileNoSecondLinkWhenItsStage
 
 TEST_F(DurableFileTest, AStagingFolderIsMadePrivateAndRefusedWhenShared) {
     const auto made = home() / "made-staging";
-    DurableFile::openStaging(made);
+    platform::StagingFolder::open(made);
     struct stat status {};
     ASSERT_EQ(::lstat(made.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0700u);
     ::chmod(made.c_str(), 0750);
-    EXPECT_EQ(failedStep([&] { DurableFile::openStaging(made); }), Step::fileType);
+    EXPECT_EQ(failedStep([&] { platform::StagingFolder::open(made); }), Step::fileType);
     std::filesystem::create_directory_symlink(staging_, home() / "linked-staging");
-    EXPECT_EQ(failedStep([&] { DurableFile::openStaging(home() / "linked-staging"); }), Step::open);
+    EXPECT_EQ(failedStep([&] { platform::StagingFolder::open(home() / "linked-staging"); }), Step::open);
 }
 
 // A writer that publishes again and again keeps its staging folder open, yet
@@ -292,8 +293,8 @@ TEST_F(DurableFileTest, AStagingFolderIsMadePrivateAndRefusedWhenShared) {
 TEST_F(DurableFileTest, AKeptStagingFolderIsCheckedAtEachUseAndMadeAgainOnceRemoved) {
     const auto folder = home() / "kept-staging";
     platform::KeptStagingFolder kept;
-    const int first = kept.use(folder).get();
-    EXPECT_EQ(kept.use(folder).get(), first) << "the kept folder was opened again";
+    const int first = kept.use(folder).descriptor().get();
+    EXPECT_EQ(kept.use(folder).descriptor().get(), first) << "the kept folder was opened again";
     ::chmod(folder.c_str(), 0750);
     EXPECT_EQ(failedStep([&] { kept.use(folder); }), Step::fileType);
     ::chmod(folder.c_str(), 0700);
