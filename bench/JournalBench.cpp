@@ -196,7 +196,7 @@ public:
     }
 
     void commit(const vantoro::platform::Uuid& intent, const std::function<void(vantoro::Intent&)>& change) {
-        ledger_.changeIntent(intent, change);
+        check(ledger_.changeIntent(intent, change) == vantoro::EncodedLedger::RecordChange::made, "change");
         write();
     }
 
@@ -254,7 +254,7 @@ void compare(const std::filesystem::path& parent, int intents, int commitsPerRun
         intent.compatLease = intent.compatLease ? std::nullopt : std::optional(lease);
     };
     const auto encodeOneChange = [&] {
-        kept.changeIntent(moving.id, toggleLease);
+        check(kept.changeIntent(moving.id, toggleLease) == vantoro::EncodedLedger::RecordChange::made, "change");
         check(!kept.encode().empty(), "encode");
     };
     RequiredStepsCommit required(makeRunDirectory(requiredHome.path), stored, bytes);

@@ -1,7 +1,5 @@
 #include "native/SpacesRuntime/Journal.h"
 
-#include <algorithm>
-
 #include "native/SpacesRuntime/storage/JournalError.h"
 #include "native/SpacesRuntime/journal/JournalLedgerRules.h"
 
@@ -97,17 +95,14 @@ void DurableJournal::change(const std::function<void(Ledger&)>& change) {
 void DurableJournal::changeIntent(const platform::Uuid& id, JournalError::Case missing,
                                   const std::function<void(Intent&)>& change) {
     std::lock_guard lock(mutex_);
-    JournalError::require(ledger_.value().findIntent(id) != nullptr, missing);
-    ledger_.changeIntent(id, change);
+    JournalError::require(ledger_.changeIntent(id, change) == EncodedLedger::RecordChange::made, missing);
     commit();
 }
 
 void DurableJournal::changeFrameIntent(const platform::Uuid& id, const std::function<void(FrameIntent&)>& change) {
     std::lock_guard lock(mutex_);
-    const auto& frames = ledger_.value().frameIntents();
-    JournalError::require(std::any_of(frames.begin(), frames.end(), [&](const FrameIntent& frame) { return frame.id == id; }),
+    JournalError::require(ledger_.changeFrameIntent(id, change) == EncodedLedger::RecordChange::made,
                           JournalError::Case::invalidProof);
-    ledger_.changeFrameIntent(id, change);
     commit();
 }
 

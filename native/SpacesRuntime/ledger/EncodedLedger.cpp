@@ -1,6 +1,5 @@
 #include "native/SpacesRuntime/ledger/EncodedLedger.h"
 
-#include <stdexcept>
 #include <utility>
 
 #include "platform/encoding/JsonRecord.h"
@@ -41,12 +40,12 @@ private:
     KeptBytes& kept_;
 };
 
+// The index of the first record with `id`; the records' size when there is none.
 template <typename Record>
 size_t indexOf(const std::vector<Record>& records, const platform::Uuid& id) {
-    for (size_t index = 0; index < records.size(); ++index) {
-        if (records[index].id == id) return index;
-    }
-    throw std::logic_error("No record " + id.string() + " to change.");
+    size_t index = 0;
+    while (index < records.size() && records[index].id != id) ++index;
+    return index;
 }
 
 // `change` applied to a copy of `record`, which takes the result only when it returns.
@@ -66,16 +65,23 @@ void EncodedLedger::change(const std::function<void(Ledger&)>& change) {
     changeOne(ledger_, change);
 }
 
-void EncodedLedger::changeIntent(const platform::Uuid& id, const std::function<void(Intent&)>& change) {
+EncodedLedger::RecordChange EncodedLedger::changeIntent(const platform::Uuid& id, const std::function<void(Intent&)>& change) {
     const size_t index = indexOf(ledger_.intents, id);
+    if (index == ledger_.intents.size()) return RecordChange::noSuchRecord;
     if (index < intentBytes_.size()) intentBytes_[index].reset();
     changeOne(ledger_.intents[index], change);
+    return RecordChange::made;
 }
 
 void EncodedLedger::appendIntent(Intent intent) { ledger_.intents.push_back(std::move(intent)); }
 
-void EncodedLedger::changeFrameIntent(const platform::Uuid& id, const std::function<void(FrameIntent&)>& change) {
-    changeOne(ledger_.frames.value()[indexOf(ledger_.frameIntents(), id)], change);
+EncodedLedger::RecordChange EncodedLedger::changeFrameIntent(const platform::Uuid& id,
+                                                             const std::function<void(FrameIntent&)>& change) {
+    if (!ledger_.frames) return RecordChange::noSuchRecord;
+    const size_t index = indexOf(*ledger_.frames, id);
+    if (index == ledger_.frames->size()) return RecordChange::noSuchRecord;
+    changeOne((*ledger_.frames)[index], change);
+    return RecordChange::made;
 }
 
 void EncodedLedger::appendFrameIntent(FrameIntent frame) {

@@ -24,15 +24,18 @@ public:
 
     const Ledger& value() const { return ledger_; }
 
+    // What a change of one record found.
+    enum class RecordChange { made, noSuchRecord };
+
     // Any change to the whole ledger; every intent's bytes are dropped.
     void change(const std::function<void(Ledger&)>& change);
-    // A change to the first intent with `id` alone; std::logic_error when
-    // there is none (callers refuse a missing intent before).
-    void changeIntent(const platform::Uuid& id, const std::function<void(Intent&)>& change);
+    // A change to the first intent with `id` alone; nothing changes, and
+    // `change` is not called, when there is none.
+    [[nodiscard]] RecordChange changeIntent(const platform::Uuid& id, const std::function<void(Intent&)>& change);
     void appendIntent(Intent intent);
-    // A change to the first frame intent with `id` alone; std::logic_error
-    // when there is none. The intents' bytes are kept.
-    void changeFrameIntent(const platform::Uuid& id, const std::function<void(FrameIntent&)>& change);
+    // A change to the first frame intent with `id` alone, as changeIntent.
+    // The intents' bytes are kept.
+    [[nodiscard]] RecordChange changeFrameIntent(const platform::Uuid& id, const std::function<void(FrameIntent&)>& change);
     void appendFrameIntent(FrameIntent frame);
 
     // Ledger::encode() of the value, encoding only the intents whose bytes

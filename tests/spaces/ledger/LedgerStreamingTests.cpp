@@ -85,6 +85,8 @@ const platform::Uuid kFull = uuid("6B0C7E0A-6A37-4C1E-9A44-2F1D9E3B7C10");
 const platform::Uuid kCreate = uuid("9B0C7E0A-6A37-4C1E-9A44-2F1D9E3B7C10");
 const platform::Uuid kFrame = uuid("8B0C7E0A-6A37-4C1E-9A44-2F1D9E3B7C10");
 
+void expectMade(EncodedLedger::RecordChange change) { EXPECT_EQ(change, EncodedLedger::RecordChange::made); }
+
 // After every kind of change, applied or refused, the encoding is the whole
 // ledger's as it now is: no intent's kept bytes outlive a change to it. The
 // changes include ones equality alone would miss (a zero that turns negative).
@@ -95,21 +97,24 @@ TEST(LedgerStreamingTest, KeptIntentBytesNeverOutliveAChange) {
         std::function<void()> change;
     };
     const Step steps[] = {
-        {"one intent", [&] { encoded.changeIntent(kCreate, [](Intent& intent) { intent.phase = IntentPhase::effectUnknown; }); }},
+        {"one intent",
+         [&] { expectMade(encoded.changeIntent(kCreate, [](Intent& intent) { intent.phase = IntentPhase::effectUnknown; })); }},
         {"a zero turned negative",
          [&] {
-             encoded.changeIntent(kFull, [](Intent& intent) { intent.moveQualification->originalFrame.x = 0.0; });
+             expectMade(encoded.changeIntent(kFull, [](Intent& intent) { intent.moveQualification->originalFrame.x = 0.0; }));
              EXPECT_FALSE(encoded.encode().empty());
-             encoded.changeIntent(kFull, [](Intent& intent) { intent.moveQualification->originalFrame.x = -0.0; });
+             expectMade(encoded.changeIntent(kFull, [](Intent& intent) { intent.moveQualification->originalFrame.x = -0.0; }));
          }},
         {"an appended intent",
          [&] { encoded.appendIntent(preparedIntent("3B0C7E0A-6A37-4C1E-9A44-2F1D9E3B7C10", Command::create(2))); }},
-        {"one frame intent", [&] { encoded.changeFrameIntent(kFrame, [](FrameIntent& frame) { frame.restored = false; }); }},
+        {"one frame intent",
+         [&] { expectMade(encoded.changeFrameIntent(kFrame, [](FrameIntent& frame) { frame.restored = false; })); }},
         {"an appended frame intent", [&] { encoded.appendFrameIntent(sampleFullFrameIntent()); }},
         {"the whole ledger",
          [&] { encoded.change([](Ledger& ledger) { std::swap(ledger.intents.front(), ledger.intents.back()); }); }},
         {"an intent removed", [&] { encoded.change([](Ledger& ledger) { ledger.intents.erase(ledger.intents.begin()); }); }},
-        {"an intent after its removal", [&] { encoded.changeIntent(kFull, [](Intent& intent) { intent.relinquished = true; }); }},
+        {"an intent after its removal",
+         [&] { expectMade(encoded.changeIntent(kFull, [](Intent& intent) { intent.relinquished = true; })); }},
     };
     for (const auto& step : steps) {
         EXPECT_FALSE(encoded.encode().empty()) << step.what;
@@ -128,8 +133,8 @@ TEST(LedgerStreamingTest, AChangeThatThrowsLeavesTheLedgerAndItsBytes) {
         record.id = platform::Uuid::random();
         throw std::runtime_error("refused");
     };
-    EXPECT_THROW(encoded.changeIntent(kCreate, [&](Intent& intent) { refuse(intent); }), std::runtime_error);
-    EXPECT_THROW(encoded.changeFrameIntent(kFrame, [&](FrameIntent& frame) { refuse(frame); }), std::runtime_error);
+    EXPECT_THROW((void)encoded.changeIntent(kCreate, [&](Intent& intent) { refuse(intent); }), std::runtime_error);
+    EXPECT_THROW((void)encoded.changeFrameIntent(kFrame, [&](FrameIntent& frame) { refuse(frame); }), std::runtime_error);
     EXPECT_THROW(encoded.change([&](Ledger& ledger) {
         ledger.intents.clear();
         refuse(ledger.frames->front());
@@ -137,8 +142,11 @@ TEST(LedgerStreamingTest, AChangeThatThrowsLeavesTheLedgerAndItsBytes) {
                  std::runtime_error);
     EXPECT_EQ(encoded.value(), before);
     EXPECT_EQ(encoded.encode(), bytes);
-    EXPECT_THROW(encoded.changeIntent(platform::Uuid::random(), [](Intent&) {}), std::logic_error);
-    EXPECT_THROW(encoded.changeFrameIntent(kFull, [](FrameIntent&) {}), std::logic_error);
+    const auto untouched = [](auto&) { ADD_FAILURE() << "a change was handed a record it did not ask for"; };
+    EXPECT_EQ(encoded.changeIntent(platform::Uuid::random(), untouched), EncodedLedger::RecordChange::noSuchRecord);
+    EXPECT_EQ(encoded.changeFrameIntent(kFull, untouched), EncodedLedger::RecordChange::noSuchRecord);
+    EXPECT_EQ(encoded.value(), before);
+    EXPECT_EQ(encoded.encode(), bytes);
 }
 
 }  // namespace
