@@ -19,6 +19,16 @@ namespace DurableFile = platform::DurableFile;
 
 [[noreturn]] void fail(JournalError::Case value) { throw JournalError(value); }
 
+// What `work` returns; a durable-file step it fails becomes JournalError `failure`, with the step's description.
+template <typename Work>
+decltype(auto) asJournalError(JournalError::Case failure, Work&& work) {
+    try {
+        return work();
+    } catch (const DurableFileError& error) {
+        throw JournalError(failure, error.what());
+    }
+}
+
 bool sameTime(const struct timespec& a, const struct timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
 // The file read is the one that was opened and it did not change meanwhile.
@@ -37,51 +47,33 @@ void confirmStable(int fd, const std::filesystem::path& file, const struct stat&
 
 // The file opened without following a link or blocking; nothing when absent.
 std::optional<DurableFile::OpenedFile> openPrivateFile(const std::filesystem::path& file, size_t limit) {
-    std::optional<DurableFile::OpenedFile> opened;
-    try {
-        opened = DurableFile::openRegular(file);
-    } catch (const DurableFileError& error) {
-        throw JournalError(JournalError::Case::unsafeStorage, error.what());
-    }
+    auto opened = asJournalError(JournalError::Case::unsafeStorage, [&] { return DurableFile::openRegular(file); });
     if (opened && !isPrivateFile(opened->status, limit)) fail(JournalError::Case::unsafeStorage);
     return opened;
 }
 
 // The staging folder, made private when missing and refused unless private.
 platform::StagingFolder openStaging(const std::filesystem::path& folder, JournalError::Case failure) {
-    try {
-        return platform::StagingFolder::open(folder);
-    } catch (const DurableFileError& error) {
-        throw JournalError(failure, error.what());
-    }
+    return asJournalError(failure, [&] { return platform::StagingFolder::open(folder); });
 }
 
 // The kept staging folder, opened or checked again; JournalError::durability when it cannot be used.
 const platform::StagingFolder& useStaging(platform::KeptStagingFolder& staging, const std::filesystem::path& folder) {
-    try {
-        return staging.use(folder);
-    } catch (const DurableFileError& error) {
-        throw JournalError(JournalError::Case::durability, error.what());
-    }
+    return asJournalError(JournalError::Case::durability,
+                          [&]() -> const platform::StagingFolder& { return staging.use(folder); });
 }
 
 // Moves `bytes` over `file` in `directory` through `staging`; every failure is JournalError::durability.
 void publishReplacing(const platform::StagingFolder& staging, const FileDescriptor& directory, const std::filesystem::path& file,
                       std::string_view bytes, const Checkpoint& checkpoint) {
-    try {
+    asJournalError(JournalError::Case::durability, [&] {
         DurableFile::publish(staging, directory, file.filename().string(), bytes, DurableFile::Publish::replace, checkpoint);
-    } catch (const DurableFileError& error) {
-        throw JournalError(JournalError::Case::durability, error.what());
-    }
+    });
 }
 
 // The directory a write-once file goes to; a missing one or a link is `failure`.
 FileDescriptor openTarget(const std::filesystem::path& directory, JournalError::Case failure) {
-    try {
-        return DurableFile::openDirectory(directory);
-    } catch (const DurableFileError& error) {
-        throw JournalError(failure, error.what());
-    }
+    return asJournalError(failure, [&] { return DurableFile::openDirectory(directory); });
 }
 
 JournalError::Case publishFailure(DurableFileError::Step step, const CreateFailures& failures) {
