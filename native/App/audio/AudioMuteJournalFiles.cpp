@@ -61,6 +61,13 @@ std::filesystem::path stagingFolderOf(const std::filesystem::path& file) {
     return file.parent_path().parent_path().parent_path() / platform::DurableFile::kStagingName;
 }
 
+// A failed durable-file step as the journal reports it: a failed write passes
+// on as the system's error, every other step is `storage`.
+[[noreturn]] void rethrowAsJournalFailure(const platform::DurableFileError& error) {
+    if (error.step() == platform::DurableFileError::Step::write) throw std::system_error(error.code(), "write");
+    throw AudioMuteJournalFailure(Case::storage, error.what());
+}
+
 }  // namespace
 
 std::filesystem::path root() { return platform::Directories::applicationSupport() / "VantoroAudioGuard"; }
@@ -146,8 +153,7 @@ void onceBytes(const std::filesystem::path& file, std::string_view bytes) {
         const FileDescriptor episode = DurableFile::openDirectory(file.parent_path());
         DurableFile::publish(staging, episode, file.filename().string(), bytes, DurableFile::Publish::once);
     } catch (const platform::DurableFileError& error) {
-        if (error.step() == platform::DurableFileError::Step::write) throw std::system_error(error.code(), "write");
-        throw AudioMuteJournalFailure(Case::storage, error.what());
+        rethrowAsJournalFailure(error);
     }
 }
 
@@ -158,7 +164,11 @@ void syncDirectory(const std::filesystem::path& path, DirectoryPrivacy privacy) 
     const mode_t forbidden = privacy == DirectoryPrivacy::privateOnly ? 0077 : 0022;
     requireStorage(before && mine(*before) && S_ISDIR(before->st_mode) && (before->st_mode & forbidden) == 0,
                    "directory owner and mode");
-    requireStorage(::fsync(descriptor.get()) == 0, "directory sync");
+    try {
+        platform::DurableFile::syncDirectory(descriptor);
+    } catch (const platform::DurableFileError& error) {
+        rethrowAsJournalFailure(error);
+    }
     requireUnchanged(descriptor.get(), path, *before, "directory changed while synced");
 }
 

@@ -20,6 +20,7 @@
 #include "tests/app/audio/AudioOutputTargets.h"
 #include "tests/app/audio/JournalFailureOf.h"
 #include "tests/spaces/KillPointRows.h"
+#include "tests/support/DirectorySyncFailure.h"
 #include "tests/support/VantoroTest.h"
 
 namespace vantoro {
@@ -315,6 +316,19 @@ TEST_F(AudioMuteJournalTest, PrepareCreatesAPrivateRootAndRefusesWhileAnythingIs
 
     ::chmod(root().c_str(), 0755);
     EXPECT_EQ(testing::journalFailureOf([] { AudioMuteJournal::prepare(); }), Case::storage);
+}
+
+// The names prepare makes (the root in Application Support, the episode in
+// the root) are made durable by syncing their directories; a sync that fails
+// refuses the session as `storage`.
+TEST_F(AudioMuteJournalTest, PrepareRefusesTheSessionWhenADirectoryCannotBeSynced) {
+    for (const auto& directory : {root().parent_path(), root()}) {
+        SCOPED_TRACE(directory);
+        std::filesystem::remove_all(root());
+        testing::DirectorySyncFailure failing(directory);
+        EXPECT_EQ(testing::journalFailureOf([] { AudioMuteJournal::prepare(); }), Case::storage);
+        EXPECT_EQ(failing.failures(), 1u) << "the directory was synced once";
+    }
 }
 
 TEST_F(AudioMuteJournalTest, AnotherGuardsClosedEpisodeMustBeCompletedFirst) {
