@@ -12,6 +12,7 @@
 #include "platform/types/AXError.h"
 #include "platform/encoding/JsonWriter.h"
 #include "tests/spaces/AdapterScenario.h"
+#include "tests/support/DirectorySyncFailure.h"
 
 using namespace vantoro;
 using namespace vantoro::testing;
@@ -218,6 +219,16 @@ TEST_F(DesktopCensusTest, AReceiptThatCannotBeWrittenIsTheFailure) {
     std::filesystem::remove_all(run());
     NativeSpaceAdapter adapter(NativeSpacePolicy::ownerQualification, run());
     EXPECT_EQ(failureOf([&] { adapter.snapshot(); }), Case::unsupported) << "the run directory is gone";
+    EXPECT_FALSE(adapter.wroteBaselineCensus());
+}
+
+// A receipt whose directory cannot be synced fails the snapshot as one that
+// cannot be created does, not as a failed write.
+TEST_F(DesktopCensusTest, AReceiptWhoseDirectoryCannotBeSyncedIsUnsupported) {
+    DirectorySyncFailure failing(run());
+    NativeSpaceAdapter adapter(NativeSpacePolicy::ownerQualification, run());
+    EXPECT_EQ(failureOf([&] { adapter.snapshot(); }), Case::unsupported);
+    EXPECT_EQ(failing.failures(), 1u) << "the baseline's directory was synced";
     EXPECT_FALSE(adapter.wroteBaselineCensus());
 }
 
