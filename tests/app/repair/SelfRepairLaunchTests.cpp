@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <thread>
 
@@ -61,6 +62,19 @@ protected:
     }
     sim::SimState machine() {
         return simulatedMac().transact([](sim::SimState& state) { return state; });
+    }
+    // The session of a guard that muted and gave back the outputs, then ended cleanly with its completion written.
+    fs::path finishedGuardSession() {
+        LocalAudioGuard earlier;
+        runTask(earlier.begin());
+        earlier.retire();
+        runTask(earlier.awaitRestoration());
+        earlier.requireRestored();
+        std::vector<fs::path> sessions;
+        for (const auto& entry : fs::directory_iterator(AudioMuteJournalFiles::root())) {
+            if (entry.path().filename() != ".lock") sessions.push_back(entry.path());
+        }
+        return sessions.size() == 1 ? sessions[0] : fs::path();
     }
     fs::path onlyArchive() {
         std::vector<fs::path> archives;
@@ -238,20 +252,8 @@ TEST_F(SelfRepairLaunchTest, AMuteRecordWhoseIdDoesNotFitIsSkippedAndTheOthersKe
 // the old snapshot's value, and the next guard starts.
 TEST_F(SelfRepairLaunchTest, AnEmptyCompletionIsArchivedWithoutAMuteAndTheNextGuardStarts) {
     const uint32_t speaker = machine().audio.devices[0].id;
-    {
-        LocalAudioGuard earlier;
-        runTask(earlier.begin());
-        earlier.retire();
-        runTask(earlier.awaitRestoration());
-        earlier.requireRestored();
-    }
-    const auto root = AudioMuteJournalFiles::root();
-    std::vector<fs::path> sessions;
-    for (const auto& entry : fs::directory_iterator(root)) {
-        if (entry.path().filename() != ".lock") sessions.push_back(entry.path());
-    }
-    ASSERT_EQ(sessions.size(), 1u);
-    const fs::path session = sessions[0];
+    const fs::path session = finishedGuardSession();
+    ASSERT_FALSE(session.empty());
     EXPECT_TRUE(SelfRepair::stuckAudioSessions(support()).empty()) << "a valid completion settles its session";
 
     fs::remove(session / "completion.json");
@@ -271,6 +273,28 @@ TEST_F(SelfRepairLaunchTest, AnEmptyCompletionIsArchivedWithoutAMuteAndTheNextGu
     runTask(next.awaitRestoration());
     next.requireRestored();
     EXPECT_EQ(machine().audio.device(speaker)->mute, 1u);
+}
+
+// A guard that closed its episode cleanly gave the outputs back, though the
+// completion was never written: the launch archives the session without
+// writing its snapshot's value over the mute the owner has set since.
+TEST_F(SelfRepairLaunchTest, AClosedSessionWithoutACompletionIsArchivedWithoutAMute) {
+    const uint32_t speaker = machine().audio.devices[0].id;
+    const fs::path session = finishedGuardSession();
+    ASSERT_FALSE(session.empty());
+    fs::remove(session / "completion.json");
+    ASSERT_NO_THROW(AudioMuteJournal::validate(session, std::nullopt, std::nullopt, AudioMuteJournal::EpisodeState::closed));
+    ASSERT_EQ(SelfRepair::stuckAudioSessions(support()), std::vector<fs::path>{session});
+    const auto terminal = nlohmann::json::parse(std::ifstream(session / "terminal.json"));
+    const auto newest = nlohmann::json::parse(std::ifstream(session / terminal.at("lastFile").get<std::string>()));
+    ASSERT_EQ(newest.at("records").at(0).at("target").at("id"), speaker);
+    ASSERT_EQ(newest.at("records").at(0).at("original"), 0) << "the snapshot would unmute the speaker";
+    mutedSpeaker();
+
+    EXPECT_EQ(SelfRepair::runAtLaunch(), (SelfRepair::Result{1, false}));
+    EXPECT_EQ(machine().audio.device(speaker)->mute, 1u) << "the owner's mute is kept";
+    EXPECT_FALSE(fs::exists(session));
+    EXPECT_TRUE(fs::exists(onlyArchive() / SelfRepair::audioGuardName / session.filename() / "terminal.json"));
 }
 
 // What the self-repair finds in a record's place instead of the file.
