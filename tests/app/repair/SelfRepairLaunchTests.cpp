@@ -63,7 +63,8 @@ protected:
     sim::SimState machine() {
         return simulatedMac().transact([](sim::SimState& state) { return state; });
     }
-    // The session of a guard that muted and gave back the outputs, then ended cleanly with its completion written.
+    // The session of a guard that muted and gave back the outputs, then ended
+    // cleanly with its completion written; empty unless it is the only one.
     fs::path finishedGuardSession() {
         LocalAudioGuard earlier;
         runTask(earlier.begin());
