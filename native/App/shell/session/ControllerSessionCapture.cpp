@@ -9,6 +9,7 @@
 #include "native/App/capture/start/CaptureStartPhysicalFallback.h"
 #include "native/App/diagnostics/EvidenceTrailStage.h"
 #include "native/App/pairing/MacError.h"
+#include "native/App/shell/session/ControllerStartControl.h"
 #include "native/App/transport/Transport.h"
 #include "native/SpacesRuntime/fullscreen/NativeFullscreenSourceFailure.h"
 #include "native/bridge/VTDesktopAdapter.h"
@@ -73,8 +74,10 @@ bool sourceFailure(const std::exception_ptr& failure) {
 
 }  // namespace
 
-ControllerSessionCapture::ControllerSessionCapture(std::shared_ptr<CaptureController> controller)
-    : controller_(std::move(controller)) {}
+ControllerSessionCapture::ControllerSessionCapture(std::shared_ptr<CaptureController> controller,
+                                                   std::shared_ptr<SessionStartControl> starts)
+    : controller_(std::move(controller)),
+      starts_(starts ? std::move(starts) : std::make_shared<ControllerStartControl>(controller_)) {}
 
 void ControllerSessionCapture::connectOutputs(Transport& transport) {
     transport_ = &transport;
@@ -103,21 +106,19 @@ void ControllerSessionCapture::requireValid(const SessionStart& start) const {
     if (start.stillValid && !start.stillValid()) throw platform::CancellationError();
 }
 
-void ControllerSessionCapture::retain(const std::exception_ptr& failure) {
-    controller_->retainPrimaryFailure(failure, CaptureController::FailureOrigin::start);
-}
+void ControllerSessionCapture::retain(const std::exception_ptr& failure) { starts_->retainPrimaryFailure(failure); }
 
 QCoro::Task<SessionStarted> ControllerSessionCapture::startForSession(SessionStart start) {
-    bool inPlace = controller_->inPlaceResize(start.prepared, start.occasion).resizesInPlace();
+    bool inPlace = starts_->inPlaceResize(start.prepared, start.occasion).resizesInPlace();
     std::exception_ptr failure;
     SessionStarted started;
     try {
-        if (controller_->lastStopFailure()) throw MacError::message(cleanupHeldText);
+        if (starts_->holdsStopFailure()) throw MacError::message(cleanupHeldText);
         requireValid(start);
         auto stop = stopBeforeStart(start, inPlace);
         co_await std::move(stop);
         requireValid(start);
-        controller_->requireFreshConnectionReady(start.readinessRequestsVirtual, resizeOf(inPlace));
+        starts_->requireFreshConnectionReady(start.readinessRequestsVirtual, resizeOf(inPlace));
         requireValid(start);
         CaptureStartTiming timing(start.timingMark);
         timing.note(*this, CaptureStartTiming::Point::admitted);
@@ -143,16 +144,16 @@ QCoro::Task<SessionStarted> ControllerSessionCapture::startForSession(SessionSta
 QCoro::Task<void> ControllerSessionCapture::stopBeforeStart(const SessionStart& start, bool inPlace) {
     const bool fresh = start.occasion.freshSession;
     if (inPlace) {
-        controller_->noteDiagnosticEvent(kEvidenceStage, 0, 0, kInPlaceCode);
+        starts_->noteDiagnosticEvent(kEvidenceStage, 0, 0, kInPlaceCode);
         co_return;
     }
-    if (fresh && controller_->parkedUntil() && flag(start.prepared, "virtual")) {
+    if (fresh && starts_->parked() && flag(start.prepared, "virtual")) {
         // The start adopts the parked private display as it is.
-        controller_->noteDiagnosticEvent(kEvidenceStage, 0, 0, kParkedAdoptionCode);
+        starts_->noteDiagnosticEvent(kEvidenceStage, 0, 0, kParkedAdoptionCode);
         co_return;
     }
-    const bool hadVirtualStream = controller_->inPlaceResize(start.prepared, start.occasion).streamsOnVirtualDisplay;
-    auto stop = controller_->stop(CaptureStopRequest::full(!fresh), CaptureStopCoordinator::Origin::startTransition);
+    const bool hadVirtualStream = starts_->inPlaceResize(start.prepared, start.occasion).streamsOnVirtualDisplay;
+    auto stop = starts_->stopForStart(CaptureStopRequest::full(!fresh));
     co_await std::move(stop);
     if (hadVirtualStream && start.afterVirtualStop) {
         auto hold = start.afterVirtualStop();
@@ -161,7 +162,7 @@ QCoro::Task<void> ControllerSessionCapture::stopBeforeStart(const SessionStart& 
 }
 
 bool ControllerSessionCapture::physicalFirst(const SessionStart& start) const {
-    if (!start.occasion.freshSession || start.occasion.hasCanvasIntent || controller_->parkedUntil()) return false;
+    if (!start.occasion.freshSession || start.occasion.hasCanvasIntent || starts_->parked()) return false;
     if (!flag(start.resolved, "virtual")) return false;
     const auto& front = start.frontApp;
     return !(front && NativeCapCutCanvasPlan::isCompatibilityApp(front->bundleIdentifier, front->executablePath));
@@ -180,13 +181,13 @@ QCoro::Task<void> ControllerSessionCapture::startStream(const SessionStart& star
                                                         std::optional<platform::Size> minimum, bool yieldToLocalInput,
                                                         CaptureDisplayResize resize) {
     setFence(true);
-    auto run = controller_->start(std::move(request), start.stillValid, start.onFailure, minimum, yieldToLocalInput, resize);
+    auto run = starts_->start(std::move(request), start.stillValid, start.onFailure, minimum, yieldToLocalInput, resize);
     co_await std::move(run);
 }
 
 QCoro::Task<void> ControllerSessionCapture::stopForRetry() {
     setFence(false);
-    auto stop = controller_->stop(CaptureStopRequest::full(true), CaptureStopCoordinator::Origin::startTransition);
+    auto stop = starts_->stopForStart(CaptureStopRequest::full(true));
     co_await std::move(stop);
 }
 
@@ -201,11 +202,11 @@ QCoro::Task<SessionStarted> ControllerSessionCapture::startRequested(const Sessi
             failure = std::current_exception();
         }
         if (!failure) {
-            controller_->noteDiagnosticEvent(kEvidenceStage, 0, 0, kPhysicalFirstCode);
+            starts_->noteDiagnosticEvent(kEvidenceStage, 0, 0, kPhysicalFirstCode);
             co_return SessionStarted{SessionStartSource::physicalFirst, withMember(start.resolved, "virtual", false), false};
         }
         if (cancellation(failure) || !start.stillValid()) std::rethrow_exception(failure);
-        controller_->noteDiagnosticEvent(kEvidenceStage, 0, 0, kPhysicalFirstFailedCode);
+        starts_->noteDiagnosticEvent(kEvidenceStage, 0, 0, kPhysicalFirstFailedCode);
         retain(failure);
         auto stop = stopForRetry();
         co_await std::move(stop);
@@ -248,12 +249,12 @@ QCoro::Task<json> ControllerSessionCapture::startWithRetries(const SessionStart&
     if (inPlace && start.stillValid()) {
         // The running display could not be resized: a full restart.
         inPlace = false;
-        controller_->noteDiagnosticEvent(kEvidenceStage, 0, 0, kInPlaceFailedCode);
+        starts_->noteDiagnosticEvent(kEvidenceStage, 0, 0, kInPlaceFailedCode);
         retain(failure);
         auto stop = stopForRetry();
         co_await std::move(stop);
         try {
-            controller_->requireFreshConnectionReady(true);
+            starts_->requireFreshConnectionReady(true, CaptureDisplayResize::restart);
             auto again = startStream(start, request, minimum, true);
             co_await std::move(again);
             co_return request;
@@ -267,11 +268,11 @@ QCoro::Task<json> ControllerSessionCapture::startWithRetries(const SessionStart&
     retain(failure);
     auto stop = stopForRetry();
     co_await std::move(stop);
-    controller_->requireFreshConnectionReady(true);
+    starts_->requireFreshConnectionReady(true, CaptureDisplayResize::restart);
     const json doubled = withMember(request, "scale", 2);
     auto retry = startStream(start, doubled, minimum, true);
     co_await std::move(retry);
-    controller_->noteDiagnosticEvent(kScaleRetryStage, 0, 7, 2);
+    starts_->noteDiagnosticEvent(kScaleRetryStage, 0, 7, 2);
     co_return doubled;
 }
 
@@ -280,10 +281,10 @@ QCoro::Task<SessionStarted> ControllerSessionCapture::fallBackToPhysical(const S
     retain(failure);
     setFence(false);
     requireValid(start);
-    auto stop = controller_->stop(CaptureStopRequest::full(true), CaptureStopCoordinator::Origin::startTransition);
+    auto stop = starts_->stopForStart(CaptureStopRequest::full(true));
     co_await std::move(stop);
     requireValid(start);
-    controller_->requireFreshConnectionReady(false);
+    starts_->requireFreshConnectionReady(false, CaptureDisplayResize::restart);
     requireValid(start);
     const json physical = withMember(start.resolved, "virtual", false);
     auto run = startStream(start, physical, std::nullopt, false);
@@ -358,12 +359,12 @@ SessionDisplayFacts ControllerSessionCapture::displayFacts() const {
 }
 
 void ControllerSessionCapture::noteDiagnosticEvent(int64_t stage, int64_t duration, int64_t arg0, int64_t arg1) {
-    controller_->noteDiagnosticEvent(stage, duration, arg0, arg1);
+    starts_->noteDiagnosticEvent(stage, duration, arg0, arg1);
 }
 
 void ControllerSessionCapture::noteDiagnosticEventAt(uint64_t uptimeNanoseconds, int64_t stage, int64_t duration, int64_t arg0,
                                                      int64_t arg1) {
-    controller_->noteDiagnosticEventAt(uptimeNanoseconds, stage, duration, arg0, arg1);
+    starts_->noteDiagnosticEventAt(uptimeNanoseconds, stage, duration, arg0, arg1);
 }
 
 std::pair<int64_t, int64_t> ControllerSessionCapture::frameCounts() const {
@@ -385,7 +386,7 @@ SourceOverflowBaseline::Decision ControllerSessionCapture::judgeCanvasLayout(con
 
 void ControllerSessionCapture::refillCapCutMainPage() { controller_->refillCapCutMainPage(); }
 
-bool ControllerSessionCapture::holdsStopFailure() const { return controller_->lastStopFailure() != nullptr; }
+bool ControllerSessionCapture::holdsStopFailure() const { return starts_->holdsStopFailure(); }
 
 QCoro::Task<void> ControllerSessionCapture::reconcileRetiredNativeDisplay() {
     auto retirement = controller_->reconcileRetiredNativeDisplay();
@@ -393,7 +394,7 @@ QCoro::Task<void> ControllerSessionCapture::reconcileRetiredNativeDisplay() {
 }
 
 void ControllerSessionCapture::requireFreshConnectionReady(std::optional<bool> requestsVirtualDisplay) {
-    controller_->requireFreshConnectionReady(requestsVirtualDisplay);
+    starts_->requireFreshConnectionReady(requestsVirtualDisplay, CaptureDisplayResize::restart);
 }
 
 void ControllerSessionCapture::retainSessionFailure(SessionFailureReason reason) { controller_->retainSessionFailure(reason); }

@@ -5,6 +5,7 @@
 #include "native/App/capture/CaptureController.h"
 #include "native/App/shell/session/CaptureStartTiming.h"
 #include "native/App/shell/session/SessionCapture.h"
+#include "native/App/shell/session/SessionStartControl.h"
 
 namespace vantoro::shell {
 
@@ -19,13 +20,15 @@ class ControllerSessionCapture final : public SessionCapture {
 public:
     static constexpr const char* cleanupHeldText = "Display cleanup is held; no automatic transition was retried.";
 
-    explicit ControllerSessionCapture(std::shared_ptr<CaptureController> controller);
+    // `starts` absent: the session's starts go to `controller` itself.
+    explicit ControllerSessionCapture(std::shared_ptr<CaptureController> controller,
+                                      std::shared_ptr<SessionStartControl> starts = nullptr);
 
     void connectOutputs(Transport& transport) override;
     void setCallbacks(SessionCaptureCallbacks callbacks) override;
     QCoro::Task<SessionStarted> startForSession(SessionStart start) override;
     QCoro::Task<void> park(std::chrono::seconds seconds) override;
-    bool parked() const override { return controller_->parkedUntil().has_value(); }
+    bool parked() const override { return starts_->parked(); }
     QCoro::Task<std::optional<std::string>> desktopStep(nlohmann::json input, uint32_t display, StillValid stillValid,
                                                         double deadline) override;
     QCoro::Task<void> reapplyGestureWindows() override;
@@ -74,6 +77,7 @@ private:
     void setFence(bool open);
 
     std::shared_ptr<CaptureController> controller_;
+    std::shared_ptr<SessionStartControl> starts_;
     Transport* transport_ = nullptr;
 };
 
