@@ -134,8 +134,9 @@ QCoro::Task<SessionStarted> ControllerSessionCapture::startForSession(SessionSta
     }
     if (failure) {
         // The session's failure path keeps the start's error as the capture's
-        // primary failure; a start that only found its session gone keeps nothing.
-        if (!cancellation(failure) || !start.stillValid || start.stillValid()) retain(failure);
+        // primary failure. A start that access or a newer start overtook
+        // reports nothing, not even the error of a step that failed after it.
+        if (!start.stillValid || start.stillValid()) retain(failure);
         std::rethrow_exception(failure);
     }
     co_return started;

@@ -299,6 +299,25 @@ const std::vector<Row>& rows() {
                    "stop keep-muted closed", "ready physical", "start physical@2 open", "stop fully"},
          .events = {"101", "102"},
          .ending = Ending::accessOff},
+        // A start the access or the operation overtook keeps no failure,
+        // even when the step under way failed before it looked again.
+        {.name = "access overtook the physical display first, which failed anyway",
+         .session = privateDisplay(2),
+         .starts = {Answer::refusedUnderway},
+         .overtake = std::pair{size_t{2}, Overtaker::access},
+         .calls = {"stop closed", "ready virtual", "start physical@2 open", "stop fully"},
+         .events = {"101", "102"},
+         .ending = Ending::accessOff},
+        {.name = "another request overtook the physical fallback, which failed anyway",
+         .session = physicalDisplay(),
+         .later = privateDisplay(2),
+         .starts = {Answer::sourceLost, Answer::refusedUnderway},
+         .overtake = std::pair{size_t{6}, Overtaker::operation},
+         .calls = {"stop keep-muted closed", "ready any", "start virtual@2 yield open", kRetainSourceLost,
+                   "stop keep-muted closed", "ready physical", "start physical@2 open", "stop keep-muted closed", "ready any",
+                   "start physical@1 yield open"},
+         .events = {"101", "102", "101", "102"},
+         .scaleInForce = 1},
     };
     return table;
 }
