@@ -41,7 +41,7 @@ Output outputOf(Mode mode) {
     return {"", ""};
 }
 
-bool exclusive() { return SingleInstance::exclusiveProcess(); }
+bool exclusive() { return SingleInstance::exclusiveProcessCheck() == ExclusiveProcessAnswer::alone; }
 
 QCoro::Task<void> review(Mode mode, std::string id, std::string evidence) {
     switch (mode) {

@@ -90,7 +90,9 @@ bool buildMatches(const PinnedBuild& build) {
 bool capCutPreconditionsHold(const CapCutReview& review, const ArgumentVector& arguments) {
     if (arguments.count() != 4) return false;
     if (review.position == OptionPosition::first && arguments.at(1) != review.option) return false;
-    if (review.exclusive == Exclusive::required && !SingleInstance::exclusiveProcess()) return false;
+    if (review.exclusive == Exclusive::required && SingleInstance::exclusiveProcessCheck() != ExclusiveProcessAnswer::alone) {
+        return false;
+    }
     return buildMatches(review.build);
 }
 

@@ -186,7 +186,9 @@ bool argumentsHold(const Mode& mode, const ArgumentVector& arguments) {
 
 // The checks made before the application object exists.
 bool preconditionsHold(const Mode& mode) {
-    if (mode.instance == Instance::exclusiveProcess && !SingleInstance::exclusiveProcess()) return false;
+    if (mode.instance == Instance::exclusiveProcess && SingleInstance::exclusiveProcessCheck() != ExclusiveProcessAnswer::alone) {
+        return false;
+    }
     return mode.reader == ReaderGate::none || BundleGate::journalReaderIs(108);
 }
 

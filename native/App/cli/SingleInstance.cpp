@@ -3,7 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <exception>
+#include <system_error>
 
 #include "native/SpacesRuntime/retirements/NativeOwnerArrangementRetirement.h"
 #include "platform/files/BundleInfo.h"
@@ -21,13 +21,13 @@ bool runningInstanceAlone() {
     return std::all_of(apps.begin(), apps.end(), [](const auto& app) { return app.pid == getpid(); });
 }
 
-bool exclusiveProcess(const std::filesystem::path& pgrep) {
-    if (!runningInstanceAlone()) return false;
+ExclusiveProcessAnswer exclusiveProcessCheck(const std::filesystem::path& pgrep) {
+    if (!runningInstanceAlone()) return ExclusiveProcessAnswer::anotherInstance;
     try {
-        NativeOwnerArrangementRetirement::requireExclusiveNativeProcess(pgrep);
-        return true;
-    } catch (const std::exception&) {
-        return false;
+        return NativeOwnerArrangementRetirement::searchExclusiveNativeProcess(pgrep);
+    } catch (const std::system_error&) {
+        // The tool is missing, or this process could not start it or wait for it.
+        return ExclusiveProcessAnswer::searchFailed;
     }
 }
 

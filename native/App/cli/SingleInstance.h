@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 
+#include "native/SpacesRuntime/retirements/ExclusiveProcessAnswer.h"
 #include "platform/mac/CommandLineTools.h"
 
 namespace vantoro::cli::SingleInstance {
@@ -15,11 +16,13 @@ std::string bundleIdentifier();
 // (an empty list passes).
 bool runningInstanceAlone();
 
-// The check of the modes that must run alone: the running-instance check,
-// then the retirements' own single-instance check
-// (NativeOwnerArrangementRetirement::requireExclusiveNativeProcess with
-// `pgrep`, the Mac's path of the search unless a caller gives another).
-// Anything unexpected refuses.
-bool exclusiveProcess(const std::filesystem::path& pgrep = platform::CommandLineTools::kProcessSearch);
+// The check of the modes that must run alone: the running-instance check
+// (another application with the bundle identifier is anotherInstance), then
+// the retirements' own single-instance search
+// (NativeOwnerArrangementRetirement::searchExclusiveNativeProcess with
+// `pgrep`, the Mac's path of the search unless a caller gives another). A
+// search tool that cannot be started answers searchFailed, as one that fails
+// does. The modes refuse every answer but alone alike.
+ExclusiveProcessAnswer exclusiveProcessCheck(const std::filesystem::path& pgrep = platform::CommandLineTools::kProcessSearch);
 
 }  // namespace vantoro::cli::SingleInstance

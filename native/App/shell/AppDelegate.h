@@ -257,6 +257,8 @@ public:
     const SessionCanvas& sessionCanvas() const { return canvas_; }
     // The running quit, while one waits.
     const std::optional<ShellTask>& quitTask() const { return quitTask_; }
+    // The window's periodic refresh, started by the launch; a quit ends it.
+    const std::optional<platform::MainTask>& permissionTimerForTesting() const { return permissionTimer_; }
     const std::optional<ShellTask>& disabledNotice() const { return session_.disabledNotice(); }
     // The last Start's checks before the listener starts.
     const std::optional<ShellTask>& accessIntent() const { return session_.accessIntent(); }

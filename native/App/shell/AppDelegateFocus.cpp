@@ -1,6 +1,7 @@
 #include <QTimer>
 
 #include <array>
+#include <chrono>
 
 #include "native/App/diagnostics/EvidenceTrailStage.h"
 #include "native/App/input/EditableFocus.h"
@@ -37,14 +38,17 @@ int milliseconds(double seconds) { return static_cast<int>(seconds * 1000); }
 
 }  // namespace
 
+// The delay is a pause of the platform clock, so it runs on the same time
+// as everything else the session waits for.
 void AppDelegate::sendFocusHint(double after) {
     const std::string session = session_.activeSession();
     const int64_t operation = session_.operation();
     QPointer<AppDelegate> self(this);
-    QTimer::singleShot(milliseconds(after), this, [self, session, operation] {
+    ShellTask::start([self, session, operation, after]() -> QCoro::Task<void> {
+        co_await platform::Clock::current().pause(std::chrono::milliseconds(milliseconds(after)));
         if (!self || !self->state_.enabled || self->state_.phase != "connected" || self->session_.activeSession() != session ||
             self->session_.operation() != operation) {
-            return;
+            co_return;
         }
         ordered_json message = Focus::focusedField(self->input_.displayID, kHintTimeout);
         message["type"] = "input-focus";

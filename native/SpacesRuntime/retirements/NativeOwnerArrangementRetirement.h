@@ -16,6 +16,7 @@
 #include "native/SpacesRuntime/model/LocalSpaceAuthority.h"
 #include "native/SpacesRuntime/model/RawSpaceObservation.h"
 #include "native/SpacesRuntime/model/Window.h"
+#include "native/SpacesRuntime/retirements/ExclusiveProcessAnswer.h"
 #include "platform/encoding/Uuid.h"
 #include "platform/mac/CommandLineTools.h"
 
@@ -204,12 +205,20 @@ Observation observe(const Ledger& source);
 // The single-instance check of every retirement and review, run before it
 // locks: `pgrep -x` for "VantoroMac" and then "mac-transport" must end with 0
 // or 1 and print UTF-8 lines that all name this process, and only for the
-// application's own name. Anything else is JournalError::unresolved: another
-// instance, a running transport helper, or a search that failed. A search that
-// cannot be started throws std::system_error. `pgrep` runs as
+// application's own name. A line naming another process, or any process for
+// the helper's name, is anotherInstance; another status, output that is not
+// UTF-8 or a line that is not a process identifier is searchFailed. The
+// searches stop at the first answer that is not alone. A search that cannot
+// be started throws std::system_error. `pgrep` runs as
 // platform::CommandLineTools maps it: the Mac's path is the simulated Mac's
 // search, which lists only that machine's processes; any other path runs as
 // it is.
+ExclusiveProcessAnswer searchExclusiveNativeProcess(
+    const std::filesystem::path& pgrep = platform::CommandLineTools::kProcessSearch);
+
+// The same check as a requirement: any answer but alone is
+// JournalError::unresolved; a search that cannot be started throws
+// std::system_error.
 void requireExclusiveNativeProcess(const std::filesystem::path& pgrep = platform::CommandLineTools::kProcessSearch);
 
 // The reviewer's manifest: a JSON object of the realm, version "0.1.77" and

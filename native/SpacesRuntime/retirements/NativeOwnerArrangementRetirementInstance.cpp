@@ -113,28 +113,46 @@ std::vector<std::u32string> nonEmptyLines(const std::u32string& text) {
     return lines;
 }
 
-bool namesThisProcess(const std::u32string& line) {
+// The process a line names: a decimal process identifier and nothing else.
+std::optional<int32_t> processOf(const std::u32string& line) {
     std::string digits;
     for (const char32_t point : line) {
-        if (point > 0x7F) return false;
+        if (point > 0x7F) return std::nullopt;
         digits.push_back(static_cast<char>(point));
     }
     int32_t pid = 0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
-    return error == std::errc() && end == digits.data() + digits.size() && pid == ::getpid();
+    if (error != std::errc() || end != digits.data() + digits.size() || pid <= 0) return std::nullopt;
+    return pid;
 }
 
-void requireListing(const Finished& finished, Listing allowed) {
-    requireResolved(WIFEXITED(finished.wait) && (WEXITSTATUS(finished.wait) == 0 || WEXITSTATUS(finished.wait) == 1));
+ExclusiveProcessAnswer answerOf(const Finished& finished, Listing allowed) {
+    if (!WIFEXITED(finished.wait) || (WEXITSTATUS(finished.wait) != 0 && WEXITSTATUS(finished.wait) != 1)) {
+        return ExclusiveProcessAnswer::searchFailed;
+    }
     const auto text = decodeUtf8(finished.output);
-    requireResolved(text.has_value());
-    for (const auto& line : nonEmptyLines(*text)) requireResolved(allowed == Listing::thisProcessOnly && namesThisProcess(line));
+    if (!text) return ExclusiveProcessAnswer::searchFailed;
+    auto answer = ExclusiveProcessAnswer::alone;
+    for (const auto& line : nonEmptyLines(*text)) {
+        const auto pid = processOf(line);
+        if (!pid) return ExclusiveProcessAnswer::searchFailed;
+        if (allowed == Listing::nothing || *pid != ::getpid()) answer = ExclusiveProcessAnswer::anotherInstance;
+    }
+    return answer;
 }
 
 }  // namespace
 
+ExclusiveProcessAnswer searchExclusiveNativeProcess(const std::filesystem::path& pgrep) {
+    for (const auto& search : kSearches) {
+        const auto answer = answerOf(runSearch(pgrep, search.name), search.allowed);
+        if (answer != ExclusiveProcessAnswer::alone) return answer;
+    }
+    return ExclusiveProcessAnswer::alone;
+}
+
 void requireExclusiveNativeProcess(const std::filesystem::path& pgrep) {
-    for (const auto& search : kSearches) requireListing(runSearch(pgrep, search.name), search.allowed);
+    requireResolved(searchExclusiveNativeProcess(pgrep) == ExclusiveProcessAnswer::alone);
 }
 
 }  // namespace vantoro::NativeOwnerArrangementRetirement

@@ -28,12 +28,16 @@
 #include "platform/machine/MachinePasteboard.h"
 #include "platform/sim/InterfaceTree.h"
 #include "platform/tasks/CancellationToken.h"
+#include "platform/tasks/MainTask.h"
+#include "platform/tasks/OutsideWait.h"
+#include "platform/tasks/SystemClock.h"
+#include "platform/tasks/VirtualClock.h"
 #include "platform/types/AXError.h"
 #include "tests/app/pairing/WebsitePairing.h"
 #include "tests/app/pairing/WebsiteTest.h"
 #include "tests/app/shell/DelegateTasks.h"
 #include "tests/app/shell/PairedMac.h"
-#include "tests/app/shell/SilentAudio.h"
+#include "tests/app/shell/RecordedAudio.h"
 #include "tests/app/transport/HelperDouble.h"
 #include "tests/support/KeyringSession.h"
 #include "tests/support/SimScenario.h"
@@ -174,7 +178,7 @@ protected:
 
     // `diagnostics` absent: the trail of the delegate's own.
     AppDelegate& launch(std::shared_ptr<shell::CaptureDiagnostics> diagnostics = nullptr) {
-        shell::ShellServices services{capture_, std::make_shared<SilentAudio>(), nullptr, nullptr, capture_};
+        shell::ShellServices services{capture_, audio_, nullptr, nullptr, capture_};
         services.diagnostics = std::move(diagnostics);
         delegate_ = std::make_unique<AppDelegate>(application_, services);
         delegate_->mainWindow().controls().pairingWebsite->setText(QString::fromStdString(site().origin()));
@@ -224,6 +228,43 @@ protected:
 
     HelperDouble& helper() { return *helper_; }
 
+    // The application messages of `kind` the helper has received, decoded.
+    std::vector<json> appMessages(int kind) {
+        std::vector<json> found;
+        for (const auto& record : helper().records(1)) {
+            if (record.at("kind") != kind) continue;
+            const std::string hex = record.at("hex");
+            std::string text;
+            for (size_t at = 0; at + 1 < hex.size(); at += 2) {
+                text += static_cast<char>(std::stoi(hex.substr(at, 2), nullptr, 16));
+            }
+            found.push_back(json::parse(text));
+        }
+        return found;
+    }
+
+    // While it lives, the delegate's pauses run on the fixture's virtual
+    // clock, set to the system clock's present, and time moves only as the
+    // case advances it: no wait of the case lets a website deadline or a
+    // periodic refresh pass.
+    class VirtualTime {
+    public:
+        explicit VirtualTime(platform::VirtualClock& clock) {
+            auto& system = platform::SystemClock::shared();
+            const uint64_t now = system.uptimeNanoseconds();
+            if (now > clock.uptimeNanoseconds()) clock.advance(std::chrono::nanoseconds(now - clock.uptimeNanoseconds()));
+            clock.setWallMilliseconds(system.wallMilliseconds());
+            hold_ = clock.outsideWait();
+            platform::Clock::setCurrent(&clock);
+        }
+        ~VirtualTime() { platform::Clock::setCurrent(&platform::SystemClock::shared()); }
+        VirtualTime(const VirtualTime&) = delete;
+        VirtualTime& operator=(const VirtualTime&) = delete;
+
+    private:
+        platform::OutsideWait hold_;
+    };
+
     // The trail rows noted since `sequence`, as stage, duration, arg0, arg1.
     std::vector<std::vector<int64_t>> trailRowsSince(int64_t sequence) {
         const auto& trail = delegate_->captureDiagnostics().trail();
@@ -243,6 +284,7 @@ protected:
     int loopEnds_ = 0;
     shell::SharedApplication application_{[this] { ++loopEnds_; }};
     std::shared_ptr<RecordedCapture> capture_ = std::make_shared<RecordedCapture>();
+    std::shared_ptr<RecordedAudio> audio_ = std::make_shared<RecordedAudio>();
     std::unique_ptr<HelperDouble> helper_;
     std::unique_ptr<AppDelegate> delegate_;
     HostConfiguration pairing_;
@@ -684,9 +726,18 @@ TEST_F(AccessControlTest, QuitEndsTheEventLoopWhenTheSimulatedMacThrowsOnTheRele
         SimScenario::addFault(state, "powerAssertionRelease", sim::FaultEffect::mutate,
                               json::array({{{"command", "noSuchCommand"}}}));
     });
+    const auto helperProcess = delegate.transport().helperProcess();
+    ASSERT_TRUE(helperProcess.has_value());
+    const std::optional<platform::MainTask> refresh = delegate.permissionTimerForTesting();
+    ASSERT_TRUE(refresh.has_value());
     delegate.quit();
     ASSERT_TRUE(waitUntil([&] { return loopEnds_ == 1; }));
     EXPECT_TRUE(application_.hasTerminated());
+    // The termination's own clean-up goes on after the release's error.
+    EXPECT_TRUE(waitUntil([&] { return ::kill(*helperProcess, 0) == -1 && errno == ESRCH; }))
+        << "the helper was ended and reaped";
+    EXPECT_EQ(audio_->retirements, 2) << "once by turning access off, once by terminating";
+    EXPECT_TRUE(waitUntil([&] { return refresh->isFinished(); })) << "the permission timer ended, so it never fires again";
 }
 
 // The failed session's cleanup brought a compatibility app to the front: the
@@ -725,19 +776,14 @@ TEST_F(AccessControlTest, AnAppActivatedInASessionIsSwitchedOnAndNoted) {
     ASSERT_TRUE(waitUntil([&] { return delegate.state().phase == "connected"; }));
     QThreadPool::globalInstance()->waitForDone();
     const auto hints = [&] {
-        size_t found = 0;
-        for (const auto& record : helper().records(1)) {
-            if (record.at("kind") != 5) continue;
-            const std::string hex = record.at("hex");
-            std::string text;
-            for (size_t at = 0; at + 1 < hex.size(); at += 2) {
-                text += static_cast<char>(std::stoi(hex.substr(at, 2), nullptr, 16));
-            }
-            found += json::parse(text).value("type", "") == "input-focus" ? 1 : 0;
+        std::vector<json> found;
+        for (const auto& message : appMessages(5)) {
+            if (message.value("type", "") == "input-focus") found.push_back(message);
         }
-        return found;
+        return found.size();
     };
     ASSERT_TRUE(waitUntil([&] { return hints() == 1; })) << "the start's own hint";
+    const VirtualTime virtualTime(clock());
     const int64_t sequence = delegate.captureDiagnostics().trail().sequence();
 
     // A front app without a process, then an Electron app supporting only the fallback attribute.
@@ -760,15 +806,25 @@ TEST_F(AccessControlTest, AnAppActivatedInASessionIsSwitchedOnAndNoted) {
     });
     const std::vector<std::vector<int64_t>> switched{{11, 0, -platform::AXError::attributeUnsupported, 7111}, {11, 0, 0, 7112}};
     ASSERT_TRUE(waitUntil([&] { return trailRowsSince(sequence) == switched; }));
-    const auto seen = std::chrono::steady_clock::now();
     EXPECT_EQ(input::ChromiumAccessibility::shared().enhancedProcesses().count(electron), 1u);
-    // The Electron app's hint is due 0.6 s after its activation; the one
-    // without a process, earlier, would have been due before it.
-    while (std::chrono::steady_clock::now() < seen + std::chrono::milliseconds(700)) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    ASSERT_TRUE(waitUntil([&] { return hints() >= 2; }));
-    EXPECT_EQ(hints(), 2u);
+    // The Electron app's hint is due 0.6 s after its activation, and one for
+    // the app without a process would have been due before it: past both,
+    // each has been handed to the transport once its pause has ended.
+    clock().advance(std::chrono::milliseconds(700));
+    ASSERT_TRUE(waitUntil([&] {
+        const auto delays = clock().pendingDelays();
+        return std::all_of(delays.begin(), delays.end(), [](auto delay) { return delay.count() > 0; });
+    }));
+    // A text input without a deadline is answered at once, after what was handed over before it.
+    delegate.handle(json{{"event", "input"},
+                         {"session", kSession},
+                         {"input", {{"type", "text"}, {"operationId", "after-the-hints"}, {"text", "x"}}}});
+    ASSERT_TRUE(waitUntil([&] {
+        const auto results = appMessages(4);
+        return std::any_of(results.begin(), results.end(),
+                           [](const json& result) { return result.value("operationId", "") == "after-the-hints"; });
+    }));
+    EXPECT_EQ(hints(), 2u) << "the start's and the Electron app's";
 }
 
 // A start held before its admission leaves the session's display recovery

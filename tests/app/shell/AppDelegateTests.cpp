@@ -5,7 +5,6 @@
 #include <fstream>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -27,6 +26,7 @@
 #include "platform/files/UserDefaults.h"
 #include "tests/app/SamplePairing.h"
 #include "tests/app/shell/DelegateTasks.h"
+#include "tests/app/shell/RecordedAudio.h"
 #include "tests/support/KeyringSession.h"
 #include "tests/support/RunTask.h"
 #include "tests/support/VantoroTest.h"
@@ -51,23 +51,6 @@ public:
     int stops = 0;
     bool released = true;
     bool privateDisplay = false;
-};
-
-class RecordedAudio final : public shell::AudioRestoration {
-public:
-    void requireRestored() override {
-        ++checks;
-        if (refuses) throw std::runtime_error("a guard child exited with status 1");
-    }
-    void retire() override {
-        ++retirements;
-        if (retireThrows) throw std::runtime_error("the guard child cannot be told to restore");
-    }
-
-    bool refuses = false;
-    bool retireThrows = false;
-    int checks = 0;
-    int retirements = 0;
 };
 
 class RecordedAccess final : public shell::AccessSwitch {
@@ -331,6 +314,27 @@ TEST_F(AppDelegateTest, AQuitWhoseLastCleanUpThrowsStillEndsTheEventLoop) {
     EXPECT_EQ(loopEnds_, 1);
     EXPECT_EQ(audio_->retirements, 2);
     EXPECT_TRUE(application_.hasTerminated());
+}
+
+// The retry of a pairing the locked keychain hid at launch ends with the
+// quit: a pairing readable after it is never read.
+TEST_F(AppDelegateTest, AQuitEndsTheRetryOfAPairingTheKeychainHid) {
+    savePairing();
+    struct Unlock {
+        ~Unlock() { KeyringSession::shared().unlockLogin(); }
+    } unlock;
+    KeyringSession::shared().lockLogin();
+    auto& delegate = makeDelegate();
+    application_.finishLaunching();
+    ASSERT_TRUE(delegate.state().identityUnreadable());
+    ASSERT_TRUE(delegate.pairingApproval().identityRetry());
+    delegate.quit();
+    ASSERT_TRUE(waitUntil([&] { return loopEnds_ > 0; }));
+    KeyringSession::shared().unlockLogin();
+    // Past the retry's 5 seconds.
+    runTask(clock().pause(std::chrono::seconds(6)));
+    EXPECT_FALSE(delegate.state().config.has_value());
+    EXPECT_TRUE(delegate.state().identityUnreadable());
 }
 
 TEST_F(AppDelegateTest, ACaptureThatKeepsItsPrivateDisplayQuitsWithoutTheAudioCheck) {

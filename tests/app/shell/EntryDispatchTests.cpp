@@ -20,6 +20,7 @@
 #include "tests/spaces/StoppedChild.h"
 #include "tests/support/BuildPaths.h"
 #include "tests/support/KeyringSession.h"
+#include "tests/support/SimScenario.h"
 #include "tests/support/VantoroTest.h"
 
 namespace vantoro::testing {
@@ -64,6 +65,21 @@ protected:
         simulatedMac().transact([](sim::SimState& state) {
             state.addApp(sim::RunningApp{.bundleIdentifier = "com.vantoro.mac", .name = "Vantoro"});
         });
+    }
+
+    // The simulated Mac's record of the process searches: a rule that lets
+    // the next kRecordedSearches searches pass and counts them.
+    static constexpr uint32_t kRecordedSearches = 1000;
+    void recordProcessSearches() {
+        simulatedMac().transact([](sim::SimState& state) {
+            SimScenario::addFault(state, "processSearch", sim::FaultEffect::fail, nullptr, kRecordedSearches);
+        });
+    }
+    uint32_t processSearches() const {
+        for (const auto& rule : simulatedMac().read().faults) {
+            if (rule.operation == "processSearch") return kRecordedSearches - rule.skip;
+        }
+        return kRecordedSearches;
     }
 
     void expectCase(const DispatchCase& expected) {
@@ -273,14 +289,35 @@ TEST_F(EntryDispatchTest, TheOwnedDisplayRetirementRunsBothSteps) {
     EXPECT_TRUE(std::filesystem::exists(run / "owned-display-observed-retirement.json"));
 }
 
+// The refusal is the search's own answer: it ran for the application's name,
+// then for the helper's, which it found.
 TEST_F(EntryDispatchTest, ARunningTransportHelperRefusesTheExclusiveModes) {
     NamedProcess helper(home());
+    recordProcessSearches();
     const std::vector<DispatchCase> cases = {
         {"closed-frame review", {"--inspect-closed-frame-review", kRun, kRun}, Ends::status, 2, "", ""},
         {"owned-display retirement", {"--inspect-owned-display-retirement", kRun, kReview}, Ends::status, 2, "", ""},
-        {"observed-recovery review", {"anything", "--review-capcut-observed-recovery", "a", "b"}, Ends::status, 2, "", ""},
+        {"observed-recovery review", {"anything", "--review-capcut-observed-recovery", "b"}, Ends::status, 2, "", ""},
     };
-    for (const auto& one : cases) expectCase(one);
+    for (const auto& one : cases) {
+        const uint32_t before = processSearches();
+        expectCase(one);
+        EXPECT_EQ(processSearches(), before + 2) << one.name;
+    }
+}
+
+// A search tool that fails refuses as another instance does, without output.
+TEST_F(EntryDispatchTest, AFailingProcessSearchRefusesTheExclusiveModesSilently) {
+    const std::vector<DispatchCase> cases = {
+        {"closed-frame review", {"--inspect-closed-frame-review", kRun, kRun}, Ends::status, 2, "", ""},
+        {"observed-recovery review", {"anything", "--review-capcut-observed-recovery", "b"}, Ends::status, 2, "", ""},
+    };
+    for (const auto& one : cases) {
+        simulatedMac().transact(
+            [](sim::SimState& state) { SimScenario::addFault(state, "processSearch", sim::FaultEffect::fail); });
+        expectCase(one);
+        EXPECT_FALSE(simulatedMac().read().hasFault("processSearch")) << one.name << ": the search ran and failed";
+    }
 }
 
 TEST_F(EntryDispatchTest, TheCodecProbeEncodesOneFrameAndOnePacket) {

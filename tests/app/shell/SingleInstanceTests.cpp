@@ -26,7 +26,7 @@ struct Answer {
 struct ExclusiveCase {
     const char* name;
     Answer answer;
-    bool exclusive;
+    ExclusiveProcessAnswer expected;
 };
 
 class SingleInstanceTest : public VantoroTest {
@@ -47,28 +47,32 @@ protected:
     }
 };
 
-TEST_F(SingleInstanceTest, TheExclusiveCheckAcceptsOnlyThisProcess) {
+// Only a search that found another process is another instance; a search
+// that failed or answered what names no process is a failed search.
+TEST_F(SingleInstanceTest, TheExclusiveCheckAcceptsOnlyThisProcessAndTellsAFailedSearchApart) {
+    using enum ExclusiveProcessAnswer;
     const std::string self = std::to_string(getpid());
     const std::string other = std::to_string(getpid() + 1);
     const std::vector<ExclusiveCase> cases = {
-        {"nothing found", {"", 1, "", 1}, true},
-        {"only this process", {self + "\\n", 0, "", 1}, true},
-        {"blank lines pass", {"\\n" + self + "\\n\\n", 0, "", 1}, true},
-        {"another Vantoro", {self + "\\n" + other + "\\n", 0, "", 1}, false},
-        {"a transport helper", {"", 1, other + "\\n", 0}, false},
-        {"this process named as the helper", {"", 1, self + "\\n", 0}, false},
-        {"not a number", {"12a\\n", 0, "", 1}, false},
-        {"pgrep failed", {"", 2, "", 1}, false},
-        {"a helper check that failed", {"", 1, "", 3}, false},
+        {"nothing found", {"", 1, "", 1}, alone},
+        {"only this process", {self + "\\n", 0, "", 1}, alone},
+        {"blank lines pass", {"\\n" + self + "\\n\\n", 0, "", 1}, alone},
+        {"another Vantoro", {self + "\\n" + other + "\\n", 0, "", 1}, anotherInstance},
+        {"a transport helper", {"", 1, other + "\\n", 0}, anotherInstance},
+        {"this process named as the helper", {"", 1, self + "\\n", 0}, anotherInstance},
+        {"not a number", {"12a\\n", 0, "", 1}, searchFailed},
+        {"another process beside a line that is not one", {other + "\\nx\\n", 0, "", 1}, searchFailed},
+        {"pgrep failed", {"", 2, "", 1}, searchFailed},
+        {"a helper check that failed", {"", 1, "", 3}, searchFailed},
     };
     for (const auto& one : cases) {
         SCOPED_TRACE(one.name);
-        EXPECT_EQ(cli::SingleInstance::exclusiveProcess(pgrepDouble(one.answer)), one.exclusive);
+        EXPECT_EQ(cli::SingleInstance::exclusiveProcessCheck(pgrepDouble(one.answer)), one.expected);
     }
 }
 
-TEST_F(SingleInstanceTest, APgrepThatCannotStartRefuses) {
-    EXPECT_FALSE(cli::SingleInstance::exclusiveProcess(home() / "missing-pgrep"));
+TEST_F(SingleInstanceTest, APgrepThatCannotStartIsAFailedSearch) {
+    EXPECT_EQ(cli::SingleInstance::exclusiveProcessCheck(home() / "missing-pgrep"), ExclusiveProcessAnswer::searchFailed);
 }
 
 TEST_F(SingleInstanceTest, AnotherApplicationWithTheBundleIdentifierRefusesBothChecks) {
@@ -80,7 +84,7 @@ TEST_F(SingleInstanceTest, AnotherApplicationWithTheBundleIdentifierRefusesBothC
     simulatedMac().transact(
         [](sim::SimState& state) { state.addApp(sim::RunningApp{.bundleIdentifier = "com.vantoro.mac", .name = "Vantoro"}); });
     EXPECT_FALSE(cli::SingleInstance::runningInstanceAlone());
-    EXPECT_FALSE(cli::SingleInstance::exclusiveProcess(pgrep));
+    EXPECT_EQ(cli::SingleInstance::exclusiveProcessCheck(pgrep), ExclusiveProcessAnswer::anotherInstance);
 }
 
 }  // namespace

@@ -54,18 +54,25 @@ private:
 
 // The guard counts while the review waits: a real vantoro-sim child clicks
 // while this process pauses on the system clock. A child that did not start
-// or failed answers a count no single click can make.
+// or failed answers a count no single click can make; a click never counted
+// answers 0 once the time is up.
 QCoro::Task<uint64_t> epochAfterAClickDuringAPause(const InputGuardScope& guard) {
+    constexpr auto kLimit = std::chrono::seconds(60);
+    constexpr auto kTurn = std::chrono::milliseconds(10);
+    auto& clock = platform::SystemClock::shared();
+    const uint64_t deadline = clock.uptimeNanoseconds() + static_cast<uint64_t>(std::chrono::nanoseconds(kLimit).count());
+    const auto timeLeft = [&] { return clock.uptimeNanoseconds() < deadline; };
     QProcess click;
     click.start(QString::fromStdString(simToolPath()), {"post-input-event", "1"});
     if (!click.waitForStarted()) co_return uint64_t{1000};
-    // One 100 ms pause at a time until the child has clicked, then the pause in which it lands.
-    for (int rounds = 0; click.state() != QProcess::NotRunning && rounds < 600; ++rounds) {
-        co_await platform::SystemClock::shared().pause(std::chrono::milliseconds(100));
+    // Short pauses until the child has clicked and ended.
+    while (click.state() != QProcess::NotRunning && timeLeft()) {
+        co_await clock.pause(kTurn);
         click.waitForFinished(0);
     }
-    if (click.exitCode() != 0) co_return uint64_t{2000};
-    co_await platform::SystemClock::shared().pause(std::chrono::milliseconds(100));
+    if (click.state() != QProcess::NotRunning || click.exitCode() != 0) co_return uint64_t{2000};
+    // The click is taken in when a pause ends: the one in which the child ended may have ended first.
+    while (guard.epoch() == 0 && timeLeft()) co_await clock.pause(kTurn);
     co_return guard.epoch();
 }
 
