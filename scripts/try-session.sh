@@ -6,10 +6,12 @@
 # this Mac?" and "One quick permission"), then a viewer program plays the
 # phone's browser: the application's helper is the tests' helper double,
 # which relays what the application sends over a socket to the viewer and
-# the viewer's events back. The viewer asks for the main display, shows the
-# decoded stream in a window titled as the phone's view, sends a click, a
-# drag, a wheel turn and typed text, and says on the terminal what the
-# simulated Mac received. Closing the viewer sends the browser's stop: the
+# the viewer's events back. The viewer asks for the main display and shows
+# the decoded stream in a window titled as the phone's view, which comes to
+# the front once the stream is on. Its "Play the demo" button sends a click,
+# a drag, a wheel turn and typed text; after each, and after the person's own
+# input in the window, it says on the terminal what the simulated Mac
+# received. Closing the viewer sends the browser's stop: the
 # application stops the capture, restores what it changed and starts its
 # helper again, whose next launch reports ready ("Ready for …").
 #
@@ -17,8 +19,8 @@
 # helper, so this builds, in the test command's folder, just the
 # application, the simulated Mac's tool, the website double, the helper
 # double and the viewer. The application runs from a throwaway bundle (a
-# link to the built program, its Info.plist and source manifest, the helper
-# double as its transport helper) in a home of its own and a keyring that
+# link to the built program, its Info.plist, source manifest and icon, the
+# helper double as its transport helper) in a home of its own and a keyring that
 # lives only as long as it does, so neither this machine's set-up nor the
 # built bundle the tests use is changed. Quit it as usual; the doubles go
 # with it.
@@ -52,7 +54,7 @@ bundle="$trial/Vantoro.app/Contents"
 mkdir -p "$bundle/MacOS" "$bundle/Resources" "$bundle/Helpers"
 ln -s "$built/MacOS/VantoroMac" "$bundle/MacOS/VantoroMac"
 cp "$built/Info.plist" "$bundle/Info.plist"
-cp "$built/Resources/release-source.json" "$bundle/Resources/release-source.json"
+cp "$built/Resources/release-source.json" "$built/Resources/Vantoro.icns" "$bundle/Resources/"
 helper="$bundle/Helpers/mac-transport"
 ln -s "$build/tests/doubles/mac-transport-double" "$helper"
 printf 'relay\nemit {"event":"coordinator-ready"}\n' >"$helper.script"

@@ -2,7 +2,9 @@
 // hosts the website double on 127.0.0.1 and plays the phone as the pairing
 // tests do. Once the Mac has started its phone link (its connect card shows
 // the QR code), the phone's owner waits a while, so the code can be seen, and
-// then approves the link; the Mac then asks its own owner. Writes the
+// then approves that one link; the Mac then asks its own owner. A person who
+// declines there sees the Mac show a new code, which this phone leaves alone:
+// one approval per run, so a declined question does not come back. Writes the
 // website's address ("website") and its certificate authority
 // ("authority.pem") into FOLDER, says each step on standard error, and runs
 // until SIGTERM or SIGINT.
@@ -81,20 +83,28 @@ int main(int argc, char** argv) {
         say("the service's website is " + site.origin());
 
         const WebsiteDouble::PhoneOwner owner;
-        bool approved = false;
+        const std::string linkStart = "/api/device/host-link-start";
+        // The codes the Mac had shown when the phone approved; none before.
+        std::optional<size_t> codesAtApproval;
+        bool toldOfNewCode = false;
         size_t registered = 0;
         for (;;) {
             if (endedWithin(ending, std::chrono::milliseconds(250))) return 0;
-            if (!approved && site.requestCount("/api/device/host-link-start") > 0) {
+            if (!codesAtApproval && site.requestCount(linkStart) > 0) {
                 say("the Mac shows its QR code; the phone scans it and approves in " + std::to_string(*approveAfter) + " s");
                 if (endedWithin(ending, std::chrono::seconds(*approveAfter))) return 0;
-                site.approveHostLinks(owner);
-                approved = true;
+                codesAtApproval = site.requestCount(linkStart);
+                site.approveLatestHostLink(owner);
                 say("the phone approved as " + owner.email + "; the Mac now asks whether to allow it");
             }
             if (const size_t now = site.deviceCount(); now > registered) {
                 registered = now;
                 say("the Mac is paired with \"" + owner.browserName + "\"");
+            }
+            if (codesAtApproval && registered == 0 && !toldOfNewCode && site.requestCount(linkStart) > *codesAtApproval) {
+                toldOfNewCode = true;
+                say("the Mac shows a new code, which this phone does not approve: it approves one code per run. "
+                    "To try once more, quit the application and run the script again");
             }
         }
     } catch (const std::exception& error) {

@@ -139,6 +139,12 @@ void WebsiteDouble::approveHostLinks(PhoneOwner owner) {
     approvingOwner_ = std::move(owner);
 }
 
+void WebsiteDouble::approveLatestHostLink(PhoneOwner owner) {
+    std::lock_guard guard(lock_);
+    const auto latest = hostLinks_.find(latestHostLink_);
+    if (latest != hostLinks_.end()) latest->second.approvedBy = std::move(owner);
+}
+
 void WebsiteDouble::presentPastedLinksAs(PhoneOwner owner) {
     std::lock_guard guard(lock_);
     pastedLinkOwner_ = std::move(owner);
@@ -392,7 +398,8 @@ WebsiteDouble::Answer WebsiteDouble::hostLinkStart(const ordered_json& body) {
     for (uint8_t byte : platform::SecureRandom::shared().bytes(12)) linkId += alphabet[byte % alphabet.size()];
     std::string code;
     for (uint8_t byte : platform::SecureRandom::shared().bytes(6)) code += static_cast<char>('0' + byte % 10);
-    hostLinks_[linkId] = {body.at("linkKey").get<std::string>(), std::nullopt};
+    hostLinks_[linkId] = {body.at("linkKey").get<std::string>(), std::nullopt, std::nullopt};
+    latestHostLink_ = linkId;
     return {200, {{"linkId", linkId}, {"code", code}, {"remainingMs", 300'000}}};
 }
 
@@ -401,19 +408,16 @@ WebsiteDouble::Answer WebsiteDouble::hostLinkPoll(const ordered_json& packet) {
     const std::string failure = verifyLinkPacket(packet, "host-link-poll", payload);
     if (!failure.empty()) return {403, {{"error", failure}}};
     HostLink& hostLink = hostLinks_.at(payload.at("linkId").get<std::string>());
-    if (!approvingOwner_) return {200, {{"status", "waiting"}}};
+    const std::optional<PhoneOwner>& owner = hostLink.approvedBy ? hostLink.approvedBy : approvingOwner_;
+    if (!owner) return {200, {{"status", "waiting"}}};
     if (!hostLink.setupCode) {
         const SetupLinkFactory::Link link = SetupLinkFactory::issue(origin(), clock_());
         links_[link.field("code")] = link;
-        owners_[link.field("code")] = *approvingOwner_;
+        owners_[link.field("code")] = *owner;
         hostLink.setupCode = link.field("code");
     }
     const SetupLinkFactory::Link& link = links_.at(*hostLink.setupCode);
-    return {200,
-            {{"status", "approved"},
-             {"email", approvingOwner_->email},
-             {"account", approvingOwner_->account},
-             {"setupLink", link.text}}};
+    return {200, {{"status", "approved"}, {"email", owner->email}, {"account", owner->account}, {"setupLink", link.text}}};
 }
 
 std::string WebsiteDouble::verifyLinkPacket(const ordered_json& packet, const std::string& kind, ordered_json& payload) {

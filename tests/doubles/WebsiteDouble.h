@@ -116,6 +116,9 @@ public:
     SetupLinkFactory::Link issueSetupLink(int64_t createdAt);
     // Every link started so far and every later one is approved by `owner`.
     void approveHostLinks(PhoneOwner owner);
+    // The link started last, and no later one, is approved by `owner`, as a
+    // phone that scanned one code.
+    void approveLatestHostLink(PhoneOwner owner);
     // The owner pair-info reports for setup links no approved host link made.
     void presentPastedLinksAs(PhoneOwner owner);
     // Whether pair-info offers to add the browser to the existing device.
@@ -150,6 +153,7 @@ private:
     struct HostLink {
         std::string linkKey;
         std::optional<std::string> setupCode;  // once approved
+        std::optional<PhoneOwner> approvedBy;  // when approved on its own
     };
     struct Answer {
         int status;
@@ -184,6 +188,7 @@ private:
     std::map<std::string, SetupLinkFactory::Link> links_;  // by code
     std::map<std::string, Device> devices_;                // by device id
     std::map<std::string, HostLink> hostLinks_;            // by link id
+    std::string latestHostLink_;                           // the link started last
     std::map<std::string, PhoneOwner> owners_;             // by setup code, for links a phone approved
     std::optional<PhoneOwner> approvingOwner_;
     PhoneOwner pastedLinkOwner_{"owner@example.com", "account-1"};

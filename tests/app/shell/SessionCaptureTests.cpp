@@ -202,6 +202,33 @@ protected:
         }
     }
 
+    // The viewer program without its window on the relaying helper double,
+    // and the application with access on, until the viewer's session is connected.
+    AppDelegate& connectViewer(std::unique_ptr<ViewerChild>& viewer) {
+        helper_->script({"relay", "emit " + json{{"event", "coordinator-ready"}}.dump()});
+        auto socket = helper_->helper();
+        socket += ".relay";
+        viewer = std::make_unique<ViewerChild>(socket, home());
+        EXPECT_TRUE(waitUntil([&] { return std::filesystem::exists(socket) || viewer->finished(); })) << viewer->said();
+        EXPECT_FALSE(viewer->finished()) << viewer->said();
+        auto& delegate = launch();
+        delegate.enable();
+        EXPECT_TRUE(waitUntil([&] { return delegate.state().phase == "connected"; })) << statusTrail() << viewer->said();
+        return delegate;
+    }
+
+    // The browser's stop ends the session: the capture stops and the helper's
+    // next launch, with no viewer to relay to, reports ready.
+    void stopViewer(ViewerChild& viewer, AppDelegate& delegate) {
+        viewer.command("stop");
+        ASSERT_TRUE(waitUntil([&] { return viewer.finished(); })) << viewer.said();
+        EXPECT_EQ(viewer.exitCode(), 0);
+        ASSERT_TRUE(waitUntil([&] { return helper_->launches() == 2 && delegate.state().phase == "ready"; }))
+            << "helper launches " << helper_->launches() << ", phase " << delegate.state().phase << "\n"
+            << statusTrail();
+        EXPECT_EQ(status(), "Ready for " + delegate.browserLabel() + ". Choose Connect in that browser.");
+    }
+
     std::string status() const { return delegate_->mainWindow().status().text().toStdString(); }
     // The status lines seen so far, one a line.
     std::string statusTrail() const {
@@ -657,6 +684,26 @@ double largestBlockDifference(const H264Decoder::Picture& decoded, const platfor
 // A plain encoding of flat rectangles stays within a few levels of them.
 constexpr double kPictureTolerance = 6;
 
+// Whether the simulated Mac received an event of `type` at the point of the
+// main display that the viewer's point (each coordinate 0 to 1) names.
+bool received(const sim::SimState& mac, platform::EventType type, double x, double y) {
+    const platform::Rect bounds = mac.mainDisplay()->bounds;
+    const double pointX = bounds.x + x * (bounds.width - 1);
+    const double pointY = bounds.y + y * (bounds.height - 1);
+    return std::any_of(mac.hid.log.begin(), mac.hid.log.end(), [&](const sim::PostedEvent& event) {
+        return event.type == static_cast<uint32_t>(type) && std::abs(event.x - pointX) < 0.5 && std::abs(event.y - pointY) < 0.5;
+    });
+}
+
+// The text the simulated Mac's key presses typed.
+std::string typedText(const sim::SimState& mac) {
+    std::string text;
+    for (const auto& event : mac.hid.log) {
+        if (event.type == static_cast<uint32_t>(platform::EventType::keyDown)) text += event.text;
+    }
+    return text;
+}
+
 // The viewer program plays the browser through the relaying helper double,
 // as scripts/try-session.sh runs it, here without its window: the decoded
 // stream is the simulated screen, its click and typed text reach the
@@ -665,15 +712,10 @@ TEST_F(SessionCaptureTest, TheViewerThroughTheRelaySeesTheScreenDrivesItAndItsSt
     const sim::SimState before = simulatedMac().read();
     const uint32_t display = before.mainDisplay()->id;
     const platform::Rect bounds = before.mainDisplay()->bounds;
-    helper_->script({"relay", "emit " + json{{"event", "coordinator-ready"}}.dump()});
-    auto socket = helper_->helper();
-    socket += ".relay";
-    ViewerChild viewer(socket, home());
-    ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(socket) || viewer.finished(); })) << viewer.said();
-    ASSERT_FALSE(viewer.finished()) << viewer.said();
-    auto& delegate = launch();
-    delegate.enable();
-    ASSERT_TRUE(waitUntil([&] { return delegate.state().phase == "connected"; })) << statusTrail() << viewer.said();
+    std::unique_ptr<ViewerChild> child;
+    auto& delegate = connectViewer(child);
+    ASSERT_FALSE(HasFailure());
+    ViewerChild& viewer = *child;
 
     // A still screen sends few pictures: wait for one that shows it.
     double difference = 0;
@@ -695,17 +737,9 @@ TEST_F(SessionCaptureTest, TheViewerThroughTheRelaySeesTheScreenDrivesItAndItsSt
     const double pointY = bounds.y + y * (bounds.height - 1);
     const uint64_t beforeClick = viewer.frame()->sequence;
     viewer.command("click " + std::to_string(x) + " " + std::to_string(y));
-    const auto clicked = [&](platform::EventType type) {
-        for (const auto& event : simulatedMac().read().hid.log) {
-            if (event.type == static_cast<uint32_t>(type) && std::abs(event.x - pointX) < 0.5 &&
-                std::abs(event.y - pointY) < 0.5) {
-                return true;
-            }
-        }
-        return false;
-    };
     ASSERT_TRUE(waitUntil([&] {
-        return clicked(platform::EventType::leftMouseDown) && clicked(platform::EventType::leftMouseUp);
+        const sim::SimState mac = simulatedMac().read();
+        return received(mac, platform::EventType::leftMouseDown, x, y) && received(mac, platform::EventType::leftMouseUp, x, y);
     })) << viewer.said();
     ASSERT_TRUE(waitUntil([&] { return showsTheScreen(beforeClick); })) << "largest block difference " << difference;
     // The pointer's square, in the picture's pixels, with a margin for its soft edges.
@@ -723,22 +757,11 @@ TEST_F(SessionCaptureTest, TheViewerThroughTheRelaySeesTheScreenDrivesItAndItsSt
         << "the pointer's square is drawn where the click was";
 
     viewer.command("type Hello Mac");
-    const auto typed = [&] {
-        std::string text;
-        for (const auto& event : simulatedMac().read().hid.log) {
-            if (event.type == static_cast<uint32_t>(platform::EventType::keyDown)) text += event.text;
-        }
-        return text;
-    };
-    ASSERT_TRUE(waitUntil([&] { return typed() == "Hello Mac"; })) << "typed so far: " << typed() << "\n" << viewer.said();
+    ASSERT_TRUE(waitUntil([&] { return typedText(simulatedMac().read()) == "Hello Mac"; }))
+        << "typed so far: " << typedText(simulatedMac().read()) << "\n"
+        << viewer.said();
 
-    // The browser's stop ends the session: the capture stops and the helper's
-    // next launch, with no viewer to relay to, reports ready.
-    viewer.command("stop");
-    ASSERT_TRUE(waitUntil([&] { return viewer.finished(); })) << viewer.said();
-    EXPECT_EQ(viewer.exitCode(), 0);
-    ASSERT_TRUE(waitUntil([&] { return helper_->launches() == 2 && delegate.state().phase == "ready"; })) << statusTrail();
-    EXPECT_EQ(status(), "Ready for " + delegate.browserLabel() + ". Choose Connect in that browser.");
+    stopViewer(viewer, delegate);
     const sim::SimState after = simulatedMac().read();
     for (const auto& screen : after.displays) EXPECT_FALSE(screen.virtualDisplay) << "private display " << screen.id << " left";
     ASSERT_EQ(after.windows.size(), before.windows.size());
@@ -747,6 +770,36 @@ TEST_F(SessionCaptureTest, TheViewerThroughTheRelaySeesTheScreenDrivesItAndItsSt
         ASSERT_TRUE(now) << "window " << window.number;
         EXPECT_EQ(now->frame, window.frame) << "window " << window.number;
     }
+}
+
+// The viewer's demo waits for the person to ask for it: while the stream
+// runs nothing reaches the simulated Mac, and once asked its click, drag,
+// wheel turn and typed text all arrive, each where the viewer pointed.
+TEST_F(SessionCaptureTest, TheViewersDemoSendsNothingUntilAskedForThenAllOfIt) {
+    std::unique_ptr<ViewerChild> child;
+    auto& delegate = connectViewer(child);
+    ASSERT_FALSE(HasFailure());
+    ViewerChild& viewer = *child;
+    ASSERT_TRUE(waitUntil([&] { return viewer.frame() && viewer.said().find("the stream is on") != std::string::npos; }))
+        << viewer.said();
+    EXPECT_TRUE(simulatedMac().read().hid.log.empty()) << "the demo ran before it was asked for\n" << viewer.said();
+
+    viewer.command("play-demo");
+    ASSERT_TRUE(waitUntil([&] { return viewer.said().find("done:") != std::string::npos || viewer.finished(); },
+                          std::chrono::seconds(60)))
+        << viewer.said();
+    const sim::SimState mac = simulatedMac().read();
+    using platform::EventType;
+    EXPECT_TRUE(received(mac, EventType::leftMouseDown, 0.5, 0.5) && received(mac, EventType::leftMouseUp, 0.5, 0.5))
+        << "the click at the middle";
+    EXPECT_TRUE(received(mac, EventType::leftMouseDown, 0.25, 0.3) && received(mac, EventType::leftMouseUp, 0.65, 0.7))
+        << "the drag from the upper left to the lower right";
+    EXPECT_TRUE(received(mac, EventType::scrollWheel, 0.5, 0.5)) << "the wheel turn at the middle";
+    EXPECT_EQ(typedText(mac), "Hello from the phone");
+    EXPECT_NE(viewer.said().find("the simulated Mac received: typed \"Hello from the phone\""), std::string::npos)
+        << viewer.said();
+
+    stopViewer(viewer, delegate);
 }
 
 }  // namespace

@@ -10,8 +10,12 @@
 namespace vantoro::testing {
 
 HeadlessViewer::HeadlessViewer(BrowserSession& session, std::filesystem::path frameFile,
-                               std::function<void(const std::string&)> say)
-    : session_(session), frameFile_(std::move(frameFile)), say_(std::move(say)), input_(STDIN_FILENO, QSocketNotifier::Read) {
+                               std::function<void(const std::string&)> say, std::function<void()> playDemo)
+    : session_(session),
+      frameFile_(std::move(frameFile)),
+      say_(std::move(say)),
+      playDemo_(std::move(playDemo)),
+      input_(STDIN_FILENO, QSocketNotifier::Read) {
     QObject::connect(&input_, &QSocketNotifier::activated, [this] { readCommands(); });
 }
 
@@ -51,6 +55,8 @@ void HeadlessViewer::run(const std::string& line) {
         session_.scroll(from, pixels);
     } else if (command == "type") {
         session_.type(line.size() > 5 ? line.substr(5) : std::string());
+    } else if (command == "play-demo") {
+        playDemo_();
     } else if (command == "stop") {
         session_.stop();
     } else {

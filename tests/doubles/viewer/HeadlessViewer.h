@@ -21,10 +21,12 @@ namespace vantoro::testing {
 //   drag X1 Y1 X2 Y2        a left drag from one point to the other
 //   scroll X Y PIXELS       a wheel turn at the point
 //   type TEXT               typed text (the rest of the line)
+//   play-demo               the steps the window's "Play the demo" button plays
 //   stop                    the browser's stop; standard input ending does the same
 class HeadlessViewer {
 public:
-    HeadlessViewer(BrowserSession& session, std::filesystem::path frameFile, std::function<void(const std::string&)> say);
+    HeadlessViewer(BrowserSession& session, std::filesystem::path frameFile, std::function<void(const std::string&)> say,
+                   std::function<void()> playDemo);
 
     void showPicture(const H264Decoder::Picture& picture);
 
@@ -35,6 +37,7 @@ private:
     BrowserSession& session_;
     std::filesystem::path frameFile_;
     std::function<void(const std::string&)> say_;
+    std::function<void()> playDemo_;
     QSocketNotifier input_;
     QByteArray pending_;
     uint64_t pictures_ = 0;

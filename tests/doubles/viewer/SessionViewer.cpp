@@ -5,11 +5,14 @@
 // there, connects once the application configured its helper, asks for the
 // main display, decodes the H.264 records with libavcodec and shows them in
 // a window titled as the phone's view, with the frame rate and bitrate it
-// measures. It then sends a click, a drag, a wheel turn and typed text, and
+// measures. Once the stream is on it comes to the front and offers its demo:
+// "Play the demo" sends a click, a drag, a wheel turn and typed text, and
 // after each says what the simulated Mac received (TOOL is its
-// `vantoro-sim`, asked for its `hid-log`). Closing the window sends the
+// `vantoro-sim`, asked for its `hid-log`), as it says after a pause what the
+// Mac received of the person's own input. Closing the window sends the
 // browser's stop. With --headless there is no window: pictures go to
-// FRAME_FILE and the input comes from standard input (HeadlessViewer.h).
+// FRAME_FILE and the input and the demo's request come from standard input
+// (HeadlessViewer.h).
 // Says each step on standard output. Exits 0 once the session ended, 1 when
 // it cannot listen, 2 on bad arguments.
 #include <cstdio>
@@ -23,6 +26,7 @@
 
 #include "tests/doubles/H264Decoder.h"
 #include "tests/doubles/viewer/BrowserSession.h"
+#include "tests/doubles/viewer/HandInputReport.h"
 #include "tests/doubles/viewer/HeadlessViewer.h"
 #include "tests/doubles/viewer/HidReport.h"
 #include "tests/doubles/viewer/VideoMeter.h"
@@ -60,9 +64,10 @@ nlohmann::json mainDisplay() { return {{"virtual", false}, {"scale", 1}, {"width
 
 // A still screen sends few pictures, so the totals go beside the rates.
 QString measureText(VideoMeter& meter) {
-    return QString("%1 frames/s, %2 kbit/s (%3 pictures, %4 kB in all)")
-        .arg(meter.framesPerSecond(), 0, 'f', 0)
-        .arg(meter.bitsPerSecond() / 1000, 0, 'f', 0)
+    return QString("%1 frames/s, %2 kbit/s over the last %3 s (%4 pictures, %5 kB in all)")
+        .arg(meter.framesPerSecond(), 0, 'f', 1)
+        .arg(meter.bitsPerSecond() / 1000, 0, 'f', 1)
+        .arg(VideoMeter::span.count())
         .arg(meter.frames())
         .arg(meter.bytes() / 1000);
 }
@@ -87,33 +92,43 @@ int main(int argc, char** argv) {
     std::unique_ptr<ViewerWindow> window;
     std::unique_ptr<HeadlessViewer> headless;
     std::unique_ptr<ViewerDemo> demo;
-    bool pictured = false;
-    const auto startDemo = [&](BrowserSession& session) {
-        if (demo && pictured && session.streaming()) demo->start();
+    std::unique_ptr<HandInputReport> handInput;
+    bool streamed = false;
+    const auto streamStarted = [&] {
+        if (streamed) return;
+        streamed = true;
+        report.newEvents();  // what came before the session is not the viewer's
+        if (window) {
+            say("the stream is on: answer the application's questions, then press \"Play the demo\" in the phone's view, "
+                "or click and type there yourself");
+            window->streamStarted();
+        } else {
+            say("the stream is on: send play-demo for the demo");
+        }
     };
 
-    BrowserSession* current = nullptr;
-    BrowserSession session(arguments->socket, mainDisplay(),
-                           {say,
-                            [&](std::vector<uint8_t> unit, int64_t) {
-                                meter.add(unit.size());
-                                for (const auto& picture : decoder.decode(&unit)) {
-                                    pictured = true;
-                                    if (window) window->showPicture(picture);
-                                    if (headless) headless->showPicture(picture);
-                                }
-                                startDemo(*current);
-                            },
-                            [&](const nlohmann::json&) { startDemo(*current); },
-                            [&](const nlohmann::json& result) {
-                                say("the Mac answered typed text " + result.value("operationId", std::string()) + ": " +
-                                    result.value("status", std::string()));
-                            },
-                            [&] {
-                                say("the session is over");
-                                QCoreApplication::quit();
-                            }});
-    current = &session;
+    BrowserSession session(
+        arguments->socket, mainDisplay(),
+        {say,
+         [&](std::vector<uint8_t> unit, int64_t) {
+             meter.add(unit.size());
+             for (const auto& picture : decoder.decode(&unit)) {
+                 if (window) window->showPicture(picture);
+                 if (headless) headless->showPicture(picture);
+             }
+         },
+         [&](const nlohmann::json&) { streamStarted(); },
+         [&](const nlohmann::json& result) {
+             // What was typed is told from the Mac's own log; only a refusal is news here.
+             const std::string status = result.value("status", std::string());
+             if (status != "injected") {
+                 say("the Mac answered typed text " + result.value("operationId", std::string()) + ": " + status);
+             }
+         },
+         [&] {
+             say("the session is over");
+             QCoreApplication::quit();
+         }});
     if (!decoder.opened()) {
         say("libavcodec has no H.264 decoder");
         return 1;
@@ -124,14 +139,18 @@ int main(int argc, char** argv) {
     }
     say("waiting for the application's helper on " + arguments->socket.toStdString());
 
+    demo = std::make_unique<ViewerDemo>(session, report, say, [&] {
+        if (window) window->demoFinished();
+    });
     QTimer measuring;
     if (arguments->frameFile) {
-        headless = std::make_unique<HeadlessViewer>(session, *arguments->frameFile, say);
+        headless = std::make_unique<HeadlessViewer>(session, *arguments->frameFile, say, [&] { demo->play(); });
     } else {
-        window = std::make_unique<ViewerWindow>(session, [&] { session.stop(); });
+        handInput = std::make_unique<HandInputReport>(session, report, say);
+        window = std::make_unique<ViewerWindow>(
+            session, ViewerWindow::Handlers{[&] { session.stop(); }, [&] { demo->play(); }, [&] { handInput->inputGiven(); }});
         window->setWindowTitle("The phone's view of the Mac");
         window->show();
-        demo = std::make_unique<ViewerDemo>(session, report, say);
         QObject::connect(&measuring, &QTimer::timeout, [&] { window->setMeasure(measureText(meter)); });
         measuring.start(500);
     }

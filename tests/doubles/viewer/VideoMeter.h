@@ -3,17 +3,20 @@
 #include <chrono>
 #include <cstddef>
 #include <deque>
+#include <optional>
 
 namespace vantoro::testing {
 
 // The frame rate and bitrate of the video records as they arrive, over the
-// last second, as a browser measures what it receives.
+// last ten seconds: a still screen sends a picture now and then, so a
+// shorter span would read zero most of the time.
 class VideoMeter {
 public:
     using Clock = std::chrono::steady_clock;
+    static constexpr std::chrono::seconds span{10};
 
     void add(size_t bytes, Clock::time_point at = Clock::now());
-    // Records in the second before `now`.
+    // Over the span before `now`, or since the first record when that is more recent.
     double framesPerSecond(Clock::time_point now = Clock::now());
     double bitsPerSecond(Clock::time_point now = Clock::now());
     // Since the first record.
@@ -26,8 +29,11 @@ private:
         size_t bytes;
     };
     void forgetBefore(Clock::time_point now);
+    // The seconds the rates divide by: the span, or less while the stream is younger.
+    double measuredSeconds(Clock::time_point now) const;
 
     std::deque<Arrival> arrivals_;
+    std::optional<Clock::time_point> first_;
     size_t frames_ = 0;
     size_t bytes_ = 0;
 };

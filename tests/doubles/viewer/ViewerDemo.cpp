@@ -37,20 +37,25 @@ const std::vector<Step>& steps() {
 
 }  // namespace
 
-ViewerDemo::ViewerDemo(BrowserSession& session, HidReport& report, std::function<void(const std::string&)> say)
-    : session_(session), report_(report), say_(std::move(say)) {}
+ViewerDemo::ViewerDemo(BrowserSession& session, HidReport& report, std::function<void(const std::string&)> say,
+                       std::function<void()> finished)
+    : session_(session), report_(report), say_(std::move(say)), finished_(std::move(finished)) {}
 
-void ViewerDemo::start() {
-    if (started_) return;
-    started_ = true;
-    report_.newEvents();  // what came before the session is not the viewer's
-    QTimer::singleShot(kWatchMilliseconds, [this] { step(0); });
+void ViewerDemo::play() {
+    if (playing_ || !session_.streaming()) return;
+    playing_ = true;
+    say_("playing the demo");
+    step(0);
 }
 
 void ViewerDemo::step(size_t index) {
-    if (!session_.streaming()) return;
+    if (!session_.streaming()) {
+        finish();
+        return;
+    }
     if (index == steps().size()) {
         say_("done: click, drag, turn the wheel and type in this window, or close it to end the session");
+        finish();
         return;
     }
     say_("the browser sends: " + std::string(steps()[index].saying));
@@ -65,6 +70,11 @@ void ViewerDemo::reportWhenTyped(size_t next) {
     }
     report();
     step(next);
+}
+
+void ViewerDemo::finish() {
+    playing_ = false;
+    if (finished_) finished_();
 }
 
 void ViewerDemo::report() {

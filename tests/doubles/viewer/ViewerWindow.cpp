@@ -6,12 +6,14 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QWheelEvent>
 
 namespace vantoro::testing {
 namespace {
 
-constexpr int kMeasureHeight = 24;
+constexpr int kMeasureHeight = 36;
+constexpr int kButtonWidth = 140;
 
 uint8_t channel(double value) { return static_cast<uint8_t>(std::clamp(value, 0.0, 255.0)); }
 
@@ -33,12 +35,32 @@ QImage imageOf(const H264Decoder::Picture& picture) {
 
 }  // namespace
 
-ViewerWindow::ViewerWindow(BrowserSession& session, std::function<void()> closed)
-    : session_(session), closed_(std::move(closed)) {
+ViewerWindow::ViewerWindow(BrowserSession& session, Handlers handlers)
+    : session_(session), handlers_(std::move(handlers)), play_("Play the demo", this) {
     setMinimumSize(320, 240);
     resize(960, 640 + kMeasureHeight);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
+    // Typing in the window goes to the Mac, never to the button.
+    play_.setFocusPolicy(Qt::NoFocus);
+    play_.setEnabled(false);
+    QObject::connect(&play_, &QPushButton::clicked, [this] {
+        play_.setEnabled(false);
+        if (handlers_.playDemo) handlers_.playDemo();
+    });
+}
+
+void ViewerWindow::streamStarted() {
+    play_.setEnabled(true);
+    showNormal();
+    raise();
+    activateWindow();
+}
+
+void ViewerWindow::demoFinished() { play_.setEnabled(true); }
+
+void ViewerWindow::inputGiven() const {
+    if (handlers_.inputGiven) handlers_.inputGiven();
 }
 
 void ViewerWindow::showPicture(const H264Decoder::Picture& picture) {
@@ -72,14 +94,15 @@ void ViewerWindow::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), Qt::black);
     if (!image_.isNull()) painter.drawImage(pictureArea(), image_);
     painter.setPen(Qt::white);
-    painter.drawText(QRect(8, height() - kMeasureHeight, width() - 16, kMeasureHeight), Qt::AlignVCenter | Qt::AlignLeft,
-                     measure_);
+    painter.drawText(QRect(8, height() - kMeasureHeight, width() - kButtonWidth - 24, kMeasureHeight),
+                     Qt::AlignVCenter | Qt::AlignLeft, measure_);
 }
 
 void ViewerWindow::mousePressEvent(QMouseEvent* event) {
     if (const auto point = displayPoint(event->position()); point && event->button() == Qt::LeftButton) {
         session_.move(*point);
         session_.button(*point, true);
+        inputGiven();
     }
 }
 
@@ -90,22 +113,35 @@ void ViewerWindow::mouseMoveEvent(QMouseEvent* event) {
 void ViewerWindow::mouseReleaseEvent(QMouseEvent* event) {
     if (const auto point = displayPoint(event->position()); point && event->button() == Qt::LeftButton) {
         session_.button(*point, false);
+        inputGiven();
     }
 }
 
 void ViewerWindow::wheelEvent(QWheelEvent* event) {
     // A wheel notch is 120 units; a browser reports about 100 pixels for it.
-    if (const auto point = displayPoint(event->position())) session_.scroll(*point, -event->angleDelta().y() * 100.0 / 120);
+    if (const auto point = displayPoint(event->position())) {
+        session_.scroll(*point, -event->angleDelta().y() * 100.0 / 120);
+        inputGiven();
+    }
 }
 
 void ViewerWindow::keyPressEvent(QKeyEvent* event) {
     const QString text = event->text();
-    if (!text.isEmpty() && text.at(0).isPrint()) session_.type(text.toStdString());
+    if (!text.isEmpty() && text.at(0).isPrint()) {
+        session_.type(text.toStdString());
+        inputGiven();
+    }
 }
 
 void ViewerWindow::closeEvent(QCloseEvent* event) {
     event->accept();
-    if (closed_) closed_();
+    if (handlers_.closed) handlers_.closed();
+}
+
+void ViewerWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const int margin = 6;
+    play_.setGeometry(width() - kButtonWidth - 8, height() - kMeasureHeight + margin, kButtonWidth, kMeasureHeight - 2 * margin);
 }
 
 }  // namespace vantoro::testing

@@ -5,6 +5,7 @@
 #include <string>
 
 #include <QImage>
+#include <QPushButton>
 #include <QWidget>
 
 #include "tests/doubles/H264Decoder.h"
@@ -13,15 +14,28 @@
 namespace vantoro::testing {
 
 // The phone's view: the latest decoded picture, scaled to the window with
-// its aspect kept, the measured frame rate and bitrate beneath it, and the
-// person's own presses, drags, wheel turns and typing sent on as the
-// browser's input. Closing the window ends the session.
+// its aspect kept, the measured frame rate and bitrate beneath it beside a
+// "Play the demo" button, and the person's own presses, drags, wheel turns
+// and typing sent on as the browser's input. Closing the window ends the
+// session.
 class ViewerWindow : public QWidget {
 public:
-    ViewerWindow(BrowserSession& session, std::function<void()> closed);
+    struct Handlers {
+        std::function<void()> closed;
+        std::function<void()> playDemo;
+        // A press, release, wheel turn or key the person gave was sent.
+        std::function<void()> inputGiven;
+    };
+
+    ViewerWindow(BrowserSession& session, Handlers handlers);
 
     void showPicture(const H264Decoder::Picture& picture);
     void setMeasure(const QString& text);
+    // The stream is on: the window comes to the front, over the application's
+    // own window that opened meanwhile, and the demo can be asked for.
+    void streamStarted();
+    // The demo ended and can be asked for again.
+    void demoFinished();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -31,6 +45,7 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     // Where the picture is drawn in the window.
@@ -38,8 +53,11 @@ private:
     // A window position as a point of the streamed display; none outside the picture.
     std::optional<BrowserSession::Point> displayPoint(const QPointF& position) const;
 
+    void inputGiven() const;
+
     BrowserSession& session_;
-    std::function<void()> closed_;
+    Handlers handlers_;
+    QPushButton play_;
     QImage image_;
     QString measure_;
 };

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include <QTimer>
+
+#include "tests/doubles/viewer/BrowserSession.h"
+#include "tests/doubles/viewer/HidReport.h"
+
+namespace vantoro::testing {
+
+// Tells a person what the simulated Mac received of the input given by hand
+// in the viewer's window, in the lines the demo uses: once the presses, wheel
+// turns and keys have paused and any typed text has been answered, so a
+// click reads as one press and release with its point and typing as its text.
+class HandInputReport {
+public:
+    HandInputReport(BrowserSession& session, HidReport& report, std::function<void(const std::string&)> say);
+
+    // A press, release, wheel turn or key was just sent.
+    void inputGiven();
+
+private:
+    void reportWhenTyped();
+
+    BrowserSession& session_;
+    HidReport& report_;
+    std::function<void(const std::string&)> say_;
+    QTimer pause_;
+};
+
+}  // namespace vantoro::testing
