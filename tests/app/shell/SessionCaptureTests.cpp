@@ -48,6 +48,7 @@
 #include "tests/support/HeldSystemClock.h"
 #include "tests/support/KeyringSession.h"
 #include "tests/support/SimScenario.h"
+#include "tests/support/SimTool.h"
 #include "tests/support/WaitUntil.h"
 
 namespace vantoro::testing {
@@ -668,7 +669,7 @@ TEST_F(SessionCaptureTest, TheViewerThroughTheRelaySeesTheScreenDrivesItAndItsSt
     helper_->script({"relay", "emit " + json{{"event", "coordinator-ready"}}.dump()});
     auto socket = helper_->helper();
     socket += ".relay";
-    ViewerChild viewer(socket, home());
+    ViewerChild viewer(testBinaryDir() + "/tests/doubles/session-viewer", simToolPath(), socket, home());
     ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(socket) || viewer.finished(); })) << viewer.said();
     ASSERT_FALSE(viewer.finished()) << viewer.said();
     auto& delegate = launch();

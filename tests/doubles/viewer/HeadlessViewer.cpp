@@ -15,8 +15,11 @@ HeadlessViewer::HeadlessViewer(BrowserSession& session, std::filesystem::path fr
     QObject::connect(&input_, &QSocketNotifier::activated, [this] { readCommands(); });
 }
 
-void HeadlessViewer::showPicture(const H264Decoder::Picture& picture) {
-    if (!FrameFile::write(frameFile_, ++pictures_, picture)) say_("cannot write " + frameFile_.string());
+void HeadlessViewer::showPicture(const H264Decoder::Picture& picture, int64_t decodedNanoseconds,
+                                 int64_t presentationMicroseconds) {
+    if (!FrameFile::write(frameFile_, {++pictures_, decodedNanoseconds, presentationMicroseconds, picture})) {
+        say_("cannot write " + frameFile_.string());
+    }
 }
 
 void HeadlessViewer::readCommands() {

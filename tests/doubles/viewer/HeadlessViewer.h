@@ -26,7 +26,8 @@ class HeadlessViewer {
 public:
     HeadlessViewer(BrowserSession& session, std::filesystem::path frameFile, std::function<void(const std::string&)> say);
 
-    void showPicture(const H264Decoder::Picture& picture);
+    // `decodedNanoseconds`: CLOCK_MONOTONIC when the decoder handed it over.
+    void showPicture(const H264Decoder::Picture& picture, int64_t decodedNanoseconds, int64_t presentationMicroseconds);
 
 private:
     void readCommands();

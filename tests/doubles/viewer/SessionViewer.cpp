@@ -12,6 +12,8 @@
 // FRAME_FILE and the input comes from standard input (HeadlessViewer.h).
 // Says each step on standard output. Exits 0 once the session ended, 1 when
 // it cannot listen, 2 on bad arguments.
+#include <time.h>
+
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -55,6 +57,12 @@ void say(const std::string& line) {
     std::fflush(stdout);
 }
 
+int64_t monotonicNanoseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
 // The phone asks for the main display at its own size in points.
 nlohmann::json mainDisplay() { return {{"virtual", false}, {"scale", 1}, {"width", 1280}, {"height", 800}}; }
 
@@ -95,12 +103,14 @@ int main(int argc, char** argv) {
     BrowserSession* current = nullptr;
     BrowserSession session(arguments->socket, mainDisplay(),
                            {say,
-                            [&](std::vector<uint8_t> unit, int64_t) {
+                            [&](std::vector<uint8_t> unit, int64_t presentationTime) {
                                 meter.add(unit.size());
-                                for (const auto& picture : decoder.decode(&unit)) {
+                                const auto pictures = decoder.decode(&unit);
+                                const int64_t decoded = monotonicNanoseconds();
+                                for (const auto& picture : pictures) {
                                     pictured = true;
                                     if (window) window->showPicture(picture);
-                                    if (headless) headless->showPicture(picture);
+                                    if (headless) headless->showPicture(picture, decoded, presentationTime);
                                 }
                                 startDemo(*current);
                             },
