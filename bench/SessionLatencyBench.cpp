@@ -24,12 +24,13 @@
 // two looks) might have shown the move first: such moves are counted.
 //
 // It prints the 50th and 95th percentiles of the wait, the part of it spent
-// before the stream's tick that drew the move (from the picture's
-// presentation time), and beside them the encoder's own time per frame on
+// before the stream's tick that drew the first picture showing the move (from
+// that picture's presentation time), and beside them the encoder's own time per frame on
 // the same two pictures, alternating as the moves did: each submitted alone
 // to a video encoder of its own and timed until its access unit comes out.
 //
-// Usage: SessionLatencyBench [moves | smoke]   (default 200 moves, at least 200)
+// Usage: SessionLatencyBench [moves | smoke]   (default 200 moves, at least 200;
+//        a smoke run makes 4 moves on a 640x360 capture)
 
 #include <time.h>
 
@@ -308,7 +309,7 @@ std::vector<double> encoderTimes(const platform::PixelBuffer (&pictures)[2], int
 }
 
 void printPercentiles(const char* what, const std::vector<double>& seconds) {
-    std::printf("  %-58s p50 %7.2f ms   p95 %7.2f ms   (%zu)\n", what, 1000 * bench::Spread::percentile(seconds, 0.5),
+    std::printf("  %-62s p50 %7.2f ms   p95 %7.2f ms   (%zu)\n", what, 1000 * bench::Spread::percentile(seconds, 0.5),
                 1000 * bench::Spread::percentile(seconds, 0.95), seconds.size());
 }
 
@@ -395,8 +396,8 @@ int main(int argc, char** argv) {
                 double(ticks) / streamSeconds);
     if (waits.empty()) throw std::runtime_error("no move was seen");
     printPercentiles("window move committed -> viewer decoded it", waits);
-    printPercentiles("  of which: committed -> the stream's tick that drew it", beforeTick);
-    printPercentiles("  of which: that tick -> viewer decoded it", afterTick);
+    printPercentiles("  of which: committed -> tick of the picture that showed it", beforeTick);
+    printPercentiles("  of which: that tick -> viewer decoded the picture", afterTick);
     printPercentiles("encoder alone, same pictures alternating (submit -> unit)", encoderTimes(pictures, moves));
     std::printf("  %d of %zu moves not seen within %lld s; %d seen in a picture read after one this program did not read\n",
                 unseen, seen.size(), static_cast<long long>(kSeenWithin.count()), unread);
