@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <sstream>
+#include <utility>
 
 #include "tests/doubles/viewer/FrameFile.h"
 
@@ -15,9 +16,8 @@ HeadlessViewer::HeadlessViewer(BrowserSession& session, std::filesystem::path fr
     QObject::connect(&input_, &QSocketNotifier::activated, [this] { readCommands(); });
 }
 
-void HeadlessViewer::showPicture(const H264Decoder::Picture& picture, int64_t decodedNanoseconds,
-                                 int64_t presentationMicroseconds) {
-    if (!FrameFile::write(frameFile_, {++pictures_, decodedNanoseconds, presentationMicroseconds, picture})) {
+void HeadlessViewer::showPicture(H264Decoder::Picture picture, int64_t decodedNanoseconds, int64_t presentationMicroseconds) {
+    if (!FrameFile::write(frameFile_, {++pictures_, decodedNanoseconds, presentationMicroseconds, std::move(picture)})) {
         say_("cannot write " + frameFile_.string());
     }
 }

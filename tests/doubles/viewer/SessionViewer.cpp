@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -105,12 +106,12 @@ int main(int argc, char** argv) {
                            {say,
                             [&](std::vector<uint8_t> unit, int64_t presentationTime) {
                                 meter.add(unit.size());
-                                const auto pictures = decoder.decode(&unit);
+                                auto pictures = decoder.decode(&unit);
                                 const int64_t decoded = monotonicNanoseconds();
-                                for (const auto& picture : pictures) {
+                                for (auto& picture : pictures) {
                                     pictured = true;
                                     if (window) window->showPicture(picture);
-                                    if (headless) headless->showPicture(picture, decoded, presentationTime);
+                                    if (headless) headless->showPicture(std::move(picture), decoded, presentationTime);
                                 }
                                 startDemo(*current);
                             },
