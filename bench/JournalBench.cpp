@@ -12,8 +12,14 @@
 // ratio to the required steps is what the journal costs beyond them, its
 // ratio to the bare write its whole overhead.
 //
+// The staged write is the floor of what a commit must do: the same bytes
+// through a staging folder (written and synced there, moved in, the staging
+// folder synced, then the run directory), in plain system calls. The
+// journal's ratio to it is the goal (at most 1.1x); its ratio to the bare
+// write shows what the staging costs on top.
+//
 // The read-back is a fixed step of every commit (the file must still hold the
-// bytes last written, read through the journal's secure reader), so a fourth
+// bytes last written, read through the journal's secure reader), so another
 // contender does the bare write after that same read.
 //
 // The ledger is a long run's: every intent but the last is a confirmed move
@@ -31,8 +37,8 @@
 //        (default 15 rounds, $TMPDIR or /tmp, /dev/shm)
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <linux/magic.h>
+#include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -143,6 +149,27 @@ void bareReplace(const std::filesystem::path& directory, const std::string& byte
     ::close(dir);
 }
 
+// The floor through a staging folder, as every commit must publish: an
+// exclusive new file in `staging` written and synced, moved over the journal
+// in `directory`, then `staging` synced and then `directory` (a power loss
+// between the two leaves the file before the move, never under both names).
+// Plain system calls, none of the durable file's code, so a slowdown in that
+// shared code cannot cancel out of the journal's ratio to it.
+void stagedReplace(const std::filesystem::path& staging, const std::filesystem::path& directory, const std::string& bytes) {
+    const auto temporary = staging / ".staged-temporary";
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    check(fd >= 0, "create");
+    check(::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()), "write");
+    check(::fsync(fd) == 0, "file sync");
+    ::close(fd);
+    check(::rename(temporary.c_str(), (directory / vantoro::DurableJournal::kFileName).c_str()) == 0, "rename");
+    for (const auto& folder : {staging, directory}) {
+        const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        check(dir >= 0 && ::fsync(dir) == 0, "directory sync");
+        ::close(dir);
+    }
+}
+
 // The floor with the read-back a commit makes first: the file read through
 // the journal's own secure reader and compared with the bytes last written.
 void readBackThenReplace(const std::filesystem::path& directory, const std::string& bytes) {
@@ -219,7 +246,7 @@ private:
 };
 
 void compare(const std::filesystem::path& parent, int intents, int commitsPerRun, const vantoro::bench::RunArguments& run) {
-    const ScratchDirectory journalHome(parent), requiredHome(parent), bareHome(parent), readBackHome(parent);
+    const ScratchDirectory journalHome(parent), requiredHome(parent), bareHome(parent), readBackHome(parent), stagedHome(parent);
     const vantoro::Ledger ledger = ledgerOf(intents);
     // The commit stages its file beside the run root, inside the scratch directory.
     const auto runDirectory = makeRunDirectory(journalHome.path);
@@ -247,6 +274,10 @@ void compare(const std::filesystem::path& parent, int intents, int commitsPerRun
     commit();
     const std::string bytes = *journal.persisted();
     bareReplace(readBackHome.path, bytes);
+    // Laid out as the journal's: the staging folder beside the run root.
+    const auto stagedRun = makeRunDirectory(stagedHome.path);
+    const auto staging = stagedHome.path / "staging";
+    std::filesystem::create_directory(staging);
     const vantoro::Ledger stored = journal.ledger();
     vantoro::EncodedLedger kept(stored);
     check(kept.encode() == bytes, "encoding with kept bytes");
@@ -268,15 +299,18 @@ void compare(const std::filesystem::path& parent, int intents, int commitsPerRun
     const auto measured = InterleavedRounds::run(
         {{"journal commit", [&] { return repeat(commit); }},
          {"commit of the required steps", [&] { return repeat([&] { required.commit(moving.id, toggleLease); }); }},
+         {"staged write of the same bytes", [&] { return repeat([&] { stagedReplace(staging, stagedRun, bytes); }); }},
          {"bare write of the same bytes", [&] { return repeat([&] { bareReplace(bareHome.path, bytes); }); }},
          {"bare write after the read-back", [&] { return repeat([&] { readBackThenReplace(readBackHome.path, bytes); }); }},
          {"commit's encoding, one intent changed", [&] { return repeat(encodeOneChange); }},
          {"whole ledger encoded afresh", [&] { return repeat([&] { check(!stored.encode().empty(), "encode"); }); }}},
         run.rounds());
     measured.printTable(commitsPerRun, "commit");
-    measured.printRatio("journal commit", "commit of the required steps", RatioOf::time);
+    const double staged = measured.printRatio("journal commit", "staged write of the same bytes", RatioOf::time);
     measured.printRatio("journal commit", "bare write of the same bytes", RatioOf::time);
+    measured.printRatio("journal commit", "commit of the required steps", RatioOf::time);
     measured.printRatio("journal commit", "bare write after the read-back", RatioOf::time);
+    std::printf("  the journal commit at %.3fx the staged write (goal at most 1.1x)\n", staged);
 }
 
 }  // namespace

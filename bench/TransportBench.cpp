@@ -3,18 +3,27 @@
 // helper double, against a plain loop that writes the same framed bytes into
 // the same double over a pipe, in interleaved rounds (bench/support). The
 // time runs from the helper's start to the last record written; the CPU
-// column counts both sides, this process's threads and the helper's, from
-// its launch to its end. The ratio of speed is the transport's throughput as
-// a fraction of the plain pipe's.
+// column counts both sides, this process's threads and the helper's (user
+// and system time), from its launch to its end. The ratio of speed is the
+// transport's throughput as a fraction of each floor's.
+//
+// Two floors: the plain pipe writes one buffer over and over; the copying
+// pipe first copies each frame into a fresh buffer, as the transport must
+// (each record owns its bytes until written), then writes it with its header
+// in one call, and shares no code with the transport. The goals are against
+// the copying pipe: at least 0.95x its throughput at no more than 1.5x its CPU.
 //
 // Usage: TransportBench [rounds | smoke]   (default 9 rounds)
 
 #include <stdlib.h>
+#include <sys/uio.h>
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -23,12 +32,12 @@
 #include <QCoreApplication>
 #include <nlohmann/json.hpp>
 
-#include "native/App/transport/Transport.h"
-#include "native/App/transport/TransportConfigurationLine.h"
-#include "native/App/transport/TransportRecord.h"
 #include "bench/support/HelperDoubleBundle.h"
 #include "bench/support/InterleavedRounds.h"
 #include "bench/support/RunArguments.h"
+#include "native/App/transport/Transport.h"
+#include "native/App/transport/TransportConfigurationLine.h"
+#include "native/App/transport/TransportRecord.h"
 #include "platform/process/PipedProcess.h"
 
 using namespace vantoro;
@@ -83,7 +92,7 @@ bench::Sample throughTransport(const std::vector<uint8_t>& frame, int records) {
                 if (failed) throw TransportEnded();
             }
             transport.frame(frame, TransportRecord::video, n);  // a buffer of its own, as the encoder hands over
-            QCoreApplication::processEvents();  // the stall watchdog runs on the main thread
+            QCoreApplication::processEvents();                  // the stall watchdog runs on the main thread
         }
         transport.waitUntilWritten();
         elapsed = std::chrono::steady_clock::now() - begin;
@@ -116,6 +125,60 @@ bench::Sample throughPlainPipe(const std::vector<uint8_t>& frame, int records) {
     return {elapsed.count(), bench::cpuSecondsSoFar() - cpuBefore};
 }
 
+// The record header written out by hand (kind, payload length and
+// presentation time, both big-endian), so that this floor shares no code
+// with the transport.
+std::array<uint8_t, 13> handWrittenHeader(uint8_t kind, uint32_t length, int64_t time) {
+    std::array<uint8_t, 13> bytes{kind};
+    for (int i = 0; i < 4; ++i) bytes[size_t(1 + i)] = uint8_t(length >> (24 - 8 * i));
+    for (int i = 0; i < 8; ++i) bytes[size_t(5 + i)] = uint8_t(uint64_t(time) >> (56 - 8 * i));
+    return bytes;
+}
+
+// One writev of the header and the payload, continued where a signal cut it short.
+void writeRecord(int fd, std::array<uint8_t, 13>& header, std::vector<uint8_t>& payload) {
+    iovec parts[2] = {{header.data(), header.size()}, {payload.data(), payload.size()}};
+    size_t first = 0;
+    while (first < 2) {
+        const ssize_t written = ::writev(fd, parts + first, int(2 - first));
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0) throw std::runtime_error("write");
+        auto left = size_t(written);
+        while (first < 2 && left >= parts[first].iov_len) left -= parts[first++].iov_len;
+        if (left > 0) {
+            parts[first].iov_base = static_cast<uint8_t*>(parts[first].iov_base) + left;
+            parts[first].iov_len -= left;
+        }
+    }
+}
+
+// The floor of what the transport must do per frame: copy it into a buffer
+// of its own (a record owns its bytes until written) and write it with its
+// header in one call, on the producer's thread, with none of the transport's
+// code. The helper is launched and configured as for the plain pipe.
+bench::Sample throughCopyingPipe(const std::vector<uint8_t>& frame, int records) {
+    const double cpuBefore = bench::cpuSecondsSoFar();
+    Seconds elapsed{};
+    {
+        auto helper = platform::PipedProcess::launch(makeBundle() / Transport::helperPath, {Transport::helperEnvironment}, {});
+        auto input = helper->takeInput();
+        const std::string config = TransportConfigurationLine::build(pairing(), {"0.0.1", {}, 0, {}});
+        if (input.writeAll({{reinterpret_cast<const uint8_t*>(config.data()), config.size()}})) throw std::runtime_error("write");
+        std::vector<uint8_t> warmUp(kWarmUpSize, 0);
+        auto warmUpHeader = handWrittenHeader(TransportRecord::audio, kWarmUpSize, 0);
+        writeRecord(input.get(), warmUpHeader, warmUp);
+        const auto begin = std::chrono::steady_clock::now();
+        for (int n = 0; n < records; ++n) {
+            std::vector<uint8_t> copy(frame.begin(), frame.end());
+            auto header = handWrittenHeader(TransportRecord::video, uint32_t(copy.size()), n);
+            writeRecord(input.get(), header, copy);
+        }
+        elapsed = std::chrono::steady_clock::now() - begin;
+        input = {};
+    }
+    return {elapsed.count(), bench::cpuSecondsSoFar() - cpuBefore};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -130,6 +193,7 @@ int main(int argc, char** argv) {
                 run.roundsText().c_str());
     const auto measure = [&] {
         return InterleavedRounds::run({{"transport", [&] { return throughTransport(frame, records); }},
+                                       {"copying pipe", [&] { return throughCopyingPipe(frame, records); }},
                                        {"plain pipe", [&] { return throughPlainPipe(frame, records); }}},
                                       run.rounds());
     };
@@ -148,8 +212,15 @@ int main(int argc, char** argv) {
         }
     }();
     measured.printTable(mebibytes, "MiB");
+    const double speed = measured.printRatio("transport", "copying pipe", RatioOf::speed);
     measured.printRatio("transport", "plain pipe", RatioOf::speed);
-    std::printf("  CPU of both sides per MiB: transport %.3f ms, plain pipe %.3f ms (medians)\n",
-                measured.cpu("transport").median * 1000 / mebibytes, measured.cpu("plain pipe").median * 1000 / mebibytes);
+    const auto cpuPerMebibyte = [&](const char* name) { return measured.cpu(name).median * 1000 / mebibytes; };
+    std::printf("  CPU of both sides per MiB: transport %.3f ms, copying pipe %.3f ms, plain pipe %.3f ms (medians)\n",
+                cpuPerMebibyte("transport"), cpuPerMebibyte("copying pipe"), cpuPerMebibyte("plain pipe"));
+    const double cpu = cpuPerMebibyte("transport") / cpuPerMebibyte("copying pipe");
+    std::printf(
+        "  the transport at %.3fx the copying pipe's throughput (goal at least 0.95x) and %.3fx its CPU "
+        "(goal at most 1.5x); %.3fx the plain pipe's CPU\n",
+        speed, cpu, cpuPerMebibyte("transport") / cpuPerMebibyte("plain pipe"));
     return 0;
 }

@@ -19,8 +19,14 @@ struct Spread {
     static Spread of(std::vector<double> values) {
         if (values.empty()) throw std::invalid_argument("no measurements");
         std::sort(values.begin(), values.end());
-        return Spread{quantile(values, 0.5), quantile(values, 0.25), quantile(values, 0.75), values.front(),
-                      values.back()};
+        return Spread{quantile(values, 0.5), quantile(values, 0.25), quantile(values, 0.75), values.front(), values.back()};
+    }
+
+    // The value `fraction` of the way up the sorted measurements (0.95: the 95th percentile).
+    static double percentile(std::vector<double> values, double fraction) {
+        if (values.empty()) throw std::invalid_argument("no measurements");
+        std::sort(values.begin(), values.end());
+        return quantile(values, fraction);
     }
 
     // The interquartile range as a fraction of the median.

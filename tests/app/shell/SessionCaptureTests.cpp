@@ -48,6 +48,7 @@
 #include "tests/support/HeldSystemClock.h"
 #include "tests/support/KeyringSession.h"
 #include "tests/support/SimScenario.h"
+#include "tests/support/SimTool.h"
 #include "tests/support/WaitUntil.h"
 
 namespace vantoro::testing {
@@ -208,7 +209,7 @@ protected:
         helper_->script({"relay", "emit " + json{{"event", "coordinator-ready"}}.dump()});
         auto socket = helper_->helper();
         socket += ".relay";
-        viewer = std::make_unique<ViewerChild>(socket, home());
+        viewer = std::make_unique<ViewerChild>(testBinaryDir() + "/tests/doubles/session-viewer", simToolPath(), socket, home());
         EXPECT_TRUE(waitUntil([&] { return std::filesystem::exists(socket) || viewer->finished(); })) << viewer->said();
         EXPECT_FALSE(viewer->finished()) << viewer->said();
         auto& delegate = launch();

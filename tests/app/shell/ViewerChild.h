@@ -8,22 +8,24 @@
 #include <QStringList>
 
 #include "tests/doubles/viewer/FrameFile.h"
-#include "tests/support/BuildPaths.h"
 
 namespace vantoro::testing {
 
 // The session viewer (tests/doubles/viewer) without its window, as a child
-// of the test: it listens on `socket` for the relaying helper double, writes
-// each decoded picture to a frame file in `folder` and takes the browser's
-// input as command lines (HeadlessViewer.h). Its destructor ends it.
+// of the test or the benchmark: the program at `viewer` listens on `socket`
+// for the relaying helper double, writes each decoded picture to a frame file
+// in `folder` and takes the browser's input as command lines
+// (HeadlessViewer.h); `simTool` is the simulated Mac's `vantoro-sim`. Its
+// destructor ends it.
 class ViewerChild {
 public:
-    ViewerChild(const std::filesystem::path& socket, const std::filesystem::path& folder) : frameFile_(folder / "viewer-frame") {
+    ViewerChild(const std::filesystem::path& viewer, const std::filesystem::path& simTool, const std::filesystem::path& socket,
+                const std::filesystem::path& folder)
+        : frameFile_(folder / "viewer-frame") {
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_.start(
-            QString::fromStdString(testBinaryDir() + "/tests/doubles/session-viewer"),
-            {QString::fromStdString(socket.string()), "--sim", QString::fromStdString(testBinaryDir() + "/bin/vantoro-sim"),
-             "--headless", QString::fromStdString(frameFile_.string())});
+        process_.start(QString::fromStdString(viewer.string()),
+                       {QString::fromStdString(socket.string()), "--sim", QString::fromStdString(simTool.string()), "--headless",
+                        QString::fromStdString(frameFile_.string())});
         process_.waitForStarted();
     }
     ~ViewerChild() {
@@ -40,6 +42,8 @@ public:
     }
     // The latest decoded picture; nothing before the first.
     std::optional<FrameFile> frame() const { return FrameFile::read(frameFile_); }
+    // The number of the latest decoded picture, without reading its pixels.
+    std::optional<uint64_t> frameSequence() const { return FrameFile::sequenceAt(frameFile_); }
     bool finished() const { return process_.state() == QProcess::NotRunning; }
     int exitCode() const { return process_.exitCode(); }
     // What the viewer said on its standard output so far.

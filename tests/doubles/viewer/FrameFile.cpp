@@ -13,6 +13,8 @@ constexpr char kMagic[4] = {'V', 'T', 'F', 'R'};
 struct Header {
     char magic[4];
     uint64_t sequence;
+    int64_t decodedNanoseconds;
+    int64_t presentationMicroseconds;
     int32_t width;
     int32_t height;
 };
@@ -23,10 +25,13 @@ size_t chromaSize(const H264Decoder::Picture& picture) {
 
 }  // namespace
 
-bool FrameFile::write(const std::filesystem::path& path, uint64_t sequence, const H264Decoder::Picture& picture) {
+bool FrameFile::write(const std::filesystem::path& path, const FrameFile& frame) {
+    const H264Decoder::Picture& picture = frame.picture;
     Header header{};
     std::memcpy(header.magic, kMagic, sizeof kMagic);
-    header.sequence = sequence;
+    header.sequence = frame.sequence;
+    header.decodedNanoseconds = frame.decodedNanoseconds;
+    header.presentationMicroseconds = frame.presentationMicroseconds;
     header.width = picture.width;
     header.height = picture.height;
     auto part = path;
@@ -51,7 +56,8 @@ std::optional<FrameFile> FrameFile::read(const std::filesystem::path& path) {
     if (bytes.size() < sizeof header) return std::nullopt;
     std::memcpy(&header, bytes.data(), sizeof header);
     if (std::memcmp(header.magic, kMagic, sizeof kMagic) != 0 || header.width <= 0 || header.height <= 0) return std::nullopt;
-    FrameFile file{header.sequence, {header.width, header.height, {}, {}, {}}};
+    FrameFile file{
+        header.sequence, header.decodedNanoseconds, header.presentationMicroseconds, {header.width, header.height, {}, {}, {}}};
     const size_t luma = static_cast<size_t>(header.width) * header.height;
     const size_t chroma = chromaSize(file.picture);
     if (bytes.size() != sizeof header + luma + 2 * chroma) return std::nullopt;
@@ -60,6 +66,14 @@ std::optional<FrameFile> FrameFile::read(const std::filesystem::path& path) {
     file.picture.cb.assign(data + luma, data + luma + chroma);
     file.picture.cr.assign(data + luma + chroma, data + luma + 2 * chroma);
     return file;
+}
+
+std::optional<uint64_t> FrameFile::sequenceAt(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    Header header{};
+    if (!in.read(reinterpret_cast<char*>(&header), sizeof header)) return std::nullopt;
+    if (std::memcmp(header.magic, kMagic, sizeof kMagic) != 0) return std::nullopt;
+    return header.sequence;
 }
 
 }  // namespace vantoro::testing

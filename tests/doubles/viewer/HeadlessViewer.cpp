@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <sstream>
+#include <utility>
 
 #include "tests/doubles/viewer/FrameFile.h"
 
@@ -19,8 +20,10 @@ HeadlessViewer::HeadlessViewer(BrowserSession& session, std::filesystem::path fr
     QObject::connect(&input_, &QSocketNotifier::activated, [this] { readCommands(); });
 }
 
-void HeadlessViewer::showPicture(const H264Decoder::Picture& picture) {
-    if (!FrameFile::write(frameFile_, ++pictures_, picture)) say_("cannot write " + frameFile_.string());
+void HeadlessViewer::showPicture(H264Decoder::Picture picture, int64_t decodedNanoseconds, int64_t presentationMicroseconds) {
+    if (!FrameFile::write(frameFile_, {++pictures_, decodedNanoseconds, presentationMicroseconds, std::move(picture)})) {
+        say_("cannot write " + frameFile_.string());
+    }
 }
 
 void HeadlessViewer::readCommands() {

@@ -28,7 +28,8 @@ public:
     HeadlessViewer(BrowserSession& session, std::filesystem::path frameFile, std::function<void(const std::string&)> say,
                    std::function<void()> playDemo);
 
-    void showPicture(const H264Decoder::Picture& picture);
+    // `decodedNanoseconds`: CLOCK_MONOTONIC when the decoder handed it over.
+    void showPicture(H264Decoder::Picture picture, int64_t decodedNanoseconds, int64_t presentationMicroseconds);
 
 private:
     void readCommands();

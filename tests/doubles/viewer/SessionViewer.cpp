@@ -15,10 +15,13 @@
 // (HeadlessViewer.h).
 // Says each step on standard output. Exits 0 once the session ended, 1 when
 // it cannot listen, 2 on bad arguments.
+#include <time.h>
+
 #include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -57,6 +60,12 @@ std::optional<Arguments> parse(int argc, char** argv) {
 void say(const std::string& line) {
     std::printf("session-viewer: %s\n", line.c_str());
     std::fflush(stdout);
+}
+
+int64_t monotonicNanoseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
 // The phone asks for the main display at its own size in points.
@@ -110,11 +119,13 @@ int main(int argc, char** argv) {
     BrowserSession session(
         arguments->socket, mainDisplay(),
         {say,
-         [&](std::vector<uint8_t> unit, int64_t) {
+         [&](std::vector<uint8_t> unit, int64_t presentationTime) {
              meter.add(unit.size());
-             for (const auto& picture : decoder.decode(&unit)) {
+             auto pictures = decoder.decode(&unit);
+             const int64_t decoded = monotonicNanoseconds();
+             for (auto& picture : pictures) {
                  if (window) window->showPicture(picture);
-                 if (headless) headless->showPicture(picture);
+                 if (headless) headless->showPicture(std::move(picture), decoded, presentationTime);
              }
          },
          [&](const nlohmann::json&) { streamStarted(); },
