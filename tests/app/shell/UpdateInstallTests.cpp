@@ -25,6 +25,7 @@
 #include "tests/app/shell/PairedMac.h"
 #include "tests/app/shell/UpdateVersions.h"
 #include "tests/app/transport/HelperDouble.h"
+#include "tests/support/AdoptedChildren.h"
 #include "tests/support/BuildPaths.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/JsonLines.h"
@@ -73,7 +74,8 @@ protected:
             ::kill(*started, SIGTERM);
             waitUntil([&] { return gone(*started); }, std::chrono::seconds(30));
             ::kill(*started, SIGKILL);
-            // Reaped by the installer, or by this program once the installer is gone.
+            // Reaped by the installer, or by this program once the installer is
+            // gone: both outlive their parents, and this program adopts them.
             waitUntil(
                 [&] {
                     reapEndedChildren();
@@ -128,26 +130,6 @@ protected:
             if (line.contains("started")) return line.at("started").get<pid_t>();
         }
         return std::nullopt;
-    }
-    // The installer, and the program it starts, outlive the processes that
-    // started them: this program adopts them (it is a child subreaper), and
-    // nothing else reaps them once they end. Its own children are all reaped
-    // by now, so each ended child left is one of those.
-    static void reapEndedChildren() {
-        const std::string self = std::to_string(::getpid());
-        for (const auto& entry : fs::directory_iterator("/proc")) {
-            const std::string name = entry.path().filename().string();
-            if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-            std::ifstream stat(entry.path() / "stat");
-            std::string line;
-            if (!std::getline(stat, line)) continue;
-            const auto close = line.rfind(')');
-            if (close == std::string::npos) continue;
-            std::istringstream fields(line.substr(close + 1));
-            char state = '?';
-            std::string parent;
-            if (fields >> state >> parent && state == 'Z' && parent == self) ::waitpid(std::stoi(name), nullptr, WNOHANG);
-        }
     }
     static bool gone(pid_t pid) {
         std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
