@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -114,6 +115,38 @@ TEST(LeftoverCheckTest, NamesADeletionPostedWhileTheCasesDeletionsWereSent) {
               Reports{"The case left a deferred deletion of QObject \"second\" for the next case"});
 }
 
+// A child that starts a child of its own and hands over its pid; the child
+// then waits, or exits at once and leaves the grandchild an orphan.
+enum class Middle { waits, exits };
+
+struct Family {
+    pid_t child = 0;
+    pid_t grandchild = 0;
+};
+
+Family forkFamily(Middle middle) {
+    int channel[2];
+    if (::pipe(channel) != 0) return {};
+    Family family;
+    family.child = ::fork();
+    if (family.child == 0) {
+        ::close(channel[0]);
+        const pid_t grandchild = forkChild(false);
+        const bool told = ::write(channel[1], &grandchild, sizeof grandchild) == sizeof grandchild;
+        if (middle == Middle::waits && told) ::pause();
+        ::_exit(told ? 0 : 1);
+    }
+    ::close(channel[1]);
+    if (::read(channel[0], &family.grandchild, sizeof family.grandchild) != sizeof family.grandchild) family.grandchild = 0;
+    ::close(channel[0]);
+    return family;
+}
+
+bool mentionedIn(const Reports& reports, const std::string& text) {
+    return std::any_of(reports.begin(), reports.end(),
+                       [&](const std::string& report) { return report.find(text) != std::string::npos; });
+}
+
 TEST(LeftoverCheckTest, NamesARunningChildAndAnUnreapedOne) {
     pid_t running = 0;
     pid_t exited = 0;
@@ -133,6 +166,43 @@ TEST(LeftoverCheckTest, NamesARunningChildAndAnUnreapedOne) {
     };
     EXPECT_TRUE(mentions("a running child process " + std::to_string(running) + " ("));
     EXPECT_TRUE(mentions("an unreaped child process " + std::to_string(exited) + " ("));
+}
+
+TEST(LeftoverCheckTest, NamesAGrandchildAndReapsItOnceAdoptedAndEnded) {
+    Family family;
+    const Reports reports = reportedFor([&] { family = forkFamily(Middle::waits); });
+    ASSERT_GT(family.grandchild, 0);
+    const std::string child = std::to_string(family.child);
+    EXPECT_EQ(reports.size(), 2u) << ::testing::PrintToString(reports);
+    EXPECT_TRUE(mentionedIn(reports, "a running child process " + child + " (")) << ::testing::PrintToString(reports);
+    EXPECT_TRUE(mentionedIn(reports, "a running descendant process " + std::to_string(family.grandchild) + " (")) << ::testing::PrintToString(reports);
+    EXPECT_TRUE(mentionedIn(reports, ") under " + child + " for the next case")) << ::testing::PrintToString(reports);
+
+    // Its parent gone, the program adopts it. Ended during a later case,
+    // nothing else would reap it: the check does, and blames no case.
+    ::kill(family.child, SIGKILL);
+    ::waitpid(family.child, nullptr, 0);
+    EXPECT_EQ(reportedFor([&] {
+                  ::kill(family.grandchild, SIGKILL);
+                  siginfo_t info{};
+                  // Waits for its end without reaping it.
+                  ::waitid(P_PID, static_cast<id_t>(family.grandchild), &info, WEXITED | WNOWAIT);
+              }),
+              Reports{});
+    EXPECT_EQ(::waitpid(family.grandchild, nullptr, WNOHANG), -1) << "the check reaped the adopted orphan";
+}
+
+TEST(LeftoverCheckTest, NamesAnOrphanWhoseParentExited) {
+    Family family;
+    const Reports reports = reportedFor([&] {
+        family = forkFamily(Middle::exits);
+        ::waitpid(family.child, nullptr, 0);
+    });
+    ASSERT_GT(family.grandchild, 0);
+    ::kill(family.grandchild, SIGKILL);
+    EXPECT_EQ(::waitpid(family.grandchild, nullptr, 0), family.grandchild) << "the program adopted the orphan";
+    ASSERT_EQ(reports.size(), 1u) << ::testing::PrintToString(reports);
+    EXPECT_TRUE(mentionedIn(reports, "a running child process " + std::to_string(family.grandchild) + " ("));
 }
 
 TEST(LeftoverCheckTest, NamesEachVariableSetChangedOrUnset) {

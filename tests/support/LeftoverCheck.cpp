@@ -1,11 +1,14 @@
 #include "tests/support/LeftoverCheck.h"
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <utility>
 #include <sstream>
 
 #include <QApplication>
@@ -47,16 +50,30 @@ public:
     std::vector<std::string> deleted;
 };
 
-struct LeftoverChild {
+// A process as /proc shows it: its parent now, its state and its start time
+// (which tells a pid taken again by a later process from the one seen before).
+struct LeftoverProcess {
     pid_t pid;
+    pid_t parent;
     char state;
-    std::string command;
+    unsigned long long started;
+    std::string stat;
 };
 
-std::string leftoverCommandLine(const std::filesystem::path& process, const std::string& stat) {
+// A process seen at some look, by pid and start time.
+using SeenProcess = std::pair<pid_t, unsigned long long>;
+
+// The processes of this program's tree seen under a parent other than this
+// program: those it may later adopt. Shared by every check of the program.
+std::set<SeenProcess>& seenUnderAnother() {
+    static std::set<SeenProcess> seen;
+    return seen;
+}
+
+std::string leftoverCommandLine(pid_t pid, const std::string& stat) {
     // A child that ends meanwhile fails the read with ESRCH: an
     // istreambuf_iterator would throw it, the stream's insertion does not.
-    std::ifstream in(process / "cmdline", std::ios::binary);
+    std::ifstream in(std::filesystem::path("/proc") / std::to_string(pid) / "cmdline", std::ios::binary);
     std::ostringstream read;
     if (in) read << in.rdbuf();
     std::string command = read.str();
@@ -69,10 +86,26 @@ std::string leftoverCommandLine(const std::filesystem::path& process, const std:
     return open < close ? stat.substr(open + 1, close - open - 1) : std::string("?");
 }
 
-// The processes whose parent is this one, zombies included.
-std::vector<LeftoverChild> leftoverChildProcesses() {
-    std::vector<LeftoverChild> children;
-    const pid_t self = ::getpid();
+std::optional<LeftoverProcess> leftoverProcess(pid_t pid, std::string stat) {
+    // The command name in parentheses may hold spaces and parentheses itself.
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos) return std::nullopt;
+    std::istringstream fields(stat.substr(close + 1));
+    LeftoverProcess process{pid, 0, '?', 0, std::move(stat)};
+    if (!(fields >> process.state >> process.parent)) return std::nullopt;
+    // The start time is the 22nd field; the state was the 3rd, the parent the 4th.
+    std::string skipped;
+    for (int field = 5; field < 22 && fields >> skipped; ++field) {
+    }
+    if (!(fields >> process.started)) return std::nullopt;
+    return process;
+}
+
+// Every process in this program's tree, zombies included: those whose chain of
+// parents leads to this program. A process that ends between the reads may
+// cut a chain; its descendants then have a new parent and count at the next look.
+std::vector<LeftoverProcess> leftoverDescendants() {
+    std::map<pid_t, LeftoverProcess> all;
     std::error_code error;
     for (std::filesystem::directory_iterator entry("/proc", error), end; !error && entry != end; entry.increment(error)) {
         const std::string name = entry->path().filename().string();
@@ -80,17 +113,67 @@ std::vector<LeftoverChild> leftoverChildProcesses() {
         std::ifstream in(entry->path() / "stat");
         std::string stat;
         std::getline(in, stat);
-        // The command name in parentheses may hold spaces and parentheses itself.
-        const auto close = stat.rfind(')');
-        if (close == std::string::npos) continue;
-        std::istringstream fields(stat.substr(close + 1));
-        char state = '?';
-        pid_t parent = 0;
-        if (!(fields >> state >> parent) || parent != self) continue;
-        children.push_back({static_cast<pid_t>(std::stol(name)), state, leftoverCommandLine(entry->path(), stat)});
+        const auto pid = static_cast<pid_t>(std::stol(name));
+        if (auto process = leftoverProcess(pid, std::move(stat))) all.emplace(pid, std::move(*process));
     }
-    return children;
+    const pid_t self = ::getpid();
+    std::vector<LeftoverProcess> descendants;
+    for (const auto& [pid, process] : all) {
+        // A chain never holds more links than there are processes; the bound
+        // guards against a cycle read from pids taken again meanwhile.
+        pid_t parent = process.parent;
+        for (size_t links = 0; parent != self && links < all.size(); ++links) {
+            const auto up = all.find(parent);
+            if (up == all.end()) break;
+            parent = up->second.parent;
+        }
+        if (parent == self && pid != self) descendants.push_back(process);
+    }
+    return descendants;
 }
+
+// Whether `process` is a kept one or lies below one (a kept daemon's own children).
+bool keptOrBelowKept(const LeftoverProcess& process, const std::vector<LeftoverProcess>& descendants) {
+    const pid_t self = ::getpid();
+    pid_t pid = process.pid;
+    for (size_t links = 0; pid != self && links <= descendants.size(); ++links) {
+        if (keptChildren().count(pid)) return true;
+        const auto up =
+            std::find_if(descendants.begin(), descendants.end(), [pid](const LeftoverProcess& other) { return other.pid == pid; });
+        if (up == descendants.end()) return false;
+        pid = up->parent;
+    }
+    return false;
+}
+
+// The program is a child subreaper (TestMain), so an orphan in its tree comes
+// to it rather than to init, and nothing else will reap it once it ends. It
+// is told from a child the program started itself, which the program's own
+// code may still wait for, by having been seen at an earlier look under
+// another parent: only such zombies are reaped here, at a look between
+// cases, never while a case runs. An orphan adopted and ended between two
+// looks cannot be told apart, and is reported as an unreaped child.
+std::vector<LeftoverProcess> reapAdoptedOrphans(std::vector<LeftoverProcess> descendants) {
+    const pid_t self = ::getpid();
+    std::set<SeenProcess>& seen = seenUnderAnother();
+    std::set<SeenProcess> present;
+    std::erase_if(descendants, [&](const LeftoverProcess& process) {
+        const SeenProcess key{process.pid, process.started};
+        if (process.parent != self) {
+            seen.insert(key);
+        } else if (process.state == 'Z' && seen.count(key) && ::waitpid(process.pid, nullptr, WNOHANG) == process.pid) {
+            return true;
+        }
+        present.insert(key);
+        return false;
+    });
+    // A process gone, or reaped just now, may pass its pid on.
+    std::erase_if(seen, [&present](const SeenProcess& process) { return !present.count(process); });
+    return descendants;
+}
+
+// The processes of this program's tree, but the adopted orphans that ended, reaped.
+std::vector<LeftoverProcess> leftoverProcessesAfterReaping() { return reapAdoptedOrphans(leftoverDescendants()); }
 
 std::map<std::string, std::string> leftoverEnvironment() {
     std::map<std::string, std::string> variables;
@@ -113,8 +196,8 @@ void LeftoverCheck::forgetKept(pid_t child) { keptChildren().erase(child); }
 void LeftoverCheck::OnTestStart(const ::testing::TestInfo&) {
     widgets_.clear();
     for (QWidget* widget : QApplication::topLevelWidgets()) widgets_.emplace_back(widget);
-    children_.clear();
-    for (const LeftoverChild& child : leftoverChildProcesses()) children_.insert(child.pid);
+    processes_.clear();
+    for (const LeftoverProcess& process : leftoverProcessesAfterReaping()) processes_.insert({process.pid, process.started});
     environment_ = leftoverEnvironment();
     pauseEndHooks_ = platform::PauseEndHooks::registeredCount();
     inputMonitors_ = platform::EventMonitors::installedCount();
@@ -126,7 +209,7 @@ void LeftoverCheck::OnTestStart(const ::testing::TestInfo&) {
 void LeftoverCheck::OnTestEnd(const ::testing::TestInfo&) {
     restoreHandlers();
     // Deletions first: a window closed for deletion or a deleted owner is no leftover.
-    std::vector<std::vector<std::string>> found{leftDeletions(), leftWidgets(), leftChildren(), leftEnvironment(),
+    std::vector<std::vector<std::string>> found{leftDeletions(), leftWidgets(), leftProcesses(), leftEnvironment(),
                                                 leftRegistrations()};
     for (const auto& kind : found) {
         for (const std::string& leftover : kind) ADD_FAILURE() << "The case left " << leftover << " for the next case";
@@ -164,12 +247,17 @@ std::vector<std::string> LeftoverCheck::leftWidgets() const {
     return left;
 }
 
-std::vector<std::string> LeftoverCheck::leftChildren() const {
+std::vector<std::string> LeftoverCheck::leftProcesses() const {
     std::vector<std::string> left;
-    for (const LeftoverChild& child : leftoverChildProcesses()) {
-        if (children_.count(child.pid) || keptChildren().count(child.pid)) continue;
-        const std::string how = child.state == 'Z' ? "an unreaped child process " : "a running child process ";
-        left.push_back(how + std::to_string(child.pid) + " (" + child.command + ")");
+    const pid_t self = ::getpid();
+    const std::vector<LeftoverProcess> descendants = leftoverProcessesAfterReaping();
+    for (const LeftoverProcess& process : descendants) {
+        if (processes_.count({process.pid, process.started}) || keptOrBelowKept(process, descendants)) continue;
+        const std::string how = process.state == 'Z' ? "an unreaped " : "a running ";
+        const std::string kind = process.parent == self ? "child process " : "descendant process ";
+        std::string text = how + kind + std::to_string(process.pid) + " (" + leftoverCommandLine(process.pid, process.stat) + ")";
+        if (process.parent != self) text += " under " + std::to_string(process.parent);
+        left.push_back(text);
     }
     return left;
 }

@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -18,8 +19,11 @@ namespace vantoro::testing {
 
 // Fails a case that leaves something behind for the next case of its process:
 // a top-level widget, a deferred deletion posted while the posted ones were
-// sent, a child process (running or unreaped), a changed environment, a
-// registered pause-end hook or input monitor. It looks from before the
+// sent, a process anywhere in the program's tree (running, or an unreaped
+// child), a changed environment, a registered pause-end hook or input
+// monitor. The program adopts the orphans of its tree (TestMain), so a
+// process whose parent has exited is still seen; the check reaps those that
+// end (see reapAdoptedOrphans in the source). It looks from before the
 // fixture is built to after it is destroyed, so what a fixture's members own
 // is gone by then, and it blames a case only for what the case added. The
 // process-wide handlers a case may install (SIGTERM and SIGINT, Qt's message
@@ -31,7 +35,8 @@ public:
     void OnTestEnd(const ::testing::TestInfo& test) override;
 
     // A child, or a variable, that the process keeps for all its cases on
-    // purpose: its private session bus and keyring. Never reported.
+    // purpose: its private session bus and keyring. Never reported, nor is
+    // anything the child starts.
     static void keepForProcess(pid_t child);
     static void keepVariableForProcess(const std::string& name);
     // A kept child was stopped and reaped; its pid may come back as another's.
@@ -41,12 +46,13 @@ private:
     void restoreHandlers();
     std::vector<std::string> leftDeletions() const;
     std::vector<std::string> leftWidgets() const;
-    std::vector<std::string> leftChildren() const;
+    std::vector<std::string> leftProcesses() const;
     std::vector<std::string> leftEnvironment() const;
     std::vector<std::string> leftRegistrations() const;
 
     std::vector<QPointer<QWidget>> widgets_;
-    std::set<pid_t> children_;
+    // The processes of the program's tree at the case's start, by pid and start time.
+    std::set<std::pair<pid_t, unsigned long long>> processes_;
     std::map<std::string, std::string> environment_;
     size_t pauseEndHooks_ = 0;
     size_t inputMonitors_ = 0;

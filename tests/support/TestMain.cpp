@@ -1,4 +1,7 @@
+#include <sys/prctl.h>
+
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
@@ -47,6 +50,12 @@ void letLeavingThreadsGo() {
 // timers, queued calls and coroutines behave as in the application.
 int main(int argc, char** argv) {
     std::atexit(letLeavingThreadsGo);
+    // Orphans of the processes a case starts come to this program instead of
+    // init, so the leftover check still sees them in the program's tree.
+    if (::prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) {
+        std::perror("cannot adopt the orphans of the test's processes");
+        return 1;
+    }
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

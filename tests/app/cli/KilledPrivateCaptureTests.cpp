@@ -18,6 +18,7 @@
 #include "platform/files/Directories.h"
 #include "platform/mac/DisplayServices.h"
 #include "platform/sim/SimulatedMac.h"
+#include "tests/support/AdoptedChildren.h"
 #include "tests/app/shell/ProgramRun.h"
 #include "tests/spaces/SpacesFixtures.h"
 #include "tests/support/BuildPaths.h"
@@ -101,6 +102,8 @@ TEST_F(KilledPrivateCaptureTest, ARunKilledWhileStreamingHoldsUntilItsRetirement
     while (programsOfThisHome() > 0 && std::chrono::steady_clock::now() < settled) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
+    // Those processes' parent was killed, so this program adopted them.
+    reapEndedChildren();
     ASSERT_EQ(programsOfThisHome(), 0) << "a process of the killed application outlived it";
 
     const std::string physicalUUID = platform::DisplayServices::uuid(record.binding.physical).value();

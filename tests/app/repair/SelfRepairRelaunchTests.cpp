@@ -36,10 +36,23 @@ std::string fileText(const fs::path& file) {
     return text.str();
 }
 
+// Parent pid of a process; 0 once it is gone.
+pid_t parentOf(pid_t pid) {
+    const std::string stat = fileText(fs::path("/proc") / std::to_string(pid) / "stat");
+    const auto close = stat.rfind(") ");
+    if (close == std::string::npos) return 0;
+    std::istringstream fields(stat.substr(close + 2));
+    char state = '?';
+    pid_t parent = 0;
+    fields >> state >> parent;
+    return parent;
+}
+
 // The real application, started as a child, and every process that carries
-// this test's simulated Mac in its environment (the relaunch shell and the
-// instance it starts are no children of the test): all of them are killed
-// when the test ends, however it ends.
+// this test's simulated Mac in its environment: all of them are ended when
+// the test ends, however it ends. The relaunch shell and the instance it
+// starts outlive the first instance; this program, a child subreaper, adopts
+// them, so they are reaped here like its own children.
 class SelfRepairRelaunchTest : public RepairFixture {
 protected:
     void TearDown() override {
@@ -47,14 +60,24 @@ protected:
             first_.kill();
             first_.waitForFinished();
         }
-        for (int round = 0; round < 100; ++round) {
-            const auto left = ours(false);
-            if (left.empty()) break;
+        // One that forked after the look is found by the next one.
+        const auto giveUp = Clock::now() + std::chrono::seconds(30);
+        std::vector<pid_t> left = ours(false);
+        for (; !left.empty() && Clock::now() < giveUp; left = ours(false)) {
             for (const pid_t pid : left) ::kill(pid, SIGKILL);
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            for (const pid_t pid : left) reapOnceAdopted(pid);
         }
-        EXPECT_TRUE(ours(false).empty()) << "a process of this test outlived it";
+        EXPECT_TRUE(left.empty()) << "a process of this test could not be ended";
         RepairFixture::TearDown();
+    }
+
+    // A killed process of this test whose parent was killed too is this
+    // program's once that parent has exited.
+    static void reapOnceAdopted(pid_t pid) {
+        const pid_t self = ::getpid();
+        EXPECT_TRUE(waitFor([&] { return parentOf(pid) == self || parentOf(pid) == 0; }, std::chrono::seconds(10)))
+            << "process " << pid << " still under a process of its own";
+        if (parentOf(pid) == self) ::waitpid(pid, nullptr, 0);
     }
 
     // Live processes (not zombies) started under this test's environment, but

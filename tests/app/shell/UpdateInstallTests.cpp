@@ -1,10 +1,13 @@
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,6 +25,7 @@
 #include "tests/app/shell/PairedMac.h"
 #include "tests/app/shell/UpdateVersions.h"
 #include "tests/app/transport/HelperDouble.h"
+#include "tests/support/AdoptedChildren.h"
 #include "tests/support/BuildPaths.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/JsonLines.h"
@@ -70,7 +74,16 @@ protected:
             ::kill(*started, SIGTERM);
             waitUntil([&] { return gone(*started); }, std::chrono::seconds(30));
             ::kill(*started, SIGKILL);
+            // Reaped by the installer, or by this program once the installer is
+            // gone: both outlive their parents, and this program adopts them.
+            waitUntil(
+                [&] {
+                    reapEndedChildren();
+                    return !fs::exists("/proc/" + std::to_string(*started));
+                },
+                std::chrono::seconds(30));
         }
+        reapEndedChildren();
         IdentityStore::remove();
         WebsiteTest::TearDown();
     }

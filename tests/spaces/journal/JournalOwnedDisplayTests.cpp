@@ -153,4 +153,29 @@ TEST_F(JournalOwnedDisplayTest, TheHoldIsNeverDeniedOnDoubt) {
     EXPECT_ANY_THROW(RunHolds::ownedDisplayHolds(plain));
 }
 
+// A release whose commit failed at the file's sync changed the record in
+// memory only: the file still says the display may exist. The poisoned
+// journal answers nothing from that memory, so the run is never let go on it.
+TEST_F(JournalOwnedDisplayTest, AReleaseThatNeverReachedTheDiskIsNoAnswer) {
+    bool failSync = false;
+    DurableJournal journal(run(), JournalOpening::createIfMissing, RunRetirementReceipts::check(), [&](const std::string& step) {
+        if (failSync && step == "fileSync") throw JournalError(Case::durability);
+    });
+    const auto id = ownedBinding().id;
+    journal.beginOwnedDisplay(ownedBinding());
+    journal.armOwnedDisplay(id);
+    journal.observeOwnedDisplay(id, 9, kSurfaceUUID, preimage(1, 9));
+    const std::string observed = readAll(journalFile());
+    failSync = true;
+    EXPECT_EQ(journalErrorOf([&] { journal.finishOwnedDisplay(id, releaseOf(*journal.ledger().ownedDisplay)); }), Case::durability);
+    ASSERT_TRUE(journal.poisoned());
+    ASSERT_EQ(readAll(journalFile()), observed);
+    ASSERT_TRUE(journal.ledger().ownedDisplay->released.has_value()) << "the release was made in memory";
+
+    EXPECT_EQ(journalErrorOf([&] { journal.currentLedgerBytes(); }), Case::unresolved);
+    EXPECT_EQ(journalErrorOf([&] { journal.ownedDisplayRecordHolds(); }), Case::unresolved);
+    EXPECT_EQ(journalErrorOf([&] { RunHolds::ownedDisplayHolds(journal); }), Case::unresolved);
+    EXPECT_TRUE(RunHolds::ownedDisplayHolds(DurableJournal(run(), JournalOpening::existingOnly, RunRetirementReceipts::check())));
+}
+
 }  // namespace

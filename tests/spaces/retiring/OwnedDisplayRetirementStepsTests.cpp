@@ -1,6 +1,12 @@
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <QProcess>
@@ -135,9 +141,17 @@ public:
         process_.start(program, arguments);
         process_.waitForStarted();
     }
+    // The lock holder's command outlives it, and this program adopts it:
+    // ended first, and reaped once the holder is gone.
     ~RunningProcess() {
+        const auto pid = static_cast<pid_t>(process_.processId());
+        std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+        std::vector<pid_t> started;
+        for (pid_t child = 0; children >> child;) started.push_back(child);
+        for (const pid_t child : started) ::kill(child, SIGKILL);
         process_.kill();
         process_.waitForFinished();
+        for (const pid_t child : started) ::waitpid(child, nullptr, 0);
     }
     // Waits for its first line of output.
     bool said() { return process_.waitForReadyRead(10'000); }
@@ -155,7 +169,7 @@ TEST_F(OwnedDisplayRetirementStepsTest, TheLocksRefuseOtherHoldersAndRunsOutside
     }
     {
         const auto lockFile = QString::fromStdString((run() / ".writer-lock").string());
-        RunningProcess holder("/usr/bin/flock", {"-x", lockFile, "-c", "echo locked; sleep 60"});
+        RunningProcess holder("/usr/bin/flock", {"-x", lockFile, "-c", "echo locked; exec sleep 60"});
         ASSERT_TRUE(holder.said());
         EXPECT_EQ(refusalOf([&] { inspect(run()); }), Case::unresolved);
     }

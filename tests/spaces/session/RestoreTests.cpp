@@ -157,6 +157,25 @@ TEST_F(RestoreTest, AnotherSessionsFrameTheOwnerMovedWaitsForAReview) {
     for (const FrameIntent& frame : frames()) EXPECT_EQ(frame.restored, frame.window.id == 20) << frame.window.id;
 }
 
+// The restore visits a finished restore left in its run: a fresh session
+// did not create that journal and never adopts it, though nothing is left to
+// restore.
+TEST_F(RestoreTest, AFreshSessionNeverAdoptsAnotherSessionsFinishedRestoreVisits) {
+    ASSERT_EQ(restore(), std::nullopt);
+    ASSERT_FALSE(restoreVisits().frameRestores.empty());
+    const std::string visits = readAll(run() / DesktopVisitJournal::kRestoreVisits);
+    const std::string bytes = readAll(journalFile());
+    const auto before = simulatedMac().read();
+
+    session = std::make_unique<NativeSpacesSession>(run(), NativeSpacePolicy::ownerQualification);
+    EXPECT_EQ(journalErrorOf([&] { runTask(restoreOf(*session)); }), JournalError::Case::recoveryOnly);
+    EXPECT_EQ(simulatedMac().read().display(1)->currentSpace, before.display(1)->currentSpace);
+    EXPECT_EQ(frameOf(10), original10);
+    EXPECT_EQ(frameOf(20), original20);
+    EXPECT_EQ(readAll(run() / DesktopVisitJournal::kRestoreVisits), visits);
+    EXPECT_EQ(readAll(journalFile()), bytes);
+}
+
 TEST_F(RestoreTest, RefusalsBeforeTheStartChangeNothing) {
     const std::string bytes = readAll(journalFile());
     struct Refusal {
