@@ -14,7 +14,6 @@
 
 #include "native/App/access/ControlSessionClosed.h"
 #include "native/App/access/MacUpdatePolicy.h"
-#include "native/App/access/SessionListenerFailure.h"
 #include "native/App/pairing/AccountBinding.h"
 #include "native/App/pairing/AccountLink.h"
 #include "native/App/pairing/ApprovedBrowser.h"
@@ -46,10 +45,7 @@ void readAnswers(std::string_view body) {
             requireControlSessionClosed(websiteReply(WebsiteAnswer{status, bytes, AnswerBody::whole}));
         });
     }
-    // A policy the website cannot give for now is its own refusal, retried later.
-    refusalsAllowed<SessionListenerFailure, MacError, platform::DecodingError>([&] {
-        MacUpdatePolicy::fromAnswer(WebsiteAnswer{200, bytes, AnswerBody::whole}, kWebsite);
-    });
+    replyRefusals([&] { MacUpdatePolicy::fromAnswer(WebsiteAnswer{200, bytes, AnswerBody::whole}, kWebsite); });
 }
 
 void readPolicy(const nlohmann::json& reply) {
