@@ -20,6 +20,7 @@
 #include "native/App/pairing/HostConfiguration.h"
 #include "native/App/pairing/MacError.h"
 #include "native/App/pairing/WebsiteClient.h"
+#include "platform/encoding/CryptoError.h"
 #include "platform/encoding/DecodingError.h"
 #include "platform/encoding/JsonReader.h"
 #include "tests/fuzz/support/CorpusReplay.h"
@@ -61,7 +62,8 @@ void readPairing(const nlohmann::json& record) {
     pairing.approvedBrowserNames();
     pairing.pairingSignature();
     pairing.json();
-    pairing.signingKey();
+    // Key bytes that are no P-256 private key are the crypto library's error, as the key's reader documents.
+    refusalsAllowed<MacError, platform::CryptoError>([&] { pairing.signingKey(); });
 }
 
 void checkAccount(const nlohmann::json& reply) {
