@@ -15,6 +15,7 @@
 #include "native/App/pairing/MacError.h"
 #include "native/App/pairing/MacPairingRequest.h"
 #include "platform/encoding/Base64.h"
+#include "platform/encoding/CryptoError.h"
 #include "platform/encoding/DecodingError.h"
 #include "platform/encoding/JsonReader.h"
 #include "platform/encoding/P256SigningKey.h"
@@ -59,7 +60,9 @@ void readContext(std::string_view link, std::string_view browserKey, std::string
 void setupLinks(const uint8_t* data, size_t size) {
     const auto parts = partsOf(textOf(data, size));
     const std::string link(partAt(parts, 0));
-    linkRefusals([&] { readContext(link, partAt(parts, 1), partAt(parts, 2)); });
+    // A browser key of the right form off the curve keeps the crypto library's error, as the link's reader documents.
+    refusalsAllowed<HostEnrollmentError, MacError, platform::CryptoError, platform::DecodingError, JsonParseError,
+                    JsonRangeError>([&] { readContext(link, partAt(parts, 1), partAt(parts, 2)); });
     linkRefusals([&] { MacPairingRequest::parse(link, "https://127.0.0.1:8443", {"https://example.com"}); });
     linkRefusals([&] { HostEnrollmentContext::decode(link, 4096); });
     linkRefusals([&] {

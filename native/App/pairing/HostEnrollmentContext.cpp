@@ -7,11 +7,10 @@
 
 #include "native/App/pairing/HostEnrollmentError.h"
 #include "platform/encoding/Base64.h"
-#include "platform/encoding/CryptoError.h"
-#include "platform/encoding/JsonReader.h"
 #include "platform/encoding/JsonWriter.h"
 #include "platform/encoding/P256PublicKey.h"
 #include "platform/encoding/Sha256.h"
+#include "platform/encoding/JsonReader.h"
 
 namespace vantoro {
 namespace {
@@ -22,19 +21,10 @@ constexpr std::string_view kFragmentPrefix = "vantoro-pair-v2=";
 constexpr int64_t kWindowMilliseconds = 120'000;
 constexpr int64_t kClockSkewMilliseconds = 5'000;
 constexpr double kLargestExactInteger = 9'007'199'254'740'991.0;  // 2^53 - 1
-const std::set<std::string> kPayloadKeys{"version",    "origin",    "code",   "codeHash",  "nonce",
+const std::set<std::string> kPayloadKeys{"version",   "origin",    "code",   "codeHash",  "nonce",
                                          "browserKey", "requestId", "secret", "createdAt", "expires"};
 
 [[noreturn]] void invalidLink() { throw HostEnrollmentError(HostEnrollmentError::Case::invalidLink); }
-
-// A browser key of the right form whose point is not on the curve is a bad link, not a failure of the crypto library.
-void requirePointOnCurve(const std::vector<uint8_t>& key) {
-    try {
-        platform::P256PublicKey::fromX963(key);
-    } catch (const platform::CryptoError&) {
-        invalidLink();
-    }
-}
 
 bool isBase64URLCharacter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
@@ -51,7 +41,9 @@ const std::string& stringField(const ordered_json& payload, const char* key) {
     return value.get_ref<const std::string&>();
 }
 
-std::span<const uint8_t> textBytes(std::string_view text) { return {reinterpret_cast<const uint8_t*>(text.data()), text.size()}; }
+std::span<const uint8_t> textBytes(std::string_view text) {
+    return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
 
 // The link's https origin from its parts, or invalidLink when the URL breaks
 // any rule of a setup link. Rules on the written text come first: parsers
@@ -151,7 +143,7 @@ HostEnrollmentContext HostEnrollmentContext::parse(const std::string& text, cons
     std::vector<uint8_t> secret = decode(secretText, 44);
     if (browserKey.size() != 65 || browserKey[0] != 0x04 || secret.size() != context.secret.size()) invalidLink();
     std::copy(secret.begin(), secret.end(), context.secret.begin());
-    requirePointOnCurve(browserKey);
+    platform::P256PublicKey::fromX963(browserKey);
     context.createdAt = integer(&payload.at("createdAt"));
     context.expires = integer(&payload.at("expires"));
     context.checkWindow(now);
