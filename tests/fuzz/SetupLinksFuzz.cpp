@@ -31,10 +31,13 @@ constexpr int64_t kNow = 1'765'000'000'000;
 constexpr const char* kDeviceID = "mac_AAAAAAAAAAAAAAAAAAAAAA";
 
 // A link or browser that cannot be approved, a website address refused, a
-// record that does not decode, and the JSON parser's two.
+// record that does not decode, the JSON parser's two, and the crypto
+// library's error for a browser key of the right form off the curve (as the
+// link's readers document).
 template <typename Read>
 void linkRefusals(Read read) {
-    refusalsAllowed<HostEnrollmentError, MacError, platform::DecodingError, JsonParseError, JsonRangeError>(read);
+    refusalsAllowed<HostEnrollmentError, MacError, platform::CryptoError, platform::DecodingError, JsonParseError,
+                    JsonRangeError>(read);
 }
 
 const platform::P256SigningKey& macKey() {
@@ -60,9 +63,7 @@ void readContext(std::string_view link, std::string_view browserKey, std::string
 void setupLinks(const uint8_t* data, size_t size) {
     const auto parts = partsOf(textOf(data, size));
     const std::string link(partAt(parts, 0));
-    // A browser key of the right form off the curve keeps the crypto library's error, as the link's reader documents.
-    refusalsAllowed<HostEnrollmentError, MacError, platform::CryptoError, platform::DecodingError, JsonParseError,
-                    JsonRangeError>([&] { readContext(link, partAt(parts, 1), partAt(parts, 2)); });
+    linkRefusals([&] { readContext(link, partAt(parts, 1), partAt(parts, 2)); });
     linkRefusals([&] { MacPairingRequest::parse(link, "https://127.0.0.1:8443", {"https://example.com"}); });
     linkRefusals([&] { HostEnrollmentContext::decode(link, 4096); });
     linkRefusals([&] {
