@@ -13,6 +13,7 @@
 #include "native/SpacesRuntime/storage/JournalError.h"
 #include "tests/fuzz/support/CorpusReplay.h"
 #include "tests/fuzz/support/FuzzInput.h"
+#include "tests/fuzz/support/Refusals.h"
 
 namespace vantoro::fuzz {
 namespace {
@@ -36,11 +37,8 @@ void checkShapes(const std::string& operand) {
     cli::ArgumentShapes::displayNumber(operand);
     cli::ArgumentShapes::nonzeroDecimal(operand);
     cli::ArgumentShapes::isAbsolutePath(operand);
-    try {
-        cli::ReviewOperands::currentNumber(operand);
-    } catch (const JournalError&) {
-        // A refused "current" number is the operator's error, reported as such.
-    }
+    // A refused "current" number is the operator's error, reported as such.
+    refusalsAllowed<JournalError>([&] { cli::ReviewOperands::currentNumber(operand); });
 }
 
 }  // namespace

@@ -9,9 +9,11 @@
 
 #include "native/App/audio/AudioMuteCompletion.h"
 #include "native/App/audio/AudioMuteJournal.h"
+#include "native/App/audio/AudioMuteJournalFailure.h"
 #include "native/App/audio/AudioMuteJournalFiles.h"
 #include "native/App/audio/AudioMuteSnapshot.h"
 #include "native/App/audio/AudioMuteTerminal.h"
+#include "platform/encoding/DecodingError.h"
 #include "platform/encoding/JsonReader.h"
 #include "tests/fuzz/support/CorpusReplay.h"
 #include "tests/fuzz/support/FuzzInput.h"
@@ -28,18 +30,24 @@ constexpr const char* kFixedNames[] = {"session.json", "guard.json", "terminal.j
 constexpr size_t kMostSnapshots = 8;
 constexpr const char* kEpisodeId = "2D4E6A8C-3F51-4C7D-AE9F-1A2B3C4D5E6F";
 
+// The journal's own refusal, a record that does not decode, and the JSON parser's two.
+template <typename Read>
+void journalRefusals(Read read) {
+    refusalsAllowed<AudioMuteJournalFailure, platform::DecodingError, JsonParseError, JsonRangeError>(read);
+}
+
 void decodeEach(std::string_view bytes) {
-    refusalsAllowed([&] { files::decode<AudioMuteJournal::Session>(bytes, AudioMuteJournal::sessionKeys()); });
-    refusalsAllowed([&] { files::decode<AudioMuteJournal::Identity>(bytes, AudioMuteJournal::identityKeys()); });
-    refusalsAllowed([&] { files::decode<AudioMuteSnapshot>(bytes, AudioMuteJournal::snapshotKeys()); });
-    refusalsAllowed([&] { files::decode<AudioMuteTerminal>(bytes, AudioMuteJournal::terminalKeys()); });
-    refusalsAllowed([&] { files::decode<AudioMuteCompletion>(bytes, AudioMuteJournal::completionKeys()); });
+    journalRefusals([&] { files::decode<AudioMuteJournal::Session>(bytes, AudioMuteJournal::sessionKeys()); });
+    journalRefusals([&] { files::decode<AudioMuteJournal::Identity>(bytes, AudioMuteJournal::identityKeys()); });
+    journalRefusals([&] { files::decode<AudioMuteSnapshot>(bytes, AudioMuteJournal::snapshotKeys()); });
+    journalRefusals([&] { files::decode<AudioMuteTerminal>(bytes, AudioMuteJournal::terminalKeys()); });
+    journalRefusals([&] { files::decode<AudioMuteCompletion>(bytes, AudioMuteJournal::completionKeys()); });
 }
 
 // The session's own id names the episode when it is one, so the reader gets past its name check.
 std::string episodeName(std::string_view session) {
     std::string name = kEpisodeId;
-    refusalsAllowed([&] {
+    refusalsAllowed<JsonParseError, JsonRangeError>([&] {
         const auto json = platform::JsonReader::parse(session);
         if (json.is_object() && json.contains("id") && json["id"].is_string() && files::canonicalId(json["id"])) {
             name = json["id"].get<std::string>();
@@ -64,9 +72,9 @@ void audioJournal(const uint8_t* data, size_t size) {
         writePrivate(episode / name, parts[index]);
     }
     for (const auto state : {State::active, State::closed, State::completed}) {
-        refusalsAllowed([&] { AudioMuteJournal::validate(episode, std::nullopt, std::nullopt, state); });
+        journalRefusals([&] { AudioMuteJournal::validate(episode, std::nullopt, std::nullopt, state); });
     }
-    refusalsAllowed([&] { AudioMuteJournal::requireNoPending(std::nullopt, root.path()); });
+    journalRefusals([&] { AudioMuteJournal::requireNoPending(std::nullopt, root.path()); });
 }
 
 TEST(AudioJournalFuzz, ReplaysItsCorpus) { replayCorpus("audioJournal", audioJournal); }

@@ -3,6 +3,8 @@
 // as a text commit and the third pasted as a clipboard commit. The events
 // leave through a counting stand-in instead of the machine, with Accessibility
 // trusted, so every rule of every message is reached.
+#include <optional>
+
 #include <gtest/gtest.h>
 
 #include "native/App/input/InputController.h"
@@ -39,10 +41,11 @@ void applyLines(input::InputController& controller, std::string_view lines) {
     size_t start = 0;
     while (start <= lines.size()) {
         const size_t end = std::min(lines.find('\n', start), lines.size());
-        refusalsAllowed([&] {
-            const auto message = platform::JsonReader::parse(lines.substr(start, end - start));
-            if (!waitsForALaterTurn(message)) controller.apply(message);
-        });
+        std::optional<nlohmann::json> message;
+        refusalsAllowed<JsonParseError, JsonRangeError>(
+            [&] { message = platform::JsonReader::parse(lines.substr(start, end - start)); });
+        // A message that parses is acted on or ignored, never refused.
+        if (message && !waitsForALaterTurn(*message)) controller.apply(*message);
         start = end + 1;
     }
 }

@@ -1,6 +1,8 @@
 // The other journals and the receipts an operator's review or retirement
 // leaves: every decoder reads the same input, as a file of any of them could
 // hold any bytes.
+#include <optional>
+
 #include <gtest/gtest.h>
 
 #include "native/SpacesRuntime/NativeFullscreenTeardownJournal.h"
@@ -22,7 +24,9 @@
 #include "native/SpacesRuntime/reviews/NativeDesktopVisitUnarmedRetirementRecords.h"
 #include "native/SpacesRuntime/reviews/NativeOriginalFrameReviewReceipt.h"
 #include "native/SpacesRuntime/reviews/NativePartialFrameRestoreReviewRecords.h"
+#include "native/SpacesRuntime/storage/JournalError.h"
 #include "native/SpacesRuntime/visits/DesktopVisitJournal.h"
+#include "platform/encoding/DecodingError.h"
 #include "platform/encoding/JsonFields.h"
 #include "tests/fuzz/support/CorpusReplay.h"
 #include "tests/fuzz/support/FuzzInput.h"
@@ -31,18 +35,24 @@
 namespace vantoro::fuzz {
 namespace {
 
+// A journal reports its damage as its own error, a record as one that does not decode.
+template <typename Read>
+void recordRefusals(Read read) {
+    refusalsAllowed<JournalError, platform::DecodingError>(read);
+}
+
 void decodeJournals(std::string_view bytes) {
-    refusalsAllowed([&] { NativeFullscreenTeardownJournal::decode(bytes); });
-    refusalsAllowed([&] { NativeFullscreenTeardownJournal::normalizationUnknownOriginal(bytes); });
-    refusalsAllowed([&] { NativeFullscreenTeardownJournal::splitUnknownOriginal(bytes); });
-    refusalsAllowed([&] { FullscreenNavigationJournal::decode(bytes); });
-    refusalsAllowed([&] { LocalRecoveryProgressLedger::decode(bytes); });
-    refusalsAllowed([&] { DesktopVisitJournal::decode(bytes); });
+    recordRefusals([&] { NativeFullscreenTeardownJournal::decode(bytes); });
+    recordRefusals([&] { NativeFullscreenTeardownJournal::normalizationUnknownOriginal(bytes); });
+    recordRefusals([&] { NativeFullscreenTeardownJournal::splitUnknownOriginal(bytes); });
+    recordRefusals([&] { FullscreenNavigationJournal::decode(bytes); });
+    recordRefusals([&] { LocalRecoveryProgressLedger::decode(bytes); });
+    recordRefusals([&] { DesktopVisitJournal::decode(bytes); });
 }
 
 template <typename Record>
 void decodeRecord(const platform::JsonFields::Json& json) {
-    refusalsAllowed([&] { Record::fromJson(json); });
+    recordRefusals([&] { Record::fromJson(json); });
 }
 
 void decodeReceipts(const platform::JsonFields::Json& json) {
@@ -71,13 +81,9 @@ void decodeReceipts(const platform::JsonFields::Json& json) {
 void journalRecords(const uint8_t* data, size_t size) {
     const auto bytes = textOf(data, size);
     decodeJournals(bytes);
-    platform::JsonFields::Json json;
-    try {
-        json = platform::JsonFields::parse(bytes);
-    } catch (const std::exception&) {
-        return;
-    }
-    decodeReceipts(json);
+    std::optional<platform::JsonFields::Json> json;
+    refusalsAllowed<platform::DecodingError>([&] { json = platform::JsonFields::parse(bytes); });
+    if (json) decodeReceipts(*json);
 }
 
 TEST(JournalRecordsFuzz, ReplaysItsCorpus) { replayCorpus("journalRecords", journalRecords); }

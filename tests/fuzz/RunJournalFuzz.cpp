@@ -4,11 +4,14 @@
 // lost at the next commit).
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 
 #include <gtest/gtest.h>
 
 #include "native/SpacesRuntime/journal/JournalLedgerRules.h"
 #include "native/SpacesRuntime/ledger/Ledger.h"
+#include "native/SpacesRuntime/storage/JournalError.h"
+#include "platform/encoding/DecodingError.h"
 #include "tests/fuzz/support/CorpusReplay.h"
 #include "tests/fuzz/support/FuzzInput.h"
 #include "tests/fuzz/support/PrivateFolder.h"
@@ -27,14 +30,12 @@ void requireRoundTrip(const Ledger& ledger) {
 }  // namespace
 
 void runJournal(const uint8_t* data, size_t size) {
-    Ledger ledger;
-    try {
-        ledger = Ledger::decode(textOf(data, size));
-    } catch (const std::exception&) {
-        return;
-    }
+    std::optional<Ledger> decoded;
+    refusalsAllowed<platform::DecodingError>([&] { decoded = Ledger::decode(textOf(data, size)); });
+    if (!decoded) return;
+    const Ledger& ledger = *decoded;
     const PrivateFolder run;
-    refusalsAllowed([&] {
+    refusalsAllowed<JournalError, platform::DecodingError>([&] {
         JournalLedgerRules::validateShape(ledger, run.path());
         JournalLedgerRules::validateContent(ledger);
     });

@@ -23,13 +23,16 @@ bool lowerHexDigest(const std::string& text) {
 }  // namespace
 
 QCoro::Task<MacUpdatePolicy> MacUpdatePolicy::fetch(QUrl website) {
-    const WebsiteAnswer answer = co_await getFrom(website, path, static_cast<qint64>(maxBodyBytes));
+    co_return fromAnswer(co_await getFrom(website, path, static_cast<qint64>(maxBodyBytes)), website);
+}
+
+MacUpdatePolicy MacUpdatePolicy::fromAnswer(const WebsiteAnswer& answer, const QUrl& website) {
     if (answer.status == 429 || (answer.status >= 500 && answer.status <= 599)) throw SessionListenerFailure();
     if (answer.status != 200 || answer.received == AnswerBody::overBound) throw MacError::message(unreachableText);
     const MacUpdatePolicy policy =
         fromJSON(platform::JsonFields::parse(std::string_view(answer.body.constData(), answer.body.size())));
     policy.validate(website);
-    co_return policy;
+    return policy;
 }
 
 MacUpdatePolicy MacUpdatePolicy::fromJSON(const nlohmann::json& value) {

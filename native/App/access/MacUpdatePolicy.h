@@ -11,6 +11,8 @@
 
 namespace vantoro {
 
+struct WebsiteAnswer;
+
 // Which versions of this application the paired website lets connect, and
 // the verified release it offers. Fetched before the helper listens, so a
 // version the website no longer accepts never takes a new connection.
@@ -37,6 +39,8 @@ struct MacUpdatePolicy {
     // SessionListenerFailure for 429 and 5xx, MacError for any other refusal
     // or an unverifiable policy, TransportError and decoding errors unchanged.
     static QCoro::Task<MacUpdatePolicy> fetch(QUrl website);
+    // The validated policy of `website`'s answer to that GET, with the errors of fetch.
+    static MacUpdatePolicy fromAnswer(const WebsiteAnswer& answer, const QUrl& website);
     // Throws platform::DecodingError for a missing required key or a mistyped field.
     static MacUpdatePolicy fromJSON(const nlohmann::json& value);
     // Throws MacError::message when the policy is not for this application

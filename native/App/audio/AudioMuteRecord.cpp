@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/encoding/DecodingError.h"
 #include "platform/encoding/JsonFields.h"
 
 namespace vantoro {
@@ -80,14 +81,14 @@ void to_json(nlohmann::json& json, Phase phase) {
 }
 
 void from_json(const nlohmann::json& json, Phase& phase) {
-    const auto name = json.get<std::string>();
+    const auto name = platform::JsonFields::string(json);
     for (const auto& [value, candidate] : kPhaseNames) {
         if (name == candidate) {
             phase = value;
             return;
         }
     }
-    throw nlohmann::json::type_error::create(302, "unknown audio mute phase \"" + name + "\"", &json);
+    throw platform::DecodingError("An audio mute phase is unknown: \"" + name + "\".");
 }
 
 void to_json(nlohmann::json& json, const AudioMuteRecord& record) {

@@ -52,7 +52,8 @@ struct AudioMuteRecord {
 };
 
 void to_json(nlohmann::json& json, AudioMuteRecord::Phase phase);
-// An unknown phase name throws nlohmann::json::type_error.
+// A phase that is not a string, or a name it does not know, throws
+// platform::DecodingError: a stored record that does not decode.
 void from_json(const nlohmann::json& json, AudioMuteRecord::Phase& phase);
 void to_json(nlohmann::json& json, const AudioMuteRecord& record);
 // A number that is not an unsigned 32-bit integer throws platform::DecodingError.

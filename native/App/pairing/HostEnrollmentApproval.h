@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -18,6 +19,11 @@ struct HostEnrollmentApproval {
 
     // The four keys as a JSON value for request bodies; also the stored form.
     nlohmann::ordered_json dictionary() const;
+    // The payload's "expires" (milliseconds since 1970). Nothing when the
+    // payload is not base64 of a JSON object whose "expires" is an integer
+    // within a signed 64 bits: a fraction or a float out of that range is no
+    // expiry, as are a string and a missing key.
+    std::optional<int64_t> expiry() const;
     // Requires all four keys; throws platform::DecodingError otherwise.
     static HostEnrollmentApproval fromJSON(const nlohmann::json& value);
 

@@ -3,16 +3,16 @@
 #include <memory>
 #include <stdexcept>
 
+#include <QCoro/QCoroNetworkReply>
 #include <QNetworkReply>
 #include <QPointer>
-#include <QCoro/QCoroNetworkReply>
 
 #include "native/App/pairing/MacError.h"
 #include "native/App/pairing/MacHTTP.h"
 #include "native/App/pairing/TransportError.h"
-#include "platform/tasks/Clock.h"
-#include "platform/encoding/JsonWriter.h"
 #include "platform/encoding/JsonReader.h"
+#include "platform/encoding/JsonWriter.h"
+#include "platform/tasks/Clock.h"
 #include "platform/tasks/MainTask.h"
 
 namespace vantoro {
@@ -49,7 +49,6 @@ QString writtenHost(const QString& text, const QString& scheme) {
 bool isOwnMachine(const QUrl& url, const QString& written, const QString& scheme) {
     return url.host() == u"127.0.0.1" && writtenHost(written, scheme) == u"127.0.0.1";
 }
-
 
 // No HTTP answer came, or it broke off. Qt also derives errors from an HTTP
 // status, in ranges it shares with transport errors (a 407 answer gives the
@@ -153,18 +152,22 @@ QCoro::Task<ordered_json> postJSON(QUrl endpoint, std::string path, ordered_json
     QNetworkRequest request = MacHTTP::request(websiteRequestURL(endpoint, path));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     const std::unique_ptr<QNetworkReply, DeleteLater> reply(MacHTTP::session().post(request, data));
-    const WebsiteAnswer answer = co_await awaitAnswer(reply.get(), maxWebsiteReplyBytes);
+    co_return websiteReply(co_await awaitAnswer(reply.get(), maxWebsiteReplyBytes));
+}
+
+ordered_json websiteReply(const WebsiteAnswer& answer) {
     if (answer.status >= 300 && answer.status <= 399) throw MacError::message(kRedirectSentence);
     if (answer.received == AnswerBody::overBound) throw MacError::message(kUnreadableSentence);
 
     ordered_json object = platform::JsonReader::parseOrdered(std::string_view(answer.body.constData(), answer.body.size()));
     if (!object.is_object()) throw MacError::message(kUnreadableSentence);
     if (answer.status != 200) throwFailure(answer.status, object);
-    co_return object;
+    return object;
 }
 
 QCoro::Task<WebsiteAnswer> getFrom(QUrl endpoint, std::string path, qint64 maxBodyBytes) {
-    const std::unique_ptr<QNetworkReply, DeleteLater> reply(MacHTTP::session().get(MacHTTP::request(websiteRequestURL(endpoint, path))));
+    const std::unique_ptr<QNetworkReply, DeleteLater> reply(
+        MacHTTP::session().get(MacHTTP::request(websiteRequestURL(endpoint, path))));
     co_return co_await awaitAnswer(reply.get(), maxBodyBytes);
 }
 

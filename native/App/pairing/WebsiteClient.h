@@ -46,6 +46,11 @@ struct WebsiteAnswer {
 // Main thread; nothing is retried.
 QCoro::Task<nlohmann::ordered_json> postJSON(QUrl endpoint, std::string path, nlohmann::ordered_json body);
 
+// The reply object of a postJSON answer, judged as postJSON documents: only
+// status 200 with a JSON object is a reply; MacError or the JSON parser's
+// error otherwise.
+nlohmann::ordered_json websiteReply(const WebsiteAnswer& answer);
+
 // A GET of `path` under `endpoint` (joined as postJSON joins them) within
 // MacHTTP::timeout; any HTTP answer is returned as it is, redirects
 // included, its body only when it holds at most `maxBodyBytes`. Throws

@@ -3,6 +3,7 @@
 #include "native/App/audio/AudioMuteHistory.h"
 #include "native/App/audio/AudioMuteRecord.h"
 #include "native/App/audio/AudioMuteTargetCensus.h"
+#include "platform/encoding/DecodingError.h"
 #include "tests/app/audio/AudioOutputTargets.h"
 
 namespace vantoro {
@@ -23,7 +24,9 @@ TEST(AudioMuteRecord, JsonLeavesAbsentObservedOutAndRefusesUnknownPhases) {
     EXPECT_EQ(nlohmann::json(held).get<AudioMuteRecord>(), held);
     auto json = nlohmann::json(held);
     json["phase"] = "silenced";
-    EXPECT_THROW(json.get<AudioMuteRecord>(), nlohmann::json::exception);
+    EXPECT_THROW(json.get<AudioMuteRecord>(), platform::DecodingError);
+    json["phase"] = 1;
+    EXPECT_THROW(json.get<AudioMuteRecord>(), platform::DecodingError);
 }
 
 TEST(AudioMuteRecord, OnlyTheFourSettledStatesAreClean) {

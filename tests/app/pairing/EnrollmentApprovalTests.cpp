@@ -44,30 +44,22 @@ protected:
 
 TEST_F(EnrollmentApprovalTest, VerifyBrowserChecksTheWindowFirstThenTheExactTexts) {
     EXPECT_NO_THROW(context.verifyBrowser(context.browserKey, context.requestId, context.createdAt));
-    EXPECT_EQ(outcomeOf([&] { context.verifyBrowser(context.browserKey, context.requestId, context.expires); }),
-              "expired");
-    EXPECT_EQ(outcomeOf([&] { context.verifyBrowser("other", "other", context.expires); }),
-              "expired");
+    EXPECT_EQ(outcomeOf([&] { context.verifyBrowser(context.browserKey, context.requestId, context.expires); }), "expired");
+    EXPECT_EQ(outcomeOf([&] { context.verifyBrowser("other", "other", context.expires); }), "expired");
     std::string otherCase = context.browserKey;
     const auto letter = std::find_if(otherCase.begin(), otherCase.end(), ::isalpha);
     *letter = std::islower(*letter) ? std::toupper(*letter) : std::tolower(*letter);
-    EXPECT_EQ(outcomeOf([&] { context.verifyBrowser(otherCase, context.requestId, now); }),
-              "browserMismatch");
-    EXPECT_EQ(outcomeOf([&] { context.verifyBrowser(context.browserKey, context.requestId + "x", now); }),
-              "browserMismatch");
+    EXPECT_EQ(outcomeOf([&] { context.verifyBrowser(otherCase, context.requestId, now); }), "browserMismatch");
+    EXPECT_EQ(outcomeOf([&] { context.verifyBrowser(context.browserKey, context.requestId + "x", now); }), "browserMismatch");
 }
 
 TEST_F(EnrollmentApprovalTest, DeviceIdMustHaveItsFormAndTheWindowIsTestedFirst) {
     for (const std::string& id : {std::string("mac_") + std::string(21, 'a'), std::string("mac_") + std::string(23, 'a'),
                                   std::string("MAC_") + std::string(22, 'a'), std::string("mac_") + std::string(21, 'a') + "."}) {
-        EXPECT_EQ(outcomeOf([&] { context.approve(host, id, context.browserKey, now); }),
-                  "invalidLink")
-            << id;
+        EXPECT_EQ(outcomeOf([&] { context.approve(host, id, context.browserKey, now); }), "invalidLink") << id;
     }
-    EXPECT_EQ(outcomeOf([&] { context.approve(host, "MAC_x", context.browserKey, context.expires); }),
-              "expired");
-    EXPECT_EQ(outcomeOf([&] { context.approve(host, deviceID, "another key", now); }),
-              "browserMismatch");
+    EXPECT_EQ(outcomeOf([&] { context.approve(host, "MAC_x", context.browserKey, context.expires); }), "expired");
+    EXPECT_EQ(outcomeOf([&] { context.approve(host, deviceID, "another key", now); }), "browserMismatch");
 }
 
 TEST_F(EnrollmentApprovalTest, ApprovalIsTheSortedPayloadSignedAndMacedWithTheLinkSecret) {
@@ -128,8 +120,9 @@ TEST_F(EnrollmentApprovalTest, LaterApprovalsDifferInTimeAndProofsButNotInHostKe
 TEST_F(EnrollmentApprovalTest, DictionaryHasTheFourKeysAndReadingRequiresThemAll) {
     const HostEnrollmentApproval approval = context.approve(host, deviceID, context.browserKey, now);
     const ordered_json dictionary = approval.dictionary();
-    EXPECT_EQ(dictionary, (ordered_json{{"version", 1}, {"payload", approval.payload},
-                                        {"signature", approval.signature}, {"mac", approval.mac}}));
+    EXPECT_EQ(
+        dictionary,
+        (ordered_json{{"version", 1}, {"payload", approval.payload}, {"signature", approval.signature}, {"mac", approval.mac}}));
     EXPECT_EQ(HostEnrollmentApproval::fromJSON(dictionary), approval);
     for (const char* key : {"version", "payload", "signature", "mac"}) {
         ordered_json missing = dictionary;
@@ -141,6 +134,39 @@ TEST_F(EnrollmentApprovalTest, DictionaryHasTheFourKeysAndReadingRequiresThemAll
     EXPECT_EQ(HostEnrollmentApproval::fromJSON(otherVersion).version, 7);
     otherVersion["version"] = "1";
     EXPECT_THROW(HostEnrollmentApproval::fromJSON(otherVersion), platform::DecodingError);
+}
+
+TEST_F(EnrollmentApprovalTest, ExpiryIsThePayloadsSigned64BitIntegerAndNothingElse) {
+    const auto payload = [](const std::string& json) { return Base64::encodeURL(bytesOf(json)); };
+    const std::string standard = Base64::encode(bytesOf(R"({"expires":1765000120000})"));
+    struct Row {
+        const char* what;
+        std::string payload;
+        std::optional<int64_t> expiry;
+    };
+    const Row rows[] = {
+        {"an integer", payload(R"({"expires":1765000120000,"kind":"host-enrollment-approved"})"), 1'765'000'120'000},
+        {"the standard alphabet, padded", standard, 1'765'000'120'000},
+        {"the largest signed 64-bit integer", payload(R"({"expires":9223372036854775807})"), INT64_MAX},
+        {"a negative", payload(R"({"expires":-5})"), -5},
+        {"a fraction", payload(R"({"expires":1765000120000.5})"), std::nullopt},
+        {"1e300", payload(R"({"expires":1e300})"), std::nullopt},
+        {"beyond a double", payload(R"({"expires":1e400})"), std::nullopt},
+        {"beyond a signed 64 bits", payload(R"({"expires":9223372036854775808})"), std::nullopt},
+        {"a string", payload(R"({"expires":"1765000120000"})"), std::nullopt},
+        {"null", payload(R"({"expires":null})"), std::nullopt},
+        {"a missing key", payload(R"({"createdAt":1765000000000})"), std::nullopt},
+        {"a non-object", payload("[1765000120000]"), std::nullopt},
+        {"a bare number", payload("1765000120000"), std::nullopt},
+        {"malformed JSON", payload(R"({"expires":1765000120000)"), std::nullopt},
+        {"bad base64", "eyJleHBpcmVzIjox*", std::nullopt},
+        {"an empty payload", "", std::nullopt},
+    };
+    for (const auto& row : rows) {
+        const HostEnrollmentApproval approval{1, row.payload, "signature", "mac"};
+        EXPECT_EQ(approval.expiry(), row.expiry) << row.what;
+    }
+    EXPECT_EQ(context.approve(host, deviceID, context.browserKey, now).expiry(), context.expires);
 }
 
 }  // namespace

@@ -3,13 +3,11 @@
 #include <chrono>
 
 #include "native/App/access/ConnectionNotice.h"
+#include "native/App/access/ControlSessionClosed.h"
 #include "native/App/pairing/DeviceEnvelope.h"
-#include "native/App/pairing/MacError.h"
 #include "native/App/pairing/WebsiteClient.h"
 #include "native/App/shell/session/SessionHost.h"
 #include "native/App/shell/session/SessionLifecycle.h"
-#include "platform/encoding/Base64.h"
-#include "platform/encoding/JsonFields.h"
 #include "platform/tasks/CancellationToken.h"
 #include "platform/tasks/Clock.h"
 
@@ -24,32 +22,12 @@ constexpr const char* kAwakeText =
 constexpr const char* kCheckingText = "Checking the connection to Brasko…";
 constexpr int64_t kLocalStopStage = 10;
 
-// The approval's "expires" (milliseconds since 1970); nothing when its
-// payload does not decode to an object whose "expires" is a signed 64-bit
-// integer (a fraction or a float out of range counts as no expiry).
-std::optional<int64_t> approvalExpiry(const HostEnrollmentApproval& approval) {
-    const auto bytes = platform::Base64::decodeEitherAlphabet(approval.payload);
-    if (!bytes) return std::nullopt;
-    try {
-        const auto payload =
-            platform::JsonFields::parse(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
-        const auto expires = payload.is_object() ? payload.find("expires") : payload.end();
-        if (!payload.is_object() || expires == payload.end() || !expires->is_number()) return std::nullopt;
-        return platform::JsonFields::int64(*expires);
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-}
-
 // Posts `body` to `path` in the pairing's signed envelope; the reply must say
 // {"ok": true}, as closing the previous control session requires.
 QCoro::Task<void> closePreviousControlSession(QUrl website, HostConfiguration pairing, std::string path,
                                               nlohmann::ordered_json body) {
     const auto reply = co_await postJSON(website, path, deviceEnvelope(pairing, path, body));
-    const auto ok = reply.find("ok");
-    if (ok == reply.end() || !ok->is_boolean() || !ok->get<bool>()) {
-        throw MacError::message("The previous control session could not be closed.");
-    }
+    requireControlSessionClosed(reply);
 }
 
 }  // namespace
@@ -103,7 +81,7 @@ QCoro::Task<void> SessionLifecycle::runAccessIntent(std::weak_ptr<bool> alive, i
         if (!current()) co_return;
         if (host_.updateRequiredBy(policy)) co_return;
         if (confirm == ConfirmRecentPairing::yes && pairing.EnrollmentApproval) {
-            const auto expires = approvalExpiry(*pairing.EnrollmentApproval);
+            const auto expires = pairing.EnrollmentApproval->expiry();
             if (expires && platform::Clock::current().wallMilliseconds() < *expires) {
                 if (!current()) co_return;
                 const nlohmann::ordered_json body{{"enrollmentApproval", pairing.EnrollmentApproval->dictionary()}};

@@ -4,8 +4,8 @@
 #include <chrono>
 
 #include "native/App/access/ConnectionNotice.h"
+#include "native/App/access/ControlSessionClosed.h"
 #include "native/App/pairing/DeviceEnvelope.h"
-#include "native/App/pairing/MacError.h"
 #include "native/App/pairing/WebsiteClient.h"
 #include "native/App/shell/session/SessionHost.h"
 #include "native/App/shell/session/SessionLifecycle.h"
@@ -103,10 +103,7 @@ QCoro::Task<void> SessionLifecycle::reconnectAttempt(const Ticket& ticket, const
     const nlohmann::ordered_json body =
         revoked.empty() ? nlohmann::ordered_json::object() : nlohmann::ordered_json{{"session", revoked}};
     const auto reply = co_await postJSON(website, path, deviceEnvelope(pairing, path, body));
-    const auto ok = reply.find("ok");
-    if (ok == reply.end() || !ok->is_boolean() || !ok->get<bool>()) {
-        throw MacError::message("The previous control session could not be closed.");
-    }
+    requireControlSessionClosed(reply);
     sessionRevoked(revoked);
     validWithoutSession();
     host_.startListening(pairing);
