@@ -168,6 +168,10 @@ std::vector<std::string> LeftoverCheck::leftChildren() const {
     std::vector<std::string> left;
     for (const LeftoverChild& child : leftoverChildProcesses()) {
         if (children_.count(child.pid) || keptChildren().count(child.pid)) continue;
+        // The sanitizer runtime's own symbolizer, started at its first report
+        // (or the first one it must match against its suppressions) and kept
+        // for the rest of the process.
+        if (child.command.rfind("/usr/bin/llvm-symbolizer", 0) == 0) continue;
         const std::string how = child.state == 'Z' ? "an unreaped child process " : "a running child process ";
         left.push_back(how + std::to_string(child.pid) + " (" + child.command + ")");
     }
