@@ -1,5 +1,6 @@
 #include "platform/files/Keychain.h"
 
+#include <future>
 #include <optional>
 #include <type_traits>
 
@@ -12,6 +13,8 @@
 #include <QThread>
 #include <openssl/crypto.h>
 #include <qt6keychain/keychain.h>
+
+#include "platform/tasks/WorkReceiver.h"
 
 namespace vantoro::platform {
 namespace {
@@ -79,10 +82,10 @@ public:
     template <typename Work>
     std::invoke_result_t<Work> run(Work work) {
         if (QThread::currentThread() == &thread_) return work();
-        std::optional<std::invoke_result_t<Work>> result;
-        QMetaObject::invokeMethod(
-            &context_, [&result, &work] { result.emplace(work()); }, Qt::BlockingQueuedConnection);
-        return std::move(*result);
+        std::promise<std::invoke_result_t<Work>> result;
+        auto answer = result.get_future();
+        context_.post([&result, &work] { result.set_value(work()); });
+        return answer.get();
     }
 
 private:
@@ -97,7 +100,7 @@ private:
     }
 
     QThread thread_;
-    QObject context_;
+    WorkReceiver context_;
 };
 
 Keychain::Status statusOf(QKeychain::Error error) {

@@ -1,14 +1,26 @@
 #include "platform/tasks/MainQueue.h"
 
 #include <QCoreApplication>
-#include <QMetaObject>
+
+#include "platform/tasks/WorkReceiver.h"
 
 namespace vantoro::platform::MainQueue {
+namespace {
+
+WorkReceiver& mainThreadReceiver() {
+    static WorkReceiver* const receiver = [] {
+        auto* object = new WorkReceiver();
+        object->moveToThread(QCoreApplication::instance()->thread());
+        return object;
+    }();
+    return *receiver;
+}
+
+}  // namespace
 
 void async(std::function<void()> block) {
-    auto* application = QCoreApplication::instance();
-    if (!application) return;  // no event loop any more: the application is ending
-    QMetaObject::invokeMethod(application, std::move(block), Qt::QueuedConnection);
+    if (!QCoreApplication::instance()) return;  // no event loop any more: the application is ending
+    mainThreadReceiver().post(std::move(block));
 }
 
 }  // namespace vantoro::platform::MainQueue

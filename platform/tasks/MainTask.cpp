@@ -3,8 +3,9 @@
 #include <atomic>
 
 #include <QCoreApplication>
-#include <QMetaObject>
 #include <QThread>
+
+#include "platform/tasks/MainQueue.h"
 
 namespace vantoro::platform {
 
@@ -45,7 +46,7 @@ MainTask MainTask::start(Body body) {
     };
     auto* app = QCoreApplication::instance();
     if (app && QThread::currentThread() != app->thread()) {
-        QMetaObject::invokeMethod(app, std::move(launch), Qt::QueuedConnection);
+        MainQueue::async(std::move(launch));
     } else {
         launch();
     }

@@ -2,10 +2,9 @@
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QMetaObject>
-#include <QObject>
 
 #include "platform/tasks/PauseEndHooks.h"
+#include "platform/tasks/WorkReceiver.h"
 
 namespace vantoro::platform {
 namespace {
@@ -13,9 +12,9 @@ namespace {
 // Cancelled pauses post their resumptions here rather than to the
 // application, so the resumptions can be told apart from the rest of the
 // queue once the loop has ended.
-QObject& resumptionReceiver() {
-    static QObject* const receiver = [] {
-        auto* object = new QObject();
+WorkReceiver& resumptionReceiver() {
+    static WorkReceiver* const receiver = [] {
+        auto* object = new WorkReceiver();
         object->moveToThread(QCoreApplication::instance()->thread());
         return object;
     }();
@@ -53,10 +52,9 @@ void PauseState::resume(bool cancelled) {
     cancelled_ = cancelled;
     if (cancelled && onCancelled) onCancelled();
     auto self = shared_from_this();
-    QMetaObject::invokeMethod(
-        &resumptionReceiver(), [self] { self->handle_.resume(); }, Qt::QueuedConnection);
+    resumptionReceiver().post([self] { self->handle_.resume(); });  // a cancellation may come from any thread
 }
 
-void PauseState::resumeCancelledNow() { QCoreApplication::sendPostedEvents(&resumptionReceiver(), QEvent::MetaCall); }
+void PauseState::resumeCancelledNow() { QCoreApplication::sendPostedEvents(&resumptionReceiver(), WorkReceiver::eventType()); }
 
 }  // namespace vantoro::platform

@@ -4,6 +4,7 @@
 #include <QMetaObject>
 #include <QTimer>
 
+#include "platform/tasks/MainQueue.h"
 #include "platform/tasks/PauseState.h"
 
 namespace vantoro::platform {
@@ -62,15 +63,10 @@ OutsideWait VirtualClock::outsideWait() {
     const uint64_t id = outsideWaits_->take();
     return OutsideWait([marks = outsideWaits_, id, alive = std::weak_ptr<bool>(alive_), this] {
         if (!marks->release(id)) return;
-        auto* application = QCoreApplication::instance();
-        if (!application) return;
         // The parked turns go on from the main thread, whichever thread saw the event.
-        QMetaObject::invokeMethod(
-            application,
-            [this, alive] {
-                if (alive.lock()) resumeParkedTurns();
-            },
-            Qt::QueuedConnection);
+        MainQueue::async([this, alive] {
+            if (alive.lock()) resumeParkedTurns();
+        });
     });
 }
 

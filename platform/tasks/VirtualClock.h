@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -60,9 +61,11 @@ private:
     void resumeParkedTurns();
     void resumeParkedTurnsAt(OutsideWaitMarks::RealTime until);
 
-    uint64_t uptime_;
-    uint64_t sleptNanoseconds_ = 0;
-    int64_t wallBase_;
+    // Read from any thread (a write queue stamps its records, an encoder its
+    // frames); moved on by the main thread only.
+    std::atomic<uint64_t> uptime_;
+    std::atomic<uint64_t> sleptNanoseconds_ = 0;
+    std::atomic<int64_t> wallBase_;
     uint64_t sequence_ = 0;
     // How often a turn has moved time on; a turn counts its settle rounds
     // from the last move it saw.

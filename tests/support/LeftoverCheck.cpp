@@ -253,9 +253,14 @@ std::vector<std::string> LeftoverCheck::leftProcesses() const {
     const std::vector<LeftoverProcess> descendants = leftoverProcessesAfterReaping();
     for (const LeftoverProcess& process : descendants) {
         if (processes_.count({process.pid, process.started}) || keptOrBelowKept(process, descendants)) continue;
+        const std::string command = leftoverCommandLine(process.pid, process.stat);
+        // The sanitizer runtime's own symbolizer, started at its first report
+        // (or the first one it must match against its suppressions) and kept
+        // for the rest of the process.
+        if (command.rfind("/usr/bin/llvm-symbolizer", 0) == 0) continue;
         const std::string how = process.state == 'Z' ? "an unreaped " : "a running ";
         const std::string kind = process.parent == self ? "child process " : "descendant process ";
-        std::string text = how + kind + std::to_string(process.pid) + " (" + leftoverCommandLine(process.pid, process.stat) + ")";
+        std::string text = how + kind + std::to_string(process.pid) + " (" + command + ")";
         if (process.parent != self) text += " under " + std::to_string(process.parent);
         left.push_back(text);
     }

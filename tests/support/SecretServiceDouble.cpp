@@ -51,10 +51,10 @@ public:
 
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
         const QString call = message.interface() + u'.' + message.member();
-        {
-            std::lock_guard lock(lock_);
-            calls_.push_back(call.toStdString());
-        }
+        // Answered under the lock too: the double's end takes it once after
+        // this thread has ended (see ~SecretServiceDouble).
+        std::lock_guard lock(lock_);
+        calls_.push_back(call.toStdString());
         connection.send(answerTo(message, call));
         return true;
     }
@@ -139,6 +139,9 @@ SecretServiceDouble::~SecretServiceDouble() {
     QDBusConnection::disconnectFromBus(kConnectionName);
     thread_->quit();
     thread_->wait();
+    // The wait goes through Qt, which the ThreadSanitizer build cannot see
+    // into; the service's own lock shows it that its last answer came first.
+    service_->calls();
     service_.reset();
     const auto pid = static_cast<pid_t>(bus_->processId());
     bus_->kill();

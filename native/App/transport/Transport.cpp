@@ -41,10 +41,14 @@ std::span<const uint8_t> bytesOf(const std::string& text) {
 
 Transport::Transport() : alive_(std::make_shared<Transport*>(this)) {}
 
+// alive_ is left to the members' destruction: a record whose write stop()
+// cut off copies it on the write queue, and outputQueue_, the last member, has
+// run every record and ended its thread before alive_ goes. The queue is not
+// drained here: a grandchild holding the helper's input could keep a write
+// waiting, and the main-thread work alive_ guards cannot run inside this call.
 Transport::~Transport() {
     stop();
     retired_.clear();  // each waits for its helper's end and reaps it
-    alive_.reset();
 }
 
 int64_t Transport::currentGeneration() const {

@@ -60,7 +60,14 @@ public:
     static constexpr double videoWriteGapLimitSeconds = 5;
 
     Transport();
-    // Stops the helper, finishes the records already queued and reaps the helper.
+    // Stops the helper, reaps it and finishes the records already queued. On
+    // the main thread, with no frame, readyForVideo or waitUntilReadyForVideo
+    // under way or to come. Meanwhile the write queue goes on with the records
+    // queued before: a write already under way may still succeed or fail, and
+    // so call the write-gap handler or the exit-cause handler ("exitLate") on
+    // that queue, and post its report to the main thread, where it finds the
+    // transport gone. The helpers' watcher threads likewise post to the main
+    // thread until each helper is reaped.
     ~Transport();
     Transport(const Transport&) = delete;
     Transport& operator=(const Transport&) = delete;
@@ -169,10 +176,11 @@ private:
     TransportStallWatch stallWatch_{stallAfterSeconds};
     uint64_t nextRecordId_ = 0;
 
-    // Main-thread work posted for later holds this weakly and does nothing once the transport is gone.
+    // Main-thread work posted for later holds this weakly and does nothing once
+    // the transport is gone. Copied on the write queue too, so it outlives the queue.
     std::shared_ptr<Transport*> alive_;
     // Last member: destroyed first, so the records still queued finish while
-    // the rest of the transport exists.
+    // the rest of the transport (alive_ included) exists.
     platform::SerialQueue outputQueue_{"mac.ipc"};
 };
 

@@ -26,6 +26,8 @@ protected:
 
     HelperDouble& helper() { return *helper_; }
     Transport& transport() { return *transport_; }
+    // Ends the transport before the case does; transport() is then unusable.
+    void destroyTransport() { transport_.reset(); }
     // Rebuilds the bundle with another Info.plist version (none: no key).
     void useBundleVersion(std::optional<std::string> shortVersion);
 

@@ -501,6 +501,27 @@ TEST_F(TransportTest, NothingOfAStoppedHelperIsDelivered) {
     EXPECT_FALSE(transport().readyForVideo(0));
 }
 
+// The stop inside the destructor ends the helper while the pipe is full: the
+// write under way fails on the write queue and hands its report to the main
+// thread, taking the transport's weak handle as it goes. The transport stays
+// whole until that record has finished, so the report finds it gone and says
+// nothing. (Under ThreadSanitizer, scripts/tsan.sh, a handle released before
+// the queue ends is a race with that copy.)
+TEST_F(TransportTest, AWriteThatFailsWhileTheTransportIsDestroyedReachesNobody) {
+    helper().script({"hold-input " + helper().marker("read").string() + " 13"});
+    start();
+    transport().frame(std::vector<uint8_t>(kBlockingPayload, 0), 3, 0);
+    // The helper holds once the record's header arrived: the rest waits in the write.
+    ASSERT_TRUE(waitOutsideEventLoop([&] { return !helper().entries(1, "holding").empty(); }));
+    const pid_t pid = *transport().helperProcess();
+    destroyTransport();
+    EXPECT_TRUE(processGone(pid)) << "the helper is reaped";
+    EXPECT_EQ(helper().records(1).size(), 0u) << "the record was cut off";
+    settle();
+    EXPECT_TRUE(events.empty());
+    EXPECT_TRUE(causes().empty());
+}
+
 TEST_F(TransportTest, ClockRollbackLeavesTheRunningHelperAlone) {
     start();
     const pid_t pid = *transport().helperProcess();

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Builds the suites whose code runs on more than one thread (thread_tests in
+# tests/CMakeLists.txt) with ThreadSanitizer and runs them:
+#
+#   scripts/tsan.sh [gtest arguments]     # e.g. --gtest_repeat=3 --gtest_shuffle
+#
+# The build has its own folder, build/tsan: clang, no other sanitizer, the
+# code a little optimised (-O1), as ThreadSanitizer advises. Each suite runs
+# as its own process, as under ctest, inside a private D-Bus session with an
+# unlocked keyring; its output goes to build/tsan/suites/<suite>.log. A suite
+# fails on a failed case or on any report (exit 66), and the run fails with
+# it. Qt and the other libraries the program uses are not instrumented:
+# tests/tsan.supp keeps out what lies inside them, each entry with its reason
+# (docs/thread-sanitizer.md). Prints how long the build and the run took.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/install-deps.sh"
+build="$root/build/tsan"
+source "$root/scripts/ccache-env.sh"
+started=$SECONDS
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DVANTORO_BUILD_TESTS=ON -DVANTORO_SANITIZE_THREAD=ON \
+  -DVANTORO_PRECOMPILED_HEADERS=OFF >/dev/null
+cmake --build "$build" --target thread_tests
+built=$SECONDS
+echo "build: $((built - started)) s"
+
+program="$build/tests/thread_tests"
+logs="$build/suites"
+rm -rf "$logs"
+mkdir -p "$logs"
+export QT_QPA_PLATFORM=offscreen
+# A report fails the process at its end (exit 66) rather than at once, so one
+# run lists every race its suite met.
+export TSAN_OPTIONS=${TSAN_OPTIONS:-suppressions=$root/tests/tsan.supp:second_deadlock_stack=1}
+export program logs
+run_suite() {
+  local log="$logs/${1//\//_}.log"
+  if "$program" --gtest_filter="$1.*" "${@:2}" >"$log" 2>&1; then
+    echo "passed: $1"
+  else
+    echo "FAILED: $1 (exit $?, $log)"
+  fi
+}
+export -f run_suite
+# Parameterised suites are listed as "Instance/Suite."; comments are dropped.
+"$program" --gtest_list_tests | sed -n 's/^\([^ #][^ ]*\)\.\( .*\)\{0,1\}$/\1/p' >"$logs/suites.txt"
+dbus-run-session -- "$root/scripts/with-keyring.sh" \
+  xargs -a "$logs/suites.txt" -P "$(nproc)" -I{} bash -c 'run_suite "$@"' _ {} "$@" | tee "$logs/summary.txt"
+echo "build: $((built - started)) s, test: $((SECONDS - built)) s"
+if grep -q '^FAILED' "$logs/summary.txt"; then
+  grep -h 'SUMMARY: ThreadSanitizer' "$logs"/*.log | sort | uniq -c || true
+  exit 1
+fi
