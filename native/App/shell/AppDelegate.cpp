@@ -68,6 +68,7 @@ AppDelegate::~AppDelegate() {
     state_.terminating = true;
     pairing_.cancelConnect();
     endRepeatingTasks();
+    focusHints_.cancel();
     // A task cancelled while those ended (a website request's deadline, once
     // its answer came) still has its resumption queued, and no loop turn
     // follows: let it unwind while the members it may reach still exist.

@@ -531,6 +531,9 @@ private:
     std::optional<ShellTask> quitTask_;
     std::optional<platform::MainTask> permissionTimer_;
     std::optional<platform::MainTask> selfRepairTimer_;
+    // Shared by every focus hint still waiting out its delay; cancelled when
+    // the delegate ends, so no hint's pause outlives it.
+    platform::CancellationToken focusHints_;
     SelfRepairCheck selfRepairCheck_;
 
     // The collaborators that own their concern's state. Declared last, so they

@@ -44,8 +44,12 @@ void AppDelegate::sendFocusHint(double after) {
     const std::string session = session_.activeSession();
     const int64_t operation = session_.operation();
     QPointer<AppDelegate> self(this);
-    ShellTask::start([self, session, operation, after]() -> QCoro::Task<void> {
-        co_await platform::Clock::current().pause(std::chrono::milliseconds(milliseconds(after)));
+    ShellTask::start([self, session, operation, after, token = focusHints_]() -> QCoro::Task<void> {
+        try {
+            co_await platform::Clock::current().pause(std::chrono::milliseconds(milliseconds(after)), token);
+        } catch (const platform::CancellationError&) {
+            co_return;  // the delegate ended first
+        }
         if (!self || !self->state_.enabled || self->state_.phase != "connected" || self->session_.activeSession() != session ||
             self->session_.operation() != operation) {
             co_return;
