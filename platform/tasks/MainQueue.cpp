@@ -8,12 +8,8 @@ namespace vantoro::platform::MainQueue {
 namespace {
 
 WorkReceiver& mainThreadReceiver() {
-    static WorkReceiver* const receiver = [] {
-        auto* object = new WorkReceiver();
-        object->moveToThread(QCoreApplication::instance()->thread());
-        return object;
-    }();
-    return *receiver;
+    static WorkReceiver& receiver = WorkReceiver::createOnMainThread();
+    return receiver;
 }
 
 }  // namespace

@@ -13,12 +13,8 @@ namespace {
 // application, so the resumptions can be told apart from the rest of the
 // queue once the loop has ended.
 WorkReceiver& resumptionReceiver() {
-    static WorkReceiver* const receiver = [] {
-        auto* object = new WorkReceiver();
-        object->moveToThread(QCoreApplication::instance()->thread());
-        return object;
-    }();
-    return *receiver;
+    static WorkReceiver& receiver = WorkReceiver::createOnMainThread();
+    return receiver;
 }
 
 }  // namespace

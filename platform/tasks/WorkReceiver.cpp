@@ -29,6 +29,12 @@ void takeOver([[maybe_unused]] void* work) {
 
 }  // namespace
 
+WorkReceiver& WorkReceiver::createOnMainThread() {
+    auto* receiver = new WorkReceiver();
+    receiver->moveToThread(QCoreApplication::instance()->thread());
+    return *receiver;
+}
+
 class WorkReceiver::Work final : public QEvent {
 public:
     explicit Work(std::function<void()> work) : QEvent(eventType()), work_(std::move(work)) {}

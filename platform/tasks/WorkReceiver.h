@@ -16,6 +16,9 @@ class WorkReceiver final : public QObject {
 public:
     // The type of the events post() sends, for QCoreApplication::sendPostedEvents.
     static QEvent::Type eventType();
+    // A receiver on the application's main thread, kept for the life of the
+    // process: posted work may still arrive while the application ends.
+    static WorkReceiver& createOnMainThread();
 
     void post(std::function<void()> work);
 
