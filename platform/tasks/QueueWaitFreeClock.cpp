@@ -14,8 +14,9 @@ namespace vantoro::platform {
 namespace {
 
 // Raises `latest` to `value` and returns the larger of the two.
-uint64_t raiseTo(std::atomic<uint64_t>& latest, uint64_t value) {
-    uint64_t seen = latest.load();
+template <typename Number>
+Number raiseTo(std::atomic<Number>& latest, Number value) {
+    Number seen = latest.load();
     while (seen < value && !latest.compare_exchange_weak(seen, value)) {
     }
     return std::max(seen, value);
@@ -70,7 +71,12 @@ uint64_t QueueWaitFreeClock::continuousNanoseconds() const {
     return raiseTo(lastContinuous_, real - std::min(real, waited()));
 }
 
-int64_t QueueWaitFreeClock::wallMilliseconds() const { return SystemClock::shared().wallMilliseconds(); }
+// Wall time leaves out the wait too, so that it advances with the continuous
+// clock as it does on a machine whose clock nobody sets.
+int64_t QueueWaitFreeClock::wallMilliseconds() const {
+    const int64_t real = SystemClock::shared().wallMilliseconds();
+    return raiseTo(lastWall_, real - static_cast<int64_t>(waited() / 1'000'000ULL));
+}
 
 QCoro::Task<void> QueueWaitFreeClock::pause(std::chrono::nanoseconds duration, CancellationToken token) {
     const uint64_t deadline = uptimeNanoseconds() + static_cast<uint64_t>(std::max<int64_t>(0, duration.count()));

@@ -13,7 +13,8 @@ namespace vantoro::platform {
 // to run but waiting for a CPU (the scheduler's run-queue delay). A child
 // program that the tests start runs on it, so that its bounded waits measure
 // its own work and waits, not a loaded machine's queue; uptime only ever lags
-// real time. Wall time stays the system's.
+// real time. Wall time lags the system's by as much, so that wall and
+// continuous time advance together.
 class QueueWaitFreeClock final : public Clock {
 public:
     // Nanoseconds the main thread has waited for a CPU so far; empty when unknown.
@@ -40,6 +41,7 @@ private:
     mutable std::atomic<uint64_t> lastWaited_{0};
     mutable std::atomic<uint64_t> lastUptime_{0};
     mutable std::atomic<uint64_t> lastContinuous_{0};
+    mutable std::atomic<int64_t> lastWall_{0};
 };
 
 }  // namespace vantoro::platform

@@ -58,7 +58,9 @@ TEST(QueueWaitFreeClockTest, TimeWaitedForACpuIsLeftOutAndNeverGivenBack) {
     ASSERT_TRUE(vantoro::testing::waitUntil([&] { return clock.uptimeNanoseconds() > before; }, 10s));
     EXPECT_GE(std::chrono::steady_clock::now() - realStart, 300ms);
     EXPECT_GE(lag(clock), 300'000'000ULL);
-    EXPECT_EQ(clock.wallMilliseconds() / 1000, SystemClock::shared().wallMilliseconds() / 1000) << "wall time is the system's";
+    // Read the clock first: the system's wall time is then at least as far on.
+    const int64_t wall = clock.wallMilliseconds();
+    EXPECT_GE(SystemClock::shared().wallMilliseconds() - wall, 300) << "wall time leaves out the wait as uptime does";
 
     // A queue that cannot be read keeps the wait counted so far.
     const uint64_t readable = clock.uptimeNanoseconds();
