@@ -135,18 +135,28 @@ void check(bool ok, const char* step) {
     if (!ok) throw std::runtime_error(std::string(step) + " failed");
 }
 
-// The floor: the same bytes through the same four durable steps, nothing else.
-void bareReplace(const std::filesystem::path& directory, const std::string& bytes) {
-    const auto temporary = directory / ".bare-temporary";
+// The floors' steps, in plain system calls: `bytes` written to a new file
+// at `temporary`, synced, and moved over the journal in `directory`.
+void moveSyncedFileOverJournal(const std::filesystem::path& temporary, const std::filesystem::path& directory,
+                               const std::string& bytes) {
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     check(fd >= 0, "create");
     check(::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()), "write");
     check(::fsync(fd) == 0, "file sync");
     ::close(fd);
     check(::rename(temporary.c_str(), (directory / vantoro::DurableJournal::kFileName).c_str()) == 0, "rename");
-    const int dir = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+void syncFolder(const std::filesystem::path& folder) {
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     check(dir >= 0 && ::fsync(dir) == 0, "directory sync");
     ::close(dir);
+}
+
+// The floor: the same bytes through the same four durable steps, nothing else.
+void bareReplace(const std::filesystem::path& directory, const std::string& bytes) {
+    moveSyncedFileOverJournal(directory / ".bare-temporary", directory, bytes);
+    syncFolder(directory);
 }
 
 // The floor through a staging folder, as every commit must publish: an
@@ -156,18 +166,9 @@ void bareReplace(const std::filesystem::path& directory, const std::string& byte
 // Plain system calls, none of the durable file's code, so a slowdown in that
 // shared code cannot cancel out of the journal's ratio to it.
 void stagedReplace(const std::filesystem::path& staging, const std::filesystem::path& directory, const std::string& bytes) {
-    const auto temporary = staging / ".staged-temporary";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    check(fd >= 0, "create");
-    check(::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()), "write");
-    check(::fsync(fd) == 0, "file sync");
-    ::close(fd);
-    check(::rename(temporary.c_str(), (directory / vantoro::DurableJournal::kFileName).c_str()) == 0, "rename");
-    for (const auto& folder : {staging, directory}) {
-        const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        check(dir >= 0 && ::fsync(dir) == 0, "directory sync");
-        ::close(dir);
-    }
+    moveSyncedFileOverJournal(staging / ".staged-temporary", directory, bytes);
+    syncFolder(staging);
+    syncFolder(directory);
 }
 
 // The floor with the read-back a commit makes first: the file read through

@@ -102,14 +102,20 @@ bench::Sample throughTransport(const std::vector<uint8_t>& frame, int records) {
     return {elapsed.count(), bench::cpuSecondsSoFar() - cpuBefore};
 }
 
+// The configuration line the transport writes first, for the floors that
+// write to the helper double without the transport.
+void writeConfiguration(const platform::FileDescriptor& input) {
+    const std::string config = TransportConfigurationLine::build(pairing(), {"0.0.1", {}, 0, {}});
+    if (input.writeAll({{reinterpret_cast<const uint8_t*>(config.data()), config.size()}})) throw std::runtime_error("write");
+}
+
 bench::Sample throughPlainPipe(const std::vector<uint8_t>& frame, int records) {
     const double cpuBefore = bench::cpuSecondsSoFar();
     Seconds elapsed{};
     {
         auto helper = platform::PipedProcess::launch(makeBundle() / Transport::helperPath, {Transport::helperEnvironment}, {});
         auto input = helper->takeInput();
-        const std::string config = TransportConfigurationLine::build(pairing(), {"0.0.1", {}, 0, {}});
-        if (input.writeAll({{reinterpret_cast<const uint8_t*>(config.data()), config.size()}})) throw std::runtime_error("write");
+        writeConfiguration(input);
         const std::vector<uint8_t> warmUp(kWarmUpSize, 0);
         if (input.writeAll({TransportRecord::header(TransportRecord::audio, kWarmUpSize, 0), warmUp})) {
             throw std::runtime_error("write");
@@ -162,8 +168,7 @@ bench::Sample throughCopyingPipe(const std::vector<uint8_t>& frame, int records)
     {
         auto helper = platform::PipedProcess::launch(makeBundle() / Transport::helperPath, {Transport::helperEnvironment}, {});
         auto input = helper->takeInput();
-        const std::string config = TransportConfigurationLine::build(pairing(), {"0.0.1", {}, 0, {}});
-        if (input.writeAll({{reinterpret_cast<const uint8_t*>(config.data()), config.size()}})) throw std::runtime_error("write");
+        writeConfiguration(input);
         std::vector<uint8_t> warmUp(kWarmUpSize, 0);
         auto warmUpHeader = handWrittenHeader(TransportRecord::audio, kWarmUpSize, 0);
         writeRecord(input.get(), warmUpHeader, warmUp);
