@@ -70,7 +70,11 @@ void respond(httplib::Response& response, const WebsiteDouble::Reply& reply) {
 
 }  // namespace
 
-WebsiteDouble::WebsiteDouble()
+WebsiteDouble::WebsiteDouble() : WebsiteDouble(std::nullopt) {}
+
+WebsiteDouble::WebsiteDouble(int port) : WebsiteDouble(std::optional<int>(port)) {}
+
+WebsiteDouble::WebsiteDouble(std::optional<int> port)
     : server_(std::make_unique<httplib::SSLServer>(authority_.serverCertificate(), authority_.serverKey())),
       clock_([] { return platform::SystemClock::shared().wallMilliseconds(); }) {
     // One request per connection, so stopping never waits for an idle keep-alive.
@@ -87,7 +91,7 @@ WebsiteDouble::WebsiteDouble()
         respond(response, handle({request.path, "", request.get_header_value("Cookie"), request.get_header_value("Authorization"),
                                   "", "GET"}));
     });
-    port_ = server_->bind_to_any_port("127.0.0.1");
+    port_ = port ? (server_->bind_to_port("127.0.0.1", *port) ? *port : -1) : server_->bind_to_any_port("127.0.0.1");
     if (port_ <= 0) throw std::runtime_error("the website double cannot listen");
     thread_ = std::thread([this] { server_->listen_after_bind(); });
     // stop() does nothing to a server that has not begun to listen, so the

@@ -102,13 +102,17 @@ public:
         int64_t announcedLength = 0;
     };
 
+    // Listens on a free port of 127.0.0.1.
     WebsiteDouble();
+    // Listens on exactly `port`, as a site started where an earlier one was.
+    explicit WebsiteDouble(int port);
     ~WebsiteDouble();
     WebsiteDouble(const WebsiteDouble&) = delete;
     WebsiteDouble& operator=(const WebsiteDouble&) = delete;
 
     // "https://127.0.0.1:<port>"
     std::string origin() const;
+    int port() const { return port_; }
     QList<QSslCertificate> trustAnchors() const;
     std::string authorityPEM() const { return authority_.certificatePEM(); }
 
@@ -146,6 +150,9 @@ public:
     std::vector<std::string> acceptedReports() const;
 
 private:
+    // Binds `port`, or any free port when none is given.
+    explicit WebsiteDouble(std::optional<int> port);
+
     struct Device {
         std::string publicKey;
         std::string code;

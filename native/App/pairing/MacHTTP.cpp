@@ -1,5 +1,6 @@
 #include "native/App/pairing/MacHTTP.h"
 
+#include <atomic>
 #include <mutex>
 #include <optional>
 
@@ -22,6 +23,8 @@ public:
 
 std::mutex testAuthoritiesLock;
 std::optional<QList<QSslCertificate>> testAuthorities;
+// The process's session once made; a change of trust reaches its kept connections.
+std::atomic<QNetworkAccessManager*> madeSession{nullptr};
 
 QNetworkAccessManager* makeSession() {
     auto* manager = new QNetworkAccessManager();
@@ -38,7 +41,11 @@ QNetworkAccessManager* makeSession() {
 
 QNetworkAccessManager& session() {
     // Lives until the process ends, like the process's URL session.
-    static QNetworkAccessManager* const manager = makeSession();
+    static QNetworkAccessManager* const manager = [] {
+        QNetworkAccessManager* made = makeSession();
+        madeSession.store(made);
+        return made;
+    }();
     return *manager;
 }
 
@@ -57,8 +64,19 @@ QNetworkRequest request(const QUrl& url) {
 }
 
 void trustOnlyForTesting(std::optional<QList<QSslCertificate>> authorities) {
-    std::lock_guard lock(testAuthoritiesLock);
-    testAuthorities = std::move(authorities);
+    {
+        std::lock_guard lock(testAuthoritiesLock);
+        testAuthorities = std::move(authorities);
+    }
+    // A kept connection holds the trust it was opened with, and would carry it
+    // into the next handshake with the same host and port.
+    QNetworkAccessManager* const manager = madeSession.load();
+    if (!manager) return;
+    if (manager->thread() == QThread::currentThread()) {
+        manager->clearConnectionCache();
+    } else {
+        QMetaObject::invokeMethod(manager, [manager] { manager->clearConnectionCache(); }, Qt::QueuedConnection);
+    }
 }
 
 }  // namespace vantoro::MacHTTP

@@ -257,6 +257,25 @@ TEST_F(PostJSONTest, AnsweredRequestCancelsItsDeadline) {
     EXPECT_EQ(clock.pendingPauses(), 0u);
 }
 
+// A test's website is made with a fresh authority, and may listen on a port an
+// earlier one used: the connection the process kept for that port must not
+// carry the earlier authority into the new site's handshake.
+TEST_F(PostJSONTest, ANewAuthorityOnAPortAnEarlierSiteUsedIsTrusted) {
+    auto earlier = std::make_unique<WebsiteDouble>();
+    MacHTTP::trustOnlyForTesting(earlier->trustAnchors());
+    earlier->script("/api/x", {200, R"({"site":1})", {}, false});
+    EXPECT_EQ(runTask(postJSON(endpointURL(earlier->origin()), "/api/x", {})), (ordered_json{{"site", 1}}));
+    const int port = earlier->port();
+    earlier.reset();
+
+    WebsiteDouble later(port);
+    MacHTTP::trustOnlyForTesting(later.trustAnchors());
+    later.script("/api/x", {200, R"({"site":2})", {}, false});
+    const Outcome outcome = outcomeOf([&] { return runTask(postJSON(endpointURL(later.origin()), "/api/x", {})); });
+    EXPECT_EQ(outcome.kind, "reply") << outcome.text;
+    EXPECT_EQ(outcome.text, R"({"site":2})");
+}
+
 TEST_F(PostJSONTest, WebsiteOutsideTheSystemTrustStoreIsATransportFailure) {
     MacHTTP::trustOnlyForTesting(std::nullopt);
     site().script("/api/x", {200, "{}", {}, false});
