@@ -30,7 +30,7 @@ AppDelegate::AppDelegate(SharedApplication& application, ShellServices services)
     : application_(application),
       services_(std::move(services)),
       pairing_(static_cast<PairingHost&>(*this), mainWindow_),
-      session_(static_cast<SessionHost&>(*this), static_cast<CaptureStartHost&>(*this), services_),
+      session_(static_cast<SessionHost&>(*this), services_),
       canvas_(*this, session_),
       mainWindow_(static_cast<MainWindowHost&>(*this)),
       statusMenu_([this] { accessSwitch().toggleAccess(); }),

@@ -46,7 +46,6 @@
 #include "native/App/shell/pairing/PairingHost.h"
 #include "native/App/shell/session/AccessSwitch.h"
 #include "native/App/shell/session/CaptureDiagnostics.h"
-#include "native/App/shell/session/CaptureStartHost.h"
 #include "native/App/shell/session/DesktopActions.h"
 #include "native/App/shell/session/DesktopActionsHost.h"
 #include "native/App/shell/session/OwnerSpaceSlide.h"
@@ -89,7 +88,6 @@ class AppDelegate : public QObject,
                     private DesktopActionsHost,
                     private PairingHost,
                     private SessionHost,
-                    private CaptureStartHost,
                     private MainWindowHost {
     Q_OBJECT
 public:
@@ -298,8 +296,6 @@ private:
     SessionCapture& sessionCapture() const override { return *services_.sessionCapture; }
     void setStatus(const std::string& text);
     std::string installedVersion() const;
-    // The readiness check asks for no virtual display after a capture failure.
-    std::optional<bool> readinessDisplayRequest() const override;
     // AppDelegateSession.cpp: what the session control asks of the delegate.
     bool connectionHeldByUpdate(const MacUpdatePolicy& policy) override;
     bool updateRequiredBy(const MacUpdatePolicy& policy) override;
@@ -324,6 +320,7 @@ private:
     const std::string& phase() const override { return state_.phase; }
     void prepareViewer(const nlohmann::json& prepared) override;
     void showConnecting(const std::string& text) override;
+    void setMediaFence(MediaFence fence) override;
     void adoptDisplayRequest(nlohmann::json resolved) override { canvas_.adoptDisplayRequest(std::move(resolved)); }
     void noteStartFailed() override;
     void noteStreamStarted(const nlohmann::json& resolved, const SessionStarted& started,
@@ -384,7 +381,7 @@ private:
     void cancelFitRestore();
 
     // AppDelegateDisplayStatus.cpp: the viewer's display messages (whether
-    // one says the layout changed is the capture start host's LayoutChange).
+    // one says the layout changed is the session host's LayoutChange).
     // Whether a display status ends a pending source transition.
     enum class Preparation { keepPending, finish };
     void sendAppMessage(const nlohmann::ordered_json& message, uint8_t kind);

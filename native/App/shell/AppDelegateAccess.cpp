@@ -59,11 +59,6 @@ void AppDelegate::stop() {
     if (!cleared) setStatus("Access is stopped, but its saved Start choice could not be cleared.");
 }
 
-std::optional<bool> AppDelegate::readinessDisplayRequest() const {
-    if (state_.displayRecovery.originalOnly) return false;
-    return std::nullopt;
-}
-
 std::string AppDelegate::installedVersion() const {
     const auto bundle = platform::BundleInfo::main();
     return bundle && !bundle->shortVersion.empty() ? bundle->shortVersion : "0.0.0";

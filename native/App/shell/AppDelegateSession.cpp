@@ -1,4 +1,4 @@
-// What the session control and its capture start ask of the delegate.
+// What the session control, its capture start included, asks of the delegate.
 
 #include "native/App/input/ChromiumAccessibility.h"
 #include "native/App/input/NativeVideoContentMapping.h"
@@ -109,6 +109,14 @@ void AppDelegate::prepareViewer(const nlohmann::json& prepared) {
 void AppDelegate::showConnecting(const std::string& text) {
     state_.phase = "connecting";
     tellOwner(text);
+}
+
+void AppDelegate::setMediaFence(MediaFence fence) {
+    if (fence == MediaFence::open) {
+        transport_.openMediaFence();
+    } else {
+        transport_.closeMediaFence();
+    }
 }
 
 void AppDelegate::noteStartFailed() {

@@ -54,7 +54,7 @@ constexpr const char* kStopText = "Remote access is off. Pairing is kept. Choose
 
 // The capture controller as the session control sees it, recording every
 // call; its readiness check can be held and refused, its start refused.
-class RecordedCapture final : public shell::CaptureStop, public shell::SessionCapture {
+class RecordedCapture final : public shell::CaptureStop, public shell::SessionCapture, public shell::SessionStartControl {
 public:
     QCoro::Task<void> stopFully() override {
         ++stops;
@@ -65,22 +65,35 @@ public:
 
     void connectOutputs(Transport&) override {}
     void setCallbacks(shell::SessionCaptureCallbacks) override {}
-    QCoro::Task<shell::SessionStarted> startForSession(shell::SessionStart start) override {
-        starts.push_back(start.resolved);
-        if (refusesStart) throw MacError::message("No picture.");
-        // The stop before the start and the readiness check, held while the test says so.
-        while (holdAdmission) {
-            if (!start.stillValid()) throw platform::CancellationError();
+    shell::SessionStartControl& startControl() override { return *this; }
+    // A session's start first asks whether the running capture can be
+    // resized in place for its request: each request so asked is a start.
+    CaptureInPlaceResize inPlaceResize(const json& requested, const CaptureInPlaceResize::Occasion&) const override {
+        starts.push_back(requested);
+        return {};
+    }
+    // The stop before the start, held while the test says so and the
+    // session the start began for is still served.
+    QCoro::Task<void> stopForStart(CaptureStopRequest) override {
+        const std::string session = servedSession ? servedSession() : "";
+        while (holdAdmission && servedSession && servedSession() == session) {
             co_await platform::Clock::current().pause(std::chrono::milliseconds(5));
         }
-        if (start.afterAdmission) start.afterAdmission();
-        co_return shell::SessionStarted{shell::SessionStartSource::requested, start.resolved, false};
     }
+    QCoro::Task<void> start(json, shell::SessionStartControl::StillValid, FailureHandler, std::optional<platform::Size>, bool,
+                            CaptureDisplayResize) override {
+        if (refusesStart) throw MacError::message("No picture.");
+        co_return;
+    }
+    void retainPrimaryFailure(const std::exception_ptr&) override {}
+    bool parked() const override { return false; }
     QCoro::Task<void> park(std::chrono::seconds seconds) override {
         parks.push_back(seconds.count());
         co_return;
     }
-    QCoro::Task<std::optional<std::string>> desktopStep(json, uint32_t, StillValid, double) override { co_return std::nullopt; }
+    QCoro::Task<std::optional<std::string>> desktopStep(json, uint32_t, shell::SessionCapture::StillValid, double) override {
+        co_return std::nullopt;
+    }
     QCoro::Task<void> reapplyGestureWindows() override { co_return; }
     uint64_t interactionEpoch() const override { return 0; }
     shell::SessionDisplayFacts displayFacts() const override { return {}; }
@@ -109,6 +122,9 @@ public:
         readinessRequests.push_back(requestsVirtualDisplay);
         if (refusesReadiness) throw std::runtime_error("display held");
     }
+    void requireFreshConnectionReady(std::optional<bool> requestsVirtualDisplay, CaptureDisplayResize) override {
+        requireFreshConnectionReady(requestsVirtualDisplay);
+    }
     void retainSessionFailure(SessionFailureReason reason) override { failures.push_back(reason); }
     void keyframe() override { ++keyframes; }
     void resetFrameRates() override {}
@@ -121,13 +137,15 @@ public:
     int64_t workspaceCount() const override { return 0; }
 
     int stops = 0;
-    std::vector<json> starts;
+    mutable std::vector<json> starts;
     std::vector<int64_t> parks;
     int reconciles = 0;
     int readinessChecks = 0;
     std::vector<std::optional<bool>> readinessRequests;
     bool holdReconcile = false;
     bool holdAdmission = false;
+    // The browser session the delegate serves now.
+    std::function<std::string()> servedSession;
     // A stop whose cleanup could not be proven, and whether a CapCut cleanup could still settle it.
     bool heldCleanup = false;
     bool reconcilable = true;
@@ -181,6 +199,7 @@ protected:
         shell::ShellServices services{capture_, audio_, nullptr, nullptr, capture_};
         services.diagnostics = std::move(diagnostics);
         delegate_ = std::make_unique<AppDelegate>(application_, services);
+        capture_->servedSession = [this] { return delegate_ ? delegate_->sessionLifecycle().activeSession() : std::string(); };
         delegate_->mainWindow().controls().pairingWebsite->setText(QString::fromStdString(site().origin()));
         application_.setDelegate(delegate_.get());
         application_.finishLaunching();

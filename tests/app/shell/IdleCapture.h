@@ -10,23 +10,31 @@
 
 #include "native/App/shell/session/CaptureStop.h"
 #include "native/App/shell/session/SessionCapture.h"
+#include "native/App/shell/session/SessionStartControl.h"
 
 namespace vantoro::testing {
 
 // A capture for delegate tests that do not stream: every call succeeds at
 // once, and its stop failure is held only while a test sets `stopFailure`.
-class IdleCapture final : public shell::CaptureStop, public shell::SessionCapture {
+class IdleCapture final : public shell::CaptureStop, public shell::SessionCapture, public shell::SessionStartControl {
 public:
     QCoro::Task<void> stopFully() override { co_return; }
     bool holdsPrivateDisplay() const override { return false; }
     void connectOutputs(Transport&) override {}
     void setCallbacks(shell::SessionCaptureCallbacks) override {}
-    QCoro::Task<shell::SessionStarted> startForSession(shell::SessionStart start) override {
-        if (start.afterAdmission) start.afterAdmission();
-        co_return shell::SessionStarted{shell::SessionStartSource::requested, start.resolved, false};
+    shell::SessionStartControl& startControl() override { return *this; }
+    QCoro::Task<void> start(nlohmann::json, shell::SessionStartControl::StillValid, FailureHandler, std::optional<platform::Size>,
+                            bool, CaptureDisplayResize) override {
+        co_return;
     }
+    QCoro::Task<void> stopForStart(CaptureStopRequest) override { co_return; }
+    CaptureInPlaceResize inPlaceResize(const nlohmann::json&, const CaptureInPlaceResize::Occasion&) const override { return {}; }
+    bool parked() const override { return false; }
+    void requireFreshConnectionReady(std::optional<bool>, CaptureDisplayResize) override {}
+    void retainPrimaryFailure(const std::exception_ptr&) override {}
     QCoro::Task<void> park(std::chrono::seconds) override { co_return; }
-    QCoro::Task<std::optional<std::string>> desktopStep(nlohmann::json, uint32_t, StillValid, double) override {
+    QCoro::Task<std::optional<std::string>> desktopStep(nlohmann::json, uint32_t, shell::SessionCapture::StillValid,
+                                                        double) override {
         co_return std::nullopt;
     }
     QCoro::Task<void> reapplyGestureWindows() override { co_return; }

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include "native/App/shell/session/CaptureStartHost.h"
 #include "native/App/shell/session/SessionHost.h"
 
 namespace vantoro::shell {
@@ -17,7 +16,6 @@ public:
     const std::optional<HostConfiguration>& savedPairing() const override { return pairing_; }
     bool accessOn() const override { return false; }
     std::string runningVersion() const override { return "1.0.0"; }
-    std::optional<bool> readinessDisplayRequest() const override { return std::nullopt; }
     bool connectionHeldByUpdate(const MacUpdatePolicy&) override { return false; }
     void showUnavailable(const std::string&) override {}
     void startListening(const HostConfiguration&) override {}
@@ -32,14 +30,7 @@ public:
     void endRemoteControl() override {}
     void holdOwnerAppAfter(std::optional<ShellTask>) override {}
     void tellOwner(const std::string&) override {}
-
-private:
-    std::optional<HostConfiguration> pairing_;
-};
-
-// No capture starts here: the start's host only has to exist.
-class QuietStarts final : public CaptureStartHost {
-public:
+    // No capture starts here: the start's calls only have to exist.
     bool screenLocked() const override { return false; }
     void recordOwnerSpace() override {}
     PhysicalDisplayRecoveryPolicy& displayRecovery() override { return recovery_; }
@@ -48,6 +39,7 @@ public:
     std::string browserLabel() const override { return "Chrome"; }
     void prepareViewer(const nlohmann::json&) override {}
     void showConnecting(const std::string&) override {}
+    void setMediaFence(MediaFence) override {}
     void adoptDisplayRequest(nlohmann::json) override {}
     void noteStartFailed() override {}
     void noteStreamStarted(const nlohmann::json&, const SessionStarted&, const SessionDisplayFacts&) override {}
@@ -61,6 +53,7 @@ public:
     }
 
 private:
+    std::optional<HostConfiguration> pairing_;
     PhysicalDisplayRecoveryPolicy recovery_;
     CaptureViewportRequests viewport_;
     std::string phase_ = "off";
@@ -71,9 +64,8 @@ private:
 // not told of a preparation it never began.
 TEST(SessionLifecycleTest, AReplacingSessionInheritsNoSourceTransition) {
     QuietHost host;
-    QuietStarts starts;
     const ShellServices services;
-    SessionLifecycle session(host, starts, services);
+    SessionLifecycle session(host, services);
     session.beginSession("first", 100);
     ASSERT_TRUE(session.beginDisplayPreparation());
     ASSERT_TRUE(session.sourceTransitionPending());

@@ -13,7 +13,7 @@
 #include "native/App/shell/canvas/CanvasMonitorHost.h"
 #include "native/App/shell/canvas/CanvasMonitorRun.h"
 #include "native/App/shell/session/SessionLifecycle.h"
-#include "native/App/shell/session/SessionStart.h"
+#include "native/App/shell/session/SessionStarted.h"
 #include "platform/tasks/CancellationToken.h"
 #include "platform/tasks/MainTask.h"
 

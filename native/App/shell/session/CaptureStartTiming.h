@@ -4,7 +4,7 @@
 
 namespace vantoro::shell {
 
-class SessionCapture;
+class SessionStartControl;
 
 // The timing rows of a session's capture start: each point notes, as a row
 // of the capture's numeric trail, the milliseconds since the point before
@@ -27,7 +27,7 @@ public:
     // Goes on from a mark taken earlier (system uptime).
     explicit CaptureStartTiming(double mark) : mark_(mark) {}
 
-    void note(SessionCapture& capture, Point point);
+    void note(SessionStartControl& capture, Point point);
     double mark() const { return mark_; }
 
 private:

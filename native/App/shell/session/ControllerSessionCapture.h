@@ -3,30 +3,23 @@
 #include <memory>
 
 #include "native/App/capture/CaptureController.h"
-#include "native/App/shell/session/CaptureStartTiming.h"
 #include "native/App/shell/session/SessionCapture.h"
 #include "native/App/shell/session/SessionStartControl.h"
 
 namespace vantoro::shell {
 
-// The session's capture on the application's capture controller: the stop
-// before each start (or the in-place resize and the parked capture that
-// need none), the readiness check, the physical display first for a fresh
-// session, the retry at scale 2, the full restart after a failed in-place
-// resize and the fall back to the physical display. The media fence is
-// opened right before every start and closed before every stop that
-// prepares a retry. Main thread only.
+// The session's capture on the application's capture controller. A
+// session's capture start reaches the controller through `startControl()`: the
+// controller's own calls unless a test scripts them. Main thread only.
 class ControllerSessionCapture final : public SessionCapture {
 public:
-    static constexpr const char* cleanupHeldText = "Display cleanup is held; no automatic transition was retried.";
-
     // `starts` absent: the session's starts go to `controller` itself.
     explicit ControllerSessionCapture(std::shared_ptr<CaptureController> controller,
                                       std::shared_ptr<SessionStartControl> starts = nullptr);
 
     void connectOutputs(Transport& transport) override;
     void setCallbacks(SessionCaptureCallbacks callbacks) override;
-    QCoro::Task<SessionStarted> startForSession(SessionStart start) override;
+    SessionStartControl& startControl() override { return *starts_; }
     QCoro::Task<void> park(std::chrono::seconds seconds) override;
     bool parked() const override { return starts_->parked(); }
     QCoro::Task<std::optional<std::string>> desktopStep(nlohmann::json input, uint32_t display, StillValid stillValid,
@@ -35,7 +28,6 @@ public:
     uint64_t interactionEpoch() const override;
     SessionDisplayFacts displayFacts() const override;
     void noteDiagnosticEvent(int64_t stage, int64_t duration, int64_t arg0, int64_t arg1) override;
-    void noteDiagnosticEventAt(uint64_t uptimeNanoseconds, int64_t stage, int64_t duration, int64_t arg0, int64_t arg1) override;
     std::pair<int64_t, int64_t> frameCounts() const override;
 
     bool holdsStopFailure() const override;
@@ -62,23 +54,10 @@ public:
     CaptureController& controller() { return *controller_; }
 
 private:
-    QCoro::Task<void> stopBeforeStart(const SessionStart& start, bool inPlace);
-    QCoro::Task<SessionStarted> startRequested(const SessionStart& start, std::optional<platform::Size> minimum, bool& inPlace);
-    QCoro::Task<nlohmann::json> startWithRetries(const SessionStart& start, std::optional<platform::Size> minimum, bool& inPlace);
-    QCoro::Task<std::optional<platform::Size>> minimumLogicalSize(const SessionStart& start, CaptureStartTiming& timing);
-    QCoro::Task<SessionStarted> fallBackToPhysical(const SessionStart& start, std::exception_ptr failure);
-    QCoro::Task<void> startStream(const SessionStart& start, nlohmann::json request, std::optional<platform::Size> minimum,
-                                  bool yieldToLocalInput, CaptureDisplayResize resize = CaptureDisplayResize::restart);
-    QCoro::Task<void> stopForRetry();
     QCoro::Task<void> showWorkspacePage(int64_t page, StillValid stillValid, double deadline);
-    bool physicalFirst(const SessionStart& start) const;
-    void requireValid(const SessionStart& start) const;
-    void retain(const std::exception_ptr& failure);
-    void setFence(bool open);
 
     std::shared_ptr<CaptureController> controller_;
     std::shared_ptr<SessionStartControl> starts_;
-    Transport* transport_ = nullptr;
 };
 
 }  // namespace vantoro::shell

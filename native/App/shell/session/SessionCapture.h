@@ -15,7 +15,7 @@
 #include "native/App/activelayout/SourceOverflowBaseline.h"
 #include "native/App/capcut/CapCutRefreshWindow.h"
 #include "native/App/shell/session/SessionDisplayFacts.h"
-#include "native/App/shell/session/SessionStart.h"
+#include "native/App/shell/session/SessionStartControl.h"
 
 namespace vantoro {
 class Transport;
@@ -39,7 +39,8 @@ struct SessionCaptureCallbacks {
 
 // What the session control asks of the capture controller and of the
 // session's desktop and display messages, beyond the full stop that quitting
-// needs too (CaptureStop). Main thread only.
+// needs too (CaptureStop); a capture start's own calls are its `startControl()`.
+// Main thread only.
 class SessionCapture {
 public:
     using StillValid = std::function<bool()>;
@@ -49,11 +50,8 @@ public:
     // The capture's video, audio and media fence go through `transport`.
     virtual void connectOutputs(Transport& transport) = 0;
     virtual void setCallbacks(SessionCaptureCallbacks callbacks) = 0;
-    // Starts the picture for a session's display request, with the stop
-    // before it, its retries and its physical-display fallbacks; throws when
-    // it cannot, with the owner's sentence as what(), or CancellationError
-    // once `start.stillValid` fails.
-    virtual QCoro::Task<SessionStarted> startForSession(SessionStart start) = 0;
+    // The calls a session's capture start makes of the capture controller.
+    virtual SessionStartControl& startControl() = 0;
     // Keeps the capture warm for a browser that may come back.
     virtual QCoro::Task<void> park(std::chrono::seconds seconds) = 0;
     // A park is in force.
@@ -72,10 +70,6 @@ public:
     virtual SessionDisplayFacts displayFacts() const = 0;
     // One row of the capture's numeric trail.
     virtual void noteDiagnosticEvent(int64_t stage, int64_t duration, int64_t arg0, int64_t arg1) = 0;
-    // The same, timed at a moment (uptime) the caller read: a duration
-    // measured up to that moment and the row's time are one reading.
-    virtual void noteDiagnosticEventAt(uint64_t uptimeNanoseconds, int64_t stage, int64_t duration, int64_t arg0,
-                                       int64_t arg1) = 0;
     // The capture's complete and other frame counts, for the screen-lock journal.
     virtual std::pair<int64_t, int64_t> frameCounts() const = 0;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "native/App/shell/session/SessionHost.h"
 #include "platform/encoding/Uuid.h"
 
 namespace vantoro::shell {
@@ -76,6 +77,11 @@ bool SessionLifecycle::beginDisplayPreparation() {
 void SessionLifecycle::dropApplicationsPreparation() {
     applicationsPreparationUntil_ = 0;
     applicationsPreparedRequestId_.clear();
+}
+
+std::optional<bool> SessionLifecycle::readinessDisplayRequest() const {
+    if (host_.displayRecovery().originalOnly) return false;
+    return std::nullopt;
 }
 
 void SessionLifecycle::cancelFitRestore() {

@@ -15,38 +15,41 @@
 #include "native/App/access/SessionRecoveryGate.h"
 #include "native/App/canvas/CaptureCanvasIntent.h"
 #include "native/App/canvas/PhysicalDisplayRecoveryPolicy.h"
+#include "native/App/capture/start/CaptureDisplayResize.h"
+#include "native/App/capture/start/CaptureInPlaceResize.h"
 #include "native/App/pairing/HostConfiguration.h"
 #include "native/App/shell/base/ShellTask.h"
 #include "native/App/shell/session/AccessSwitch.h"
 #include "native/App/shell/session/CaptureStartTiming.h"
 #include "native/App/shell/session/SessionDisplayFacts.h"
 #include "native/App/shell/session/SessionFailure.h"
-#include "native/App/shell/session/SessionStart.h"
+#include "native/App/shell/session/SessionStarted.h"
 #include "native/App/shell/session/ShellServices.h"
 #include "platform/mac/FrontmostApplication.h"
 #include "platform/tasks/CancellationToken.h"
 #include "platform/tasks/MainTask.h"
+#include "platform/types/Size.h"
 
 namespace vantoro::shell {
 
-class CaptureStartHost;
 class SessionHost;
+class SessionStartControl;
 
 // The session control with its own state: turning access on and off, a
 // session's capture start, its failure and the reconnect loop, with the
 // browser session served now, the counters every long task compares after a
 // wait, the automatic recoveries after a system stop, the idle-sleep hold
 // access keeps, the display preparation the viewer is told of, and the
-// Start, Stop notice, capture, reconnect and fit restore tasks. It reaches the rest of the
-// application through its host, and through the capture start's host for
-// the canvas records and the viewer, and drives the capture, the audio and
-// the diagnostics it is given; the access switch and the connection phase
-// the window shows stay with the hosts. Main thread only.
+// Start, Stop notice, capture, reconnect and fit restore tasks. A session's
+// capture start runs here from its call to its end, retries and fallbacks
+// included. It reaches the rest of the application through its host, and
+// drives the capture, the audio and the diagnostics it is given; the access
+// switch and the connection phase the window shows stay with the host.
+// Main thread only.
 class SessionLifecycle {
 public:
     // `services` are read when used: their owner may fill them in after this construction.
-    SessionLifecycle(SessionHost& host, CaptureStartHost& starts, const ShellServices& services)
-        : host_(host), starts_(starts), services_(services) {}
+    SessionLifecycle(SessionHost& host, const ShellServices& services) : host_(host), services_(services) {}
     SessionLifecycle(const SessionLifecycle&) = delete;
     SessionLifecycle& operator=(const SessionLifecycle&) = delete;
 
@@ -73,8 +76,8 @@ public:
 
     // SessionLifecycleCaptureStart.cpp: the one entry to a session's capture
     // start. The call resets the session's per-start state; its task waits
-    // for the previous start and ends without effect once the operation it
-    // began moved on.
+    // for the previous start, runs the start with its retries and fallbacks,
+    // and ends without effect once the operation it began moved on.
     // Whether a start brings back the fit of a capture that fell back to the physical display.
     enum class FitRestoring { no, yes };
     void startCapture(nlohmann::json display, PhysicalDisplayRecoveryPolicy::Session session,
@@ -177,6 +180,9 @@ private:
     void dropSessionRequests();
     // Queues the failed session's capture cleanup: a park, or a full stop.
     void queueFailureCleanup(SessionFailureReason reason, bool park);
+    // The display the readiness check asks for: no virtual display while a
+    // failure holds the session to the original display, else either.
+    std::optional<bool> readinessDisplayRequest() const;
 
     // What one capture start carries from its call into its task.
     struct CaptureStartTicket {
@@ -190,11 +196,55 @@ private:
         // The canvas the canvas monitor asked for; none for every other caller.
         std::optional<CaptureCanvasIntent> intent;
     };
+    // What a start belongs to: its operation, and the lifecycle and served session when its task began.
+    struct StartValidity {
+        int64_t operation = 0;
+        int64_t lifecycle = 0;
+        std::string session;
+        int64_t offerUntil = 0;
+    };
+    // What the start task decided and found, once the previous start ended.
+    struct CaptureStartRun {
+        CaptureStartTicket ticket;
+        CaptureStartTiming timing;
+        bool fresh = false;
+        CaptureInPlaceResize::Occasion occasion;
+        // What the readiness check before the start is asked for.
+        std::optional<bool> readinessRequestsVirtual;
+        // The physical display's recovery allows only the original display: no minimum size applies.
+        bool originalOnly = false;
+        // The request to stream, resolved by the recovery policy.
+        nlohmann::json resolved;
+        // How the running capture changes: in place, until that fails, or by a full restart.
+        CaptureDisplayResize resize = CaptureDisplayResize::restart;
+        StartValidity validity;
+    };
     // Access is on and `operation` is still the current one.
     bool operationValid(int64_t operation) const;
+    // The start's operation, lifecycle and served session are still current.
+    bool stillValid(const StartValidity& validity) const;
+    bool stillValid(const CaptureStartRun& run) const { return stillValid(run.validity); }
+    std::function<bool()> stillValidTest(const CaptureStartRun& run) const;
+    // Throws a cancellation once the start is no longer still valid.
+    void requireStillValid(const CaptureStartRun& run) const;
+    // The calls a session's capture start makes of the capture controller.
+    SessionStartControl& startControl() const;
     QCoro::Task<void> runCaptureStart(CaptureStartTicket ticket, CaptureStartTiming timing);
-    void captureStartFailed(int64_t operation, const std::exception_ptr& failure);
-    QCoro::Task<void> captureStarted(CaptureStartTicket ticket, nlohmann::json resolved, SessionStarted started);
+    CaptureStartRun beginRun(CaptureStartTicket ticket, CaptureStartTiming timing) const;
+    QCoro::Task<SessionStarted> startStream(CaptureStartRun& run);
+    QCoro::Task<void> stopBeforeStart(const CaptureStartRun& run, const CaptureInPlaceResize& plan);
+    void admit(const CaptureStartRun& run);
+    QCoro::Task<std::optional<platform::Size>> minimumLogicalSize(CaptureStartRun& run);
+    bool physicalFirst(const CaptureStartRun& run) const;
+    QCoro::Task<SessionStarted> startRequested(CaptureStartRun& run, std::optional<platform::Size> minimum);
+    QCoro::Task<nlohmann::json> startWithRetries(CaptureStartRun& run, std::optional<platform::Size> minimum);
+    QCoro::Task<SessionStarted> fallBackToPhysical(const CaptureStartRun& run, std::exception_ptr failure);
+    QCoro::Task<void> callStart(const CaptureStartRun& run, nlohmann::json request, std::optional<platform::Size> minimum,
+                                bool yieldToLocalInput, CaptureDisplayResize resize = CaptureDisplayResize::restart);
+    QCoro::Task<void> stopForRetry();
+    void retainFirstFailure(const std::exception_ptr& failure);
+    void captureStartFailed(const CaptureStartRun& run, const std::exception_ptr& failure);
+    QCoro::Task<void> captureStarted(CaptureStartRun run, SessionStarted started);
     std::string startedStatus(const SessionStarted& started, const SessionDisplayFacts& facts) const;
     void startDeferredOrientation(int64_t operation);
 
@@ -222,7 +272,6 @@ private:
     void endServedSession() { served_ = ServedSession{}; }
 
     SessionHost& host_;
-    CaptureStartHost& starts_;
     const ShellServices& services_;
     // Held by this object's tasks that nothing waits for: once it expired they touch nothing.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -69,7 +69,7 @@ QCoro::Task<void> SessionLifecycle::runAccessIntent(std::weak_ptr<bool> alive, i
     try {
         co_await session.reconcileRetiredNativeDisplay();
         if (alive.expired()) co_return;
-        session.requireFreshConnectionReady(host_.readinessDisplayRequest());
+        session.requireFreshConnectionReady(readinessDisplayRequest());
     } catch (const std::exception&) {
         // failSession itself ignores this once access is off.
         if (!alive.expired()) failSession({kHeldCleanupText, SessionFailureReason::other});

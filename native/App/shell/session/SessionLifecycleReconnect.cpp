@@ -66,7 +66,7 @@ QCoro::Task<void> SessionLifecycle::reconnect(Ticket ticket, std::optional<Shell
     bool ready = true;
     try {
         co_await capture.reconcileRetiredNativeDisplay();
-        capture.requireFreshConnectionReady(host_.readinessDisplayRequest());
+        capture.requireFreshConnectionReady(readinessDisplayRequest());
     } catch (const std::exception&) {
         ready = false;
     }
