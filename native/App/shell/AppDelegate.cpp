@@ -50,6 +50,12 @@ AppDelegate::AppDelegate(SharedApplication& application, ShellServices services)
                                                        *services_.savePanel, mainWindow_);
     localNetwork_ = std::make_unique<LocalNetworkStep>(static_cast<LocalNetworkStepHost&>(*this));
     desktops_ = std::make_unique<DesktopActions>(static_cast<DesktopActionsHost&>(*this), *services_.nativeDesktops);
+    const SessionParts parts{
+        state_, session_, input_, transport_, *services_.sessionCapture, *services_.diagnostics, canvas_.viewportRequests()};
+    viewerInput_ = std::make_unique<ViewerInput>(static_cast<ViewerInputHost&>(*this), parts, canvas_.fitRestore(),
+                                                 remoteDisplayWake_, screenLockEvidence_);
+    events_ = std::make_unique<HelperEvents>(static_cast<HelperEventsHost&>(*this), parts, *viewerInput_, clipboard_, mainWindow_,
+                                             videoStats_);
     services_.capture->setCleanupNotice([this](const std::string& text) {
         session_.noteHeldCleanup(text);
         setStatus(text);

@@ -31,8 +31,8 @@
 #include "native/App/media/VideoStatsLog.h"
 #include "native/App/repair/SelfRepairCheck.h"
 #include "native/App/repair/SelfRepairResult.h"
-#include "native/App/shell/DelegateState.h"
 #include "native/App/shell/base/ApplicationDelegate.h"
+#include "native/App/shell/base/DelegateState.h"
 #include "native/App/shell/base/PermissionCache.h"
 #include "native/App/shell/base/SharedApplication.h"
 #include "native/App/shell/base/ShellTask.h"
@@ -49,11 +49,14 @@
 #include "native/App/shell/session/CaptureStartHost.h"
 #include "native/App/shell/session/DesktopActions.h"
 #include "native/App/shell/session/DesktopActionsHost.h"
+#include "native/App/shell/session/HelperEvents.h"
+#include "native/App/shell/session/HelperEventsHost.h"
 #include "native/App/shell/session/OwnerSpaceSlide.h"
 #include "native/App/shell/session/SessionFailure.h"
 #include "native/App/shell/session/SessionHost.h"
 #include "native/App/shell/session/SessionLifecycle.h"
 #include "native/App/shell/session/ShellServices.h"
+#include "native/App/shell/session/ViewerInput.h"
 #include "native/App/shell/update/UpdateFlow.h"
 #include "native/App/shell/update/UpdateFlowHost.h"
 #include "native/App/shell/window/ApprovedRow.h"
@@ -90,6 +93,7 @@ class AppDelegate : public QObject,
                     private PairingHost,
                     private SessionHost,
                     private CaptureStartHost,
+                    private HelperEventsHost,
                     private MainWindowHost {
     Q_OBJECT
 public:
@@ -123,11 +127,11 @@ public:
     void beginLocallyApprovedAccessIntent(ConfirmRecentPairing confirm) override { session_.turnAccessOn(confirm); }
     // True when a stored update policy's minimum is above the installed
     // version, or either version does not parse.
-    bool requiredUpdate() const;
+    bool requiredUpdate() const override;
 
     // AppDelegateUpdates.cpp: the update flow, which owns the update state,
     // and what it asks of the delegate.
-    static constexpr const char* updateBeforeConnectingText = "Update Vantoro before connecting. Access remains enabled.";
+    static constexpr const char* updateBeforeConnectingText = HelperEvents::updateBeforeConnectingText;
     // Stores the policy, ends a session it forbids, and sets the update texts, the banner and the window.
     void applyUpdatePolicy(const MacUpdatePolicy& policy) { updates_->applyPolicy(policy); }
     UpdateFlow& updates() { return *updates_; }
@@ -141,10 +145,9 @@ public:
     // Schedules the next attempt to have the helper listen again, after `after` (the capture cleanup) has ended.
     void restartListener(std::optional<ShellTask> after) { session_.restartListener(std::move(after)); }
 
-    // AppDelegateEvents.cpp: the one consumer of the helper's events.
-    void handle(const nlohmann::json& event);
-    // Sends the Mac's copies to the active, connected session.
-    void startClipboard();
+    // The one consumer of the helper's events: the served session's events
+    // take each one, synchronously and without throwing.
+    void handle(const nlohmann::json& event) { events_->handle(event); }
     std::string browserLabel() const override;
 
     // AppDelegateRefresh.cpp: the one routine that brings the window, the
@@ -183,7 +186,7 @@ public:
     // Takes the website's "browserName", "ownerEmail" and "pairedAt" (an
     // absent or mistyped one clears its field) and saves the pairing when one
     // of them changed.
-    void updateMetadata(const nlohmann::ordered_json& host);
+    void updateMetadata(const nlohmann::ordered_json& host) override;
 
     // The pairing flow from the setup-link field.
     void pair() override { pairing_.pair(); }
@@ -208,7 +211,7 @@ public:
     static constexpr const char* diagnosticsOffText = "Automatic diagnostic reporting is off. Existing local records are kept.";
     // At launch and after a pairing is saved.
     void setupRemoteDiagnostics() { remoteDiagnostics_->setup(); }
-    void enqueueRemoteDiagnostic(const RemoteDiagnosticIncident& incident) { remoteDiagnostics_->enqueue(incident); }
+    void enqueueRemoteDiagnostic(const RemoteDiagnosticIncident& incident) override { remoteDiagnostics_->enqueue(incident); }
     // Run at the start of every refresh: phase reports and the 10-second outage check.
     void observeConnectionPhaseDiagnostics();
     RemoteDiagnostics& remoteDiagnostics() { return *remoteDiagnostics_; }
@@ -337,31 +340,21 @@ private:
     void resumeViewer(double focusHintAfter) override;
     void awaitFitRestore(const nlohmann::json& resolved, const PhysicalFitRestore::FallbackReasons& reasons) override;
 
-    // Events.
+    // The helper's events reach `handle`; the served session's events wire the rest at launch.
     void connectTransport();
-    // The capture's callbacks to the session, set once at launch.
-    void connectCaptureCallbacks();
-    void coordinatorReady(const nlohmann::json& event);
-    void coordinatorUnavailable(const nlohmann::json& event);
-    void unavailableWithoutSession(const std::string& text, SessionFailureReason reason);
-    void connectionStop(const nlohmann::json& event);
-    void interrupted();
-    void resumed();
-    void videoStatistics(const std::string& name, const nlohmann::json& event);
-    void viewerFeedback(const std::string& name, const nlohmann::json& event);
-    void reportSustainedLag(int64_t lag, double now);
-    void sessionStart(const nlohmann::json& event);
-    bool sessionMatches(const nlohmann::json& event) const;
-    void sessionEvent(const std::string& name, const nlohmann::json& event);
-    // AppDelegateInput.cpp: the viewer's input to the active session.
-    void input(const nlohmann::json& event);
-    void noteButton(const nlohmann::json& input, bool accepted, double deadline);
-    void noteInputDelay(double received);
-    void commitInput(const std::string& type, const std::string& operationId, const std::string& text, double deadline);
-    void inputByType(const nlohmann::json& input, const std::string& type, double deadline);
-    void resize(const nlohmann::json& input, double deadline);
-    void startDesktopStep(const nlohmann::json& input, double deadline);
-    void sendWindowCycleResult(const std::string& session, const std::string& request, const std::string& status);
+    // What the helper's events and the viewer's input ask back.
+    using LayoutChange = CaptureStartHost::LayoutChange;
+    void beginCanvasSession() override { canvas_.beginSession(); }
+    void sendDisplayStatus(const std::string& request, LayoutChange layout) override {
+        sendDisplayStatus(request, layout, Preparation::keepPending);
+    }
+    void sendFocusAt(const std::string& request, const nlohmann::json& input) override {
+        sendFocus(request, input, FocusQuery::hitTest);
+    }
+    void sendViewerMessage(const nlohmann::ordered_json& message) override;
+    void noteButtonDiagnostic(int64_t button, bool down, int64_t code) override {
+        remoteDiagnostics_->noteButton(button, down, code);
+    }
 
     // What the canvas monitor (`SessionCanvas`) asks back.
     bool connected() const override;
@@ -402,10 +395,10 @@ private:
     void sendFocus(const std::string& request, const nlohmann::json& value, FocusQuery query);
     void retryFocus(const std::string& request, double x, double y, int64_t attempt);
     void answerFocus(const std::string& request, const nlohmann::json& result, FocusQuery query);
-    void followClickFocus(const nlohmann::json& input, double deadline);
+    void followClickFocus(const nlohmann::json& input, double deadline) override;
     void pressChord(const std::vector<std::string>& keys);
     void sendClearDone(const std::string& session);
-    void clearFocusedField();
+    void clearFocusedField() override;
 
     // AppDelegateForeground.cpp: keeps the owner's app in front while displays change.
     QCoro::Task<void> holdForeground(std::optional<platform::FrontmostApplication> app, double holding,
@@ -413,10 +406,10 @@ private:
 
     // AppDelegateDesktopSteps.cpp: desktop steps and the way back to the owner's Space.
     void pressDesktopArrow(const std::string& arrow);
-    void noteDesktopStep(const nlohmann::json& input);
+    void noteDesktopStep(const nlohmann::json& input) override;
     void passEmptyCapCutSpace(const std::string& arrow, const std::string& session, int64_t attempt);
     // True while the display is sliding back to the Space that was current at the capture start.
-    bool returnToOwnerSpace();
+    bool returnToOwnerSpace() override;
 
     // AppDelegateScreenState.cpp: the front-app and screen-lock messages and journal.
     void startScreenMonitors();
@@ -424,12 +417,10 @@ private:
     void noteAccessibilitySwitching();
     void screenStateChanged(const ScreenLockSnapshot& snapshot);
     void holdFitRestoreForUnlock();
-    // A remote key or text input was accepted: it may be what ends a lock.
-    void noteRemoteKey();
-    void sendScreenState();
+    void sendScreenState() override;
     void sendFrontApp();
     // Wakes the Mac's displays for the remote user; a forced wake is noted in the trail.
-    void wakeDisplayForRemoteSession(bool force);
+    void wakeDisplayForRemoteSession(bool force) override;
     // An unlock while connected resumes a fit restore that waited for it.
     void resumeFitRestoreAfterUnlock();
 
@@ -544,6 +535,8 @@ private:
     std::unique_ptr<DiagnosticSave> diagnosticSave_;
     PermissionCache permissionCache_;
     std::unique_ptr<LocalNetworkStep> localNetwork_;
+    std::unique_ptr<ViewerInput> viewerInput_;
+    std::unique_ptr<HelperEvents> events_;
 };
 
 }  // namespace vantoro::shell
