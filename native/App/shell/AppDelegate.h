@@ -39,7 +39,6 @@
 #include "native/App/shell/canvas/CanvasMonitorHost.h"
 #include "native/App/shell/canvas/SessionCanvas.h"
 #include "native/App/shell/diagnostics/DiagnosticSave.h"
-#include "native/App/shell/diagnostics/DiagnosticSaveHost.h"
 #include "native/App/shell/diagnostics/RemoteDiagnostics.h"
 #include "native/App/shell/diagnostics/RemoteDiagnosticsHost.h"
 #include "native/App/shell/pairing/PairingApproval.h"
@@ -61,7 +60,6 @@
 #include "native/App/shell/update/UpdateFlowHost.h"
 #include "native/App/shell/window/ApprovedRow.h"
 #include "native/App/shell/window/LocalNetworkStep.h"
-#include "native/App/shell/window/LocalNetworkStepHost.h"
 #include "native/App/shell/window/MainWindow.h"
 #include "native/App/shell/window/MainWindowHost.h"
 #include "native/App/shell/window/MainWindowState.h"
@@ -86,8 +84,6 @@ class AppDelegate : public QObject,
                     public AccessSwitch,
                     private UpdateFlowHost,
                     private RemoteDiagnosticsHost,
-                    private DiagnosticSaveHost,
-                    private LocalNetworkStepHost,
                     private CanvasMonitorHost,
                     private DesktopActionsHost,
                     private PairingHost,
@@ -131,7 +127,7 @@ public:
 
     // AppDelegateUpdates.cpp: the update flow, which owns the update state,
     // and what it asks of the delegate.
-    static constexpr const char* updateBeforeConnectingText = HelperEvents::updateBeforeConnectingText;
+    static constexpr const char* updateBeforeConnectingText = SessionFailure::updateBeforeConnectingText;
     // Stores the policy, ends a session it forbids, and sets the update texts, the banner and the window.
     void applyUpdatePolicy(const MacUpdatePolicy& policy) { updates_->applyPolicy(policy); }
     UpdateFlow& updates() { return *updates_; }
@@ -357,7 +353,6 @@ private:
     }
 
     // What the canvas monitor (`SessionCanvas`) asks back.
-    bool connected() const override;
     void restartCaptureForCanvas(const nlohmann::json& request, std::optional<CaptureCanvasIntent> intent) override;
     // AppDelegateFitRestore.cpp: the wait for a calm moment to bring the
     // private display back after a physical fallback.
@@ -427,19 +422,17 @@ private:
     // What several owners read of the application, and the window they use.
     const std::optional<HostConfiguration>& savedPairing() const override { return state_.config; }
     bool accessOn() const override { return state_.enabled; }
+    bool connected() const override;
     std::string runningVersion() const override { return installedVersion(); }
     QWidget* sheetParent() const override { return window(); }
+    bool sheetAttached() const override { return attachedSheet() != nullptr; }
     // True when the owner chose the alert's first button.
     bool confirm(const Alert& alert) override;
     void refreshWindow() override { refreshUI(); }
 
     // The update flow's host.
     std::string typedWebsite() const override;
-    std::optional<std::string> connectedBrowser() const override;
-    void endSessionForRequiredUpdate() override;
     void stopAccessForInstall() override { stop(); }
-    std::optional<ShellTask> captureStopTask() const override { return session_.captureTask(); }
-    std::optional<ShellTask> disabledNoticeTask() const override { return session_.disabledNotice(); }
     void quitForInstall() override;
 
     // Quit steps.
@@ -460,23 +453,15 @@ private:
     bool quitting() const override { return state_.terminating; }
     bool connectWanted() override;
     void endPairNewMode() override { state_.pairNewMode = false; }
-    int64_t accessLifecycle() const override { return session_.lifecycle(); }
     void stopAccess() override { stop(); }
     void startAccess() override { enable(); }
     void showWindow() override { show(); }
 
     // The remote diagnostics' host.
-    bool sessionActive() const override { return !session_.activeSession().empty(); }
     ConnectionPhaseDiagnosticGate::Input connectionPhase() const override;
-    // The diagnostic save's host.
-    bool sessionConnected() const override { return state_.enabled && state_.phase == "connected"; }
-    int64_t currentOperation() const override { return session_.operation(); }
-    // The Local Network step's host.
-    bool sheetAttached() const override { return attachedSheet() != nullptr; }
     // The desktop actions' host.
     bool desktopReviewAllowed() const override;
     NativeDesktops::StillValid accessStaysOff() const override;
-    void showDesktopFeedback(const std::string& text) override;
 
     // Setup steps.
     // False, with the reason in the status line, when a keychain item could not be deleted.

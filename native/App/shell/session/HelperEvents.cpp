@@ -100,8 +100,7 @@ void HelperEvents::handle(const json& event) {
     const auto name = Members::string(event, "event");
     if (!name) return;
     if (host_.requiredUpdate() && (*name == "start" || *name == "input" || *name == "resumed")) {
-        parts_.session.failSession({updateBeforeConnectingText, SessionFailureReason::other, std::nullopt, std::nullopt,
-                                    SessionFailure::Retry::no, SessionFailure::Wording::plain});
+        parts_.session.failSession(SessionFailure::updateRequired());
         return;
     }
     if (*name == "coordinator-ready") {

@@ -25,9 +25,6 @@ namespace vantoro::shell {
 // belongs to the session parts it is handed. Main thread only.
 class HelperEvents : public QObject {
 public:
-    // Ends a session that starts, resumes or sends input while an update is required.
-    static constexpr const char* updateBeforeConnectingText = "Update Vantoro before connecting. Access remains enabled.";
-
     HelperEvents(HelperEventsHost& host, SessionParts parts, ViewerInput& input, ClipboardSyncMonitor& clipboard,
                  MainWindow& window, std::shared_ptr<VideoStatsLog> videoStats)
         : host_(host), parts_(parts), input_(input), clipboard_(clipboard), window_(window), videoStats_(std::move(videoStats)) {}

@@ -6,6 +6,7 @@
 
 #include "native/App/diagnostics/RemoteDiagnosticIncident.h"
 #include "native/App/shell/base/AppFacts.h"
+#include "native/App/shell/base/ConnectionFacts.h"
 #include "native/App/shell/session/ViewerInputHost.h"
 #include "native/App/shell/window/OwnerWindow.h"
 
@@ -16,14 +17,15 @@ namespace vantoro::shell {
 // pairing's display details, the viewer's screen messages and the display
 // wake, the way back to the owner's Space, the canvas gate and the remote
 // diagnostics, none of which the events own. Main thread only.
-class HelperEventsHost : public ViewerInputHost, public virtual AppFacts, public virtual OwnerWindow {
+class HelperEventsHost : public ViewerInputHost,
+                         public virtual AppFacts,
+                         public virtual ConnectionFacts,
+                         public virtual OwnerWindow {
 public:
     virtual ~HelperEventsHost() = default;
 
     // A stored update policy requires an update before a browser may connect.
     virtual bool requiredUpdate() const = 0;
-    // How the status line names the approved browsers.
-    virtual std::string browserLabel() const = 0;
     // Takes the website's display details of the pairing, saved when one changed.
     virtual void updateMetadata(const nlohmann::ordered_json& host) = 0;
     // The viewer is sent the Mac's screen state.
