@@ -29,7 +29,7 @@ bool sameIgnoringCase(const std::string& first, const std::string& second) {
 AppDelegate::AppDelegate(SharedApplication& application, ShellServices services)
     : application_(application),
       services_(std::move(services)),
-      pairing_(static_cast<PairingHost&>(*this), mainWindow_),
+      pairing_(static_cast<PairingHost&>(*this), session_, mainWindow_),
       session_(static_cast<SessionHost&>(*this), services_),
       canvas_(*this, session_),
       mainWindow_(static_cast<MainWindowHost&>(*this)),
@@ -43,13 +43,20 @@ AppDelegate::AppDelegate(SharedApplication& application, ShellServices services)
     if (!services_.savePanel) services_.savePanel = SavePanelPresenter::fileDialog();
     if (!services_.browser) services_.browser = BrowserOpener::system();
     if (!services_.diagnostics) services_.diagnostics = std::make_shared<TrailDiagnostics>();
-    updates_ = std::make_unique<UpdateFlow>(static_cast<UpdateFlowHost&>(*this), mainWindow_, *services_.browser);
-    remoteDiagnostics_ =
-        std::make_unique<RemoteDiagnostics>(static_cast<RemoteDiagnosticsHost&>(*this), *services_.diagnostics, mainWindow_);
-    diagnosticSave_ = std::make_unique<DiagnosticSave>(static_cast<DiagnosticSaveHost&>(*this), *services_.diagnostics,
-                                                       *services_.savePanel, mainWindow_);
-    localNetwork_ = std::make_unique<LocalNetworkStep>(static_cast<LocalNetworkStepHost&>(*this));
-    desktops_ = std::make_unique<DesktopActions>(static_cast<DesktopActionsHost&>(*this), *services_.nativeDesktops);
+    updates_ = std::make_unique<UpdateFlow>(static_cast<UpdateFlowHost&>(*this), session_, mainWindow_, *services_.browser);
+    remoteDiagnostics_ = std::make_unique<RemoteDiagnostics>(static_cast<RemoteDiagnosticsHost&>(*this), session_,
+                                                             *services_.diagnostics, mainWindow_);
+    diagnosticSave_ =
+        std::make_unique<DiagnosticSave>(static_cast<OwnerWindow&>(*this), static_cast<const ConnectionFacts&>(*this), session_,
+                                         *services_.diagnostics, *services_.savePanel, mainWindow_);
+    localNetwork_ = std::make_unique<LocalNetworkStep>(static_cast<OwnerWindow&>(*this));
+    desktops_ = std::make_unique<DesktopActions>(static_cast<DesktopActionsHost&>(*this), *services_.nativeDesktops, mainWindow_);
+    const SessionParts parts{
+        state_, session_, input_, transport_, *services_.sessionCapture, *services_.diagnostics, canvas_.viewportRequests()};
+    viewerInput_ = std::make_unique<ViewerInput>(static_cast<ViewerInputHost&>(*this), parts, canvas_.fitRestore(),
+                                                 remoteDisplayWake_, screenLockEvidence_);
+    events_ = std::make_unique<HelperEvents>(static_cast<HelperEventsHost&>(*this), parts, *viewerInput_, clipboard_, mainWindow_,
+                                             videoStats_);
     services_.capture->setCleanupNotice([this](const std::string& text) {
         session_.noteHeldCleanup(text);
         setStatus(text);
@@ -103,8 +110,6 @@ NativeDesktops::StillValid AppDelegate::accessStaysOff() const {
                session_.lifecycle() == lifecycle && !state_.terminating;
     };
 }
-
-void AppDelegate::showDesktopFeedback(const std::string& text) { mainWindow_.showDesktopFeedback(QString::fromStdString(text)); }
 
 bool AppDelegate::accountMismatch() const {
     if (!state_.account || !state_.config || !state_.config->OwnerEmail || state_.config->OwnerEmail->empty()) return false;

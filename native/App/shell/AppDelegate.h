@@ -31,15 +31,14 @@
 #include "native/App/media/VideoStatsLog.h"
 #include "native/App/repair/SelfRepairCheck.h"
 #include "native/App/repair/SelfRepairResult.h"
-#include "native/App/shell/DelegateState.h"
 #include "native/App/shell/base/ApplicationDelegate.h"
+#include "native/App/shell/base/DelegateState.h"
 #include "native/App/shell/base/PermissionCache.h"
 #include "native/App/shell/base/SharedApplication.h"
 #include "native/App/shell/base/ShellTask.h"
 #include "native/App/shell/canvas/CanvasMonitorHost.h"
 #include "native/App/shell/canvas/SessionCanvas.h"
 #include "native/App/shell/diagnostics/DiagnosticSave.h"
-#include "native/App/shell/diagnostics/DiagnosticSaveHost.h"
 #include "native/App/shell/diagnostics/RemoteDiagnostics.h"
 #include "native/App/shell/diagnostics/RemoteDiagnosticsHost.h"
 #include "native/App/shell/pairing/PairingApproval.h"
@@ -48,16 +47,18 @@
 #include "native/App/shell/session/CaptureDiagnostics.h"
 #include "native/App/shell/session/DesktopActions.h"
 #include "native/App/shell/session/DesktopActionsHost.h"
+#include "native/App/shell/session/HelperEvents.h"
+#include "native/App/shell/session/HelperEventsHost.h"
 #include "native/App/shell/session/OwnerSpaceSlide.h"
 #include "native/App/shell/session/SessionFailure.h"
 #include "native/App/shell/session/SessionHost.h"
 #include "native/App/shell/session/SessionLifecycle.h"
 #include "native/App/shell/session/ShellServices.h"
+#include "native/App/shell/session/ViewerInput.h"
 #include "native/App/shell/update/UpdateFlow.h"
 #include "native/App/shell/update/UpdateFlowHost.h"
 #include "native/App/shell/window/ApprovedRow.h"
 #include "native/App/shell/window/LocalNetworkStep.h"
-#include "native/App/shell/window/LocalNetworkStepHost.h"
 #include "native/App/shell/window/MainWindow.h"
 #include "native/App/shell/window/MainWindowHost.h"
 #include "native/App/shell/window/MainWindowState.h"
@@ -82,12 +83,11 @@ class AppDelegate : public QObject,
                     public AccessSwitch,
                     private UpdateFlowHost,
                     private RemoteDiagnosticsHost,
-                    private DiagnosticSaveHost,
-                    private LocalNetworkStepHost,
                     private CanvasMonitorHost,
                     private DesktopActionsHost,
                     private PairingHost,
                     private SessionHost,
+                    private HelperEventsHost,
                     private MainWindowHost {
     Q_OBJECT
 public:
@@ -121,11 +121,11 @@ public:
     void beginLocallyApprovedAccessIntent(ConfirmRecentPairing confirm) override { session_.turnAccessOn(confirm); }
     // True when a stored update policy's minimum is above the installed
     // version, or either version does not parse.
-    bool requiredUpdate() const;
+    bool requiredUpdate() const override;
 
     // AppDelegateUpdates.cpp: the update flow, which owns the update state,
     // and what it asks of the delegate.
-    static constexpr const char* updateBeforeConnectingText = "Update Vantoro before connecting. Access remains enabled.";
+    static constexpr const char* updateBeforeConnectingText = SessionFailure::updateBeforeConnectingText;
     // Stores the policy, ends a session it forbids, and sets the update texts, the banner and the window.
     void applyUpdatePolicy(const MacUpdatePolicy& policy) { updates_->applyPolicy(policy); }
     UpdateFlow& updates() { return *updates_; }
@@ -139,10 +139,9 @@ public:
     // Schedules the next attempt to have the helper listen again, after `after` (the capture cleanup) has ended.
     void restartListener(std::optional<ShellTask> after) { session_.restartListener(std::move(after)); }
 
-    // AppDelegateEvents.cpp: the one consumer of the helper's events.
-    void handle(const nlohmann::json& event);
-    // Sends the Mac's copies to the active, connected session.
-    void startClipboard();
+    // The one consumer of the helper's events: the served session's events
+    // take each one, synchronously and without throwing.
+    void handle(const nlohmann::json& event) { events_->handle(event); }
     std::string browserLabel() const override;
 
     // AppDelegateRefresh.cpp: the one routine that brings the window, the
@@ -181,7 +180,7 @@ public:
     // Takes the website's "browserName", "ownerEmail" and "pairedAt" (an
     // absent or mistyped one clears its field) and saves the pairing when one
     // of them changed.
-    void updateMetadata(const nlohmann::ordered_json& host);
+    void updateMetadata(const nlohmann::ordered_json& host) override;
 
     // The pairing flow from the setup-link field.
     void pair() override { pairing_.pair(); }
@@ -206,7 +205,7 @@ public:
     static constexpr const char* diagnosticsOffText = "Automatic diagnostic reporting is off. Existing local records are kept.";
     // At launch and after a pairing is saved.
     void setupRemoteDiagnostics() { remoteDiagnostics_->setup(); }
-    void enqueueRemoteDiagnostic(const RemoteDiagnosticIncident& incident) { remoteDiagnostics_->enqueue(incident); }
+    void enqueueRemoteDiagnostic(const RemoteDiagnosticIncident& incident) override { remoteDiagnostics_->enqueue(incident); }
     // Run at the start of every refresh: phase reports and the 10-second outage check.
     void observeConnectionPhaseDiagnostics();
     RemoteDiagnostics& remoteDiagnostics() { return *remoteDiagnostics_; }
@@ -334,34 +333,22 @@ private:
     void resumeViewer(double focusHintAfter) override;
     void awaitFitRestore(const nlohmann::json& resolved, const PhysicalFitRestore::FallbackReasons& reasons) override;
 
-    // Events.
+    // The helper's events reach `handle`; the served session's events wire the rest at launch.
     void connectTransport();
-    // The capture's callbacks to the session, set once at launch.
-    void connectCaptureCallbacks();
-    void coordinatorReady(const nlohmann::json& event);
-    void coordinatorUnavailable(const nlohmann::json& event);
-    void unavailableWithoutSession(const std::string& text, SessionFailureReason reason);
-    void connectionStop(const nlohmann::json& event);
-    void interrupted();
-    void resumed();
-    void videoStatistics(const std::string& name, const nlohmann::json& event);
-    void viewerFeedback(const std::string& name, const nlohmann::json& event);
-    void reportSustainedLag(int64_t lag, double now);
-    void sessionStart(const nlohmann::json& event);
-    bool sessionMatches(const nlohmann::json& event) const;
-    void sessionEvent(const std::string& name, const nlohmann::json& event);
-    // AppDelegateInput.cpp: the viewer's input to the active session.
-    void input(const nlohmann::json& event);
-    void noteButton(const nlohmann::json& input, bool accepted, double deadline);
-    void noteInputDelay(double received);
-    void commitInput(const std::string& type, const std::string& operationId, const std::string& text, double deadline);
-    void inputByType(const nlohmann::json& input, const std::string& type, double deadline);
-    void resize(const nlohmann::json& input, double deadline);
-    void startDesktopStep(const nlohmann::json& input, double deadline);
-    void sendWindowCycleResult(const std::string& session, const std::string& request, const std::string& status);
+    // What the helper's events and the viewer's input ask back.
+    void beginCanvasSession() override { canvas_.beginSession(); }
+    void sendDisplayStatus(const std::string& request, LayoutChange layout) override {
+        sendDisplayStatus(request, layout, Preparation::keepPending);
+    }
+    void sendFocusAt(const std::string& request, const nlohmann::json& input) override {
+        sendFocus(request, input, FocusQuery::hitTest);
+    }
+    void sendViewerMessage(const nlohmann::ordered_json& message) override;
+    void noteButtonDiagnostic(int64_t button, bool down, int64_t code) override {
+        remoteDiagnostics_->noteButton(button, down, code);
+    }
 
     // What the canvas monitor (`SessionCanvas`) asks back.
-    bool connected() const override;
     void restartCaptureForCanvas(const nlohmann::json& request, std::optional<CaptureCanvasIntent> intent) override;
     // AppDelegateFitRestore.cpp: the wait for a calm moment to bring the
     // private display back after a physical fallback.
@@ -399,10 +386,10 @@ private:
     void sendFocus(const std::string& request, const nlohmann::json& value, FocusQuery query);
     void retryFocus(const std::string& request, double x, double y, int64_t attempt);
     void answerFocus(const std::string& request, const nlohmann::json& result, FocusQuery query);
-    void followClickFocus(const nlohmann::json& input, double deadline);
+    void followClickFocus(const nlohmann::json& input, double deadline) override;
     void pressChord(const std::vector<std::string>& keys);
     void sendClearDone(const std::string& session);
-    void clearFocusedField();
+    void clearFocusedField() override;
 
     // AppDelegateForeground.cpp: keeps the owner's app in front while displays change.
     QCoro::Task<void> holdForeground(std::optional<platform::FrontmostApplication> app, double holding,
@@ -410,10 +397,10 @@ private:
 
     // AppDelegateDesktopSteps.cpp: desktop steps and the way back to the owner's Space.
     void pressDesktopArrow(const std::string& arrow);
-    void noteDesktopStep(const nlohmann::json& input);
+    void noteDesktopStep(const nlohmann::json& input) override;
     void passEmptyCapCutSpace(const std::string& arrow, const std::string& session, int64_t attempt);
     // True while the display is sliding back to the Space that was current at the capture start.
-    bool returnToOwnerSpace();
+    bool returnToOwnerSpace() override;
 
     // AppDelegateScreenState.cpp: the front-app and screen-lock messages and journal.
     void startScreenMonitors();
@@ -421,31 +408,27 @@ private:
     void noteAccessibilitySwitching();
     void screenStateChanged(const ScreenLockSnapshot& snapshot);
     void holdFitRestoreForUnlock();
-    // A remote key or text input was accepted: it may be what ends a lock.
-    void noteRemoteKey();
-    void sendScreenState();
+    void sendScreenState() override;
     void sendFrontApp();
     // Wakes the Mac's displays for the remote user; a forced wake is noted in the trail.
-    void wakeDisplayForRemoteSession(bool force);
+    void wakeDisplayForRemoteSession(bool force) override;
     // An unlock while connected resumes a fit restore that waited for it.
     void resumeFitRestoreAfterUnlock();
 
     // What several owners read of the application, and the window they use.
     const std::optional<HostConfiguration>& savedPairing() const override { return state_.config; }
     bool accessOn() const override { return state_.enabled; }
+    bool connected() const override;
     std::string runningVersion() const override { return installedVersion(); }
     QWidget* sheetParent() const override { return window(); }
+    bool sheetAttached() const override { return attachedSheet() != nullptr; }
     // True when the owner chose the alert's first button.
     bool confirm(const Alert& alert) override;
     void refreshWindow() override { refreshUI(); }
 
     // The update flow's host.
     std::string typedWebsite() const override;
-    std::optional<std::string> connectedBrowser() const override;
-    void endSessionForRequiredUpdate() override;
     void stopAccessForInstall() override { stop(); }
-    std::optional<ShellTask> captureStopTask() const override { return session_.captureTask(); }
-    std::optional<ShellTask> disabledNoticeTask() const override { return session_.disabledNotice(); }
     void quitForInstall() override;
 
     // Quit steps.
@@ -466,23 +449,15 @@ private:
     bool quitting() const override { return state_.terminating; }
     bool connectWanted() override;
     void endPairNewMode() override { state_.pairNewMode = false; }
-    int64_t accessLifecycle() const override { return session_.lifecycle(); }
     void stopAccess() override { stop(); }
     void startAccess() override { enable(); }
     void showWindow() override { show(); }
 
     // The remote diagnostics' host.
-    bool sessionActive() const override { return !session_.activeSession().empty(); }
     ConnectionPhaseDiagnosticGate::Input connectionPhase() const override;
-    // The diagnostic save's host.
-    bool sessionConnected() const override { return state_.enabled && state_.phase == "connected"; }
-    int64_t currentOperation() const override { return session_.operation(); }
-    // The Local Network step's host.
-    bool sheetAttached() const override { return attachedSheet() != nullptr; }
     // The desktop actions' host.
     bool desktopReviewAllowed() const override;
     NativeDesktops::StillValid accessStaysOff() const override;
-    void showDesktopFeedback(const std::string& text) override;
 
     // Setup steps.
     // False, with the reason in the status line, when a keychain item could not be deleted.
@@ -541,6 +516,8 @@ private:
     std::unique_ptr<DiagnosticSave> diagnosticSave_;
     PermissionCache permissionCache_;
     std::unique_ptr<LocalNetworkStep> localNetwork_;
+    std::unique_ptr<ViewerInput> viewerInput_;
+    std::unique_ptr<HelperEvents> events_;
 };
 
 }  // namespace vantoro::shell

@@ -25,6 +25,8 @@ void AppDelegate::sendAppMessage(const ordered_json& message, uint8_t kind) {
     transport_.frame(std::vector<uint8_t>(bytes.begin(), bytes.end()), kind, 0);
 }
 
+void AppDelegate::sendViewerMessage(const ordered_json& message) { sendAppMessage(message, TransportRecord::appMessage); }
+
 bool AppDelegate::sourceFitLimited(const SessionDisplayFacts& facts) const {
     if (facts.sourceCanvasPlan && planLimitsFit(*facts.sourceCanvasPlan)) return true;
     const auto& viewport = canvas_.viewportRequests();

@@ -6,8 +6,8 @@
 #include "native/App/diagnostics/EvidenceTrailStage.h"
 #include "native/App/input/EditableFocus.h"
 #include "native/App/shell/AppDelegate.h"
-#include "native/App/shell/pairing/RequestIdLength.h"
 #include "native/App/shell/session/HelperEventMembers.h"
+#include "native/App/shell/session/RequestIdLength.h"
 #include "native/App/transport/TransportRecord.h"
 #include "platform/tasks/Clock.h"
 

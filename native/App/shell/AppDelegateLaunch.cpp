@@ -30,6 +30,11 @@ constexpr std::chrono::seconds kRefreshInterval{2};
 
 }  // namespace
 
+void AppDelegate::connectTransport() {
+    transport_.setEventHandler([this](const nlohmann::json& event) { handle(event); });
+    events_->connect();
+}
+
 void AppDelegate::applicationDidFinishLaunching() {
     installQuitEvent();
     // A write to a helper pipe whose reader is gone must fail, not end the process.

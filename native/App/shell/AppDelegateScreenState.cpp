@@ -146,6 +146,4 @@ void AppDelegate::sendFrontApp() {
     sendAppMessage(message, TransportRecord::appMessage);
 }
 
-void AppDelegate::noteRemoteKey() { screenLockEvidence_.remoteKey(platform::Clock::current().uptimeSeconds()); }
-
 }  // namespace vantoro::shell

@@ -144,7 +144,7 @@ void AppDelegate::noteCanvasApplied(const nlohmann::json& resolved, const Sessio
 }
 
 void AppDelegate::resumeViewer(double focusHintAfter) {
-    startClipboard();
+    events_->startClipboard();
     canvas_.startMonitor();
     sendFocusHint(focusHintAfter);
 }

@@ -1,4 +1,4 @@
-// What the update flow asks of the delegate: the pairing, the session and the quit.
+// What the update flow asks of the delegate: the website typed in the window and the quit.
 
 #include <QMetaObject>
 
@@ -7,16 +7,6 @@
 namespace vantoro::shell {
 
 std::string AppDelegate::typedWebsite() const { return mainWindow_.websiteText().toStdString(); }
-
-std::optional<std::string> AppDelegate::connectedBrowser() const {
-    if (session_.activeSession().empty()) return std::nullopt;
-    return browserLabel();
-}
-
-void AppDelegate::endSessionForRequiredUpdate() {
-    failSession({updateBeforeConnectingText, SessionFailureReason::other, std::nullopt, std::nullopt, SessionFailure::Retry::no,
-                 SessionFailure::Wording::plain});
-}
 
 void AppDelegate::quitForInstall() {
     closeAttachedSheet();

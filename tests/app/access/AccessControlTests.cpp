@@ -18,7 +18,6 @@
 #include "native/App/capture/CaptureController.h"
 #include "native/App/diagnostics/DiagnosticPreference.h"
 #include "native/App/input/ChromiumAccessibility.h"
-#include "native/App/pairing/IdentityStore.h"
 #include "native/App/pairing/MacError.h"
 #include "native/App/shell/AppDelegate.h"
 #include "native/App/shell/session/ControllerCaptureDiagnostics.h"
@@ -34,12 +33,10 @@
 #include "platform/tasks/VirtualClock.h"
 #include "platform/types/AXError.h"
 #include "tests/app/pairing/WebsitePairing.h"
-#include "tests/app/pairing/WebsiteTest.h"
 #include "tests/app/shell/DelegateTasks.h"
-#include "tests/app/shell/PairedMac.h"
+#include "tests/app/shell/PairedHelperDoubleTest.h"
 #include "tests/app/shell/RecordedAudio.h"
 #include "tests/app/transport/HelperDouble.h"
-#include "tests/support/KeyringSession.h"
 #include "tests/support/SimScenario.h"
 #include "tests/support/WaitUntil.h"
 
@@ -164,15 +161,10 @@ public:
 
 // A delegate paired with the website double, whose bundle's helper is the
 // helper double, on the system clock (the website takes real time).
-class AccessControlTest : public WebsiteTest {
+class AccessControlTest : public PairedHelperDoubleTest {
 protected:
     void SetUp() override {
-        WebsiteTest::SetUp();
-        KeyringSession::shared();
-        IdentityStore::remove();
-        helper_ = std::make_unique<HelperDouble>(home() / "bundle" / "Vantoro.app", "0.1.119");
-        setEnvironment("VANTORO_MAIN_BUNDLE", helper_->bundle().string());
-        pairing_ = pairMacWithAccessOff(simulatedMac(), site());
+        PairedHelperDoubleTest::SetUp();
         auto defaults = platform::UserDefaults::standard();
         // The session control's requests are counted exactly; diagnostic reports are tested on their own.
         defaults.setBool(DiagnosticPreference::key, false);
@@ -185,8 +177,7 @@ protected:
             waitUntil([&] { return delegateTasksFinished(*delegate_); });
             delegate_.reset();
         }
-        IdentityStore::remove();
-        WebsiteTest::TearDown();
+        PairedHelperDoubleTest::TearDown();
     }
 
     // Another application on the Mac copies `text`.
@@ -304,9 +295,7 @@ protected:
     shell::SharedApplication application_{[this] { ++loopEnds_; }};
     std::shared_ptr<RecordedCapture> capture_ = std::make_shared<RecordedCapture>();
     std::shared_ptr<RecordedAudio> audio_ = std::make_shared<RecordedAudio>();
-    std::unique_ptr<HelperDouble> helper_;
     std::unique_ptr<AppDelegate> delegate_;
-    HostConfiguration pairing_;
 };
 
 TEST_F(AccessControlTest, StartAsksTheWebsiteInOrderThenTheHelperListens) {

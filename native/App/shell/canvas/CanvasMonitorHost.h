@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "native/App/canvas/CaptureCanvasIntent.h"
+#include "native/App/shell/base/ConnectionFacts.h"
 #include "native/App/shell/session/SessionCaptureSource.h"
 
 namespace vantoro::shell {
@@ -13,12 +14,10 @@ namespace vantoro::shell {
 // whether the session is connected, the session's capture, and the viewer's
 // display messages and a capture restart, which the delegate carries out
 // with its input and transport. Main thread only.
-class CanvasMonitorHost : public virtual SessionCaptureSource {
+class CanvasMonitorHost : public virtual ConnectionFacts, public virtual SessionCaptureSource {
 public:
     virtual ~CanvasMonitorHost() = default;
 
-    // Access is on and the connection phase is "connected".
-    virtual bool connected() const = 0;
     // A source transition begins: the viewer is told the display is being prepared.
     virtual void beginDisplayPreparation() = 0;
     // The viewer is told the display is ready, its layout changed; a pending transition ends.

@@ -9,9 +9,11 @@
 #include <QPointer>
 
 #include "native/App/diagnostics/DiagnosticSaveAvailability.h"
-#include "native/App/shell/diagnostics/DiagnosticSaveHost.h"
+#include "native/App/shell/base/ConnectionFacts.h"
 #include "native/App/shell/session/CaptureDiagnostics.h"
+#include "native/App/shell/session/SessionLifecycle.h"
 #include "native/App/shell/window/DiagnosticsView.h"
+#include "native/App/shell/window/OwnerWindow.h"
 #include "native/App/shell/window/SavePanelPresenter.h"
 #include "platform/encoding/Uuid.h"
 #include "platform/files/DurableFile.h"
@@ -57,12 +59,12 @@ std::variant<std::string, const char*> preparedExport(const CaptureDiagnostics& 
 
 }  // namespace
 
-DiagnosticSave::DiagnosticSave(DiagnosticSaveHost& host, CaptureDiagnostics& diagnostics, SavePanelPresenter& panel,
-                               DiagnosticsView& view)
-    : host_(host), diagnostics_(diagnostics), panel_(panel), view_(view) {}
+DiagnosticSave::DiagnosticSave(OwnerWindow& window, const ConnectionFacts& connection, const SessionLifecycle& session,
+                               CaptureDiagnostics& diagnostics, SavePanelPresenter& panel, DiagnosticsView& view)
+    : window_(window), connection_(connection), session_(session), diagnostics_(diagnostics), panel_(panel), view_(view) {}
 
 bool DiagnosticSave::available() const {
-    const bool connected = host_.sessionConnected();
+    const bool connected = connection_.connected();
     const bool toggleOn = view_.diagnosticsChosen();
     return !busy_ && ((toggleOn && connected) || diagnostics_.holdsRetainedEvidence());
 }
@@ -74,10 +76,10 @@ void DiagnosticSave::save() {
     const std::string& data = std::get<std::string>(prepared);
     if (data.size() > kExportLimit) return;
     busy_ = true;
-    host_.refreshWindow();
-    const int64_t operation = host_.currentOperation();
+    window_.refreshWindow();
+    const int64_t operation = session_.operation();
     const int64_t actionGeneration = actionGeneration_;
-    panel_.beginSheet(host_.sheetParent(), kSavePanel,
+    panel_.beginSheet(window_.sheetParent(), kSavePanel,
                       [self = QPointer<DiagnosticSave>(this), data, operation,
                        actionGeneration](std::optional<std::filesystem::path> destination) {
                           if (self) self->finish(destination, data, operation, actionGeneration);
@@ -87,7 +89,7 @@ void DiagnosticSave::save() {
 void DiagnosticSave::finish(const std::optional<std::filesystem::path>& destination, const std::string& data, int64_t operation,
                             int64_t actionGeneration) {
     if (destination) {
-        if (host_.currentOperation() != operation || actionGeneration_ != actionGeneration) {
+        if (session_.operation() != operation || actionGeneration_ != actionGeneration) {
             view_.showDiagnosticFeedback(kChangedText);
         } else {
             try {
@@ -99,7 +101,7 @@ void DiagnosticSave::finish(const std::optional<std::filesystem::path>& destinat
         }
     }
     busy_ = false;
-    host_.refreshWindow();
+    window_.refreshWindow();
 }
 
 }  // namespace vantoro::shell

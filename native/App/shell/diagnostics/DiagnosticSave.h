@@ -10,9 +10,11 @@
 namespace vantoro::shell {
 
 class CaptureDiagnostics;
-class DiagnosticSaveHost;
+class ConnectionFacts;
 class DiagnosticsView;
+class OwnerWindow;
 class SavePanelPresenter;
+class SessionLifecycle;
 
 // The save of the local capture diagnostics to a destination the owner
 // chooses: the file holds numbers only and is written nowhere but there,
@@ -21,8 +23,11 @@ class SavePanelPresenter;
 // of the diagnostics checkbox. Main thread only.
 class DiagnosticSave : public QObject {
 public:
-    // `view` shows the diagnostics card's checkbox and feedback line.
-    DiagnosticSave(DiagnosticSaveHost& host, CaptureDiagnostics& diagnostics, SavePanelPresenter& panel, DiagnosticsView& view);
+    // `view` shows the diagnostics card's checkbox and feedback line; the
+    // panel is a sheet of `window`; a save chosen across a change of the
+    // session's operation is void.
+    DiagnosticSave(OwnerWindow& window, const ConnectionFacts& connection, const SessionLifecycle& session,
+                   CaptureDiagnostics& diagnostics, SavePanelPresenter& panel, DiagnosticsView& view);
 
     // Whether the save would go on to export: no panel open, and a connected
     // session with the checkbox on or evidence a stopped capture left.
@@ -36,7 +41,9 @@ private:
     void finish(const std::optional<std::filesystem::path>& destination, const std::string& data, int64_t operation,
                 int64_t actionGeneration);
 
-    DiagnosticSaveHost& host_;
+    OwnerWindow& window_;
+    const ConnectionFacts& connection_;
+    const SessionLifecycle& session_;
     CaptureDiagnostics& diagnostics_;
     SavePanelPresenter& panel_;
     DiagnosticsView& view_;

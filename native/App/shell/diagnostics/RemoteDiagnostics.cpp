@@ -17,6 +17,7 @@
 #include "native/App/shell/base/ShellClock.h"
 #include "native/App/shell/diagnostics/RemoteDiagnosticsHost.h"
 #include "native/App/shell/session/CaptureDiagnostics.h"
+#include "native/App/shell/session/SessionLifecycle.h"
 #include "native/App/shell/window/DiagnosticsView.h"
 #include "platform/encoding/Uuid.h"
 #include "platform/files/Directories.h"
@@ -54,8 +55,9 @@ bool acceptedReply(const nlohmann::ordered_json& reply) {
 
 }  // namespace
 
-RemoteDiagnostics::RemoteDiagnostics(RemoteDiagnosticsHost& host, CaptureDiagnostics& capture, DiagnosticsView& view)
-    : host_(host), capture_(capture), view_(view) {}
+RemoteDiagnostics::RemoteDiagnostics(RemoteDiagnosticsHost& host, const SessionLifecycle& session, CaptureDiagnostics& capture,
+                                     DiagnosticsView& view)
+    : host_(host), session_(session), capture_(capture), view_(view) {}
 
 bool RemoteDiagnostics::ready() const {
     const auto& pairing = host_.savedPairing();
@@ -212,7 +214,7 @@ QCoro::Task<void> RemoteDiagnostics::finish() {
 }
 
 void RemoteDiagnostics::timerFired() {
-    if (host_.sessionActive() && preferenceOn()) {
+    if (!session_.activeSession().empty() && preferenceOn()) {
         NumericDiagnosticTrail& trail = capture_.trail();
         if (trail.revision() != trail.flushed) {
             trail.flushed = trail.revision();

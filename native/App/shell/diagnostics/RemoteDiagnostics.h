@@ -19,6 +19,7 @@ namespace vantoro::shell {
 class CaptureDiagnostics;
 class DiagnosticsView;
 class RemoteDiagnosticsHost;
+class SessionLifecycle;
 
 // Remote diagnostic delivery. The reporter of the saved pairing's device
 // stores reports and runs this process's lifecycle; a drain posts the
@@ -34,7 +35,8 @@ public:
     static constexpr std::chrono::seconds interval{60};
 
     // `view` shows the diagnostics card's line; `capture` holds the trail the reports carry.
-    RemoteDiagnostics(RemoteDiagnosticsHost& host, CaptureDiagnostics& capture, DiagnosticsView& view);
+    RemoteDiagnostics(RemoteDiagnosticsHost& host, const SessionLifecycle& session, CaptureDiagnostics& capture,
+                      DiagnosticsView& view);
 
     // Makes the reporter belong to the saved pairing's device (at launch and
     // after a pairing is saved), begins this run's lifecycle and starts the timer.
@@ -75,6 +77,7 @@ private:
     void publishConnectionPhase(int64_t stage, int64_t code, int64_t origin);
 
     RemoteDiagnosticsHost& host_;
+    const SessionLifecycle& session_;
     CaptureDiagnostics& capture_;
     DiagnosticsView& view_;
     std::shared_ptr<RemoteDiagnosticReporter> reporter_;

@@ -9,14 +9,12 @@
 namespace vantoro::shell {
 
 // What the remote diagnostic delivery asks of the application: the pairing
-// its reports belong to and the session its snapshots and phase reports
-// describe, none of which it owns. Main thread only.
+// its reports belong to and the session's side of its phase reports, none of
+// which it owns. Main thread only.
 class RemoteDiagnosticsHost : public virtual AppFacts {
 public:
     virtual ~RemoteDiagnosticsHost() = default;
 
-    // A browser session is active.
-    virtual bool sessionActive() const = 0;
     // The session's side of a phase report's input: every field but the
     // switch's revision, with `reporting` true only while no pairing request
     // and no quit runs.

@@ -16,6 +16,7 @@ namespace vantoro::shell {
 
 class MainWindow;
 class PairingHost;
+class SessionLifecycle;
 
 // The pairing and connect flows with their own state: the pairing request
 // from the setup-link field (one at a time), the connect card's phone link
@@ -26,7 +27,9 @@ class PairingHost;
 // host. Their lines are drawn by the window. Main thread only.
 class PairingApproval : public QObject {
 public:
-    PairingApproval(PairingHost& host, MainWindow& window) : host_(host), window_(window) {}
+    // A pairing saved across a change of `session`'s access lifecycle does not turn access on.
+    PairingApproval(PairingHost& host, const SessionLifecycle& session, MainWindow& window)
+        : host_(host), session_(session), window_(window) {}
 
     // PairingApprovalPairing.cpp: the setup-link field's "Review pairing".
     void pair();
@@ -87,6 +90,7 @@ private:
     void endConnect();
 
     PairingHost& host_;
+    const SessionLifecycle& session_;
     MainWindow& window_;
     bool running_ = false;
     bool lastApproved_ = false;

@@ -16,6 +16,7 @@
 #include "native/App/shell/pairing/PairingApproval.h"
 #include "native/App/shell/pairing/PairingHost.h"
 #include "native/App/shell/pairing/PairingText.h"
+#include "native/App/shell/session/SessionLifecycle.h"
 #include "native/App/shell/window/MainWindow.h"
 #include "platform/encoding/Base64.h"
 #include "platform/encoding/P256PublicKey.h"
@@ -175,7 +176,7 @@ QCoro::Task<PairingApproval::PairingOutcome> PairingApproval::pairingSteps(std::
 
     host_.stopAccess();
     window_.showPairingFeedback("Saving approved pairing…");
-    PairingOutcome outcome{std::nullopt, host_.accessLifecycle()};
+    PairingOutcome outcome{std::nullopt, session_.lifecycle()};
     // The binding goes to the keychain before the pairing, so that a pairing
     // is never saved without the account restriction it was made under.
     const bool bindingNew = !host_.savedAccount();
@@ -274,7 +275,7 @@ void PairingApproval::finishPairing(const PairingOutcome& outcome) {
     running_ = false;
     lastApproved_ = outcome.savedDeviceID.has_value();
     if (outcome.savedDeviceID && host_.savedPairing() && host_.savedPairing()->DeviceID == *outcome.savedDeviceID &&
-        host_.accessLifecycle() == outcome.lifecycle) {
+        session_.lifecycle() == outcome.lifecycle) {
         host_.startAccess();
     }
     host_.refreshWindow();

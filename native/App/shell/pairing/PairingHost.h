@@ -31,8 +31,6 @@ public:
     virtual bool connectWanted() = 0;
     // A phone connected: the pairing of a further device is done.
     virtual void endPairNewMode() = 0;
-    // Raised when access is turned on or off: a pairing saved across a change of it does not turn access on.
-    virtual int64_t accessLifecycle() const = 0;
     // Access goes off before a pairing is saved, and comes on after it.
     virtual void stopAccess() = 0;
     virtual void startAccess() = 0;

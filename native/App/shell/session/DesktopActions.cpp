@@ -6,6 +6,7 @@
 #include "native/App/shell/base/ShellTask.h"
 #include "native/App/shell/session/DesktopActions.h"
 #include "native/App/shell/session/DesktopActionsHost.h"
+#include "native/App/shell/window/MainWindow.h"
 #include "native/App/shell/window/MessageBoxText.h"
 
 namespace vantoro::shell {
@@ -45,9 +46,10 @@ void DesktopActions::restore() {
 QCoro::Task<void> DesktopActions::runRestore() {
     try {
         co_await desktops_.restoreNativeDesktops(NativeDesktops::Recovery::includingEarlierRuns, [] { return true; });
-        host_.showDesktopFeedback(desktops_.nativeSpacesStatus());
+        window_.showDesktopFeedback(QString::fromStdString(desktops_.nativeSpacesStatus()));
     } catch (const std::exception& error) {
-        host_.showDesktopFeedback("Some desktop effects need local review. Nothing was replayed: " + failureText(error));
+        window_.showDesktopFeedback(
+            QString::fromStdString("Some desktop effects need local review. Nothing was replayed: " + failureText(error)));
     }
     finish();
 }
@@ -64,7 +66,7 @@ QCoro::Task<void> DesktopActions::runCreateReview(NativeDesktops::StillValid sti
     try {
         preview = co_await desktops_.previewNativeCreateReview(stillValid);
     } catch (const std::exception& error) {
-        host_.showDesktopFeedback(reviewStopped(error));
+        window_.showDesktopFeedback(QString::fromStdString(reviewStopped(error)));
     }
     if (preview) {
         QPointer<QMessageBox> alert = new QMessageBox(host_.sheetParent());
@@ -83,9 +85,9 @@ QCoro::Task<void> DesktopActions::runCreateReview(NativeDesktops::StillValid sti
         if (confirmed) {
             try {
                 co_await desktops_.acknowledgeNativeCreateReview(*preview, stillValid);
-                host_.showDesktopFeedback(desktops_.nativeSpacesStatus());
+                window_.showDesktopFeedback(QString::fromStdString(desktops_.nativeSpacesStatus()));
             } catch (const std::exception& error) {
-                host_.showDesktopFeedback(reviewStopped(error));
+                window_.showDesktopFeedback(QString::fromStdString(reviewStopped(error)));
             }
         }
     }

@@ -7,6 +7,7 @@
 namespace vantoro::shell {
 
 class DesktopActionsHost;
+class MainWindow;
 
 // The "Native desktops" card's two actions, the restore of arranged windows
 // and the review of a pending desktop creation, one at a time: it owns
@@ -14,7 +15,9 @@ class DesktopActionsHost;
 // only.
 class DesktopActions {
 public:
-    DesktopActions(DesktopActionsHost& host, NativeDesktops& desktops) : host_(host), desktops_(desktops) {}
+    // Each action's outcome is the card's line in `window`.
+    DesktopActions(DesktopActionsHost& host, NativeDesktops& desktops, MainWindow& window)
+        : host_(host), desktops_(desktops), window_(window) {}
     DesktopActions(const DesktopActions&) = delete;
     DesktopActions& operator=(const DesktopActions&) = delete;
 
@@ -34,6 +37,7 @@ private:
 
     DesktopActionsHost& host_;
     NativeDesktops& desktops_;
+    MainWindow& window_;
     bool arranging_ = false;
 };
 

@@ -8,8 +8,8 @@
 namespace vantoro::shell {
 
 // What the "Native desktops" card's actions ask of the application: whether
-// access is off and stays so, the window their alert belongs to, and the
-// card's line and a refresh when they end. Main thread only.
+// access is off and stays so, the window their alert belongs to, and a
+// refresh when they end. Main thread only.
 class DesktopActionsHost : public virtual OwnerWindow {
 public:
     virtual ~DesktopActionsHost() = default;
@@ -18,7 +18,6 @@ public:
     virtual bool desktopReviewAllowed() const = 0;
     // True while access stays off and the session control has not moved on since this call.
     virtual NativeDesktops::StillValid accessStaysOff() const = 0;
-    virtual void showDesktopFeedback(const std::string& text) = 0;
 };
 
 }  // namespace vantoro::shell

@@ -17,6 +17,12 @@ struct SessionFailure {
 
     static constexpr const char* accessSuffix =
         " Access remains enabled. Input and video are stopped; a fresh browser connection is required.";
+    static constexpr const char* updateBeforeConnectingText = "Update Vantoro before connecting. Access remains enabled.";
+
+    // Ends the session of a version a stored update policy forbids; its sentence is the whole status.
+    static SessionFailure updateRequired() {
+        return {updateBeforeConnectingText, SessionFailureReason::other, std::nullopt, std::nullopt, Retry::no, Wording::plain};
+    }
 
     std::string message;
     SessionFailureReason reason = SessionFailureReason::other;

@@ -14,6 +14,7 @@
 #include "native/App/canvas/PhysicalFitRestore.h"
 #include "native/App/shell/base/AppFacts.h"
 #include "native/App/shell/base/ShellTask.h"
+#include "native/App/shell/session/LayoutChange.h"
 #include "native/App/shell/session/SessionDisplayFacts.h"
 #include "native/App/shell/session/SessionStarted.h"
 #include "platform/mac/FrontmostApplication.h"
@@ -31,8 +32,7 @@ class SessionHost : public virtual AppFacts {
 public:
     // Where the access switch is put: on (phase "checking") or off (phase "off").
     enum class Access { off, on };
-    // Whether a display status tells the viewer that the capture's layout changed.
-    enum class LayoutChange { unchanged, changed };
+    using LayoutChange = shell::LayoutChange;
     // Whether the capture's media pass to the viewer.
     enum class MediaFence { closed, open };
 

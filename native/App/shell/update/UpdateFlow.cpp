@@ -22,6 +22,7 @@
 #include "native/App/repair/UpdateHelper.h"
 #include "native/App/repair/UpdateInstallPlan.h"
 #include "native/App/repair/UpdateStaging.h"
+#include "native/App/shell/session/SessionLifecycle.h"
 #include "native/App/shell/update/UpdateFlowHost.h"
 #include "native/App/shell/window/BrowserOpener.h"
 #include "native/App/shell/window/UpdateView.h"
@@ -69,8 +70,8 @@ double nowSeconds() { return static_cast<double>(platform::Clock::current().wall
 
 }  // namespace
 
-UpdateFlow::UpdateFlow(UpdateFlowHost& host, UpdateView& view, BrowserOpener& browser)
-    : host_(host), view_(view), browser_(browser) {}
+UpdateFlow::UpdateFlow(UpdateFlowHost& host, SessionLifecycle& session, UpdateView& view, BrowserOpener& browser)
+    : host_(host), session_(session), view_(view), browser_(browser) {}
 
 void UpdateFlow::startChecks(ShellServices::UpdateChecks checks) {
     if (checks != ShellServices::UpdateChecks::scheduled) return;
@@ -199,7 +200,7 @@ void UpdateFlow::openDownloadPage(const QUrl& website) { browser_.open(websiteRe
 
 void UpdateFlow::applyPolicy(const MacUpdatePolicy& policy) {
     policy_ = policy;
-    if (required() && host_.accessOn()) host_.endSessionForRequiredUpdate();
+    if (required() && host_.accessOn()) session_.failSession(SessionFailure::updateRequired());
     std::string status;
     if (!policy.available) {
         status = "No verified update is available yet.";
@@ -238,9 +239,9 @@ QCoro::Task<void> UpdateFlow::runUpdateNow() {
         }
         co_return;
     }
-    if (const auto browser = host_.connectedBrowser()) {
+    if (!session_.activeSession().empty()) {
         const Alert alert{"Update now?",
-                          *browser +
+                          host_.browserLabel() +
                               " is connected. Updating ends that connection and restarts Vantoro. You can also update "
                               "later; Vantoro keeps working until then.",
                           {"Update now", "Later"}};
@@ -354,9 +355,9 @@ QCoro::Task<void> UpdateFlow::installSteps(HostConfiguration pairing, MacUpdateP
     defaults.setBool(InstallIdentity::resumeAccessKey, host_.accessOn());
     defaults.synchronize();
     host_.stopAccessForInstall();
-    if (const auto capture = host_.captureStopTask()) co_await capture->finished();
+    if (const auto capture = session_.captureTask()) co_await capture->finished();
     if (!alive) throw platform::CancellationError();
-    if (const auto notice = host_.disabledNoticeTask()) co_await notice->finished();
+    if (const auto notice = session_.disabledNotice()) co_await notice->finished();
     if (!alive) throw platform::CancellationError();
     UpdateHelper::startInstaller(helper, plan);
     view_.showUpdateProgress("Updating (3 of 3): installing. Vantoro restarts by itself.");

@@ -16,6 +16,7 @@
 namespace vantoro::shell {
 
 class BrowserOpener;
+class SessionLifecycle;
 class UpdateFlowHost;
 class UpdateView;
 
@@ -23,7 +24,8 @@ class UpdateView;
 // minutes, on activation and on request), the policy they stored, the
 // update texts, the banner, the prompts and the install of a verified
 // update through the update helper. It owns the update state and tells the
-// view what to show; what it needs of the session comes from its host.
+// view what to show; it ends a forbidden session and awaits the stop through
+// the session control it is handed.
 // Main thread only.
 class UpdateFlow : public QObject {
 public:
@@ -33,7 +35,7 @@ public:
     static constexpr double activationCheckSpacing = 300;
 
     // `view` draws the Updates card's line and button and the banner.
-    UpdateFlow(UpdateFlowHost& host, UpdateView& view, BrowserOpener& browser);
+    UpdateFlow(UpdateFlowHost& host, SessionLifecycle& session, UpdateView& view, BrowserOpener& browser);
 
     // A check now and then every 30 minutes and on activation, when the services schedule checks.
     void startChecks(ShellServices::UpdateChecks checks);
@@ -78,6 +80,7 @@ private:
     void openDownloadPage(const QUrl& website);
 
     UpdateFlowHost& host_;
+    SessionLifecycle& session_;
     UpdateView& view_;
     BrowserOpener& browser_;
     std::optional<MacUpdatePolicy> policy_;

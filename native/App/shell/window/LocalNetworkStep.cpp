@@ -3,8 +3,8 @@
 #include <QMessageBox>
 #include <QPointer>
 
-#include "native/App/shell/window/LocalNetworkStepHost.h"
 #include "native/App/shell/window/MessageBoxText.h"
+#include "native/App/shell/window/OwnerWindow.h"
 #include "native/App/shell/window/VantoroDesign.h"
 #include "platform/files/UserDefaults.h"
 #include "platform/mac/Workspace.h"
@@ -27,8 +27,8 @@ void LocalNetworkStep::prepare() {
         return;
     }
     // Another sheet first: the next refresh tries again.
-    QWidget* window = host_.sheetParent();
-    if (!window || host_.sheetAttached() || explaining_) return;
+    QWidget* window = window_.sheetParent();
+    if (!window || window_.sheetAttached() || explaining_) return;
     explaining_ = true;
     auto* alert = new QMessageBox(window);
     alert->setAttribute(Qt::WA_DeleteOnClose);
@@ -63,7 +63,7 @@ QWidget* LocalNetworkStep::makeCard() {
     card->setVisible(false);
     QPointer<LocalNetworkStep> step(this);
     probe_.onChange = [step](bool) {
-        if (step) step->host_.refreshWindow();
+        if (step) step->window_.refreshWindow();
     };
     return card;
 }

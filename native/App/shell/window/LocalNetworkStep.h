@@ -8,7 +8,7 @@ class QWidget;
 
 namespace vantoro::shell {
 
-class LocalNetworkStepHost;
+class OwnerWindow;
 
 // The Local Network step of the setup: an explanation once per install, then
 // the probe that makes the system ask, and the card shown while the owner
@@ -16,7 +16,7 @@ class LocalNetworkStepHost;
 // Main thread only.
 class LocalNetworkStep : public QObject {
 public:
-    explicit LocalNetworkStep(LocalNetworkStepHost& host) : host_(host) {}
+    explicit LocalNetworkStep(OwnerWindow& window) : window_(window) {}
 
     // The explanation, once per install, then the probe; cheap enough for every refresh.
     void prepare();
@@ -25,7 +25,7 @@ public:
     const LocalNetworkProbe& probe() const { return probe_; }
 
 private:
-    LocalNetworkStepHost& host_;
+    OwnerWindow& window_;
     LocalNetworkProbe probe_;
     // The Local Network explanation is on screen.
     bool explaining_ = false;

@@ -6,20 +6,17 @@
 #include <QPushButton>
 
 #include "native/App/access/AccessIntentPreference.h"
-#include "native/App/pairing/IdentityStore.h"
 #include "native/App/shell/AppDelegate.h"
 #include "native/App/shell/window/RouteSheetPanel.h"
 #include "native/App/shell/window/VantoroDesign.h"
 #include "platform/files/UserDefaults.h"
 #include "tests/app/pairing/WebsitePairing.h"
-#include "tests/app/pairing/WebsiteTest.h"
 #include "tests/app/shell/DelegateTasks.h"
 #include "tests/app/shell/IdleCapture.h"
-#include "tests/app/shell/PairedMac.h"
+#include "tests/app/shell/PairedHelperDoubleTest.h"
 #include "tests/app/shell/SilentAudio.h"
 #include "tests/app/shell/ViewerSession.h"
 #include "tests/app/transport/HelperDouble.h"
-#include "tests/support/KeyringSession.h"
 #include "tests/support/WaitUntil.h"
 
 namespace vantoro::testing {
@@ -32,15 +29,10 @@ namespace Design = shell::VantoroDesign;
 // The window of a Mac paired with the website double, whose helper is the
 // helper double, driven through the connection phases by real access and
 // the helper's events.
-class WindowPhaseTest : public WebsiteTest {
+class WindowPhaseTest : public PairedHelperDoubleTest {
 protected:
     void SetUp() override {
-        WebsiteTest::SetUp();
-        KeyringSession::shared();
-        IdentityStore::remove();
-        helper_ = std::make_unique<HelperDouble>(home() / "bundle" / "Vantoro.app", "0.1.119");
-        setEnvironment("VANTORO_MAIN_BUNDLE", helper_->bundle().string());
-        pairing_ = pairMacWithAccessOff(simulatedMac(), site());
+        PairedHelperDoubleTest::SetUp();
         auto defaults = platform::UserDefaults::standard();
         defaults.setBool("vantoro.localNetworkExplained.v1", true);
     }
@@ -52,8 +44,7 @@ protected:
             // Requests the launch made end on the event loop, before the next case or the process does.
             EXPECT_TRUE(waitUntil(websiteRequestsEnded)) << "a website request of the launch never ended";
         }
-        IdentityStore::remove();
-        WebsiteTest::TearDown();
+        PairedHelperDoubleTest::TearDown();
     }
 
     shell::AppDelegate& launch() {
@@ -103,9 +94,7 @@ protected:
 
     shell::SharedApplication application_{[] {}};
     std::shared_ptr<IdleCapture> capture_ = std::make_shared<IdleCapture>();
-    std::unique_ptr<HelperDouble> helper_;
     std::unique_ptr<shell::AppDelegate> delegate_;
-    HostConfiguration pairing_;
 };
 
 TEST_F(WindowPhaseTest, TheWindowAndStatusItemFollowEachPhase) {

@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/encoding/Sha256.h"
-#include "tests/app/shell/UpdateVersions.h"
+#include "tests/app/shell/update/UpdateVersions.h"
 
 namespace vantoro::testing {
 

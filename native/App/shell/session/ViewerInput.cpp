@@ -5,10 +5,10 @@
 
 #include "native/App/canvas/CaptureViewportRequests.h"
 #include "native/App/input/CommitResult.h"
-#include "native/App/shell/AppDelegate.h"
 #include "native/App/shell/base/ShellClock.h"
-#include "native/App/shell/pairing/RequestIdLength.h"
 #include "native/App/shell/session/HelperEventMembers.h"
+#include "native/App/shell/session/RequestIdLength.h"
+#include "native/App/shell/session/ViewerInput.h"
 #include "native/App/transport/TransportRecord.h"
 #include "platform/encoding/JsonWriter.h"
 #include "platform/tasks/CancellationToken.h"
@@ -19,6 +19,7 @@ namespace {
 
 using Members = HelperEventMembers;
 using nlohmann::json;
+using LayoutChange = ViewerInputHost::LayoutChange;
 
 // Rows of the numeric trail noted for the viewer's inputs.
 constexpr int64_t kResizeStage = 4;
@@ -42,23 +43,23 @@ bool validRequestId(const json& input) {
 
 }  // namespace
 
-void AppDelegate::input(const json& event) {
+void ViewerInput::handle(const json& event) {
     const json& input = *Members::object(event, "input");
     const std::string type = Members::string(input, "type").value_or("");
-    const bool accepted = state_.phase == "connected" && !session_.sourceTransitionPending();
+    const bool accepted = parts_.state.phase == "connected" && !parts_.session.sourceTransitionPending();
     // An input without a deadline is always late.
     const double deadline = Members::real(event, "inputDeadlineUptime").value_or(0);
     if (type == "button") noteButton(input, accepted, deadline);
     if (!accepted && type != "resize" && type != "release") {
-        input_.release(true);
+        parts_.input.release(true);
         return;
     }
     if (const auto received = Members::real(event, "inputReceivedUptime")) noteInputDelay(*received);
     const bool ahead = uptime() < deadline;
     if (ahead && interactive(type)) {
-        sessionCapture().noteUserInteraction();
-        remoteDisplayWake_.poke(false);
-        if (type == "key" || type == "text") noteRemoteKey();
+        parts_.capture.noteUserInteraction();
+        wake_.poke(false);
+        if (type == "key" || type == "text") lockEvidence_.remoteKey(uptime());
     }
     if (type == "text" || type == "clipboard") {
         const auto operationId = Members::string(input, "operationId");
@@ -73,31 +74,31 @@ void AppDelegate::input(const json& event) {
 }
 
 // How long the input waited since the transport read it, in steps of 10 ms.
-void AppDelegate::noteInputDelay(double received) {
+void ViewerInput::noteInputDelay(double received) {
     const double elapsed = std::floor((uptime() - received) * 1000);
     const int64_t delay = static_cast<int64_t>(std::clamp(elapsed, 0.0, static_cast<double>(kLongestInputDelayMs)));
-    captureDiagnostics().noteDiagnosticEvent(kInputDelayStage, delay / 10 * 10, 0, 0);
+    parts_.diagnostics.noteDiagnosticEvent(kInputDelayStage, delay / 10 * 10, 0, 0);
 }
 
 // Every button message of the session reaches the trail with its outcome:
 // accepted in time, accepted late, or not accepted.
-void AppDelegate::noteButton(const json& input, bool accepted, double deadline) {
+void ViewerInput::noteButton(const json& input, bool accepted, double deadline) {
     const auto button = Members::integer(input, "button");
     const auto down = Members::boolean(input, "down");
     if (!button || *button < 0 || *button > 2 || !down) return;
     const int64_t code = !accepted ? 8103 : uptime() < deadline ? 8100 : 8104;
-    remoteDiagnostics_->noteButton(*button, *down, code);
+    host_.noteButtonDiagnostic(*button, *down, code);
 }
 
 // Text and clipboard inputs are answered even when late: the viewer waits
 // for the outcome of each one, and a late one is refused.
-void AppDelegate::commitInput(const std::string& type, const std::string& operationId, const std::string& text, double deadline) {
-    const std::string session = session_.activeSession();
+void ViewerInput::commitInput(const std::string& type, const std::string& operationId, const std::string& text, double deadline) {
+    const std::string session = parts_.session.activeSession();
     const auto stillValid = [this, session, deadline] {
-        return state_.enabled && session_.activeSession() == session && uptime() < deadline;
+        return parts_.state.enabled && parts_.session.activeSession() == session && uptime() < deadline;
     };
     const input::CommitResult result =
-        type == "clipboard" ? input_.commitClipboard(text, stillValid) : input_.commitText(text, stillValid);
+        type == "clipboard" ? parts_.input.commitClipboard(text, stillValid) : parts_.input.commitText(text, stillValid);
     nlohmann::ordered_json message;
     message["type"] = "input-result";
     message["session"] = session;
@@ -109,86 +110,86 @@ void AppDelegate::commitInput(const std::string& type, const std::string& operat
     } catch (const std::exception&) {
         return;
     }
-    transport_.frame(std::vector<uint8_t>(bytes.begin(), bytes.end()), TransportRecord::inputResult, 0);
+    parts_.transport.frame(std::vector<uint8_t>(bytes.begin(), bytes.end()), TransportRecord::inputResult, 0);
 }
 
-void AppDelegate::inputByType(const json& input, const std::string& type, double deadline) {
+void ViewerInput::inputByType(const json& input, const std::string& type, double deadline) {
     if (type == "system" && Members::string(input, "action") == "applications") return;
     if (type == "keyboard-report") {
         const auto reason = Members::number(input, "reason");
         if (reason && *reason >= 1 && *reason <= 30) {
-            captureDiagnostics().noteDiagnosticEvent(kKeyboardReportStage, 0, 1, *reason + kKeyboardReasonOffset);
+            parts_.diagnostics.noteDiagnosticEvent(kKeyboardReportStage, 0, 1, *reason + kKeyboardReasonOffset);
             return;
         }
     } else if (type == "resize") {
         resize(input, deadline);
         return;
     } else if (type == "window-cycle" && validRequestId(input)) {
-        if (state_.phase == "connected") startDesktopStep(input, deadline);
+        if (parts_.state.phase == "connected") startDesktopStep(input, deadline);
         return;
     } else if (type == "workspace" && Members::integer(input, "page") && validRequestId(input)) {
         const int64_t page = *Members::integer(input, "page");
-        if (state_.phase == "connected" && page >= 0 && page < sessionCapture().workspaceCount()) {
+        if (parts_.state.phase == "connected" && page >= 0 && page < parts_.capture.workspaceCount()) {
             startDesktopStep(input, deadline);
         }
         return;
     } else if (type == "focus") {
-        if (const auto request = Members::string(input, "requestId")) sendFocus(*request, input, FocusQuery::hitTest);
+        if (const auto request = Members::string(input, "requestId")) host_.sendFocusAt(*request, input);
         return;
     } else if (type == "clear-field") {
-        clearFocusedField();
+        host_.clearFocusedField();
         return;
     }
-    input_.apply(input);
-    noteDesktopStep(input);
-    if (type == "button" && Members::boolean(input, "down") == false) followClickFocus(input, deadline);
+    parts_.input.apply(input);
+    host_.noteDesktopStep(input);
+    if (type == "button" && Members::boolean(input, "down") == false) host_.followClickFocus(input, deadline);
 }
 
-void AppDelegate::resize(const json& input, double deadline) {
-    captureDiagnostics().noteDiagnosticEvent(kResizeStage, 0, 0, 0);
-    input_.release(true);
+void ViewerInput::resize(const json& input, double deadline) {
+    parts_.diagnostics.noteDiagnosticEvent(kResizeStage, 0, 0, 0);
+    parts_.input.release(true);
     if (input.contains("compatibilityMode")) {
-        sendDisplayStatus(Members::string(input, "requestId").value_or(""), LayoutChange::unchanged, Preparation::keepPending);
+        host_.sendDisplayStatus(Members::string(input, "requestId").value_or(""), LayoutChange::unchanged);
         return;
     }
     if (!CaptureViewportRequests::validResize(input)) return;
     if (Members::boolean(input, "virtual") != true) {
-        cancelFitRestore();
-        canvas_.fitRestore().cancelPending();
+        parts_.session.cancelFitRestore();
+        fitRestore_.cancelPending();
     }
     const auto phase =
-        state_.phase == "connecting" ? CaptureViewportRequests::Phase::connecting : CaptureViewportRequests::Phase::other;
-    auto& viewport = canvas_.viewportRequests();
+        parts_.state.phase == "connecting" ? CaptureViewportRequests::Phase::connecting : CaptureViewportRequests::Phase::other;
+    auto& viewport = parts_.viewport;
     if (viewport.deferOrientationIfNeeded(input, phase, deadline, uptime())) return;
     if (viewport.retainSource(input)) {
-        if (state_.phase == "connected") {
-            sendDisplayStatus(viewport.reply(std::nullopt).value_or(""), LayoutChange::unchanged, Preparation::keepPending);
+        if (parts_.state.phase == "connected") {
+            host_.sendDisplayStatus(viewport.reply(std::nullopt).value_or(""), LayoutChange::unchanged);
         }
         return;
     }
-    session_.startCapture(input, PhysicalDisplayRecoveryPolicy::Session::continuing);
+    parts_.session.startCapture(input, PhysicalDisplayRecoveryPolicy::Session::continuing);
 }
 
 // A window cycle or a workspace page replaces the capture task: it waits for
 // the running start or step and acts only while this session is current and
 // the input's deadline has not passed.
-void AppDelegate::startDesktopStep(const json& input, double deadline) {
-    input_.release(true);
-    const int64_t operation = session_.operation();
-    const std::string session = session_.activeSession();
-    const uint32_t display = input_.displayID;
+void ViewerInput::startDesktopStep(const json& input, double deadline) {
+    parts_.input.release(true);
+    const int64_t operation = parts_.session.operation();
+    const std::string session = parts_.session.activeSession();
+    const uint32_t display = parts_.input.displayID;
     const auto still = [this, operation, session] {
-        return state_.enabled && session_.operation() == operation && session_.activeSession() == session;
+        return parts_.state.enabled && parts_.session.operation() == operation && parts_.session.activeSession() == session;
     };
-    session_.replaceCaptureTask(ShellTask::start([this, previous = session_.captureTask(), input, operation, session, display,
-                                                  deadline, still]() -> QCoro::Task<void> {
+    parts_.session.replaceCaptureTask(ShellTask::start([this, previous = parts_.session.captureTask(), input, operation, session,
+                                                        display, deadline, still]() -> QCoro::Task<void> {
         if (previous) co_await previous->finished();
         if (!still() || uptime() >= deadline) co_return;
         const std::string request = Members::string(input, "requestId").value_or("");
         std::string failure;
         std::optional<std::string> outcome;
         try {
-            auto step = sessionCapture().desktopStep(input, display, still, deadline);
+            auto step = parts_.capture.desktopStep(input, display, still, deadline);
             outcome = co_await std::move(step);
         } catch (const platform::CancellationError&) {
             // A page that waited for another layout step past its moment ends unanswered.
@@ -197,25 +198,25 @@ void AppDelegate::startDesktopStep(const json& input, double deadline) {
             failure = error.what();
         }
         if (!failure.empty()) {
-            failSession({"Desktop navigation failed: " + failure, SessionFailureReason::other, operation, session,
-                         SessionFailure::Retry::yes});
+            parts_.session.failSession({"Desktop navigation failed: " + failure, SessionFailureReason::other, operation, session,
+                                        SessionFailure::Retry::yes});
             co_return;
         }
         if (outcome) {
-            if (session_.activeSession() == session) sendWindowCycleResult(session, request, *outcome);
-        } else if (state_.enabled && session_.operation() == operation) {
-            sendDisplayStatus(request, LayoutChange::unchanged, Preparation::keepPending);
+            if (parts_.session.activeSession() == session) sendWindowCycleResult(session, request, *outcome);
+        } else if (parts_.state.enabled && parts_.session.operation() == operation) {
+            host_.sendDisplayStatus(request, LayoutChange::unchanged);
         }
     }));
 }
 
-void AppDelegate::sendWindowCycleResult(const std::string& session, const std::string& request, const std::string& status) {
+void ViewerInput::sendWindowCycleResult(const std::string& session, const std::string& request, const std::string& status) {
     nlohmann::ordered_json message;
     message["type"] = "window-cycle-result";
     message["session"] = session;
     message["requestId"] = request;
     message["status"] = status;
-    sendAppMessage(message, TransportRecord::appMessage);
+    host_.sendViewerMessage(message);
 }
 
 }  // namespace vantoro::shell
