@@ -196,8 +196,8 @@ public:
     bool automaticNativeArrangement() const { return automaticNativeArrangement_; }
     const std::string& nativeSpacesStatus() const { return nativeSpacesStatus_; }
     // The stage the last cleanup run reached ("idle" before any stop).
-    CaptureCleanupStage cleanupStage() const { return cleanupEvidence_->stage; }
-    std::string_view cleanupDiagnosticStage() const { return CaptureCleanupStages::name(cleanupEvidence_->stage); }
+    CaptureCleanupStage cleanupStage() const { return cleanupEvidence_->stage(); }
+    std::string_view cleanupDiagnosticStage() const { return CaptureCleanupStages::name(cleanupEvidence_->stage()); }
 
     // The capture start (CaptureControllerStart.cpp, CaptureControllerReadiness.cpp,
     // CaptureControllerStreamStart.cpp).
@@ -222,13 +222,9 @@ public:
     // readback as compact JSON, with no arrangement, readiness or stream;
     // nothing when its road read no route. Throws what `start` throws.
     QCoro::Task<std::optional<std::string>> probeNativeRoute(nlohmann::json request);
-    // Every stage this start has reached, each once.
-    const std::set<int64_t>& startStagesNoted() const { return startEvidence_.stagesNoted(); }
     // The park in force is held by the running start.
     bool parkAdopting() const { return park_ && park_->adoptedByStart(); }
     bool lastRequestedVirtual() const { return lastRequestedVirtual_; }
-    // The layout controller's interaction count when the last start began.
-    const std::optional<uint64_t>& startInputEpoch() const { return startEvidence_.inputEpoch(); }
     // The periodic window-layout check of a running capture, if one runs.
     bool layoutMonitorRunning() const;
 
@@ -262,8 +258,6 @@ public:
     void takeSessionAssertion();
     // The display the native-Spaces session arranges; 0 while there is none.
     uint32_t nativeManagedDisplay() const { return nativeManagedDisplay_; }
-    // The event type of the last local input the input monitors saw (0 before any).
-    int32_t lastLocalInputType() const { return startEvidence_.lastLocalInputType(); }
     // The inspection of the desktop fit checkpoint holds the input monitors.
     bool localDesktopInspectionMonitorOwned() const { return localDesktopInspection_.has_value(); }
     // The outcome of the last cleanup of a native-fullscreen display, as the stop records it.
@@ -604,14 +598,13 @@ public:
     // The start stage reached (1-7, 81-89, 9); each value is noted in the
     // trail at most once per capture (stage 11, arg1 7100).
     void setStartFailureStage(int64_t stage);
-    int64_t startFailureStage() const { return startEvidence_.failureStage(); }
-    // Start evidence under the start names, and the cleanup's observation
-    // under the cleanup observation names; a later value replaces an earlier one.
-    nlohmann::json& startupNumeric() { return startEvidence_.numeric(); }
-    nlohmann::json& cleanupObservationNumeric() { return cleanupEvidence_->numeric; }
+    // What the last start reached and recorded, and its capture's first failure.
+    const CaptureStartEvidence& startEvidence() const { return startEvidence_; }
+    // Evidence as an earlier start or stop would have left it.
+    CaptureStartEvidence& startEvidenceForTesting() { return startEvidence_; }
+    CaptureCleanupEvidence& cleanupEvidenceForTesting() { return *cleanupEvidence_; }
     // The choice of the last start, used by the admission check when no request is at hand.
     void setLastRequestedVirtual(bool requested) { lastRequestedVirtual_ = requested; }
-    const std::optional<nlohmann::json>& primaryFailureNumeric() const { return startEvidence_.primaryFailure(); }
     // The numeric record of the last cleanup failure, kept for the local export.
     const std::optional<nlohmann::json>& cleanupDiagnostic() const { return cleanupDiagnostic_; }
     // The numeric failure record of `error` at `stage`.
@@ -838,7 +831,7 @@ private:
     void finishLocalInputWatch(CaptureCleanupRun& run);
     [[noreturn]] void holdCapture(std::exception_ptr error);
     [[noreturn]] void holdAudio(std::exception_ptr error);
-    void setCleanupStage(CaptureCleanupStage stage) { cleanupEvidence_->stage = stage; }
+    void setCleanupStage(CaptureCleanupStage stage) { cleanupEvidence_->enter(stage); }
     CaptureCleanupDesktops ownCleanupDesktops();
     // CapCut in the cleanup (CaptureControllerCapCutStop.cpp): whether the
     // run observes an exit made before the display changed (and keeps the

@@ -56,7 +56,7 @@ protected:
     void startInterruptedAtNavigation() {
         const auto laid = std::make_shared<bool>(false);
         const auto routeFault = [this, laid] {
-            if (!*laid && capture().startFailureStage() == 6) {
+            if (!*laid && capture().startEvidence().failureStage() == 6) {
                 *laid = true;
                 addFaults(json::array({{{"operation", "onlineDisplayList"}}}));
             }
@@ -64,7 +64,7 @@ protected:
         };
         EXPECT_THROW(runTask(capture().start(kPrivateDisplayRequest, routeFault)), std::exception);
         ASSERT_TRUE(*laid);
-        ASSERT_EQ(capture().startFailureStage(), 6);
+        ASSERT_EQ(capture().startEvidence().failureStage(), 6);
         ASSERT_TRUE(records().empty());
         ASSERT_FALSE(capture().nativeFullscreenNavigationToken());
         ASSERT_TRUE(capture().ownedFullscreenAdaptation());
@@ -82,7 +82,7 @@ protected:
 };
 
 TEST_F(CaptureFullscreenReturnTest, TheStopOfAPreservedCaptureKeepsThePlanOfItsTokenOnce) {
-    ASSERT_EQ(startError(kPrivateDisplayRequest), "") << "at stage " << capture().startFailureStage();
+    ASSERT_EQ(startError(kPrivateDisplayRequest), "") << "at stage " << capture().startEvidence().failureStage();
     const auto token = *capture().nativeFullscreenNavigationToken();
     const auto physical = capture().virtualAdapter()->physicalDisplayID();
     stopHeldAtNavigation();

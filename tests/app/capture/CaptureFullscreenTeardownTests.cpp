@@ -134,7 +134,7 @@ private:
 };
 
 TEST_F(CaptureFullscreenTeardownTest, TheStopTearsTheDisplayDownAndReturnsTheSourceToItsSpace) {
-    ASSERT_EQ(startError(kPrivateDisplayRequest), "") << "at stage " << capture().startFailureStage();
+    ASSERT_EQ(startError(kPrivateDisplayRequest), "") << "at stage " << capture().startEvidence().failureStage();
     const auto directory = run();
     expectHeldStop = false;
     ASSERT_EQ(stop(), "") << "at stage " << capture().cleanupDiagnosticStage();
@@ -176,7 +176,7 @@ TEST_F(CaptureFullscreenTeardownTest, TheStopTearsTheDisplayDownAndReturnsTheSou
 // The owner went to another desktop and another app is in front there: only
 // the display is restored, and S stays where the owner left it.
 TEST_F(CaptureFullscreenTeardownTest, AnotherAppInFrontOnAnotherSpaceMakesADisplayOnlyCleanup) {
-    ASSERT_EQ(startError(kPrivateDisplayRequest), "") << "at stage " << capture().startFailureStage();
+    ASSERT_EQ(startError(kPrivateDisplayRequest), "") << "at stage " << capture().startEvidence().failureStage();
     const auto directory = run();
     bringViewerDesktopToFront();
     expectHeldStop = false;
@@ -200,7 +200,7 @@ TEST_F(CaptureFullscreenTeardownTest, AnotherAppInFrontOnAnotherSpaceMakesADispl
 // each failed observation is taken again after its pause, and once the
 // source answers again the teardown runs.
 TEST_F(CaptureFullscreenTeardownTest, AnotherAppAnsweringInFrontForASecondIsObservedAgainUntilTheSourceIsBack) {
-    ASSERT_EQ(startError(kPrivateDisplayRequest), "") << "at stage " << capture().startFailureStage();
+    ASSERT_EQ(startError(kPrivateDisplayRequest), "") << "at stage " << capture().startEvidence().failureStage();
     const auto directory = run();
     answerFrontmostDuringObservation(endedViewer(), std::chrono::milliseconds(1000));
     expectHeldStop = false;
@@ -219,7 +219,7 @@ TEST_F(CaptureFullscreenTeardownTest, AnotherAppAnsweringInFrontForASecondIsObse
 // seconds the stop is held before its journal exists, and both a direct start
 // and a browser session's fresh connection are refused.
 TEST_F(CaptureFullscreenTeardownTest, AnotherAppAnsweringInFrontForGoodHoldsTheStopBeforeAnythingIsJournaled) {
-    ASSERT_EQ(startError(kPrivateDisplayRequest), "") << "at stage " << capture().startFailureStage();
+    ASSERT_EQ(startError(kPrivateDisplayRequest), "") << "at stage " << capture().startEvidence().failureStage();
     const auto directory = run();
     const auto adapter = capture().virtualAdapter();
     answerFrontmostDuringObservation(endedViewer(), std::nullopt);

@@ -159,20 +159,18 @@ bool CaptureFullscreenCleanup::restoringPhase() const {
 
 std::optional<NativeFullscreenObservation> CaptureFullscreenCleanup::cleanupObservation(
     int64_t phase, bool pendingReturn, const std::function<NativeFullscreenObservation()>& read) {
-    auto& numeric = evidence_.numeric;
-    numeric["cleanupPhase"] = phase;
+    evidence_.recordCleanupPhase(phase);
     if (!phaseReady(phase)) return std::nullopt;
-    numeric.erase("cleanupAXSite");
-    numeric.erase("cleanupAXCheck");
+    evidence_.forgetAccessibilityReads();
     NativeFullscreenResolverDiagnostic::beginCleanup(phase);
     // The resolver's numbers of this phase join the record however it ends.
     struct MergeOnExit {
-        nlohmann::json& numeric;
+        CaptureCleanupEvidence& evidence;
         ~MergeOnExit() {
-            for (const auto& [key, value] : NativeFullscreenResolverDiagnostic::cleanupFields()) numeric[key] = value;
+            evidence.recordResolverFields(NativeFullscreenResolverDiagnostic::cleanupFields());
             NativeFullscreenResolverDiagnostic::endCleanup();
         }
-    } merge{numeric};
+    } merge{evidence_};
     try {
         return NativeFullscreenPendingAXReadiness::observe(
             sourceReturn(pendingReturn), [this] { return cleanupValid(); }, [this, &read] { return tolerantRead(read); },
