@@ -656,7 +656,7 @@ public:
     const CaptureRateState& rates() const { return rates_; }
     // The video path as it stands once the video queue has run what it holds.
     CaptureVideoPath videoPath();
-    int64_t frameRate() { return videoPath().frameRate; }
+    int64_t frameRate() { return videoPath().frameRate(); }
 
 private:
     // The capture start.

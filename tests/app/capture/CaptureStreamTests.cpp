@@ -134,7 +134,7 @@ TEST_F(CaptureStreamTest, SystemStopIsReportedRefusesLaterSamplesAndDrainsWithin
     const double before = clock().uptimeSeconds();
     EXPECT_EQ(drainStream(*binding, stop), "");
     EXPECT_LT(clock().uptimeSeconds() - before, 1.0);
-    EXPECT_FALSE(capture().videoPath().latestFrame.frame);
+    EXPECT_FALSE(capture().videoPath().latestFrame().frame);
 }
 
 TEST_F(CaptureStreamTest, AFailedStartLeavesATerminalStreamAndNoSamples) {
