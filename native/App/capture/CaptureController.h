@@ -224,7 +224,6 @@ public:
     QCoro::Task<std::optional<std::string>> probeNativeRoute(nlohmann::json request);
     // The park in force is held by the running start.
     bool parkAdopting() const { return park_ && park_->adoptedByStart(); }
-    bool lastRequestedVirtual() const { return lastRequestedVirtual_; }
     // The periodic window-layout check of a running capture, if one runs.
     bool layoutMonitorRunning() const;
 
@@ -241,16 +240,14 @@ public:
     // The error of the held cleanup; empty once a later stop succeeded.
     std::exception_ptr lastStopFailure() const;
     CaptureStopCoordinator& stopCoordinator();
-    // A native-fullscreen original state and the private display both remain.
-    bool nativeFullscreenCleanupPending() const { return fullscreenSource_.original() && virtual_; }
     // The start token a capture start takes before it stops the previous
     // capture; throws MacError (message) with the owner's sentence while a
     // cleanup is held or running.
     uint64_t requireStartToken();
     // The desktop operations the cleanup calls; tests may replace them.
     CaptureCleanupDesktops& cleanupDesktops() { return cleanupDesktops_; }
-    // A stream whose stop is not proven yet, kept for the next stop.
-    std::shared_ptr<Stream> retainedStreamForStop() const { return streamSlot_.keptForStop(); }
+    // The stream slot as a test reads it.
+    const CaptureStreamSlot& streamSlotForTesting() const { return streamSlot_; }
     // The idle-sleep assertion of the stream the next stop must stop (0: none).
     uint32_t assertion() const;
     // The running stream takes the idle-sleep assertion it holds until the
@@ -260,8 +257,6 @@ public:
     uint32_t nativeManagedDisplay() const { return nativeManagedDisplay_; }
     // The inspection of the desktop fit checkpoint holds the input monitors.
     bool localDesktopInspectionMonitorOwned() const { return localDesktopInspection_.has_value(); }
-    // The outcome of the last cleanup of a native-fullscreen display, as the stop records it.
-    const nlohmann::ordered_json& nativeFullscreenLastCleanup() const { return fullscreenSource_.lastCleanup(); }
 
     // The stream's callbacks (output on the sample queues, stop anywhere).
     void streamDidOutput(Stream& stream, const platform::CaptureSample& sample, platform::CaptureOutputType type);
@@ -294,33 +289,14 @@ public:
     void noteUserInteraction();
     // The captured screen's highest frame rate, known at stream start.
     void setDisplayFrameRate(int64_t framesPerSecond);
-    // Recomputes the frame rate from every cap (also how the start chooses the first one).
-    void applyFrameRate();
 
     // The source and display the capture start records.
     const std::shared_ptr<VTDesktopAdapter>& virtualAdapter() const { return virtual_; }
     const std::shared_ptr<NativeSpacesSession>& nativeSpacesSession() const { return nativeSpacesSession_; }
     void setVirtualAdapter(std::shared_ptr<VTDesktopAdapter> adapter) { virtual_ = std::move(adapter); }
     // The native-fullscreen source of the capture, from the start that
-    // records it to the stop that returns it.
-    const CaptureFullscreenSource& fullscreenSource() const { return fullscreenSource_; }
-    const std::optional<NativeFullscreenOriginalState>& nativeFullscreenOriginal() const { return fullscreenSource_.original(); }
-    void setNativeFullscreenOriginal(std::optional<NativeFullscreenOriginalState> original) {
-        fullscreenSource_.replaceOriginal(std::move(original));
-    }
-    // The adaptation of the private display under the fullscreen source, as
-    // the capture start keeps the current one.
-    const std::optional<OwnedFullscreenAdaptation>& ownedFullscreenAdaptation() const { return fullscreenSource_.adaptation(); }
-    const std::optional<NativeFullscreenNavigationToken>& nativeFullscreenNavigationToken() const {
-        return fullscreenSource_.navigationToken();
-    }
-    // The fullscreen source's return a stop captured and has not finished yet.
-    const std::optional<PendingFullscreenReturn>& pendingFullscreenReturn() const { return fullscreenSource_.pendingReturn(); }
-    void setPendingFullscreenReturn(std::optional<PendingFullscreenReturn> pending) {
-        fullscreenSource_.keepReturn(std::move(pending));
-    }
-    // The viewer's window cycle took the fullscreen source out of full screen.
-    bool sourceLeftFullScreen() const { return fullscreenSource_.leftFullScreen(); }
+    // records it to the stop that returns it, as a test sets it up or reads it.
+    CaptureFullscreenSource& fullscreenSourceForTesting() { return fullscreenSource_; }
     // One layout step (gesture reapply, window cycle, layout refresh) runs;
     // another that finds it set does not start.
     bool layoutBusy() const { return layoutSteps_.busy(); }
@@ -603,8 +579,6 @@ public:
     // Evidence as an earlier start or stop would have left it.
     CaptureStartEvidence& startEvidenceForTesting() { return startEvidence_; }
     CaptureCleanupEvidence& cleanupEvidenceForTesting() { return *cleanupEvidence_; }
-    // The choice of the last start, used by the admission check when no request is at hand.
-    void setLastRequestedVirtual(bool requested) { lastRequestedVirtual_ = requested; }
     // The numeric record of the last cleanup failure, kept for the local export.
     const std::optional<nlohmann::json>& cleanupDiagnostic() const { return cleanupDiagnostic_; }
     // The numeric failure record of `error` at `stage`.
@@ -778,6 +752,8 @@ private:
     // the matched recorder first; whether the encoder took it (false when
     // encoding threw).
     bool encodeLatestFrame(Stream& stream, const platform::CaptureSample& sample, MediaTime pts);
+    // Recomputes the frame rate from every cap (also how the start chooses the first one).
+    void applyFrameRate();
     void setFrameRate(int64_t rate);
     // The frame rate every cap in force allows now.
     int64_t chooseFrameRate();
@@ -812,6 +788,11 @@ private:
     Result onVideoQueue(const std::function<Result()>& read) {
         return onQueue(videoQueue_, read);
     }
+
+    // A native-fullscreen original state and the private display both remain.
+    bool nativeFullscreenCleanupPending() const { return fullscreenSource_.original() && virtual_; }
+    // A stream whose stop is not proven yet, kept for the next stop.
+    std::shared_ptr<Stream> retainedStreamForStop() const { return streamSlot_.keptForStop(); }
 
     // What the fullscreen path of the cleanup reaches of the capture.
     int64_t cleanupGeneration() const override { return generation_; }

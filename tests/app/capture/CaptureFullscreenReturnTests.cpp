@@ -66,8 +66,8 @@ protected:
         ASSERT_TRUE(*laid);
         ASSERT_EQ(capture().startEvidence().failureStage(), 6);
         ASSERT_TRUE(records().empty());
-        ASSERT_FALSE(capture().nativeFullscreenNavigationToken());
-        ASSERT_TRUE(capture().ownedFullscreenAdaptation());
+        ASSERT_FALSE(capture().fullscreenSourceForTesting().navigationToken());
+        ASSERT_TRUE(capture().fullscreenSourceForTesting().adaptation());
     }
     // What a fullscreen display teardown leaves: the private display gone
     // with its adapter, its owned-display record settled, and display 1 no
@@ -75,7 +75,7 @@ protected:
     void privateDisplayTornDown() {
         const uint32_t surface = capture().virtualAdapter()->displayID();
         capture().setVirtualAdapter(nullptr);
-        capture().setNativeFullscreenOriginal(std::nullopt);
+        capture().fullscreenSourceForTesting().forgetOriginal();
         capture().setOwnedDisplaySession(nullptr, std::nullopt);
         simulatedMac().transact([&](sim::SimState& state) { state.removeDisplay(surface); });
     }
@@ -83,35 +83,35 @@ protected:
 
 TEST_F(CaptureFullscreenReturnTest, TheStopOfAPreservedCaptureKeepsThePlanOfItsTokenOnce) {
     ASSERT_EQ(startError(kPrivateDisplayRequest), "") << "at stage " << capture().startEvidence().failureStage();
-    const auto token = *capture().nativeFullscreenNavigationToken();
+    const auto token = *capture().fullscreenSourceForTesting().navigationToken();
     const auto physical = capture().virtualAdapter()->physicalDisplayID();
     stopHeldAtNavigation();
-    const auto pending = capture().pendingFullscreenReturn();
+    const auto pending = capture().fullscreenSourceForTesting().pendingReturn();
     ASSERT_TRUE(pending);
     EXPECT_EQ(pending->session, capture().ownedDisplaySession());
     ASSERT_TRUE(pending->plan.token());
     EXPECT_EQ(*pending->plan.token(), token);
     EXPECT_EQ(pending->physical, physical);
     EXPECT_EQ(pending->local.generation, static_cast<uint64_t>(capture().generation()));
-    EXPECT_TRUE(capture().nativeFullscreenNavigationToken()) << "kept until the return is done";
+    EXPECT_TRUE(capture().fullscreenSourceForTesting().navigationToken()) << "kept until the return is done";
 
     stopHeldAtNavigation();
-    ASSERT_TRUE(capture().pendingFullscreenReturn());
-    EXPECT_EQ(capture().pendingFullscreenReturn()->local, pending->local) << "a held return is not captured again";
+    ASSERT_TRUE(capture().fullscreenSourceForTesting().pendingReturn());
+    EXPECT_EQ(capture().fullscreenSourceForTesting().pendingReturn()->local, pending->local) << "a held return is not captured again";
 
     // The next stop returns the source through the display teardown.
     expectHeldStop = false;
     EXPECT_EQ(stop(), "");
-    EXPECT_FALSE(capture().pendingFullscreenReturn());
-    EXPECT_FALSE(capture().nativeFullscreenNavigationToken());
+    EXPECT_FALSE(capture().fullscreenSourceForTesting().pendingReturn());
+    EXPECT_FALSE(capture().fullscreenSourceForTesting().navigationToken());
     EXPECT_EQ(VTNativeSpaceBridge::currentSpace(1), s.space);
 }
 
 TEST_F(CaptureFullscreenReturnTest, AnAdaptationInterruptedBeforeItsNavigationIsReturnedUnderTheStopsAuthority) {
     startInterruptedAtNavigation();
-    const auto preparation = capture().ownedFullscreenAdaptation()->preparation;
+    const auto preparation = capture().fullscreenSourceForTesting().adaptation()->preparation;
     stopHeldAtNavigation();
-    const auto pending = capture().pendingFullscreenReturn();
+    const auto pending = capture().fullscreenSourceForTesting().pendingReturn();
     ASSERT_TRUE(pending);
     ASSERT_TRUE(pending->plan.interrupted());
     EXPECT_EQ(*pending->plan.interrupted(), preparation);
@@ -128,8 +128,8 @@ TEST_F(CaptureFullscreenReturnTest, AnAdaptationInterruptedBeforeItsNavigationIs
     ASSERT_EQ(written.size(), 1u);
     EXPECT_EQ(written[0].phase, RecordPhase::confirmed);
     EXPECT_EQ(written[0].adaptationOrigin, preparation.origin());
-    EXPECT_FALSE(capture().pendingFullscreenReturn());
-    EXPECT_FALSE(capture().ownedFullscreenAdaptation());
+    EXPECT_FALSE(capture().fullscreenSourceForTesting().pendingReturn());
+    EXPECT_FALSE(capture().fullscreenSourceForTesting().adaptation());
 }
 
 TEST_F(CaptureFullscreenReturnTest, LocalInputAfterTheAdaptationDropsItWithoutAnyReturn) {
@@ -140,8 +140,8 @@ TEST_F(CaptureFullscreenReturnTest, LocalInputAfterTheAdaptationDropsItWithoutAn
     capture().setNativeSpacesSession(nullptr);
     const auto before = runsOnDisk();
     EXPECT_EQ(stop(), CaptureFullscreenCleanup::kNoProvenance);
-    EXPECT_FALSE(capture().ownedFullscreenAdaptation());
-    EXPECT_FALSE(capture().pendingFullscreenReturn());
+    EXPECT_FALSE(capture().fullscreenSourceForTesting().adaptation());
+    EXPECT_FALSE(capture().fullscreenSourceForTesting().pendingReturn());
     EXPECT_EQ(runsOnDisk(), before);
 }
 
@@ -151,7 +151,7 @@ TEST_F(CaptureFullscreenReturnTest, WithoutASessionTheInterruptedReturnTakesARun
     capture().setOwnedDisplaySession(nullptr, std::nullopt);
     capture().setNativeSpacesSession(nullptr);
     stopHeldAtNavigation();
-    const auto pending = capture().pendingFullscreenReturn();
+    const auto pending = capture().fullscreenSourceForTesting().pendingReturn();
     ASSERT_TRUE(pending);
     ASSERT_TRUE(pending->plan.interrupted());
     EXPECT_NE(pending->session->directory(), owned);
@@ -161,7 +161,7 @@ TEST_F(CaptureFullscreenReturnTest, WithoutASessionTheInterruptedReturnTakesARun
 TEST_F(CaptureFullscreenReturnTest, ARefreshWithoutAPlanHoldsUntilLocalInputPermitsTheDiscard) {
     startInterruptedAtNavigation();
     stopHeldAtNavigation();
-    const auto pending = *capture().pendingFullscreenReturn();
+    const auto pending = *capture().fullscreenSourceForTesting().pendingReturn();
     privateDisplayTornDown();
 
     // A return already journaled in the run leaves no plan to refresh and none to drop.
@@ -184,9 +184,9 @@ TEST_F(CaptureFullscreenReturnTest, ARefreshWithoutAPlanHoldsUntilLocalInputPerm
     }
     EXPECT_EQ(stop(), CaptureStopTexts::fullscreenReturnNeedsReview);
     EXPECT_EQ(capture().nativeSpacesStatus(), CaptureStopTexts::fullscreenReturnHeld);
-    ASSERT_TRUE(capture().pendingFullscreenReturn());
-    EXPECT_EQ(capture().pendingFullscreenReturn()->local, pending.local);
-    EXPECT_TRUE(capture().ownedFullscreenAdaptation());
+    ASSERT_TRUE(capture().fullscreenSourceForTesting().pendingReturn());
+    EXPECT_EQ(capture().fullscreenSourceForTesting().pendingReturn()->local, pending.local);
+    EXPECT_TRUE(capture().fullscreenSourceForTesting().adaptation());
     EXPECT_EQ(returned(pending.session->directory()).size(), 1u) << "no selection was made";
 
     // Once the owner used the Mac a return the session may drop is dropped.
@@ -194,9 +194,9 @@ TEST_F(CaptureFullscreenReturnTest, ARefreshWithoutAPlanHoldsUntilLocalInputPerm
     capture().noteUserInteraction();
     expectHeldStop = false;
     EXPECT_EQ(stop(), "");
-    EXPECT_FALSE(capture().pendingFullscreenReturn());
-    EXPECT_FALSE(capture().ownedFullscreenAdaptation());
-    EXPECT_FALSE(capture().nativeFullscreenNavigationToken());
+    EXPECT_FALSE(capture().fullscreenSourceForTesting().pendingReturn());
+    EXPECT_FALSE(capture().fullscreenSourceForTesting().adaptation());
+    EXPECT_FALSE(capture().fullscreenSourceForTesting().navigationToken());
     EXPECT_FALSE(std::filesystem::exists(returnFile));
 }
 

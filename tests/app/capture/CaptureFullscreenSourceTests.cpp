@@ -163,7 +163,7 @@ std::optional<NativeFullscreenCanvas> CaptureFullscreenSourceTest::plannedForLat
         SimScenario::addFault(state, "axIsProcessTrusted", sim::FaultEffect::mutate, arm);
     });
     const std::string error = startWith({{"width", 1260}, {"height", 2268}, {"scale", scale}, {"virtual", true}}, {});
-    const auto original = capture().nativeFullscreenOriginal();
+    const auto original = capture().fullscreenSourceForTesting().original();
     EXPECT_TRUE(original && original->source.window.pid == editor) << "the editor is the source: " << error;
     const auto prepared = preparedCanvas();
     if (!prepared) ADD_FAILURE() << "no private display was prepared: " << error;
@@ -180,7 +180,7 @@ std::optional<NativeFullscreenCanvas> CaptureFullscreenSourceTest::plannedForFro
     });
     const std::string error = startWith({{"width", width}, {"height", height}, {"scale", 2}, {"virtual", true}}, {});
     EXPECT_FALSE(capture().capCutRefresh()) << "only CapCut is refreshed";
-    const auto original = capture().nativeFullscreenOriginal();
+    const auto original = capture().fullscreenSourceForTesting().original();
     EXPECT_TRUE(original && original->source.window.pid == editor) << "the editor is the source: " << error;
     const auto& plan = capture().geometry().canvasPlan();
     if (!plan) {
@@ -209,11 +209,11 @@ TEST_F(CaptureFullscreenSourceTest, TheSourceIsPreservedOnThePrivateDisplayAndSt
     EXPECT_EQ(written[0].phase, RecordPhase::confirmed);
     EXPECT_EQ(written[0].window, s.source().window);
     EXPECT_EQ(written[0].space, s.space);
-    ASSERT_TRUE(capture().nativeFullscreenNavigationToken());
-    EXPECT_EQ(capture().nativeFullscreenNavigationToken()->id, written[0].id);
-    EXPECT_FALSE(capture().ownedFullscreenAdaptation()) << "the adaptation's navigation is confirmed";
-    ASSERT_TRUE(capture().nativeFullscreenOriginal());
-    EXPECT_EQ(capture().nativeFullscreenOriginal()->source, s.source());
+    ASSERT_TRUE(capture().fullscreenSourceForTesting().navigationToken());
+    EXPECT_EQ(capture().fullscreenSourceForTesting().navigationToken()->id, written[0].id);
+    EXPECT_FALSE(capture().fullscreenSourceForTesting().adaptation()) << "the adaptation's navigation is confirmed";
+    ASSERT_TRUE(capture().fullscreenSourceForTesting().original());
+    EXPECT_EQ(capture().fullscreenSourceForTesting().original()->source, s.source());
     EXPECT_TRUE(simulatedMac().read().missionControl.presses.empty()) << "S was already current on the pair";
     // Readiness observed the bound source itself.
     const auto& numeric = capture().startEvidence().numeric();
@@ -251,9 +251,9 @@ TEST_F(CaptureFullscreenSourceTest, ASourceThatSpillsPastTheCanvasGrowsItOnceUnd
     ASSERT_EQ(written.size(), 2u);
     EXPECT_EQ(written[1].adaptationOrdinal, 1);
     EXPECT_EQ(written[1].phase, RecordPhase::confirmed);
-    ASSERT_TRUE(capture().nativeFullscreenNavigationToken());
-    EXPECT_EQ(capture().nativeFullscreenNavigationToken()->id, written[1].id) << "the newer token replaced the first";
-    EXPECT_EQ(capture().nativeFullscreenNavigationToken()->adaptationOrdinal, 1);
+    ASSERT_TRUE(capture().fullscreenSourceForTesting().navigationToken());
+    EXPECT_EQ(capture().fullscreenSourceForTesting().navigationToken()->id, written[1].id) << "the newer token replaced the first";
+    EXPECT_EQ(capture().fullscreenSourceForTesting().navigationToken()->adaptationOrdinal, 1);
     EXPECT_EQ(capture().startEvidence().failureStage(), 9);
 }
 
@@ -268,9 +268,9 @@ TEST_F(CaptureFullscreenSourceTest, AGrowthThePrivateDisplayRefusesFailsTheStart
     EXPECT_TRUE(simulatedMac().read().faults.empty());
     EXPECT_EQ(capture().startEvidence().failureStage(), 7);
     EXPECT_EQ(records().size(), 1u) << "no navigation followed the growth";
-    EXPECT_TRUE(capture().ownedFullscreenAdaptation()) << "the prepared growth stays for the stop";
-    ASSERT_TRUE(capture().nativeFullscreenNavigationToken());
-    EXPECT_EQ(capture().nativeFullscreenNavigationToken()->adaptationOrdinal, 0);
+    EXPECT_TRUE(capture().fullscreenSourceForTesting().adaptation()) << "the prepared growth stays for the stop";
+    ASSERT_TRUE(capture().fullscreenSourceForTesting().navigationToken());
+    EXPECT_EQ(capture().fullscreenSourceForTesting().navigationToken()->adaptationOrdinal, 0);
     EXPECT_FALSE(noted(7007)) << "the adaptation's own message carries no event";
 }
 
@@ -283,15 +283,15 @@ TEST_F(CaptureFullscreenSourceTest, LocalInputDuringAGrowthCancelsTheStartAndLea
     EXPECT_EQ(capture().startEvidence().failureStage(), 7);
     EXPECT_FALSE(capture().windows().arrangementYielded()) << "the growth did not take the route in effect";
     EXPECT_EQ(records().size(), 1u) << "no navigation followed the growth";
-    EXPECT_TRUE(capture().ownedFullscreenAdaptation()) << "the prepared growth stays for the stop";
+    EXPECT_TRUE(capture().fullscreenSourceForTesting().adaptation()) << "the prepared growth stays for the stop";
     EXPECT_FALSE(noted(7007));
 }
 
 TEST_F(CaptureFullscreenSourceTest, AKeptLayoutWithTheSameSourceOnBothReadingsProceeds) {
     ASSERT_EQ(startKeepingTheLayout(), "") << "at stage " << capture().startEvidence().failureStage();
     EXPECT_TRUE(capture().sourceOverflowBaseline());
-    ASSERT_TRUE(capture().nativeFullscreenOriginal());
-    EXPECT_EQ(capture().nativeFullscreenOriginal()->source, s.source());
+    ASSERT_TRUE(capture().fullscreenSourceForTesting().original());
+    EXPECT_EQ(capture().fullscreenSourceForTesting().original()->source, s.source());
     const auto written = records();
     ASSERT_EQ(written.size(), 1u);
     EXPECT_EQ(written[0].phase, RecordPhase::confirmed);
@@ -316,7 +316,7 @@ TEST_F(CaptureFullscreenSourceTest, AKeptLayoutWhoseSourceMovedBetweenTheReading
     EXPECT_TRUE(simulatedMac().read().faults.empty());
     EXPECT_FALSE(capture().sourceOverflowBaseline()) << "the moved window's layout is not the source's";
     EXPECT_EQ(capture().startEvidence().failureStage(), 86);
-    EXPECT_FALSE(capture().nativeFullscreenOriginal());
+    EXPECT_FALSE(capture().fullscreenSourceForTesting().original());
     EXPECT_FALSE(capture().ownedDisplaySession());
     EXPECT_FALSE(capture().virtualAdapter()) << "refused before a private display was asked for";
 }
@@ -368,7 +368,7 @@ TEST_F(CaptureFullscreenSourceTest, ThePairShowingAnotherDesktopWhenTheSourceIsN
     const auto written = records();
     ASSERT_EQ(written.size(), 1u);
     EXPECT_EQ(written[0].phase, RecordPhase::unknown);
-    EXPECT_FALSE(capture().nativeFullscreenNavigationToken());
+    EXPECT_FALSE(capture().fullscreenSourceForTesting().navigationToken());
     ASSERT_TRUE(capture().ownedDisplaySession());
     EXPECT_TRUE(capture().ownedDisplaySession()->awaitingReview());
     SpaceWriterLock other;
@@ -413,8 +413,8 @@ TEST_F(CaptureFullscreenSourceTest, ACompatibilityAppKeptInFrontOnItsOwnDesktopE
     const auto written = records();
     ASSERT_EQ(written.size(), 1u);
     EXPECT_EQ(written[0].phase, RecordPhase::confirmed);
-    ASSERT_TRUE(capture().nativeFullscreenNavigationToken());
-    EXPECT_EQ(capture().nativeFullscreenNavigationToken()->id, written[0].id);
+    ASSERT_TRUE(capture().fullscreenSourceForTesting().navigationToken());
+    EXPECT_EQ(capture().fullscreenSourceForTesting().navigationToken()->id, written[0].id);
 }
 
 TEST_F(CaptureFullscreenSourceTest, TheFitsObservationsShareOneBudgetOfTenRetries) {
@@ -490,7 +490,7 @@ TEST_F(CaptureFullscreenSourceTest, TheProbesInitialCanvasWithoutAFullscreenSour
     simulatedMac().transact([&](sim::SimState& state) { state.setCurrentSpace(1, s.desktop); });
     EXPECT_EQ(startAsInitialCanvasProbe(), NativeFullscreenSourceFailure(NativeFullscreenSourceFailure::Case::changed).what());
     EXPECT_FALSE(capture().ownedDisplaySession());
-    EXPECT_FALSE(capture().nativeFullscreenOriginal());
+    EXPECT_FALSE(capture().fullscreenSourceForTesting().original());
 }
 
 }  // namespace

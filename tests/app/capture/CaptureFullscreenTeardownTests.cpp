@@ -159,10 +159,10 @@ TEST_F(CaptureFullscreenTeardownTest, TheStopTearsTheDisplayDownAndReturnsTheSou
 
     EXPECT_EQ(capture().cleanupDiagnosticStage(), "fullscreen-durable-display-teardown");
     EXPECT_FALSE(capture().virtualAdapter());
-    EXPECT_FALSE(capture().nativeFullscreenOriginal());
-    EXPECT_FALSE(capture().pendingFullscreenReturn());
+    EXPECT_FALSE(capture().fullscreenSourceForTesting().original());
+    EXPECT_FALSE(capture().fullscreenSourceForTesting().pendingReturn());
     EXPECT_FALSE(capture().ownedDisplaySession());
-    const auto& last = capture().nativeFullscreenLastCleanup();
+    const auto& last = capture().fullscreenSourceForTesting().lastCleanup();
     EXPECT_EQ(last.size(), 8u);
     EXPECT_EQ(last["ownerSelectedSpace"], s.space);
     EXPECT_EQ(last["sourceLivenessVerified"], true);
@@ -189,11 +189,11 @@ TEST_F(CaptureFullscreenTeardownTest, AnotherAppInFrontOnAnotherSpaceMakesADispl
     EXPECT_NE(VTNativeSpaceBridge::currentSpace(1), s.space) << "S is not selected";
     EXPECT_TRUE(returned(directory).empty());
     EXPECT_TRUE(displayOneAsItWas());
-    const auto& last = capture().nativeFullscreenLastCleanup();
+    const auto& last = capture().fullscreenSourceForTesting().lastCleanup();
     EXPECT_EQ(last["displayOnlyOwnerNavigationCleanup"], true);
     EXPECT_EQ(last["originalSourceReturnRequested"], false);
     EXPECT_EQ(last["exactOriginalFrameVerified"], false);
-    EXPECT_FALSE(capture().pendingFullscreenReturn());
+    EXPECT_FALSE(capture().fullscreenSourceForTesting().pendingReturn());
 }
 
 // Another app answers in front for the first second of the observation:
@@ -235,7 +235,7 @@ TEST_F(CaptureFullscreenTeardownTest, AnotherAppAnsweringInFrontForGoodHoldsTheS
     EXPECT_FALSE(std::filesystem::exists(directory / Teardown::kFileName));
     EXPECT_EQ(capture().cleanupDiagnosticStage(), "fullscreen-prejournal-source-or-owner-observation");
     EXPECT_EQ(capture().virtualAdapter(), adapter);
-    EXPECT_TRUE(capture().nativeFullscreenOriginal());
+    EXPECT_TRUE(capture().fullscreenSourceForTesting().original());
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(notices[0], std::string(CaptureStopTexts::noticeDisplayReview) + CaptureStopTexts::noticeDetails + changed);
     EXPECT_EQ(startError(kMain), CaptureStopTexts::startRefusedDisplayReview);

@@ -83,7 +83,7 @@ TEST_F(CaptureRouteTest, RecoveryHoldsAdaptationButAnInPlaceResizeOrAParkedCaptu
          [](CaptureController& capture, auto session) { capture.setOwnedDisplaySession(std::move(session), std::nullopt); }},
         {"a pending fullscreen return's session",
          [](CaptureController& capture, auto session) {
-             capture.setPendingFullscreenReturn(PendingFullscreenReturn{std::move(session), {}, 1, {}});
+             capture.fullscreenSourceForTesting().keepReturn(PendingFullscreenReturn{std::move(session), {}, 1, {}});
          }},
     };
     for (const auto& c : cases) {
@@ -91,7 +91,7 @@ TEST_F(CaptureRouteTest, RecoveryHoldsAdaptationButAnInPlaceResizeOrAParkedCaptu
         for (const auto& run : NativeSpaceStorage::recoverableRuns()) std::filesystem::remove_all(run);
         capture().setNativeSpacesSession(nullptr);
         capture().setOwnedDisplaySession(nullptr, std::nullopt);
-        capture().setPendingFullscreenReturn(std::nullopt);
+        capture().fullscreenSourceForTesting().keepReturn(std::nullopt);
         capture().setParkedUntil(std::nullopt);
 
         const auto own = recoverableRun();
@@ -113,9 +113,9 @@ TEST_F(CaptureRouteTest, APendingFullscreenReturnKeepsTheCaptureFromIdlingForRet
     const int64_t generation = capture().generation();
     EXPECT_TRUE(capture().idleForRetirement(generation));
     auto session = std::make_shared<NativeSpacesSession>(NativeSpaceStorage::newRun(), NativeSpacePolicy::ownerQualification);
-    capture().setPendingFullscreenReturn(PendingFullscreenReturn{session, {}, 1, {}});
+    capture().fullscreenSourceForTesting().keepReturn(PendingFullscreenReturn{session, {}, 1, {}});
     EXPECT_FALSE(capture().idleForRetirement(generation));
-    capture().setPendingFullscreenReturn(std::nullopt);
+    capture().fullscreenSourceForTesting().keepReturn(std::nullopt);
     EXPECT_TRUE(capture().idleForRetirement(generation));
 }
 
@@ -143,9 +143,9 @@ TEST_F(CaptureRouteTest, EachIdleCheckCountsEveryActivityButTheOnesItMayIgnore) 
          [](CaptureController& capture) { capture.setOwnedDisplaySession(nullptr, std::nullopt); }, true, true, true},
         {"fullscreen return", Activity::fullscreenReturn,
          [session](CaptureController& capture) {
-             capture.setPendingFullscreenReturn(PendingFullscreenReturn{session, {}, 1, {}});
+             capture.fullscreenSourceForTesting().keepReturn(PendingFullscreenReturn{session, {}, 1, {}});
          },
-         [](CaptureController& capture) { capture.setPendingFullscreenReturn(std::nullopt); }, false, true, true},
+         [](CaptureController& capture) { capture.fullscreenSourceForTesting().keepReturn(std::nullopt); }, false, true, true},
     };
     capture().setProcessArguments({"VantoroMac", "--probe-native-desktop-fit", "--desktop-qualified-checkpoint"});
     const auto inspectionAdmitted = [this] {
@@ -282,11 +282,11 @@ TEST_F(CaptureRouteTest, CompatibilityAppsAndFullscreenSourcesKeepTheResizeOutOf
     // A recorded native-fullscreen source of CapCut.
     NativeFullscreenOriginalState original;
     original.source.window = {4711, capCut, 1};
-    capture().setNativeFullscreenOriginal(original);
+    capture().fullscreenSourceForTesting().replaceOriginalForTesting(original);
     facts = capture().inPlaceResize(request, {});
     EXPECT_TRUE(facts.fullscreenInvolved);
     EXPECT_TRUE(facts.recordedFullscreenCompatibilityApp);
-    capture().setNativeFullscreenOriginal(std::nullopt);
+    capture().fullscreenSourceForTesting().forgetOriginal();
 
     // An ordinary app in native full screen on the route's display, unrecorded.
     simulatedMac().transact([](sim::SimState& state) { testing::FullscreenSourceScenario::build(state); });

@@ -85,7 +85,7 @@ TEST_F(CaptureStopTest, AFullStopEndsTheStreamAndGivesBackTheDisplayAudioAndSlee
     EXPECT_FALSE(capture().lastStopFailure()) << messageOf(capture().lastStopFailure());
     EXPECT_FALSE(stream->running());
     EXPECT_FALSE(capture().stream());
-    EXPECT_FALSE(capture().retainedStreamForStop());
+    EXPECT_FALSE(capture().streamSlotForTesting().keptForStop());
     EXPECT_FALSE(capture().streamBinding(*stream)) << "a proven stop clears the binding";
     EXPECT_EQ(capture().assertion(), 0u);
     EXPECT_TRUE(simulatedMac().read().powerAssertions.empty());
@@ -106,7 +106,7 @@ TEST_F(CaptureStopTest, AStreamThatRefusesToStopHoldsUntilALaterStopSucceeds) {
     stop();
     ASSERT_TRUE(capture().lastStopFailure());
     EXPECT_EQ(messageOf(capture().lastStopFailure()), "SCStreamErrorDomain error -3808");
-    EXPECT_EQ(capture().retainedStreamForStop(), stream);
+    EXPECT_EQ(capture().streamSlotForTesting().keptForStop(), stream);
     EXPECT_FALSE(capture().stream());
     EXPECT_EQ(capture().assertion(), 0u) << "the assertion ends whatever the stop did";
     EXPECT_EQ(capture().nativeSpacesStatus(), CaptureStopTexts::captureHeld);
@@ -119,7 +119,7 @@ TEST_F(CaptureStopTest, AStreamThatRefusesToStopHoldsUntilALaterStopSucceeds) {
     stop();
     EXPECT_FALSE(capture().lastStopFailure()) << messageOf(capture().lastStopFailure());
     EXPECT_FALSE(stream->running()) << "the retained stream is the one stopped";
-    EXPECT_FALSE(capture().retainedStreamForStop());
+    EXPECT_FALSE(capture().streamSlotForTesting().keptForStop());
     EXPECT_EQ(notices.size(), 1u);
     EXPECT_EQ(startRefusal(), "");
 }
@@ -138,7 +138,7 @@ TEST_F(CaptureStopTest, TheSleepAssertionIsReleasedOnceAcrossAHeldStop) {
     clearFaults();
     stop();
     EXPECT_FALSE(capture().lastStopFailure()) << messageOf(capture().lastStopFailure());
-    EXPECT_FALSE(capture().retainedStreamForStop());
+    EXPECT_FALSE(capture().streamSlotForTesting().keptForStop());
     EXPECT_EQ(simulatedMac().read().powerAssertions.size(), 1u) << "the kept stream's stop releases nothing again";
 }
 
@@ -152,7 +152,7 @@ TEST_F(CaptureStopTest, AStreamTheSystemEndedIsDrainedInsteadOfStopped) {
     addFault("screenCaptureStreamStop", FaultEffect::fail, -3805);
     stop();
     EXPECT_FALSE(capture().lastStopFailure()) << messageOf(capture().lastStopFailure());
-    EXPECT_FALSE(capture().retainedStreamForStop());
+    EXPECT_FALSE(capture().streamSlotForTesting().keptForStop());
     EXPECT_TRUE(simulatedMac().read().hasFault("screenCaptureStreamStop"));
 }
 
@@ -259,7 +259,7 @@ TEST_F(CaptureStopTest, AFullscreenSourceOnADisplayItDidNotAdaptHoldsBeforeAnyDi
     const auto adapter = mirrorOntoPrivateDisplay();
     // A source state the private display was never adapted for: no owned
     // preimage, no original mode.
-    capture().setNativeFullscreenOriginal(NativeFullscreenOriginalState{});
+    capture().fullscreenSourceForTesting().replaceOriginalForTesting(NativeFullscreenOriginalState{});
     stop();
     EXPECT_EQ(messageOf(capture().lastStopFailure()), CaptureFullscreenCleanup::kOwnedDisplayChanged);
     EXPECT_EQ(capture().cleanupDiagnosticStage(), "fullscreen-owned-display-proof");
