@@ -196,7 +196,6 @@ public:
     bool automaticNativeArrangement() const { return automaticNativeArrangement_; }
     const std::string& nativeSpacesStatus() const { return nativeSpacesStatus_; }
     // The stage the last cleanup run reached ("idle" before any stop).
-    CaptureCleanupStage cleanupStage() const { return cleanupEvidence_->stage(); }
     std::string_view cleanupDiagnosticStage() const { return CaptureCleanupStages::name(cleanupEvidence_->stage()); }
 
     // The capture start (CaptureControllerStart.cpp, CaptureControllerReadiness.cpp,
@@ -244,8 +243,8 @@ public:
     // capture; throws MacError (message) with the owner's sentence while a
     // cleanup is held or running.
     uint64_t requireStartToken();
-    // The desktop operations the cleanup calls; tests may replace them.
-    CaptureCleanupDesktops& cleanupDesktops() { return cleanupDesktops_; }
+    // The desktop operations the cleanup calls, as a test replaces them.
+    CaptureCleanupDesktops& cleanupDesktopsForTesting() { return cleanupDesktops_; }
     // The stream slot as a test reads it.
     const CaptureStreamSlot& streamSlotForTesting() const { return streamSlot_; }
     // The idle-sleep assertion of the stream the next stop must stop (0: none).
@@ -274,9 +273,6 @@ public:
     // Throws MacError (message) when the stream is not proven ended or its
     // queues cannot be proven drained in time (or the caller cancelled).
     QCoro::Task<void> drainTerminalStream(Binding binding, int64_t stopGeneration, platform::CancellationToken token = {});
-    // The two stop blocks, run on their queues by the drain and by the normal stop.
-    void stopVideoOutput();
-    void stopAudioOutput();
 
     // Rate control, from the viewer's and the network's reports.
     void keyframe();
@@ -293,7 +289,7 @@ public:
     // The source and display the capture start records.
     const std::shared_ptr<VTDesktopAdapter>& virtualAdapter() const { return virtual_; }
     const std::shared_ptr<NativeSpacesSession>& nativeSpacesSession() const { return nativeSpacesSession_; }
-    void setVirtualAdapter(std::shared_ptr<VTDesktopAdapter> adapter) { virtual_ = std::move(adapter); }
+    void setVirtualAdapterForTesting(std::shared_ptr<VTDesktopAdapter> adapter) { virtual_ = std::move(adapter); }
     // The native-fullscreen source of the capture, from the start that
     // records it to the stop that returns it, as a test sets it up or reads it.
     CaptureFullscreenSource& fullscreenSourceForTesting() { return fullscreenSource_; }
@@ -305,11 +301,11 @@ public:
     // binding it was prepared with, and the native-Spaces arrangement's.
     // A session begins the owned display's record; none ends it, with what it observed.
     void setOwnedDisplaySession(std::shared_ptr<NativeSpacesSession> session, std::optional<NativeOwnedDisplayBinding> binding);
-    void setNativeSpacesSession(std::shared_ptr<NativeSpacesSession> session) { nativeSpacesSession_ = std::move(session); }
+    void setNativeSpacesSessionForTesting(std::shared_ptr<NativeSpacesSession> session) { nativeSpacesSession_ = std::move(session); }
     std::shared_ptr<NativeSpacesSession> ownedDisplaySession() const { return ownedDisplay_ ? ownedDisplay_->session : nullptr; }
     // The uptime until which the capture stays parked after a failure;
     // nothing while no park holds. Setting nothing ends the park in force.
-    void setParkedUntil(std::optional<double> until);
+    void setParkedUntilForTesting(std::optional<double> until);
     std::optional<double> parkedUntil() const;
 
     // The park after a session failure (CaptureControllerPark.cpp).
@@ -437,8 +433,8 @@ public:
     const SourceOverflowBaseline::LiveScope* sourceOverflowScope() const {
         return sourceOverflow_ && sourceOverflow_->scope() ? &*sourceOverflow_->scope() : nullptr;
     }
-    void setSourceOverflowBaseline(std::optional<SourceOverflowBaseline> baseline,
-                                   std::optional<SourceOverflowBaseline::LiveScope> scope);
+    void setSourceOverflowBaselineForTesting(std::optional<SourceOverflowBaseline> baseline,
+                                             std::optional<SourceOverflowBaseline::LiveScope> scope);
     // The canvas monitor's judgment of a confirmed reading of the captured
     // display, sampled at the layout controller's interaction `observedEpoch`.
     SourceOverflowBaseline::Decision canvasLayoutDecision(const ActiveCanvasLayout& layout, uint64_t observedEpoch) const;
@@ -591,9 +587,6 @@ public:
     void retainSessionFailure(SessionFailureReason reason);
     // A failed cleanup: publishes it and keeps its cleanup diagnostic.
     void retainCleanupDiagnostic(const std::exception_ptr& error);
-    // Publishes the kept failure and, when given, the cleanup failure: a
-    // report per key while the preference is on, a failure file in the preview build.
-    void publishDiagnosticFailure(const std::exception_ptr& cleanup);
     // The admission check before a new browser session captures; the first
     // failing gate is reported and its error thrown unchanged (MacError
     // cleanupHeldText for a held stop). Without a request, the last start's
@@ -609,19 +602,11 @@ public:
     // ring of the running capture's numeric records, the context sampler
     // that feeds it once a second and the export the owner may save.
     CaptureDiagnosticRing& diagnostics() { return diagnostics_; }
-    CaptureContextSampler& diagnosticSampler();
     // The local switch: stops monitoring, forgets every record and, when on
     // during a capture, collects for it at once.
     void enableLocalDiagnostics(bool on);
     // Drops every record, kept ones too, and stops monitoring; the switch stays.
     void discardDetailedDiagnostics();
-    // Binds the sampler to `stream` of capture `generation`, samples at once
-    // and then once a second while that capture runs and the ring collects.
-    void startDiagnosticMonitoring(uint32_t display, const std::shared_ptr<Stream>& stream, int64_t generation);
-    // The main-thread half of a context sample of `display`, read now, and the
-    // slow half to run on the sampler's queue; nothing unless the ring
-    // collects, `stream` is current and configured.
-    std::optional<CaptureContextSampler::Read> diagnosticContextRead(uint32_t display, const std::shared_ptr<Stream>& stream);
     // The local export file's body: the ring's records with the kept cleanup
     // diagnostic and primary failure fields. Throws the ring's,
     // CleanupDiagnosticExport's or DiagnosticFailureFile's failure.
@@ -633,6 +618,20 @@ public:
     int64_t frameRate() { return videoPath().frameRate(); }
 
 private:
+    // The two stop blocks, run on their queues by the drain and by the normal stop.
+    void stopVideoOutput();
+    void stopAudioOutput();
+    // Publishes the kept failure and, when given, the cleanup failure: a
+    // report per key while the preference is on, a failure file in the preview build.
+    void publishDiagnosticFailure(const std::exception_ptr& cleanup);
+    CaptureContextSampler& diagnosticSampler();
+    // Binds the sampler to `stream` of capture `generation`, samples at once
+    // and then once a second while that capture runs and the ring collects.
+    void startDiagnosticMonitoring(uint32_t display, const std::shared_ptr<Stream>& stream, int64_t generation);
+    // The main-thread half of a context sample of `display`, read now, and the
+    // slow half to run on the sampler's queue; nothing unless the ring
+    // collects, `stream` is current and configured.
+    std::optional<CaptureContextSampler::Read> diagnosticContextRead(uint32_t display, const std::shared_ptr<Stream>& stream);
     // The capture start.
     CaptureStartRun startRun(nlohmann::json request, StillValid stillValid, std::optional<platform::Size> minimumLogicalSize,
                              bool yieldToLocalInput, CaptureDisplayResize resize) const;

@@ -89,7 +89,7 @@ protected:
     }
     // A stop whose owned-desktop restore fails, so its cleanup stays held.
     void holdStop() {
-        capture().cleanupDesktops().restoreOwnedDesktops = []() -> QCoro::Task<void> {
+        capture().cleanupDesktopsForTesting().restoreOwnedDesktops = []() -> QCoro::Task<void> {
             throw MacError::message("Desktop restore failed.");
             co_return;
         };
@@ -212,7 +212,7 @@ TEST_F(CaptureFailureReportTest, AStopStartsFromEmptyCleanupEvidence) {
     ASSERT_EQ(NativeFullscreenResolverDiagnostic::cleanupFields().at("cleanupAXUnavailableCount"), 1);
 
     std::optional<std::map<std::string, int64_t>> fieldsInRun;
-    capture().cleanupDesktops().restoreOwnedDesktops = [&fieldsInRun]() -> QCoro::Task<void> {
+    capture().cleanupDesktopsForTesting().restoreOwnedDesktops = [&fieldsInRun]() -> QCoro::Task<void> {
         fieldsInRun = NativeFullscreenResolverDiagnostic::cleanupFields();
         throw MacError::message("Desktop restore failed.");
         co_return;

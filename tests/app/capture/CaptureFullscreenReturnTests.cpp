@@ -74,7 +74,7 @@ protected:
     // longer mirroring. The next stop then takes its normal path.
     void privateDisplayTornDown() {
         const uint32_t surface = capture().virtualAdapter()->displayID();
-        capture().setVirtualAdapter(nullptr);
+        capture().setVirtualAdapterForTesting(nullptr);
         capture().fullscreenSourceForTesting().forgetOriginal();
         capture().setOwnedDisplaySession(nullptr, std::nullopt);
         simulatedMac().transact([&](sim::SimState& state) { state.removeDisplay(surface); });
@@ -137,7 +137,7 @@ TEST_F(CaptureFullscreenReturnTest, LocalInputAfterTheAdaptationDropsItWithoutAn
     capture().noteUserInteraction();
     // With no session of the capture a Spaces call would open a run of its own.
     capture().setOwnedDisplaySession(nullptr, std::nullopt);
-    capture().setNativeSpacesSession(nullptr);
+    capture().setNativeSpacesSessionForTesting(nullptr);
     const auto before = runsOnDisk();
     EXPECT_EQ(stop(), CaptureFullscreenCleanup::kNoProvenance);
     EXPECT_FALSE(capture().fullscreenSourceForTesting().adaptation());
@@ -149,7 +149,7 @@ TEST_F(CaptureFullscreenReturnTest, WithoutASessionTheInterruptedReturnTakesARun
     startInterruptedAtNavigation();
     const auto owned = run();
     capture().setOwnedDisplaySession(nullptr, std::nullopt);
-    capture().setNativeSpacesSession(nullptr);
+    capture().setNativeSpacesSessionForTesting(nullptr);
     stopHeldAtNavigation();
     const auto pending = capture().fullscreenSourceForTesting().pendingReturn();
     ASSERT_TRUE(pending);

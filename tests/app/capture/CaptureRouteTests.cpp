@@ -78,7 +78,7 @@ TEST_F(CaptureRouteTest, RecoveryHoldsAdaptationButAnInPlaceResizeOrAParkedCaptu
     };
     const std::vector<Case> cases{
         {"the native-Spaces session",
-         [](CaptureController& capture, auto session) { capture.setNativeSpacesSession(std::move(session)); }},
+         [](CaptureController& capture, auto session) { capture.setNativeSpacesSessionForTesting(std::move(session)); }},
         {"the owned-display session",
          [](CaptureController& capture, auto session) { capture.setOwnedDisplaySession(std::move(session), std::nullopt); }},
         {"a pending fullscreen return's session",
@@ -89,10 +89,10 @@ TEST_F(CaptureRouteTest, RecoveryHoldsAdaptationButAnInPlaceResizeOrAParkedCaptu
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         for (const auto& run : NativeSpaceStorage::recoverableRuns()) std::filesystem::remove_all(run);
-        capture().setNativeSpacesSession(nullptr);
+        capture().setNativeSpacesSessionForTesting(nullptr);
         capture().setOwnedDisplaySession(nullptr, std::nullopt);
         capture().fullscreenSourceForTesting().keepReturn(std::nullopt);
-        capture().setParkedUntil(std::nullopt);
+        capture().setParkedUntilForTesting(std::nullopt);
 
         const auto own = recoverableRun();
         c.own(capture(), std::make_shared<NativeSpacesSession>(own, NativeSpacePolicy::ownerQualification));
@@ -100,7 +100,7 @@ TEST_F(CaptureRouteTest, RecoveryHoldsAdaptationButAnInPlaceResizeOrAParkedCaptu
         EXPECT_FALSE(adaptationHeld(false));
 
         EXPECT_FALSE(adaptationHeld(true, CaptureDisplayResize::inPlace));
-        capture().setParkedUntil(12.5);
+        capture().setParkedUntilForTesting(12.5);
         EXPECT_FALSE(adaptationHeld(true));
 
         // Another run still holds a parked capture, even without a virtual display asked for.
@@ -136,8 +136,8 @@ TEST_F(CaptureRouteTest, EachIdleCheckCountsEveryActivityButTheOnesItMayIgnore) 
         {"stream", Activity::stream, [this](CaptureController&) { openStream({}, false); },
          [](CaptureController& capture) { capture.setStream(nullptr); }, false, false, false},
         {"private display", Activity::privateDisplay,
-         [](CaptureController& capture) { capture.setVirtualAdapter(std::make_shared<VTDesktopAdapter>()); },
-         [](CaptureController& capture) { capture.setVirtualAdapter(nullptr); }, false, false, true},
+         [](CaptureController& capture) { capture.setVirtualAdapterForTesting(std::make_shared<VTDesktopAdapter>()); },
+         [](CaptureController& capture) { capture.setVirtualAdapterForTesting(nullptr); }, false, false, true},
         {"owned display session", Activity::ownedDisplaySession,
          [session](CaptureController& capture) { capture.setOwnedDisplaySession(session, std::nullopt); },
          [](CaptureController& capture) { capture.setOwnedDisplaySession(nullptr, std::nullopt); }, true, true, true},
@@ -232,7 +232,7 @@ TEST_F(CaptureRouteTest, AStreamOnTheAdaptedPrivateDisplayResizesInPlaceForTheSa
 
     auto adapter = std::make_shared<VTDesktopAdapter>();
     ASSERT_TRUE(runTask(adapter->adaptWithWidth(1280, 720, 2)));
-    capture().setVirtualAdapter(adapter);
+    capture().setVirtualAdapterForTesting(adapter);
     capture().geometry().captureAtScale(2);
     openStream({}, false);
     facts = capture().inPlaceResize(request, {});
@@ -269,7 +269,7 @@ TEST_F(CaptureRouteTest, CompatibilityAppsAndFullscreenSourcesKeepTheResizeOutOf
     // A route on the physical display, which shows an ordinary desktop.
     auto physical = std::make_shared<VTDesktopAdapter>();
     physical->setPhysicalDisplayID(platform::DisplayServices::mainDisplayID());
-    capture().setVirtualAdapter(physical);
+    capture().setVirtualAdapterForTesting(physical);
     auto facts = capture().inPlaceResize(request, {});
     EXPECT_FALSE(facts.fullscreenInvolved);
     EXPECT_FALSE(facts.frontmostCompatibilityApp);

@@ -200,7 +200,7 @@ private:
 
 TEST_F(CaptureStartLayoutTest, AMinimumAppSizeTakesTheOverflowBaselineAndStreamsTheMainDisplay) {
     const uint32_t window = openFocused({200, 150, 800, 600});
-    capture().setParkedUntil(platform::Clock::current().uptimeSeconds() + 60);
+    capture().setParkedUntilForTesting(platform::Clock::current().uptimeSeconds() + 60);
     ASSERT_EQ(startWithMinimum({800, 600}), "");
     ASSERT_TRUE(capture().stream());
     EXPECT_EQ(capture().stream()->display(), 1u);

@@ -42,7 +42,7 @@ protected:
     std::shared_ptr<VTDesktopAdapter> mirrorOntoPrivateDisplay() {
         auto adapter = std::make_shared<VTDesktopAdapter>();
         EXPECT_TRUE(runTask(adapter->adaptWithWidth(1280, 720, 2)));
-        capture().setVirtualAdapter(adapter);
+        capture().setVirtualAdapterForTesting(adapter);
         return adapter;
     }
     void stop(CaptureStopRequest wishes = CaptureStopRequest::full(false), Origin origin = Origin::external) {
@@ -160,7 +160,7 @@ TEST_F(CaptureStopTest, TwoStopsDuringACleanupShareItsOnePass) {
     startStream();
     int passes = 0;
     platform::TaskCompletion gate;
-    capture().cleanupDesktops().restoreOwnedDesktops = [&passes, gate]() -> QCoro::Task<void> {
+    capture().cleanupDesktopsForTesting().restoreOwnedDesktops = [&passes, gate]() -> QCoro::Task<void> {
         ++passes;
         co_await gate.wait();
     };
@@ -183,7 +183,7 @@ TEST_F(CaptureStopTest, KeepingDisplayAndSessionStopsOnlyTheStream) {
     const auto stream = startStream();
     const auto adapter = mirrorOntoPrivateDisplay();
     int passes = 0;
-    capture().cleanupDesktops().restoreOwnedDesktops = [&passes]() -> QCoro::Task<void> {
+    capture().cleanupDesktopsForTesting().restoreOwnedDesktops = [&passes]() -> QCoro::Task<void> {
         ++passes;
         co_return;
     };
@@ -218,7 +218,7 @@ TEST_F(CaptureStopTest, AFailedDesktopRestoreHoldsBeforeTheDisplayButTheStreamFa
         startStream();
         const auto adapter = mirrorOntoPrivateDisplay();
         int passes = 0;
-        capture().cleanupDesktops().restoreOwnedDesktops = [&passes]() -> QCoro::Task<void> {
+        capture().cleanupDesktopsForTesting().restoreOwnedDesktops = [&passes]() -> QCoro::Task<void> {
             ++passes;
             throw MacError::message("Desktop restore failed.");
             co_return;
@@ -231,7 +231,7 @@ TEST_F(CaptureStopTest, AFailedDesktopRestoreHoldsBeforeTheDisplayButTheStreamFa
         EXPECT_EQ(capture().virtualAdapter(), adapter) << "nothing after the hold ran";
 
         clearFaults();
-        capture().cleanupDesktops().restoreOwnedDesktops = []() -> QCoro::Task<void> { co_return; };
+        capture().cleanupDesktopsForTesting().restoreOwnedDesktops = []() -> QCoro::Task<void> { co_return; };
         stop();
         EXPECT_FALSE(capture().lastStopFailure()) << messageOf(capture().lastStopFailure());
         EXPECT_TRUE(builtInAsItWas());
@@ -280,7 +280,7 @@ TEST_F(CaptureStopTest, ANoticeCarriesAtMost512CharactersOfTheHeldError) {
     for (const std::string character : {"x", "\u00e9"}) {
         SCOPED_TRACE(character);
         notices.clear();
-        capture().cleanupDesktops().restoreOwnedDesktops = [error = repeated(character, 600)]() -> QCoro::Task<void> {
+        capture().cleanupDesktopsForTesting().restoreOwnedDesktops = [error = repeated(character, 600)]() -> QCoro::Task<void> {
             throw MacError::message(error);
             co_return;
         };
