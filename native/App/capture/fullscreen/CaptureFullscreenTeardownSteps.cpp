@@ -17,6 +17,7 @@
 #include "native/bridge/VTDesktopAdapter.h"
 #include "platform/mac/DisplayServices.h"
 #include "platform/tasks/Clock.h"
+#include "platform/tasks/ScopeExit.h"
 
 namespace vantoro {
 namespace {
@@ -164,13 +165,10 @@ std::optional<NativeFullscreenObservation> CaptureFullscreenCleanup::cleanupObse
     evidence_.forgetAccessibilityReads();
     NativeFullscreenResolverDiagnostic::beginCleanup(phase);
     // The resolver's numbers of this phase join the record however it ends.
-    struct MergeOnExit {
-        CaptureCleanupEvidence& evidence;
-        ~MergeOnExit() {
-            evidence.recordResolverFields(NativeFullscreenResolverDiagnostic::cleanupFields());
-            NativeFullscreenResolverDiagnostic::endCleanup();
-        }
-    } merge{evidence_};
+    const platform::ScopeExit merge([this] {
+        evidence_.recordResolverFields(NativeFullscreenResolverDiagnostic::cleanupFields());
+        NativeFullscreenResolverDiagnostic::endCleanup();
+    });
     try {
         return NativeFullscreenPendingAXReadiness::observe(
             sourceReturn(pendingReturn), [this] { return cleanupValid(); }, [this, &read] { return tolerantRead(read); },
