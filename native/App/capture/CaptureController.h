@@ -301,7 +301,9 @@ public:
     // binding it was prepared with, and the native-Spaces arrangement's.
     // A session begins the owned display's record; none ends it, with what it observed.
     void setOwnedDisplaySession(std::shared_ptr<NativeSpacesSession> session, std::optional<NativeOwnedDisplayBinding> binding);
-    void setNativeSpacesSessionForTesting(std::shared_ptr<NativeSpacesSession> session) { nativeSpacesSession_ = std::move(session); }
+    void setNativeSpacesSessionForTesting(std::shared_ptr<NativeSpacesSession> session) {
+        nativeSpacesSession_ = std::move(session);
+    }
     std::shared_ptr<NativeSpacesSession> ownedDisplaySession() const { return ownedDisplay_ ? ownedDisplay_->session : nullptr; }
     // The uptime until which the capture stays parked after a failure;
     // nothing while no park holds. Setting nothing ends the park in force.
@@ -745,8 +747,7 @@ private:
                                                  const std::weak_ptr<Stream>& watched);
 
     void streamDidOutputScreen(Stream& stream, const platform::CaptureSample& sample);
-    void submitLatestFrame(Stream& stream, const platform::CaptureSample& sample, MediaTime pts, double host,
-                           int64_t inFlight);
+    void submitLatestFrame(Stream& stream, const platform::CaptureSample& sample, MediaTime pts, double host, int64_t inFlight);
     // Encodes the held frame at `pts` (the time of `sample`), offering it to
     // the matched recorder first; whether the encoder took it (false when
     // encoding threw).

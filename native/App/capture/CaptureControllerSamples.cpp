@@ -90,7 +90,8 @@ void CaptureController::submitLatestFrame(Stream& stream, const platform::Captur
 
     if (path_.noteHighRate(inFlight > 1, frameRate, host)) {
         onMain(stream, [this, frameRate] {
-            rates_.capHighRate(std::max<int64_t>(60, FrameRates::stepBelow(frameRate)), platform::Clock::current().uptimeSeconds());
+            rates_.capHighRate(std::max<int64_t>(60, FrameRates::stepBelow(frameRate)),
+                               platform::Clock::current().uptimeSeconds());
             applyFrameRate();
         });
     }
@@ -130,8 +131,8 @@ bool CaptureController::encodeLatestFrame(Stream& stream, const platform::Captur
     if (probe) {
         // The stream's own display, not the controller's record of it: the
         // main thread rewrites that record while samples arrive here.
-        if (const auto index = probe->candidate(frame, path_.latestSourcePTS(), pts, stream.display(), path_.latestSourceDiagnostic(),
-                                                DiagnosticFrame::of(sample))) {
+        if (const auto index = probe->candidate(frame, path_.latestSourcePTS(), pts, stream.display(),
+                                                path_.latestSourceDiagnostic(), DiagnosticFrame::of(sample))) {
             // The host is read on the main thread, while this stream and this
             // recorder are still the capture's.
             onMain(stream, [this, probe, index] {

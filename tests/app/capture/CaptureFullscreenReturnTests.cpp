@@ -97,7 +97,8 @@ TEST_F(CaptureFullscreenReturnTest, TheStopOfAPreservedCaptureKeepsThePlanOfItsT
 
     stopHeldAtNavigation();
     ASSERT_TRUE(capture().fullscreenSourceForTesting().pendingReturn());
-    EXPECT_EQ(capture().fullscreenSourceForTesting().pendingReturn()->local, pending->local) << "a held return is not captured again";
+    EXPECT_EQ(capture().fullscreenSourceForTesting().pendingReturn()->local, pending->local)
+        << "a held return is not captured again";
 
     // The next stop returns the source through the display teardown.
     expectHeldStop = false;

@@ -252,7 +252,8 @@ TEST_F(CaptureFullscreenSourceTest, ASourceThatSpillsPastTheCanvasGrowsItOnceUnd
     EXPECT_EQ(written[1].adaptationOrdinal, 1);
     EXPECT_EQ(written[1].phase, RecordPhase::confirmed);
     ASSERT_TRUE(capture().fullscreenSourceForTesting().navigationToken());
-    EXPECT_EQ(capture().fullscreenSourceForTesting().navigationToken()->id, written[1].id) << "the newer token replaced the first";
+    EXPECT_EQ(capture().fullscreenSourceForTesting().navigationToken()->id, written[1].id)
+        << "the newer token replaced the first";
     EXPECT_EQ(capture().fullscreenSourceForTesting().navigationToken()->adaptationOrdinal, 1);
     EXPECT_EQ(capture().startEvidence().failureStage(), 9);
 }
