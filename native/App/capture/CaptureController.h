@@ -196,8 +196,7 @@ public:
     bool automaticNativeArrangement() const { return automaticNativeArrangement_; }
     const std::string& nativeSpacesStatus() const { return nativeSpacesStatus_; }
     // The stage the last cleanup run reached ("idle" before any stop).
-    CaptureCleanupStage cleanupStage() const { return cleanupEvidence_->stage; }
-    std::string_view cleanupDiagnosticStage() const { return CaptureCleanupStages::name(cleanupEvidence_->stage); }
+    std::string_view cleanupDiagnosticStage() const { return CaptureCleanupStages::name(cleanupEvidence_->stage()); }
 
     // The capture start (CaptureControllerStart.cpp, CaptureControllerReadiness.cpp,
     // CaptureControllerStreamStart.cpp).
@@ -222,13 +221,8 @@ public:
     // readback as compact JSON, with no arrangement, readiness or stream;
     // nothing when its road read no route. Throws what `start` throws.
     QCoro::Task<std::optional<std::string>> probeNativeRoute(nlohmann::json request);
-    // Every stage this start has reached, each once.
-    const std::set<int64_t>& startStagesNoted() const { return startEvidence_.stagesNoted(); }
     // The park in force is held by the running start.
     bool parkAdopting() const { return park_ && park_->adoptedByStart(); }
-    bool lastRequestedVirtual() const { return lastRequestedVirtual_; }
-    // The layout controller's interaction count when the last start began.
-    const std::optional<uint64_t>& startInputEpoch() const { return startEvidence_.inputEpoch(); }
     // The periodic window-layout check of a running capture, if one runs.
     bool layoutMonitorRunning() const;
 
@@ -245,16 +239,14 @@ public:
     // The error of the held cleanup; empty once a later stop succeeded.
     std::exception_ptr lastStopFailure() const;
     CaptureStopCoordinator& stopCoordinator();
-    // A native-fullscreen original state and the private display both remain.
-    bool nativeFullscreenCleanupPending() const { return fullscreenSource_.original() && virtual_; }
     // The start token a capture start takes before it stops the previous
     // capture; throws MacError (message) with the owner's sentence while a
     // cleanup is held or running.
     uint64_t requireStartToken();
-    // The desktop operations the cleanup calls; tests may replace them.
-    CaptureCleanupDesktops& cleanupDesktops() { return cleanupDesktops_; }
-    // A stream whose stop is not proven yet, kept for the next stop.
-    std::shared_ptr<Stream> retainedStreamForStop() const { return streamSlot_.keptForStop(); }
+    // The desktop operations the cleanup calls, as a test replaces them.
+    CaptureCleanupDesktops& cleanupDesktopsForTesting() { return cleanupDesktops_; }
+    // The stream slot as a test reads it.
+    const CaptureStreamSlot& streamSlotForTesting() const { return streamSlot_; }
     // The idle-sleep assertion of the stream the next stop must stop (0: none).
     uint32_t assertion() const;
     // The running stream takes the idle-sleep assertion it holds until the
@@ -262,12 +254,8 @@ public:
     void takeSessionAssertion();
     // The display the native-Spaces session arranges; 0 while there is none.
     uint32_t nativeManagedDisplay() const { return nativeManagedDisplay_; }
-    // The event type of the last local input the input monitors saw (0 before any).
-    int32_t lastLocalInputType() const { return startEvidence_.lastLocalInputType(); }
     // The inspection of the desktop fit checkpoint holds the input monitors.
     bool localDesktopInspectionMonitorOwned() const { return localDesktopInspection_.has_value(); }
-    // The outcome of the last cleanup of a native-fullscreen display, as the stop records it.
-    const nlohmann::ordered_json& nativeFullscreenLastCleanup() const { return fullscreenSource_.lastCleanup(); }
 
     // The stream's callbacks (output on the sample queues, stop anywhere).
     void streamDidOutput(Stream& stream, const platform::CaptureSample& sample, platform::CaptureOutputType type);
@@ -285,9 +273,6 @@ public:
     // Throws MacError (message) when the stream is not proven ended or its
     // queues cannot be proven drained in time (or the caller cancelled).
     QCoro::Task<void> drainTerminalStream(Binding binding, int64_t stopGeneration, platform::CancellationToken token = {});
-    // The two stop blocks, run on their queues by the drain and by the normal stop.
-    void stopVideoOutput();
-    void stopAudioOutput();
 
     // Rate control, from the viewer's and the network's reports.
     void keyframe();
@@ -300,33 +285,14 @@ public:
     void noteUserInteraction();
     // The captured screen's highest frame rate, known at stream start.
     void setDisplayFrameRate(int64_t framesPerSecond);
-    // Recomputes the frame rate from every cap (also how the start chooses the first one).
-    void applyFrameRate();
 
     // The source and display the capture start records.
     const std::shared_ptr<VTDesktopAdapter>& virtualAdapter() const { return virtual_; }
     const std::shared_ptr<NativeSpacesSession>& nativeSpacesSession() const { return nativeSpacesSession_; }
-    void setVirtualAdapter(std::shared_ptr<VTDesktopAdapter> adapter) { virtual_ = std::move(adapter); }
+    void setVirtualAdapterForTesting(std::shared_ptr<VTDesktopAdapter> adapter) { virtual_ = std::move(adapter); }
     // The native-fullscreen source of the capture, from the start that
-    // records it to the stop that returns it.
-    const CaptureFullscreenSource& fullscreenSource() const { return fullscreenSource_; }
-    const std::optional<NativeFullscreenOriginalState>& nativeFullscreenOriginal() const { return fullscreenSource_.original(); }
-    void setNativeFullscreenOriginal(std::optional<NativeFullscreenOriginalState> original) {
-        fullscreenSource_.replaceOriginal(std::move(original));
-    }
-    // The adaptation of the private display under the fullscreen source, as
-    // the capture start keeps the current one.
-    const std::optional<OwnedFullscreenAdaptation>& ownedFullscreenAdaptation() const { return fullscreenSource_.adaptation(); }
-    const std::optional<NativeFullscreenNavigationToken>& nativeFullscreenNavigationToken() const {
-        return fullscreenSource_.navigationToken();
-    }
-    // The fullscreen source's return a stop captured and has not finished yet.
-    const std::optional<PendingFullscreenReturn>& pendingFullscreenReturn() const { return fullscreenSource_.pendingReturn(); }
-    void setPendingFullscreenReturn(std::optional<PendingFullscreenReturn> pending) {
-        fullscreenSource_.keepReturn(std::move(pending));
-    }
-    // The viewer's window cycle took the fullscreen source out of full screen.
-    bool sourceLeftFullScreen() const { return fullscreenSource_.leftFullScreen(); }
+    // records it to the stop that returns it, as a test sets it up or reads it.
+    CaptureFullscreenSource& fullscreenSourceForTesting() { return fullscreenSource_; }
     // One layout step (gesture reapply, window cycle, layout refresh) runs;
     // another that finds it set does not start.
     bool layoutBusy() const { return layoutSteps_.busy(); }
@@ -335,11 +301,13 @@ public:
     // binding it was prepared with, and the native-Spaces arrangement's.
     // A session begins the owned display's record; none ends it, with what it observed.
     void setOwnedDisplaySession(std::shared_ptr<NativeSpacesSession> session, std::optional<NativeOwnedDisplayBinding> binding);
-    void setNativeSpacesSession(std::shared_ptr<NativeSpacesSession> session) { nativeSpacesSession_ = std::move(session); }
+    void setNativeSpacesSessionForTesting(std::shared_ptr<NativeSpacesSession> session) {
+        nativeSpacesSession_ = std::move(session);
+    }
     std::shared_ptr<NativeSpacesSession> ownedDisplaySession() const { return ownedDisplay_ ? ownedDisplay_->session : nullptr; }
     // The uptime until which the capture stays parked after a failure;
     // nothing while no park holds. Setting nothing ends the park in force.
-    void setParkedUntil(std::optional<double> until);
+    void setParkedUntilForTesting(std::optional<double> until);
     std::optional<double> parkedUntil() const;
 
     // The park after a session failure (CaptureControllerPark.cpp).
@@ -467,8 +435,8 @@ public:
     const SourceOverflowBaseline::LiveScope* sourceOverflowScope() const {
         return sourceOverflow_ && sourceOverflow_->scope() ? &*sourceOverflow_->scope() : nullptr;
     }
-    void setSourceOverflowBaseline(std::optional<SourceOverflowBaseline> baseline,
-                                   std::optional<SourceOverflowBaseline::LiveScope> scope);
+    void setSourceOverflowBaselineForTesting(std::optional<SourceOverflowBaseline> baseline,
+                                             std::optional<SourceOverflowBaseline::LiveScope> scope);
     // The canvas monitor's judgment of a confirmed reading of the captured
     // display, sampled at the layout controller's interaction `observedEpoch`.
     SourceOverflowBaseline::Decision canvasLayoutDecision(const ActiveCanvasLayout& layout, uint64_t observedEpoch) const;
@@ -604,14 +572,11 @@ public:
     // The start stage reached (1-7, 81-89, 9); each value is noted in the
     // trail at most once per capture (stage 11, arg1 7100).
     void setStartFailureStage(int64_t stage);
-    int64_t startFailureStage() const { return startEvidence_.failureStage(); }
-    // Start evidence under the start names, and the cleanup's observation
-    // under the cleanup observation names; a later value replaces an earlier one.
-    nlohmann::json& startupNumeric() { return startEvidence_.numeric(); }
-    nlohmann::json& cleanupObservationNumeric() { return cleanupEvidence_->numeric; }
-    // The choice of the last start, used by the admission check when no request is at hand.
-    void setLastRequestedVirtual(bool requested) { lastRequestedVirtual_ = requested; }
-    const std::optional<nlohmann::json>& primaryFailureNumeric() const { return startEvidence_.primaryFailure(); }
+    // What the last start reached and recorded, and its capture's first failure.
+    const CaptureStartEvidence& startEvidence() const { return startEvidence_; }
+    // Evidence as an earlier start or stop would have left it.
+    CaptureStartEvidence& startEvidenceForTesting() { return startEvidence_; }
+    CaptureCleanupEvidence& cleanupEvidenceForTesting() { return *cleanupEvidence_; }
     // The numeric record of the last cleanup failure, kept for the local export.
     const std::optional<nlohmann::json>& cleanupDiagnostic() const { return cleanupDiagnostic_; }
     // The numeric failure record of `error` at `stage`.
@@ -624,9 +589,6 @@ public:
     void retainSessionFailure(SessionFailureReason reason);
     // A failed cleanup: publishes it and keeps its cleanup diagnostic.
     void retainCleanupDiagnostic(const std::exception_ptr& error);
-    // Publishes the kept failure and, when given, the cleanup failure: a
-    // report per key while the preference is on, a failure file in the preview build.
-    void publishDiagnosticFailure(const std::exception_ptr& cleanup);
     // The admission check before a new browser session captures; the first
     // failing gate is reported and its error thrown unchanged (MacError
     // cleanupHeldText for a held stop). Without a request, the last start's
@@ -642,19 +604,11 @@ public:
     // ring of the running capture's numeric records, the context sampler
     // that feeds it once a second and the export the owner may save.
     CaptureDiagnosticRing& diagnostics() { return diagnostics_; }
-    CaptureContextSampler& diagnosticSampler();
     // The local switch: stops monitoring, forgets every record and, when on
     // during a capture, collects for it at once.
     void enableLocalDiagnostics(bool on);
     // Drops every record, kept ones too, and stops monitoring; the switch stays.
     void discardDetailedDiagnostics();
-    // Binds the sampler to `stream` of capture `generation`, samples at once
-    // and then once a second while that capture runs and the ring collects.
-    void startDiagnosticMonitoring(uint32_t display, const std::shared_ptr<Stream>& stream, int64_t generation);
-    // The main-thread half of a context sample of `display`, read now, and the
-    // slow half to run on the sampler's queue; nothing unless the ring
-    // collects, `stream` is current and configured.
-    std::optional<CaptureContextSampler::Read> diagnosticContextRead(uint32_t display, const std::shared_ptr<Stream>& stream);
     // The local export file's body: the ring's records with the kept cleanup
     // diagnostic and primary failure fields. Throws the ring's,
     // CleanupDiagnosticExport's or DiagnosticFailureFile's failure.
@@ -663,9 +617,23 @@ public:
     const CaptureRateState& rates() const { return rates_; }
     // The video path as it stands once the video queue has run what it holds.
     CaptureVideoPath videoPath();
-    int64_t frameRate() { return videoPath().frameRate; }
+    int64_t frameRate() { return videoPath().frameRate(); }
 
 private:
+    // The two stop blocks, run on their queues by the drain and by the normal stop.
+    void stopVideoOutput();
+    void stopAudioOutput();
+    // Publishes the kept failure and, when given, the cleanup failure: a
+    // report per key while the preference is on, a failure file in the preview build.
+    void publishDiagnosticFailure(const std::exception_ptr& cleanup);
+    CaptureContextSampler& diagnosticSampler();
+    // Binds the sampler to `stream` of capture `generation`, samples at once
+    // and then once a second while that capture runs and the ring collects.
+    void startDiagnosticMonitoring(uint32_t display, const std::shared_ptr<Stream>& stream, int64_t generation);
+    // The main-thread half of a context sample of `display`, read now, and the
+    // slow half to run on the sampler's queue; nothing unless the ring
+    // collects, `stream` is current and configured.
+    std::optional<CaptureContextSampler::Read> diagnosticContextRead(uint32_t display, const std::shared_ptr<Stream>& stream);
     // The capture start.
     CaptureStartRun startRun(nlohmann::json request, StillValid stillValid, std::optional<platform::Size> minimumLogicalSize,
                              bool yieldToLocalInput, CaptureDisplayResize resize) const;
@@ -779,12 +747,13 @@ private:
                                                  const std::weak_ptr<Stream>& watched);
 
     void streamDidOutputScreen(Stream& stream, const platform::CaptureSample& sample);
-    void submitLatestFrame(Stream& stream, const platform::CaptureSample& sample, MediaTime pts, double host,
-                           int64_t inFlight);
+    void submitLatestFrame(Stream& stream, const platform::CaptureSample& sample, MediaTime pts, double host, int64_t inFlight);
     // Encodes the held frame at `pts` (the time of `sample`), offering it to
     // the matched recorder first; whether the encoder took it (false when
     // encoding threw).
     bool encodeLatestFrame(Stream& stream, const platform::CaptureSample& sample, MediaTime pts);
+    // Recomputes the frame rate from every cap (also how the start chooses the first one).
+    void applyFrameRate();
     void setFrameRate(int64_t rate);
     // The frame rate every cap in force allows now.
     int64_t chooseFrameRate();
@@ -820,6 +789,11 @@ private:
         return onQueue(videoQueue_, read);
     }
 
+    // A native-fullscreen original state and the private display both remain.
+    bool nativeFullscreenCleanupPending() const { return fullscreenSource_.original() && virtual_; }
+    // A stream whose stop is not proven yet, kept for the next stop.
+    std::shared_ptr<Stream> retainedStreamForStop() const { return streamSlot_.keptForStop(); }
+
     // What the fullscreen path of the cleanup reaches of the capture.
     int64_t cleanupGeneration() const override { return generation_; }
     const std::shared_ptr<VTDesktopAdapter>& cleanupAdapter() const override { return virtual_; }
@@ -838,7 +812,7 @@ private:
     void finishLocalInputWatch(CaptureCleanupRun& run);
     [[noreturn]] void holdCapture(std::exception_ptr error);
     [[noreturn]] void holdAudio(std::exception_ptr error);
-    void setCleanupStage(CaptureCleanupStage stage) { cleanupEvidence_->stage = stage; }
+    void setCleanupStage(CaptureCleanupStage stage) { cleanupEvidence_->enter(stage); }
     CaptureCleanupDesktops ownCleanupDesktops();
     // CapCut in the cleanup (CaptureControllerCapCutStop.cpp): whether the
     // run observes an exit made before the display changed (and keeps the

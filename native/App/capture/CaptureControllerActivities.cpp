@@ -11,7 +11,7 @@ CaptureActivities CaptureController::activitiesInProgress() const {
     if (virtualAdapter()) activities.add(CaptureActivity::privateDisplay);
     if (ownedDisplaySession()) activities.add(CaptureActivity::ownedDisplaySession);
     if (nativeSpacesTask_) activities.add(CaptureActivity::desktopArrangement);
-    if (pendingFullscreenReturn()) activities.add(CaptureActivity::fullscreenReturn);
+    if (fullscreenSource_.pendingReturn()) activities.add(CaptureActivity::fullscreenReturn);
     return activities;
 }
 

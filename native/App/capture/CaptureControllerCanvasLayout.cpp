@@ -12,8 +12,8 @@ namespace Displays = platform::DisplayServices;
 
 }  // namespace
 
-void CaptureController::setSourceOverflowBaseline(std::optional<SourceOverflowBaseline> baseline,
-                                                  std::optional<SourceOverflowBaseline::LiveScope> scope) {
+void CaptureController::setSourceOverflowBaselineForTesting(std::optional<SourceOverflowBaseline> baseline,
+                                                            std::optional<SourceOverflowBaseline::LiveScope> scope) {
     if (baseline) {
         sourceOverflow_.emplace(std::move(*baseline), std::move(scope));
     } else {

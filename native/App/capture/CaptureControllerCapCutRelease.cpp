@@ -10,6 +10,7 @@
 #include "native/SpacesRuntime/session/NativeSpacesSession.h"
 #include "platform/tasks/CancellationToken.h"
 #include "platform/tasks/Clock.h"
+#include "platform/tasks/ScopeExit.h"
 
 namespace vantoro {
 namespace {
@@ -110,42 +111,36 @@ QCoro::Task<void> CaptureController::observeReleasedCapCutFinalRestoration(std::
     }
     // Every way out removes what this observation installed, and only that.
     auto watch = watchLocalArrangementInput();
-    std::exception_ptr failed;
-    try {
-        if (!inputWatch_.complete()) throw CapCutRefreshFailure(Case::held);
-        const int64_t generation = generation_;
-        const uint64_t epoch = windows_.interactionRevision();
-        // The owner touching the Mac while CapCut settles keeps the hold.
-        const auto valid = [this, generation, epoch, refresh] {
-            if (generation_ != generation || windows_.interactionRevision() != epoch) return false;
-            expireOverdueCapCutExit();
-            return releasedCapCutCleanupReconcilable() && capCut_.refresh() == refresh;
-        };
-        if (refresh->canObserveFinalRestoration()) {
-            auto observing = refresh->reconcilePending(kReleasedObservationReads, valid, []() -> QCoro::Task<void> {
-                auto pausing = platform::Clock::current().pause(kObservationPause);
-                co_await std::move(pausing);
-            });
-            co_await std::move(observing);
-            refresh->setFinalRestorationObserved();
-        } else if (refresh->finished() || !refresh->finalRestorationObserved()) {
-            throw CapCutRefreshFailure(Case::held);
-        }
-        if (!valid()) throw platform::CancellationError();
-        if (keepLocalAudioMuted) {
-            localAudio_.requireConnectionReady();
-        } else {
-            localAudio_.requireRestored();
-        }
-        RunHolds::requireNoPendingTeardown();
-        if (nativeSpacesMode_) NativeSpacesSession::requireAutomaticSetupReady();
-        refresh->completeObservedFinalRestoration(valid);
-        capCut_.end();
-    } catch (...) {
-        failed = std::current_exception();
+    const platform::ScopeExit endWatch([&watch] { watch.end(); });
+    if (!inputWatch_.complete()) throw CapCutRefreshFailure(Case::held);
+    const int64_t generation = generation_;
+    const uint64_t epoch = windows_.interactionRevision();
+    // The owner touching the Mac while CapCut settles keeps the hold.
+    const auto valid = [this, generation, epoch, refresh] {
+        if (generation_ != generation || windows_.interactionRevision() != epoch) return false;
+        expireOverdueCapCutExit();
+        return releasedCapCutCleanupReconcilable() && capCut_.refresh() == refresh;
+    };
+    if (refresh->canObserveFinalRestoration()) {
+        auto observing = refresh->reconcilePending(kReleasedObservationReads, valid, []() -> QCoro::Task<void> {
+            auto pausing = platform::Clock::current().pause(kObservationPause);
+            co_await std::move(pausing);
+        });
+        co_await std::move(observing);
+        refresh->setFinalRestorationObserved();
+    } else if (refresh->finished() || !refresh->finalRestorationObserved()) {
+        throw CapCutRefreshFailure(Case::held);
     }
-    watch.end();
-    if (failed) std::rethrow_exception(failed);
+    if (!valid()) throw platform::CancellationError();
+    if (keepLocalAudioMuted) {
+        localAudio_.requireConnectionReady();
+    } else {
+        localAudio_.requireRestored();
+    }
+    RunHolds::requireNoPendingTeardown();
+    if (nativeSpacesMode_) NativeSpacesSession::requireAutomaticSetupReady();
+    refresh->completeObservedFinalRestoration(valid);
+    capCut_.end();
 }
 
 }  // namespace vantoro

@@ -5,6 +5,7 @@
 #include "native/App/capture/stop/CaptureCleanupRun.h"
 #include "native/App/capture/stop/CaptureStopTexts.h"
 #include "native/SpacesRuntime/session/NativeSpacesSession.h"
+#include "platform/tasks/ScopeExit.h"
 
 namespace vantoro {
 QCoro::Task<void> CaptureController::performCaptureStop(CaptureStopRequest request) {
@@ -18,15 +19,9 @@ QCoro::Task<void> CaptureController::performCaptureStop(CaptureStopRequest reque
     co_await std::move(stopping);
     beginLocalInputWatch(run);
     // The exit of the watch runs once on every way out from here on.
-    std::exception_ptr held;
-    try {
-        auto rest = cleanupAfterInputWatch(request, run);
-        co_await std::move(rest);
-    } catch (...) {
-        held = std::current_exception();
-    }
-    finishLocalInputWatch(run);
-    if (held) std::rethrow_exception(held);
+    const platform::ScopeExit finishWatch([this, &run] { finishLocalInputWatch(run); });
+    auto rest = cleanupAfterInputWatch(request, run);
+    co_await std::move(rest);
 }
 
 void CaptureController::beginLocalInputWatch(CaptureCleanupRun& run) {

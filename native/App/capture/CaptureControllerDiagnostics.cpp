@@ -207,7 +207,7 @@ Json CaptureController::numericFailure(const std::exception_ptr& error, int64_t 
     mergeInto(record, startEvidence_.numeric());
     if (stage > kLastStartStage) {
         for (const char* name : kStartGeometry) record.erase(name);
-        mergeInto(record, cleanupEvidence_->numeric);
+        mergeInto(record, cleanupEvidence_->numeric());
     }
     for (const auto& [name, count] : pipelineEvidence_.values()) record[name] = count;
     return record;
@@ -264,7 +264,7 @@ Json CaptureController::buildCleanupDiagnostic(const std::exception_ptr& error) 
                     {"logicalHeight", display["height"]},
                     {"pixelWidth", display["pixelWidth"]},
                     {"pixelHeight", display["pixelHeight"]}};
-    for (const auto& [name, value] : cleanupEvidence_->numeric.items())
+    for (const auto& [name, value] : cleanupEvidence_->numeric().items())
         if (CleanupObservationDiagnostic::fields().contains(name)) diagnostic[name] = value;
     return diagnostic;
 }
@@ -272,7 +272,7 @@ Json CaptureController::buildCleanupDiagnostic(const std::exception_ptr& error) 
 void CaptureController::publishDiagnosticFailure(const std::exception_ptr& cleanup) {
     Json record{{"format", 1}};
     if (const auto& primary = startEvidence_.primaryFailure()) record["primary"] = *primary;
-    if (cleanup) record["cleanup"] = numericFailure(cleanup, cleanupStageCode(cleanupEvidence_->stage));
+    if (cleanup) record["cleanup"] = numericFailure(cleanup, cleanupStageCode(cleanupEvidence_->stage()));
     const char* section = cleanup ? "cleanup" : "primary";
     if (diagnosticsEnabled()) {
         const auto& primary = record.contains("primary") ? record["primary"] : Json();

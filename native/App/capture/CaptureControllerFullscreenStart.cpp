@@ -112,7 +112,7 @@ QCoro::Task<NativeFullscreenNavigationToken> CaptureController::navigateToFullsc
         return Authority{static_cast<uint64_t>(generation), now, fullscreenStartValid(run)};
     };
     const auto diagnose = [this](NativeFullscreenPreservationPhase phase) {
-        startEvidence_.numeric()["preservePhase"] = static_cast<int64_t>(phase) + 1;
+        startEvidence_.recordPreservePhase(static_cast<int64_t>(phase) + 1);
     };
     auto preserving = session->preserveFullscreenSource(*run.fullscreenSource, run.adapter->physicalDisplayID(),
                                                         run.adapter->displayID(), run.captured, ordinal, authority, diagnose);

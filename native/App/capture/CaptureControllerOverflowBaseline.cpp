@@ -73,7 +73,7 @@ QCoro::Task<BaselineSample> baselineSample(SourceOverflowBaseline::Binding bindi
 
 QCoro::Task<void> CaptureController::takeOverflowBaseline(CaptureStartRun& run) {
     setStartFailureStage(kBaselineStage);
-    startEvidence_.numeric() = {{"baselinePhase", 1}};
+    startEvidence_.beginBaselineRead();
     const uint32_t display = run.captured;
     const auto& original = geometry_.originalSource();
     const auto uuid = Displays::uuid(display);
@@ -113,14 +113,13 @@ QCoro::Task<void> CaptureController::takeOverflowBaseline(CaptureStartRun& run) 
     };
     auto reading = CaptureStartupReadiness::read(std::move(callbacks));
     SourceOverflowBaseline baseline = co_await std::move(reading);
-    startEvidence_.numeric()["baselinePhase"] = 2;
-    startEvidence_.numeric()["baselineWindowCount"] = baseline.originalOverflowWindows().size();
+    startEvidence_.recordBaselineTaken(baseline.originalOverflowWindows().size());
     sourceOverflow_.emplace(std::move(baseline));
 
     // The readiness stage proves this owner still in front.
     if (!source) {
         setStartFailureStage(kBaselineStage);
-        startEvidence_.numeric() = {{"layoutRequired", 1}, {"layoutObserved", 0}};
+        startEvidence_.beginRequiredLayout();
         const auto owner = sampleLayout(run, std::nullopt);
         run.layoutOwner = CaptureStartupLayoutOwner{owner.pid, owner.birth, owner.window, owner.space};
     }

@@ -84,7 +84,7 @@ std::optional<double> CaptureController::parkedUntil() const {
     return park_ ? std::optional<double>(park_->until()) : std::nullopt;
 }
 
-void CaptureController::setParkedUntil(std::optional<double> until) {
+void CaptureController::setParkedUntilForTesting(std::optional<double> until) {
     if (!until) {
         clearPark();
     } else if (park_) {

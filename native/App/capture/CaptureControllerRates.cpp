@@ -1,9 +1,6 @@
 // Frame rate and bitrate from the viewer's and the network's reports. The
 // caps live on the main thread; the frame rate in force, the pacing and the
 // encoder's settings on the video queue, changed only by blocks queued there.
-#include <algorithm>
-#include <limits>
-
 #include "native/App/capture/CaptureController.h"
 #include "native/App/media/FrameRates.h"
 #include "native/App/pairing/MacError.h"
@@ -12,13 +9,6 @@
 
 namespace vantoro {
 namespace {
-
-// A high-rate cap is lifted this long after it was set.
-constexpr double kHighRateCapSeconds = 30;
-// Two estimates closer than this make no bitrate measurement.
-constexpr double kShortestMeasurement = 0.5;
-// With no network estimate in use, the network allows this.
-constexpr int64_t kDefaultNetworkCap = 60;
 
 std::optional<int64_t> mappedRefresh(int64_t hertz) {
     if (hertz >= 100) return 120;
@@ -34,38 +24,35 @@ void CaptureController::keyframe() {
 }
 
 void CaptureController::setViewerRefresh(int64_t hertz) {
-    if (!rates_.feedbackRate.local) {
-        rates_.viewerRefresh.reset();
+    if (!rates_.feedbackRate().local) {
+        rates_.setViewerRefresh(std::nullopt);
         return applyFrameRate();
     }
     const auto mapped = mappedRefresh(hertz);
-    if (!mapped || rates_.viewerRefresh == mapped) return;
-    rates_.viewerRefresh = mapped;
+    if (!mapped || !rates_.setViewerRefresh(mapped)) return;
     applyFrameRate();
 }
 
 void CaptureController::noteViewerReport(int64_t lossPermille, int64_t queueMs, int64_t rttMs, int64_t decoded) {
     const double at = platform::Clock::current().uptimeSeconds();
-    rates_.feedbackRate.report(lossPermille, queueMs, rttMs, decoded, at);
-    videoStats_.value("feedbackKbps", rates_.feedbackRate.rate / 1000, at);
-    if (rates_.lastEstimate > 0) setNetworkBitrate(rates_.lastEstimate);
+    rates_.noteViewerReport(lossPermille, queueMs, rttMs, decoded, at);
+    videoStats_.value("feedbackKbps", rates_.feedbackRate().rate / 1000, at);
+    if (rates_.lastEstimate() > 0) setNetworkBitrate(rates_.lastEstimate());
 }
 
 void CaptureController::setViewerFrameRate(int64_t framesPerSecond) {
     if (!FrameRates::onLadder(framesPerSecond)) return;
-    rates_.viewerFrameRate = framesPerSecond;
+    rates_.setViewerFrameRate(framesPerSecond);
     applyFrameRate();
 }
 
 void CaptureController::setNetworkBitrate(int64_t bitsPerSecond) {
     if (bitsPerSecond <= 0) return;
-    rates_.lastEstimate = bitsPerSecond;
+    rates_.noteEstimate(bitsPerSecond);
     const double at = platform::Clock::current().uptimeSeconds();
-    if (!rates_.feedbackRate.local) {
+    if (!rates_.feedbackRate().local) {
         // A relayed or unknown path: the estimate is not used.
-        const bool wasUsed = rates_.networkFrameBitrate.has_value();
-        rates_.networkFrameBitrate.reset();
-        rates_.lastProduced.reset();
+        const bool wasUsed = rates_.dropNetworkRate();
         videoStats_.value("estimateKbps", bitsPerSecond / 1000, at);
         videoStats_.value("effectiveKbps", 0, at);
         if (wasUsed) {
@@ -76,18 +63,13 @@ void CaptureController::setNetworkBitrate(int64_t bitsPerSecond) {
         }
         return applyFrameRate();
     }
-    const int64_t effective = std::max(rates_.feedbackRate.rate, bitsPerSecond);
-    rates_.networkFrameBitrate = effective;
+    const int64_t effective = rates_.useNetworkRate(bitsPerSecond);
     videoStats_.value("estimateKbps", bitsPerSecond / 1000, at);
     videoStats_.value("effectiveKbps", effective / 1000, at);
     const auto [total, frameRate] = onVideoQueue<std::pair<int64_t, int64_t>>([this] {
-        return std::pair{encoder_.counters().encodedBytes, path_.frameRate};
+        return std::pair{encoder_.counters().encodedBytes, path_.frameRate()};
     });
-    if (const auto& last = rates_.lastProduced; last && at - last->at >= kShortestMeasurement && last->bytes <= total) {
-        const auto produced = static_cast<int64_t>(static_cast<double>(total - last->bytes) * 8 / (at - last->at));
-        rates_.networkControl.observe(produced, effective, frameRate, at);
-    }
-    rates_.lastProduced = CaptureRateState::Produced{total, at};
+    rates_.noteProduced(total, effective, frameRate, at);
     videoQueue_.async([this, effective, stream = stream()] {
         encoder_.setNetworkBitrate(effective);
         applyEncoderRate(stream);
@@ -96,26 +78,19 @@ void CaptureController::setNetworkBitrate(int64_t bitsPerSecond) {
 }
 
 void CaptureController::setLocalPath(bool local) {
-    rates_.feedbackRate.path(local);
+    rates_.setLocalPath(local);
     // A local path budgets bytes and keeps quality fixed; a relayed one the reverse.
     videoQueue_.async([this, local] {
         encoder_.setMotionAdaptive(!local);
-        path_.budgetCadence.offNetwork = !local;
+        path_.setOffNetwork(!local);
     });
-    if (rates_.lastEstimate > 0) setNetworkBitrate(rates_.lastEstimate);
+    if (rates_.lastEstimate() > 0) setNetworkBitrate(rates_.lastEstimate());
 }
 
 void CaptureController::resetFrameRates() {
-    const auto displayFrameRate = rates_.displayFrameRate;
-    const auto highRateCappedAt = rates_.highRateCappedAt;
-    rates_ = CaptureRateState{};
-    rates_.displayFrameRate = displayFrameRate;
-    rates_.highRateCappedAt = highRateCappedAt;
+    rates_.resetForSession();
     videoQueue_.async([this] {
-        path_.highRateGuard = {};
-        path_.byteBudget = {};
-        path_.budgetCadence = {};
-        path_.budgetCadence.offNetwork = true;
+        path_.resetPacing();
         encoder_.setMotionAdaptive(true);
     });
     setFrameRate(60);
@@ -123,24 +98,17 @@ void CaptureController::resetFrameRates() {
 
 void CaptureController::noteUserInteraction() { windows_.noteUserInteraction(); }
 
-void CaptureController::setDisplayFrameRate(int64_t framesPerSecond) { rates_.displayFrameRate = framesPerSecond; }
+void CaptureController::setDisplayFrameRate(int64_t framesPerSecond) { rates_.setDisplayFrameRate(framesPerSecond); }
 
 int64_t CaptureController::chooseFrameRate() {
     const double at = platform::Clock::current().uptimeSeconds();
-    const int64_t network = rates_.networkFrameBitrate ? rates_.networkControl.cap : kDefaultNetworkCap;
-    if (rates_.highRateCap && at - rates_.highRateCappedAt >= kHighRateCapSeconds) {
-        rates_.highRateCap.reset();
-        videoQueue_.async([this] { path_.highRateGuard = {}; });
-    }
-    const int64_t viewer = std::min(rates_.budgetCap, rates_.viewerFrameRate);
-    const int64_t display = std::min(rates_.highRateCap.value_or(std::numeric_limits<int64_t>::max()), rates_.displayFrameRate);
-    return FrameRates::choose(viewer, network, display, rates_.viewerRefresh);
+    if (rates_.liftExpiredHighRateCap(at)) videoQueue_.async([this] { path_.resetHighRateGuard(); });
+    return rates_.allowedFrameRate();
 }
 
 void CaptureController::applyFrameRate() {
     const int64_t rate = chooseFrameRate();
-    videoQueue_.async(
-        [this, refresh = rates_.viewerRefresh.value_or(rates_.displayFrameRate)] { path_.cadenceRefresh = refresh; });
+    videoQueue_.async([this, refresh = rates_.cadenceRefresh()] { path_.setCadenceRefresh(refresh); });
     if (rate != frameRate()) setFrameRate(rate);
 }
 
@@ -148,7 +116,7 @@ void CaptureController::setFrameRate(int64_t rate) {
     if (!FrameRates::onLadder(rate)) return;
     auto current = stream();
     videoQueue_.async([this, rate, current] {
-        path_.frameRate = rate;
+        path_.setFrameRate(rate);
         encoder_.setFrameRate(rate);
         applyEncoderRate(current);
     });

@@ -81,48 +81,6 @@ bool exactFrame(const nlohmann::json& rows, uint32_t window, int32_t pid, const 
            WindowInfo::isOnscreen(*found) == true && WindowInfo::bounds(*found) == std::optional<platform::Rect>(frame);
 }
 
-// The bound fullscreen source's identity, as each sample records it.
-void noteSource(nlohmann::json& numeric, const NativeFullscreenSource& source) {
-    numeric["sourcePID"] = source.window.pid;
-    numeric["sourceWindow"] = source.window.id;
-    numeric["sourceBirth"] = source.window.processEpoch;
-    numeric["sourceSpace"] = source.space;
-}
-
-void noteFullscreenObservation(nlohmann::json& numeric, const NativeFullscreenObservation& observation) {
-    numeric["fullFrameX"] = observation.frame.x;
-    numeric["fullFrameY"] = observation.frame.y;
-    numeric["fullFrameWidth"] = observation.frame.width;
-    numeric["fullFrameHeight"] = observation.frame.height;
-    numeric["fullViewportX"] = observation.viewport.x;
-    numeric["fullViewportY"] = observation.viewport.y;
-    numeric["fullViewportWidth"] = observation.viewport.width;
-    numeric["fullViewportHeight"] = observation.viewport.height;
-}
-
-// For the record only: the first examined window whose window-server or
-// Accessibility frame reaches beyond the viewport grown by a point.
-void noteFirstOutsideWindow(nlohmann::json& numeric, const ActiveCanvasLayout& layout, const platform::Rect& viewport) {
-    const platform::Rect grown{viewport.x - 1, viewport.y - 1, viewport.width + 2, viewport.height + 2};
-    const auto inside = [&grown](const platform::Rect& frame) {
-        return frame.x >= grown.x && frame.y >= grown.y && frame.x + frame.width <= grown.x + grown.width &&
-               frame.y + frame.height <= grown.y + grown.height;
-    };
-    for (const auto& frame : layout.examinedFrames) {
-        if (inside(frame.cg) && inside(frame.ax)) continue;
-        numeric["outsideWindow"] = frame.window;
-        numeric["outsideCGX"] = frame.cg.x;
-        numeric["outsideCGY"] = frame.cg.y;
-        numeric["outsideCGWidth"] = frame.cg.width;
-        numeric["outsideCGHeight"] = frame.cg.height;
-        numeric["outsideAXX"] = frame.ax.x;
-        numeric["outsideAXY"] = frame.ax.y;
-        numeric["outsideAXWidth"] = frame.ax.width;
-        numeric["outsideAXHeight"] = frame.ax.height;
-        return;
-    }
-}
-
 }  // namespace
 
 QCoro::Task<CaptureController::ReadinessValue> CaptureController::readReadiness(CaptureStartRun& run) {
@@ -175,12 +133,11 @@ CaptureStartupOwnerProof CaptureController::startupProof(const CaptureStartRun& 
 
 QCoro::Task<CaptureStartupSample<CaptureStartupGeometry, CaptureController::ReadinessValue>> CaptureController::readinessSample(
     const CaptureStartRun& run) {
-    startEvidence_.numeric() = {
-        {"requestedWidth", run.canvas.width}, {"requestedHeight", run.canvas.height}, {"requestedScale", run.canvas.scale}};
-    if (run.fullscreenSource) noteSource(startEvidence_.numeric(), *run.fullscreenSource);
+    startEvidence_.beginReadinessSample(run.canvas.width, run.canvas.height, run.canvas.scale);
+    if (run.fullscreenSource) startEvidence_.recordSource(*run.fullscreenSource);
     setStartFailureStage(81);
     const auto content = platform::ShareableContent::current();
-    startEvidence_.numeric()["sckDisplayCount"] = content.displays.size();
+    startEvidence_.recordCaptureDisplayCount(content.displays.size());
     setStartFailureStage(82);
     if (!startStillValid(run, true)) throw platform::CancellationError();
 
@@ -192,12 +149,10 @@ QCoro::Task<CaptureStartupSample<CaptureStartupGeometry, CaptureController::Read
         std::find_if(content.displays.begin(), content.displays.end(),
                      [&run](const platform::CaptureDisplay& display) { return display.displayID == run.captured; });
     if (target == content.displays.end()) {
-        startEvidence_.numeric()["targetPresent"] = 0;
+        startEvidence_.recordTargetMissing();
         throw CaptureStartupWaiting::on(85, MacError::message(CaptureStartTexts::targetNotReady));
     }
-    startEvidence_.numeric()["targetPresent"] = 1;
-    startEvidence_.numeric()["sckWidth"] = target->width;
-    startEvidence_.numeric()["sckHeight"] = target->height;
+    startEvidence_.recordTarget(target->width, target->height);
     if (target->width < 1 || target->height < 1) throw SourceCanvasPlanFailure(SourceCanvasPlanFailure::Case::invalidGeometry);
     geometry.display = run.captured;
     geometry.sourceWidth = target->width;
@@ -205,15 +160,12 @@ QCoro::Task<CaptureStartupSample<CaptureStartupGeometry, CaptureController::Read
     geometry.viewport = boundsOf(run.captured);
 
     setStartFailureStage(86);
-    startEvidence_.numeric()["layoutRequired"] = run.layoutRequired ? 1 : 0;
+    startEvidence_.recordLayoutRequired(run.layoutRequired);
     if (run.layoutRequired) geometry.layout = startupLayout(run, geometry.viewport);
 
     setStartFailureStage(87);
     const auto minimum = run.minimumLogicalSize.value_or(platform::Size{});
-    startEvidence_.numeric()["minimumWidth"] = minimum.width;
-    startEvidence_.numeric()["minimumHeight"] = minimum.height;
-    startEvidence_.numeric()["currentCGWidth"] = geometry.viewport.width;
-    startEvidence_.numeric()["currentCGHeight"] = geometry.viewport.height;
+    startEvidence_.recordMinimumSize(minimum, geometry.viewport);
     // CapCut's own canvas plan keeps it readable; a minimum app size does not apply to it.
     if (run.minimumLogicalSize && !capCut_.refresh() &&
         (geometry.viewport.width < minimum.width || geometry.viewport.height < minimum.height)) {
@@ -227,8 +179,7 @@ QCoro::Task<CaptureStartupSample<CaptureStartupGeometry, CaptureController::Read
         {static_cast<double>(target->width), static_cast<double>(target->height)}, run.canvas.width, run.canvas.height,
         readabilityFloor ? SourcePreservingCanvasPlan::SourceDetail::preserve
                          : SourcePreservingCanvasPlan::SourceDetail::aspectOnly);
-    startEvidence_.numeric()["encodedWidth"] = encoded.width;
-    startEvidence_.numeric()["encodedHeight"] = encoded.height;
+    startEvidence_.recordEncodedSize(encoded.width, encoded.height);
     geometry.encodedWidth = encoded.width;
     geometry.encodedHeight = encoded.height;
     co_return CaptureStartupSample<CaptureStartupGeometry, ReadinessValue>{geometry, {*target, encoded.width, encoded.height}};
@@ -256,7 +207,7 @@ bool CaptureController::confirmExactFrame(const CaptureStartRun& run, const Capt
 
 NativeFullscreenObservation CaptureController::observeBoundSource(const CaptureStartRun& run) {
     const NativeFullscreenSource& source = *run.fullscreenSource;
-    noteSource(startEvidence_.numeric(), source);
+    startEvidence_.recordSource(source);
     setStartFailureStage(83);
     if (!virtual_) throw NativeStartupIdentityChanged();
     NativeFullscreenObservation observation;
@@ -268,7 +219,7 @@ NativeFullscreenObservation CaptureController::observeBoundSource(const CaptureS
         throw CaptureStartupWaiting::on(83, failure);
     }
     setStartFailureStage(84);
-    noteFullscreenObservation(startEvidence_.numeric(), observation);
+    startEvidence_.recordFullscreenObservation(observation);
     if (!NativeFullscreenCanvasPolicy::fullyVisible(observation)) {
         throw CaptureStartupWaiting::on(84, MacError::message(CaptureStartTexts::fullscreenNoLongerFits));
     }
@@ -310,31 +261,18 @@ ActiveCanvasLayout CaptureController::startupLayout(const CaptureStartRun& run, 
                                                  static_cast<double>(run.canvas.height), run.firstSource);
     } catch (const NativeCanvasProbeFailure& failure) {
         if (failure != NativeCanvasProbeFailure::Case::unavailable) throw;
-        startEvidence_.numeric()["layoutObserved"] = 0;
+        startEvidence_.recordLayoutUnobserved();
         throw CaptureStartupWaiting::on(86, MacError::message(CaptureStartTexts::appLayoutUnverified));
     }
-    startEvidence_.numeric()["layoutObserved"] = 1;
-    startEvidence_.numeric()["layoutCompatible"] = layout.compatible ? 1 : 0;
-    startEvidence_.numeric()["layoutContained"] = layout.contained ? 1 : 0;
-    startEvidence_.numeric()["layoutPID"] = layout.pid;
-    startEvidence_.numeric()["layoutBirth"] = layout.birth;
-    startEvidence_.numeric()["layoutWindow"] = layout.window;
-    startEvidence_.numeric()["layoutCGWidth"] = layout.cgWidth;
-    startEvidence_.numeric()["layoutAXWidth"] = layout.axWidth;
-
+    startEvidence_.recordLayout(layout, viewport);
     requireLayoutOwnedByStart(run, layout);
-    noteFirstOutsideWindow(startEvidence_.numeric(), layout, viewport);
 
     const SourceOverflowBaseline* baseline = sourceOverflow_ ? &sourceOverflow_->baseline() : nullptr;
     if (!baseline || baseline->binding().generation != run.generation || baseline->binding().inputEpoch != run.inputEpoch) {
         throw SourceOverflowBaseline::Failure(SourceOverflowBaseline::Failure::Case::identity);
     }
     const auto decision = baseline->evaluate(layout, viewport, SourceOverflowBaseline::Phase::startup);
-    startEvidence_.numeric()["baselinePhase"] = 3;
-    startEvidence_.numeric()["baselineAccepted"] = decision.reason == SourceOverflowBaseline::Reason::accepted ? 1 : 0;
-    startEvidence_.numeric()["baselineRetained"] = decision.retained;
-    startEvidence_.numeric()["baselineFailedWindow"] = decision.window;
-    startEvidence_.numeric()["baselineReason"] = static_cast<int64_t>(decision.reason);
+    startEvidence_.recordBaselineDecision(decision);
     if (decision.reason != SourceOverflowBaseline::Reason::accepted) {
         throw CaptureStartupWaiting::on(86, MacError::message(CaptureStartTexts::appLayoutLostVisibility));
     }

@@ -44,7 +44,7 @@ void CaptureController::streamDidOutputScreen(Stream& stream, const platform::Ca
     } else if (*status != platform::CaptureSample::idle) {
         frameStatusCounter_.noteOther();
         pipelineEvidence_.note(Evidence::otherStatus);
-        path_.latestFrame = {};
+        path_.dropHeldFrame();
         return;
     }
     pipelineEvidence_.note(complete ? Evidence::complete : Evidence::idle);
@@ -52,9 +52,9 @@ void CaptureController::streamDidOutputScreen(Stream& stream, const platform::Ca
     const double now = clock.uptimeSeconds();
     if (complete) {
         encoder_.noteContentChange(now);
-    } else if (encoder_.screenStill(now) && path_.latestFrame.frame) {
+    } else if (encoder_.screenStill(now) && path_.latestFrame().frame) {
         // Back to sharp quality: the held picture goes out once more.
-        path_.latestFrame.pending = true;
+        path_.resendHeldFrame();
     }
 
     const MediaTime pts = CaptureSampleReading::presentationTime(sample);
@@ -64,12 +64,9 @@ void CaptureController::streamDidOutputScreen(Stream& stream, const platform::Ca
         return pipelineEvidence_.note(Evidence::stale);
     }
     if (complete) {
-        auto frame = CaptureSampleReading::frame(sample);
-        path_.latestFrame = {frame, frame.has_value()};
-        path_.latestSourcePTS = pts;
-        path_.latestSourceDiagnostic = DiagnosticFrame::of(sample);
+        path_.holdFrame(CaptureSampleReading::frame(sample), pts, DiagnosticFrame::of(sample));
     }
-    if (!(encoder_.forceKeyframe() || path_.latestFrame.pending) || !path_.latestFrame.frame) {
+    if (!(encoder_.forceKeyframe() || path_.latestFrame().pending) || !path_.latestFrame().frame) {
         return pipelineEvidence_.note(Evidence::noPixels);
     }
     const int64_t inFlight = encoder_.inFlight();
@@ -79,7 +76,7 @@ void CaptureController::streamDidOutputScreen(Stream& stream, const platform::Ca
 void CaptureController::submitLatestFrame(Stream& stream, const platform::CaptureSample& sample, MediaTime pts, double host,
                                           int64_t inFlight) {
     const bool blocked = callbacks.canEncodeVideo && !callbacks.canEncodeVideo(encoder_.inFlight());
-    const int64_t frameRate = path_.frameRate;
+    const int64_t frameRate = path_.frameRate();
     const auto [width, height] = encoder_.dimensions();
     const auto counters = encoder_.counters();
     videoStats_.count("due", 1, host);
@@ -91,11 +88,10 @@ void CaptureController::submitLatestFrame(Stream& stream, const platform::Captur
     videoStats_.value("height", height, host);
     if (inFlight > 1) videoStats_.count("busy", 1, host);
 
-    if (path_.highRateGuard.note(inFlight > 1, frameRate, host)) {
-        path_.highRateGuard = {};
+    if (path_.noteHighRate(inFlight > 1, frameRate, host)) {
         onMain(stream, [this, frameRate] {
-            rates_.highRateCap = std::max<int64_t>(60, FrameRates::stepBelow(frameRate));
-            rates_.highRateCappedAt = platform::Clock::current().uptimeSeconds();
+            rates_.capHighRate(std::max<int64_t>(60, FrameRates::stepBelow(frameRate)),
+                               platform::Clock::current().uptimeSeconds());
             applyFrameRate();
         });
     }
@@ -105,17 +101,18 @@ void CaptureController::submitLatestFrame(Stream& stream, const platform::Captur
     if (!std::isfinite(host) || !FrameRates::onLadder(frameRate))
         return pipelineEvidence_.note(refusal.value_or(Evidence::rateLimited));
     if (refusal) return pipelineEvidence_.note(*refusal);
-    if (!path_.frameGate.pass(pts.seconds(), frameRate)) return pipelineEvidence_.note(Evidence::rateLimited);
+    if (!path_.passGate(pts.seconds(), frameRate)) return pipelineEvidence_.note(Evidence::rateLimited);
 
-    if (!path_.budgetCadence.offNetwork) {
-        path_.byteBudget.decide(encoder_.bitrate(width, height), counters.encodedBytes, counters.keyframeTotal, host);
-        if (const auto cap = path_.budgetCadence.note(path_.byteBudget.credit, frameRate, path_.cadenceRefresh, host)) {
-            onMain(stream, [this, cap = *cap] {
-                rates_.budgetCap = cap;
+    if (!path_.offNetwork()) {
+        const auto turn =
+            path_.budget(encoder_.bitrate(width, height), counters.encodedBytes, counters.keyframeTotal, frameRate, host);
+        if (turn.cap) {
+            onMain(stream, [this, cap = *turn.cap] {
+                rates_.setBudgetCap(cap);
                 applyFrameRate();
             });
         }
-        if (path_.byteBudget.exhausted()) {
+        if (turn.exhausted) {
             videoStats_.count("budgetSkip", 1, host);
             return pipelineEvidence_.note(Evidence::rateLimited);
         }
@@ -124,18 +121,18 @@ void CaptureController::submitLatestFrame(Stream& stream, const platform::Captur
     // Refused with two frames in flight (or failed): the frame stays pending for a later sample.
     if (!encodeLatestFrame(stream, sample, pts)) return;
     pipelineEvidence_.note(Evidence::submitted);
-    path_.latestFrame.pending = false;
+    path_.heldFrameSent();
     videoStats_.count("encoded", 1, host);
 }
 
 bool CaptureController::encodeLatestFrame(Stream& stream, const platform::CaptureSample& sample, MediaTime pts) {
-    const auto& frame = *path_.latestFrame.frame;
+    const auto& frame = *path_.latestFrame().frame;
     const auto probe = matchedProbe();
     if (probe) {
         // The stream's own display, not the controller's record of it: the
         // main thread rewrites that record while samples arrive here.
-        if (const auto index = probe->candidate(frame, path_.latestSourcePTS, pts, stream.display(), path_.latestSourceDiagnostic,
-                                                DiagnosticFrame::of(sample))) {
+        if (const auto index = probe->candidate(frame, path_.latestSourcePTS(), pts, stream.display(),
+                                                path_.latestSourceDiagnostic(), DiagnosticFrame::of(sample))) {
             // The host is read on the main thread, while this stream and this
             // recorder are still the capture's.
             onMain(stream, [this, probe, index] {

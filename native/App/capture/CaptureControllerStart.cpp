@@ -19,6 +19,7 @@
 #include "platform/mac/EventMonitors.h"
 #include "platform/screencapture/ScreenCaptureAccess.h"
 #include "platform/tasks/MainQueue.h"
+#include "platform/tasks/ScopeExit.h"
 
 namespace vantoro {
 namespace {
@@ -71,15 +72,9 @@ QCoro::Task<void> CaptureController::runAdoptingPark(CaptureStartRun& run, Failu
         park_->adoptByStart();
     }
     // Every end of a start that adopted a park ends the adoption.
-    std::exception_ptr failed;
-    try {
-        auto body = runStart(run, std::move(onFailure));
-        co_await std::move(body);
-    } catch (...) {
-        failed = std::current_exception();
-    }
-    endParkAdoption(run.parkAtStart);
-    if (failed) std::rethrow_exception(failed);
+    const platform::ScopeExit endAdoption([this, &run] { endParkAdoption(run.parkAtStart); });
+    auto body = runStart(run, std::move(onFailure));
+    co_await std::move(body);
 }
 
 void CaptureController::endParkAdoption(bool parkAtStart) {

@@ -103,11 +103,11 @@ platform::CaptureStreamConfiguration CaptureController::streamConfiguration(cons
 
 int64_t CaptureController::applyFirstFrameRate() {
     const int64_t rate = chooseFrameRate();
-    const auto bitrate = rates_.networkFrameBitrate;
+    const auto bitrate = rates_.networkFrameBitrate();
     // In place before the first sample can arrive; without a compression
     // session the encoder's refusal changes nothing, so it is not reported.
     onVideoQueue<bool>([this, rate, bitrate] {
-        path_.frameRate = rate;
+        path_.setFrameRate(rate);
         if (FrameRates::onLadder(rate)) {
             encoder_.setFrameRate(rate);
             try {

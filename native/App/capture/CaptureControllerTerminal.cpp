@@ -29,8 +29,7 @@ std::optional<int64_t> CaptureController::terminalDrainGeneration() const { retu
 
 void CaptureController::stopVideoOutput() {
     encoder_.stop();
-    path_.frameGate.nextSlot.reset();
-    path_.latestFrame = {};
+    path_.stopOutput();
 }
 
 void CaptureController::stopAudioOutput() { audio_.clearPending(); }

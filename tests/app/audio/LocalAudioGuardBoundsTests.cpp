@@ -165,7 +165,7 @@ TEST_F(LocalAudioGuardBoundsTest, AGuardThatNeverAnswersFailsTheCaptureStartAtTh
     const auto started = timed([this] { EXPECT_EQ(startError(kPhoneRequest), kReadinessNotProven); });
     EXPECT_GE(started.took, kBound);
     EXPECT_LT(started.took, kWellWithin);
-    EXPECT_EQ(capture().startFailureStage(), 2);
+    EXPECT_EQ(capture().startEvidence().failureStage(), 2);
     EXPECT_FALSE(capture().stream());
 
     // Retired, the silent guard heard its stop order and gave the output back.
@@ -188,7 +188,7 @@ TEST_F(LocalAudioGuardBoundsTest, ARetiredGuardThatNeverExitsFailsTheRestoration
     const auto started = timed([this] { EXPECT_EQ(startError(kPhoneRequest), kRestorationNotProven); });
     EXPECT_GE(started.took, kBound);
     EXPECT_LT(started.took, kWellWithin);
-    EXPECT_EQ(capture().startFailureStage(), 2);
+    EXPECT_EQ(capture().startEvidence().failureStage(), 2);
     EXPECT_EQ(mute(), 1u) << "the guard that never exited still holds the mute";
 
     // The owner's SIGTERM still makes it restore and exit.

@@ -143,9 +143,9 @@ TEST_F(CapCutAdmissionTest, ARefreshMayNotSettleWhileAFullscreenReturnIsStillToF
     enterAdapted();
     capture->setCapCutRefresh(std::shared_ptr<CapCutFullscreenRefresh>(std::move(refresh)), false, 0);
     ASSERT_TRUE(capture->releasedCapCutCleanupReconcilable());
-    capture->setPendingFullscreenReturn(PendingFullscreenReturn{nullptr, {}, 1, {}});
+    capture->fullscreenSourceForTesting().keepReturn(PendingFullscreenReturn{nullptr, {}, 1, {}});
     EXPECT_FALSE(capture->releasedCapCutCleanupReconcilable());
-    capture->setPendingFullscreenReturn(std::nullopt);
+    capture->fullscreenSourceForTesting().keepReturn(std::nullopt);
     EXPECT_TRUE(capture->releasedCapCutCleanupReconcilable());
 }
 

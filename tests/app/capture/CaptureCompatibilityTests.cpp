@@ -54,7 +54,7 @@ protected:
         original.source.space = *window.spaces.begin();
         original.frame = {window.frame.x, window.frame.y, window.frame.width, window.frame.height};
         original.viewport = {0, 0, 1512, 982};
-        capture().setNativeFullscreenOriginal(original);
+        capture().fullscreenSourceForTesting().replaceOriginalForTesting(original);
     }
     CycleOutcome cycle(WindowLayoutController::StillValid stillValid = [] { return true; }) {
         return runTask(capture().cycleWindow(LayoutMac::kDisplay, std::move(stillValid)));
@@ -90,7 +90,7 @@ TEST_F(CaptureCompatibilityTest, CyclingTheFullscreenSourceTakesItOutOntoTheFirs
     EXPECT_EQ(cycle(), CycleOutcome::changed);
     EXPECT_FALSE(mac().window(player).fullscreen);
     EXPECT_TRUE(same(player, LayoutMac::kLeft));
-    EXPECT_TRUE(capture().sourceLeftFullScreen());
+    EXPECT_TRUE(capture().fullscreenSourceForTesting().leftFullScreen());
     EXPECT_FALSE(capture().layoutBusy());
     EXPECT_EQ(evidenceCodes(), std::vector<int64_t>{7035});
 }
@@ -101,7 +101,7 @@ TEST_F(CaptureCompatibilityTest, AnotherWindowCyclesAsTheLayoutControllerAnswers
     EXPECT_EQ(capture().captureSourceWindowID(), std::nullopt);
     EXPECT_EQ(cycle(), CycleOutcome::changed);
     EXPECT_TRUE(mac().window(mail).fullscreen);
-    EXPECT_FALSE(capture().sourceLeftFullScreen());
+    EXPECT_FALSE(capture().fullscreenSourceForTesting().leftFullScreen());
     EXPECT_TRUE(evidenceCodes().empty());
 }
 

@@ -62,7 +62,7 @@ protected:
 
 TEST_F(CaptureCompositionDiagnosticTest, TheBoundSourceIsScreenshotWithAndWithoutItsAuxiliaryWindow) {
     capture().setMatchedProbe(recorder);
-    ASSERT_EQ(startError(kPrivateDisplayRequest), "") << "at stage " << capture().startFailureStage();
+    ASSERT_EQ(startError(kPrivateDisplayRequest), "") << "at stage " << capture().startEvidence().failureStage();
     ASSERT_EQ(diagnosticError(), "");
     // The file clock's epoch lies in the future, so today's times are negative.
     auto previous = std::filesystem::file_time_type::min();
@@ -84,7 +84,7 @@ TEST_F(CaptureCompositionDiagnosticTest, TheBoundSourceIsScreenshotWithAndWithou
 }
 
 TEST_F(CaptureCompositionDiagnosticTest, WithoutItsRecorderOrOnAnotherSpaceTheDiagnosticLooksAtNothing) {
-    ASSERT_EQ(startError(kPrivateDisplayRequest), "") << "at stage " << capture().startFailureStage();
+    ASSERT_EQ(startError(kPrivateDisplayRequest), "") << "at stage " << capture().startEvidence().failureStage();
     EXPECT_EQ(diagnosticError(), NativeFullscreenSourceFailure::sentence(NativeFullscreenSourceFailure::Case::unavailable));
     capture().setMatchedProbe(recorder);
     capture().localOwnedFullscreenProbe->window.processEpoch += 1;

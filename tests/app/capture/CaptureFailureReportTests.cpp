@@ -89,7 +89,7 @@ protected:
     }
     // A stop whose owned-desktop restore fails, so its cleanup stays held.
     void holdStop() {
-        capture().cleanupDesktops().restoreOwnedDesktops = []() -> QCoro::Task<void> {
+        capture().cleanupDesktopsForTesting().restoreOwnedDesktops = []() -> QCoro::Task<void> {
             throw MacError::message("Desktop restore failed.");
             co_return;
         };
@@ -158,7 +158,7 @@ TEST_F(CaptureFailureReportTest, WithDiagnosticsOnOneReportPerCaptureIsHandedOve
     ASSERT_EQ(reports.size(), 3u);
     EXPECT_EQ(reports[1].reportId, report.reportId);
     EXPECT_EQ(reports[2], report) << "later failures only republish the first";
-    EXPECT_EQ(capture().primaryFailureNumeric()->at("stage"), 85);
+    EXPECT_EQ(capture().startEvidence().primaryFailure()->at("stage"), 85);
 }
 
 TEST_F(CaptureFailureReportTest, AnotherBuildNeverMakesTheFailureDirectory) {
@@ -205,14 +205,14 @@ TEST_F(CaptureFailureReportTest, AHeldStopRefusesAFreshConnectionAndReportsGateS
 
 TEST_F(CaptureFailureReportTest, AStopStartsFromEmptyCleanupEvidence) {
     // What an earlier stop left: a cleanup phase and one unavailable read.
-    capture().cleanupObservationNumeric()["cleanupPhase"] = 2;
+    capture().cleanupEvidenceForTesting().recordCleanupPhase(2);
     NativeFullscreenResolverDiagnostic::beginCleanup(1);
     NativeFullscreenResolverDiagnostic::unavailable(NativeFullscreenResolverDiagnostic::Site::axWindows);
     NativeFullscreenResolverDiagnostic::endCleanup();
     ASSERT_EQ(NativeFullscreenResolverDiagnostic::cleanupFields().at("cleanupAXUnavailableCount"), 1);
 
     std::optional<std::map<std::string, int64_t>> fieldsInRun;
-    capture().cleanupDesktops().restoreOwnedDesktops = [&fieldsInRun]() -> QCoro::Task<void> {
+    capture().cleanupDesktopsForTesting().restoreOwnedDesktops = [&fieldsInRun]() -> QCoro::Task<void> {
         fieldsInRun = NativeFullscreenResolverDiagnostic::cleanupFields();
         throw MacError::message("Desktop restore failed.");
         co_return;
@@ -274,9 +274,9 @@ TEST_F(CaptureFailureReportTest, ACleanupFileIsWrittenOnlyUnderAPrivateRoot) {
 }
 
 TEST_F(CaptureFailureReportTest, ATeardownFailureLeavesItsEvidenceAndACleanupRecordLeavesOutTheStartGeometry) {
-    capture().startupNumeric()["currentCGWidth"] = 1512;
-    capture().startupNumeric()["encodedWidth"] = 1280;
-    capture().cleanupObservationNumeric()["cleanupPhase"] = 2;
+    capture().startEvidenceForTesting().recordMinimumSize({}, {0, 0, 1512, 982});
+    capture().startEvidenceForTesting().recordEncodedSize(1280, 720);
+    capture().cleanupEvidenceForTesting().recordCleanupPhase(2);
     const auto held =
         std::make_exception_ptr(NativeFullscreenTeardownFailure("release", platform::genericErrorDescription("JournalError", 4)));
     const auto record = capture().numericFailure(held, 103);

@@ -144,7 +144,7 @@ TEST_F(CaptureNativeDesktopsTest, ALocalClickStopsTheArrangementAndASecondOneRep
     const std::string failure = failureOf([&] { arrange(); });
     EXPECT_FALSE(failure.empty());
     EXPECT_EQ(capture->nativeSpacesStatus(), CaptureController::arrangementStoppedText);
-    EXPECT_EQ(capture->lastLocalInputType(), 1);
+    EXPECT_EQ(capture->startEvidence().lastLocalInputType(), 1);
     EXPECT_EQ(platform::EventMonitors::installedCount(), 0u);
     // The session and its journal stay for review.
     ASSERT_NE(capture->nativeSpacesSession(), nullptr);
@@ -166,7 +166,7 @@ TEST_F(CaptureNativeDesktopsTest, TheApplicationsOwnMarkedClickChangesNothing) {
     arrange();
     EXPECT_EQ(capture->nativeSpacesStatus(), "Arranged 4 actionable windows. Fullscreen desktops were kept.");
     EXPECT_EQ(capture->windows().interactionRevision(), epoch);
-    EXPECT_EQ(capture->lastLocalInputType(), 0);
+    EXPECT_EQ(capture->startEvidence().lastLocalInputType(), 0);
     EXPECT_EQ(desktops().size(), 2u);
 }
 

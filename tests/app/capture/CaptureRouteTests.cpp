@@ -18,8 +18,8 @@
 #include "native/SpacesRuntime/session/NativeSpacesSession.h"
 #include "native/bridge/VTDesktopAdapter.h"
 #include "platform/files/Directories.h"
-#include "platform/screencapture/CaptureStreamError.h"
 #include "platform/mac/DisplayServices.h"
+#include "platform/screencapture/CaptureStreamError.h"
 #include "tests/app/capture/CaptureFixture.h"
 #include "tests/spaces/LiveOwnedDisplay.h"
 #include "tests/spaces/SpacesFixtures.h"
@@ -78,21 +78,21 @@ TEST_F(CaptureRouteTest, RecoveryHoldsAdaptationButAnInPlaceResizeOrAParkedCaptu
     };
     const std::vector<Case> cases{
         {"the native-Spaces session",
-         [](CaptureController& capture, auto session) { capture.setNativeSpacesSession(std::move(session)); }},
+         [](CaptureController& capture, auto session) { capture.setNativeSpacesSessionForTesting(std::move(session)); }},
         {"the owned-display session",
          [](CaptureController& capture, auto session) { capture.setOwnedDisplaySession(std::move(session), std::nullopt); }},
         {"a pending fullscreen return's session",
          [](CaptureController& capture, auto session) {
-             capture.setPendingFullscreenReturn(PendingFullscreenReturn{std::move(session), {}, 1, {}});
+             capture.fullscreenSourceForTesting().keepReturn(PendingFullscreenReturn{std::move(session), {}, 1, {}});
          }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         for (const auto& run : NativeSpaceStorage::recoverableRuns()) std::filesystem::remove_all(run);
-        capture().setNativeSpacesSession(nullptr);
+        capture().setNativeSpacesSessionForTesting(nullptr);
         capture().setOwnedDisplaySession(nullptr, std::nullopt);
-        capture().setPendingFullscreenReturn(std::nullopt);
-        capture().setParkedUntil(std::nullopt);
+        capture().fullscreenSourceForTesting().keepReturn(std::nullopt);
+        capture().setParkedUntilForTesting(std::nullopt);
 
         const auto own = recoverableRun();
         c.own(capture(), std::make_shared<NativeSpacesSession>(own, NativeSpacePolicy::ownerQualification));
@@ -100,7 +100,7 @@ TEST_F(CaptureRouteTest, RecoveryHoldsAdaptationButAnInPlaceResizeOrAParkedCaptu
         EXPECT_FALSE(adaptationHeld(false));
 
         EXPECT_FALSE(adaptationHeld(true, CaptureDisplayResize::inPlace));
-        capture().setParkedUntil(12.5);
+        capture().setParkedUntilForTesting(12.5);
         EXPECT_FALSE(adaptationHeld(true));
 
         // Another run still holds a parked capture, even without a virtual display asked for.
@@ -113,9 +113,9 @@ TEST_F(CaptureRouteTest, APendingFullscreenReturnKeepsTheCaptureFromIdlingForRet
     const int64_t generation = capture().generation();
     EXPECT_TRUE(capture().idleForRetirement(generation));
     auto session = std::make_shared<NativeSpacesSession>(NativeSpaceStorage::newRun(), NativeSpacePolicy::ownerQualification);
-    capture().setPendingFullscreenReturn(PendingFullscreenReturn{session, {}, 1, {}});
+    capture().fullscreenSourceForTesting().keepReturn(PendingFullscreenReturn{session, {}, 1, {}});
     EXPECT_FALSE(capture().idleForRetirement(generation));
-    capture().setPendingFullscreenReturn(std::nullopt);
+    capture().fullscreenSourceForTesting().keepReturn(std::nullopt);
     EXPECT_TRUE(capture().idleForRetirement(generation));
 }
 
@@ -136,16 +136,16 @@ TEST_F(CaptureRouteTest, EachIdleCheckCountsEveryActivityButTheOnesItMayIgnore) 
         {"stream", Activity::stream, [this](CaptureController&) { openStream({}, false); },
          [](CaptureController& capture) { capture.setStream(nullptr); }, false, false, false},
         {"private display", Activity::privateDisplay,
-         [](CaptureController& capture) { capture.setVirtualAdapter(std::make_shared<VTDesktopAdapter>()); },
-         [](CaptureController& capture) { capture.setVirtualAdapter(nullptr); }, false, false, true},
+         [](CaptureController& capture) { capture.setVirtualAdapterForTesting(std::make_shared<VTDesktopAdapter>()); },
+         [](CaptureController& capture) { capture.setVirtualAdapterForTesting(nullptr); }, false, false, true},
         {"owned display session", Activity::ownedDisplaySession,
          [session](CaptureController& capture) { capture.setOwnedDisplaySession(session, std::nullopt); },
          [](CaptureController& capture) { capture.setOwnedDisplaySession(nullptr, std::nullopt); }, true, true, true},
         {"fullscreen return", Activity::fullscreenReturn,
          [session](CaptureController& capture) {
-             capture.setPendingFullscreenReturn(PendingFullscreenReturn{session, {}, 1, {}});
+             capture.fullscreenSourceForTesting().keepReturn(PendingFullscreenReturn{session, {}, 1, {}});
          },
-         [](CaptureController& capture) { capture.setPendingFullscreenReturn(std::nullopt); }, false, true, true},
+         [](CaptureController& capture) { capture.fullscreenSourceForTesting().keepReturn(std::nullopt); }, false, true, true},
     };
     capture().setProcessArguments({"VantoroMac", "--probe-native-desktop-fit", "--desktop-qualified-checkpoint"});
     const auto inspectionAdmitted = [this] {
@@ -232,7 +232,7 @@ TEST_F(CaptureRouteTest, AStreamOnTheAdaptedPrivateDisplayResizesInPlaceForTheSa
 
     auto adapter = std::make_shared<VTDesktopAdapter>();
     ASSERT_TRUE(runTask(adapter->adaptWithWidth(1280, 720, 2)));
-    capture().setVirtualAdapter(adapter);
+    capture().setVirtualAdapterForTesting(adapter);
     capture().geometry().captureAtScale(2);
     openStream({}, false);
     facts = capture().inPlaceResize(request, {});
@@ -269,7 +269,7 @@ TEST_F(CaptureRouteTest, CompatibilityAppsAndFullscreenSourcesKeepTheResizeOutOf
     // A route on the physical display, which shows an ordinary desktop.
     auto physical = std::make_shared<VTDesktopAdapter>();
     physical->setPhysicalDisplayID(platform::DisplayServices::mainDisplayID());
-    capture().setVirtualAdapter(physical);
+    capture().setVirtualAdapterForTesting(physical);
     auto facts = capture().inPlaceResize(request, {});
     EXPECT_FALSE(facts.fullscreenInvolved);
     EXPECT_FALSE(facts.frontmostCompatibilityApp);
@@ -282,11 +282,11 @@ TEST_F(CaptureRouteTest, CompatibilityAppsAndFullscreenSourcesKeepTheResizeOutOf
     // A recorded native-fullscreen source of CapCut.
     NativeFullscreenOriginalState original;
     original.source.window = {4711, capCut, 1};
-    capture().setNativeFullscreenOriginal(original);
+    capture().fullscreenSourceForTesting().replaceOriginalForTesting(original);
     facts = capture().inPlaceResize(request, {});
     EXPECT_TRUE(facts.fullscreenInvolved);
     EXPECT_TRUE(facts.recordedFullscreenCompatibilityApp);
-    capture().setNativeFullscreenOriginal(std::nullopt);
+    capture().fullscreenSourceForTesting().forgetOriginal();
 
     // An ordinary app in native full screen on the route's display, unrecorded.
     simulatedMac().transact([](sim::SimState& state) { testing::FullscreenSourceScenario::build(state); });

@@ -349,7 +349,7 @@ TEST_F(AppDelegateTest, ACaptureThatKeepsItsPrivateDisplayQuitsWithoutTheAudioCh
 
 TEST_F(AppDelegateTest, AHeldCaptureCleanupShowsItsNoticeInTheStatusLine) {
     const auto controller = std::make_shared<CaptureController>();
-    controller->cleanupDesktops().restoreOwnedDesktops = []() -> QCoro::Task<void> {
+    controller->cleanupDesktopsForTesting().restoreOwnedDesktops = []() -> QCoro::Task<void> {
         throw MacError::message("Desktop restore failed.");
         co_return;
     };
@@ -389,7 +389,7 @@ TEST_F(AppDelegateTest, TheLoginItemFollowsTheCheckboxAndARefusalTurnsItOff) {
 // off, stays there to do so.
 TEST_F(AppDelegateTest, AHeldCleanupIsNotReconcilableAndKeepsStopAvailable) {
     const auto controller = std::make_shared<CaptureController>();
-    controller->cleanupDesktops().restoreOwnedDesktops = []() -> QCoro::Task<void> {
+    controller->cleanupDesktopsForTesting().restoreOwnedDesktops = []() -> QCoro::Task<void> {
         throw MacError::message("Desktop restore failed.");
         co_return;
     };

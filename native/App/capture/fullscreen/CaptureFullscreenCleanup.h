@@ -18,7 +18,7 @@
 
 namespace vantoro {
 
-struct CaptureCleanupEvidence;
+class CaptureCleanupEvidence;
 class CaptureFullscreenCleanupHost;
 class CaptureFullscreenSource;
 class NativeFullscreenTeardownJournal;

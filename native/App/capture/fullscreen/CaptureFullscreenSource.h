@@ -33,8 +33,8 @@ public:
     const std::optional<NativeFullscreenOriginalState>& original() const { return original_; }
     // A later start of the same capture keeps the first record.
     void recordOriginal(NativeFullscreenOriginalState original);
-    // Replaces the record whatever it holds (a cleanup's setting in tests).
-    void replaceOriginal(std::optional<NativeFullscreenOriginalState> original) { original_ = std::move(original); }
+    // Replaces the record whatever it holds, as a test sets a cleanup up.
+    void replaceOriginalForTesting(std::optional<NativeFullscreenOriginalState> original) { original_ = std::move(original); }
     // The private display was never created: there is no source to return.
     void forgetOriginal() { original_.reset(); }
     // The layout id of the source's window; nothing without a source.

@@ -17,6 +17,7 @@
 #include "native/bridge/VTDesktopAdapter.h"
 #include "platform/mac/DisplayServices.h"
 #include "platform/tasks/Clock.h"
+#include "platform/tasks/ScopeExit.h"
 
 namespace vantoro {
 namespace {
@@ -159,20 +160,15 @@ bool CaptureFullscreenCleanup::restoringPhase() const {
 
 std::optional<NativeFullscreenObservation> CaptureFullscreenCleanup::cleanupObservation(
     int64_t phase, bool pendingReturn, const std::function<NativeFullscreenObservation()>& read) {
-    auto& numeric = evidence_.numeric;
-    numeric["cleanupPhase"] = phase;
+    evidence_.recordCleanupPhase(phase);
     if (!phaseReady(phase)) return std::nullopt;
-    numeric.erase("cleanupAXSite");
-    numeric.erase("cleanupAXCheck");
+    evidence_.forgetAccessibilityReads();
     NativeFullscreenResolverDiagnostic::beginCleanup(phase);
     // The resolver's numbers of this phase join the record however it ends.
-    struct MergeOnExit {
-        nlohmann::json& numeric;
-        ~MergeOnExit() {
-            for (const auto& [key, value] : NativeFullscreenResolverDiagnostic::cleanupFields()) numeric[key] = value;
-            NativeFullscreenResolverDiagnostic::endCleanup();
-        }
-    } merge{numeric};
+    const platform::ScopeExit merge([this] {
+        evidence_.recordResolverFields(NativeFullscreenResolverDiagnostic::cleanupFields());
+        NativeFullscreenResolverDiagnostic::endCleanup();
+    });
     try {
         return NativeFullscreenPendingAXReadiness::observe(
             sourceReturn(pendingReturn), [this] { return cleanupValid(); }, [this, &read] { return tolerantRead(read); },

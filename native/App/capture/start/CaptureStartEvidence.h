@@ -1,12 +1,20 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <set>
 
 #include <nlohmann/json.hpp>
 
+#include "native/App/activelayout/SourceOverflowBaseline.h"
+#include "platform/types/Rect.h"
+#include "platform/types/Size.h"
+
 namespace vantoro {
+
+struct NativeFullscreenObservation;
+struct NativeFullscreenSource;
 
 // What a capture's start leaves for that capture's failure reports: the
 // start stages reached (each once), the last of them, the layout
@@ -47,10 +55,37 @@ public:
     int64_t failureStage() const { return failureStage_; }
     const std::optional<uint64_t>& inputEpoch() const { return inputEpoch_; }
     int32_t lastLocalInputType() const { return lastLocalInputType_; }
-    // The start's numeric evidence, which each start step fills as it goes.
-    nlohmann::json& numeric() { return numeric_; }
+    // The start's numeric evidence under the start names, as its steps recorded it.
     const nlohmann::json& numeric() const { return numeric_; }
     const std::optional<nlohmann::json>& primaryFailure() const { return primaryFailure_; }
+
+    // What each start step records. A step that begins a new reading
+    // (`begin…`) replaces what earlier steps recorded; the others add to it.
+    // The source overflow baseline: its read began (phase 1), then was taken
+    // with `windowCount` windows beyond the source (phase 2).
+    void beginBaselineRead();
+    void recordBaselineTaken(size_t windowCount);
+    // Readiness must observe the layout owner's app, and has not yet.
+    void beginRequiredLayout();
+    // A readiness sample of a canvas of `width` x `height` at `scale` begins.
+    void beginReadinessSample(int64_t width, int64_t height, int64_t scale);
+    // The bound fullscreen source's identity, as each sample records it.
+    void recordSource(const NativeFullscreenSource& source);
+    void recordFullscreenObservation(const NativeFullscreenObservation& observation);
+    void recordCaptureDisplayCount(size_t count);
+    // The captured display is missing from the capturable content, or present at `width` x `height`.
+    void recordTargetMissing();
+    void recordTarget(int64_t width, int64_t height);
+    void recordLayoutRequired(bool required);
+    void recordMinimumSize(const platform::Size& minimum, const platform::Rect& viewport);
+    void recordEncodedSize(int64_t width, int64_t height);
+    // The app layout could not be read, or was read within `viewport`.
+    void recordLayoutUnobserved();
+    void recordLayout(const ActiveCanvasLayout& layout, const platform::Rect& viewport);
+    // The baseline's judgment of the readiness layout (phase 3).
+    void recordBaselineDecision(const SourceOverflowBaseline::Decision& decision);
+    // The fullscreen source's preservation reached `phase` (counted from 1).
+    void recordPreservePhase(int64_t phase);
 
 private:
     std::set<int64_t> stagesNoted_;

@@ -1,5 +1,7 @@
 #include "native/App/capture/stream/CaptureStream.h"
 
+#include "platform/tasks/MutexLock.h"
+
 namespace vantoro {
 
 CaptureStream::CaptureStream(std::shared_ptr<Stream> stream, int64_t generation, std::optional<Configuration> configuration)
@@ -17,43 +19,45 @@ std::optional<CaptureStream::Configuration> CaptureStream::nextRateUpdate() {
     return std::nullopt;
 }
 
-std::optional<CaptureStream::Binding> CaptureStream::binding(const Stream& stream) const {
-    std::lock_guard guard(lock_);
+std::optional<CaptureStream::Binding> CaptureStream::bindingOf(const Stream& stream) const {
     if (!terminal_.isCurrent(&stream)) return std::nullopt;
     return terminal_.current;
 }
 
+std::optional<CaptureStream::Binding> CaptureStream::binding(const Stream& stream) const {
+    platform::MutexLock guard(lock_);
+    return bindingOf(stream);
+}
+
 bool CaptureStream::proven(const Binding& binding) const {
-    std::lock_guard guard(lock_);
+    platform::MutexLock guard(lock_);
     return terminal_.proven(binding);
 }
 
 void CaptureStream::clear(const Stream& stream) {
-    std::lock_guard guard(lock_);
+    platform::MutexLock guard(lock_);
     terminal_.clear(&stream);
     drainGeneration_.reset();
 }
 
 bool CaptureStream::bound() const {
-    std::lock_guard guard(lock_);
+    platform::MutexLock guard(lock_);
     return terminal_.current.has_value();
 }
 
 bool CaptureStream::isTerminal(const Stream& stream) const {
-    std::lock_guard guard(lock_);
+    platform::MutexLock guard(lock_);
     return terminal_.isTerminal(&stream);
 }
 
 void CaptureStream::noteStartCompleted(const Stream& stream, bool streamEnded) {
-    std::lock_guard guard(lock_);
-    if (!terminal_.isCurrent(&stream)) return;
-    terminal_.noteStartCompleted(*terminal_.current, streamEnded);
+    platform::MutexLock guard(lock_);
+    if (const auto binding = bindingOf(stream)) terminal_.noteStartCompleted(*binding, streamEnded);
 }
 
 std::optional<CaptureStream::Binding> CaptureStream::noteStop(const Stream& stream, const platform::CaptureStreamError& error) {
-    std::lock_guard guard(lock_);
-    std::optional<Binding> binding;
-    if (terminal_.isCurrent(&stream)) binding = terminal_.current;
+    platform::MutexLock guard(lock_);
+    const std::optional<Binding> binding = bindingOf(stream);
     if (binding && error.domain == platform::CaptureStreamError::streamDomain &&
         error.code == platform::CaptureStreamError::systemStopped) {
         terminal_.noteSystemStop(&stream);
@@ -62,30 +66,30 @@ std::optional<CaptureStream::Binding> CaptureStream::noteStop(const Stream& stre
 }
 
 bool CaptureStream::systemStopped() const {
-    std::lock_guard guard(lock_);
+    platform::MutexLock guard(lock_);
     const Stream* stream = stream_.get();
     return terminal_.current && terminal_.systemStop && terminal_.current->identity == stream &&
            terminal_.systemStop->identity == stream && terminal_.current->generation == terminal_.systemStop->generation;
 }
 
 CaptureStream::TerminalState CaptureStream::terminalState() const {
-    std::lock_guard guard(lock_);
+    platform::MutexLock guard(lock_);
     return terminal_;
 }
 
 std::optional<int64_t> CaptureStream::drainGeneration() const {
-    std::lock_guard guard(lock_);
+    platform::MutexLock guard(lock_);
     return drainGeneration_;
 }
 
 bool CaptureStream::beginDrain(const Binding& binding, int64_t stopGeneration) {
-    std::lock_guard guard(lock_);
+    platform::MutexLock guard(lock_);
     drainGeneration_ = stopGeneration;
     return terminal_.proven(binding);
 }
 
 bool CaptureStream::drainValid(const Binding& binding, int64_t stopGeneration) const {
-    std::lock_guard guard(lock_);
+    platform::MutexLock guard(lock_);
     return drainGeneration_ == stopGeneration && terminal_.proven(binding);
 }
 

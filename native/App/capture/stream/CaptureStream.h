@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 #include "native/App/capture/stream/CaptureRateUpdates.h"
@@ -12,6 +11,8 @@
 #include "platform/screencapture/CaptureStreamConfiguration.h"
 #include "platform/screencapture/CaptureStreamError.h"
 #include "platform/screencapture/ScreenCaptureStream.h"
+#include "platform/tasks/Mutex.h"
+#include "platform/tasks/ThreadAnnotations.h"
 
 namespace vantoro {
 
@@ -81,6 +82,9 @@ public:
 private:
     enum class NextStop { none, takesItAgain };
 
+    // The binding of `stream` while it is the one bound.
+    std::optional<Binding> bindingOf(const Stream& stream) const REQUIRES(lock_);
+
     const std::shared_ptr<Stream> stream_;
     std::optional<Configuration> configuration_;
     CaptureRateUpdates rateUpdates_;
@@ -88,9 +92,9 @@ private:
     CaptureStreamMonitors monitors_;
     NextStop nextStop_ = NextStop::none;
 
-    mutable std::mutex lock_;
-    TerminalState terminal_;
-    std::optional<int64_t> drainGeneration_;
+    mutable platform::Mutex lock_;
+    TerminalState terminal_ GUARDED_BY(lock_);
+    std::optional<int64_t> drainGeneration_ GUARDED_BY(lock_);
 };
 
 }  // namespace vantoro

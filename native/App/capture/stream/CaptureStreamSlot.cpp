@@ -1,19 +1,21 @@
 #include "native/App/capture/stream/CaptureStreamSlot.h"
 
+#include "platform/tasks/MutexLock.h"
+
 namespace vantoro {
 
 std::shared_ptr<CaptureStreamSlot::Stream> CaptureStreamSlot::current() const {
-    std::lock_guard guard(lock_);
-    return running_ == Running::yes ? latest_->stream() : nullptr;
+    platform::MutexLock guard(lock_);
+    return runs() ? latest_->stream() : nullptr;
 }
 
 std::shared_ptr<CaptureStream> CaptureStreamSlot::running() const {
-    std::lock_guard guard(lock_);
-    return running_ == Running::yes ? latest_ : nullptr;
+    platform::MutexLock guard(lock_);
+    return runs() ? latest_ : nullptr;
 }
 
 void CaptureStreamSlot::install(std::shared_ptr<Stream> stream, int64_t generation, std::optional<Configuration> configuration) {
-    std::lock_guard guard(lock_);
+    platform::MutexLock guard(lock_);
     if (!stream) {
         running_ = Running::no;
         return;
@@ -23,91 +25,91 @@ void CaptureStreamSlot::install(std::shared_ptr<Stream> stream, int64_t generati
 }
 
 void CaptureStreamSlot::empty() {
-    std::lock_guard guard(lock_);
+    platform::MutexLock guard(lock_);
     running_ = Running::no;
 }
 
 std::shared_ptr<CaptureStream> CaptureStreamSlot::awaitingStop() const {
-    std::lock_guard guard(lock_);
-    if (running_ == Running::yes) return latest_;
+    platform::MutexLock guard(lock_);
+    if (runs()) return latest_;
     return latest_ && latest_->keptForNextStop() ? latest_ : nullptr;
 }
 
 std::shared_ptr<CaptureStreamSlot::Stream> CaptureStreamSlot::keptForStop() const {
-    std::lock_guard guard(lock_);
-    return running_ == Running::no && latest_ && latest_->keptForNextStop() ? latest_->stream() : nullptr;
+    platform::MutexLock guard(lock_);
+    return !runs() && latest_ && latest_->keptForNextStop() ? latest_->stream() : nullptr;
 }
 
 bool CaptureStreamSlot::isCurrent(const Stream* stream) const {
-    std::lock_guard guard(lock_);
-    return stream && running_ == Running::yes && latest_->stream().get() == stream;
+    platform::MutexLock guard(lock_);
+    return stream && runs() && latest_->stream().get() == stream;
 }
 
 std::optional<CaptureStreamSlot::Binding> CaptureStreamSlot::binding(const Stream& stream) const {
-    std::lock_guard guard(lock_);
+    platform::MutexLock guard(lock_);
     return latest_ ? latest_->binding(stream) : std::nullopt;
 }
 
 bool CaptureStreamSlot::proven(const Binding& binding) const {
-    std::lock_guard guard(lock_);
+    platform::MutexLock guard(lock_);
     return latest_ && latest_->proven(binding);
 }
 
 void CaptureStreamSlot::clearBinding(const Stream& stream) {
-    std::lock_guard guard(lock_);
+    platform::MutexLock guard(lock_);
     if (!latest_) return;
     latest_->clear(stream);
-    if (running_ == Running::no && !latest_->bound()) latest_.reset();
+    if (!runs() && !latest_->bound()) latest_.reset();
 }
 
 bool CaptureStreamSlot::acceptsOutput(const Stream& stream) const {
-    std::lock_guard guard(lock_);
-    return running_ == Running::yes && latest_->stream().get() == &stream && !latest_->isTerminal(stream);
+    platform::MutexLock guard(lock_);
+    return runs() && latest_->stream().get() == &stream && !latest_->isTerminal(stream);
 }
 
 void CaptureStreamSlot::noteStartCompleted(const Stream& stream, bool streamEnded) {
-    std::lock_guard guard(lock_);
+    platform::MutexLock guard(lock_);
     if (latest_) latest_->noteStartCompleted(stream, streamEnded);
 }
 
 std::optional<CaptureStreamSlot::Binding> CaptureStreamSlot::noteStop(const Stream& stream,
                                                                       const platform::CaptureStreamError& error) {
-    std::lock_guard guard(lock_);
+    platform::MutexLock guard(lock_);
     return latest_ ? latest_->noteStop(stream, error) : std::nullopt;
 }
 
 bool CaptureStreamSlot::systemStoppedCurrent() const {
-    std::lock_guard guard(lock_);
-    return running_ == Running::yes && latest_->systemStopped();
+    platform::MutexLock guard(lock_);
+    return runs() && latest_->systemStopped();
 }
 
 CaptureStreamSlot::TerminalState CaptureStreamSlot::terminalState() const {
-    std::lock_guard guard(lock_);
+    platform::MutexLock guard(lock_);
     return latest_ ? latest_->terminalState() : TerminalState{};
 }
 
 std::optional<int64_t> CaptureStreamSlot::drainGeneration() const {
-    std::lock_guard guard(lock_);
+    platform::MutexLock guard(lock_);
     return latest_ ? latest_->drainGeneration() : std::nullopt;
 }
 
 bool CaptureStreamSlot::beginDrain(const Binding& binding, int64_t stopGeneration) {
-    std::lock_guard guard(lock_);
+    platform::MutexLock guard(lock_);
     return latest_ && latest_->beginDrain(binding, stopGeneration);
 }
 
 bool CaptureStreamSlot::drainValid(const Binding& binding, int64_t stopGeneration) const {
-    std::lock_guard guard(lock_);
-    return running_ == Running::no && latest_ && latest_->drainValid(binding, stopGeneration);
+    platform::MutexLock guard(lock_);
+    return !runs() && latest_ && latest_->drainValid(binding, stopGeneration);
 }
 
 void CaptureStreamSlot::setMatchedProbe(std::shared_ptr<MatchedCaptureProbe> probe) {
-    std::lock_guard guard(lock_);
+    platform::MutexLock guard(lock_);
     matchedProbe_ = std::move(probe);
 }
 
 std::shared_ptr<MatchedCaptureProbe> CaptureStreamSlot::matchedProbe() const {
-    std::lock_guard guard(lock_);
+    platform::MutexLock guard(lock_);
     return matchedProbe_;
 }
 

@@ -2,13 +2,14 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 #include "native/App/capture/stream/CaptureStream.h"
 #include "native/App/diagnostics/MatchedCaptureProbe.h"
 #include "platform/screencapture/CaptureStreamError.h"
 #include "platform/screencapture/ScreenCaptureStream.h"
+#include "platform/tasks/Mutex.h"
+#include "platform/tasks/ThreadAnnotations.h"
 
 namespace vantoro {
 
@@ -65,10 +66,14 @@ public:
 private:
     enum class Running { no, yes };
 
-    mutable std::mutex lock_;
-    std::shared_ptr<CaptureStream> latest_;
-    Running running_ = Running::no;
-    std::shared_ptr<MatchedCaptureProbe> matchedProbe_;
+    // The latest stream still runs (it was not emptied).
+    bool runs() const REQUIRES(lock_) { return running_ == Running::yes; }
+
+    // Taken before the stream's own lock when both are held.
+    mutable platform::Mutex lock_;
+    std::shared_ptr<CaptureStream> latest_ GUARDED_BY(lock_);
+    Running running_ GUARDED_BY(lock_) = Running::no;
+    std::shared_ptr<MatchedCaptureProbe> matchedProbe_ GUARDED_BY(lock_);
 };
 
 }  // namespace vantoro

@@ -35,7 +35,7 @@ void ControllerCaptureDiagnostics::discardDetailedDiagnostics() { controller_->d
 
 bool ControllerCaptureDiagnostics::holdsRetainedEvidence() const {
     return controller_->cleanupDiagnostic() || controller_->diagnostics().holdsRetainedRecords() ||
-           controller_->primaryFailureNumeric();
+           controller_->startEvidence().primaryFailure();
 }
 
 bool ControllerCaptureDiagnostics::holdsCleanupDiagnostic() const { return controller_->cleanupDiagnostic().has_value(); }

@@ -54,7 +54,7 @@ TEST_F(CaptureStopAudioTest, AHeldCleanupRestoresTheAudioEvenWhenTheStopKeptTheM
     ASSERT_EQ(mute(), 1u);
     std::vector<std::string> notices;
     capture().callbacks.cleanupNotice = [&notices](const std::string& text) { notices.push_back(text); };
-    capture().cleanupDesktops().restoreOwnedDesktops = []() -> QCoro::Task<void> {
+    capture().cleanupDesktopsForTesting().restoreOwnedDesktops = []() -> QCoro::Task<void> {
         throw std::runtime_error("Desktop restore failed.");
         co_return;
     };

@@ -59,7 +59,7 @@ protected:
 };
 
 TEST_F(CaptureOwnedDisplayTest, AVirtualStartStreamsThePrivateDisplayAndItsStopReleasesTheRecord) {
-    ASSERT_EQ(startError(kPrivateDisplayRequest), "") << "at stage " << capture().startFailureStage();
+    ASSERT_EQ(startError(kPrivateDisplayRequest), "") << "at stage " << capture().startEvidence().failureStage();
     const auto adapter = capture().virtualAdapter();
     ASSERT_TRUE(adapter);
     const uint32_t surface = adapter->displayID();
@@ -68,7 +68,7 @@ TEST_F(CaptureOwnedDisplayTest, AVirtualStartStreamsThePrivateDisplayAndItsStopR
     ASSERT_TRUE(stream);
     EXPECT_EQ(stream->display(), surface);
     EXPECT_EQ(platform::DisplayServices::vendorNumber(surface), kOwnedVendor);
-    EXPECT_EQ(capture().startFailureStage(), 9);
+    EXPECT_EQ(capture().startEvidence().failureStage(), 9);
     EXPECT_EQ(capture().geometry().desktopScale(), platform::DisplayServices::currentMode(surface)->pixelWidth /
                                                        platform::DisplayServices::currentMode(surface)->pointWidth);
     EXPECT_TRUE(waitUntil([&] { return capture().frameStatusCounter().counts().complete > 0; }))
@@ -109,7 +109,7 @@ TEST_F(CaptureOwnedDisplayTest, AVirtualStartStreamsThePrivateDisplayAndItsStopR
 TEST_F(CaptureOwnedDisplayTest, ADisplayThatWasArmedButNeverAppearedHoldsTheCleanup) {
     addFaults(json::array({{{"operation", "createVirtualDisplay"}, {"effect", "fail"}, {"count", 1000}}}));
     EXPECT_NE(startError(kPrivateDisplayRequest), "");
-    EXPECT_EQ(capture().startFailureStage(), 4);
+    EXPECT_EQ(capture().startEvidence().failureStage(), 4);
     const auto session = capture().ownedDisplaySession();
     ASSERT_TRUE(session);
     const auto armed = record(session->directory());
@@ -141,7 +141,7 @@ TEST_F(CaptureOwnedDisplayTest, AMinimumAppSizeSizesThePrivateDisplayFromTheOver
     try {
         runTask(capture().start(kPrivateDisplayRequest, {}, {}, platform::Size{800, 600}, false));
     } catch (const std::exception& error) {
-        FAIL() << error.what() << " at stage " << capture().startFailureStage();
+        FAIL() << error.what() << " at stage " << capture().startEvidence().failureStage();
     }
     const auto& baseline = capture().sourceOverflowBaseline();
     ASSERT_TRUE(baseline);
@@ -156,7 +156,7 @@ TEST_F(CaptureOwnedDisplayTest, AMinimumAppSizeSizesThePrivateDisplayFromTheOver
     EXPECT_EQ(armed.binding.height, plan->height);
     EXPECT_EQ(armed.binding.scale, plan->scale);
     EXPECT_EQ(capture().stream()->display(), capture().virtualAdapter()->displayID());
-    EXPECT_EQ(capture().startupNumeric().value("baselineAccepted", -1), 1);
+    EXPECT_EQ(capture().startEvidence().numeric().value("baselineAccepted", -1), 1);
 }
 
 TEST_F(CaptureOwnedDisplayTest, AMinimumAppSizeOnAKeptPrivateDisplayIsRefusedAtTheBaseline) {
@@ -169,7 +169,7 @@ TEST_F(CaptureOwnedDisplayTest, AMinimumAppSizeOnAKeptPrivateDisplayIsRefusedAtT
     } catch (const SourceOverflowBaseline::Failure& error) {
         EXPECT_EQ(error.value(), SourceOverflowBaseline::Failure::Case::identity);
     }
-    EXPECT_EQ(capture().startFailureStage(), 86);
+    EXPECT_EQ(capture().startEvidence().failureStage(), 86);
     EXPECT_FALSE(capture().sourceOverflowBaseline());
     EXPECT_EQ(capture().virtualAdapter()->displayID(), surface) << "no display effect was issued";
 }

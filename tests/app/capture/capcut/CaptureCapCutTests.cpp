@@ -123,7 +123,7 @@ protected:
     // screen on the restored display.
     void holdOnIgnoredRestore() {
         enterFullScreenBefore();
-        ASSERT_EQ(startError(kPrivateDisplayRequest), "") << "at stage " << capture().startFailureStage();
+        ASSERT_EQ(startError(kPrivateDisplayRequest), "") << "at stage " << capture().startEvidence().failureStage();
         // The leave is followed; the restore after it is not.
         ignoreFullScreenWriteAfter(1);
         stop();
@@ -144,7 +144,7 @@ protected:
 
 TEST_F(CaptureCapCutTest, AFullScreenCapCutIsStreamedInFullScreenOnThePrivateDisplayAndGivenBackAtStop) {
     enterFullScreenBefore();
-    ASSERT_EQ(startError(kPrivateDisplayRequest), "") << "at stage " << capture().startFailureStage();
+    ASSERT_EQ(startError(kPrivateDisplayRequest), "") << "at stage " << capture().startEvidence().failureStage();
     const auto adapter = capture().virtualAdapter();
     ASSERT_TRUE(adapter);
     ASSERT_TRUE(capture().stream());
@@ -173,7 +173,7 @@ TEST_F(CaptureCapCutTest, AFullScreenCapCutIsStreamedInFullScreenOnThePrivateDis
 
 TEST_F(CaptureCapCutTest, AWindowedCapCutGetsARefreshWithoutAnExitRecordAndGetsItsFrameBack) {
     ASSERT_FALSE(window().fullscreen);
-    ASSERT_EQ(startError(kPrivateDisplayRequest), "") << "at stage " << capture().startFailureStage();
+    ASSERT_EQ(startError(kPrivateDisplayRequest), "") << "at stage " << capture().startEvidence().failureStage();
     EXPECT_EQ(journal(), (Files{"01-prepared.json", "02-enter-armed.json", "03-enter-observed.json"}));
     EXPECT_TRUE(window().fullscreen) << "not its main page: full screen on the private display";
     EXPECT_FALSE(capture().capCutPreDisplayExitEpoch());
@@ -190,7 +190,7 @@ TEST_F(CaptureCapCutTest, AWindowedCapCutGetsARefreshWithoutAnExitRecordAndGetsI
 
 TEST_F(CaptureCapCutTest, AFailedLeaveIsForgivenWhenTheRestoreAfterTheDisplaySucceeds) {
     enterFullScreenBefore();
-    ASSERT_EQ(startError(kPrivateDisplayRequest), "") << "at stage " << capture().startFailureStage();
+    ASSERT_EQ(startError(kPrivateDisplayRequest), "") << "at stage " << capture().startEvidence().failureStage();
     // The leave cannot tell who is in front; the restore tries again and succeeds.
     loseFrontmostOnce();
     stop();
@@ -205,7 +205,7 @@ TEST_F(CaptureCapCutTest, AFailedLeaveIsForgivenWhenTheRestoreAfterTheDisplaySuc
 TEST_F(CaptureCapCutTest, ARestoreCapCutIgnoresHoldsWithItsOwnErrorUntilTheOwnersFullScreenIsObserved) {
     // The leave fails too (changed), but the restore's error is the one kept.
     enterFullScreenBefore();
-    ASSERT_EQ(startError(kPrivateDisplayRequest), "") << "at stage " << capture().startFailureStage();
+    ASSERT_EQ(startError(kPrivateDisplayRequest), "") << "at stage " << capture().startEvidence().failureStage();
     loseFrontmostOnce();
     ignoreFullScreenWriteAfter(1);
     stop();
@@ -222,7 +222,7 @@ TEST_F(CaptureCapCutTest, ARestoreCapCutIgnoresHoldsWithItsOwnErrorUntilTheOwner
     EXPECT_FALSE(capture().capCutRefresh());
     EXPECT_TRUE(journalHas("complete.json"));
     EXPECT_TRUE(startAdmitted());
-    EXPECT_EQ(startError(kPrivateDisplayRequest), "") << "at stage " << capture().startFailureStage();
+    EXPECT_EQ(startError(kPrivateDisplayRequest), "") << "at stage " << capture().startEvidence().failureStage();
 }
 
 TEST_F(CaptureCapCutTest, AKeyPressedWhileAReleasedCapCutIsObservedKeepsTheHold) {

@@ -110,7 +110,7 @@ TEST_F(CaptureStreamTest, SystemStopIsReportedRefusesLaterSamplesAndDrainsWithin
     settle();
     EXPECT_FALSE(stream->running());
     EXPECT_EQ(failures, std::vector<std::string>{CaptureController::streamEndedText});
-    const auto& primary = capture().primaryFailureNumeric();
+    const auto& primary = capture().startEvidence().primaryFailure();
     ASSERT_TRUE(primary) << "the system's stop is the session's primary failure";
     EXPECT_EQ(primary->at("origin"), 2);
     EXPECT_EQ(primary->at("code"), platform::CaptureStreamError::systemStopped);
@@ -134,7 +134,7 @@ TEST_F(CaptureStreamTest, SystemStopIsReportedRefusesLaterSamplesAndDrainsWithin
     const double before = clock().uptimeSeconds();
     EXPECT_EQ(drainStream(*binding, stop), "");
     EXPECT_LT(clock().uptimeSeconds() - before, 1.0);
-    EXPECT_FALSE(capture().videoPath().latestFrame.frame);
+    EXPECT_FALSE(capture().videoPath().latestFrame().frame);
 }
 
 TEST_F(CaptureStreamTest, AFailedStartLeavesATerminalStreamAndNoSamples) {

@@ -56,7 +56,7 @@ protected:
     void startInterruptedAtNavigation() {
         const auto laid = std::make_shared<bool>(false);
         const auto routeFault = [this, laid] {
-            if (!*laid && capture().startFailureStage() == 6) {
+            if (!*laid && capture().startEvidence().failureStage() == 6) {
                 *laid = true;
                 addFaults(json::array({{{"operation", "onlineDisplayList"}}}));
             }
@@ -64,54 +64,55 @@ protected:
         };
         EXPECT_THROW(runTask(capture().start(kPrivateDisplayRequest, routeFault)), std::exception);
         ASSERT_TRUE(*laid);
-        ASSERT_EQ(capture().startFailureStage(), 6);
+        ASSERT_EQ(capture().startEvidence().failureStage(), 6);
         ASSERT_TRUE(records().empty());
-        ASSERT_FALSE(capture().nativeFullscreenNavigationToken());
-        ASSERT_TRUE(capture().ownedFullscreenAdaptation());
+        ASSERT_FALSE(capture().fullscreenSourceForTesting().navigationToken());
+        ASSERT_TRUE(capture().fullscreenSourceForTesting().adaptation());
     }
     // What a fullscreen display teardown leaves: the private display gone
     // with its adapter, its owned-display record settled, and display 1 no
     // longer mirroring. The next stop then takes its normal path.
     void privateDisplayTornDown() {
         const uint32_t surface = capture().virtualAdapter()->displayID();
-        capture().setVirtualAdapter(nullptr);
-        capture().setNativeFullscreenOriginal(std::nullopt);
+        capture().setVirtualAdapterForTesting(nullptr);
+        capture().fullscreenSourceForTesting().forgetOriginal();
         capture().setOwnedDisplaySession(nullptr, std::nullopt);
         simulatedMac().transact([&](sim::SimState& state) { state.removeDisplay(surface); });
     }
 };
 
 TEST_F(CaptureFullscreenReturnTest, TheStopOfAPreservedCaptureKeepsThePlanOfItsTokenOnce) {
-    ASSERT_EQ(startError(kPrivateDisplayRequest), "") << "at stage " << capture().startFailureStage();
-    const auto token = *capture().nativeFullscreenNavigationToken();
+    ASSERT_EQ(startError(kPrivateDisplayRequest), "") << "at stage " << capture().startEvidence().failureStage();
+    const auto token = *capture().fullscreenSourceForTesting().navigationToken();
     const auto physical = capture().virtualAdapter()->physicalDisplayID();
     stopHeldAtNavigation();
-    const auto pending = capture().pendingFullscreenReturn();
+    const auto pending = capture().fullscreenSourceForTesting().pendingReturn();
     ASSERT_TRUE(pending);
     EXPECT_EQ(pending->session, capture().ownedDisplaySession());
     ASSERT_TRUE(pending->plan.token());
     EXPECT_EQ(*pending->plan.token(), token);
     EXPECT_EQ(pending->physical, physical);
     EXPECT_EQ(pending->local.generation, static_cast<uint64_t>(capture().generation()));
-    EXPECT_TRUE(capture().nativeFullscreenNavigationToken()) << "kept until the return is done";
+    EXPECT_TRUE(capture().fullscreenSourceForTesting().navigationToken()) << "kept until the return is done";
 
     stopHeldAtNavigation();
-    ASSERT_TRUE(capture().pendingFullscreenReturn());
-    EXPECT_EQ(capture().pendingFullscreenReturn()->local, pending->local) << "a held return is not captured again";
+    ASSERT_TRUE(capture().fullscreenSourceForTesting().pendingReturn());
+    EXPECT_EQ(capture().fullscreenSourceForTesting().pendingReturn()->local, pending->local)
+        << "a held return is not captured again";
 
     // The next stop returns the source through the display teardown.
     expectHeldStop = false;
     EXPECT_EQ(stop(), "");
-    EXPECT_FALSE(capture().pendingFullscreenReturn());
-    EXPECT_FALSE(capture().nativeFullscreenNavigationToken());
+    EXPECT_FALSE(capture().fullscreenSourceForTesting().pendingReturn());
+    EXPECT_FALSE(capture().fullscreenSourceForTesting().navigationToken());
     EXPECT_EQ(VTNativeSpaceBridge::currentSpace(1), s.space);
 }
 
 TEST_F(CaptureFullscreenReturnTest, AnAdaptationInterruptedBeforeItsNavigationIsReturnedUnderTheStopsAuthority) {
     startInterruptedAtNavigation();
-    const auto preparation = capture().ownedFullscreenAdaptation()->preparation;
+    const auto preparation = capture().fullscreenSourceForTesting().adaptation()->preparation;
     stopHeldAtNavigation();
-    const auto pending = capture().pendingFullscreenReturn();
+    const auto pending = capture().fullscreenSourceForTesting().pendingReturn();
     ASSERT_TRUE(pending);
     ASSERT_TRUE(pending->plan.interrupted());
     EXPECT_EQ(*pending->plan.interrupted(), preparation);
@@ -128,8 +129,8 @@ TEST_F(CaptureFullscreenReturnTest, AnAdaptationInterruptedBeforeItsNavigationIs
     ASSERT_EQ(written.size(), 1u);
     EXPECT_EQ(written[0].phase, RecordPhase::confirmed);
     EXPECT_EQ(written[0].adaptationOrigin, preparation.origin());
-    EXPECT_FALSE(capture().pendingFullscreenReturn());
-    EXPECT_FALSE(capture().ownedFullscreenAdaptation());
+    EXPECT_FALSE(capture().fullscreenSourceForTesting().pendingReturn());
+    EXPECT_FALSE(capture().fullscreenSourceForTesting().adaptation());
 }
 
 TEST_F(CaptureFullscreenReturnTest, LocalInputAfterTheAdaptationDropsItWithoutAnyReturn) {
@@ -137,11 +138,11 @@ TEST_F(CaptureFullscreenReturnTest, LocalInputAfterTheAdaptationDropsItWithoutAn
     capture().noteUserInteraction();
     // With no session of the capture a Spaces call would open a run of its own.
     capture().setOwnedDisplaySession(nullptr, std::nullopt);
-    capture().setNativeSpacesSession(nullptr);
+    capture().setNativeSpacesSessionForTesting(nullptr);
     const auto before = runsOnDisk();
     EXPECT_EQ(stop(), CaptureFullscreenCleanup::kNoProvenance);
-    EXPECT_FALSE(capture().ownedFullscreenAdaptation());
-    EXPECT_FALSE(capture().pendingFullscreenReturn());
+    EXPECT_FALSE(capture().fullscreenSourceForTesting().adaptation());
+    EXPECT_FALSE(capture().fullscreenSourceForTesting().pendingReturn());
     EXPECT_EQ(runsOnDisk(), before);
 }
 
@@ -149,9 +150,9 @@ TEST_F(CaptureFullscreenReturnTest, WithoutASessionTheInterruptedReturnTakesARun
     startInterruptedAtNavigation();
     const auto owned = run();
     capture().setOwnedDisplaySession(nullptr, std::nullopt);
-    capture().setNativeSpacesSession(nullptr);
+    capture().setNativeSpacesSessionForTesting(nullptr);
     stopHeldAtNavigation();
-    const auto pending = capture().pendingFullscreenReturn();
+    const auto pending = capture().fullscreenSourceForTesting().pendingReturn();
     ASSERT_TRUE(pending);
     ASSERT_TRUE(pending->plan.interrupted());
     EXPECT_NE(pending->session->directory(), owned);
@@ -161,7 +162,7 @@ TEST_F(CaptureFullscreenReturnTest, WithoutASessionTheInterruptedReturnTakesARun
 TEST_F(CaptureFullscreenReturnTest, ARefreshWithoutAPlanHoldsUntilLocalInputPermitsTheDiscard) {
     startInterruptedAtNavigation();
     stopHeldAtNavigation();
-    const auto pending = *capture().pendingFullscreenReturn();
+    const auto pending = *capture().fullscreenSourceForTesting().pendingReturn();
     privateDisplayTornDown();
 
     // A return already journaled in the run leaves no plan to refresh and none to drop.
@@ -184,9 +185,9 @@ TEST_F(CaptureFullscreenReturnTest, ARefreshWithoutAPlanHoldsUntilLocalInputPerm
     }
     EXPECT_EQ(stop(), CaptureStopTexts::fullscreenReturnNeedsReview);
     EXPECT_EQ(capture().nativeSpacesStatus(), CaptureStopTexts::fullscreenReturnHeld);
-    ASSERT_TRUE(capture().pendingFullscreenReturn());
-    EXPECT_EQ(capture().pendingFullscreenReturn()->local, pending.local);
-    EXPECT_TRUE(capture().ownedFullscreenAdaptation());
+    ASSERT_TRUE(capture().fullscreenSourceForTesting().pendingReturn());
+    EXPECT_EQ(capture().fullscreenSourceForTesting().pendingReturn()->local, pending.local);
+    EXPECT_TRUE(capture().fullscreenSourceForTesting().adaptation());
     EXPECT_EQ(returned(pending.session->directory()).size(), 1u) << "no selection was made";
 
     // Once the owner used the Mac a return the session may drop is dropped.
@@ -194,9 +195,9 @@ TEST_F(CaptureFullscreenReturnTest, ARefreshWithoutAPlanHoldsUntilLocalInputPerm
     capture().noteUserInteraction();
     expectHeldStop = false;
     EXPECT_EQ(stop(), "");
-    EXPECT_FALSE(capture().pendingFullscreenReturn());
-    EXPECT_FALSE(capture().ownedFullscreenAdaptation());
-    EXPECT_FALSE(capture().nativeFullscreenNavigationToken());
+    EXPECT_FALSE(capture().fullscreenSourceForTesting().pendingReturn());
+    EXPECT_FALSE(capture().fullscreenSourceForTesting().adaptation());
+    EXPECT_FALSE(capture().fullscreenSourceForTesting().navigationToken());
     EXPECT_FALSE(std::filesystem::exists(returnFile));
 }
 

@@ -37,7 +37,7 @@ TEST_F(CaptureStartTest, APhoneRequestStreamsTheMainDisplayAtTheEncodedSizeAndKe
     ASSERT_TRUE(stream);
     EXPECT_TRUE(stream->running());
     EXPECT_EQ(stream->display(), 1u);
-    EXPECT_EQ(capture().startFailureStage(), 9);
+    EXPECT_EQ(capture().startEvidence().failureStage(), 9);
 
     const auto expected =
         SourcePreservingCanvasPlan::encodedSize({1512, 982}, 1168, 2532, SourcePreservingCanvasPlan::SourceDetail::aspectOnly);
@@ -46,7 +46,7 @@ TEST_F(CaptureStartTest, APhoneRequestStreamsTheMainDisplayAtTheEncodedSizeAndKe
     EXPECT_EQ(configuration.height, expected.height);
     EXPECT_EQ(stream->configuration(), configuration);
     EXPECT_EQ(configuration.minimumFrameInterval.timescale, 60) << "no network rate is known yet";
-    const auto& numeric = capture().startupNumeric();
+    const auto& numeric = capture().startEvidence().numeric();
     EXPECT_EQ(numeric["requestedWidth"], 1168);
     EXPECT_EQ(numeric["requestedHeight"], 2532);
     EXPECT_EQ(numeric["requestedScale"], 2);
@@ -88,7 +88,7 @@ TEST_F(CaptureStartTest, AnOwnersUnmuteDuringTheCaptureEndsItWithTheGuardsReleas
 TEST_F(CaptureStartTest, WithoutScreenRecordingTheStartStopsBeforeMutingTheMac) {
     simulatedMac().transact([](sim::SimState& state) { state.permissions.screenRecording = false; });
     EXPECT_EQ(startError(kPhoneRequest), CaptureStartTexts::screenRecordingDenied);
-    EXPECT_EQ(capture().startFailureStage(), 2);
+    EXPECT_EQ(capture().startEvidence().failureStage(), 2);
     EXPECT_EQ(mute(), 0u);
     EXPECT_FALSE(capture().stream());
 }
@@ -104,7 +104,7 @@ TEST_F(CaptureStartTest, ADisplayThatNeverSettlesOrCannotBeConfirmedStartsNothin
     }
     addFaults(sizes);
     EXPECT_EQ(startError(kPhoneRequest), NativeStartupUnstableGeometry::text);
-    EXPECT_EQ(capture().startFailureStage(), 89);
+    EXPECT_EQ(capture().startEvidence().failureStage(), 89);
     EXPECT_FALSE(capture().stream());
     simulatedMac().transact([](sim::SimState& state) { state.faults.clear(); });
 
@@ -117,7 +117,7 @@ TEST_F(CaptureStartTest, ADisplayThatNeverSettlesOrCannotBeConfirmedStartsNothin
     windows["value"] = json::array({window, 7});
     addFaults(json::array({windows}));
     EXPECT_EQ(startError(kPhoneRequest), NativeStartupUnstableGeometry::text);
-    EXPECT_EQ(capture().startFailureStage(), 89);
+    EXPECT_EQ(capture().startEvidence().failureStage(), 89);
     EXPECT_FALSE(capture().stream());
     simulatedMac().transact([](sim::SimState& state) { state.faults.clear(); });
 }
@@ -129,15 +129,15 @@ TEST_F(CaptureStartTest, ADisplayThatChangesOrIsNotShareableFailsAtItsOwnStage) 
                             {"effect", "mutate"},
                             {"value", json::array({{{"command", "configureDisplay"}, {"display", 1}, {"modeID", 2}}})}}}));
     EXPECT_EQ(startError(kPhoneRequest), NativeStartupIdentityChanged::text);
-    EXPECT_EQ(capture().startFailureStage(), 82);
+    EXPECT_EQ(capture().startEvidence().failureStage(), 82);
 
     addFaults(json::array({{{"operation", "screenCaptureShareableContent"},
                             {"effect", "return"},
                             {"count", 1000},
                             {"value", {{"displays", json::array()}}}}}));
     EXPECT_EQ(startError(kPhoneRequest), CaptureStartTexts::targetNotReady) << "it waited out the bound";
-    EXPECT_EQ(capture().startFailureStage(), 85);
-    EXPECT_EQ(capture().startupNumeric()["targetPresent"], 0);
+    EXPECT_EQ(capture().startEvidence().failureStage(), 85);
+    EXPECT_EQ(capture().startEvidence().numeric()["targetPresent"], 0);
 }
 
 TEST_F(CaptureStartTest, EscapeDuringReadinessMakesAYieldingStartGiveWayButTypingDoesNot) {
@@ -149,7 +149,7 @@ TEST_F(CaptureStartTest, EscapeDuringReadinessMakesAYieldingStartGiveWayButTypin
     };
     keyDuringSecondSample(53);
     EXPECT_EQ(startError(kPhoneRequest, true), "cancelled");
-    EXPECT_EQ(capture().lastLocalInputType(), 10);
+    EXPECT_EQ(capture().startEvidence().lastLocalInputType(), 10);
     EXPECT_FALSE(capture().stream());
 
     keyDuringSecondSample(0);
@@ -160,7 +160,7 @@ TEST_F(CaptureStartTest, EscapeDuringReadinessMakesAYieldingStartGiveWayButTypin
 TEST_F(CaptureStartTest, AStreamThatFailsToStartIsLeftEndedForTheStop) {
     addFaults(json::array({{{"operation", "screenCaptureStreamStart"}, {"effect", "fail"}, {"value", -3802}}}));
     EXPECT_EQ(startError(kPhoneRequest), "SCStreamErrorDomain error -3802");
-    EXPECT_EQ(capture().startFailureStage(), 9);
+    EXPECT_EQ(capture().startEvidence().failureStage(), 9);
     const auto stream = capture().stream();
     ASSERT_TRUE(stream) << "the stop takes the stream down, not the start";
     const auto binding = capture().streamBinding(*stream);
@@ -200,7 +200,7 @@ private:
 
 TEST_F(CaptureStartLayoutTest, AMinimumAppSizeTakesTheOverflowBaselineAndStreamsTheMainDisplay) {
     const uint32_t window = openFocused({200, 150, 800, 600});
-    capture().setParkedUntil(platform::Clock::current().uptimeSeconds() + 60);
+    capture().setParkedUntilForTesting(platform::Clock::current().uptimeSeconds() + 60);
     ASSERT_EQ(startWithMinimum({800, 600}), "");
     ASSERT_TRUE(capture().stream());
     EXPECT_EQ(capture().stream()->display(), 1u);
@@ -222,7 +222,7 @@ TEST_F(CaptureStartLayoutTest, AMinimumAppSizeTakesTheOverflowBaselineAndStreams
     EXPECT_FALSE(capture().geometry().canvasPlan()) << "without a private display the source keeps its own";
 
     // Readiness judged the app's layout against the baseline.
-    const auto& numeric = capture().startupNumeric();
+    const auto& numeric = capture().startEvidence().numeric();
     EXPECT_EQ(numeric.value("layoutRequired", -1), 1);
     EXPECT_EQ(numeric.value("layoutObserved", -1), 1);
     EXPECT_EQ(numeric.value("layoutWindow", 0u), window);
@@ -256,7 +256,7 @@ TEST_F(CaptureStartLayoutTest, AMinimumAppSizeEndsTheStartWhereTheAppCannotBeKep
         SCOPED_TRACE(test.name);
         const uint32_t window = openFocused(test.frame);
         EXPECT_EQ(startWithMinimum(test.minimum), test.error);
-        EXPECT_EQ(capture().startFailureStage(), test.stage);
+        EXPECT_EQ(capture().startEvidence().failureStage(), test.stage);
         EXPECT_FALSE(capture().stream());
         simulatedMac().transact([window](sim::SimState& state) { state.closeWindow(window); });
     }

@@ -156,9 +156,9 @@ TEST_F(CaptureBindingTest, DrainStopsTheEncoderOnItsQueueAndCompletesEveryPendin
     EXPECT_EQ(completed, evidence("submitted")) << "every submitted frame completed exactly once";
     EXPECT_TRUE(capture().audio().pending().empty());
     const auto path = capture().videoPath();
-    EXPECT_FALSE(path.latestFrame.frame);
-    EXPECT_FALSE(path.latestFrame.pending);
-    EXPECT_FALSE(path.frameGate.nextSlot);
+    EXPECT_FALSE(path.latestFrame().frame);
+    EXPECT_FALSE(path.latestFrame().pending);
+    EXPECT_FALSE(path.frameGate().nextSlot);
 }
 
 TEST_F(CaptureBindingTest, DrainHoldsAnUnprovenStreamABlockedQueueAndAReplacedStream) {

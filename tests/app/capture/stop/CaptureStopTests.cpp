@@ -42,7 +42,7 @@ protected:
     std::shared_ptr<VTDesktopAdapter> mirrorOntoPrivateDisplay() {
         auto adapter = std::make_shared<VTDesktopAdapter>();
         EXPECT_TRUE(runTask(adapter->adaptWithWidth(1280, 720, 2)));
-        capture().setVirtualAdapter(adapter);
+        capture().setVirtualAdapterForTesting(adapter);
         return adapter;
     }
     void stop(CaptureStopRequest wishes = CaptureStopRequest::full(false), Origin origin = Origin::external) {
@@ -85,7 +85,7 @@ TEST_F(CaptureStopTest, AFullStopEndsTheStreamAndGivesBackTheDisplayAudioAndSlee
     EXPECT_FALSE(capture().lastStopFailure()) << messageOf(capture().lastStopFailure());
     EXPECT_FALSE(stream->running());
     EXPECT_FALSE(capture().stream());
-    EXPECT_FALSE(capture().retainedStreamForStop());
+    EXPECT_FALSE(capture().streamSlotForTesting().keptForStop());
     EXPECT_FALSE(capture().streamBinding(*stream)) << "a proven stop clears the binding";
     EXPECT_EQ(capture().assertion(), 0u);
     EXPECT_TRUE(simulatedMac().read().powerAssertions.empty());
@@ -106,7 +106,7 @@ TEST_F(CaptureStopTest, AStreamThatRefusesToStopHoldsUntilALaterStopSucceeds) {
     stop();
     ASSERT_TRUE(capture().lastStopFailure());
     EXPECT_EQ(messageOf(capture().lastStopFailure()), "SCStreamErrorDomain error -3808");
-    EXPECT_EQ(capture().retainedStreamForStop(), stream);
+    EXPECT_EQ(capture().streamSlotForTesting().keptForStop(), stream);
     EXPECT_FALSE(capture().stream());
     EXPECT_EQ(capture().assertion(), 0u) << "the assertion ends whatever the stop did";
     EXPECT_EQ(capture().nativeSpacesStatus(), CaptureStopTexts::captureHeld);
@@ -119,7 +119,7 @@ TEST_F(CaptureStopTest, AStreamThatRefusesToStopHoldsUntilALaterStopSucceeds) {
     stop();
     EXPECT_FALSE(capture().lastStopFailure()) << messageOf(capture().lastStopFailure());
     EXPECT_FALSE(stream->running()) << "the retained stream is the one stopped";
-    EXPECT_FALSE(capture().retainedStreamForStop());
+    EXPECT_FALSE(capture().streamSlotForTesting().keptForStop());
     EXPECT_EQ(notices.size(), 1u);
     EXPECT_EQ(startRefusal(), "");
 }
@@ -138,7 +138,7 @@ TEST_F(CaptureStopTest, TheSleepAssertionIsReleasedOnceAcrossAHeldStop) {
     clearFaults();
     stop();
     EXPECT_FALSE(capture().lastStopFailure()) << messageOf(capture().lastStopFailure());
-    EXPECT_FALSE(capture().retainedStreamForStop());
+    EXPECT_FALSE(capture().streamSlotForTesting().keptForStop());
     EXPECT_EQ(simulatedMac().read().powerAssertions.size(), 1u) << "the kept stream's stop releases nothing again";
 }
 
@@ -152,7 +152,7 @@ TEST_F(CaptureStopTest, AStreamTheSystemEndedIsDrainedInsteadOfStopped) {
     addFault("screenCaptureStreamStop", FaultEffect::fail, -3805);
     stop();
     EXPECT_FALSE(capture().lastStopFailure()) << messageOf(capture().lastStopFailure());
-    EXPECT_FALSE(capture().retainedStreamForStop());
+    EXPECT_FALSE(capture().streamSlotForTesting().keptForStop());
     EXPECT_TRUE(simulatedMac().read().hasFault("screenCaptureStreamStop"));
 }
 
@@ -160,7 +160,7 @@ TEST_F(CaptureStopTest, TwoStopsDuringACleanupShareItsOnePass) {
     startStream();
     int passes = 0;
     platform::TaskCompletion gate;
-    capture().cleanupDesktops().restoreOwnedDesktops = [&passes, gate]() -> QCoro::Task<void> {
+    capture().cleanupDesktopsForTesting().restoreOwnedDesktops = [&passes, gate]() -> QCoro::Task<void> {
         ++passes;
         co_await gate.wait();
     };
@@ -183,7 +183,7 @@ TEST_F(CaptureStopTest, KeepingDisplayAndSessionStopsOnlyTheStream) {
     const auto stream = startStream();
     const auto adapter = mirrorOntoPrivateDisplay();
     int passes = 0;
-    capture().cleanupDesktops().restoreOwnedDesktops = [&passes]() -> QCoro::Task<void> {
+    capture().cleanupDesktopsForTesting().restoreOwnedDesktops = [&passes]() -> QCoro::Task<void> {
         ++passes;
         co_return;
     };
@@ -218,7 +218,7 @@ TEST_F(CaptureStopTest, AFailedDesktopRestoreHoldsBeforeTheDisplayButTheStreamFa
         startStream();
         const auto adapter = mirrorOntoPrivateDisplay();
         int passes = 0;
-        capture().cleanupDesktops().restoreOwnedDesktops = [&passes]() -> QCoro::Task<void> {
+        capture().cleanupDesktopsForTesting().restoreOwnedDesktops = [&passes]() -> QCoro::Task<void> {
             ++passes;
             throw MacError::message("Desktop restore failed.");
             co_return;
@@ -231,7 +231,7 @@ TEST_F(CaptureStopTest, AFailedDesktopRestoreHoldsBeforeTheDisplayButTheStreamFa
         EXPECT_EQ(capture().virtualAdapter(), adapter) << "nothing after the hold ran";
 
         clearFaults();
-        capture().cleanupDesktops().restoreOwnedDesktops = []() -> QCoro::Task<void> { co_return; };
+        capture().cleanupDesktopsForTesting().restoreOwnedDesktops = []() -> QCoro::Task<void> { co_return; };
         stop();
         EXPECT_FALSE(capture().lastStopFailure()) << messageOf(capture().lastStopFailure());
         EXPECT_TRUE(builtInAsItWas());
@@ -259,7 +259,7 @@ TEST_F(CaptureStopTest, AFullscreenSourceOnADisplayItDidNotAdaptHoldsBeforeAnyDi
     const auto adapter = mirrorOntoPrivateDisplay();
     // A source state the private display was never adapted for: no owned
     // preimage, no original mode.
-    capture().setNativeFullscreenOriginal(NativeFullscreenOriginalState{});
+    capture().fullscreenSourceForTesting().replaceOriginalForTesting(NativeFullscreenOriginalState{});
     stop();
     EXPECT_EQ(messageOf(capture().lastStopFailure()), CaptureFullscreenCleanup::kOwnedDisplayChanged);
     EXPECT_EQ(capture().cleanupDiagnosticStage(), "fullscreen-owned-display-proof");
@@ -280,7 +280,7 @@ TEST_F(CaptureStopTest, ANoticeCarriesAtMost512CharactersOfTheHeldError) {
     for (const std::string character : {"x", "\u00e9"}) {
         SCOPED_TRACE(character);
         notices.clear();
-        capture().cleanupDesktops().restoreOwnedDesktops = [error = repeated(character, 600)]() -> QCoro::Task<void> {
+        capture().cleanupDesktopsForTesting().restoreOwnedDesktops = [error = repeated(character, 600)]() -> QCoro::Task<void> {
             throw MacError::message(error);
             co_return;
         };

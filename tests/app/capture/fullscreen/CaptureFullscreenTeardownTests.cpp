@@ -134,7 +134,7 @@ private:
 };
 
 TEST_F(CaptureFullscreenTeardownTest, TheStopTearsTheDisplayDownAndReturnsTheSourceToItsSpace) {
-    ASSERT_EQ(startError(kPrivateDisplayRequest), "") << "at stage " << capture().startFailureStage();
+    ASSERT_EQ(startError(kPrivateDisplayRequest), "") << "at stage " << capture().startEvidence().failureStage();
     const auto directory = run();
     expectHeldStop = false;
     ASSERT_EQ(stop(), "") << "at stage " << capture().cleanupDiagnosticStage();
@@ -159,10 +159,10 @@ TEST_F(CaptureFullscreenTeardownTest, TheStopTearsTheDisplayDownAndReturnsTheSou
 
     EXPECT_EQ(capture().cleanupDiagnosticStage(), "fullscreen-durable-display-teardown");
     EXPECT_FALSE(capture().virtualAdapter());
-    EXPECT_FALSE(capture().nativeFullscreenOriginal());
-    EXPECT_FALSE(capture().pendingFullscreenReturn());
+    EXPECT_FALSE(capture().fullscreenSourceForTesting().original());
+    EXPECT_FALSE(capture().fullscreenSourceForTesting().pendingReturn());
     EXPECT_FALSE(capture().ownedDisplaySession());
-    const auto& last = capture().nativeFullscreenLastCleanup();
+    const auto& last = capture().fullscreenSourceForTesting().lastCleanup();
     EXPECT_EQ(last.size(), 8u);
     EXPECT_EQ(last["ownerSelectedSpace"], s.space);
     EXPECT_EQ(last["sourceLivenessVerified"], true);
@@ -176,7 +176,7 @@ TEST_F(CaptureFullscreenTeardownTest, TheStopTearsTheDisplayDownAndReturnsTheSou
 // The owner went to another desktop and another app is in front there: only
 // the display is restored, and S stays where the owner left it.
 TEST_F(CaptureFullscreenTeardownTest, AnotherAppInFrontOnAnotherSpaceMakesADisplayOnlyCleanup) {
-    ASSERT_EQ(startError(kPrivateDisplayRequest), "") << "at stage " << capture().startFailureStage();
+    ASSERT_EQ(startError(kPrivateDisplayRequest), "") << "at stage " << capture().startEvidence().failureStage();
     const auto directory = run();
     bringViewerDesktopToFront();
     expectHeldStop = false;
@@ -189,18 +189,18 @@ TEST_F(CaptureFullscreenTeardownTest, AnotherAppInFrontOnAnotherSpaceMakesADispl
     EXPECT_NE(VTNativeSpaceBridge::currentSpace(1), s.space) << "S is not selected";
     EXPECT_TRUE(returned(directory).empty());
     EXPECT_TRUE(displayOneAsItWas());
-    const auto& last = capture().nativeFullscreenLastCleanup();
+    const auto& last = capture().fullscreenSourceForTesting().lastCleanup();
     EXPECT_EQ(last["displayOnlyOwnerNavigationCleanup"], true);
     EXPECT_EQ(last["originalSourceReturnRequested"], false);
     EXPECT_EQ(last["exactOriginalFrameVerified"], false);
-    EXPECT_FALSE(capture().pendingFullscreenReturn());
+    EXPECT_FALSE(capture().fullscreenSourceForTesting().pendingReturn());
 }
 
 // Another app answers in front for the first second of the observation:
 // each failed observation is taken again after its pause, and once the
 // source answers again the teardown runs.
 TEST_F(CaptureFullscreenTeardownTest, AnotherAppAnsweringInFrontForASecondIsObservedAgainUntilTheSourceIsBack) {
-    ASSERT_EQ(startError(kPrivateDisplayRequest), "") << "at stage " << capture().startFailureStage();
+    ASSERT_EQ(startError(kPrivateDisplayRequest), "") << "at stage " << capture().startEvidence().failureStage();
     const auto directory = run();
     answerFrontmostDuringObservation(endedViewer(), std::chrono::milliseconds(1000));
     expectHeldStop = false;
@@ -219,7 +219,7 @@ TEST_F(CaptureFullscreenTeardownTest, AnotherAppAnsweringInFrontForASecondIsObse
 // seconds the stop is held before its journal exists, and both a direct start
 // and a browser session's fresh connection are refused.
 TEST_F(CaptureFullscreenTeardownTest, AnotherAppAnsweringInFrontForGoodHoldsTheStopBeforeAnythingIsJournaled) {
-    ASSERT_EQ(startError(kPrivateDisplayRequest), "") << "at stage " << capture().startFailureStage();
+    ASSERT_EQ(startError(kPrivateDisplayRequest), "") << "at stage " << capture().startEvidence().failureStage();
     const auto directory = run();
     const auto adapter = capture().virtualAdapter();
     answerFrontmostDuringObservation(endedViewer(), std::nullopt);
@@ -235,7 +235,7 @@ TEST_F(CaptureFullscreenTeardownTest, AnotherAppAnsweringInFrontForGoodHoldsTheS
     EXPECT_FALSE(std::filesystem::exists(directory / Teardown::kFileName));
     EXPECT_EQ(capture().cleanupDiagnosticStage(), "fullscreen-prejournal-source-or-owner-observation");
     EXPECT_EQ(capture().virtualAdapter(), adapter);
-    EXPECT_TRUE(capture().nativeFullscreenOriginal());
+    EXPECT_TRUE(capture().fullscreenSourceForTesting().original());
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(notices[0], std::string(CaptureStopTexts::noticeDisplayReview) + CaptureStopTexts::noticeDetails + changed);
     EXPECT_EQ(startError(kMain), CaptureStopTexts::startRefusedDisplayReview);

@@ -80,12 +80,12 @@ private:
 
 TEST_F(CaptureAdaptAndArrangeTest, ThePrivateDisplayIsAdaptedArrangedStreamedAndEveryWindowGoesBackAtStop) {
     openScene();
-    ASSERT_EQ(startError(kArrangedRequest), "") << "at stage " << capture().startFailureStage();
+    ASSERT_EQ(startError(kArrangedRequest), "") << "at stage " << capture().startEvidence().failureStage();
     ASSERT_TRUE(capture().virtualAdapter() && capture().stream());
     const uint32_t surface = capture().virtualAdapter()->displayID();
     EXPECT_NE(surface, 0u);
     EXPECT_EQ(capture().stream()->display(), surface) << "the private display streams";
-    EXPECT_EQ(capture().startFailureStage(), 9);
+    EXPECT_EQ(capture().startEvidence().failureStage(), 9);
     const auto mode = *platform::DisplayServices::currentMode(surface);
     EXPECT_EQ(capture().geometry().desktopScale(), mode.pixelWidth / mode.pointWidth);
     EXPECT_TRUE(waitUntil([&] { return capture().frameStatusCounter().counts().complete > 0; }))
@@ -153,7 +153,7 @@ TEST_F(CaptureAdaptAndArrangeTest, AStartEndsOrStreamsAsItsAdaptationAllows) {
         addFaults(c.faults);
         EXPECT_EQ(startError(kArrangedRequest, false), c.error);
         if (c.outcome == Outcome::refused) {
-            EXPECT_EQ(capture().startFailureStage(), 2);
+            EXPECT_EQ(capture().startEvidence().failureStage(), 2);
             EXPECT_FALSE(capture().stream());
             EXPECT_EQ(displayCount(), 1u) << "no private display";
         } else {
@@ -178,7 +178,7 @@ TEST_F(CaptureAdaptAndArrangeTest, AWindowWiderThanTheAdaptedDisplayGrowsIt) {
     mac().openWindow(mac().addApp("Editor"), {0, 25, 1400, 700});
     addFaults(json::array({{{"operation", "axSetAttribute"}, {"effect", "fail"}, {"count", 1000}}}));
     ASSERT_EQ(startError({{"virtual", true}, {"width", 1280}, {"height", 800}, {"scale", 1}}), "")
-        << "at stage " << capture().startFailureStage();
+        << "at stage " << capture().startEvidence().failureStage();
     const uint32_t surface = capture().virtualAdapter()->displayID();
     EXPECT_EQ(capture().stream()->display(), surface);
     const auto mode = *platform::DisplayServices::currentMode(surface);
@@ -199,7 +199,7 @@ TEST_F(CaptureAdaptAndArrangeTest, AMinimumAppSizeNoCanvasHoldsKeepsTheOriginalD
         error = failure.what();
     }
     EXPECT_EQ(error, CaptureStartTexts::belowMinimumSize);
-    EXPECT_EQ(capture().startFailureStage(), 87);
+    EXPECT_EQ(capture().startEvidence().failureStage(), 87);
     ASSERT_TRUE(capture().geometry().canvasPlan());
     EXPECT_EQ(capture().geometry().canvasPlan()->mode, SourcePreservingCanvasPlan::Mode::originalDisplay);
     EXPECT_FALSE(capture().virtualAdapter());
@@ -213,7 +213,7 @@ TEST_F(CaptureAdaptAndArrangeTest, TheLayoutMonitorArrangesAWindowOpenedDuringTh
     const uint32_t first = mac().openWindow(mailApp, kMailFrame);
     int changes = 0;
     capture().callbacks.layoutChanged = [&] { ++changes; };
-    ASSERT_EQ(startError(kArrangedRequest), "") << "at stage " << capture().startFailureStage();
+    ASSERT_EQ(startError(kArrangedRequest), "") << "at stage " << capture().startEvidence().failureStage();
     const uint32_t surface = capture().virtualAdapter()->displayID();
     ASSERT_EQ(capture().stream()->display(), surface);
     const platform::Rect area = capture().windows().fillArea(surface);

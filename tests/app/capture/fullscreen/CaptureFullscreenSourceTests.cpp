@@ -60,7 +60,7 @@ protected:
     std::function<bool()> changingAtStage(int64_t stage, std::function<void(sim::SimState&)> change) {
         auto done = std::make_shared<bool>(false);
         return [this, stage, change = std::move(change), done] {
-            if (!*done && capture().startFailureStage() == stage) {
+            if (!*done && capture().startEvidence().failureStage() == stage) {
                 *done = true;
                 simulatedMac().transact(change);
             }
@@ -163,7 +163,7 @@ std::optional<NativeFullscreenCanvas> CaptureFullscreenSourceTest::plannedForLat
         SimScenario::addFault(state, "axIsProcessTrusted", sim::FaultEffect::mutate, arm);
     });
     const std::string error = startWith({{"width", 1260}, {"height", 2268}, {"scale", scale}, {"virtual", true}}, {});
-    const auto original = capture().nativeFullscreenOriginal();
+    const auto original = capture().fullscreenSourceForTesting().original();
     EXPECT_TRUE(original && original->source.window.pid == editor) << "the editor is the source: " << error;
     const auto prepared = preparedCanvas();
     if (!prepared) ADD_FAILURE() << "no private display was prepared: " << error;
@@ -180,7 +180,7 @@ std::optional<NativeFullscreenCanvas> CaptureFullscreenSourceTest::plannedForFro
     });
     const std::string error = startWith({{"width", width}, {"height", height}, {"scale", 2}, {"virtual", true}}, {});
     EXPECT_FALSE(capture().capCutRefresh()) << "only CapCut is refreshed";
-    const auto original = capture().nativeFullscreenOriginal();
+    const auto original = capture().fullscreenSourceForTesting().original();
     EXPECT_TRUE(original && original->source.window.pid == editor) << "the editor is the source: " << error;
     const auto& plan = capture().geometry().canvasPlan();
     if (!plan) {
@@ -194,7 +194,7 @@ std::optional<NativeFullscreenCanvas> CaptureFullscreenSourceTest::plannedForFro
 }
 
 TEST_F(CaptureFullscreenSourceTest, TheSourceIsPreservedOnThePrivateDisplayAndStreamed) {
-    ASSERT_EQ(startError(kPrivateDisplayRequest), "") << "at stage " << capture().startFailureStage();
+    ASSERT_EQ(startError(kPrivateDisplayRequest), "") << "at stage " << capture().startEvidence().failureStage();
     const auto adapter = capture().virtualAdapter();
     ASSERT_TRUE(adapter);
     const auto stream = capture().stream();
@@ -209,14 +209,14 @@ TEST_F(CaptureFullscreenSourceTest, TheSourceIsPreservedOnThePrivateDisplayAndSt
     EXPECT_EQ(written[0].phase, RecordPhase::confirmed);
     EXPECT_EQ(written[0].window, s.source().window);
     EXPECT_EQ(written[0].space, s.space);
-    ASSERT_TRUE(capture().nativeFullscreenNavigationToken());
-    EXPECT_EQ(capture().nativeFullscreenNavigationToken()->id, written[0].id);
-    EXPECT_FALSE(capture().ownedFullscreenAdaptation()) << "the adaptation's navigation is confirmed";
-    ASSERT_TRUE(capture().nativeFullscreenOriginal());
-    EXPECT_EQ(capture().nativeFullscreenOriginal()->source, s.source());
+    ASSERT_TRUE(capture().fullscreenSourceForTesting().navigationToken());
+    EXPECT_EQ(capture().fullscreenSourceForTesting().navigationToken()->id, written[0].id);
+    EXPECT_FALSE(capture().fullscreenSourceForTesting().adaptation()) << "the adaptation's navigation is confirmed";
+    ASSERT_TRUE(capture().fullscreenSourceForTesting().original());
+    EXPECT_EQ(capture().fullscreenSourceForTesting().original()->source, s.source());
     EXPECT_TRUE(simulatedMac().read().missionControl.presses.empty()) << "S was already current on the pair";
     // Readiness observed the bound source itself.
-    const auto& numeric = capture().startupNumeric();
+    const auto& numeric = capture().startEvidence().numeric();
     EXPECT_EQ(numeric.value("sourcePID", 0), s.player);
     EXPECT_EQ(numeric.value("sourceWindow", 0u), s.window);
     EXPECT_EQ(numeric.value("sourceSpace", uint64_t{0}), s.space);
@@ -232,7 +232,7 @@ TEST_F(CaptureFullscreenSourceTest, ASourceThatGrewPastThePrivateDisplayAtReadin
         state.moveWindow(s.window, frame);
     });
     EXPECT_EQ(startWith(kPrivateDisplayRequest, stillValid), CaptureStartTexts::fullscreenNoLongerFits);
-    EXPECT_EQ(capture().startFailureStage(), 84);
+    EXPECT_EQ(capture().startEvidence().failureStage(), 84);
     EXPECT_FALSE(capture().stream());
 }
 
@@ -240,21 +240,22 @@ TEST_F(CaptureFullscreenSourceTest, ASourceThatCannotBeObservedAtReadinessIsNotS
     const auto stillValid = changingAtStage(82, [this](sim::SimState& state) { hideSourceFromAccessibility(state, s.player); });
     EXPECT_EQ(startWith(kPrivateDisplayRequest, stillValid),
               NativeFullscreenSourceFailure(NativeFullscreenSourceFailure::Case::unavailable).what());
-    EXPECT_EQ(capture().startFailureStage(), 83);
+    EXPECT_EQ(capture().startEvidence().failureStage(), 83);
     EXPECT_FALSE(capture().stream());
 }
 
 TEST_F(CaptureFullscreenSourceTest, ASourceThatSpillsPastTheCanvasGrowsItOnceUnderASecondNavigation) {
     spillOnce();
-    ASSERT_EQ(startError(kPrivateDisplayRequest), "") << "at stage " << capture().startFailureStage();
+    ASSERT_EQ(startError(kPrivateDisplayRequest), "") << "at stage " << capture().startEvidence().failureStage();
     const auto written = records();
     ASSERT_EQ(written.size(), 2u);
     EXPECT_EQ(written[1].adaptationOrdinal, 1);
     EXPECT_EQ(written[1].phase, RecordPhase::confirmed);
-    ASSERT_TRUE(capture().nativeFullscreenNavigationToken());
-    EXPECT_EQ(capture().nativeFullscreenNavigationToken()->id, written[1].id) << "the newer token replaced the first";
-    EXPECT_EQ(capture().nativeFullscreenNavigationToken()->adaptationOrdinal, 1);
-    EXPECT_EQ(capture().startFailureStage(), 9);
+    ASSERT_TRUE(capture().fullscreenSourceForTesting().navigationToken());
+    EXPECT_EQ(capture().fullscreenSourceForTesting().navigationToken()->id, written[1].id)
+        << "the newer token replaced the first";
+    EXPECT_EQ(capture().fullscreenSourceForTesting().navigationToken()->adaptationOrdinal, 1);
+    EXPECT_EQ(capture().startEvidence().failureStage(), 9);
 }
 
 // The fit grows the canvas at scale 1 only, so a growth has one scale to try.
@@ -266,11 +267,11 @@ TEST_F(CaptureFullscreenSourceTest, AGrowthThePrivateDisplayRefusesFailsTheStart
     });
     EXPECT_EQ(startWith(kPrivateDisplayRequest, stillValid), DesktopAdaptation::kNotAdaptedText);
     EXPECT_TRUE(simulatedMac().read().faults.empty());
-    EXPECT_EQ(capture().startFailureStage(), 7);
+    EXPECT_EQ(capture().startEvidence().failureStage(), 7);
     EXPECT_EQ(records().size(), 1u) << "no navigation followed the growth";
-    EXPECT_TRUE(capture().ownedFullscreenAdaptation()) << "the prepared growth stays for the stop";
-    ASSERT_TRUE(capture().nativeFullscreenNavigationToken());
-    EXPECT_EQ(capture().nativeFullscreenNavigationToken()->adaptationOrdinal, 0);
+    EXPECT_TRUE(capture().fullscreenSourceForTesting().adaptation()) << "the prepared growth stays for the stop";
+    ASSERT_TRUE(capture().fullscreenSourceForTesting().navigationToken());
+    EXPECT_EQ(capture().fullscreenSourceForTesting().navigationToken()->adaptationOrdinal, 0);
     EXPECT_FALSE(noted(7007)) << "the adaptation's own message carries no event";
 }
 
@@ -280,18 +281,18 @@ TEST_F(CaptureFullscreenSourceTest, LocalInputDuringAGrowthCancelsTheStartAndLea
     // next check sees it.
     const json press = json::array({{{"command", "postInputEvent"}, {"type", 1}, {"pid", s.player}}});
     EXPECT_EQ(startWith(kPrivateDisplayRequest, duringTheGrowth(press)), platform::CancellationError().what());
-    EXPECT_EQ(capture().startFailureStage(), 7);
+    EXPECT_EQ(capture().startEvidence().failureStage(), 7);
     EXPECT_FALSE(capture().windows().arrangementYielded()) << "the growth did not take the route in effect";
     EXPECT_EQ(records().size(), 1u) << "no navigation followed the growth";
-    EXPECT_TRUE(capture().ownedFullscreenAdaptation()) << "the prepared growth stays for the stop";
+    EXPECT_TRUE(capture().fullscreenSourceForTesting().adaptation()) << "the prepared growth stays for the stop";
     EXPECT_FALSE(noted(7007));
 }
 
 TEST_F(CaptureFullscreenSourceTest, AKeptLayoutWithTheSameSourceOnBothReadingsProceeds) {
-    ASSERT_EQ(startKeepingTheLayout(), "") << "at stage " << capture().startFailureStage();
+    ASSERT_EQ(startKeepingTheLayout(), "") << "at stage " << capture().startEvidence().failureStage();
     EXPECT_TRUE(capture().sourceOverflowBaseline());
-    ASSERT_TRUE(capture().nativeFullscreenOriginal());
-    EXPECT_EQ(capture().nativeFullscreenOriginal()->source, s.source());
+    ASSERT_TRUE(capture().fullscreenSourceForTesting().original());
+    EXPECT_EQ(capture().fullscreenSourceForTesting().original()->source, s.source());
     const auto written = records();
     ASSERT_EQ(written.size(), 1u);
     EXPECT_EQ(written[0].phase, RecordPhase::confirmed);
@@ -315,8 +316,8 @@ TEST_F(CaptureFullscreenSourceTest, AKeptLayoutWhoseSourceMovedBetweenTheReading
     EXPECT_EQ(startKeepingTheLayout(), SourceOverflowBaseline::Failure(SourceOverflowBaseline::Failure::Case::identity).what());
     EXPECT_TRUE(simulatedMac().read().faults.empty());
     EXPECT_FALSE(capture().sourceOverflowBaseline()) << "the moved window's layout is not the source's";
-    EXPECT_EQ(capture().startFailureStage(), 86);
-    EXPECT_FALSE(capture().nativeFullscreenOriginal());
+    EXPECT_EQ(capture().startEvidence().failureStage(), 86);
+    EXPECT_FALSE(capture().fullscreenSourceForTesting().original());
     EXPECT_FALSE(capture().ownedDisplaySession());
     EXPECT_FALSE(capture().virtualAdapter()) << "refused before a private display was asked for";
 }
@@ -328,8 +329,8 @@ TEST_F(CaptureFullscreenSourceTest, AKeptLayoutBehindASystemNoticeKeepsItsBaseli
     });
     const std::string error = startKeepingTheLayout();
     EXPECT_TRUE(capture().sourceOverflowBaseline()) << error;
-    EXPECT_GE(capture().startFailureStage(), 3) << error;
-    EXPECT_NE(capture().startFailureStage(), 86) << error;
+    EXPECT_GE(capture().startEvidence().failureStage(), 3) << error;
+    EXPECT_NE(capture().startEvidence().failureStage(), 86) << error;
 }
 
 TEST_F(CaptureFullscreenSourceTest, ASourceBehindASystemNoticeIsStreamedUnderTheNoticeTheFitHandedOver) {
@@ -339,10 +340,10 @@ TEST_F(CaptureFullscreenSourceTest, ASourceBehindASystemNoticeIsStreamedUnderThe
         SimScenario::addFrontApp(state, NativeCanonicalTransientForeground::kBundle, "UserNotificationCenter",
                                  NativeCanonicalTransientForeground::kExecutable);
     });
-    ASSERT_EQ(startError(kPrivateDisplayRequest), "") << "at stage " << capture().startFailureStage();
+    ASSERT_EQ(startError(kPrivateDisplayRequest), "") << "at stage " << capture().startEvidence().failureStage();
     ASSERT_TRUE(capture().stream());
     EXPECT_EQ(capture().stream()->display(), capture().virtualAdapter()->displayID());
-    EXPECT_EQ(capture().startupNumeric().value("sourceWindow", 0u), s.window);
+    EXPECT_EQ(capture().startEvidence().numeric().value("sourceWindow", 0u), s.window);
 }
 
 // A compatibility app in full screen in front from the start is no CapCut:
@@ -362,13 +363,13 @@ TEST_F(CaptureFullscreenSourceTest, ThePairShowingAnotherDesktopWhenTheSourceIsN
         state.missionControl.pressLandsOn = s.desktop;
     });
     EXPECT_NE(startWith(kPrivateDisplayRequest, stillValid), "");
-    EXPECT_EQ(capture().startFailureStage(), 6);
+    EXPECT_EQ(capture().startEvidence().failureStage(), 6);
     EXPECT_FALSE(simulatedMac().read().missionControl.presses.empty()) << "the source's Space was pressed";
 
     const auto written = records();
     ASSERT_EQ(written.size(), 1u);
     EXPECT_EQ(written[0].phase, RecordPhase::unknown);
-    EXPECT_FALSE(capture().nativeFullscreenNavigationToken());
+    EXPECT_FALSE(capture().fullscreenSourceForTesting().navigationToken());
     ASSERT_TRUE(capture().ownedDisplaySession());
     EXPECT_TRUE(capture().ownedDisplaySession()->awaitingReview());
     SpaceWriterLock other;
@@ -397,7 +398,7 @@ TEST_F(CaptureFullscreenSourceTest, ACompatibilityAppKeptInFrontOnItsOwnDesktopE
     const std::string errors = ::testing::internal::GetCapturedStderr();
 
     EXPECT_EQ(error, NativeFullscreenSourceFailure(NativeFullscreenSourceFailure::Case::changed).what());
-    EXPECT_EQ(capture().startFailureStage(), 7);
+    EXPECT_EQ(capture().startEvidence().failureStage(), 7);
     const auto mac = simulatedMac().read();
     const auto activations = std::find_if(mac.faults.begin(), mac.faults.end(),
                                           [](const sim::FaultRule& rule) { return rule.operation == "activateApplication"; });
@@ -413,8 +414,8 @@ TEST_F(CaptureFullscreenSourceTest, ACompatibilityAppKeptInFrontOnItsOwnDesktopE
     const auto written = records();
     ASSERT_EQ(written.size(), 1u);
     EXPECT_EQ(written[0].phase, RecordPhase::confirmed);
-    ASSERT_TRUE(capture().nativeFullscreenNavigationToken());
-    EXPECT_EQ(capture().nativeFullscreenNavigationToken()->id, written[0].id);
+    ASSERT_TRUE(capture().fullscreenSourceForTesting().navigationToken());
+    EXPECT_EQ(capture().fullscreenSourceForTesting().navigationToken()->id, written[0].id);
 }
 
 TEST_F(CaptureFullscreenSourceTest, TheFitsObservationsShareOneBudgetOfTenRetries) {
@@ -442,7 +443,7 @@ TEST_F(CaptureFullscreenSourceTest, TheFitsObservationsShareOneBudgetOfTenRetrie
         });
     };
     const auto stillValid = [this, armed, steal] {
-        if (capture().startFailureStage() != 7) return true;
+        if (capture().startEvidence().failureStage() != 7) return true;
         if (*armed == 0) {
             *armed = 1;
             steal(5, true);
@@ -458,7 +459,7 @@ TEST_F(CaptureFullscreenSourceTest, TheFitsObservationsShareOneBudgetOfTenRetrie
     EXPECT_EQ(startWith(kPrivateDisplayRequest, stillValid),
               NativeFullscreenSourceFailure(NativeFullscreenSourceFailure::Case::changed).what());
     EXPECT_EQ(*armed, 2) << "the fit grew the canvas and observed again";
-    EXPECT_EQ(capture().startFailureStage(), 7);
+    EXPECT_EQ(capture().startEvidence().failureStage(), 7);
     const auto mac = simulatedMac().read();
     const auto activations = std::find_if(mac.faults.begin(), mac.faults.end(),
                                           [](const sim::FaultRule& rule) { return rule.operation == "activateApplication"; });
@@ -480,7 +481,7 @@ TEST_F(CaptureFullscreenSourceTest, ALateCompatibilitySourceOnThePortraitRequest
 }
 
 TEST_F(CaptureFullscreenSourceTest, TheProbesInitialCanvasMakesThePrivateDisplayTheFitStartsFrom) {
-    ASSERT_EQ(startAsInitialCanvasProbe(), "") << "at stage " << capture().startFailureStage();
+    ASSERT_EQ(startAsInitialCanvasProbe(), "") << "at stage " << capture().startEvidence().failureStage();
     // 1440 points wide in the request's 16:9, at scale 1.
     EXPECT_EQ(preparedCanvas(), (NativeFullscreenCanvas{1440, 810, 1}));
     EXPECT_EQ(capture().geometry().desktopScale(), 1);
@@ -490,7 +491,7 @@ TEST_F(CaptureFullscreenSourceTest, TheProbesInitialCanvasWithoutAFullscreenSour
     simulatedMac().transact([&](sim::SimState& state) { state.setCurrentSpace(1, s.desktop); });
     EXPECT_EQ(startAsInitialCanvasProbe(), NativeFullscreenSourceFailure(NativeFullscreenSourceFailure::Case::changed).what());
     EXPECT_FALSE(capture().ownedDisplaySession());
-    EXPECT_FALSE(capture().nativeFullscreenOriginal());
+    EXPECT_FALSE(capture().fullscreenSourceForTesting().original());
 }
 
 }  // namespace
