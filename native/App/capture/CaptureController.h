@@ -223,8 +223,6 @@ public:
     QCoro::Task<std::optional<std::string>> probeNativeRoute(nlohmann::json request);
     // The park in force is held by the running start.
     bool parkAdopting() const { return park_ && park_->adoptedByStart(); }
-    // The periodic window-layout check of a running capture, if one runs.
-    bool layoutMonitorRunning() const;
 
     // The capture stop (CaptureControllerStop.cpp).
     // Ends or replaces the capture, keeping what `wishes` may keep: the
@@ -249,9 +247,6 @@ public:
     const CaptureStreamSlot& streamSlotForTesting() const { return streamSlot_; }
     // The idle-sleep assertion of the stream the next stop must stop (0: none).
     uint32_t assertion() const;
-    // The running stream takes the idle-sleep assertion it holds until the
-    // stop's stream stage releases it; the stream start's last step.
-    void takeSessionAssertion();
     // The display the native-Spaces session arranges; 0 while there is none.
     uint32_t nativeManagedDisplay() const { return nativeManagedDisplay_; }
     // The inspection of the desktop fit checkpoint holds the input monitors.
@@ -268,7 +263,6 @@ public:
     bool acceptsStreamOutput(const Stream& stream) const;
     // The start's completion of `stream` arrived (with the error it carried).
     void noteStartCompleted(const Stream& stream, const std::optional<platform::CaptureStreamError>& error);
-    TerminalState terminalState() const;
     std::optional<int64_t> terminalDrainGeneration() const;
     // Throws MacError (message) when the stream is not proven ended or its
     // queues cannot be proven drained in time (or the caller cancelled).
@@ -614,12 +608,16 @@ public:
     // CleanupDiagnosticExport's or DiagnosticFailureFile's failure.
     std::string exportLocalDiagnostics() const;
 
-    const CaptureRateState& rates() const { return rates_; }
+    // The rate state as a test reads it.
+    const CaptureRateState& ratesForTesting() const { return rates_; }
     // The video path as it stands once the video queue has run what it holds.
     CaptureVideoPath videoPath();
     int64_t frameRate() { return videoPath().frameRate(); }
 
 private:
+    // The running stream takes the idle-sleep assertion it holds until the
+    // stop's stream stage releases it; the stream start's last step.
+    void takeSessionAssertion();
     // The two stop blocks, run on their queues by the drain and by the normal stop.
     void stopVideoOutput();
     void stopAudioOutput();

@@ -141,11 +141,6 @@ std::shared_ptr<CaptureController::Stream> CaptureController::createStream(
     return stream;
 }
 
-bool CaptureController::layoutMonitorRunning() const {
-    const auto running = streamSlot_.running();
-    return running && running->monitors().layoutCheckRunning();
-}
-
 uint32_t CaptureController::assertion() const {
     const auto owner = streamSlot_.awaitingStop();
     return owner ? owner->sleepAssertion().id() : 0;

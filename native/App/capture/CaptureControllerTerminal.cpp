@@ -23,8 +23,6 @@ void CaptureController::noteStartCompleted(const Stream& stream, const std::opti
     streamSlot_.noteStartCompleted(stream, ended);
 }
 
-CaptureController::TerminalState CaptureController::terminalState() const { return streamSlot_.terminalState(); }
-
 std::optional<int64_t> CaptureController::terminalDrainGeneration() const { return streamSlot_.drainGeneration(); }
 
 void CaptureController::stopVideoOutput() {

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "native/App/capture/CaptureController.h"
+#include "native/App/capture/stream/CaptureStream.h"
+#include "native/App/capture/stream/CaptureStreamSlot.h"
 #include "platform/files/Directories.h"
 #include "platform/sim/SimulatedMac.h"
 #include "platform/tasks/Clock.h"
@@ -49,6 +51,11 @@ protected:
     }
 
     CaptureController& capture() { return *capture_; }
+    // The periodic window-layout check of the running stream, if one runs.
+    bool layoutCheckRunning() const {
+        const auto running = capture_->streamSlotForTesting().running();
+        return running && running->monitors().layoutCheckRunning();
+    }
     uint32_t mute() const {
         const auto mac = simulatedMac().read();
         return mac.audio.device(mac.audio.defaultOutput)->mute;

@@ -101,7 +101,7 @@ TEST_F(CaptureAdaptAndArrangeTest, ThePrivateDisplayIsAdaptedArrangedStreamedAnd
         EXPECT_NE(mac().window(window).minimized, shown) << mac().id(window);
     }
     EXPECT_FALSE(capture().ownedDisplaySession()) << "this road keeps no owned-display record";
-    EXPECT_TRUE(capture().layoutMonitorRunning());
+    EXPECT_TRUE(layoutCheckRunning());
 
     stopCapture();
     pauseFor(milliseconds(400));
@@ -163,7 +163,7 @@ TEST_F(CaptureAdaptAndArrangeTest, AStartEndsOrStreamsAsItsAdaptationAllows) {
             EXPECT_EQ(capture().stream()->display(), adapter->displayID());
             if (c.desktopScale != 0) EXPECT_EQ(capture().geometry().desktopScale(), c.desktopScale);
             EXPECT_EQ(capture().windows().arrangementYielded(), c.yielded);
-            EXPECT_EQ(capture().layoutMonitorRunning(), !c.yielded);
+            EXPECT_EQ(layoutCheckRunning(), !c.yielded);
         }
         stopCapture();
         simulatedMac().transact([](sim::SimState& state) { state.faults.clear(); });
@@ -253,7 +253,7 @@ TEST_F(CaptureAdaptAndArrangeTest, TheLayoutMonitorArrangesAWindowOpenedDuringTh
     pauseFor(milliseconds(3000));
     EXPECT_EQ(mac().window(second).frame, dragged);
     EXPECT_TRUE(same(first, halves[0]));
-    EXPECT_TRUE(capture().layoutMonitorRunning()) << "a drag is no yield of the arrangement";
+    EXPECT_TRUE(layoutCheckRunning()) << "a drag is no yield of the arrangement";
     EXPECT_TRUE(failures.empty());
 }
 

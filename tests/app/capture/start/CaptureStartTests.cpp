@@ -55,7 +55,7 @@ TEST_F(CaptureStartTest, APhoneRequestStreamsTheMainDisplayAtTheEncodedSizeAndKe
     EXPECT_EQ(numeric["layoutRequired"], 0);
     EXPECT_EQ(numeric["encodedWidth"], expected.width);
     EXPECT_EQ(capture().geometry().desktopScale(), 2);
-    EXPECT_EQ(capture().terminalState().startCompleted, true);
+    EXPECT_EQ(capture().streamSlotForTesting().terminalState().startCompleted, true);
     EXPECT_EQ(mute(), 1u) << "the Mac's own output is muted while it streams";
 
     const auto assertions = simulatedMac().read().powerAssertions;
@@ -63,7 +63,7 @@ TEST_F(CaptureStartTest, APhoneRequestStreamsTheMainDisplayAtTheEncodedSizeAndKe
     EXPECT_EQ(assertions[0].name, "Active authorized Brasko session");
     EXPECT_EQ(assertions[0].type, "PreventUserIdleSystemSleep");
     EXPECT_EQ(capture().assertion(), assertions[0].id);
-    EXPECT_FALSE(capture().layoutMonitorRunning()) << "native desktop mode keeps no layout monitor";
+    EXPECT_FALSE(layoutCheckRunning()) << "native desktop mode keeps no layout monitor";
 
     runTask(capture().stop(CaptureStopRequest::full(false), CaptureStopCoordinator::Origin::external));
     EXPECT_TRUE(simulatedMac().read().powerAssertions.empty());

@@ -36,7 +36,7 @@ protected:
     std::shared_ptr<platform::ScreenCaptureStream> startStream() {
         auto stream = openStream({}, true);
         runFor(0.1);
-        capture().takeSessionAssertion();
+        if (const auto owner = capture().streamSlotForTesting().running()) owner->sleepAssertion().take();
         return stream;
     }
     std::shared_ptr<VTDesktopAdapter> mirrorOntoPrivateDisplay() {
@@ -147,7 +147,7 @@ TEST_F(CaptureStopTest, AStreamTheSystemEndedIsDrainedInsteadOfStopped) {
     platform::Clock::setCurrent(nullptr);
     const auto stream = openStream({}, true);
     addFault("screenCaptureStreamFrame", FaultEffect::fail);
-    ASSERT_TRUE(waitUntil([&] { return capture().terminalState().systemStop.has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return capture().streamSlotForTesting().terminalState().systemStop.has_value(); }));
     // A stop call would fail; the drain never makes one.
     addFault("screenCaptureStreamStop", FaultEffect::fail, -3805);
     stop();

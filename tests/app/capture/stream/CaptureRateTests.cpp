@@ -21,10 +21,10 @@ TEST_F(CaptureRateTest, FreshControllerStartsAtTheDocumentedDefaults) {
     EXPECT_FALSE(fresh.stream());
     EXPECT_EQ(fresh.generation(), 0);
     EXPECT_EQ(fresh.frameRate(), 60);
-    EXPECT_EQ(fresh.rates().viewerFrameRate(), 120);
-    EXPECT_EQ(fresh.rates().displayFrameRate(), 60);
-    EXPECT_EQ(fresh.rates().budgetCap(), 120);
-    EXPECT_EQ(fresh.rates().feedbackRate().rate, 16'000'000);
+    EXPECT_EQ(fresh.ratesForTesting().viewerFrameRate(), 120);
+    EXPECT_EQ(fresh.ratesForTesting().displayFrameRate(), 60);
+    EXPECT_EQ(fresh.ratesForTesting().budgetCap(), 120);
+    EXPECT_EQ(fresh.ratesForTesting().feedbackRate().rate, 16'000'000);
     EXPECT_FALSE(fresh.videoPath().offNetwork());
     EXPECT_TRUE(fresh.nativeSpacesMode());
     EXPECT_FALSE(fresh.automaticNativeArrangement());
@@ -54,7 +54,7 @@ TEST_F(CaptureRateTest, ViewerRefreshAndFrameRateMoveAlongTheLadderOnALocalPath)
     for (const auto& step : steps) {
         step.report(capture());
         EXPECT_EQ(capture().frameRate(), step.rate) << step.what;
-        EXPECT_EQ(capture().rates().viewerRefresh(), step.refresh) << step.what;
+        EXPECT_EQ(capture().ratesForTesting().viewerRefresh(), step.refresh) << step.what;
     }
     EXPECT_EQ(capture().encoder().frameRate(), 60);
     EXPECT_EQ(capture().videoPath().cadenceRefresh(), 60);
@@ -62,41 +62,41 @@ TEST_F(CaptureRateTest, ViewerRefreshAndFrameRateMoveAlongTheLadderOnALocalPath)
     // A relayed path forgets the refresh and no longer uses the estimate.
     capture().setLocalPath(false);
     capture().setViewerRefresh(144);
-    EXPECT_FALSE(capture().rates().viewerRefresh());
-    EXPECT_FALSE(capture().rates().networkFrameBitrate());
+    EXPECT_FALSE(capture().ratesForTesting().viewerRefresh());
+    EXPECT_FALSE(capture().ratesForTesting().networkFrameBitrate());
     EXPECT_EQ(capture().frameRate(), 60);
     EXPECT_EQ(capture().videoPath().cadenceRefresh(), 120) << "the display's refresh without the viewer's";
 }
 
 TEST_F(CaptureRateTest, EstimatesCountOnlyOnALocalPathAndTakeTheLargerRate) {
     capture().setNetworkBitrate(50'000'000);
-    EXPECT_FALSE(capture().rates().networkFrameBitrate()) << "the path is not known yet";
+    EXPECT_FALSE(capture().ratesForTesting().networkFrameBitrate()) << "the path is not known yet";
     EXPECT_FALSE(capture().encoder().networkBitrate());
     capture().setNetworkBitrate(-5);
-    EXPECT_EQ(capture().rates().lastEstimate(), 50'000'000);
+    EXPECT_EQ(capture().ratesForTesting().lastEstimate(), 50'000'000);
 
     // Going local re-applies the last estimate.
     capture().setLocalPath(true);
-    const int64_t feedback = capture().rates().feedbackRate().rate;
-    ASSERT_TRUE(capture().rates().networkFrameBitrate());
-    EXPECT_EQ(*capture().rates().networkFrameBitrate(), std::max<int64_t>(feedback, 50'000'000));
+    const int64_t feedback = capture().ratesForTesting().feedbackRate().rate;
+    ASSERT_TRUE(capture().ratesForTesting().networkFrameBitrate());
+    EXPECT_EQ(*capture().ratesForTesting().networkFrameBitrate(), std::max<int64_t>(feedback, 50'000'000));
     capture().setNetworkBitrate(feedback / 2);
-    EXPECT_EQ(capture().rates().networkFrameBitrate(), feedback) << "the viewer's feedback is larger";
+    EXPECT_EQ(capture().ratesForTesting().networkFrameBitrate(), feedback) << "the viewer's feedback is larger";
     capture().videoPath();
     EXPECT_EQ(capture().encoder().networkBitrate(), feedback);
     EXPECT_FALSE(capture().videoPath().offNetwork());
     EXPECT_FALSE(capture().encoder().motionAdaptive());
 
     // Two estimates 0.3 s apart: the second only restarts the measurement.
-    const auto first = capture().rates().lastProduced();
+    const auto first = capture().ratesForTesting().lastProduced();
     clock().advance(std::chrono::milliseconds(300));
     capture().setNetworkBitrate(feedback);
-    ASSERT_TRUE(capture().rates().lastProduced());
-    EXPECT_NE(capture().rates().lastProduced()->at, first->at);
-    EXPECT_EQ(capture().rates().networkControl().over, 0);
+    ASSERT_TRUE(capture().ratesForTesting().lastProduced());
+    EXPECT_NE(capture().ratesForTesting().lastProduced()->at, first->at);
+    EXPECT_EQ(capture().ratesForTesting().networkControl().over, 0);
 
     capture().setLocalPath(false);
-    EXPECT_FALSE(capture().rates().networkFrameBitrate());
+    EXPECT_FALSE(capture().ratesForTesting().networkFrameBitrate());
     capture().videoPath();
     EXPECT_FALSE(capture().encoder().networkBitrate()) << "the relayed path drops the estimate from the encoder";
     EXPECT_TRUE(capture().videoPath().offNetwork());

@@ -58,9 +58,9 @@ TEST_F(CaptureBindingTest, StreamSetterBindsGenerationAndTerminalStateFollowsThe
     const auto binding = *capture().streamBinding(*first);
     EXPECT_FALSE(capture().terminalStreamProven(binding)) << "nothing ended yet";
     capture().streamDidStop(*first, {platform::CaptureStreamError::streamDomain, -3808});
-    EXPECT_FALSE(capture().terminalState().terminal) << "only the system's stop makes a stream terminal";
+    EXPECT_FALSE(capture().streamSlotForTesting().terminalState().terminal) << "only the system's stop makes a stream terminal";
     capture().streamDidStop(*first, {platform::CaptureStreamError::streamDomain, -3821});
-    const auto state = capture().terminalState();
+    const auto state = capture().streamSlotForTesting().terminalState();
     EXPECT_EQ(state.terminal, binding);
     EXPECT_EQ(state.systemStop, binding);
     EXPECT_TRUE(capture().terminalStreamProven(binding));
@@ -71,9 +71,9 @@ TEST_F(CaptureBindingTest, StreamSetterBindsGenerationAndTerminalStateFollowsThe
     capture().setStream(nullptr);
     EXPECT_TRUE(capture().terminalStreamProven(binding));
     capture().setStream(first);
-    EXPECT_EQ(capture().terminalState().current, binding);
-    EXPECT_FALSE(capture().terminalState().terminal);
-    EXPECT_FALSE(capture().terminalState().systemStop);
+    EXPECT_EQ(capture().streamSlotForTesting().terminalState().current, binding);
+    EXPECT_FALSE(capture().streamSlotForTesting().terminalState().terminal);
+    EXPECT_FALSE(capture().streamSlotForTesting().terminalState().systemStop);
 
     // Clearing another stream keeps the bindings but forgets the drain's generation.
     capture().streamDidStop(*first, {platform::CaptureStreamError::streamDomain, -3821});
@@ -85,7 +85,7 @@ TEST_F(CaptureBindingTest, StreamSetterBindsGenerationAndTerminalStateFollowsThe
     EXPECT_TRUE(capture().terminalStreamProven(binding));
     EXPECT_FALSE(capture().terminalDrainGeneration());
     capture().clearStreamBinding(*first);
-    EXPECT_FALSE(capture().terminalState().current);
+    EXPECT_FALSE(capture().streamSlotForTesting().terminalState().current);
     settle();
     EXPECT_TRUE(failures.empty()) << "the reports were for an earlier state of the binding";
 }
@@ -111,7 +111,7 @@ TEST_F(CaptureBindingTest, EachStreamKeepsItsOwnConfigurationAndTerminalRecord) 
     ASSERT_TRUE(capture().configuration());
     EXPECT_EQ(capture().configuration()->width, 200);
     EXPECT_FALSE(capture().terminalStreamProven(binding));
-    EXPECT_FALSE(capture().terminalState().terminal);
+    EXPECT_FALSE(capture().streamSlotForTesting().terminalState().terminal);
 
     capture().streamDidStop(*next, {platform::CaptureStreamError::streamDomain, -3821});
     const auto nextBinding = *capture().streamBinding(*next);
@@ -119,21 +119,21 @@ TEST_F(CaptureBindingTest, EachStreamKeepsItsOwnConfigurationAndTerminalRecord) 
     capture().clearStreamBinding(*next);
     EXPECT_FALSE(capture().terminalStreamProven(nextBinding));
     EXPECT_FALSE(capture().streamBinding(*next));
-    EXPECT_FALSE(capture().terminalState().current);
+    EXPECT_FALSE(capture().streamSlotForTesting().terminalState().current);
 }
 
 TEST_F(CaptureBindingTest, StartCompletionWithFailedStartMakesTheStreamTerminalOnce) {
     platform::CaptureStreamConfiguration configuration;
     auto stream = openStream(configuration, false);
     capture().noteStartCompleted(*stream, platform::CaptureStreamError{platform::CaptureStreamError::streamDomain, -3802});
-    EXPECT_TRUE(capture().terminalState().startCompleted);
-    EXPECT_TRUE(capture().terminalState().terminal);
-    EXPECT_FALSE(capture().terminalState().systemStop);
+    EXPECT_TRUE(capture().streamSlotForTesting().terminalState().startCompleted);
+    EXPECT_TRUE(capture().streamSlotForTesting().terminalState().terminal);
+    EXPECT_FALSE(capture().streamSlotForTesting().terminalState().systemStop);
 
     auto second = openStream(configuration, false);
     capture().noteStartCompleted(*second, std::nullopt);
     capture().noteStartCompleted(*second, platform::CaptureStreamError{platform::CaptureStreamError::streamDomain, -3821});
-    EXPECT_FALSE(capture().terminalState().terminal) << "only the first completion counts";
+    EXPECT_FALSE(capture().streamSlotForTesting().terminalState().terminal) << "only the first completion counts";
 }
 
 TEST_F(CaptureBindingTest, DrainStopsTheEncoderOnItsQueueAndCompletesEveryPendingFrame) {
