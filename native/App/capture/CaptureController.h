@@ -277,8 +277,6 @@ public:
     void setLocalPath(bool local);
     void resetFrameRates();
     void noteUserInteraction();
-    // The captured screen's highest frame rate, known at stream start.
-    void setDisplayFrameRate(int64_t framesPerSecond);
 
     // The source and display the capture start records.
     const std::shared_ptr<VTDesktopAdapter>& virtualAdapter() const { return virtual_; }
@@ -608,8 +606,8 @@ public:
     // CleanupDiagnosticExport's or DiagnosticFailureFile's failure.
     std::string exportLocalDiagnostics() const;
 
-    // The rate state as a test reads it.
-    const CaptureRateState& ratesForTesting() const { return rates_; }
+    // The rate state, as a test reads it or sets the captured screen's rate.
+    CaptureRateState& ratesForTesting() { return rates_; }
     // The video path as it stands once the video queue has run what it holds.
     CaptureVideoPath videoPath();
     int64_t frameRate() { return videoPath().frameRate(); }

@@ -98,8 +98,6 @@ void CaptureController::resetFrameRates() {
 
 void CaptureController::noteUserInteraction() { windows_.noteUserInteraction(); }
 
-void CaptureController::setDisplayFrameRate(int64_t framesPerSecond) { rates_.setDisplayFrameRate(framesPerSecond); }
-
 int64_t CaptureController::chooseFrameRate() {
     const double at = platform::Clock::current().uptimeSeconds();
     if (rates_.liftExpiredHighRateCap(at)) videoQueue_.async([this] { path_.resetHighRateGuard(); });

@@ -54,7 +54,7 @@ QCoro::Task<void> CaptureController::startStream(const CaptureStartRun& run, con
         if (!surfaceUUID) throw NativeStartupIdentityChanged();
         sourceOverflow_->bindStream(run.generation, run.captured, std::move(*surfaceUUID));
     }
-    setDisplayFrameRate(screenFrameRate(display));
+    rates_.setDisplayFrameRate(screenFrameRate(display));
     const auto configuration = streamConfiguration(value);
     geometry_.showStream(display, {value.source.width, value.source.height}, {configuration.width, configuration.height});
     auto stream = createStream(display, configuration);

@@ -11,7 +11,7 @@ class CaptureRateTest : public CaptureTest {
 protected:
     void SetUp() override {
         CaptureTest::SetUp();
-        capture().setDisplayFrameRate(120);
+        capture().ratesForTesting().setDisplayFrameRate(120);
         capture().resetFrameRates();
     }
 };
