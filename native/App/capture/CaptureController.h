@@ -311,7 +311,8 @@ public:
     // `callbacks.parkEnded`). A capture that cannot be parked is stopped
     // completely; true when parked. A park in force is cleared first. Never throws.
     QCoro::Task<bool> park(double seconds);
-    bool parkMonitorInstalled() const;
+    // The park in force, if any, as a test reads it.
+    const CapturePark* parkForTesting() const { return park_.get(); }
 
     // What the capture streams and was planned from, with its report
     // ("captureGeometry"); the capture's steps change it, tests set it up.

@@ -94,6 +94,4 @@ void CaptureController::setParkedUntilForTesting(std::optional<double> until) {
     }
 }
 
-bool CaptureController::parkMonitorInstalled() const { return park_ && park_->monitorInstalled(); }
-
 }  // namespace vantoro

@@ -7,6 +7,7 @@
 
 #include "native/App/canvas/SourcePreservingCanvasPlan.h"
 #include "native/App/capture/CaptureController.h"
+#include "native/App/capture/start/CapturePark.h"
 #include "native/App/capture/stop/CaptureStopTexts.h"
 #include "native/App/pairing/MacError.h"
 #include "native/SpacesRuntime/Journal.h"
@@ -39,6 +40,11 @@ constexpr int64_t kOwnInput = CaptureController::ownInputMarker;
 // park that keeps that display after a session failure.
 class CaptureOwnedDisplayTest : public CaptureStartTest {
 protected:
+    // The park in force watches the owner's input.
+    bool parkMonitorInstalled() {
+        const auto* park = capture().parkForTesting();
+        return park && park->monitorInstalled();
+    }
     static NativeOwnedDisplayPreparation record(const std::filesystem::path& run) {
         return *Ledger::decode(readAll(run / DurableJournal::kFileName)).ownedDisplay;
     }
@@ -179,7 +185,7 @@ TEST_F(CaptureOwnedDisplayTest, AParkKeepsThePrivateDisplayUntilLocalInputButNot
     capture().callbacks.parkEnded = [&ended] { ++ended; };
     // Nothing to park: a full stop, no monitor.
     EXPECT_FALSE(runTask(capture().park(180)));
-    EXPECT_FALSE(capture().parkMonitorInstalled());
+    EXPECT_FALSE(parkMonitorInstalled());
     EXPECT_FALSE(capture().parkedUntil());
 
     ASSERT_EQ(startError(kPrivateDisplayRequest), "");
@@ -188,7 +194,7 @@ TEST_F(CaptureOwnedDisplayTest, AParkKeepsThePrivateDisplayUntilLocalInputButNot
     ASSERT_TRUE(capture().canPark());
     ASSERT_TRUE(runTask(capture().park(180)));
     EXPECT_FALSE(capture().stream());
-    EXPECT_TRUE(capture().parkMonitorInstalled());
+    EXPECT_TRUE(parkMonitorInstalled());
     ASSERT_TRUE(capture().parkedUntil());
     EXPECT_GT(*capture().parkedUntil(), platform::Clock::current().uptimeSeconds() + 170);
     EXPECT_TRUE(platform::DisplayServices::isOnline(surface)) << "the private display stays";
@@ -202,7 +208,7 @@ TEST_F(CaptureOwnedDisplayTest, AParkKeepsThePrivateDisplayUntilLocalInputButNot
     pressKey(0);
     EXPECT_TRUE(waitUntil([&] { return ended > 0; })) << "the owner's key press ends the park";
     EXPECT_FALSE(capture().parkedUntil());
-    EXPECT_FALSE(capture().parkMonitorInstalled());
+    EXPECT_FALSE(parkMonitorInstalled());
     EXPECT_EQ(ended, 1);
     EXPECT_TRUE(noted(10, 7202));
 
