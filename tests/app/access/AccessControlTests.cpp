@@ -239,19 +239,7 @@ protected:
     HelperDouble& helper() { return *helper_; }
 
     // The application messages of `kind` the helper has received, decoded.
-    std::vector<json> appMessages(int kind) {
-        std::vector<json> found;
-        for (const auto& record : helper().records(1)) {
-            if (record.at("kind") != kind) continue;
-            const std::string hex = record.at("hex");
-            std::string text;
-            for (size_t at = 0; at + 1 < hex.size(); at += 2) {
-                text += static_cast<char>(std::stoi(hex.substr(at, 2), nullptr, 16));
-            }
-            found.push_back(json::parse(text));
-        }
-        return found;
-    }
+    std::vector<json> appMessages(int kind) { return helper().messages(1, kind); }
 
     // While it lives, the delegate's pauses run on the fixture's virtual
     // clock, set to the system clock's present, and time moves only as the
@@ -448,10 +436,7 @@ TEST_F(AccessControlTest, ACopyOnTheMacReachesTheConnectedBrowserOnce) {
     ASSERT_TRUE(waitUntil([&] { return clipboardRecords().size() == 1; }));
     const auto record = clipboardRecords()[0];
     EXPECT_EQ(record.at("pts"), 0);
-    const std::string hex = record.at("hex");
-    std::string text;
-    for (size_t at = 0; at + 1 < hex.size(); at += 2) text += static_cast<char>(std::stoi(hex.substr(at, 2), nullptr, 16));
-    EXPECT_EQ(json::parse(text),
+    EXPECT_EQ(helper().messages(1, 6).at(0),
               (json{{"type", "clipboard-text"}, {"session", kSession}, {"sequence", 1}, {"text", "copied on the Mac"}}));
     // An interruption stops the sync: a later copy is not sent.
     helper().touch("copied");
@@ -549,19 +534,7 @@ TEST_F(AccessControlTest, InputsAreHeldToThePhaseAndTheirDeadline) {
     // No deadline: a text is answered "refused", anything else is dropped.
     delegate.handle(inputEvent({{"type", "text"}, {"operationId", "op-1"}, {"text", "hi"}}, std::nullopt));
     delegate.transport().waitUntilWritten();
-    const auto results = [&] {
-        std::vector<json> found;
-        for (const auto& record : helper().records(1)) {
-            if (record.at("kind") != 4) continue;
-            const std::string hex = record.at("hex");
-            std::string text;
-            for (size_t at = 0; at + 1 < hex.size(); at += 2) {
-                text += static_cast<char>(std::stoi(hex.substr(at, 2), nullptr, 16));
-            }
-            found.push_back(json::parse(text));
-        }
-        return found;
-    };
+    const auto results = [&] { return helper().messages(1, 4); };
     ASSERT_TRUE(waitUntil([&] { return results().size() == 1; }));
     EXPECT_EQ(results()[0],
               (json{{"type", "input-result"}, {"session", kSession}, {"operationId", "op-1"}, {"status", "refused"}}));

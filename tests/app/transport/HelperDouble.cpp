@@ -54,6 +54,18 @@ std::vector<nlohmann::json> HelperDouble::entries(int launch, const std::string&
     return found;
 }
 
+std::vector<nlohmann::json> HelperDouble::messages(int launch, int kind) const {
+    std::vector<nlohmann::json> found;
+    for (const auto& record : records(launch)) {
+        if (record.at("kind") != kind) continue;
+        const std::string hex = record.at("hex");
+        std::string text;
+        for (size_t at = 0; at + 1 < hex.size(); at += 2) text += static_cast<char>(std::stoi(hex.substr(at, 2), nullptr, 16));
+        found.push_back(nlohmann::json::parse(text));
+    }
+    return found;
+}
+
 std::optional<nlohmann::json> HelperDouble::configuration(int launch) const {
     const auto found = entries(launch, "config");
     if (found.empty()) return std::nullopt;

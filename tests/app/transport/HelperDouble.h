@@ -33,6 +33,8 @@ public:
     std::optional<nlohmann::json> configuration(int launch) const;
     // The records launch `launch` read: {"kind","length","pts","hex"}.
     std::vector<nlohmann::json> records(int launch) const { return entries(launch, "kind"); }
+    // The JSON messages of record kind `kind` that launch `launch` read, decoded.
+    std::vector<nlohmann::json> messages(int launch, int kind) const;
     // Every byte launch `launch` read from its standard input.
     std::vector<uint8_t> input(int launch) const;
     int launches() const;

@@ -155,19 +155,7 @@ protected:
     void sendInput(size_t index) { helper_->touch("input-" + std::to_string(index)); }
 
     // The JSON messages of record `kind` the helper received in its first launch.
-    std::vector<json> messages(int kind) const {
-        std::vector<json> found;
-        for (const auto& record : helper_->records(1)) {
-            if (record.at("kind") != kind) continue;
-            const std::string hex = record.at("hex");
-            std::string text;
-            for (size_t at = 0; at + 1 < hex.size(); at += 2) {
-                text += static_cast<char>(std::stoi(hex.substr(at, 2), nullptr, 16));
-            }
-            found.push_back(json::parse(text));
-        }
-        return found;
-    }
+    std::vector<json> messages(int kind) const { return helper_->messages(1, kind); }
     std::vector<json> appMessages(const std::string& type) const {
         std::vector<json> found;
         for (auto& message : messages(5)) {
