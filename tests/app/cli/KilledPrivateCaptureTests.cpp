@@ -1,10 +1,11 @@
 #include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
-#include <thread>
 
 #include <gtest/gtest.h>
 #include <QProcess>
@@ -25,6 +26,7 @@
 #include "tests/support/FileBytes.h"
 #include "tests/support/RunTask.h"
 #include "tests/support/VantoroTest.h"
+#include "tests/support/WaitUntil.h"
 
 namespace vantoro::testing {
 namespace {
@@ -57,6 +59,26 @@ protected:
             while (std::getline(environ, variable, '\0')) {
                 if (variable == wanted) ++count;
             }
+        }
+        return count;
+    }
+
+    // This program's children that run the application: with the killed
+    // program reaped, each is one it left behind.
+    static int adoptedPrograms() {
+        const std::string self = std::to_string(::getpid());
+        int count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+            std::ifstream stat(entry.path() / "stat");
+            std::string line;
+            if (!std::getline(stat, line)) continue;
+            const auto open = line.find('(');
+            const auto close = line.rfind(')');
+            if (open == std::string::npos || close == std::string::npos) continue;
+            std::istringstream fields(line.substr(close + 1));
+            char state = '?';
+            std::string parent;
+            if (line.substr(open + 1, close - open - 1) == "VantoroMac" && fields >> state >> parent && parent == self) ++count;
         }
         return count;
     }
@@ -97,13 +119,17 @@ TEST_F(KilledPrivateCaptureTest, ARunKilledWhileStreamingHoldsUntilItsRetirement
     EXPECT_FALSE(newWriterAdmitted()) << "the killed run still holds";
 
     // Whatever the killed application left running ends by itself; until it
-    // has, the retirement's single-instance check sees it.
-    const auto settled = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (programsOfThisHome() > 0 && std::chrono::steady_clock::now() < settled) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    // Those processes' parent was killed, so this program adopted them.
-    reapEndedChildren();
+    // has, the retirement's single-instance check sees it. Those processes'
+    // parent was killed, so this program adopted them and reaps them: one
+    // still exiting shows no environment yet is not a zombie to reap, so the
+    // wait is also for every adopted one to be gone.
+    EXPECT_TRUE(waitUntil(
+        [this] {
+            reapEndedChildren();
+            return programsOfThisHome() == 0 && adoptedPrograms() == 0;
+        },
+        std::chrono::seconds(20)))
+        << "a process of the killed application outlived it";
     ASSERT_EQ(programsOfThisHome(), 0) << "a process of the killed application outlived it";
 
     const std::string physicalUUID = platform::DisplayServices::uuid(record.binding.physical).value();
