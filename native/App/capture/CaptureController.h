@@ -174,7 +174,6 @@ public:
     // Owned components.
     VideoEncoder& encoder() { return encoder_; }
     AudioEncoder& audio() { return audio_; }
-    VideoStatsLog& videoStats() { return videoStats_; }
     CapturePipelineEvidence& pipelineEvidence() { return pipelineEvidence_; }
     const CaptureFrameStatusCounter& frameStatusCounter() const { return frameStatusCounter_; }
     LocalAudioGuard& localAudio() { return localAudio_; }
@@ -195,8 +194,6 @@ public:
     bool nativeSpacesMode() const { return nativeSpacesMode_; }
     bool automaticNativeArrangement() const { return automaticNativeArrangement_; }
     const std::string& nativeSpacesStatus() const { return nativeSpacesStatus_; }
-    // The stage the last cleanup run reached ("idle" before any stop).
-    std::string_view cleanupDiagnosticStage() const { return CaptureCleanupStages::name(cleanupEvidence_->stage()); }
 
     // The capture start (CaptureControllerStart.cpp, CaptureControllerReadiness.cpp,
     // CaptureControllerStreamStart.cpp).
@@ -505,7 +502,6 @@ public:
     // The recorder every screen frame handed to the encoder is offered to
     // (read on the video queue, so kept in the stream slot).
     void setMatchedProbe(std::shared_ptr<MatchedCaptureProbe> probe);
-    std::shared_ptr<MatchedCaptureProbe> matchedProbe() const;
     // The host as the matched evidence records it, sampled now. Never fails:
     // an unreadable part keeps its fallback value.
     MatchedProbeHostContext matchedProbeHostContext() const;
@@ -550,8 +546,8 @@ public:
     // The delivery hook of the reports; the application delegate sets it.
     std::function<void(const RemoteDiagnosticIncident&)> remoteDiagnosticIncident;
     NumericDiagnosticTrail& numericTrail() { return numericTrail_; }
-    // Names this launch's directory of failure files.
-    const platform::Uuid& diagnosticFailureRun() const { return diagnosticFailureRun_; }
+    // Names this launch's directory of failure files, as a test finds them.
+    const platform::Uuid& diagnosticFailureRunForTesting() const { return diagnosticFailureRun_; }
     // The common entry for other components: one trail row under the present generation.
     void noteDiagnosticEvent(int64_t stage, int64_t duration, int64_t arg0, int64_t arg1);
     // The same, timed at a moment (uptime) the caller read.
@@ -572,16 +568,18 @@ public:
     CaptureCleanupEvidence& cleanupEvidenceForTesting() { return *cleanupEvidence_; }
     // The numeric record of the last cleanup failure, kept for the local export.
     const std::optional<nlohmann::json>& cleanupDiagnostic() const { return cleanupDiagnostic_; }
-    // The numeric failure record of `error` at `stage`.
-    nlohmann::json numericFailure(const std::exception_ptr& error, int64_t stage);
+    // The numeric failure record of `error` at `stage`, as a test reads it.
+    nlohmann::json numericFailureForTesting(const std::exception_ptr& error, int64_t stage) {
+        return numericFailure(error, stage);
+    }
     // Keeps `error`, at the present start stage, as the capture's first
     // failure unless one is kept, and publishes the kept one. The capture
     // start's failure path calls it with `FailureOrigin::start`.
     void retainPrimaryFailure(const std::exception_ptr& error, FailureOrigin origin);
     // A browser session's failure (stage 10) when no failure is kept, then publishes.
     void retainSessionFailure(SessionFailureReason reason);
-    // A failed cleanup: publishes it and keeps its cleanup diagnostic.
-    void retainCleanupDiagnostic(const std::exception_ptr& error);
+    // A failed cleanup as a test makes one: published, its diagnostic kept.
+    void retainCleanupDiagnosticForTesting(const std::exception_ptr& error) { retainCleanupDiagnostic(error); }
     // The admission check before a new browser session captures; the first
     // failing gate is reported and its error thrown unchanged (MacError
     // cleanupHeldText for a held stop). Without a request, the last start's
@@ -880,6 +878,10 @@ private:
     // The held-failure ending of a stop.
     QCoro::Task<void> endHeldStop();
     // Diagnostics.
+    // The numeric failure record of `error` at `stage`.
+    nlohmann::json numericFailure(const std::exception_ptr& error, int64_t stage);
+    // A failed cleanup: publishes it and keeps its cleanup diagnostic.
+    void retainCleanupDiagnostic(const std::exception_ptr& error);
     void storeAndHandOver(const std::string& key, const nlohmann::json& section);
     std::optional<RemoteDiagnosticIncident> makeIncident(const char* type, const nlohmann::json& section) const;
     void handOver(const std::string& key);

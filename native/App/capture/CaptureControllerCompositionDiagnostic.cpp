@@ -38,7 +38,7 @@ QCoro::Task<void> CaptureController::captureLocalCapcutCompositionDiagnostic(pla
             "The local composition diagnostic requires macOS14.2 or later. No diagnostic screenshot was requested.");
     }
     auto admittedStream = stream();
-    auto recorder = matchedProbe();
+    auto recorder = streamSlot_.matchedProbe();
     const auto configuration = this->configuration();
     if (!localOwnedFullscreenProbe || !fullscreenSource_.original() || !virtual_ || !admittedStream || !configuration ||
         !recorder) {
@@ -62,7 +62,7 @@ QCoro::Task<void> CaptureController::captureLocalCapcutCompositionDiagnostic(pla
     const auto stillAdmitted = [this, token, admitted]() -> NativeFullscreenObservation {
         if (token.isCancelled() || generation_ != admitted.generation || stream() != admitted.stream ||
             virtual_ != admitted.adapter || windows_.interactionRevision() != admitted.interaction ||
-            matchedProbe() != admitted.recorder) {
+            streamSlot_.matchedProbe() != admitted.recorder) {
             FullscreenReadValues::changed();
         }
         const auto observation = NativeFullscreenCaptureSource::observe(admitted.source, admitted.displays);

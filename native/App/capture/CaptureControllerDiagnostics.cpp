@@ -250,7 +250,7 @@ void CaptureController::retainCleanupDiagnostic(const std::exception_ptr& error)
 Json CaptureController::buildCleanupDiagnostic(const std::exception_ptr& error) const {
     const Json display = displayNumeric();
     Json diagnostic{{"format", 1},
-                    {"stage", cleanupDiagnosticStage()},
+                    {"stage", CaptureCleanupStages::name(cleanupEvidence_->stage())},
                     {"failureKind", failureKind(error)},
                     {"errorCode", DiagnosticErrorCode::of(error).code},
                     {"generation", generation_},

@@ -16,8 +16,6 @@ void CaptureController::setMatchedProbe(std::shared_ptr<MatchedCaptureProbe> pro
     streamSlot_.setMatchedProbe(std::move(probe));
 }
 
-std::shared_ptr<MatchedCaptureProbe> CaptureController::matchedProbe() const { return streamSlot_.matchedProbe(); }
-
 MatchedProbeHostContext CaptureController::matchedProbeHostContext() const {
     MatchedProbeHostContext context;
     context.sourceDisplay = geometry_.display();

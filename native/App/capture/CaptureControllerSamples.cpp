@@ -127,7 +127,7 @@ void CaptureController::submitLatestFrame(Stream& stream, const platform::Captur
 
 bool CaptureController::encodeLatestFrame(Stream& stream, const platform::CaptureSample& sample, MediaTime pts) {
     const auto& frame = *path_.latestFrame().frame;
-    const auto probe = matchedProbe();
+    const auto probe = streamSlot_.matchedProbe();
     if (probe) {
         // The stream's own display, not the controller's record of it: the
         // main thread rewrites that record while samples arrive here.
@@ -136,7 +136,7 @@ bool CaptureController::encodeLatestFrame(Stream& stream, const platform::Captur
             // The host is read on the main thread, while this stream and this
             // recorder are still the capture's.
             onMain(stream, [this, probe, index] {
-                if (matchedProbe() == probe) probe->context(matchedProbeHostContext(), index);
+                if (streamSlot_.matchedProbe() == probe) probe->context(matchedProbeHostContext(), index);
             });
         }
     }

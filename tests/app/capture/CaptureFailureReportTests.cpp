@@ -101,7 +101,7 @@ protected:
     // The failure file of `kind` of the present generation.
     fs::path failureFile(const char* kind) {
         const auto generation = std::to_string(capture().generation());
-        return failuresRoot() / ("run-" + capture().diagnosticFailureRun().string() + "-generation-" + generation) /
+        return failuresRoot() / ("run-" + capture().diagnosticFailureRunForTesting().string() + "-generation-" + generation) /
                ("failure-" + std::to_string(getpid()) + "-" + generation + "-" + kind + ".json");
     }
     // The trail rows of stage 11 with code `code` in arg1: their arg0 values.
@@ -226,7 +226,7 @@ TEST_F(CaptureFailureReportTest, AStopStartsFromEmptyCleanupEvidence) {
     EXPECT_FALSE(capture().cleanupDiagnostic()->contains("cleanupPhase"));
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_FALSE(reports[0].fields.contains("cleanupPhase"));
-    const auto held = capture().numericFailure(std::make_exception_ptr(MacError::message("Held.")), 108);
+    const auto held = capture().numericFailureForTesting(std::make_exception_ptr(MacError::message("Held.")), 108);
     EXPECT_FALSE(held.contains("cleanupPhase"));
 }
 
@@ -279,7 +279,7 @@ TEST_F(CaptureFailureReportTest, ATeardownFailureLeavesItsEvidenceAndACleanupRec
     capture().cleanupEvidenceForTesting().recordCleanupPhase(2);
     const auto held =
         std::make_exception_ptr(NativeFullscreenTeardownFailure("release", platform::genericErrorDescription("JournalError", 4)));
-    const auto record = capture().numericFailure(held, 103);
+    const auto record = capture().numericFailureForTesting(held, 103);
     EXPECT_EQ(evidenceRows(7060), std::vector<int64_t>{5});
     EXPECT_EQ(evidenceRows(7063), std::vector<int64_t>{3});
     EXPECT_EQ(evidenceRows(7072), std::vector<int64_t>{204});
@@ -288,7 +288,7 @@ TEST_F(CaptureFailureReportTest, ATeardownFailureLeavesItsEvidenceAndACleanupRec
     EXPECT_EQ(record.at("cleanupPhase"), 2);
 
     const auto deadline = std::make_exception_ptr(NativeFullscreenTeardownFailure("normalize", "deadline passed; identity"));
-    const auto start = capture().numericFailure(deadline, 85);
+    const auto start = capture().numericFailureForTesting(deadline, 85);
     EXPECT_EQ(evidenceRows(7060), (std::vector<int64_t>{5, 2}));
     EXPECT_EQ(evidenceRows(7063), (std::vector<int64_t>{3, 1}));
     EXPECT_EQ(evidenceRows(7072).size(), 1u) << "only an unclassified teardown gets a held-reason code";

@@ -166,7 +166,7 @@ TEST_F(CaptureCapCutTest, AFullScreenCapCutIsStreamedInFullScreenOnThePrivateDis
     EXPECT_FALSE(capture().capCutRefresh());
     EXPECT_TRUE(window().fullscreen);
     EXPECT_TRUE(journalHas("complete.json"));
-    EXPECT_EQ(capture().cleanupDiagnosticStage(), "capcut-restore-fullscreen");
+    EXPECT_EQ(CaptureCleanupStages::name(capture().cleanupEvidenceForTesting().stage()), "capcut-restore-fullscreen");
     EXPECT_FALSE(capture().geometry().canvasPlan());
     EXPECT_TRUE(startAdmitted());
 }

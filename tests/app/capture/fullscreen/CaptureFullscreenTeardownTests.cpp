@@ -103,13 +103,13 @@ protected:
     // looked for and the answer ends on that clock too, between the same
     // pauses every run.
     QCoro::Task<void> endFrontmostAnswerAfter(std::chrono::milliseconds lasting) {
-        while (capture().cleanupDiagnosticStage() != "fullscreen-prejournal-source-or-owner-observation") {
+        while (CaptureCleanupStages::name(capture().cleanupEvidenceForTesting().stage()) != "fullscreen-prejournal-source-or-owner-observation") {
             auto looking = platform::Clock::current().pause(std::chrono::milliseconds(1));
             co_await std::move(looking);
         }
         auto pausing = platform::Clock::current().pause(lasting);
         co_await std::move(pausing);
-        stageWhenAnswerEnded = capture().cleanupDiagnosticStage();
+        stageWhenAnswerEnded = CaptureCleanupStages::name(capture().cleanupEvidenceForTesting().stage());
         simulatedMac().transact([](sim::SimState& state) {
             std::erase_if(state.faults, [](const sim::FaultRule& rule) { return rule.operation == "frontmostApplication"; });
         });
@@ -137,7 +137,7 @@ TEST_F(CaptureFullscreenTeardownTest, TheStopTearsTheDisplayDownAndReturnsTheSou
     ASSERT_EQ(startError(kPrivateDisplayRequest), "") << "at stage " << capture().startEvidence().failureStage();
     const auto directory = run();
     expectHeldStop = false;
-    ASSERT_EQ(stop(), "") << "at stage " << capture().cleanupDiagnosticStage();
+    ASSERT_EQ(stop(), "") << "at stage " << CaptureCleanupStages::name(capture().cleanupEvidenceForTesting().stage());
 
     const auto ledger = teardownLedger(directory);
     ASSERT_TRUE(ledger);
@@ -157,7 +157,7 @@ TEST_F(CaptureFullscreenTeardownTest, TheStopTearsTheDisplayDownAndReturnsTheSou
     EXPECT_TRUE(owned->released);
     EXPECT_NO_THROW(RunHolds::requireNoPendingTeardown());
 
-    EXPECT_EQ(capture().cleanupDiagnosticStage(), "fullscreen-durable-display-teardown");
+    EXPECT_EQ(CaptureCleanupStages::name(capture().cleanupEvidenceForTesting().stage()), "fullscreen-durable-display-teardown");
     EXPECT_FALSE(capture().virtualAdapter());
     EXPECT_FALSE(capture().fullscreenSourceForTesting().original());
     EXPECT_FALSE(capture().fullscreenSourceForTesting().pendingReturn());
@@ -180,7 +180,7 @@ TEST_F(CaptureFullscreenTeardownTest, AnotherAppInFrontOnAnotherSpaceMakesADispl
     const auto directory = run();
     bringViewerDesktopToFront();
     expectHeldStop = false;
-    ASSERT_EQ(stop(), "") << "at stage " << capture().cleanupDiagnosticStage();
+    ASSERT_EQ(stop(), "") << "at stage " << CaptureCleanupStages::name(capture().cleanupEvidenceForTesting().stage());
 
     const auto ledger = teardownLedger(directory);
     ASSERT_TRUE(ledger);
@@ -204,7 +204,7 @@ TEST_F(CaptureFullscreenTeardownTest, AnotherAppAnsweringInFrontForASecondIsObse
     const auto directory = run();
     answerFrontmostDuringObservation(endedViewer(), std::chrono::milliseconds(1000));
     expectHeldStop = false;
-    ASSERT_EQ(stop(), "") << "at stage " << capture().cleanupDiagnosticStage();
+    ASSERT_EQ(stop(), "") << "at stage " << CaptureCleanupStages::name(capture().cleanupEvidenceForTesting().stage());
     EXPECT_EQ(stageWhenAnswerEnded, "fullscreen-prejournal-source-or-owner-observation")
         << "the observation was still being taken again when the source answered in front again";
     EXPECT_EQ(count(Event::observationRetried), 1u) << "a repeated event is noted once";
@@ -233,7 +233,7 @@ TEST_F(CaptureFullscreenTeardownTest, AnotherAppAnsweringInFrontForGoodHoldsTheS
     EXPECT_EQ(failedWith, std::vector<int64_t>{7}) << "a source failure, no restore phase, the same generation";
     EXPECT_GT(count(Event::observationRetried), 0u);
     EXPECT_FALSE(std::filesystem::exists(directory / Teardown::kFileName));
-    EXPECT_EQ(capture().cleanupDiagnosticStage(), "fullscreen-prejournal-source-or-owner-observation");
+    EXPECT_EQ(CaptureCleanupStages::name(capture().cleanupEvidenceForTesting().stage()), "fullscreen-prejournal-source-or-owner-observation");
     EXPECT_EQ(capture().virtualAdapter(), adapter);
     EXPECT_TRUE(capture().fullscreenSourceForTesting().original());
     ASSERT_EQ(notices.size(), 1u);

@@ -93,7 +93,7 @@ TEST_F(CaptureStopTest, AFullStopEndsTheStreamAndGivesBackTheDisplayAudioAndSlee
     EXPECT_TRUE(builtInAsItWas());
     EXPECT_NO_THROW(capture().localAudio().requireRestored());
     EXPECT_EQ(capture().generation(), generation + 1);
-    EXPECT_EQ(capture().cleanupDiagnosticStage(), "normal-display-restore");
+    EXPECT_EQ(CaptureCleanupStages::name(capture().cleanupEvidenceForTesting().stage()), "normal-display-restore");
     EXPECT_EQ(capture().nativeSpacesStatus(), "Owned window moves restored. New empty desktops were kept.");
     EXPECT_TRUE(notices.empty());
     EXPECT_EQ(startRefusal(), "");
@@ -110,7 +110,7 @@ TEST_F(CaptureStopTest, AStreamThatRefusesToStopHoldsUntilALaterStopSucceeds) {
     EXPECT_FALSE(capture().stream());
     EXPECT_EQ(capture().assertion(), 0u) << "the assertion ends whatever the stop did";
     EXPECT_EQ(capture().nativeSpacesStatus(), CaptureStopTexts::captureHeld);
-    EXPECT_EQ(capture().cleanupDiagnosticStage(), "restore-owned-desktops");
+    EXPECT_EQ(CaptureCleanupStages::name(capture().cleanupEvidenceForTesting().stage()), "restore-owned-desktops");
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(notices[0], std::string(CaptureStopTexts::noticeHeld) + " Details: SCStreamErrorDomain error -3808");
     EXPECT_EQ(startRefusal(), CaptureStopTexts::startRefusedPending);
@@ -193,7 +193,7 @@ TEST_F(CaptureStopTest, KeepingDisplayAndSessionStopsOnlyTheStream) {
     EXPECT_FALSE(stream->running());
     EXPECT_EQ(capture().virtualAdapter(), adapter);
     EXPECT_EQ(passes, 0);
-    EXPECT_EQ(capture().cleanupDiagnosticStage(), "stop-stream");
+    EXPECT_EQ(CaptureCleanupStages::name(capture().cleanupEvidenceForTesting().stage()), "stop-stream");
     EXPECT_EQ(capture().windows().gestureWindows(), WindowLayoutController::GestureWindows::keepForNextCapture);
     EXPECT_TRUE(capture().stopCoordinator().permitsStart(token)) << "a start transition outdates no token";
 
@@ -201,7 +201,7 @@ TEST_F(CaptureStopTest, KeepingDisplayAndSessionStopsOnlyTheStream) {
     stop({true, false, false}, Origin::external);
     EXPECT_EQ(passes, 1);
     EXPECT_EQ(capture().virtualAdapter(), adapter);
-    EXPECT_EQ(capture().cleanupDiagnosticStage(), "restore-owned-desktops");
+    EXPECT_EQ(CaptureCleanupStages::name(capture().cleanupEvidenceForTesting().stage()), "restore-owned-desktops");
     EXPECT_EQ(capture().windows().gestureWindows(), WindowLayoutController::GestureWindows::undoAtStop);
     EXPECT_FALSE(capture().stopCoordinator().permitsStart(token));
 }
@@ -246,7 +246,7 @@ TEST_F(CaptureStopTest, APrivateDisplayThatDoesNotCloseInTimeIsKeptAndHeld) {
     stop();
     EXPECT_EQ(messageOf(capture().lastStopFailure()), CaptureStopTexts::physicalRestoreUnverified);
     EXPECT_EQ(capture().virtualAdapter(), adapter);
-    EXPECT_EQ(capture().cleanupDiagnosticStage(), "normal-display-restore");
+    EXPECT_EQ(CaptureCleanupStages::name(capture().cleanupEvidenceForTesting().stage()), "normal-display-restore");
     EXPECT_EQ(capture().nativeSpacesStatus(), "Owned window moves restored. New empty desktops were kept.")
         << "this hold leaves the status as the desktops' restore wrote it";
     ASSERT_EQ(notices.size(), 1u);
@@ -262,7 +262,7 @@ TEST_F(CaptureStopTest, AFullscreenSourceOnADisplayItDidNotAdaptHoldsBeforeAnyDi
     capture().fullscreenSourceForTesting().replaceOriginalForTesting(NativeFullscreenOriginalState{});
     stop();
     EXPECT_EQ(messageOf(capture().lastStopFailure()), CaptureFullscreenCleanup::kOwnedDisplayChanged);
-    EXPECT_EQ(capture().cleanupDiagnosticStage(), "fullscreen-owned-display-proof");
+    EXPECT_EQ(CaptureCleanupStages::name(capture().cleanupEvidenceForTesting().stage()), "fullscreen-owned-display-proof");
     EXPECT_EQ(capture().virtualAdapter(), adapter);
     EXPECT_FALSE(builtInAsItWas()) << "no display effect without the proof";
     ASSERT_EQ(notices.size(), 1u);

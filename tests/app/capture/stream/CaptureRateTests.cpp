@@ -28,7 +28,7 @@ TEST_F(CaptureRateTest, FreshControllerStartsAtTheDocumentedDefaults) {
     EXPECT_FALSE(fresh.videoPath().offNetwork());
     EXPECT_TRUE(fresh.nativeSpacesMode());
     EXPECT_FALSE(fresh.automaticNativeArrangement());
-    EXPECT_EQ(fresh.cleanupDiagnosticStage(), "idle");
+    EXPECT_EQ(CaptureCleanupStages::name(fresh.cleanupEvidenceForTesting().stage()), "idle");
     EXPECT_EQ(fresh.videoQueue().label(), "mac.capture.video");
     EXPECT_EQ(fresh.audioQueue().label(), "mac.capture.audio");
 }

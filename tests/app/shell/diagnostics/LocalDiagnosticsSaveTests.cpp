@@ -114,7 +114,7 @@ TEST_F(LocalDiagnosticsSaveTest, AFailureIsSavedAsExportedWhenTheButtonWasPresse
     EXPECT_EQ(panel_->requests.size(), 1u) << "a second press opens nothing";
 
     // A cleanup failing meanwhile changes the export, not what was pressed for.
-    controller_->retainCleanupDiagnostic(std::make_exception_ptr(MacError::message("Held.")));
+    controller_->retainCleanupDiagnosticForTesting(std::make_exception_ptr(MacError::message("Held.")));
     const auto destination = home() / "chosen" / "Vantoro-capture-diagnostics.json";
     std::filesystem::create_directories(destination.parent_path());
     panel_->answer(destination);

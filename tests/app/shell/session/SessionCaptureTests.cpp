@@ -595,7 +595,7 @@ TEST_F(SessionCaptureTest, APreviewStartFailingAtReadinessLeavesItsPrimaryFailur
     launch().enable();
     const auto root = platform::Directories::applicationSupport() / DiagnosticFailureFile::rootName;
     const auto directory = [&] {
-        return root / ("run-" + controller_->diagnosticFailureRun().string() + "-generation-" +
+        return root / ("run-" + controller_->diagnosticFailureRunForTesting().string() + "-generation-" +
                        std::to_string(controller_->generation()));
     };
     const auto primary = [&] {
