@@ -13,6 +13,12 @@ namespace vantoro {
 // monitors until the preparation proves the exit, a stop ends its input watch
 // without keeping it for a later look, or its deadline passes.
 struct CapCutPreDisplayExit {
+    // How long after the start a stop may still observe the exit.
+    static constexpr double kObservableSeconds = 120;
+
+    // The exit a start makes at uptime `now` under the interaction `epoch`.
+    static CapCutPreDisplayExit madeAt(uint64_t epoch, double now) { return {epoch, now + kObservableSeconds}; }
+
     // The interaction epoch the start's arrangement began with.
     uint64_t epoch = 0;
     // The uptime from which no stop may observe it any more.

@@ -156,9 +156,6 @@ public:
     // What the application stamps into the user-data field of every input
     // event it posts itself, so that its own input never counts as the owner's.
     static constexpr int64_t ownInputMarker = 0x56544D414331;
-    // How long after the start a CapCut exit made before the display changed
-    // may still be observed by a stop.
-    static constexpr double kCapCutPreDisplayExitSeconds = 120;
 
     using StillValid = std::function<bool()>;
     using CreateReviewPreview = NativeCreateReview::Preview;
@@ -341,26 +338,9 @@ public:
     bool requiresExplicitResume() const;
 
     // The CapCut refresh of the capture (CaptureControllerCapCut.cpp).
-    // The refresh the capture start made (nothing clears both), with what a
-    // stop needs to observe a CapCut exit made before the display changed:
-    // when `recoveryRestricted` and both input monitors are installed, the
-    // interaction `epoch` the start's arrangement began with and a deadline
-    // kCapCutPreDisplayExitSeconds of uptime from now; otherwise neither.
-    void setCapCutRefresh(std::shared_ptr<CapCutFullscreenRefresh> refresh, bool recoveryRestricted, uint64_t epoch);
     const std::shared_ptr<CapCutFullscreenRefresh>& capCutRefresh() const { return capCut_.refresh(); }
-    std::optional<uint64_t> capCutPreDisplayExitEpoch() const {
-        const auto& exit = capCut_.preDisplayExit();
-        return exit ? std::optional(exit->epoch) : std::nullopt;
-    }
-    std::optional<double> capCutPreDisplayExitDeadline() const {
-        const auto& exit = capCut_.preDisplayExit();
-        return exit ? std::optional(exit->deadline) : std::nullopt;
-    }
-    std::optional<CapCutPreDisplayBinding> capCutPreDisplayBinding() const {
-        const auto& exit = capCut_.preDisplayExit();
-        return exit ? exit->binding : std::nullopt;
-    }
-    bool capCutPreDisplayRecoveryRestricted() const { return capCut_.recoveryRestricted(); }
+    // The refresh with its pre-display exit, as a test sets it up or reads it.
+    CaptureCapCutRefresh& capCutForTesting() { return capCut_; }
     // Once the pre-display exit's deadline has passed: forgets the exit's
     // epoch and deadline and ends the stop's input watch kept for it. Every
     // look at a held cleanup calls it first, so an overdue exit never counts.
@@ -375,15 +355,10 @@ public:
     // idle under the generation of the call; throws while such a run cannot
     // be retired. Does nothing while the capture is not idle.
     QCoro::Task<void> reconcileRetiredNativeDisplay();
-    // Idle under `generation`: no stream, private display, stream kept for a
-    // later stop, Spaces task or pending fullscreen return.
-    bool idleForRetirement(int64_t generation) const;
-
-    // The controller's activities (CaptureControllerActivities.cpp): the one
-    // list every idle check reads.
-    CaptureActivities activitiesInProgress() const;
-    // Nothing in progress but what `ignored` names.
-    bool idleIgnoring(CaptureActivities ignored) const { return activitiesInProgress().without(ignored).empty(); }
+    // The retirement's idle check under `generation`, as a test reads it.
+    bool idleForRetirementForTesting(int64_t generation) const { return idleForRetirement(generation); }
+    // The controller's activities in progress, as a test reads them.
+    CaptureActivities activitiesForTesting() const { return activitiesInProgress(); }
 
     // Layout steps around the compatibility apps (CaptureControllerCompatibility.cpp).
     // CapCut's main page fills the screen again, then the windows cycling
@@ -402,31 +377,20 @@ public:
     // Windows of compatibility apps are not cycled; the fullscreen source
     // leaves full screen for the first half ("changed").
     QCoro::Task<WindowCycleOutcome> cycleWindow(uint32_t display, WindowLayoutController::StillValid stillValid);
-    // One tick of the capture's periodic layout check on `display`, for the
-    // capture of `generation` streaming `stream`: discovery, then a key frame
-    // and `layoutChanged` when the windows may have changed. Skipped while
-    // another layout step runs or the arrangement gave way to the local user;
-    // throws what discovery throws (CancellationError once the capture moved on).
-    QCoro::Task<void> refreshLayout(uint32_t display, int64_t generation, std::shared_ptr<Stream> stream);
-    // Brings the capture's app (`pid`) back in front when this application
-    // or a compatibility app took the foreground; true when it asked for that.
-    bool reclaimFromCompatibilityApp(int32_t pid);
-    // The layout id of the native-fullscreen source window, if there is one.
-    std::optional<std::string> captureSourceWindowID() const;
+    // One tick of the periodic layout check (refreshLayout), as a test drives it.
+    QCoro::Task<void> refreshLayoutForTesting(uint32_t display, int64_t generation, std::shared_ptr<Stream> stream) {
+        return refreshLayout(display, generation, std::move(stream));
+    }
+    // The foreground reclaim (reclaimFromCompatibilityApp), as a test drives it.
+    bool reclaimFromCompatibilityAppForTesting(int32_t pid) { return reclaimFromCompatibilityApp(pid); }
     // This process itself or a compatibility app.
     static bool takesForeground(const std::optional<platform::FrontmostApplication>& app);
 
     // The layout of the app in front (CaptureControllerCanvasLayout.cpp).
     // The source overflow baseline the capture start made, with the capture
-    // and displays it holds for; nothing when the capture took none.
-    const SourceOverflowBaseline* sourceOverflowBaseline() const {
-        return sourceOverflow_ ? &sourceOverflow_->baseline() : nullptr;
-    }
-    const SourceOverflowBaseline::LiveScope* sourceOverflowScope() const {
-        return sourceOverflow_ && sourceOverflow_->scope() ? &*sourceOverflow_->scope() : nullptr;
-    }
-    void setSourceOverflowBaselineForTesting(std::optional<SourceOverflowBaseline> baseline,
-                                             std::optional<SourceOverflowBaseline::LiveScope> scope);
+    // and displays it holds for (nothing when the capture took none), as a
+    // test sets it up or reads it.
+    std::optional<CaptureSourceOverflow>& sourceOverflowForTesting() { return sourceOverflow_; }
     // The canvas monitor's judgment of a confirmed reading of the captured
     // display, sampled at the layout controller's interaction `observedEpoch`.
     SourceOverflowBaseline::Decision canvasLayoutDecision(const ActiveCanvasLayout& layout, uint64_t observedEpoch) const;
@@ -663,6 +627,12 @@ private:
     void clearPark();
     void endParkOnInput(int32_t type);
     void endParkOnTimeout();
+    // The refresh the capture start made (nothing clears both), with what a
+    // stop needs to observe a CapCut exit made before the display changed:
+    // when `recoveryRestricted` and both input monitors are installed, the
+    // exit made now under the interaction `epoch` the start's arrangement
+    // began with; otherwise none (CaptureControllerCapCut.cpp).
+    void setCapCutRefresh(std::shared_ptr<CapCutFullscreenRefresh> refresh, bool recoveryRestricted, uint64_t epoch);
     // --- CapCut at the start (CaptureControllerCapCutStart.cpp) ---
     // Before any display effect: the refresh of a CapCut window in front,
     // its journal and its exit from full screen.
@@ -702,6 +672,10 @@ private:
     QCoro::Task<void> adaptOwnedDisplay(CaptureStartRun& run, OwnedDisplayStart& owned);
     // The adaptation's checks and the owned-display record around each of its effects.
     DesktopAdaptation::Hooks ownedAdaptationHooks(const CaptureStartRun& run);
+    // Brings the capture's app (`pid`) back in front when this application
+    // or a compatibility app took the foreground; true when it asked for that
+    // (CaptureControllerCompatibility.cpp).
+    bool reclaimFromCompatibilityApp(int32_t pid);
     // Keeps bringing the app `pid` back in front until the task is cancelled.
     platform::MainTask startForegroundReclaim(std::optional<int32_t> pid);
     QCoro::Task<void> settleCompatibilityApps(const CaptureStartRun& run, const OwnedDisplayStart& owned);
@@ -735,6 +709,13 @@ private:
     int64_t applyFirstFrameRate();
     std::shared_ptr<Stream> createStream(uint32_t display, const platform::CaptureStreamConfiguration& configuration);
     void startLayoutMonitor(CaptureStream& owner, int64_t generation, uint32_t display);
+    // One tick of the capture's periodic layout check (CaptureControllerCompatibility.cpp)
+    // on `display`, for the capture of `generation` streaming `stream`:
+    // discovery, then a key frame and `layoutChanged` when the windows may
+    // have changed. Skipped while another layout step runs or the arrangement
+    // gave way to the local user; throws what discovery throws
+    // (CancellationError once the capture moved on).
+    QCoro::Task<void> refreshLayout(uint32_t display, int64_t generation, std::shared_ptr<Stream> stream);
     static QCoro::Task<void> watchLayout(std::weak_ptr<CaptureController*> alive, int64_t generation,
                                          std::weak_ptr<Stream> watched, uint32_t display, platform::CancellationToken token);
     // The controller while the capture of `generation` still streams `watched`.
@@ -783,6 +764,16 @@ private:
     Result onVideoQueue(const std::function<Result()>& read) {
         return onQueue(videoQueue_, read);
     }
+
+    // The controller's activities (CaptureControllerActivities.cpp): the one
+    // list every idle check reads.
+    CaptureActivities activitiesInProgress() const;
+    // Nothing in progress but what `ignored` names.
+    bool idleIgnoring(CaptureActivities ignored) const { return activitiesInProgress().without(ignored).empty(); }
+    // Idle under `generation`: no stream, private display, stream kept for a
+    // later stop, Spaces task or pending fullscreen return
+    // (CaptureControllerHeldRetirement.cpp).
+    bool idleForRetirement(int64_t generation) const;
 
     // A native-fullscreen original state and the private display both remain.
     bool nativeFullscreenCleanupPending() const { return fullscreenSource_.original() && virtual_; }

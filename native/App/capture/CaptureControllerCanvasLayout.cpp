@@ -12,15 +12,6 @@ namespace Displays = platform::DisplayServices;
 
 }  // namespace
 
-void CaptureController::setSourceOverflowBaselineForTesting(std::optional<SourceOverflowBaseline> baseline,
-                                                            std::optional<SourceOverflowBaseline::LiveScope> scope) {
-    if (baseline) {
-        sourceOverflow_.emplace(std::move(*baseline), std::move(scope));
-    } else {
-        sourceOverflow_.reset();
-    }
-}
-
 SourceOverflowBaseline::Decision CaptureController::canvasLayoutDecision(const ActiveCanvasLayout& layout,
                                                                          uint64_t observedEpoch) const {
     const uint32_t shown = geometry_.display();

@@ -11,7 +11,7 @@ void CaptureController::setCapCutRefresh(std::shared_ptr<CapCutFullscreenRefresh
                                          uint64_t epoch) {
     std::optional<CapCutPreDisplayExit> exit;
     if (recoveryRestricted && inputWatch_.complete()) {
-        exit = CapCutPreDisplayExit{epoch, platform::Clock::current().uptimeSeconds() + kCapCutPreDisplayExitSeconds};
+        exit = CapCutPreDisplayExit::madeAt(epoch, platform::Clock::current().uptimeSeconds());
     }
     capCut_.begin(std::move(refresh), recoveryRestricted, std::move(exit));
 }

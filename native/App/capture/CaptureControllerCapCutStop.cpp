@@ -109,7 +109,7 @@ void CaptureController::endWithCapCutFailure(CaptureCleanupRun& run, std::except
                               !exit->expired(platform::Clock::current().uptimeSeconds());
         const bool eligible = refresh.canObservePreDisplayExit() || refresh.canReconcileCleanup();
         run.exitRetryKept = CapCutPreDisplayExitRecovery::mayRetry(failure, capCutCleanupReleased(), monitors,
-                                                                   capCutPreDisplayExitEpoch(), eligible);
+                                                                   exit ? std::optional(exit->epoch) : std::nullopt, eligible);
     }
     nativeSpacesStatus_ = CaptureStopTexts::capCutHeld;
     std::rethrow_exception(failure);

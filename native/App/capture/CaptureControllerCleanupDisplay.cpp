@@ -30,7 +30,7 @@ constexpr std::chrono::milliseconds closeCheckInterval{100};
 }  // namespace
 
 QCoro::Task<void> CaptureController::restoreGestureWindowsAtStop() {
-    const auto source = captureSourceWindowID();
+    const auto source = fullscreenSource_.windowID();
     auto leaving = windows_.leaveGestureFullScreen(source);
     co_await std::move(leaving);
     auto restoring = windows_.restoreGestureWindows(source, std::nullopt);

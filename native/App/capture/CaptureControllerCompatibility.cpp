@@ -75,7 +75,7 @@ QCoro::Task<WindowCycleOutcome> CaptureController::cycleWindow(uint32_t display,
     if (layoutSteps_.busy()) co_return WindowCycleOutcome::busy;
     const auto step = layoutSteps_.begin();
     const WindowCycleOutcome outcome =
-        co_await windows_.cycleWindow(display, captureSourceWindowID(), belongsToCompatibilityApp, std::move(stillValid));
+        co_await windows_.cycleWindow(display, fullscreenSource_.windowID(), belongsToCompatibilityApp, std::move(stillValid));
     if (outcome == WindowCycleOutcome::source) {
         noteDiagnosticEvent(kEvidenceStage, 0, 0, kSourceCycledOutCode);
         fullscreenSource_.noteLeftFullScreen();
@@ -126,7 +126,5 @@ bool CaptureController::reclaimFromCompatibilityApp(int32_t pid) {
     noteDiagnosticEvent(kEvidenceStage, 0, 0, kForegroundReclaimedCode);
     return true;
 }
-
-std::optional<std::string> CaptureController::captureSourceWindowID() const { return fullscreenSource_.windowID(); }
 
 }  // namespace vantoro

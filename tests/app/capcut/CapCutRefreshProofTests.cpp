@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "native/App/capture/CaptureController.h"
+#include "platform/tasks/Clock.h"
 #include "tests/app/capcut/CapCutMac.h"
 #include "tests/app/capcut/ScriptedCapCutWindow.h"
 
@@ -100,31 +101,42 @@ protected:
                                                            });
         runTask(std::move(stopping));
     }
+    // The capture's refresh as its start keeps it; a restricted one with
+    // the exit the start made now under `epoch`.
+    void keepRefresh(std::unique_ptr<CapCutFullscreenRefresh> kept, bool recoveryRestricted, uint64_t epoch = 0) {
+        std::optional<CapCutPreDisplayExit> exit;
+        if (recoveryRestricted) exit = CapCutPreDisplayExit::madeAt(epoch, platform::Clock::current().uptimeSeconds());
+        capture->capCutForTesting().begin(std::move(kept), recoveryRestricted, std::move(exit));
+    }
+    std::optional<uint64_t> exitEpoch() {
+        const auto& exit = capture->capCutForTesting().preDisplayExit();
+        return exit ? std::optional(exit->epoch) : std::nullopt;
+    }
     std::unique_ptr<CaptureController> capture;
 };
 
 TEST_F(CapCutAdmissionTest, TheExitRecordExpiresAfter120SecondsEvenWithoutARefresh) {
     auto watch = capture->watchLocalArrangementInput();
     ASSERT_TRUE(watch.holds());
-    capture->setCapCutRefresh(nullptr, true, 7);
-    ASSERT_EQ(capture->capCutPreDisplayExitEpoch(), 7u);
+    keepRefresh(nullptr, true, 7);
+    ASSERT_EQ(exitEpoch(), 7u);
     clock().advance(std::chrono::seconds(119));
     capture->expireOverdueCapCutExit();
     EXPECT_FALSE(capture->releasedCapCutCleanupReconcilable());
-    EXPECT_EQ(capture->capCutPreDisplayExitEpoch(), 7u);
+    EXPECT_EQ(exitEpoch(), 7u);
     clock().advance(std::chrono::seconds(1));
     EXPECT_FALSE(capture->releasedCapCutCleanupReconcilable());
-    EXPECT_EQ(capture->capCutPreDisplayExitEpoch(), 7u) << "the question alone forgets nothing";
+    EXPECT_EQ(exitEpoch(), 7u) << "the question alone forgets nothing";
     capture->expireOverdueCapCutExit();
-    EXPECT_EQ(capture->capCutPreDisplayExitEpoch(), std::nullopt);
-    EXPECT_EQ(capture->capCutPreDisplayExitDeadline(), std::nullopt);
+    EXPECT_EQ(exitEpoch(), std::nullopt);
+    EXPECT_FALSE(capture->capCutForTesting().preDisplayExit()) << "its deadline goes with it";
     // The stop's input watch ended with it.
     EXPECT_TRUE(capture->watchLocalArrangementInput().holds());
 }
 
 TEST_F(CapCutAdmissionTest, AnEnteredRefreshWithNothingPendingMaySettleAndAFinishedFilledOneMayNot) {
     enterAdapted();
-    capture->setCapCutRefresh(std::shared_ptr<CapCutFullscreenRefresh>(std::move(refresh)), false, 0);
+    keepRefresh(std::move(refresh), false);
     EXPECT_TRUE(capture->releasedCapCutCleanupReconcilable());
 
     window = ScriptedCapCutWindow::make();
@@ -135,13 +147,13 @@ TEST_F(CapCutAdmissionTest, AnEnteredRefreshWithNothingPendingMaySettleAndAFinis
     ASSERT_EQ(drive(refresh->enterAdapted(platform::Rect{0, 25, 1512, 887}, valid, pause())), std::nullopt);
     ASSERT_EQ(drive(refresh->finishAfterDisplayRestore(valid, pause())), std::nullopt);
     ASSERT_TRUE(refresh->filled() && refresh->finished());
-    capture->setCapCutRefresh(std::shared_ptr<CapCutFullscreenRefresh>(std::move(refresh)), false, 0);
+    keepRefresh(std::move(refresh), false);
     EXPECT_FALSE(capture->releasedCapCutCleanupReconcilable());
 }
 
 TEST_F(CapCutAdmissionTest, ARefreshMayNotSettleWhileAFullscreenReturnIsStillToFinish) {
     enterAdapted();
-    capture->setCapCutRefresh(std::shared_ptr<CapCutFullscreenRefresh>(std::move(refresh)), false, 0);
+    keepRefresh(std::move(refresh), false);
     ASSERT_TRUE(capture->releasedCapCutCleanupReconcilable());
     capture->fullscreenSourceForTesting().keepReturn(PendingFullscreenReturn{nullptr, {}, 1, {}});
     EXPECT_FALSE(capture->releasedCapCutCleanupReconcilable());
@@ -162,7 +174,7 @@ TEST_F(CapCutMainPageTest, TheMainWindowGoesBackOnlyWhenMoreThanThreePointsOffAn
     ASSERT_EQ(drive(refresh->enterAdapted(fill, valid, pause())), std::nullopt);
     ASSERT_TRUE(refresh->filled());
     const CapCutFullscreenRefresh& kept = *refresh;
-    capture->setCapCutRefresh(std::shared_ptr<CapCutFullscreenRefresh>(std::move(refresh)), false, 0);
+    keepRefresh(std::move(refresh), false);
 
     const platform::Rect nudged{2, 25, 1512, 887};
     window->state.frame = nudged;
@@ -195,7 +207,7 @@ TEST_F(CapCutAdmissionTest, AnUnprovenExitBeforeTheDisplayChangeIsAdmittedOnlyWh
     ASSERT_TRUE(refresh->canObservePreDisplayExit());
     auto watch = capture->watchLocalArrangementInput();
     ASSERT_TRUE(watch.holds());
-    capture->setCapCutRefresh(std::shared_ptr<CapCutFullscreenRefresh>(std::move(refresh)), true, 3);
+    keepRefresh(std::move(refresh), true, 3);
 
     EXPECT_FALSE(capture->releasedCapCutCleanupReconcilable());  // no held cleanup yet
     holdCleanupWith(Case::changed);

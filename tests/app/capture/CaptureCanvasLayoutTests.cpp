@@ -41,7 +41,7 @@ protected:
     void recordBaseline() {
         SourceOverflowBaseline baseline({kDisplay, uuid, main, layout.pid, layout.birth, layout.space, capture().generation(), 0},
                                         layout, kViewport);
-        capture().setSourceOverflowBaselineForTesting(
+        capture().sourceOverflowForTesting().emplace(
             baseline, SourceOverflowBaseline::LiveScope{capture().generation(), kDisplay, uuid, kDisplay, uuid});
     }
 

@@ -85,7 +85,7 @@ TEST_F(CaptureCompatibilityTest, CyclingTheFullscreenSourceTakesItOutOntoTheFirs
     idle();
     mac().focus(player);
     recordFullscreenSource(player);
-    ASSERT_EQ(capture().captureSourceWindowID(), mac().id(player));
+    ASSERT_EQ(capture().fullscreenSourceForTesting().windowID(), mac().id(player));
 
     EXPECT_EQ(cycle(), CycleOutcome::changed);
     EXPECT_FALSE(mac().window(player).fullscreen);
@@ -98,7 +98,7 @@ TEST_F(CaptureCompatibilityTest, CyclingTheFullscreenSourceTakesItOutOntoTheFirs
 TEST_F(CaptureCompatibilityTest, AnotherWindowCyclesAsTheLayoutControllerAnswersAndWithoutASourceNoneIsNamed) {
     const uint32_t mail = mac().openWindow(mac().addApp("Mail"));
     mac().focus(mail);
-    EXPECT_EQ(capture().captureSourceWindowID(), std::nullopt);
+    EXPECT_EQ(capture().fullscreenSourceForTesting().windowID(), std::nullopt);
     EXPECT_EQ(cycle(), CycleOutcome::changed);
     EXPECT_TRUE(mac().window(mail).fullscreen);
     EXPECT_FALSE(capture().fullscreenSourceForTesting().leftFullScreen());
@@ -141,27 +141,27 @@ TEST_F(CaptureCompatibilityTest, TheCapturesAppIsReclaimedOnlyFromThisAppOrAComp
 
     // CapCut in front: the capture's app comes back.
     bringToFront(capCut);
-    EXPECT_TRUE(capture().reclaimFromCompatibilityApp(player));
+    EXPECT_TRUE(capture().reclaimFromCompatibilityAppForTesting(player));
     EXPECT_EQ(frontPid(), player);
     EXPECT_EQ(evidenceCodes(), std::vector<int64_t>{7042});
     // Already in front, or another ordinary app in front: nothing to do.
-    EXPECT_FALSE(capture().reclaimFromCompatibilityApp(player));
+    EXPECT_FALSE(capture().reclaimFromCompatibilityAppForTesting(player));
     bringToFront(mail);
-    EXPECT_FALSE(capture().reclaimFromCompatibilityApp(player));
+    EXPECT_FALSE(capture().reclaimFromCompatibilityAppForTesting(player));
     EXPECT_EQ(frontPid(), mail);
     // A compatibility app is not brought back this way.
     putThisProcessInFront();
-    EXPECT_FALSE(capture().reclaimFromCompatibilityApp(capCut));
+    EXPECT_FALSE(capture().reclaimFromCompatibilityAppForTesting(capCut));
 
     // This application in front: the capture's app comes back, unless the
     // owner's Space return takes care of it.
     putThisProcessInFront();
     int returns = 0;
     capture().callbacks.returnToOwnerSpace = [&] { return ++returns == 1; };
-    EXPECT_TRUE(capture().reclaimFromCompatibilityApp(player));
+    EXPECT_TRUE(capture().reclaimFromCompatibilityAppForTesting(player));
     EXPECT_EQ(frontPid(), mail);
     putThisProcessInFront();
-    EXPECT_TRUE(capture().reclaimFromCompatibilityApp(player));
+    EXPECT_TRUE(capture().reclaimFromCompatibilityAppForTesting(player));
     EXPECT_EQ(returns, 2);
     EXPECT_EQ(frontPid(), player);
     // Only the reclaims issued are noted: through the Space return, then directly.
@@ -176,7 +176,7 @@ TEST_F(CaptureCompatibilityTest, TheLayoutRefreshReportsAChangeOnlyForItsOwnStre
     capture().callbacks.layoutWillChange = [&] { ++announced; };
     capture().callbacks.layoutChanged = [&] { ++changed; };
 
-    runTask(capture().refreshLayout(LayoutMac::kDisplay, capture().generation(), stream));
+    runTask(capture().refreshLayoutForTesting(LayoutMac::kDisplay, capture().generation(), stream));
     EXPECT_EQ(changed, 1);
     EXPECT_EQ(announced, 1);
     EXPECT_TRUE(same(mail, LayoutMac::kUsable));
@@ -184,9 +184,9 @@ TEST_F(CaptureCompatibilityTest, TheLayoutRefreshReportsAChangeOnlyForItsOwnStre
     // A capture that moved on, or another stream: the refresh touches nothing.
     const uint32_t notes = mac().openWindow(mac().addApp("Notes"));
     const platform::Rect opened = mac().window(notes).frame;
-    runTask(capture().refreshLayout(LayoutMac::kDisplay, capture().generation() - 1, stream));
+    runTask(capture().refreshLayoutForTesting(LayoutMac::kDisplay, capture().generation() - 1, stream));
     const auto replacement = openStream({}, false);
-    runTask(capture().refreshLayout(LayoutMac::kDisplay, capture().generation(), stream));
+    runTask(capture().refreshLayoutForTesting(LayoutMac::kDisplay, capture().generation(), stream));
     EXPECT_EQ(changed, 1);
     EXPECT_EQ(announced, 1);
     EXPECT_EQ(mac().window(notes).frame, opened);

@@ -111,12 +111,12 @@ TEST_F(CaptureRouteTest, RecoveryHoldsAdaptationButAnInPlaceResizeOrAParkedCaptu
 
 TEST_F(CaptureRouteTest, APendingFullscreenReturnKeepsTheCaptureFromIdlingForRetirement) {
     const int64_t generation = capture().generation();
-    EXPECT_TRUE(capture().idleForRetirement(generation));
+    EXPECT_TRUE(capture().idleForRetirementForTesting(generation));
     auto session = std::make_shared<NativeSpacesSession>(NativeSpaceStorage::newRun(), NativeSpacePolicy::ownerQualification);
     capture().fullscreenSourceForTesting().keepReturn(PendingFullscreenReturn{session, {}, 1, {}});
-    EXPECT_FALSE(capture().idleForRetirement(generation));
+    EXPECT_FALSE(capture().idleForRetirementForTesting(generation));
     capture().fullscreenSourceForTesting().keepReturn(std::nullopt);
-    EXPECT_TRUE(capture().idleForRetirement(generation));
+    EXPECT_TRUE(capture().idleForRetirementForTesting(generation));
 }
 
 TEST_F(CaptureRouteTest, EachIdleCheckCountsEveryActivityButTheOnesItMayIgnore) {
@@ -166,21 +166,22 @@ TEST_F(CaptureRouteTest, EachIdleCheckCountsEveryActivityButTheOnesItMayIgnore) 
         return true;
     };
     const int64_t generation = capture().generation();
-    ASSERT_TRUE(capture().activitiesInProgress().empty());
-    ASSERT_TRUE(capture().idleForRetirement(generation));
+    ASSERT_TRUE(capture().activitiesForTesting().empty());
+    ASSERT_TRUE(capture().idleForRetirementForTesting(generation));
     ASSERT_TRUE(inspectionAdmitted());
     ASSERT_TRUE(modeSwitchAdmitted());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         c.begin(capture());
-        EXPECT_EQ(capture().activitiesInProgress(), CaptureActivities{c.activity});
-        EXPECT_FALSE(capture().idleIgnoring({}));
-        EXPECT_TRUE(capture().idleIgnoring({c.activity}));
-        EXPECT_EQ(capture().idleForRetirement(capture().generation()), c.retirementIdle);
+        const CaptureActivities activities = capture().activitiesForTesting();
+        EXPECT_EQ(activities, CaptureActivities{c.activity});
+        EXPECT_FALSE(activities.without({}).empty());
+        EXPECT_TRUE(activities.without({c.activity}).empty());
+        EXPECT_EQ(capture().idleForRetirementForTesting(capture().generation()), c.retirementIdle);
         EXPECT_EQ(inspectionAdmitted(), c.inspectionIdle);
         EXPECT_EQ(modeSwitchAdmitted(), c.modeSwitchIdle);
         c.end(capture());
-        EXPECT_TRUE(capture().activitiesInProgress().empty());
+        EXPECT_TRUE(capture().activitiesForTesting().empty());
     }
 }
 

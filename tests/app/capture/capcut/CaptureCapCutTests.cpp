@@ -154,9 +154,8 @@ TEST_F(CaptureCapCutTest, AFullScreenCapCutIsStreamedInFullScreenOnThePrivateDis
                                 "05-enter-observed.json"}));
     ASSERT_TRUE(capture().capCutRefresh());
     EXPECT_TRUE(capture().capCutRefresh()->entered());
-    EXPECT_FALSE(capture().capCutPreDisplayExitEpoch()) << "the exit was proven before the display changed";
-    EXPECT_FALSE(capture().capCutPreDisplayBinding());
-    EXPECT_FALSE(capture().capCutPreDisplayRecoveryRestricted());
+    EXPECT_FALSE(capture().capCutForTesting().preDisplayExit()) << "the exit was proven before the display changed";
+    EXPECT_FALSE(capture().capCutForTesting().recoveryRestricted());
     ASSERT_TRUE(capture().geometry().canvasPlan()) << "CapCut's readable canvas planned the private display";
 
     // A stop that would keep the display still gives CapCut back on the Mac's own.
@@ -176,9 +175,7 @@ TEST_F(CaptureCapCutTest, AWindowedCapCutGetsARefreshWithoutAnExitRecordAndGetsI
     ASSERT_EQ(startError(kPrivateDisplayRequest), "") << "at stage " << capture().startEvidence().failureStage();
     EXPECT_EQ(journal(), (Files{"01-prepared.json", "02-enter-armed.json", "03-enter-observed.json"}));
     EXPECT_TRUE(window().fullscreen) << "not its main page: full screen on the private display";
-    EXPECT_FALSE(capture().capCutPreDisplayExitEpoch());
-    EXPECT_FALSE(capture().capCutPreDisplayExitDeadline());
-    EXPECT_FALSE(capture().capCutPreDisplayBinding());
+    EXPECT_FALSE(capture().capCutForTesting().preDisplayExit()) << "no epoch, deadline or binding";
 
     stop();
     ASSERT_FALSE(capture().lastStopFailure());
@@ -255,14 +252,15 @@ TEST_F(CaptureCapCutTest, AnExitCapCutIgnoresIsObservedAgainWithItsInputWatchAnd
     enterFullScreenBefore();
     ignoreFullScreenWriteAfter(0);
     EXPECT_EQ(startError(kPrivateDisplayRequest), CapCutRefreshFailure(Case::held).what());
-    ASSERT_TRUE(capture().capCutPreDisplayExitEpoch()) << "the exit stays to be observed";
-    ASSERT_TRUE(capture().capCutPreDisplayBinding());
+    const auto& exit = capture().capCutForTesting().preDisplayExit();
+    ASSERT_TRUE(exit) << "the exit stays to be observed";
+    ASSERT_TRUE(exit->binding);
     EXPECT_FALSE(capture().virtualAdapter()) << "no display was touched";
 
     stop();
     ASSERT_EQ(heldCase(), Case::held);
     EXPECT_EQ(capture().nativeSpacesStatus(), kCapCutSentence);
-    EXPECT_TRUE(capture().capCutPreDisplayExitEpoch()) << "a later stop may still observe the exit";
+    EXPECT_TRUE(exit) << "a later stop may still observe the exit";
     capture().expireOverdueCapCutExit();
     EXPECT_TRUE(capture().releasedCapCutCleanupReconcilable());
     EXPECT_EQ(std::count(reports.begin(), reports.end(), "cleanup"), 1) << "the held exit is reported once";

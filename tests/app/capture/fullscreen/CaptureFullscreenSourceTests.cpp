@@ -290,7 +290,7 @@ TEST_F(CaptureFullscreenSourceTest, LocalInputDuringAGrowthCancelsTheStartAndLea
 
 TEST_F(CaptureFullscreenSourceTest, AKeptLayoutWithTheSameSourceOnBothReadingsProceeds) {
     ASSERT_EQ(startKeepingTheLayout(), "") << "at stage " << capture().startEvidence().failureStage();
-    EXPECT_TRUE(capture().sourceOverflowBaseline());
+    EXPECT_TRUE(capture().sourceOverflowForTesting());
     ASSERT_TRUE(capture().fullscreenSourceForTesting().original());
     EXPECT_EQ(capture().fullscreenSourceForTesting().original()->source, s.source());
     const auto written = records();
@@ -315,7 +315,7 @@ TEST_F(CaptureFullscreenSourceTest, AKeptLayoutWhoseSourceMovedBetweenTheReading
     });
     EXPECT_EQ(startKeepingTheLayout(), SourceOverflowBaseline::Failure(SourceOverflowBaseline::Failure::Case::identity).what());
     EXPECT_TRUE(simulatedMac().read().faults.empty());
-    EXPECT_FALSE(capture().sourceOverflowBaseline()) << "the moved window's layout is not the source's";
+    EXPECT_FALSE(capture().sourceOverflowForTesting()) << "the moved window's layout is not the source's";
     EXPECT_EQ(capture().startEvidence().failureStage(), 86);
     EXPECT_FALSE(capture().fullscreenSourceForTesting().original());
     EXPECT_FALSE(capture().ownedDisplaySession());
@@ -328,7 +328,7 @@ TEST_F(CaptureFullscreenSourceTest, AKeptLayoutBehindASystemNoticeKeepsItsBaseli
                                  NativeCanonicalTransientForeground::kExecutable);
     });
     const std::string error = startKeepingTheLayout();
-    EXPECT_TRUE(capture().sourceOverflowBaseline()) << error;
+    EXPECT_TRUE(capture().sourceOverflowForTesting()) << error;
     EXPECT_GE(capture().startEvidence().failureStage(), 3) << error;
     EXPECT_NE(capture().startEvidence().failureStage(), 86) << error;
 }

@@ -149,10 +149,10 @@ TEST_F(CaptureOwnedDisplayTest, AMinimumAppSizeSizesThePrivateDisplayFromTheOver
     } catch (const std::exception& error) {
         FAIL() << error.what() << " at stage " << capture().startEvidence().failureStage();
     }
-    const auto& baseline = capture().sourceOverflowBaseline();
-    ASSERT_TRUE(baseline);
-    EXPECT_EQ(baseline->binding().physical, 1u) << "taken on the original display";
-    EXPECT_EQ(baseline->binding().primary, window);
+    const auto& overflow = capture().sourceOverflowForTesting();
+    ASSERT_TRUE(overflow);
+    EXPECT_EQ(overflow->baseline().binding().physical, 1u) << "taken on the original display";
+    EXPECT_EQ(overflow->baseline().binding().primary, window);
     // The original 1512 x 982 points at two pixels a point, in the request's aspect.
     const auto& plan = capture().geometry().canvasPlan();
     ASSERT_TRUE(plan);
@@ -176,7 +176,7 @@ TEST_F(CaptureOwnedDisplayTest, AMinimumAppSizeOnAKeptPrivateDisplayIsRefusedAtT
         EXPECT_EQ(error.value(), SourceOverflowBaseline::Failure::Case::identity);
     }
     EXPECT_EQ(capture().startEvidence().failureStage(), 86);
-    EXPECT_FALSE(capture().sourceOverflowBaseline());
+    EXPECT_FALSE(capture().sourceOverflowForTesting());
     EXPECT_EQ(capture().virtualAdapter()->displayID(), surface) << "no display effect was issued";
 }
 

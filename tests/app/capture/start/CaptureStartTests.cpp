@@ -209,16 +209,17 @@ TEST_F(CaptureStartLayoutTest, AMinimumAppSizeTakesTheOverflowBaselineAndStreams
     // The baseline was made from the original display before anything else.
     ASSERT_TRUE(capture().geometry().originalSource());
     EXPECT_EQ(capture().geometry().originalSourceSize(), (platform::Size{1512, 982}));
-    const auto& baseline = capture().sourceOverflowBaseline();
-    ASSERT_TRUE(baseline);
-    EXPECT_EQ(baseline->binding().physical, 1u);
-    EXPECT_EQ(baseline->binding().primary, window);
-    EXPECT_EQ(baseline->binding().pid, pid);
-    EXPECT_EQ(baseline->binding().generation, capture().generation());
-    EXPECT_TRUE(baseline->originalOverflowWindows().empty());
-    ASSERT_TRUE(capture().sourceOverflowScope());
-    EXPECT_EQ(capture().sourceOverflowScope()->generation, capture().generation());
-    EXPECT_EQ(capture().sourceOverflowScope()->surface, 1u);
+    const auto& overflow = capture().sourceOverflowForTesting();
+    ASSERT_TRUE(overflow);
+    const SourceOverflowBaseline& baseline = overflow->baseline();
+    EXPECT_EQ(baseline.binding().physical, 1u);
+    EXPECT_EQ(baseline.binding().primary, window);
+    EXPECT_EQ(baseline.binding().pid, pid);
+    EXPECT_EQ(baseline.binding().generation, capture().generation());
+    EXPECT_TRUE(baseline.originalOverflowWindows().empty());
+    ASSERT_TRUE(overflow->scope());
+    EXPECT_EQ(overflow->scope()->generation, capture().generation());
+    EXPECT_EQ(overflow->scope()->surface, 1u);
     EXPECT_FALSE(capture().geometry().canvasPlan()) << "without a private display the source keeps its own";
 
     // Readiness judged the app's layout against the baseline.
