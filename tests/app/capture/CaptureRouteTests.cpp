@@ -110,7 +110,7 @@ TEST_F(CaptureRouteTest, RecoveryHoldsAdaptationButAnInPlaceResizeOrAParkedCaptu
 }
 
 TEST_F(CaptureRouteTest, APendingFullscreenReturnKeepsTheCaptureFromIdlingForRetirement) {
-    const int64_t generation = capture().generation();
+    const int64_t generation = capture().generationForTesting();
     EXPECT_TRUE(capture().idleForRetirement(generation));
     auto session = std::make_shared<NativeSpacesSession>(NativeSpaceStorage::newRun(), NativeSpacePolicy::ownerQualification);
     capture().fullscreenSourceForTesting().keepReturn(PendingFullscreenReturn{session, {}, 1, {}});
@@ -134,7 +134,7 @@ TEST_F(CaptureRouteTest, EachIdleCheckCountsEveryActivityButTheOnesItMayIgnore) 
     };
     const std::vector<Case> cases{
         {"stream", Activity::stream, [this](CaptureController&) { openStream({}, false); },
-         [](CaptureController& capture) { capture.setStream(nullptr); }, false, false, false},
+         [](CaptureController& capture) { capture.streamSlotForTesting().empty(); }, false, false, false},
         {"private display", Activity::privateDisplay,
          [](CaptureController& capture) { capture.setVirtualAdapterForTesting(std::make_shared<VTDesktopAdapter>()); },
          [](CaptureController& capture) { capture.setVirtualAdapterForTesting(nullptr); }, false, false, true},
@@ -165,7 +165,7 @@ TEST_F(CaptureRouteTest, EachIdleCheckCountsEveryActivityButTheOnesItMayIgnore) 
         }
         return true;
     };
-    const int64_t generation = capture().generation();
+    const int64_t generation = capture().generationForTesting();
     ASSERT_TRUE(capture().activitiesInProgress().empty());
     ASSERT_TRUE(capture().idleForRetirement(generation));
     ASSERT_TRUE(inspectionAdmitted());
@@ -176,7 +176,7 @@ TEST_F(CaptureRouteTest, EachIdleCheckCountsEveryActivityButTheOnesItMayIgnore) 
         EXPECT_EQ(capture().activitiesInProgress(), CaptureActivities{c.activity});
         EXPECT_FALSE(capture().idleIgnoring({}));
         EXPECT_TRUE(capture().idleIgnoring({c.activity}));
-        EXPECT_EQ(capture().idleForRetirement(capture().generation()), c.retirementIdle);
+        EXPECT_EQ(capture().idleForRetirement(capture().generationForTesting()), c.retirementIdle);
         EXPECT_EQ(inspectionAdmitted(), c.inspectionIdle);
         EXPECT_EQ(modeSwitchAdmitted(), c.modeSwitchIdle);
         c.end(capture());
@@ -299,11 +299,11 @@ TEST_F(CaptureRouteTest, CompatibilityAppsAndFullscreenSourcesKeepTheResizeOutOf
 TEST_F(CaptureRouteTest, OnlyTheSystemsStopOfTheCurrentStreamAsksForAnExplicitResume) {
     EXPECT_FALSE(capture().requiresExplicitResume());
     auto stream = openStream({}, false);
-    capture().streamDidStop(*stream, platform::CaptureStreamError{platform::CaptureStreamError::streamDomain,
-                                                                  platform::CaptureStreamError::failedToStart});
+    capture().streamDidStopForTesting(*stream, platform::CaptureStreamError{platform::CaptureStreamError::streamDomain,
+                                                                            platform::CaptureStreamError::failedToStart});
     EXPECT_FALSE(capture().requiresExplicitResume());
-    capture().streamDidStop(*stream, platform::CaptureStreamError{platform::CaptureStreamError::streamDomain,
-                                                                  platform::CaptureStreamError::systemStopped});
+    capture().streamDidStopForTesting(*stream, platform::CaptureStreamError{platform::CaptureStreamError::streamDomain,
+                                                                            platform::CaptureStreamError::systemStopped});
     EXPECT_TRUE(capture().requiresExplicitResume());
 
     openStream({}, false);
