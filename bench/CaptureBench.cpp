@@ -125,10 +125,10 @@ bench::Sample throughCapture(const std::vector<platform::PixelBuffer>& pictures,
     capture.pipelineEvidence().reset(true);
     CaptureMediaOutputs::connect(capture, transport);
     capture.resetFrameRates();
-    capture.videoPath();
+    capture.videoPathForTesting();
     capture.encoder().setMotionAdaptive(false);
     auto stream = platform::ScreenCaptureStream::create(1, {}, {});
-    capture.setStream(stream);
+    capture.streamSlotForTesting().install(stream, capture.generationForTesting(), std::nullopt);
     const auto sample = bench::measure([&] { deliverAll(capture, *stream, transport, pictures, clock); });
     const auto counters = capture.pipelineEvidence().values();
     const auto submitted = counters.find(CapturePipelineEvidence::counterName(CapturePipelineEvidence::Event::submitted));
@@ -143,6 +143,7 @@ bench::Sample throughCapture(const std::vector<platform::PixelBuffer>& pictures,
 
 void deliverAll(CaptureController& capture, platform::ScreenCaptureStream& stream, Transport& transport,
                 const std::vector<platform::PixelBuffer>& pictures, platform::VirtualClock& clock) {
+    auto& videoQueue = capture.sampleQueueForTesting(platform::CaptureOutputType::screen);
     for (const auto& picture : pictures) {
         clock.advance(std::chrono::nanoseconds(kFrameNanoseconds));
         platform::CaptureSample sample;
@@ -150,10 +151,10 @@ void deliverAll(CaptureController& capture, platform::ScreenCaptureStream& strea
         sample.attachments = nlohmann::json{{platform::CaptureSample::statusKey, platform::CaptureSample::complete}};
         sample.imageBuffer = picture;
         while (capture.encoder().inFlight() >= 2 || !transport.readyForVideo(capture.encoder().inFlight())) pause();
-        capture.videoQueue().async([&capture, &stream, sample = std::move(sample)] {
-            capture.streamDidOutput(stream, sample, platform::CaptureOutputType::screen);
+        videoQueue.async([&capture, &stream, sample = std::move(sample)] {
+            capture.streamDidOutputForTesting(stream, sample, platform::CaptureOutputType::screen);
         });
-        capture.videoQueue().drain();
+        videoQueue.drain();
     }
     while (capture.encoder().inFlight() > 0) pause();
     transport.waitUntilWritten();

@@ -250,14 +250,14 @@ public:
         stream_->addStreamOutput(
             platform::CaptureOutputType::screen,
             [this](platform::ScreenCaptureStream& stream, const platform::CaptureSample& sample,
-                   platform::CaptureOutputType type) { capture_.streamDidOutput(stream, sample, type); },
-            capture_.videoQueue());
-        capture_.setStream(stream_, configuration);
+                   platform::CaptureOutputType type) { capture_.streamDidOutputForTesting(stream, sample, type); },
+            capture_.sampleQueueForTesting(platform::CaptureOutputType::screen));
+        capture_.streamSlotForTesting().install(stream_, capture_.generationForTesting(), configuration);
         stream_->startCapture({});
     }
     ~SessionCapture() {
         stream_->stopCapture({});
-        capture_.videoQueue().drain();
+        capture_.sampleQueueForTesting(platform::CaptureOutputType::screen).drain();
         QCoreApplication::processEvents();
     }
 

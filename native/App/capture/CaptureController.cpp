@@ -31,13 +31,6 @@ CaptureController::~CaptureController() {
     audioQueue_.drain();
 }
 
-std::shared_ptr<CaptureController::Stream> CaptureController::stream() const { return streamSlot_.current(); }
-
-void CaptureController::setStream(std::shared_ptr<Stream> stream,
-                                  std::optional<platform::CaptureStreamConfiguration> configuration) {
-    streamSlot_.install(std::move(stream), generation_, std::move(configuration));
-}
-
 std::optional<platform::CaptureStreamConfiguration> CaptureController::configuration() const {
     const auto running = streamSlot_.running();
     return running ? running->configuration() : std::nullopt;
@@ -58,8 +51,12 @@ void CaptureController::report(const std::string& text) {
     if (callbacks.activeFailure) callbacks.activeFailure(text);
 }
 
-CaptureVideoPath CaptureController::videoPath() {
+CaptureVideoPath CaptureController::videoPathForTesting() {
     return onVideoQueue<CaptureVideoPath>([this] { return path_; });
+}
+
+int64_t CaptureController::frameRate() {
+    return onVideoQueue<int64_t>([this] { return path_.frameRate(); });
 }
 
 }  // namespace vantoro

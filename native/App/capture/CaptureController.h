@@ -118,7 +118,7 @@ struct CaptureFullscreenStart;
 // unproven, its terminal state and drain) and the matched recorder behind its
 // own lock.
 //
-// The capture start drives the controller through its stream setter,
+// The capture start drives the controller through the stream slot,
 // `raiseGeneration` and the start's completion; every stop goes through
 // `stop`, whose coordinator runs the ordered cleanup one run at a time.
 class CaptureController : private CaptureFullscreenCleanupHost {
@@ -175,19 +175,9 @@ public:
     const CaptureFrameStatusCounter& frameStatusCounter() const { return frameStatusCounter_; }
     LocalAudioGuard& localAudio() { return localAudio_; }
     WindowLayoutController& windows() { return windows_; }
-    platform::SerialQueue& videoQueue() { return videoQueue_; }
-    platform::SerialQueue& audioQueue() { return audioQueue_; }
 
-    // The running stream. Installing one makes its owner (`CaptureStream`),
-    // bound to the present generation with `configuration`, in place of the
-    // last one and its terminal record; emptying it leaves that record.
-    std::shared_ptr<Stream> stream() const;
-    void setStream(std::shared_ptr<Stream> stream, std::optional<platform::CaptureStreamConfiguration> configuration = {});
-    int64_t generation() const { return generation_; }
-    // A start or a cleanup run begins; returns the new generation.
-    int64_t raiseGeneration() { return ++generation_; }
-    // The configuration of the running stream, as its frame-interval updates left it.
-    std::optional<platform::CaptureStreamConfiguration> configuration() const;
+    // The capture generation, as a test reads it or raises it the way a start or a cleanup run does.
+    int64_t& generationForTesting() { return generation_; }
     bool nativeSpacesMode() const { return nativeSpacesMode_; }
     bool automaticNativeArrangement() const { return automaticNativeArrangement_; }
     const std::string& nativeSpacesStatus() const { return nativeSpacesStatus_; }
@@ -237,8 +227,8 @@ public:
     uint64_t requireStartToken();
     // The desktop operations the cleanup calls, as a test replaces them.
     CaptureCleanupDesktops& cleanupDesktopsForTesting() { return cleanupDesktops_; }
-    // The stream slot as a test reads it.
-    const CaptureStreamSlot& streamSlotForTesting() const { return streamSlot_; }
+    // The stream slot, as a test reads it or installs, empties, completes and unbinds its streams.
+    CaptureStreamSlot& streamSlotForTesting() { return streamSlot_; }
     // The idle-sleep assertion of the stream the next stop must stop (0: none).
     uint32_t assertion() const;
     // The display the native-Spaces session arranges; 0 while there is none.
@@ -246,21 +236,14 @@ public:
     // The inspection of the desktop fit checkpoint holds the input monitors.
     bool localDesktopInspectionMonitorOwned() const { return localDesktopInspection_.has_value(); }
 
-    // The stream's callbacks (output on the sample queues, stop anywhere).
-    void streamDidOutput(Stream& stream, const platform::CaptureSample& sample, platform::CaptureOutputType type);
-    void streamDidStop(Stream& stream, const platform::CaptureStreamError& error);
-
-    // Stream binding and terminal drain.
-    std::optional<Binding> streamBinding(const Stream& stream) const;
-    bool terminalStreamProven(const Binding& binding) const;
-    void clearStreamBinding(const Stream& stream);
-    bool acceptsStreamOutput(const Stream& stream) const;
-    // The start's completion of `stream` arrived (with the error it carried).
-    void noteStartCompleted(const Stream& stream, const std::optional<platform::CaptureStreamError>& error);
-    std::optional<int64_t> terminalDrainGeneration() const;
-    // Throws MacError (message) when the stream is not proven ended or its
-    // queues cannot be proven drained in time (or the caller cancelled).
-    QCoro::Task<void> drainTerminalStream(Binding binding, int64_t stopGeneration, platform::CancellationToken token = {});
+    // The stream's callbacks and the stop's terminal drain, as a test drives them with samples and stop reports of its own.
+    void streamDidOutputForTesting(Stream& stream, const platform::CaptureSample& sample, platform::CaptureOutputType type) {
+        streamDidOutput(stream, sample, type);
+    }
+    void streamDidStopForTesting(Stream& stream, const platform::CaptureStreamError& error) { streamDidStop(stream, error); }
+    QCoro::Task<void> drainTerminalStreamForTesting(Binding binding, int64_t stopGeneration) {
+        return drainTerminalStream(binding, stopGeneration);
+    }
 
     // Rate control, from the viewer's and the network's reports.
     void keyframe();
@@ -571,11 +554,24 @@ public:
 
     // The rate state, as a test reads it or sets the captured screen's rate.
     CaptureRateState& ratesForTesting() { return rates_; }
-    // The video path as it stands once the video queue has run what it holds.
-    CaptureVideoPath videoPath();
-    int64_t frameRate() { return videoPath().frameRate(); }
+    // The video path, as a test reads it once the video queue has run what it holds.
+    CaptureVideoPath videoPathForTesting();
+    // The sample queue of `type`, as a test hands it samples, blocks or drains it.
+    platform::SerialQueue& sampleQueueForTesting(platform::CaptureOutputType type) {
+        return type == platform::CaptureOutputType::audio ? audioQueue_ : videoQueue_;
+    }
 
 private:
+    // A start or a cleanup run begins; returns the new generation.
+    int64_t raiseGeneration() { return ++generation_; }
+    // The configuration of the running stream, as its frame-interval updates left it.
+    std::optional<platform::CaptureStreamConfiguration> configuration() const;
+    // The stream's callbacks (output on the sample queues, stop anywhere).
+    void streamDidOutput(Stream& stream, const platform::CaptureSample& sample, platform::CaptureOutputType type);
+    void streamDidStop(Stream& stream, const platform::CaptureStreamError& error);
+    // Throws MacError (message) when the stream is not proven ended or its
+    // queues cannot be proven drained in time (or the caller cancelled).
+    QCoro::Task<void> drainTerminalStream(Binding binding, int64_t stopGeneration, platform::CancellationToken token = {});
     // The running stream takes the idle-sleep assertion it holds until the
     // stop's stream stage releases it; the stream start's last step.
     void takeSessionAssertion();
@@ -722,6 +718,8 @@ private:
     static CaptureController* layoutMonitorOwner(const std::weak_ptr<CaptureController*>& alive, int64_t generation,
                                                  const std::weak_ptr<Stream>& watched);
 
+    // The frame rate of the video path, read behind the video queue's work.
+    int64_t frameRate();
     void streamDidOutputScreen(Stream& stream, const platform::CaptureSample& sample);
     void submitLatestFrame(Stream& stream, const platform::CaptureSample& sample, MediaTime pts, double host, int64_t inFlight);
     // Encodes the held frame at `pts` (the time of `sample`), offering it to
@@ -741,7 +739,7 @@ private:
     void report(const std::string& text);
     bool isCurrent(const Stream* stream) const;
     // Native desktops.
-    bool streamRunning() const { return stream() != nullptr; }
+    bool streamRunning() const { return streamSlot_.current() != nullptr; }
     bool hasArgument(const std::string& argument) const;
     void noteLocalInput(int32_t type);
     void clearNativeSpacesSession();

@@ -6,7 +6,7 @@ namespace vantoro {
 
 CaptureActivities CaptureController::activitiesInProgress() const {
     CaptureActivities activities;
-    if (stream()) activities.add(CaptureActivity::stream);
+    if (streamSlot_.current()) activities.add(CaptureActivity::stream);
     if (retainedStreamForStop()) activities.add(CaptureActivity::retainedStream);
     if (virtualAdapter()) activities.add(CaptureActivity::privateDisplay);
     if (ownedDisplaySession()) activities.add(CaptureActivity::ownedDisplaySession);

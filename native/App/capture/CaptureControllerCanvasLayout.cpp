@@ -17,7 +17,7 @@ SourceOverflowBaseline::Decision CaptureController::canvasLayoutDecision(const A
     const uint32_t shown = geometry_.display();
     const platform::Rect viewport = Displays::bounds(shown).value_or(platform::Rect{});
     CanvasCaptureScope running;
-    running.streamRunning = stream() != nullptr;
+    running.streamRunning = streamSlot_.current() != nullptr;
     running.scope = sourceOverflow_ ? sourceOverflow_->scope() : std::nullopt;
     running.generation = generation_;
     running.physical = virtual_ ? virtual_->physicalDisplayID() : shown;

@@ -37,7 +37,7 @@ void releaseSleepAssertion(CaptureStream* owner) {
 
 QCoro::Task<void> CaptureController::stopStreamStage(CaptureStopRequest request, CaptureCleanupRun& run) {
     const std::shared_ptr<CaptureStream> owner = streamSlot_.awaitingStop();
-    const auto binding = owner ? streamBinding(*owner->stream()) : std::optional<Binding>();
+    const auto binding = owner ? streamSlot_.binding(*owner->stream()) : std::optional<Binding>();
     // Raised before anything is stopped: every check of the capture being
     // stopped fails from here on.
     run.stopGeneration = raiseGeneration();
@@ -76,7 +76,7 @@ QCoro::Task<void> CaptureController::awaitBackgroundEnds(std::optional<NativeSpa
 
 QCoro::Task<void> CaptureController::stopOrDrain(std::shared_ptr<CaptureStream> owner, std::optional<Binding> binding,
                                                  CaptureStopRequest request, CaptureCleanupRun& run) {
-    if (owner && binding && terminalStreamProven(*binding)) {
+    if (owner && binding && streamSlot_.proven(*binding)) {
         // The system already ended this stream: it refuses a second stop, so
         // its queues are drained instead (the drain flushes the encoders).
         retireLocalAudioUnlessKept(request);
@@ -100,13 +100,13 @@ QCoro::Task<void> CaptureController::stopOrDrain(std::shared_ptr<CaptureStream> 
     const auto error = co_await std::move(stopping);
     if (!error) {
         // Proven stopped: the slot lets the owner go.
-        clearStreamBinding(*owner->stream());
+        streamSlot_.clearBinding(*owner->stream());
         co_return;
     }
     owner->keepForNextStop();
     // Proven terminal only now, after the stop's completion: a system stop
     // reported meanwhile is seen.
-    if (refusedAsAlreadyStopped(*error) && binding && terminalStreamProven(*binding)) {
+    if (refusedAsAlreadyStopped(*error) && binding && streamSlot_.proven(*binding)) {
         auto draining = drainRetained(owner, *binding, run);
         co_await std::move(draining);
         co_return;
@@ -125,7 +125,7 @@ QCoro::Task<void> CaptureController::drainRetained(std::shared_ptr<CaptureStream
         run.streamStopFailure = std::current_exception();
         co_return;
     }
-    clearStreamBinding(*owner->stream());
+    streamSlot_.clearBinding(*owner->stream());
 }
 
 void CaptureController::retireLocalAudioUnlessKept(CaptureStopRequest request) {

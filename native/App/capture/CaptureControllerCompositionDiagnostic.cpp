@@ -37,7 +37,7 @@ QCoro::Task<void> CaptureController::captureLocalCapcutCompositionDiagnostic(pla
         throw MacError::message(
             "The local composition diagnostic requires macOS14.2 or later. No diagnostic screenshot was requested.");
     }
-    auto admittedStream = stream();
+    auto admittedStream = streamSlot_.current();
     auto recorder = streamSlot_.matchedProbe();
     const auto configuration = this->configuration();
     if (!localOwnedFullscreenProbe || !fullscreenSource_.original() || !virtual_ || !admittedStream || !configuration ||
@@ -60,7 +60,7 @@ QCoro::Task<void> CaptureController::captureLocalCapcutCompositionDiagnostic(pla
         {virtual_->physicalDisplayID(), virtual_->displayID(), virtual_->displayID(), nativeManagedDisplay_}};
     // Steps 1 to 3 of every check: the same capture, the source fully visible.
     const auto stillAdmitted = [this, token, admitted]() -> NativeFullscreenObservation {
-        if (token.isCancelled() || generation_ != admitted.generation || stream() != admitted.stream ||
+        if (token.isCancelled() || generation_ != admitted.generation || streamSlot_.current() != admitted.stream ||
             virtual_ != admitted.adapter || windows_.interactionRevision() != admitted.interaction ||
             streamSlot_.matchedProbe() != admitted.recorder) {
             FullscreenReadValues::changed();

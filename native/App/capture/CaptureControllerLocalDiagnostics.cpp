@@ -75,7 +75,7 @@ std::optional<platform::MainTask> CaptureController::takeDiagnosticMonitor(Captu
 void CaptureController::enableLocalDiagnostics(bool on) {
     stopDiagnosticMonitor();
     diagnostics_.setEnabledLocally(on);
-    const auto current = stream();
+    const auto current = streamSlot_.current();
     if (!on || geometry_.display() == 0 || !current) return;
     diagnostics_.beginCapture(generation_);
     startDiagnosticMonitoring(geometry_.display(), current, generation_);
@@ -87,7 +87,7 @@ void CaptureController::discardDetailedDiagnostics() {
 }
 
 void CaptureController::startDiagnosticMonitoring(uint32_t display, const std::shared_ptr<Stream>& stream, int64_t generation) {
-    if (generation != generation_ || !stream || this->stream() != stream) return;
+    if (generation != generation_ || !stream || streamSlot_.current() != stream) return;
     stopDiagnosticMonitor();
     if (!diagnostics_.collecting()) return;
     const auto token = diagnosticSampler().bind(stream.get(), generation);
@@ -117,7 +117,7 @@ QCoro::Task<void> CaptureController::monitorDiagnostics(std::weak_ptr<CaptureCon
         const auto stream = watched.lock();
         if (!controller || !stream) co_return;
         CaptureController* self = *controller;
-        if (self->generation_ != generation || self->stream() != stream) co_return;
+        if (self->generation_ != generation || self->streamSlot_.current() != stream) co_return;
         auto read = self->diagnosticContextRead(display, stream);
         if (!read) co_return;
         // A refusal (a read in flight, too soon) waits for the next turn.
@@ -137,7 +137,7 @@ CaptureContextSampler::DidRead CaptureController::diagnosticReadReport(int64_t g
             if (!controller || !stream || !std::isfinite(elapsed) || elapsed < 0) return;
             CaptureController* self = *controller;
             // A read that outlived its capture is not that capture's evidence.
-            if (self->generation_ != generation || self->stream() != stream) return;
+            if (self->generation_ != generation || self->streamSlot_.current() != stream) return;
             self->noteDiagnosticEvent(kEvidenceStage, readDurationMilliseconds(elapsed), 0, 0);
         });
     };
@@ -146,7 +146,7 @@ CaptureContextSampler::DidRead CaptureController::diagnosticReadReport(int64_t g
 std::optional<CaptureContextSampler::Read> CaptureController::diagnosticContextRead(uint32_t display,
                                                                                     const std::shared_ptr<Stream>& stream) {
     const auto configuration = this->configuration();
-    if (!diagnostics_.collecting() || !stream || this->stream() != stream || !configuration) return std::nullopt;
+    if (!diagnostics_.collecting() || !stream || streamSlot_.current() != stream || !configuration) return std::nullopt;
     ContextInputs inputs;
     DiagnosticContext& context = inputs.context;
     context.physicalDisplay = virtual_ ? virtual_->physicalDisplayID() : display;

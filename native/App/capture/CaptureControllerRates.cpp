@@ -56,7 +56,7 @@ void CaptureController::setNetworkBitrate(int64_t bitsPerSecond) {
         videoStats_.value("estimateKbps", bitsPerSecond / 1000, at);
         videoStats_.value("effectiveKbps", 0, at);
         if (wasUsed) {
-            videoQueue_.async([this, stream = stream()] {
+            videoQueue_.async([this, stream = streamSlot_.current()] {
                 encoder_.setNetworkBitrate(std::nullopt);
                 applyEncoderRate(stream);
             });
@@ -70,7 +70,7 @@ void CaptureController::setNetworkBitrate(int64_t bitsPerSecond) {
         return std::pair{encoder_.counters().encodedBytes, path_.frameRate()};
     });
     rates_.noteProduced(total, effective, frameRate, at);
-    videoQueue_.async([this, effective, stream = stream()] {
+    videoQueue_.async([this, effective, stream = streamSlot_.current()] {
         encoder_.setNetworkBitrate(effective);
         applyEncoderRate(stream);
     });
@@ -112,7 +112,7 @@ void CaptureController::applyFrameRate() {
 
 void CaptureController::setFrameRate(int64_t rate) {
     if (!FrameRates::onLadder(rate)) return;
-    auto current = stream();
+    auto current = streamSlot_.current();
     videoQueue_.async([this, rate, current] {
         path_.setFrameRate(rate);
         encoder_.setFrameRate(rate);

@@ -24,7 +24,7 @@ using Evidence = CapturePipelineEvidence::Event;
 }  // namespace
 
 void CaptureController::streamDidOutput(Stream& stream, const platform::CaptureSample& sample, platform::CaptureOutputType type) {
-    if (!acceptsStreamOutput(stream) || !sample.valid) return;
+    if (!streamSlot_.acceptsOutput(stream) || !sample.valid) return;
     switch (type) {
         case platform::CaptureOutputType::audio: return audio_.encode(CaptureSampleReading::audio(sample));
         case platform::CaptureOutputType::screen: return streamDidOutputScreen(stream, sample);

@@ -58,25 +58,25 @@ QCoro::Task<void> CaptureController::startStream(const CaptureStartRun& run, con
     const auto configuration = streamConfiguration(value);
     geometry_.showStream(display, {value.source.width, value.source.height}, {configuration.width, configuration.height});
     auto stream = createStream(display, configuration);
-    setStream(stream, configuration);
+    streamSlot_.install(stream, generation_, configuration);
     if (callbacks.displayChanged) callbacks.displayChanged(display);
     startDiagnosticMonitoring(display, stream, run.generation);
     if (!startStillValid(run, false)) throw platform::CancellationError();
     setStartFailureStage(9);
-    const auto binding = streamBinding(*stream);
+    const auto binding = streamSlot_.binding(*stream);
     if (!binding) throw platform::CancellationError();
 
     auto starting = startCaptureOf(*stream);
     const auto error = co_await std::move(starting);
     // Marks the start completed, and a stream the system stopped or could
     // not start as ended; it stays current for the stop to take down.
-    noteStartCompleted(*stream, error);
+    streamSlot_.noteStartCompleted(*stream, error);
     if (error) {
         const auto failure = std::make_exception_ptr(platform::CaptureStreamFailure(*error));
         if (generation_ == run.generation) retainPrimaryFailure(failure, FailureOrigin::streamStart);
         std::rethrow_exception(failure);
     }
-    if (generation_ != run.generation || this->stream() != stream || terminalStreamProven(*binding)) {
+    if (generation_ != run.generation || streamSlot_.current() != stream || streamSlot_.proven(*binding)) {
         throw platform::CancellationError();
     }
     if (run.wantsVirtual && !nativeSpacesMode_ && !windows_.arrangementYielded()) {
@@ -165,7 +165,7 @@ CaptureController* CaptureController::layoutMonitorOwner(const std::weak_ptr<Cap
     const auto stream = watched.lock();
     if (!controller || !stream) return nullptr;
     CaptureController* self = *controller;
-    return self->generation_ == generation && self->stream() == stream ? self : nullptr;
+    return self->generation_ == generation && self->streamSlot_.current() == stream ? self : nullptr;
 }
 
 QCoro::Task<void> CaptureController::watchLayout(std::weak_ptr<CaptureController*> alive, int64_t generation,

@@ -1,29 +1,10 @@
-// The stream's binding to the capture generation, and the drain that proves a
-// stream the system has already ended left nothing behind on the sample queues.
+// The drain that proves a stream the system has already ended left nothing
+// behind on the sample queues, and the two stop blocks it runs there.
 #include "native/App/capture/CaptureController.h"
 #include "native/App/capture/stream/CaptureTerminalDrain.h"
 #include "native/App/pairing/MacError.h"
 
 namespace vantoro {
-
-std::optional<CaptureController::Binding> CaptureController::streamBinding(const Stream& stream) const {
-    return streamSlot_.binding(stream);
-}
-
-bool CaptureController::terminalStreamProven(const Binding& binding) const { return streamSlot_.proven(binding); }
-
-void CaptureController::clearStreamBinding(const Stream& stream) { streamSlot_.clearBinding(stream); }
-
-bool CaptureController::acceptsStreamOutput(const Stream& stream) const { return streamSlot_.acceptsOutput(stream); }
-
-void CaptureController::noteStartCompleted(const Stream& stream, const std::optional<platform::CaptureStreamError>& error) {
-    const bool ended = error && error->domain == platform::CaptureStreamError::streamDomain &&
-                       (error->code == platform::CaptureStreamError::systemStopped ||
-                        error->code == platform::CaptureStreamError::failedToStart);
-    streamSlot_.noteStartCompleted(stream, ended);
-}
-
-std::optional<int64_t> CaptureController::terminalDrainGeneration() const { return streamSlot_.drainGeneration(); }
 
 void CaptureController::stopVideoOutput() {
     encoder_.stop();

@@ -166,7 +166,7 @@ TEST_F(LocalAudioGuardBoundsTest, AGuardThatNeverAnswersFailsTheCaptureStartAtTh
     EXPECT_GE(started.took, kBound);
     EXPECT_LT(started.took, kWellWithin);
     EXPECT_EQ(capture().startEvidence().failureStage(), 2);
-    EXPECT_FALSE(capture().stream());
+    EXPECT_FALSE(capture().streamSlotForTesting().current());
 
     // Retired, the silent guard heard its stop order and gave the output back.
     runTask(guard().awaitRestoration());

@@ -39,10 +39,10 @@ protected:
 
     // The baseline the capture start makes for the capture now running.
     void recordBaseline() {
-        SourceOverflowBaseline baseline({kDisplay, uuid, main, layout.pid, layout.birth, layout.space, capture().generation(), 0},
+        SourceOverflowBaseline baseline({kDisplay, uuid, main, layout.pid, layout.birth, layout.space, capture().generationForTesting(), 0},
                                         layout, kViewport);
         capture().sourceOverflowForTesting().emplace(
-            baseline, SourceOverflowBaseline::LiveScope{capture().generation(), kDisplay, uuid, kDisplay, uuid});
+            baseline, SourceOverflowBaseline::LiveScope{capture().generationForTesting(), kDisplay, uuid, kDisplay, uuid});
     }
 
     uint32_t palette = 0;

@@ -176,7 +176,7 @@ TEST_F(CaptureCompatibilityTest, TheLayoutRefreshReportsAChangeOnlyForItsOwnStre
     capture().callbacks.layoutWillChange = [&] { ++announced; };
     capture().callbacks.layoutChanged = [&] { ++changed; };
 
-    runTask(capture().refreshLayoutForTesting(LayoutMac::kDisplay, capture().generation(), stream));
+    runTask(capture().refreshLayoutForTesting(LayoutMac::kDisplay, capture().generationForTesting(), stream));
     EXPECT_EQ(changed, 1);
     EXPECT_EQ(announced, 1);
     EXPECT_TRUE(same(mail, LayoutMac::kUsable));
@@ -184,9 +184,9 @@ TEST_F(CaptureCompatibilityTest, TheLayoutRefreshReportsAChangeOnlyForItsOwnStre
     // A capture that moved on, or another stream: the refresh touches nothing.
     const uint32_t notes = mac().openWindow(mac().addApp("Notes"));
     const platform::Rect opened = mac().window(notes).frame;
-    runTask(capture().refreshLayoutForTesting(LayoutMac::kDisplay, capture().generation() - 1, stream));
+    runTask(capture().refreshLayoutForTesting(LayoutMac::kDisplay, capture().generationForTesting() - 1, stream));
     const auto replacement = openStream({}, false);
-    runTask(capture().refreshLayoutForTesting(LayoutMac::kDisplay, capture().generation(), stream));
+    runTask(capture().refreshLayoutForTesting(LayoutMac::kDisplay, capture().generationForTesting(), stream));
     EXPECT_EQ(changed, 1);
     EXPECT_EQ(announced, 1);
     EXPECT_EQ(mac().window(notes).frame, opened);

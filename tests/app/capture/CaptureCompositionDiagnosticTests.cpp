@@ -76,11 +76,11 @@ TEST_F(CaptureCompositionDiagnosticTest, TheBoundSourceIsScreenshotWithAndWithou
     EXPECT_FALSE(std::filesystem::exists(evidence() / "composition-failure.json"));
     const auto report = json::parse(fileBytes(evidence() / "composition-comparison.json"));
     EXPECT_EQ(report["auxiliaryWindow"], auxiliary);
-    EXPECT_EQ(report["configuredWidth"], capture().configuration()->width);
+    EXPECT_EQ(report["configuredWidth"], capture().streamSlotForTesting().running()->configuration()->width);
     const auto before = json::parse(fileBytes(evidence() / "composition-before.json"));
     EXPECT_EQ(before["displays"].size(), 2u);
     EXPECT_EQ(before["displays"][1]["id"], capture().virtualAdapter()->displayID());
-    EXPECT_TRUE(capture().stream()) << "the production stream kept running";
+    EXPECT_TRUE(capture().streamSlotForTesting().current()) << "the production stream kept running";
 }
 
 TEST_F(CaptureCompositionDiagnosticTest, WithoutItsRecorderOrOnAnotherSpaceTheDiagnosticLooksAtNothing) {

@@ -75,7 +75,7 @@ protected:
     // A capture start that reaches the entry, the first seven stages and the
     // readiness checks up to `lastStage`, then fails there.
     std::vector<int64_t> failStartAt(int64_t lastStage) {
-        capture().raiseGeneration();
+        ++capture().generationForTesting();
         capture().beginStartStages();
         capture().beginStartEvidence(capture().windows().beginArrangement());
         std::vector<int64_t> reached{1};
@@ -100,7 +100,7 @@ protected:
     fs::path failuresRoot() const { return platform::Directories::applicationSupport() / DiagnosticFailureFile::rootName; }
     // The failure file of `kind` of the present generation.
     fs::path failureFile(const char* kind) {
-        const auto generation = std::to_string(capture().generation());
+        const auto generation = std::to_string(capture().generationForTesting());
         return failuresRoot() / ("run-" + capture().diagnosticFailureRunForTesting().string() + "-generation-" + generation) /
                ("failure-" + std::to_string(getpid()) + "-" + generation + "-" + kind + ".json");
     }
@@ -131,7 +131,7 @@ TEST_F(CaptureFailureReportTest, APreviewFailureWithDiagnosticsOffLeavesOnlyTheF
     EXPECT_EQ(record.at("primary").at("stage"), 85);
     EXPECT_EQ(record.at("primary").at("origin"), 0);
     EXPECT_EQ(record.at("primary").at("kind"), 3);
-    EXPECT_EQ(record.at("primary").at("generation"), capture().generation());
+    EXPECT_EQ(record.at("primary").at("generation"), capture().generationForTesting());
     EXPECT_TRUE(reports.empty());
     EXPECT_TRUE(capture().numericTrail().rows().empty());
 }

@@ -17,7 +17,7 @@ void CaptureTest::SetUp() {
 }
 
 void CaptureTest::TearDown() {
-    if (auto stream = capture_->stream(); stream && stream->running()) stream->stopCapture({});
+    if (auto stream = capture_->streamSlotForTesting().current(); stream && stream->running()) stream->stopCapture({});
     settle();
     capture_.reset();
     TransportTest::TearDown();
@@ -26,21 +26,23 @@ void CaptureTest::TearDown() {
 std::shared_ptr<platform::ScreenCaptureStream> CaptureTest::openStream(const platform::CaptureStreamConfiguration& configuration,
                                                                        bool start) {
     auto& controller = capture();
-    controller.raiseGeneration();
+    const int64_t generation = ++controller.generationForTesting();
     auto stream = platform::ScreenCaptureStream::create(
         1, configuration, [&controller](platform::ScreenCaptureStream& stopped, const platform::CaptureStreamError& error) {
-            controller.streamDidStop(stopped, error);
+            controller.streamDidStopForTesting(stopped, error);
         });
     const auto output = [&controller](platform::ScreenCaptureStream& from, const platform::CaptureSample& sample,
-                                      platform::CaptureOutputType type) { controller.streamDidOutput(from, sample, type); };
-    stream->addStreamOutput(platform::CaptureOutputType::screen, output, controller.videoQueue());
-    stream->addStreamOutput(platform::CaptureOutputType::audio, output, controller.audioQueue());
-    controller.setStream(stream, configuration);
+                                      platform::CaptureOutputType type) {
+        controller.streamDidOutputForTesting(from, sample, type);
+    };
+    stream->addStreamOutput(platform::CaptureOutputType::screen, output, videoQueue());
+    stream->addStreamOutput(platform::CaptureOutputType::audio, output, audioQueue());
+    controller.streamSlotForTesting().install(stream, generation, configuration);
     if (start) {
         std::weak_ptr<platform::ScreenCaptureStream> weak = stream;
         stream->startCapture([this, weak](std::optional<platform::CaptureStreamError> error) {
             if (error) startError = error->description();
-            if (auto started = weak.lock()) capture().noteStartCompleted(*started, error);
+            if (auto started = weak.lock()) capture().streamSlotForTesting().noteStartCompleted(*started, error);
         });
     }
     return stream;
@@ -52,21 +54,25 @@ int64_t CaptureTest::evidence(const std::string& event) {
     return found == values.end() ? 0 : found->second;
 }
 
+void CaptureTest::installStream(std::shared_ptr<platform::ScreenCaptureStream> stream) {
+    capture().streamSlotForTesting().install(std::move(stream), capture().generationForTesting(), std::nullopt);
+}
+
 void CaptureTest::runFor(double seconds) {
     runTask(clock().pause(std::chrono::nanoseconds(static_cast<int64_t>(seconds * 1e9))));
 }
 
 void CaptureTest::deliver(platform::ScreenCaptureStream& stream, const platform::CaptureSample& sample) {
-    capture().videoQueue().async([&] { capture().streamDidOutput(stream, sample, platform::CaptureOutputType::screen); });
-    capture().videoQueue().drain();
+    videoQueue().async([&] { capture().streamDidOutputForTesting(stream, sample, platform::CaptureOutputType::screen); });
+    videoQueue().drain();
 }
 
 std::string CaptureTest::drainStream(CaptureController::Binding binding, int64_t stopGeneration, Queues queues) {
     std::exception_ptr error;
-    auto task = detail::capture(capture().drainTerminalStream(binding, stopGeneration), &error);
+    auto task = detail::capture(capture().drainTerminalStreamForTesting(binding, stopGeneration), &error);
     if (queues == Queues::run) {
-        capture().videoQueue().drain();
-        capture().audioQueue().drain();
+        videoQueue().drain();
+        audioQueue().drain();
     }
     QCoro::waitFor(std::move(task));
     if (!error) return "";

@@ -22,11 +22,17 @@ protected:
     void TearDown() override;
 
     CaptureController& capture() { return *capture_; }
+    // The controller's sample queues.
+    platform::SerialQueue& videoQueue() { return capture_->sampleQueueForTesting(platform::CaptureOutputType::screen); }
+    platform::SerialQueue& audioQueue() { return capture_->sampleQueueForTesting(platform::CaptureOutputType::audio); }
 
     // A stream of the main display, bound to a raised generation, with both
     // outputs on the controller's queues; started when `start` is set.
     std::shared_ptr<platform::ScreenCaptureStream> openStream(const platform::CaptureStreamConfiguration& configuration,
                                                               bool start);
+    // Installs `stream` without a configuration under the present generation,
+    // as the stream start installs its stream.
+    void installStream(std::shared_ptr<platform::ScreenCaptureStream> stream);
     // Lets `seconds` of virtual time pass while the event loop runs.
     void runFor(double seconds);
     // Hands `sample` to the controller on the video queue and waits for it.

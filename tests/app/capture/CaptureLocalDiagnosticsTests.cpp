@@ -16,8 +16,8 @@ TEST_F(CaptureStartTest, AStoppedCapturesRecordsAreKeptForTheLocalExport) {
     capture().setNativeSpacesMode(false);
     capture().enableLocalDiagnostics(true);
     ASSERT_EQ(startError(kPhoneRequest), "");
-    const int64_t generation = capture().generation();
-    const auto stream = capture().stream();
+    const int64_t generation = capture().generationForTesting();
+    const auto stream = capture().streamSlotForTesting().current();
     pauseFor(std::chrono::seconds(5));
     EXPECT_EQ(json::parse(capture().exportLocalDiagnostics())["lifecycle"], 2) << "contexts were published while streaming";
     runTask(capture().stop(CaptureStopRequest::full(false), CaptureStopCoordinator::Origin::external));
@@ -60,7 +60,7 @@ TEST_F(CaptureStartTest, TurningDiagnosticsOnDuringACaptureCollectsAtOnce) {
     ASSERT_TRUE(
         waitUntil([&] { return json::parse(capture().exportLocalDiagnostics())["lifecycle"] == 2; }, std::chrono::seconds(3)));
     const json body = json::parse(capture().exportLocalDiagnostics());
-    EXPECT_EQ(body["generation"], capture().generation());
+    EXPECT_EQ(body["generation"], capture().generationForTesting());
     ASSERT_TRUE(
         waitUntil([&] { return !json::parse(capture().exportLocalDiagnostics())["records"].empty(); }, std::chrono::seconds(3)));
     const auto context = json::parse(capture().exportLocalDiagnostics())["records"][0]["context"];

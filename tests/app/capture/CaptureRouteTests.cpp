@@ -110,7 +110,7 @@ TEST_F(CaptureRouteTest, RecoveryHoldsAdaptationButAnInPlaceResizeOrAParkedCaptu
 }
 
 TEST_F(CaptureRouteTest, APendingFullscreenReturnKeepsTheCaptureFromIdlingForRetirement) {
-    const int64_t generation = capture().generation();
+    const int64_t generation = capture().generationForTesting();
     EXPECT_TRUE(capture().idleForRetirementForTesting(generation));
     auto session = std::make_shared<NativeSpacesSession>(NativeSpaceStorage::newRun(), NativeSpacePolicy::ownerQualification);
     capture().fullscreenSourceForTesting().keepReturn(PendingFullscreenReturn{session, {}, 1, {}});
@@ -134,7 +134,7 @@ TEST_F(CaptureRouteTest, EachIdleCheckCountsEveryActivityButTheOnesItMayIgnore) 
     };
     const std::vector<Case> cases{
         {"stream", Activity::stream, [this](CaptureController&) { openStream({}, false); },
-         [](CaptureController& capture) { capture.setStream(nullptr); }, false, false, false},
+         [](CaptureController& capture) { capture.streamSlotForTesting().empty(); }, false, false, false},
         {"private display", Activity::privateDisplay,
          [](CaptureController& capture) { capture.setVirtualAdapterForTesting(std::make_shared<VTDesktopAdapter>()); },
          [](CaptureController& capture) { capture.setVirtualAdapterForTesting(nullptr); }, false, false, true},
@@ -165,7 +165,7 @@ TEST_F(CaptureRouteTest, EachIdleCheckCountsEveryActivityButTheOnesItMayIgnore) 
         }
         return true;
     };
-    const int64_t generation = capture().generation();
+    const int64_t generation = capture().generationForTesting();
     ASSERT_TRUE(capture().activitiesForTesting().empty());
     ASSERT_TRUE(capture().idleForRetirementForTesting(generation));
     ASSERT_TRUE(inspectionAdmitted());
@@ -177,7 +177,7 @@ TEST_F(CaptureRouteTest, EachIdleCheckCountsEveryActivityButTheOnesItMayIgnore) 
         EXPECT_EQ(activities, CaptureActivities{c.activity});
         EXPECT_FALSE(activities.without({}).empty());
         EXPECT_TRUE(activities.without({c.activity}).empty());
-        EXPECT_EQ(capture().idleForRetirementForTesting(capture().generation()), c.retirementIdle);
+        EXPECT_EQ(capture().idleForRetirementForTesting(capture().generationForTesting()), c.retirementIdle);
         EXPECT_EQ(inspectionAdmitted(), c.inspectionIdle);
         EXPECT_EQ(modeSwitchAdmitted(), c.modeSwitchIdle);
         c.end(capture());
@@ -300,11 +300,11 @@ TEST_F(CaptureRouteTest, CompatibilityAppsAndFullscreenSourcesKeepTheResizeOutOf
 TEST_F(CaptureRouteTest, OnlyTheSystemsStopOfTheCurrentStreamAsksForAnExplicitResume) {
     EXPECT_FALSE(capture().requiresExplicitResume());
     auto stream = openStream({}, false);
-    capture().streamDidStop(*stream, platform::CaptureStreamError{platform::CaptureStreamError::streamDomain,
-                                                                  platform::CaptureStreamError::failedToStart});
+    capture().streamDidStopForTesting(*stream, platform::CaptureStreamError{platform::CaptureStreamError::streamDomain,
+                                                                            platform::CaptureStreamError::failedToStart});
     EXPECT_FALSE(capture().requiresExplicitResume());
-    capture().streamDidStop(*stream, platform::CaptureStreamError{platform::CaptureStreamError::streamDomain,
-                                                                  platform::CaptureStreamError::systemStopped});
+    capture().streamDidStopForTesting(*stream, platform::CaptureStreamError{platform::CaptureStreamError::streamDomain,
+                                                                            platform::CaptureStreamError::systemStopped});
     EXPECT_TRUE(capture().requiresExplicitResume());
 
     openStream({}, false);

@@ -50,9 +50,12 @@ bool CaptureStream::isTerminal(const Stream& stream) const {
     return terminal_.isTerminal(&stream);
 }
 
-void CaptureStream::noteStartCompleted(const Stream& stream, bool streamEnded) {
+void CaptureStream::noteStartCompleted(const Stream& stream, const std::optional<platform::CaptureStreamError>& error) {
+    const bool ended = error && error->domain == platform::CaptureStreamError::streamDomain &&
+                       (error->code == platform::CaptureStreamError::systemStopped ||
+                        error->code == platform::CaptureStreamError::failedToStart);
     platform::MutexLock guard(lock_);
-    if (const auto binding = bindingOf(stream)) terminal_.noteStartCompleted(*binding, streamEnded);
+    if (const auto binding = bindingOf(stream)) terminal_.noteStartCompleted(*binding, ended);
 }
 
 std::optional<CaptureStream::Binding> CaptureStream::noteStop(const Stream& stream, const platform::CaptureStreamError& error) {

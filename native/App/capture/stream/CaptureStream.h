@@ -65,7 +65,9 @@ public:
     void clear(const Stream& stream);
     bool bound() const;
     bool isTerminal(const Stream& stream) const;
-    void noteStartCompleted(const Stream& stream, bool streamEnded);
+    // The start's completion of `stream` arrived, with the error it carried:
+    // a stream the system stopped or could not start has ended.
+    void noteStartCompleted(const Stream& stream, const std::optional<platform::CaptureStreamError>& error);
     // `stream` stopped with `error`: its binding while it was the bound one,
     // made terminal when the system stopped it.
     std::optional<Binding> noteStop(const Stream& stream, const platform::CaptureStreamError& error);

@@ -67,9 +67,9 @@ bool CaptureStreamSlot::acceptsOutput(const Stream& stream) const {
     return runs() && latest_->stream().get() == &stream && !latest_->isTerminal(stream);
 }
 
-void CaptureStreamSlot::noteStartCompleted(const Stream& stream, bool streamEnded) {
+void CaptureStreamSlot::noteStartCompleted(const Stream& stream, const std::optional<platform::CaptureStreamError>& error) {
     platform::MutexLock guard(lock_);
-    if (latest_) latest_->noteStartCompleted(stream, streamEnded);
+    if (latest_) latest_->noteStartCompleted(stream, error);
 }
 
 std::optional<CaptureStreamSlot::Binding> CaptureStreamSlot::noteStop(const Stream& stream,

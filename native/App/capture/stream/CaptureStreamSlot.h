@@ -46,7 +46,8 @@ public:
     // let go once no stream runs.
     void clearBinding(const Stream& stream);
     bool acceptsOutput(const Stream& stream) const;
-    void noteStartCompleted(const Stream& stream, bool streamEnded);
+    // The start's completion of `stream` arrived, with the error it carried.
+    void noteStartCompleted(const Stream& stream, const std::optional<platform::CaptureStreamError>& error);
     // `stream` stopped with `error`: its binding while it was the bound one,
     // made terminal when the system stopped it.
     std::optional<Binding> noteStop(const Stream& stream, const platform::CaptureStreamError& error);

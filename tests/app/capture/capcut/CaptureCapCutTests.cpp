@@ -147,8 +147,8 @@ TEST_F(CaptureCapCutTest, AFullScreenCapCutIsStreamedInFullScreenOnThePrivateDis
     ASSERT_EQ(startError(kPrivateDisplayRequest), "") << "at stage " << capture().startEvidence().failureStage();
     const auto adapter = capture().virtualAdapter();
     ASSERT_TRUE(adapter);
-    ASSERT_TRUE(capture().stream());
-    EXPECT_EQ(capture().stream()->display(), adapter->displayID());
+    ASSERT_TRUE(capture().streamSlotForTesting().current());
+    EXPECT_EQ(capture().streamSlotForTesting().current()->display(), adapter->displayID());
     EXPECT_TRUE(window().fullscreen);
     EXPECT_EQ(journal(), (Files{"01-prepared.json", "02-exit-armed.json", "03-exit-observed.json", "04-enter-armed.json",
                                 "05-enter-observed.json"}));

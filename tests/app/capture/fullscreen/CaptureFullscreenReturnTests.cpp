@@ -92,7 +92,7 @@ TEST_F(CaptureFullscreenReturnTest, TheStopOfAPreservedCaptureKeepsThePlanOfItsT
     ASSERT_TRUE(pending->plan.token());
     EXPECT_EQ(*pending->plan.token(), token);
     EXPECT_EQ(pending->physical, physical);
-    EXPECT_EQ(pending->local.generation, static_cast<uint64_t>(capture().generation()));
+    EXPECT_EQ(pending->local.generation, static_cast<uint64_t>(capture().generationForTesting()));
     EXPECT_TRUE(capture().fullscreenSourceForTesting().navigationToken()) << "kept until the return is done";
 
     stopHeldAtNavigation();

@@ -197,7 +197,7 @@ TEST_F(CaptureFullscreenSourceTest, TheSourceIsPreservedOnThePrivateDisplayAndSt
     ASSERT_EQ(startError(kPrivateDisplayRequest), "") << "at stage " << capture().startEvidence().failureStage();
     const auto adapter = capture().virtualAdapter();
     ASSERT_TRUE(adapter);
-    const auto stream = capture().stream();
+    const auto stream = capture().streamSlotForTesting().current();
     ASSERT_TRUE(stream);
     EXPECT_EQ(stream->display(), adapter->displayID());
     EXPECT_TRUE(waitUntil([&] { return capture().frameStatusCounter().counts().complete > 0; }))
@@ -233,7 +233,7 @@ TEST_F(CaptureFullscreenSourceTest, ASourceThatGrewPastThePrivateDisplayAtReadin
     });
     EXPECT_EQ(startWith(kPrivateDisplayRequest, stillValid), CaptureStartTexts::fullscreenNoLongerFits);
     EXPECT_EQ(capture().startEvidence().failureStage(), 84);
-    EXPECT_FALSE(capture().stream());
+    EXPECT_FALSE(capture().streamSlotForTesting().current());
 }
 
 TEST_F(CaptureFullscreenSourceTest, ASourceThatCannotBeObservedAtReadinessIsNotStreamed) {
@@ -241,7 +241,7 @@ TEST_F(CaptureFullscreenSourceTest, ASourceThatCannotBeObservedAtReadinessIsNotS
     EXPECT_EQ(startWith(kPrivateDisplayRequest, stillValid),
               NativeFullscreenSourceFailure(NativeFullscreenSourceFailure::Case::unavailable).what());
     EXPECT_EQ(capture().startEvidence().failureStage(), 83);
-    EXPECT_FALSE(capture().stream());
+    EXPECT_FALSE(capture().streamSlotForTesting().current());
 }
 
 TEST_F(CaptureFullscreenSourceTest, ASourceThatSpillsPastTheCanvasGrowsItOnceUnderASecondNavigation) {
@@ -341,8 +341,8 @@ TEST_F(CaptureFullscreenSourceTest, ASourceBehindASystemNoticeIsStreamedUnderThe
                                  NativeCanonicalTransientForeground::kExecutable);
     });
     ASSERT_EQ(startError(kPrivateDisplayRequest), "") << "at stage " << capture().startEvidence().failureStage();
-    ASSERT_TRUE(capture().stream());
-    EXPECT_EQ(capture().stream()->display(), capture().virtualAdapter()->displayID());
+    ASSERT_TRUE(capture().streamSlotForTesting().current());
+    EXPECT_EQ(capture().streamSlotForTesting().current()->display(), capture().virtualAdapter()->displayID());
     EXPECT_EQ(capture().startEvidence().numeric().value("sourceWindow", 0u), s.window);
 }
 

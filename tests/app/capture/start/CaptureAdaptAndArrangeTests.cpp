@@ -81,10 +81,10 @@ private:
 TEST_F(CaptureAdaptAndArrangeTest, ThePrivateDisplayIsAdaptedArrangedStreamedAndEveryWindowGoesBackAtStop) {
     openScene();
     ASSERT_EQ(startError(kArrangedRequest), "") << "at stage " << capture().startEvidence().failureStage();
-    ASSERT_TRUE(capture().virtualAdapter() && capture().stream());
+    ASSERT_TRUE(capture().virtualAdapter() && capture().streamSlotForTesting().current());
     const uint32_t surface = capture().virtualAdapter()->displayID();
     EXPECT_NE(surface, 0u);
-    EXPECT_EQ(capture().stream()->display(), surface) << "the private display streams";
+    EXPECT_EQ(capture().streamSlotForTesting().current()->display(), surface) << "the private display streams";
     EXPECT_EQ(capture().startEvidence().failureStage(), 9);
     const auto mode = *platform::DisplayServices::currentMode(surface);
     EXPECT_EQ(capture().geometry().desktopScale(), mode.pixelWidth / mode.pointWidth);
@@ -154,13 +154,13 @@ TEST_F(CaptureAdaptAndArrangeTest, AStartEndsOrStreamsAsItsAdaptationAllows) {
         EXPECT_EQ(startError(kArrangedRequest, false), c.error);
         if (c.outcome == Outcome::refused) {
             EXPECT_EQ(capture().startEvidence().failureStage(), 2);
-            EXPECT_FALSE(capture().stream());
+            EXPECT_FALSE(capture().streamSlotForTesting().current());
             EXPECT_EQ(displayCount(), 1u) << "no private display";
         } else {
-            ASSERT_TRUE(capture().stream());
+            ASSERT_TRUE(capture().streamSlotForTesting().current());
             const auto adapter = capture().virtualAdapter();
             ASSERT_TRUE(adapter);
-            EXPECT_EQ(capture().stream()->display(), adapter->displayID());
+            EXPECT_EQ(capture().streamSlotForTesting().current()->display(), adapter->displayID());
             if (c.desktopScale != 0) EXPECT_EQ(capture().geometry().desktopScale(), c.desktopScale);
             EXPECT_EQ(capture().windows().arrangementYielded(), c.yielded);
             EXPECT_EQ(layoutCheckRunning(), !c.yielded);
@@ -180,7 +180,7 @@ TEST_F(CaptureAdaptAndArrangeTest, AWindowWiderThanTheAdaptedDisplayGrowsIt) {
     ASSERT_EQ(startError({{"virtual", true}, {"width", 1280}, {"height", 800}, {"scale", 1}}), "")
         << "at stage " << capture().startEvidence().failureStage();
     const uint32_t surface = capture().virtualAdapter()->displayID();
-    EXPECT_EQ(capture().stream()->display(), surface);
+    EXPECT_EQ(capture().streamSlotForTesting().current()->display(), surface);
     const auto mode = *platform::DisplayServices::currentMode(surface);
     EXPECT_EQ(mode.pixelWidth, 1408);
     EXPECT_EQ(mode.pixelHeight, 880);
@@ -215,7 +215,7 @@ TEST_F(CaptureAdaptAndArrangeTest, TheLayoutMonitorArrangesAWindowOpenedDuringTh
     capture().callbacks.layoutChanged = [&] { ++changes; };
     ASSERT_EQ(startError(kArrangedRequest), "") << "at stage " << capture().startEvidence().failureStage();
     const uint32_t surface = capture().virtualAdapter()->displayID();
-    ASSERT_EQ(capture().stream()->display(), surface);
+    ASSERT_EQ(capture().streamSlotForTesting().current()->display(), surface);
     const platform::Rect area = capture().windows().fillArea(surface);
     ASSERT_TRUE(same(first, area)) << "one window fills the display";
     // The first picture goes out as a key frame; a loaded machine may take a while to encode it.

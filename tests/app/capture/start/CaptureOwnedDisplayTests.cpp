@@ -70,7 +70,7 @@ TEST_F(CaptureOwnedDisplayTest, AVirtualStartStreamsThePrivateDisplayAndItsStopR
     ASSERT_TRUE(adapter);
     const uint32_t surface = adapter->displayID();
     ASSERT_NE(surface, 0u);
-    const auto stream = capture().stream();
+    const auto stream = capture().streamSlotForTesting().current();
     ASSERT_TRUE(stream);
     EXPECT_EQ(stream->display(), surface);
     EXPECT_EQ(platform::DisplayServices::vendorNumber(surface), kOwnedVendor);
@@ -93,7 +93,7 @@ TEST_F(CaptureOwnedDisplayTest, AVirtualStartStreamsThePrivateDisplayAndItsStopR
     EXPECT_EQ(armed.binding.serial, adapter->plannedSerial());
     EXPECT_EQ(armed.binding.width, 1280);
     EXPECT_EQ(armed.binding.height, 720);
-    EXPECT_EQ(armed.binding.generation, static_cast<uint64_t>(capture().generation()));
+    EXPECT_EQ(armed.binding.generation, static_cast<uint64_t>(capture().generationForTesting()));
     EXPECT_FALSE(armed.released);
 
     runTask(capture().stop(CaptureStopRequest::full(false), CaptureStopCoordinator::Origin::external));
@@ -161,7 +161,7 @@ TEST_F(CaptureOwnedDisplayTest, AMinimumAppSizeSizesThePrivateDisplayFromTheOver
     EXPECT_EQ(armed.binding.width, plan->width);
     EXPECT_EQ(armed.binding.height, plan->height);
     EXPECT_EQ(armed.binding.scale, plan->scale);
-    EXPECT_EQ(capture().stream()->display(), capture().virtualAdapter()->displayID());
+    EXPECT_EQ(capture().streamSlotForTesting().current()->display(), capture().virtualAdapter()->displayID());
     EXPECT_EQ(capture().startEvidence().numeric().value("baselineAccepted", -1), 1);
 }
 
@@ -193,7 +193,7 @@ TEST_F(CaptureOwnedDisplayTest, AParkKeepsThePrivateDisplayUntilLocalInputButNot
     const auto run = capture().ownedDisplaySession()->directory();
     ASSERT_TRUE(capture().canPark());
     ASSERT_TRUE(runTask(capture().park(180)));
-    EXPECT_FALSE(capture().stream());
+    EXPECT_FALSE(capture().streamSlotForTesting().current());
     EXPECT_TRUE(parkMonitorInstalled());
     ASSERT_TRUE(capture().parkedUntil());
     EXPECT_GT(*capture().parkedUntil(), platform::Clock::current().uptimeSeconds() + 170);
@@ -234,12 +234,12 @@ TEST_F(CaptureOwnedDisplayTest, AStartWithinAParkAdoptsTheKeptDisplayAndTheTimeO
     EXPECT_FALSE(capture().parkedUntil()) << "the adoption ended the park";
     EXPECT_EQ(capture().virtualAdapter()->displayID(), surface);
     EXPECT_EQ(capture().ownedDisplaySession(), session) << "no second owned-display record";
-    EXPECT_EQ(capture().stream()->display(), surface);
+    EXPECT_EQ(capture().streamSlotForTesting().current()->display(), surface);
     EXPECT_TRUE(noted(0, 7201));
 
     pauseFor(std::chrono::milliseconds(800));
     EXPECT_EQ(ended, 0);
-    EXPECT_TRUE(capture().stream());
+    EXPECT_TRUE(capture().streamSlotForTesting().current());
 }
 
 }  // namespace

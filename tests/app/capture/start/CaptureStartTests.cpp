@@ -33,7 +33,7 @@ using json = nlohmann::json;
 
 TEST_F(CaptureStartTest, APhoneRequestStreamsTheMainDisplayAtTheEncodedSizeAndKeepsTheMacAwake) {
     ASSERT_EQ(startError(kPhoneRequest), "");
-    const auto stream = capture().stream();
+    const auto stream = capture().streamSlotForTesting().current();
     ASSERT_TRUE(stream);
     EXPECT_TRUE(stream->running());
     EXPECT_EQ(stream->display(), 1u);
@@ -41,7 +41,7 @@ TEST_F(CaptureStartTest, APhoneRequestStreamsTheMainDisplayAtTheEncodedSizeAndKe
 
     const auto expected =
         SourcePreservingCanvasPlan::encodedSize({1512, 982}, 1168, 2532, SourcePreservingCanvasPlan::SourceDetail::aspectOnly);
-    const auto configuration = *capture().configuration();
+    const auto configuration = *capture().streamSlotForTesting().running()->configuration();
     EXPECT_EQ(configuration.width, expected.width);
     EXPECT_EQ(configuration.height, expected.height);
     EXPECT_EQ(stream->configuration(), configuration);
@@ -90,7 +90,7 @@ TEST_F(CaptureStartTest, WithoutScreenRecordingTheStartStopsBeforeMutingTheMac) 
     EXPECT_EQ(startError(kPhoneRequest), CaptureStartTexts::screenRecordingDenied);
     EXPECT_EQ(capture().startEvidence().failureStage(), 2);
     EXPECT_EQ(mute(), 0u);
-    EXPECT_FALSE(capture().stream());
+    EXPECT_FALSE(capture().streamSlotForTesting().current());
 }
 
 TEST_F(CaptureStartTest, ADisplayThatNeverSettlesOrCannotBeConfirmedStartsNothing) {
@@ -105,7 +105,7 @@ TEST_F(CaptureStartTest, ADisplayThatNeverSettlesOrCannotBeConfirmedStartsNothin
     addFaults(sizes);
     EXPECT_EQ(startError(kPhoneRequest), NativeStartupUnstableGeometry::text);
     EXPECT_EQ(capture().startEvidence().failureStage(), 89);
-    EXPECT_FALSE(capture().stream());
+    EXPECT_FALSE(capture().streamSlotForTesting().current());
     simulatedMac().transact([](sim::SimState& state) { state.faults.clear(); });
 
     // A window list the confirmation cannot judge (a row that is no
@@ -118,7 +118,7 @@ TEST_F(CaptureStartTest, ADisplayThatNeverSettlesOrCannotBeConfirmedStartsNothin
     addFaults(json::array({windows}));
     EXPECT_EQ(startError(kPhoneRequest), NativeStartupUnstableGeometry::text);
     EXPECT_EQ(capture().startEvidence().failureStage(), 89);
-    EXPECT_FALSE(capture().stream());
+    EXPECT_FALSE(capture().streamSlotForTesting().current());
     simulatedMac().transact([](sim::SimState& state) { state.faults.clear(); });
 }
 
@@ -150,22 +150,22 @@ TEST_F(CaptureStartTest, EscapeDuringReadinessMakesAYieldingStartGiveWayButTypin
     keyDuringSecondSample(53);
     EXPECT_EQ(startError(kPhoneRequest, true), "cancelled");
     EXPECT_EQ(capture().startEvidence().lastLocalInputType(), 10);
-    EXPECT_FALSE(capture().stream());
+    EXPECT_FALSE(capture().streamSlotForTesting().current());
 
     keyDuringSecondSample(0);
     EXPECT_EQ(startError(kPhoneRequest, true), "") << "a plain letter is no interaction";
-    EXPECT_TRUE(capture().stream());
+    EXPECT_TRUE(capture().streamSlotForTesting().current());
 }
 
 TEST_F(CaptureStartTest, AStreamThatFailsToStartIsLeftEndedForTheStop) {
     addFaults(json::array({{{"operation", "screenCaptureStreamStart"}, {"effect", "fail"}, {"value", -3802}}}));
     EXPECT_EQ(startError(kPhoneRequest), "SCStreamErrorDomain error -3802");
     EXPECT_EQ(capture().startEvidence().failureStage(), 9);
-    const auto stream = capture().stream();
+    const auto stream = capture().streamSlotForTesting().current();
     ASSERT_TRUE(stream) << "the stop takes the stream down, not the start";
-    const auto binding = capture().streamBinding(*stream);
+    const auto binding = capture().streamSlotForTesting().binding(*stream);
     ASSERT_TRUE(binding);
-    EXPECT_TRUE(capture().terminalStreamProven(*binding)) << "a stream that failed to start is known to have ended";
+    EXPECT_TRUE(capture().streamSlotForTesting().proven(*binding)) << "a stream that failed to start is known to have ended";
     EXPECT_EQ(capture().assertion(), 0u);
     EXPECT_TRUE(simulatedMac().read().powerAssertions.empty());
 }
@@ -202,8 +202,8 @@ TEST_F(CaptureStartLayoutTest, AMinimumAppSizeTakesTheOverflowBaselineAndStreams
     const uint32_t window = openFocused({200, 150, 800, 600});
     capture().setParkedUntilForTesting(platform::Clock::current().uptimeSeconds() + 60);
     ASSERT_EQ(startWithMinimum({800, 600}), "");
-    ASSERT_TRUE(capture().stream());
-    EXPECT_EQ(capture().stream()->display(), 1u);
+    ASSERT_TRUE(capture().streamSlotForTesting().current());
+    EXPECT_EQ(capture().streamSlotForTesting().current()->display(), 1u);
     EXPECT_FALSE(capture().parkAdopting()) << "the start ends its park adoption";
 
     // The baseline was made from the original display before anything else.
@@ -215,10 +215,10 @@ TEST_F(CaptureStartLayoutTest, AMinimumAppSizeTakesTheOverflowBaselineAndStreams
     EXPECT_EQ(baseline.binding().physical, 1u);
     EXPECT_EQ(baseline.binding().primary, window);
     EXPECT_EQ(baseline.binding().pid, pid);
-    EXPECT_EQ(baseline.binding().generation, capture().generation());
+    EXPECT_EQ(baseline.binding().generation, capture().generationForTesting());
     EXPECT_TRUE(baseline.originalOverflowWindows().empty());
     ASSERT_TRUE(overflow->scope());
-    EXPECT_EQ(overflow->scope()->generation, capture().generation());
+    EXPECT_EQ(overflow->scope()->generation, capture().generationForTesting());
     EXPECT_EQ(overflow->scope()->surface, 1u);
     EXPECT_FALSE(capture().geometry().canvasPlan()) << "without a private display the source keeps its own";
 
@@ -258,7 +258,7 @@ TEST_F(CaptureStartLayoutTest, AMinimumAppSizeEndsTheStartWhereTheAppCannotBeKep
         const uint32_t window = openFocused(test.frame);
         EXPECT_EQ(startWithMinimum(test.minimum), test.error);
         EXPECT_EQ(capture().startEvidence().failureStage(), test.stage);
-        EXPECT_FALSE(capture().stream());
+        EXPECT_FALSE(capture().streamSlotForTesting().current());
         simulatedMac().transact([window](sim::SimState& state) { state.closeWindow(window); });
     }
 }

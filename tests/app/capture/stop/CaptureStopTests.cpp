@@ -79,20 +79,20 @@ TEST_F(CaptureStopTest, AFullStopEndsTheStreamAndGivesBackTheDisplayAudioAndSlee
     ASSERT_EQ(simulatedMac().read().powerAssertions.size(), 1u);
     mirrorOntoPrivateDisplay();
     ASSERT_FALSE(builtInAsItWas());
-    const auto generation = capture().generation();
+    const auto generation = capture().generationForTesting();
 
     stop();
     EXPECT_FALSE(capture().lastStopFailure()) << messageOf(capture().lastStopFailure());
     EXPECT_FALSE(stream->running());
-    EXPECT_FALSE(capture().stream());
+    EXPECT_FALSE(capture().streamSlotForTesting().current());
     EXPECT_FALSE(capture().streamSlotForTesting().keptForStop());
-    EXPECT_FALSE(capture().streamBinding(*stream)) << "a proven stop clears the binding";
+    EXPECT_FALSE(capture().streamSlotForTesting().binding(*stream)) << "a proven stop clears the binding";
     EXPECT_EQ(capture().assertion(), 0u);
     EXPECT_TRUE(simulatedMac().read().powerAssertions.empty());
     EXPECT_FALSE(capture().virtualAdapter());
     EXPECT_TRUE(builtInAsItWas());
     EXPECT_NO_THROW(capture().localAudio().requireRestored());
-    EXPECT_EQ(capture().generation(), generation + 1);
+    EXPECT_EQ(capture().generationForTesting(), generation + 1);
     EXPECT_EQ(CaptureCleanupStages::name(capture().cleanupEvidenceForTesting().stage()), "normal-display-restore");
     EXPECT_EQ(capture().nativeSpacesStatus(), "Owned window moves restored. New empty desktops were kept.");
     EXPECT_TRUE(notices.empty());
@@ -107,7 +107,7 @@ TEST_F(CaptureStopTest, AStreamThatRefusesToStopHoldsUntilALaterStopSucceeds) {
     ASSERT_TRUE(capture().lastStopFailure());
     EXPECT_EQ(messageOf(capture().lastStopFailure()), "SCStreamErrorDomain error -3808");
     EXPECT_EQ(capture().streamSlotForTesting().keptForStop(), stream);
-    EXPECT_FALSE(capture().stream());
+    EXPECT_FALSE(capture().streamSlotForTesting().current());
     EXPECT_EQ(capture().assertion(), 0u) << "the assertion ends whatever the stop did";
     EXPECT_EQ(capture().nativeSpacesStatus(), CaptureStopTexts::captureHeld);
     EXPECT_EQ(CaptureCleanupStages::name(capture().cleanupEvidenceForTesting().stage()), "restore-owned-desktops");

@@ -18,23 +18,23 @@ protected:
 
 TEST_F(CaptureRateTest, FreshControllerStartsAtTheDocumentedDefaults) {
     CaptureController fresh;
-    EXPECT_FALSE(fresh.stream());
-    EXPECT_EQ(fresh.generation(), 0);
-    EXPECT_EQ(fresh.frameRate(), 60);
+    EXPECT_FALSE(fresh.streamSlotForTesting().current());
+    EXPECT_EQ(fresh.generationForTesting(), 0);
+    EXPECT_EQ(fresh.videoPathForTesting().frameRate(), 60);
     EXPECT_EQ(fresh.ratesForTesting().viewerFrameRate(), 120);
     EXPECT_EQ(fresh.ratesForTesting().displayFrameRate(), 60);
     EXPECT_EQ(fresh.ratesForTesting().budgetCap(), 120);
     EXPECT_EQ(fresh.ratesForTesting().feedbackRate().rate, 16'000'000);
-    EXPECT_FALSE(fresh.videoPath().offNetwork());
+    EXPECT_FALSE(fresh.videoPathForTesting().offNetwork());
     EXPECT_TRUE(fresh.nativeSpacesMode());
     EXPECT_FALSE(fresh.automaticNativeArrangement());
     EXPECT_EQ(CaptureCleanupStages::name(fresh.cleanupEvidenceForTesting().stage()), "idle");
-    EXPECT_EQ(fresh.videoQueue().label(), "mac.capture.video");
-    EXPECT_EQ(fresh.audioQueue().label(), "mac.capture.audio");
+    EXPECT_EQ(fresh.sampleQueueForTesting(platform::CaptureOutputType::screen).label(), "mac.capture.video");
+    EXPECT_EQ(fresh.sampleQueueForTesting(platform::CaptureOutputType::audio).label(), "mac.capture.audio");
 }
 
 TEST_F(CaptureRateTest, ViewerRefreshAndFrameRateMoveAlongTheLadderOnALocalPath) {
-    EXPECT_EQ(capture().frameRate(), 60);
+    EXPECT_EQ(capture().videoPathForTesting().frameRate(), 60);
     capture().setLocalPath(true);
     capture().setNetworkBitrate(50'000'000);  // the network allows 120
     struct Step {
@@ -53,19 +53,19 @@ TEST_F(CaptureRateTest, ViewerRefreshAndFrameRateMoveAlongTheLadderOnALocalPath)
     };
     for (const auto& step : steps) {
         step.report(capture());
-        EXPECT_EQ(capture().frameRate(), step.rate) << step.what;
+        EXPECT_EQ(capture().videoPathForTesting().frameRate(), step.rate) << step.what;
         EXPECT_EQ(capture().ratesForTesting().viewerRefresh(), step.refresh) << step.what;
     }
     EXPECT_EQ(capture().encoder().frameRate(), 60);
-    EXPECT_EQ(capture().videoPath().cadenceRefresh(), 60);
+    EXPECT_EQ(capture().videoPathForTesting().cadenceRefresh(), 60);
 
     // A relayed path forgets the refresh and no longer uses the estimate.
     capture().setLocalPath(false);
     capture().setViewerRefresh(144);
     EXPECT_FALSE(capture().ratesForTesting().viewerRefresh());
     EXPECT_FALSE(capture().ratesForTesting().networkFrameBitrate());
-    EXPECT_EQ(capture().frameRate(), 60);
-    EXPECT_EQ(capture().videoPath().cadenceRefresh(), 120) << "the display's refresh without the viewer's";
+    EXPECT_EQ(capture().videoPathForTesting().frameRate(), 60);
+    EXPECT_EQ(capture().videoPathForTesting().cadenceRefresh(), 120) << "the display's refresh without the viewer's";
 }
 
 TEST_F(CaptureRateTest, EstimatesCountOnlyOnALocalPathAndTakeTheLargerRate) {
@@ -82,9 +82,9 @@ TEST_F(CaptureRateTest, EstimatesCountOnlyOnALocalPathAndTakeTheLargerRate) {
     EXPECT_EQ(*capture().ratesForTesting().networkFrameBitrate(), std::max<int64_t>(feedback, 50'000'000));
     capture().setNetworkBitrate(feedback / 2);
     EXPECT_EQ(capture().ratesForTesting().networkFrameBitrate(), feedback) << "the viewer's feedback is larger";
-    capture().videoPath();
+    capture().videoPathForTesting();
     EXPECT_EQ(capture().encoder().networkBitrate(), feedback);
-    EXPECT_FALSE(capture().videoPath().offNetwork());
+    EXPECT_FALSE(capture().videoPathForTesting().offNetwork());
     EXPECT_FALSE(capture().encoder().motionAdaptive());
 
     // Two estimates 0.3 s apart: the second only restarts the measurement.
@@ -97,9 +97,9 @@ TEST_F(CaptureRateTest, EstimatesCountOnlyOnALocalPathAndTakeTheLargerRate) {
 
     capture().setLocalPath(false);
     EXPECT_FALSE(capture().ratesForTesting().networkFrameBitrate());
-    capture().videoPath();
+    capture().videoPathForTesting();
     EXPECT_FALSE(capture().encoder().networkBitrate()) << "the relayed path drops the estimate from the encoder";
-    EXPECT_TRUE(capture().videoPath().offNetwork());
+    EXPECT_TRUE(capture().videoPathForTesting().offNetwork());
 }
 
 TEST_F(CaptureRateTest, StreamUpdatesGoOutInOrderAndAFailedOneIsReported) {
@@ -121,7 +121,7 @@ TEST_F(CaptureRateTest, StreamUpdatesGoOutInOrderAndAFailedOneIsReported) {
     settle();
     EXPECT_EQ(stream->configuration().minimumFrameInterval, (platform::CaptureTime{1, 15}));
     EXPECT_EQ(failures, std::vector<std::string>{CaptureController::frameRateChangeText});
-    EXPECT_EQ(capture().frameRate(), 15);
+    EXPECT_EQ(capture().videoPathForTesting().frameRate(), 15);
     EXPECT_EQ(capture().encoder().frameRate(), 15);
 }
 

@@ -58,13 +58,13 @@ TEST_F(CaptureSamplePathTest, StatusesDecideWhatTheHeldFrameDoes) {
     clock().advance(std::chrono::milliseconds(20));
     send(screenSample(CaptureSample::idle, 0));
     EXPECT_EQ(evidence("noPixels"), 2) << "the held frame was already encoded";
-    EXPECT_TRUE(capture().videoPath().latestFrame().frame);
+    EXPECT_TRUE(capture().videoPathForTesting().latestFrame().frame);
 
     send(screenSample(3, 0));  // stopped
     EXPECT_EQ(evidence("otherStatus"), 1);
     EXPECT_EQ(capture().frameStatusCounter().counts().other, 1);
     EXPECT_EQ(capture().frameStatusCounter().counts().complete, 1);
-    EXPECT_FALSE(capture().videoPath().latestFrame().frame) << "another status drops the held frame";
+    EXPECT_FALSE(capture().videoPathForTesting().latestFrame().frame) << "another status drops the held frame";
 
     CaptureSample invalid = screenSample(CaptureSample::complete, 0);
     invalid.valid = false;
@@ -81,7 +81,7 @@ TEST_F(CaptureSamplePathTest, GateAndBackpressureKeepTheFramePendingUntilItCanGo
     clock().advance(std::chrono::milliseconds(5));
     send(screenSample(CaptureSample::complete, 0, 80));
     EXPECT_EQ(evidence("rateLimited"), 1);
-    EXPECT_TRUE(capture().videoPath().latestFrame().pending);
+    EXPECT_TRUE(capture().videoPathForTesting().latestFrame().pending);
 
     // The transport is not ready: the frame waits, counted as back-pressure.
     bool ready = false;
@@ -91,19 +91,19 @@ TEST_F(CaptureSamplePathTest, GateAndBackpressureKeepTheFramePendingUntilItCanGo
     clock().advance(std::chrono::milliseconds(20));
     send(screenSample(CaptureSample::idle, 0));
     EXPECT_EQ(evidence("backpressure"), 2);
-    EXPECT_TRUE(capture().videoPath().latestFrame().pending);
+    EXPECT_TRUE(capture().videoPathForTesting().latestFrame().pending);
 
     ready = true;
     clock().advance(std::chrono::milliseconds(20));
     send(screenSample(CaptureSample::idle, 0));
     EXPECT_EQ(evidence("submitted"), 2) << "an idle sample sends the held frame once it may";
-    EXPECT_FALSE(capture().videoPath().latestFrame().pending);
+    EXPECT_FALSE(capture().videoPathForTesting().latestFrame().pending);
     awaitEncoder();
 }
 
 TEST_F(CaptureSamplePathTest, OffNetworkSkipsTheByteBudgetAndSamplesOfOtherStreamsAreIgnored) {
     capture().resetFrameRates();
-    EXPECT_TRUE(capture().videoPath().offNetwork());
+    EXPECT_TRUE(capture().videoPathForTesting().offNetwork());
     for (int frame = 0; frame < 5; ++frame) {
         clock().advance(std::chrono::milliseconds(20));
         send(screenSample(CaptureSample::complete, 0, static_cast<uint8_t>(20 * frame)));

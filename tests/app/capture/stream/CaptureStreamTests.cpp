@@ -49,8 +49,8 @@ TEST_F(CaptureStreamTest, TenSecondsOfSamplesBecomeDecodableRecordsThatShowTheWi
     runFor(6);
     stream->stopCapture({});
     settle();
-    capture().videoQueue().drain();
-    capture().audioQueue().drain();
+    videoQueue().drain();
+    audioQueue().drain();
     awaitEncoder();
     transport().waitUntilWritten();
     const int64_t encoded = evidence("encoded");
@@ -115,9 +115,9 @@ TEST_F(CaptureStreamTest, SystemStopIsReportedRefusesLaterSamplesAndDrainsWithin
     EXPECT_EQ(primary->at("origin"), 2);
     EXPECT_EQ(primary->at("code"), platform::CaptureStreamError::systemStopped);
     EXPECT_GE(evidence("samples"), 25);
-    const auto binding = capture().streamBinding(*stream);
+    const auto binding = capture().streamSlotForTesting().binding(*stream);
     ASSERT_TRUE(binding);
-    EXPECT_TRUE(capture().terminalStreamProven(*binding));
+    EXPECT_TRUE(capture().streamSlotForTesting().proven(*binding));
 
     const int64_t samples = evidence("samples");
     deliver(*stream, screenSample(CaptureSample::complete, 0));
@@ -129,12 +129,12 @@ TEST_F(CaptureStreamTest, SystemStopIsReportedRefusesLaterSamplesAndDrainsWithin
     ASSERT_TRUE(stopError);
     EXPECT_EQ(stopError->code, platform::CaptureStreamError::failedToStop);
 
-    const int64_t stop = capture().raiseGeneration();
-    capture().setStream(nullptr);
+    const int64_t stop = ++capture().generationForTesting();
+    capture().streamSlotForTesting().empty();
     const double before = clock().uptimeSeconds();
     EXPECT_EQ(drainStream(*binding, stop), "");
     EXPECT_LT(clock().uptimeSeconds() - before, 1.0);
-    EXPECT_FALSE(capture().videoPath().latestFrame().frame);
+    EXPECT_FALSE(capture().videoPathForTesting().latestFrame().frame);
 }
 
 TEST_F(CaptureStreamTest, AFailedStartLeavesATerminalStreamAndNoSamples) {

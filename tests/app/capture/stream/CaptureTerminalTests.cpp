@@ -43,48 +43,55 @@ TEST(CaptureTerminalDrainLatch, RefusesBadAndLateClaimsAndAnswersOnce) {
     EXPECT_FALSE(both.claim(0));
 }
 
-class CaptureBindingTest : public CaptureTest {};
+class CaptureBindingTest : public CaptureTest {
+protected:
+    // The running stream's configuration; nothing while no stream runs.
+    std::optional<platform::CaptureStreamConfiguration> runningConfiguration() {
+        const auto running = capture().streamSlotForTesting().running();
+        return running ? running->configuration() : std::nullopt;
+    }
+};
 
 TEST_F(CaptureBindingTest, StreamSetterBindsGenerationAndTerminalStateFollowsTheStream) {
     platform::CaptureStreamConfiguration configuration;
     auto first = openStream(configuration, false);
     const auto other = Stream::create(1, configuration, {});
-    ASSERT_TRUE(capture().streamBinding(*first));
-    EXPECT_EQ(capture().streamBinding(*first)->generation, 1);
-    EXPECT_FALSE(capture().streamBinding(*other));
-    EXPECT_TRUE(capture().acceptsStreamOutput(*first));
-    EXPECT_FALSE(capture().acceptsStreamOutput(*other));
+    ASSERT_TRUE(capture().streamSlotForTesting().binding(*first));
+    EXPECT_EQ(capture().streamSlotForTesting().binding(*first)->generation, 1);
+    EXPECT_FALSE(capture().streamSlotForTesting().binding(*other));
+    EXPECT_TRUE(capture().streamSlotForTesting().acceptsOutput(*first));
+    EXPECT_FALSE(capture().streamSlotForTesting().acceptsOutput(*other));
 
-    const auto binding = *capture().streamBinding(*first);
-    EXPECT_FALSE(capture().terminalStreamProven(binding)) << "nothing ended yet";
-    capture().streamDidStop(*first, {platform::CaptureStreamError::streamDomain, -3808});
+    const auto binding = *capture().streamSlotForTesting().binding(*first);
+    EXPECT_FALSE(capture().streamSlotForTesting().proven(binding)) << "nothing ended yet";
+    capture().streamDidStopForTesting(*first, {platform::CaptureStreamError::streamDomain, -3808});
     EXPECT_FALSE(capture().streamSlotForTesting().terminalState().terminal) << "only the system's stop makes a stream terminal";
-    capture().streamDidStop(*first, {platform::CaptureStreamError::streamDomain, -3821});
+    capture().streamDidStopForTesting(*first, {platform::CaptureStreamError::streamDomain, -3821});
     const auto state = capture().streamSlotForTesting().terminalState();
     EXPECT_EQ(state.terminal, binding);
     EXPECT_EQ(state.systemStop, binding);
-    EXPECT_TRUE(capture().terminalStreamProven(binding));
-    EXPECT_FALSE(capture().terminalStreamProven({first.get(), binding.generation + 1}));
-    EXPECT_FALSE(capture().acceptsStreamOutput(*first)) << "still current, but terminal";
+    EXPECT_TRUE(capture().streamSlotForTesting().proven(binding));
+    EXPECT_FALSE(capture().streamSlotForTesting().proven({first.get(), binding.generation + 1}));
+    EXPECT_FALSE(capture().streamSlotForTesting().acceptsOutput(*first)) << "still current, but terminal";
 
     // Emptying the stream leaves the terminal record; setting the same stream again forgets it.
-    capture().setStream(nullptr);
-    EXPECT_TRUE(capture().terminalStreamProven(binding));
-    capture().setStream(first);
+    capture().streamSlotForTesting().empty();
+    EXPECT_TRUE(capture().streamSlotForTesting().proven(binding));
+    installStream(first);
     EXPECT_EQ(capture().streamSlotForTesting().terminalState().current, binding);
     EXPECT_FALSE(capture().streamSlotForTesting().terminalState().terminal);
     EXPECT_FALSE(capture().streamSlotForTesting().terminalState().systemStop);
 
     // Clearing another stream keeps the bindings but forgets the drain's generation.
-    capture().streamDidStop(*first, {platform::CaptureStreamError::streamDomain, -3821});
-    capture().setStream(nullptr);
-    const int64_t stop = capture().raiseGeneration();
+    capture().streamDidStopForTesting(*first, {platform::CaptureStreamError::streamDomain, -3821});
+    capture().streamSlotForTesting().empty();
+    const int64_t stop = ++capture().generationForTesting();
     EXPECT_EQ(drainStream(binding, stop), "") << "a proven, idle stream drains";
-    EXPECT_EQ(capture().terminalDrainGeneration(), stop);
-    capture().clearStreamBinding(*other);
-    EXPECT_TRUE(capture().terminalStreamProven(binding));
-    EXPECT_FALSE(capture().terminalDrainGeneration());
-    capture().clearStreamBinding(*first);
+    EXPECT_EQ(capture().streamSlotForTesting().drainGeneration(), stop);
+    capture().streamSlotForTesting().clearBinding(*other);
+    EXPECT_TRUE(capture().streamSlotForTesting().proven(binding));
+    EXPECT_FALSE(capture().streamSlotForTesting().drainGeneration());
+    capture().streamSlotForTesting().clearBinding(*first);
     EXPECT_FALSE(capture().streamSlotForTesting().terminalState().current);
     settle();
     EXPECT_TRUE(failures.empty()) << "the reports were for an earlier state of the binding";
@@ -97,42 +104,44 @@ TEST_F(CaptureBindingTest, EachStreamKeepsItsOwnConfigurationAndTerminalRecord) 
     platform::CaptureStreamConfiguration first;
     first.width = 100;
     auto stream = openStream(first, false);
-    ASSERT_TRUE(capture().configuration());
-    EXPECT_EQ(capture().configuration()->width, 100);
-    capture().streamDidStop(*stream, {platform::CaptureStreamError::streamDomain, -3821});
-    const auto binding = *capture().streamBinding(*stream);
-    capture().setStream(nullptr);
-    EXPECT_FALSE(capture().configuration()) << "no stream runs";
-    EXPECT_TRUE(capture().terminalStreamProven(binding)) << "the record stays for the stop";
+    ASSERT_TRUE(runningConfiguration());
+    EXPECT_EQ(runningConfiguration()->width, 100);
+    capture().streamDidStopForTesting(*stream, {platform::CaptureStreamError::streamDomain, -3821});
+    const auto binding = *capture().streamSlotForTesting().binding(*stream);
+    capture().streamSlotForTesting().empty();
+    EXPECT_FALSE(runningConfiguration()) << "no stream runs";
+    EXPECT_TRUE(capture().streamSlotForTesting().proven(binding)) << "the record stays for the stop";
 
     platform::CaptureStreamConfiguration second;
     second.width = 200;
     auto next = openStream(second, false);
-    ASSERT_TRUE(capture().configuration());
-    EXPECT_EQ(capture().configuration()->width, 200);
-    EXPECT_FALSE(capture().terminalStreamProven(binding));
+    ASSERT_TRUE(runningConfiguration());
+    EXPECT_EQ(runningConfiguration()->width, 200);
+    EXPECT_FALSE(capture().streamSlotForTesting().proven(binding));
     EXPECT_FALSE(capture().streamSlotForTesting().terminalState().terminal);
 
-    capture().streamDidStop(*next, {platform::CaptureStreamError::streamDomain, -3821});
-    const auto nextBinding = *capture().streamBinding(*next);
-    capture().setStream(nullptr);
-    capture().clearStreamBinding(*next);
-    EXPECT_FALSE(capture().terminalStreamProven(nextBinding));
-    EXPECT_FALSE(capture().streamBinding(*next));
+    capture().streamDidStopForTesting(*next, {platform::CaptureStreamError::streamDomain, -3821});
+    const auto nextBinding = *capture().streamSlotForTesting().binding(*next);
+    capture().streamSlotForTesting().empty();
+    capture().streamSlotForTesting().clearBinding(*next);
+    EXPECT_FALSE(capture().streamSlotForTesting().proven(nextBinding));
+    EXPECT_FALSE(capture().streamSlotForTesting().binding(*next));
     EXPECT_FALSE(capture().streamSlotForTesting().terminalState().current);
 }
 
 TEST_F(CaptureBindingTest, StartCompletionWithFailedStartMakesTheStreamTerminalOnce) {
     platform::CaptureStreamConfiguration configuration;
     auto stream = openStream(configuration, false);
-    capture().noteStartCompleted(*stream, platform::CaptureStreamError{platform::CaptureStreamError::streamDomain, -3802});
+    capture().streamSlotForTesting().noteStartCompleted(
+        *stream, platform::CaptureStreamError{platform::CaptureStreamError::streamDomain, -3802});
     EXPECT_TRUE(capture().streamSlotForTesting().terminalState().startCompleted);
     EXPECT_TRUE(capture().streamSlotForTesting().terminalState().terminal);
     EXPECT_FALSE(capture().streamSlotForTesting().terminalState().systemStop);
 
     auto second = openStream(configuration, false);
-    capture().noteStartCompleted(*second, std::nullopt);
-    capture().noteStartCompleted(*second, platform::CaptureStreamError{platform::CaptureStreamError::streamDomain, -3821});
+    capture().streamSlotForTesting().noteStartCompleted(*second, std::nullopt);
+    capture().streamSlotForTesting().noteStartCompleted(
+        *second, platform::CaptureStreamError{platform::CaptureStreamError::streamDomain, -3821});
     EXPECT_FALSE(capture().streamSlotForTesting().terminalState().terminal) << "only the first completion counts";
 }
 
@@ -147,15 +156,15 @@ TEST_F(CaptureBindingTest, DrainStopsTheEncoderOnItsQueueAndCompletesEveryPendin
     capture().audio().samples(std::vector<float>(100, 0.5f));
     EXPECT_EQ(capture().audio().pending().size(), 100u);
 
-    const auto binding = *capture().streamBinding(*stream);
-    capture().streamDidStop(*stream, {platform::CaptureStreamError::streamDomain, -3821});
-    const int64_t stop = capture().raiseGeneration();
-    capture().setStream(nullptr);
+    const auto binding = *capture().streamSlotForTesting().binding(*stream);
+    capture().streamDidStopForTesting(*stream, {platform::CaptureStreamError::streamDomain, -3821});
+    const int64_t stop = ++capture().generationForTesting();
+    capture().streamSlotForTesting().empty();
     EXPECT_EQ(drainStream(binding, stop), "");
     EXPECT_EQ(capture().encoder().inFlight(), 0);
     EXPECT_EQ(completed, evidence("submitted")) << "every submitted frame completed exactly once";
     EXPECT_TRUE(capture().audio().pending().empty());
-    const auto path = capture().videoPath();
+    const auto path = capture().videoPathForTesting();
     EXPECT_FALSE(path.latestFrame().frame);
     EXPECT_FALSE(path.latestFrame().pending);
     EXPECT_FALSE(path.frameGate().nextSlot);
@@ -164,40 +173,40 @@ TEST_F(CaptureBindingTest, DrainStopsTheEncoderOnItsQueueAndCompletesEveryPendin
 TEST_F(CaptureBindingTest, DrainHoldsAnUnprovenStreamABlockedQueueAndAReplacedStream) {
     platform::CaptureStreamConfiguration configuration;
     auto stream = openStream(configuration, false);
-    const auto binding = *capture().streamBinding(*stream);
-    capture().setStream(nullptr);
+    const auto binding = *capture().streamSlotForTesting().binding(*stream);
+    capture().streamSlotForTesting().empty();
     EXPECT_EQ(drainStream(binding, 2), CaptureController::identityUnverifiedText);
-    EXPECT_EQ(capture().terminalDrainGeneration(), 2) << "the failed drain keeps its generation";
+    EXPECT_EQ(capture().streamSlotForTesting().drainGeneration(), 2) << "the failed drain keeps its generation";
 
-    capture().setStream(stream);
-    capture().streamDidStop(*stream, {platform::CaptureStreamError::streamDomain, -3821});
-    capture().setStream(nullptr);
+    installStream(stream);
+    capture().streamDidStopForTesting(*stream, {platform::CaptureStreamError::streamDomain, -3821});
+    capture().streamSlotForTesting().empty();
     // The video queue stays busy for longer than the drain's second.
     std::atomic<bool> release = false;
-    capture().videoQueue().async([&] {
+    videoQueue().async([&] {
         while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     });
     const double before = clock().uptimeSeconds();
-    EXPECT_EQ(drainStream(binding, capture().generation(), Queues::held), CaptureController::drainUnverifiedText);
+    EXPECT_EQ(drainStream(binding, capture().generationForTesting(), Queues::held), CaptureController::drainUnverifiedText);
     EXPECT_NEAR(clock().uptimeSeconds() - before, 1.0, 0.01);
     release = true;
-    capture().videoQueue().drain();
+    videoQueue().drain();
 
     // A new stream set while the drain waits makes it invalid.
-    capture().setStream(stream);
-    capture().streamDidStop(*stream, {platform::CaptureStreamError::streamDomain, -3821});
-    const auto again = *capture().streamBinding(*stream);
-    capture().setStream(nullptr);
+    installStream(stream);
+    capture().streamDidStopForTesting(*stream, {platform::CaptureStreamError::streamDomain, -3821});
+    const auto again = *capture().streamSlotForTesting().binding(*stream);
+    capture().streamSlotForTesting().empty();
     release = false;
-    capture().videoQueue().async([&] {
+    videoQueue().async([&] {
         while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     });
     auto replacement = Stream::create(1, configuration, {});
     std::exception_ptr error;
-    auto drain = detail::capture(capture().drainTerminalStream(again, capture().generation()), &error);
-    capture().setStream(replacement);
+    auto drain = detail::capture(capture().drainTerminalStreamForTesting(again, capture().generationForTesting()), &error);
+    installStream(replacement);
     release = true;
-    capture().videoQueue().drain();
+    videoQueue().drain();
     const double beforeReplaced = clock().uptimeSeconds();
     QCoro::waitFor(std::move(drain));
     ASSERT_TRUE(error);

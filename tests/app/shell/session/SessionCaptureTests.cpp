@@ -596,10 +596,10 @@ TEST_F(SessionCaptureTest, APreviewStartFailingAtReadinessLeavesItsPrimaryFailur
     const auto root = platform::Directories::applicationSupport() / DiagnosticFailureFile::rootName;
     const auto directory = [&] {
         return root / ("run-" + controller_->diagnosticFailureRunForTesting().string() + "-generation-" +
-                       std::to_string(controller_->generation()));
+                       std::to_string(controller_->generationForTesting()));
     };
     const auto primary = [&] {
-        const auto generation = std::to_string(controller_->generation());
+        const auto generation = std::to_string(controller_->generationForTesting());
         return directory() / ("failure-" + std::to_string(::getpid()) + "-" + generation + "-primary.json");
     };
     ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(primary()); })) << statusTrail();
