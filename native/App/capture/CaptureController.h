@@ -238,9 +238,8 @@ public:
     std::exception_ptr lastStopFailure() const;
     CaptureStopCoordinator& stopCoordinator();
     // The start token a capture start takes before it stops the previous
-    // capture; throws MacError (message) with the owner's sentence while a
-    // cleanup is held or running.
-    uint64_t requireStartToken();
+    // capture, as a test asks for it; throws what the start would.
+    uint64_t requireStartTokenForTesting() { return requireStartToken(); }
     // The desktop operations the cleanup calls, as a test replaces them.
     CaptureCleanupDesktops& cleanupDesktopsForTesting() { return cleanupDesktops_; }
     // The stream slot as a test reads it.
@@ -556,15 +555,8 @@ public:
     void noteDiagnosticEvent(int64_t stage, int64_t duration, int64_t arg0, int64_t arg1);
     // The same, timed at a moment (uptime) the caller read.
     void noteDiagnosticEventAt(uint64_t uptimeNanoseconds, int64_t stage, int64_t duration, int64_t arg0, int64_t arg1);
-    // The capture start's bookkeeping, in the start's two steps: at its
-    // entry no stage noted, then stage 1; once the previous capture's stop
-    // is over no failure kept, no start evidence or local input type, and
-    // the input epoch `beginArrangement()` answered.
-    void beginStartStages();
-    void beginStartEvidence(uint64_t inputEpoch);
-    // The start stage reached (1-7, 81-89, 9); each value is noted in the
-    // trail at most once per capture (stage 11, arg1 7100).
-    void setStartFailureStage(int64_t stage);
+    // The start stage reached, as a test drives a start through its stages.
+    void setStartFailureStageForTesting(int64_t stage) { setStartFailureStage(stage); }
     // What the last start reached and recorded, and its capture's first failure.
     const CaptureStartEvidence& startEvidence() const { return startEvidence_; }
     // Evidence as an earlier start or stop would have left it.
@@ -623,6 +615,11 @@ private:
     // Publishes the kept failure and, when given, the cleanup failure: a
     // report per key while the preference is on, a failure file in the preview build.
     void publishDiagnosticFailure(const std::exception_ptr& cleanup);
+    // The capture start's bookkeeping at its entry: no stage noted, then stage 1.
+    void beginStartStages();
+    // The start stage reached (1-7, 81-89, 9); each value is noted in the
+    // trail at most once per capture (stage 11, arg1 7100).
+    void setStartFailureStage(int64_t stage);
     CaptureContextSampler& diagnosticSampler();
     // Binds the sampler to `stream` of capture `generation`, samples at once
     // and then once a second while that capture runs and the ring collects.
@@ -638,6 +635,10 @@ private:
     QCoro::Task<void> runAdoptingPark(CaptureStartRun& run, FailureHandler onFailure);
     QCoro::Task<void> runStart(CaptureStartRun& run, FailureHandler onFailure);
     void requireNoPendingDisplayTeardown() const;
+    // The start token a capture start takes before it stops the previous
+    // capture; throws MacError (message) with the owner's sentence while a
+    // cleanup is held or running.
+    uint64_t requireStartToken();
     void checkStartJournals(const CaptureStartRun& run) const;
     void routeFailures(FailureHandler onFailure, int64_t generation);
     void watchStartInput();
