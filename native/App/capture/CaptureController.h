@@ -335,9 +335,6 @@ public:
     // of each capture start of a session. Never fails.
     CaptureInPlaceResize inPlaceResize(const DisplayRequest::Dictionary& requested,
                                        CaptureInPlaceResize::Occasion occasion) const;
-    // Refuses to adapt displays while a Spaces run owes recovery; an in-place
-    // resize or a parked capture does not count the capture's own runs.
-    void requireAdaptationReady(bool requestsVirtualDisplay, CaptureDisplayResize resize) const;
     // The system stopped the stream that is still current, so the session
     // must wait for the owner to resume it.
     bool requiresExplicitResume() const;
@@ -635,6 +632,9 @@ private:
     QCoro::Task<void> runAdoptingPark(CaptureStartRun& run, FailureHandler onFailure);
     QCoro::Task<void> runStart(CaptureStartRun& run, FailureHandler onFailure);
     void requireNoPendingDisplayTeardown() const;
+    // Refuses to adapt displays while a Spaces run owes recovery; an in-place
+    // resize or a parked capture does not count the capture's own runs.
+    void requireAdaptationReady(bool requestsVirtualDisplay, CaptureDisplayResize resize) const;
     // The start token a capture start takes before it stops the previous
     // capture; throws MacError (message) with the owner's sentence while a
     // cleanup is held or running.

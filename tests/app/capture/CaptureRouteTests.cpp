@@ -52,9 +52,10 @@ protected:
         journal.markUnknown(journal.prepare(Command::move(testing::window(41), 10, 11), before, Authority{1, 1, true}));
         return run;
     }
+    // Whether the admission of a fresh connection refuses it for a run that owes recovery.
     bool adaptationHeld(bool requestsVirtualDisplay, CaptureDisplayResize resize = CaptureDisplayResize::restart) {
         try {
-            capture().requireAdaptationReady(requestsVirtualDisplay, resize);
+            capture().requireFreshConnectionReady(requestsVirtualDisplay, resize);
         } catch (const NativeCaptureConnectionFailure&) {
             return true;
         }
