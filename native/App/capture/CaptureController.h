@@ -221,8 +221,6 @@ public:
     // readback as compact JSON, with no arrangement, readiness or stream;
     // nothing when its road read no route. Throws what `start` throws.
     QCoro::Task<std::optional<std::string>> probeNativeRoute(nlohmann::json request);
-    // The park in force is held by the running start.
-    bool parkAdopting() const { return park_ && park_->adoptedByStart(); }
 
     // The capture stop (CaptureControllerStop.cpp).
     // Ends or replaces the capture, keeping what `wishes` may keep: the
@@ -302,9 +300,6 @@ public:
     std::optional<double> parkedUntil() const;
 
     // The park after a session failure (CaptureControllerPark.cpp).
-    // A capture may be parked: it holds a private display with a display id,
-    // no CapCut refresh runs and no stop failure is held.
-    bool canPark() const;
     // Stops the stream but keeps the private display and its Spaces session
     // for `seconds`, until local input or the time ends the park (then
     // `callbacks.parkEnded`). A capture that cannot be parked is stopped
@@ -661,6 +656,9 @@ private:
     bool adaptationMayContinue(const CaptureStartRun& run, const VTDesktopAdapter& adapter);
     // The captured display keeps its mode: capture runs at its own scale.
     void keepCapturedDisplayScale(const CaptureStartRun& run);
+    // A capture may be parked: it holds a private display with a display id,
+    // no CapCut refresh runs and no stop failure is held.
+    bool canPark() const;
     void endParkAdoption(bool parkAtStart);
     // Ends a park without telling `parkEnded`.
     void clearPark();

@@ -191,7 +191,8 @@ TEST_F(CaptureOwnedDisplayTest, AParkKeepsThePrivateDisplayUntilLocalInputButNot
     ASSERT_EQ(startError(kPrivateDisplayRequest), "");
     const uint32_t surface = capture().virtualAdapter()->displayID();
     const auto run = capture().ownedDisplaySession()->directory();
-    ASSERT_TRUE(capture().canPark());
+    // What makes a capture parkable: a private display with an id, no CapCut refresh, no held stop.
+    ASSERT_TRUE(surface != 0 && !capture().capCutRefresh() && !capture().lastStopFailure());
     ASSERT_TRUE(runTask(capture().park(180)));
     EXPECT_FALSE(capture().stream());
     EXPECT_TRUE(parkMonitorInstalled());
@@ -230,7 +231,7 @@ TEST_F(CaptureOwnedDisplayTest, AStartWithinAParkAdoptsTheKeptDisplayAndTheTimeO
     ASSERT_TRUE(runTask(capture().park(0.5)));
 
     ASSERT_EQ(startError(kPrivateDisplayRequest), "");
-    EXPECT_FALSE(capture().parkAdopting());
+    EXPECT_FALSE(capture().parkForTesting() && capture().parkForTesting()->adoptedByStart());
     EXPECT_FALSE(capture().parkedUntil()) << "the adoption ended the park";
     EXPECT_EQ(capture().virtualAdapter()->displayID(), surface);
     EXPECT_EQ(capture().ownedDisplaySession(), session) << "no second owned-display record";
