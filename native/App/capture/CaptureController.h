@@ -286,14 +286,13 @@ public:
     // another that finds it set does not start.
     bool layoutBusy() const { return layoutSteps_.busy(); }
 
-    // The Spaces sessions of the capture: the owned display's, with the
-    // binding it was prepared with, and the native-Spaces arrangement's.
-    // A session begins the owned display's record; none ends it, with what it observed.
-    void setOwnedDisplaySession(std::shared_ptr<NativeSpacesSession> session, std::optional<NativeOwnedDisplayBinding> binding);
+    // The Spaces sessions of the capture: the owned display's record (its
+    // session, the binding it was prepared with and what it observed) and
+    // the native-Spaces arrangement's session, as a test sets them up or reads them.
+    std::optional<CaptureOwnedDisplay>& ownedDisplayForTesting() { return ownedDisplay_; }
     void setNativeSpacesSessionForTesting(std::shared_ptr<NativeSpacesSession> session) {
         nativeSpacesSession_ = std::move(session);
     }
-    std::shared_ptr<NativeSpacesSession> ownedDisplaySession() const { return ownedDisplay_ ? ownedDisplay_->session : nullptr; }
     // The uptime until which the capture stays parked after a failure;
     // nothing while no park holds. Setting nothing ends the park in force.
     void setParkedUntilForTesting(std::optional<double> until);
@@ -314,16 +313,6 @@ public:
     const CaptureGeometry& geometry() const { return geometry_; }
 
     // The display route (CaptureControllerRoute.cpp).
-    // Records `adapter`'s virtual display in the owned-display session once
-    // it is proven to be the owned display of its binding; nothing without
-    // such a session. Throws NativeFullscreenSourceFailure::changed for any
-    // other display, and what the session's record throws.
-    void recordOwnedDisplay(const VTDesktopAdapter& adapter);
-    // The display recorded by recordOwnedDisplay (0 before) and its UUID.
-    uint32_t ownedDisplaySurface() const { return ownedDisplay_ ? ownedDisplay_->surface : 0; }
-    std::optional<std::string> ownedDisplaySurfaceUUID() const {
-        return ownedDisplay_ ? ownedDisplay_->surfaceUUID : std::nullopt;
-    }
     // The facts that decide whether the viewer's display request `requested`,
     // made on `occasion`, can be served by resizing the running private
     // display in place; the application delegate reads them at the beginning
@@ -700,6 +689,8 @@ private:
     // The start's common test: its capture is current, the caller's test holds and no local input arrived.
     bool fullscreenStartValid(const CaptureStartRun& run) const;
     void prepareOwnedDisplayRecord(const CaptureStartRun& run);
+    // The owned display's session; nothing without a record.
+    std::shared_ptr<NativeSpacesSession> ownedDisplaySession() const { return ownedDisplay_ ? ownedDisplay_->session : nullptr; }
     QCoro::Task<void> adaptOwnedDisplay(CaptureStartRun& run, OwnedDisplayStart& owned);
     // The adaptation's checks and the owned-display record around each of its effects.
     DesktopAdaptation::Hooks ownedAdaptationHooks(const CaptureStartRun& run);
@@ -859,7 +850,7 @@ private:
     // observed one closed with the release proof of its physical display.
     // Throws (and keeps the record) when neither can be proven.
     void finishOwnedDisplay();
-    NativeOwnedDisplayRelease releaseProof(uint32_t physical) const;
+    NativeOwnedDisplayRelease releaseProof(const CaptureOwnedDisplay& owned) const;
     void completeCleanup();
     // The fullscreen source's return (CaptureControllerFullscreenReturn.cpp).
     // Pre-display: the way back captured from the navigation token, else
