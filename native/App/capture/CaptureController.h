@@ -193,7 +193,6 @@ public:
     // The configuration of the running stream, as its frame-interval updates left it.
     std::optional<platform::CaptureStreamConfiguration> configuration() const;
     bool nativeSpacesMode() const { return nativeSpacesMode_; }
-    bool automaticNativeArrangement() const { return automaticNativeArrangement_; }
     const std::string& nativeSpacesStatus() const { return nativeSpacesStatus_; }
     // The stage the last cleanup run reached ("idle" before any stop).
     std::string_view cleanupDiagnosticStage() const { return CaptureCleanupStages::name(cleanupEvidence_->stage()); }
@@ -244,10 +243,8 @@ public:
     const CaptureStreamSlot& streamSlotForTesting() const { return streamSlot_; }
     // The idle-sleep assertion of the stream the next stop must stop (0: none).
     uint32_t assertion() const;
-    // The display the native-Spaces session arranges; 0 while there is none.
-    uint32_t nativeManagedDisplay() const { return nativeManagedDisplay_; }
-    // The inspection of the desktop fit checkpoint holds the input monitors.
-    bool localDesktopInspectionMonitorOwned() const { return localDesktopInspection_.has_value(); }
+    // The inspection of the desktop fit checkpoint, which holds the input monitors, as a test reads it.
+    const std::optional<LocalDesktopInspection>& localDesktopInspectionForTesting() const { return localDesktopInspection_; }
 
     // The stream's callbacks (output on the sample queues, stop anywhere).
     void streamDidOutput(Stream& stream, const platform::CaptureSample& sample, platform::CaptureOutputType type);
@@ -422,15 +419,15 @@ public:
     // effect goes on only while the capture generation and the input epoch
     // (the layout controller's interaction counter) it began with hold.
 
-    // Installs the local and global input monitors unless some are installed
-    // already; the claim holds the pair this call installed, and its end
-    // removes it (nothing is held over monitors another operation installed).
-    LocalInputWatch::Claim watchLocalArrangementInput();
+    // The owner's input monitors, as a test installs them for an operation.
+    LocalInputWatch& inputWatchForTesting() { return inputWatch_; }
     // MacError (modeBusyText) while a stream or a local arrangement runs.
     void setNativeSpacesMode(bool enabled);
-    // MacError (automaticBusyText) while a stream or a local arrangement
-    // runs; (automaticNeedsModeText) when enabling outside native desktop mode.
-    void setAutomaticNativeArrangement(bool enabled);
+    // The automatic arrangement's switch, as a test turns it (the application
+    // offers no control for it). MacError (automaticBusyText) while a stream
+    // or a local arrangement runs; (automaticNeedsModeText) when enabling
+    // outside native desktop mode.
+    void setAutomaticNativeArrangementForTesting(bool enabled);
     // The local arrangement of the main display, allocation then tiling,
     // under the owner's authority; with `admission` only the reviewed plan.
     // MacError (arrangeBusyText) while a stream, a private display or another
@@ -438,21 +435,16 @@ public:
     // without both input monitors; a failure of the arrangement itself is
     // thrown unchanged after the status says it stopped.
     QCoro::Task<void> arrangeNativeDesktops(StillValid stillValid, std::optional<ReviewedDesktopAdmission> admission);
-    // The automatic arrangement at a capture start on `display`, for the start
-    // that took input epoch `epoch`; nothing when that epoch or the start is
-    // gone. The session's and the storage's errors are thrown; MacError
-    // (startRoutingChangedText) when another display is managed.
-    QCoro::Task<void> distributeNativeSpaces(uint32_t display, uint64_t epoch, StillValid stillValid);
+    // The automatic arrangement at a capture start, as a test drives it.
+    QCoro::Task<void> distributeNativeSpacesForTesting(uint32_t display, uint64_t epoch, StillValid stillValid) {
+        return distributeNativeSpaces(display, epoch, std::move(stillValid));
+    }
     // Puts back what the current session moved, or with `recoverHistorical`
     // and no session, what every recoverable run moved, in order, stopping at
     // the first failure (thrown). MacError (restoreBusyText) while a local
     // arrangement runs.
     QCoro::Task<void> restoreNativeDesktops(
         bool recoverHistorical, StillValid stillValid = [] { return true; });
-    // The session of `display`, adopting the owned-display session or
-    // creating one on a new run when there is none; MacError
-    // (startRoutingChangedText) for another display than the managed one.
-    std::shared_ptr<NativeSpacesSession> managedNativeSession(uint32_t display);
     // The ten entries the probe modes report.
     nlohmann::ordered_json nativeDesktopProbeEvidence() const;
     // Pages a viewer may ask for: 0 while the captured window is in native
@@ -754,7 +746,20 @@ private:
     // Native desktops.
     bool streamRunning() const { return stream() != nullptr; }
     bool hasArgument(const std::string& argument) const;
+    // Installs the local and global input monitors unless some are installed
+    // already; the claim holds the pair this call installed, and its end
+    // removes it (nothing is held over monitors another operation installed).
+    LocalInputWatch::Claim watchLocalArrangementInput();
     void noteLocalInput(int32_t type);
+    // The automatic arrangement at a capture start on `display`, for the start
+    // that took input epoch `epoch`; nothing when that epoch or the start is
+    // gone. The session's and the storage's errors are thrown; MacError
+    // (startRoutingChangedText) when another display is managed.
+    QCoro::Task<void> distributeNativeSpaces(uint32_t display, uint64_t epoch, StillValid stillValid);
+    // The session of `display`, adopting the owned-display session or
+    // creating one on a new run when there is none; MacError
+    // (startRoutingChangedText) for another display than the managed one.
+    std::shared_ptr<NativeSpacesSession> managedNativeSession(uint32_t display);
     void clearNativeSpacesSession();
     std::string arrangedStatus(const NativeSpacesSession& session, const char* completeTail) const;
     QCoro::Task<void> runLocalArrangement(int64_t generation, StillValid stillValid,

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "native/App/capture/CaptureController.h"
+#include "native/SpacesRuntime/reviews/NativeDesktopVisitReviewInputGuard.h"
 #include "tests/app/capcut/CapCutMac.h"
 #include "tests/app/capcut/ScriptedCapCutWindow.h"
 
@@ -100,11 +101,16 @@ protected:
                                                            });
         runTask(std::move(stopping));
     }
+    // The owner's input monitors, installed for an operation as a local arrangement installs them.
+    LocalInputWatch::Claim watchOwnerInput() {
+        return capture->inputWatchForTesting().claim(NativeDesktopVisitReview::InputGuard::kLocalInputMask,
+                                                     [](const platform::InputEvent&) {});
+    }
     std::unique_ptr<CaptureController> capture;
 };
 
 TEST_F(CapCutAdmissionTest, TheExitRecordExpiresAfter120SecondsEvenWithoutARefresh) {
-    auto watch = capture->watchLocalArrangementInput();
+    auto watch = watchOwnerInput();
     ASSERT_TRUE(watch.holds());
     capture->setCapCutRefresh(nullptr, true, 7);
     ASSERT_EQ(capture->capCutPreDisplayExitEpoch(), 7u);
@@ -119,7 +125,7 @@ TEST_F(CapCutAdmissionTest, TheExitRecordExpiresAfter120SecondsEvenWithoutARefre
     EXPECT_EQ(capture->capCutPreDisplayExitEpoch(), std::nullopt);
     EXPECT_EQ(capture->capCutPreDisplayExitDeadline(), std::nullopt);
     // The stop's input watch ended with it.
-    EXPECT_TRUE(capture->watchLocalArrangementInput().holds());
+    EXPECT_TRUE(watchOwnerInput().holds());
 }
 
 TEST_F(CapCutAdmissionTest, AnEnteredRefreshWithNothingPendingMaySettleAndAFinishedFilledOneMayNot) {
@@ -193,7 +199,7 @@ TEST_F(CapCutAdmissionTest, AnUnprovenExitBeforeTheDisplayChangeIsAdmittedOnlyWh
     refresh = std::make_unique<CapCutFullscreenRefresh>(std::move(target), [](const std::string&, std::optional<bool>) {});
     ASSERT_EQ(drive(refresh->prepare(valid, pause())), Case::held);
     ASSERT_TRUE(refresh->canObservePreDisplayExit());
-    auto watch = capture->watchLocalArrangementInput();
+    auto watch = watchOwnerInput();
     ASSERT_TRUE(watch.holds());
     capture->setCapCutRefresh(std::shared_ptr<CapCutFullscreenRefresh>(std::move(refresh)), true, 3);
 
