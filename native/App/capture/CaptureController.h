@@ -179,7 +179,6 @@ public:
     // The capture generation, as a test reads it or raises it the way a start or a cleanup run does.
     int64_t& generationForTesting() { return generation_; }
     bool nativeSpacesMode() const { return nativeSpacesMode_; }
-    bool automaticNativeArrangement() const { return automaticNativeArrangement_; }
     const std::string& nativeSpacesStatus() const { return nativeSpacesStatus_; }
 
     // The capture start (CaptureControllerStart.cpp, CaptureControllerReadiness.cpp,
@@ -205,8 +204,6 @@ public:
     // readback as compact JSON, with no arrangement, readiness or stream;
     // nothing when its road read no route. Throws what `start` throws.
     QCoro::Task<std::optional<std::string>> probeNativeRoute(nlohmann::json request);
-    // The park in force is held by the running start.
-    bool parkAdopting() const { return park_ && park_->adoptedByStart(); }
 
     // The capture stop (CaptureControllerStop.cpp).
     // Ends or replaces the capture, keeping what `wishes` may keep: the
@@ -222,19 +219,16 @@ public:
     std::exception_ptr lastStopFailure() const;
     CaptureStopCoordinator& stopCoordinator();
     // The start token a capture start takes before it stops the previous
-    // capture; throws MacError (message) with the owner's sentence while a
-    // cleanup is held or running.
-    uint64_t requireStartToken();
+    // capture, as a test asks for it; throws what the start would.
+    uint64_t requireStartTokenForTesting() { return requireStartToken(); }
     // The desktop operations the cleanup calls, as a test replaces them.
     CaptureCleanupDesktops& cleanupDesktopsForTesting() { return cleanupDesktops_; }
     // The stream slot, as a test reads it or installs, empties, completes and unbinds its streams.
     CaptureStreamSlot& streamSlotForTesting() { return streamSlot_; }
     // The idle-sleep assertion of the stream the next stop must stop (0: none).
     uint32_t assertion() const;
-    // The display the native-Spaces session arranges; 0 while there is none.
-    uint32_t nativeManagedDisplay() const { return nativeManagedDisplay_; }
-    // The inspection of the desktop fit checkpoint holds the input monitors.
-    bool localDesktopInspectionMonitorOwned() const { return localDesktopInspection_.has_value(); }
+    // The inspection of the desktop fit checkpoint, which holds the input monitors, as a test reads it.
+    const std::optional<LocalDesktopInspection>& localDesktopInspectionForTesting() const { return localDesktopInspection_; }
 
     // The stream's callbacks and the stop's terminal drain, as a test drives them with samples and stop reports of its own.
     void streamDidOutputForTesting(Stream& stream, const platform::CaptureSample& sample, platform::CaptureOutputType type) {
@@ -266,23 +260,19 @@ public:
     // another that finds it set does not start.
     bool layoutBusy() const { return layoutSteps_.busy(); }
 
-    // The Spaces sessions of the capture: the owned display's, with the
-    // binding it was prepared with, and the native-Spaces arrangement's.
-    // A session begins the owned display's record; none ends it, with what it observed.
-    void setOwnedDisplaySession(std::shared_ptr<NativeSpacesSession> session, std::optional<NativeOwnedDisplayBinding> binding);
+    // The Spaces sessions of the capture: the owned display's record (its
+    // session, the binding it was prepared with and what it observed) and
+    // the native-Spaces arrangement's session, as a test sets them up or reads them.
+    std::optional<CaptureOwnedDisplay>& ownedDisplayForTesting() { return ownedDisplay_; }
     void setNativeSpacesSessionForTesting(std::shared_ptr<NativeSpacesSession> session) {
         nativeSpacesSession_ = std::move(session);
     }
-    std::shared_ptr<NativeSpacesSession> ownedDisplaySession() const { return ownedDisplay_ ? ownedDisplay_->session : nullptr; }
     // The uptime until which the capture stays parked after a failure;
     // nothing while no park holds. Setting nothing ends the park in force.
     void setParkedUntilForTesting(std::optional<double> until);
     std::optional<double> parkedUntil() const;
 
     // The park after a session failure (CaptureControllerPark.cpp).
-    // A capture may be parked: it holds a private display with a display id,
-    // no CapCut refresh runs and no stop failure is held.
-    bool canPark() const;
     // Stops the stream but keeps the private display and its Spaces session
     // for `seconds`, until local input or the time ends the park (then
     // `callbacks.parkEnded`). A capture that cannot be parked is stopped
@@ -297,25 +287,12 @@ public:
     const CaptureGeometry& geometry() const { return geometry_; }
 
     // The display route (CaptureControllerRoute.cpp).
-    // Records `adapter`'s virtual display in the owned-display session once
-    // it is proven to be the owned display of its binding; nothing without
-    // such a session. Throws NativeFullscreenSourceFailure::changed for any
-    // other display, and what the session's record throws.
-    void recordOwnedDisplay(const VTDesktopAdapter& adapter);
-    // The display recorded by recordOwnedDisplay (0 before) and its UUID.
-    uint32_t ownedDisplaySurface() const { return ownedDisplay_ ? ownedDisplay_->surface : 0; }
-    std::optional<std::string> ownedDisplaySurfaceUUID() const {
-        return ownedDisplay_ ? ownedDisplay_->surfaceUUID : std::nullopt;
-    }
     // The facts that decide whether the viewer's display request `requested`,
     // made on `occasion`, can be served by resizing the running private
     // display in place; the application delegate reads them at the beginning
     // of each capture start of a session. Never fails.
     CaptureInPlaceResize inPlaceResize(const DisplayRequest::Dictionary& requested,
                                        CaptureInPlaceResize::Occasion occasion) const;
-    // Refuses to adapt displays while a Spaces run owes recovery; an in-place
-    // resize or a parked capture does not count the capture's own runs.
-    void requireAdaptationReady(bool requestsVirtualDisplay, CaptureDisplayResize resize) const;
     // The system stopped the stream that is still current, so the session
     // must wait for the owner to resume it.
     bool requiresExplicitResume() const;
@@ -386,15 +363,15 @@ public:
     // effect goes on only while the capture generation and the input epoch
     // (the layout controller's interaction counter) it began with hold.
 
-    // Installs the local and global input monitors unless some are installed
-    // already; the claim holds the pair this call installed, and its end
-    // removes it (nothing is held over monitors another operation installed).
-    LocalInputWatch::Claim watchLocalArrangementInput();
+    // The owner's input monitors, as a test installs them for an operation.
+    LocalInputWatch& inputWatchForTesting() { return inputWatch_; }
     // MacError (modeBusyText) while a stream or a local arrangement runs.
     void setNativeSpacesMode(bool enabled);
-    // MacError (automaticBusyText) while a stream or a local arrangement
-    // runs; (automaticNeedsModeText) when enabling outside native desktop mode.
-    void setAutomaticNativeArrangement(bool enabled);
+    // The automatic arrangement's switch, as a test turns it (the application
+    // offers no control for it). MacError (automaticBusyText) while a stream
+    // or a local arrangement runs; (automaticNeedsModeText) when enabling
+    // outside native desktop mode.
+    void setAutomaticNativeArrangementForTesting(bool enabled);
     // The local arrangement of the main display, allocation then tiling,
     // under the owner's authority; with `admission` only the reviewed plan.
     // MacError (arrangeBusyText) while a stream, a private display or another
@@ -402,21 +379,16 @@ public:
     // without both input monitors; a failure of the arrangement itself is
     // thrown unchanged after the status says it stopped.
     QCoro::Task<void> arrangeNativeDesktops(StillValid stillValid, std::optional<ReviewedDesktopAdmission> admission);
-    // The automatic arrangement at a capture start on `display`, for the start
-    // that took input epoch `epoch`; nothing when that epoch or the start is
-    // gone. The session's and the storage's errors are thrown; MacError
-    // (startRoutingChangedText) when another display is managed.
-    QCoro::Task<void> distributeNativeSpaces(uint32_t display, uint64_t epoch, StillValid stillValid);
+    // The automatic arrangement at a capture start, as a test drives it.
+    QCoro::Task<void> distributeNativeSpacesForTesting(uint32_t display, uint64_t epoch, StillValid stillValid) {
+        return distributeNativeSpaces(display, epoch, std::move(stillValid));
+    }
     // Puts back what the current session moved, or with `recoverHistorical`
     // and no session, what every recoverable run moved, in order, stopping at
     // the first failure (thrown). MacError (restoreBusyText) while a local
     // arrangement runs.
     QCoro::Task<void> restoreNativeDesktops(
         bool recoverHistorical, StillValid stillValid = [] { return true; });
-    // The session of `display`, adopting the owned-display session or
-    // creating one on a new run when there is none; MacError
-    // (startRoutingChangedText) for another display than the managed one.
-    std::shared_ptr<NativeSpacesSession> managedNativeSession(uint32_t display);
     // The ten entries the probe modes report.
     nlohmann::ordered_json nativeDesktopProbeEvidence() const;
     // Pages a viewer may ask for: 0 while the captured window is in native
@@ -499,15 +471,8 @@ public:
     void noteDiagnosticEvent(int64_t stage, int64_t duration, int64_t arg0, int64_t arg1);
     // The same, timed at a moment (uptime) the caller read.
     void noteDiagnosticEventAt(uint64_t uptimeNanoseconds, int64_t stage, int64_t duration, int64_t arg0, int64_t arg1);
-    // The capture start's bookkeeping, in the start's two steps: at its
-    // entry no stage noted, then stage 1; once the previous capture's stop
-    // is over no failure kept, no start evidence or local input type, and
-    // the input epoch `beginArrangement()` answered.
-    void beginStartStages();
-    void beginStartEvidence(uint64_t inputEpoch);
-    // The start stage reached (1-7, 81-89, 9); each value is noted in the
-    // trail at most once per capture (stage 11, arg1 7100).
-    void setStartFailureStage(int64_t stage);
+    // The start stage reached, as a test drives a start through its stages.
+    void setStartFailureStageForTesting(int64_t stage) { setStartFailureStage(stage); }
     // What the last start reached and recorded, and its capture's first failure.
     const CaptureStartEvidence& startEvidence() const { return startEvidence_; }
     // Evidence as an earlier start or stop would have left it.
@@ -581,6 +546,11 @@ private:
     // Publishes the kept failure and, when given, the cleanup failure: a
     // report per key while the preference is on, a failure file in the preview build.
     void publishDiagnosticFailure(const std::exception_ptr& cleanup);
+    // The capture start's bookkeeping at its entry: no stage noted, then stage 1.
+    void beginStartStages();
+    // The start stage reached (1-7, 81-89, 9); each value is noted in the
+    // trail at most once per capture (stage 11, arg1 7100).
+    void setStartFailureStage(int64_t stage);
     CaptureContextSampler& diagnosticSampler();
     // Binds the sampler to `stream` of capture `generation`, samples at once
     // and then once a second while that capture runs and the ring collects.
@@ -596,6 +566,13 @@ private:
     QCoro::Task<void> runAdoptingPark(CaptureStartRun& run, FailureHandler onFailure);
     QCoro::Task<void> runStart(CaptureStartRun& run, FailureHandler onFailure);
     void requireNoPendingDisplayTeardown() const;
+    // Refuses to adapt displays while a Spaces run owes recovery; an in-place
+    // resize or a parked capture does not count the capture's own runs.
+    void requireAdaptationReady(bool requestsVirtualDisplay, CaptureDisplayResize resize) const;
+    // The start token a capture start takes before it stops the previous
+    // capture; throws MacError (message) with the owner's sentence while a
+    // cleanup is held or running.
+    uint64_t requireStartToken();
     void checkStartJournals(const CaptureStartRun& run) const;
     void routeFailures(FailureHandler onFailure, int64_t generation);
     void watchStartInput();
@@ -618,6 +595,9 @@ private:
     bool adaptationMayContinue(const CaptureStartRun& run, const VTDesktopAdapter& adapter);
     // The captured display keeps its mode: capture runs at its own scale.
     void keepCapturedDisplayScale(const CaptureStartRun& run);
+    // A capture may be parked: it holds a private display with a display id,
+    // no CapCut refresh runs and no stop failure is held.
+    bool canPark() const;
     void endParkAdoption(bool parkAtStart);
     // Ends a park without telling `parkEnded`.
     void clearPark();
@@ -665,6 +645,8 @@ private:
     // The start's common test: its capture is current, the caller's test holds and no local input arrived.
     bool fullscreenStartValid(const CaptureStartRun& run) const;
     void prepareOwnedDisplayRecord(const CaptureStartRun& run);
+    // The owned display's session; nothing without a record.
+    std::shared_ptr<NativeSpacesSession> ownedDisplaySession() const { return ownedDisplay_ ? ownedDisplay_->session : nullptr; }
     QCoro::Task<void> adaptOwnedDisplay(CaptureStartRun& run, OwnedDisplayStart& owned);
     // The adaptation's checks and the owned-display record around each of its effects.
     DesktopAdaptation::Hooks ownedAdaptationHooks(const CaptureStartRun& run);
@@ -741,7 +723,20 @@ private:
     // Native desktops.
     bool streamRunning() const { return streamSlot_.current() != nullptr; }
     bool hasArgument(const std::string& argument) const;
+    // Installs the local and global input monitors unless some are installed
+    // already; the claim holds the pair this call installed, and its end
+    // removes it (nothing is held over monitors another operation installed).
+    LocalInputWatch::Claim watchLocalArrangementInput();
     void noteLocalInput(int32_t type);
+    // The automatic arrangement at a capture start on `display`, for the start
+    // that took input epoch `epoch`; nothing when that epoch or the start is
+    // gone. The session's and the storage's errors are thrown; MacError
+    // (startRoutingChangedText) when another display is managed.
+    QCoro::Task<void> distributeNativeSpaces(uint32_t display, uint64_t epoch, StillValid stillValid);
+    // The session of `display`, adopting the owned-display session or
+    // creating one on a new run when there is none; MacError
+    // (startRoutingChangedText) for another display than the managed one.
+    std::shared_ptr<NativeSpacesSession> managedNativeSession(uint32_t display);
     void clearNativeSpacesSession();
     std::string arrangedStatus(const NativeSpacesSession& session, const char* completeTail) const;
     QCoro::Task<void> runLocalArrangement(int64_t generation, StillValid stillValid,
@@ -847,7 +842,7 @@ private:
     // observed one closed with the release proof of its physical display.
     // Throws (and keeps the record) when neither can be proven.
     void finishOwnedDisplay();
-    NativeOwnedDisplayRelease releaseProof(uint32_t physical) const;
+    NativeOwnedDisplayRelease releaseProof(const CaptureOwnedDisplay& owned) const;
     void completeCleanup();
     // The fullscreen source's return (CaptureControllerFullscreenReturn.cpp).
     // Pre-display: the way back captured from the navigation token, else

@@ -87,15 +87,16 @@ void CaptureController::finishOwnedDisplay() {
                 throw UnarmedOwnedDisplayCleanup::Failure(UnarmedOwnedDisplayCleanup::Failure::Case::armedOrUnknown);
             }
         } else {
-            ownedDisplay_->session->finishOwnedDisplay(releaseProof(ownedDisplay_->binding->physical));
+            ownedDisplay_->session->finishOwnedDisplay(releaseProof(*ownedDisplay_));
         }
-        setOwnedDisplaySession(nullptr, std::nullopt);
+        ownedDisplay_.reset();
     }
     // A return still pending needs the token or adaptation it came from.
     fullscreenSource_.endNavigationUnlessReturning();
 }
 
-NativeOwnedDisplayRelease CaptureController::releaseProof(uint32_t physical) const {
+NativeOwnedDisplayRelease CaptureController::releaseProof(const CaptureOwnedDisplay& owned) const {
+    const uint32_t physical = owned.binding->physical;
     const auto mode = Displays::currentMode(physical);
     if (!mode) throw NativeFullscreenSourceFailure(NativeFullscreenSourceFailure::Case::unavailable);
     const auto online = Displays::onlineDisplayList(kOnlineCapacity);
@@ -103,14 +104,14 @@ NativeOwnedDisplayRelease CaptureController::releaseProof(uint32_t physical) con
         throw NativeFullscreenSourceFailure(NativeFullscreenSourceFailure::Case::unavailable);
     }
     // A surface without its UUID, or the reverse, is not the display that was observed.
-    if ((ownedDisplaySurface() != 0) != ownedDisplaySurfaceUUID().has_value()) {
+    if ((owned.surface != 0) != owned.surfaceUUID.has_value()) {
         throw NativeFullscreenSourceFailure(NativeFullscreenSourceFailure::Case::changed);
     }
     const auto bounds = Displays::bounds(physical).value_or(platform::Rect{});
     NativeOwnedDisplayRelease release;
     release.physical = physical;
-    release.retiredSurface = ownedDisplaySurface();
-    release.retiredUUID = ownedDisplaySurfaceUUID().value_or("");
+    release.retiredSurface = owned.surface;
+    release.retiredUUID = owned.surfaceUUID.value_or("");
     release.mode = NativeFullscreenOriginalMode{mode->pointWidth, mode->pointHeight, mode->pixelWidth, mode->pixelHeight,
                                                 mode->modeID};
     release.bounds = Rect{bounds.x, bounds.y, bounds.width, bounds.height};

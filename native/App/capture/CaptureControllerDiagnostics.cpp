@@ -158,8 +158,6 @@ void CaptureController::beginStartStages() {
     setStartFailureStage(1);
 }
 
-void CaptureController::beginStartEvidence(uint64_t inputEpoch) { startEvidence_.begin(inputEpoch); }
-
 void CaptureController::setStartFailureStage(int64_t stage) {
     if (startEvidence_.reach(stage)) noteDiagnosticEvent(kEvidenceStage, 0, stage, kStartStageCode);
 }

@@ -79,7 +79,7 @@ void CaptureController::forgetUncreatedOwnedDisplay() {
     if (ownedDisplay_) {
         const bool cancelled = ownedDisplay_->surface == 0 && ownedDisplay_->session->cancelPreparedOwnedDisplayIfUnarmed();
         if (!cancelled) throw MacError::message(CaptureStopTexts::displayPreparationArmed);
-        setOwnedDisplaySession(nullptr, std::nullopt);
+        ownedDisplay_.reset();
     }
     virtual_.reset();
     fullscreenSource_.forgetOriginal();

@@ -75,7 +75,7 @@ void CaptureController::setNativeSpacesMode(bool enabled) {
     nativeSpacesMode_ = enabled;
 }
 
-void CaptureController::setAutomaticNativeArrangement(bool enabled) {
+void CaptureController::setAutomaticNativeArrangementForTesting(bool enabled) {
     if (!idleIgnoring(kModeSwitchIgnores)) throw MacError::message(automaticBusyText);
     if (enabled && !nativeSpacesMode_) throw MacError::message(automaticNeedsModeText);
     automaticNativeArrangement_ = enabled;

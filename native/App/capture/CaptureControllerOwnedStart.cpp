@@ -226,7 +226,7 @@ void CaptureController::prepareOwnedDisplayRecord(const CaptureStartRun& run) {
     binding.recoveryIdentity = NativeOwnedDisplayRecoveryIdentity::capture(physical);
     auto session = std::make_shared<NativeSpacesSession>(NativeSpaceStorage::newRun(), NativeSpacePolicy::ownerQualification);
     session->prepareOwnedDisplay(binding);
-    setOwnedDisplaySession(std::move(session), binding);
+    ownedDisplay_ = CaptureOwnedDisplay{.session = std::move(session), .binding = binding};
 }
 
 QCoro::Task<void> CaptureController::adaptOwnedDisplay(CaptureStartRun& run, OwnedDisplayStart& owned) {
@@ -260,7 +260,9 @@ DesktopAdaptation::Hooks CaptureController::ownedAdaptationHooks(const CaptureSt
     hooks.beforeEffect = [this] {
         if (ownedDisplay_) ownedDisplay_->session->armOwnedDisplay();
     };
-    hooks.recordOwned = [this, adapter] { recordOwnedDisplay(*adapter); };
+    hooks.recordOwned = [this, adapter] {
+        if (ownedDisplay_) ownedDisplay_->record(*adapter);
+    };
     return hooks;
 }
 

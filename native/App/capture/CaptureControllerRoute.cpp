@@ -1,6 +1,5 @@
-// The capture controller's display route: recording the owned display, the
-// in-place resize facts, the adaptation hold and the system's stop of the
-// current stream.
+// The capture controller's display route: the in-place resize facts, the
+// adaptation hold and the system's stop of the current stream.
 #include <filesystem>
 #include <vector>
 
@@ -41,22 +40,6 @@ bool frontmostIsCompatibilityApp() {
 }
 
 }  // namespace
-
-void CaptureController::recordOwnedDisplay(const VTDesktopAdapter& adapter) {
-    if (ownedDisplay_) ownedDisplay_->record(adapter);
-}
-
-void CaptureController::setOwnedDisplaySession(std::shared_ptr<NativeSpacesSession> session,
-                                               std::optional<NativeOwnedDisplayBinding> binding) {
-    if (!session) {
-        ownedDisplay_.reset();
-        return;
-    }
-    CaptureOwnedDisplay record;
-    record.session = std::move(session);
-    record.binding = std::move(binding);
-    ownedDisplay_ = std::move(record);
-}
 
 CaptureInPlaceResize CaptureController::inPlaceResize(const DisplayRequest::Dictionary& requested,
                                                       CaptureInPlaceResize::Occasion occasion) const {

@@ -113,7 +113,7 @@ QCoro::Task<void> CaptureController::runStart(CaptureStartRun& run, FailureHandl
     diagnostics_.beginCapture(run.generation);
     watchStartInput();
     run.inputEpoch = windows_.beginArrangement();
-    beginStartEvidence(run.inputEpoch);
+    startEvidence_.begin(run.inputEpoch);
     if (!platform::ScreenCaptureAccess::preflight()) throw MacError::message(CaptureStartTexts::screenRecordingDenied);
     auto muting = muteLocalAudio(run.generation);
     co_await std::move(muting);

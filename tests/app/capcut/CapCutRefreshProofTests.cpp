@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "native/App/capture/CaptureController.h"
+#include "native/SpacesRuntime/reviews/NativeDesktopVisitReviewInputGuard.h"
 #include "platform/tasks/Clock.h"
 #include "tests/app/capcut/CapCutMac.h"
 #include "tests/app/capcut/ScriptedCapCutWindow.h"
@@ -112,11 +113,16 @@ protected:
         const auto& exit = capture->capCutForTesting().preDisplayExit();
         return exit ? std::optional(exit->epoch) : std::nullopt;
     }
+    // The owner's input monitors, installed for an operation as a local arrangement installs them.
+    LocalInputWatch::Claim watchOwnerInput() {
+        return capture->inputWatchForTesting().claim(NativeDesktopVisitReview::InputGuard::kLocalInputMask,
+                                                     [](const platform::InputEvent&) {});
+    }
     std::unique_ptr<CaptureController> capture;
 };
 
 TEST_F(CapCutAdmissionTest, TheExitRecordExpiresAfter120SecondsEvenWithoutARefresh) {
-    auto watch = capture->watchLocalArrangementInput();
+    auto watch = watchOwnerInput();
     ASSERT_TRUE(watch.holds());
     keepRefresh(nullptr, true, 7);
     ASSERT_EQ(exitEpoch(), 7u);
@@ -131,7 +137,7 @@ TEST_F(CapCutAdmissionTest, TheExitRecordExpiresAfter120SecondsEvenWithoutARefre
     EXPECT_EQ(exitEpoch(), std::nullopt);
     EXPECT_FALSE(capture->capCutForTesting().preDisplayExit()) << "its deadline goes with it";
     // The stop's input watch ended with it.
-    EXPECT_TRUE(capture->watchLocalArrangementInput().holds());
+    EXPECT_TRUE(watchOwnerInput().holds());
 }
 
 TEST_F(CapCutAdmissionTest, AnEnteredRefreshWithNothingPendingMaySettleAndAFinishedFilledOneMayNot) {
@@ -205,7 +211,7 @@ TEST_F(CapCutAdmissionTest, AnUnprovenExitBeforeTheDisplayChangeIsAdmittedOnlyWh
     refresh = std::make_unique<CapCutFullscreenRefresh>(std::move(target), [](const std::string&, std::optional<bool>) {});
     ASSERT_EQ(drive(refresh->prepare(valid, pause())), Case::held);
     ASSERT_TRUE(refresh->canObservePreDisplayExit());
-    auto watch = capture->watchLocalArrangementInput();
+    auto watch = watchOwnerInput();
     ASSERT_TRUE(watch.holds());
     keepRefresh(std::move(refresh), true, 3);
 

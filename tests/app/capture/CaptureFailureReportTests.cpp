@@ -76,12 +76,14 @@ protected:
     // readiness checks up to `lastStage`, then fails there.
     std::vector<int64_t> failStartAt(int64_t lastStage) {
         ++capture().generationForTesting();
-        capture().beginStartStages();
-        capture().beginStartEvidence(capture().windows().beginArrangement());
+        // The entry reaches stage 1 afresh; the evidence begins once the previous stop is over.
+        capture().startEvidenceForTesting().restartStages();
+        capture().setStartFailureStageForTesting(1);
+        capture().startEvidenceForTesting().begin(capture().windows().beginArrangement());
         std::vector<int64_t> reached{1};
         for (int64_t stage : {2, 3, 4, 5, 6, 7, 81, 82, 83, 84, 85, 86, 87, 88, 89}) {
             if (stage > lastStage) break;
-            capture().setStartFailureStage(stage);
+            capture().setStartFailureStageForTesting(stage);
             reached.push_back(stage);
         }
         capture().retainPrimaryFailure(std::make_exception_ptr(MacError::message(kMissingDisplay)), FailureOrigin::start);
@@ -152,7 +154,7 @@ TEST_F(CaptureFailureReportTest, WithDiagnosticsOnOneReportPerCaptureIsHandedOve
     EXPECT_TRUE(report.fields.contains("trail0_seq")) << "the report carries the trail";
     EXPECT_TRUE(fs::exists(failureFile("primary"))) << "the file leaves the trail out and so passes its validator";
 
-    capture().setStartFailureStage(86);
+    capture().setStartFailureStageForTesting(86);
     capture().retainPrimaryFailure(std::make_exception_ptr(MacError::message("Another failure.")), FailureOrigin::streamStart);
     capture().retainSessionFailure(SessionFailureReason::captureStart);
     ASSERT_EQ(reports.size(), 3u);

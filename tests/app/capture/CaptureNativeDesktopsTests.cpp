@@ -202,16 +202,17 @@ TEST_F(CaptureNativeDesktopsTest, TheRecoverableRunsAreRestoredInOrderUpToTheFir
 }
 
 TEST_F(CaptureNativeDesktopsTest, TheModeSwitchesAndTheirSentences) {
-    capture->setAutomaticNativeArrangement(true);
-    EXPECT_TRUE(capture->automaticNativeArrangement());
+    capture->setAutomaticNativeArrangementForTesting(true);
+    EXPECT_EQ(capture->nativeDesktopProbeEvidence().at("automaticArrangement"), true);
     EXPECT_EQ(capture->nativeSpacesStatus(), CaptureController::automaticOnText);
-    capture->setAutomaticNativeArrangement(false);
+    capture->setAutomaticNativeArrangementForTesting(false);
     EXPECT_EQ(capture->nativeSpacesStatus(), CaptureController::arrangementUnavailableText);
 
     capture->setNativeSpacesMode(false);
-    EXPECT_EQ(failureOf([&] { capture->setAutomaticNativeArrangement(true); }), CaptureController::automaticNeedsModeText);
-    EXPECT_FALSE(capture->automaticNativeArrangement());
-    capture->setAutomaticNativeArrangement(false);
+    EXPECT_EQ(failureOf([&] { capture->setAutomaticNativeArrangementForTesting(true); }),
+              CaptureController::automaticNeedsModeText);
+    EXPECT_EQ(capture->nativeDesktopProbeEvidence().at("automaticArrangement"), false);
+    capture->setAutomaticNativeArrangementForTesting(false);
     EXPECT_EQ(capture->nativeSpacesStatus(), CaptureController::arrangementUnavailableText);
     // A completed local arrangement turns native desktop mode back on.
     arrange();
@@ -222,14 +223,14 @@ TEST_F(CaptureNativeDesktopsTest, WhileAnArrangementRunsEveryOtherDesktopOperati
     // The arrangement waits in Mission Control's animation while the others are asked.
     auto running = capture->arrangeNativeDesktops([] { return true; }, std::nullopt);
     EXPECT_EQ(failureOf([&] { capture->setNativeSpacesMode(false); }), CaptureController::modeBusyText);
-    EXPECT_EQ(failureOf([&] { capture->setAutomaticNativeArrangement(true); }), CaptureController::automaticBusyText);
+    EXPECT_EQ(failureOf([&] { capture->setAutomaticNativeArrangementForTesting(true); }), CaptureController::automaticBusyText);
     EXPECT_EQ(failureOf([&] { runTask(capture->restoreNativeDesktops(true)); }), CaptureController::restoreBusyText);
     EXPECT_EQ(failureOf([&] { runTask(capture->arrangeNativeDesktops([] { return true; }, std::nullopt)); }),
               CaptureController::arrangeBusyText);
     EXPECT_EQ(failureOf([&] { capture->previewNativeCreateReview([] { return true; }); }), NativeCreateReview::refusedText);
     runTask(std::move(running));
     EXPECT_TRUE(capture->nativeSpacesMode());
-    EXPECT_FALSE(capture->automaticNativeArrangement());
+    EXPECT_EQ(capture->nativeDesktopProbeEvidence().at("automaticArrangement"), false);
 
     EXPECT_EQ(failureOf([&] { runTask(capture->arrangeNativeDesktops([] { return false; }, std::nullopt)); }),
               CaptureController::arrangeBusyText);
@@ -251,24 +252,25 @@ TEST_F(CaptureNativeDesktopsTest, AFullStopEndsARunningArrangementAndThenRestore
 
 TEST_F(CaptureNativeDesktopsTest, TheAutomaticArrangementRunsOnlyForTheEpochItWasGiven) {
     const uint64_t epoch = capture->windows().interactionRevision();
-    runTask(capture->distributeNativeSpaces(1, epoch + 1, [] { return true; }));
-    runTask(capture->distributeNativeSpaces(1, epoch, [] { return false; }));
+    runTask(capture->distributeNativeSpacesForTesting(1, epoch + 1, [] { return true; }));
+    runTask(capture->distributeNativeSpacesForTesting(1, epoch, [] { return false; }));
     EXPECT_EQ(capture->nativeSpacesSession(), nullptr);
     EXPECT_EQ(desktops().size(), 1u);
     EXPECT_EQ(capture->nativeSpacesStatus(), CaptureController::arrangementUnavailableText);
 
-    runTask(capture->distributeNativeSpaces(1, epoch, [] { return true; }));
+    runTask(capture->distributeNativeSpacesForTesting(1, epoch, [] { return true; }));
     EXPECT_EQ(desktops().size(), 2u);
     EXPECT_EQ(capture->nativeSpacesStatus(),
               "Arranged 4 actionable windows across real desktops, at most two per desktop. Fullscreen desktops were kept.");
-    EXPECT_EQ(capture->nativeManagedDisplay(), 1u);
-    EXPECT_EQ(failureOf([&] { capture->managedNativeSession(2); }), CaptureController::startRoutingChangedText);
-    EXPECT_EQ(capture->nativeManagedDisplay(), 1u);
+    EXPECT_EQ(capture->nativeDesktopProbeEvidence().at("managedDisplay"), 1);
+    EXPECT_EQ(failureOf([&] { runTask(capture->distributeNativeSpacesForTesting(2, epoch, [] { return true; })); }),
+              CaptureController::startRoutingChangedText);
+    EXPECT_EQ(capture->nativeDesktopProbeEvidence().at("managedDisplay"), 1);
 }
 
 TEST_F(CaptureNativeDesktopsTest, AnEndedCreationReviewEndsTheCurrentSessionToo) {
     arrange();
-    ASSERT_EQ(capture->nativeManagedDisplay(), 1u);
+    ASSERT_EQ(capture->nativeDesktopProbeEvidence().at("managedDisplay"), 1);
     const auto run = runWithUnknownCreate();
     const auto preview = capture->previewNativeCreateReview([] { return true; });
     EXPECT_EQ(preview.directory, run);
@@ -295,7 +297,7 @@ TEST_F(CaptureNativeDesktopsTest, AnArrangementsUnprovenCreationIsReviewedAndEnd
     // A restore keeps the held session and its display for the review.
     runTask(capture->restoreNativeDesktops(false));
     EXPECT_EQ(capture->nativeSpacesStatus(), CaptureController::restoreHeldText);
-    EXPECT_EQ(capture->nativeManagedDisplay(), 1u);
+    EXPECT_EQ(capture->nativeDesktopProbeEvidence().at("managedDisplay"), 1);
 
     const auto valid = [] { return true; };
     const auto preview = capture->previewNativeCreateReview(valid);
@@ -345,7 +347,7 @@ TEST_F(CaptureNativeDesktopsTest, TheCheckpointsInspectionHoldsTheMonitorsAndSee
     EXPECT_THROW(capture->beginLocalDesktopInspectionMonitoring(), NativeSpaceFailure) << "outside the checkpoint mode";
     capture->setProcessArguments({"VantoroMac", "--probe-native-desktop-fit", "--desktop-qualified-checkpoint"});
     capture->beginLocalDesktopInspectionMonitoring();
-    EXPECT_TRUE(capture->localDesktopInspectionMonitorOwned());
+    EXPECT_TRUE(capture->localDesktopInspectionForTesting());
     EXPECT_THROW(capture->beginLocalDesktopInspectionMonitoring(), NativeSpaceFailure) << "twice";
     EXPECT_EQ(capture->localDesktopInspectionInputEvidence().at("ownerIntervened"), false);
 
@@ -373,7 +375,7 @@ TEST_F(CaptureNativeDesktopsTest, TheCheckpointsInspectionHoldsTheMonitorsAndSee
     EXPECT_EQ(placement(), arranged);
 
     capture->endLocalDesktopInspectionMonitoring();
-    EXPECT_FALSE(capture->localDesktopInspectionMonitorOwned());
+    EXPECT_FALSE(capture->localDesktopInspectionForTesting());
     EXPECT_EQ(platform::EventMonitors::installedCount(), 0u);
 }
 

@@ -52,9 +52,10 @@ protected:
         journal.markUnknown(journal.prepare(Command::move(testing::window(41), 10, 11), before, Authority{1, 1, true}));
         return run;
     }
+    // Whether the admission of a fresh connection refuses it for a run that owes recovery.
     bool adaptationHeld(bool requestsVirtualDisplay, CaptureDisplayResize resize = CaptureDisplayResize::restart) {
         try {
-            capture().requireAdaptationReady(requestsVirtualDisplay, resize);
+            capture().requireFreshConnectionReady(requestsVirtualDisplay, resize);
         } catch (const NativeCaptureConnectionFailure&) {
             return true;
         }
@@ -80,7 +81,9 @@ TEST_F(CaptureRouteTest, RecoveryHoldsAdaptationButAnInPlaceResizeOrAParkedCaptu
         {"the native-Spaces session",
          [](CaptureController& capture, auto session) { capture.setNativeSpacesSessionForTesting(std::move(session)); }},
         {"the owned-display session",
-         [](CaptureController& capture, auto session) { capture.setOwnedDisplaySession(std::move(session), std::nullopt); }},
+         [](CaptureController& capture, auto session) {
+             capture.ownedDisplayForTesting() = CaptureOwnedDisplay{.session = std::move(session)};
+         }},
         {"a pending fullscreen return's session",
          [](CaptureController& capture, auto session) {
              capture.fullscreenSourceForTesting().keepReturn(PendingFullscreenReturn{std::move(session), {}, 1, {}});
@@ -90,7 +93,7 @@ TEST_F(CaptureRouteTest, RecoveryHoldsAdaptationButAnInPlaceResizeOrAParkedCaptu
         SCOPED_TRACE(c.name);
         for (const auto& run : NativeSpaceStorage::recoverableRuns()) std::filesystem::remove_all(run);
         capture().setNativeSpacesSessionForTesting(nullptr);
-        capture().setOwnedDisplaySession(nullptr, std::nullopt);
+        capture().ownedDisplayForTesting().reset();
         capture().fullscreenSourceForTesting().keepReturn(std::nullopt);
         capture().setParkedUntilForTesting(std::nullopt);
 
@@ -139,8 +142,8 @@ TEST_F(CaptureRouteTest, EachIdleCheckCountsEveryActivityButTheOnesItMayIgnore) 
          [](CaptureController& capture) { capture.setVirtualAdapterForTesting(std::make_shared<VTDesktopAdapter>()); },
          [](CaptureController& capture) { capture.setVirtualAdapterForTesting(nullptr); }, false, false, true},
         {"owned display session", Activity::ownedDisplaySession,
-         [session](CaptureController& capture) { capture.setOwnedDisplaySession(session, std::nullopt); },
-         [](CaptureController& capture) { capture.setOwnedDisplaySession(nullptr, std::nullopt); }, true, true, true},
+         [session](CaptureController& capture) { capture.ownedDisplayForTesting() = CaptureOwnedDisplay{.session = session}; },
+         [](CaptureController& capture) { capture.ownedDisplayForTesting().reset(); }, true, true, true},
         {"fullscreen return", Activity::fullscreenReturn,
          [session](CaptureController& capture) {
              capture.fullscreenSourceForTesting().keepReturn(PendingFullscreenReturn{session, {}, 1, {}});
@@ -186,29 +189,32 @@ TEST_F(CaptureRouteTest, EachIdleCheckCountsEveryActivityButTheOnesItMayIgnore) 
 }
 
 TEST_F(CaptureRouteTest, TheOwnedDisplayIsRecordedOnlyWhenItIsTheBoundPrivateDisplay) {
-    // Without an owned-display session nothing is checked, even a foreign display.
-    VTDesktopAdapter foreign;
-    foreign.setPhysicalDisplayID(77);
-    EXPECT_NO_THROW(capture().recordOwnedDisplay(foreign));
-    EXPECT_EQ(capture().ownedDisplaySurface(), 0u);
-
     VTDesktopAdapter adapter;
     NativeOwnedDisplayBinding binding;
     auto session = armedOwnedSession(adapter, binding);
+    auto& owned = capture().ownedDisplayForTesting();
+
+    // Without the binding it was prepared with nothing is checked, even a foreign display.
+    VTDesktopAdapter foreign;
+    foreign.setPhysicalDisplayID(77);
+    owned = CaptureOwnedDisplay{.session = session};
+    EXPECT_NO_THROW(owned->record(foreign));
+    EXPECT_EQ(owned->surface, 0u);
+
     ASSERT_TRUE(runTask(adapter.adaptWithWidth(1280, 720, 2)));
 
     // A binding naming another serial: not this display.
     NativeOwnedDisplayBinding other = binding;
     other.serial += 1;
-    capture().setOwnedDisplaySession(session, other);
-    EXPECT_THROW(capture().recordOwnedDisplay(adapter), NativeFullscreenSourceFailure);
-    EXPECT_EQ(capture().ownedDisplaySurface(), 0u);
+    owned = CaptureOwnedDisplay{.session = session, .binding = other};
+    EXPECT_THROW(owned->record(adapter), NativeFullscreenSourceFailure);
+    EXPECT_EQ(owned->surface, 0u);
 
-    capture().setOwnedDisplaySession(session, binding);
-    capture().recordOwnedDisplay(adapter);
+    owned = CaptureOwnedDisplay{.session = session, .binding = binding};
+    owned->record(adapter);
     const auto uuid = platform::DisplayServices::uuid(adapter.displayID());
-    EXPECT_EQ(capture().ownedDisplaySurface(), adapter.displayID());
-    EXPECT_EQ(capture().ownedDisplaySurfaceUUID(), uuid);
+    EXPECT_EQ(owned->surface, adapter.displayID());
+    EXPECT_EQ(owned->surfaceUUID, uuid);
     const auto record =
         nlohmann::json::parse(testing::readAll(session->directory() / DurableJournal::kFileName)).at("ownedDisplay");
     EXPECT_EQ(record.at("surface"), adapter.displayID());
@@ -220,7 +226,7 @@ TEST_F(CaptureRouteTest, TheOwnedDisplayIsRecordedOnlyWhenItIsTheBoundPrivateDis
         display.mode = {1920, 1080, 1920, 1080, 1};
         state.addDisplay(display);
     });
-    EXPECT_THROW(capture().recordOwnedDisplay(adapter), NativeFullscreenSourceFailure);
+    EXPECT_THROW(owned->record(adapter), NativeFullscreenSourceFailure);
 }
 
 TEST_F(CaptureRouteTest, AStreamOnTheAdaptedPrivateDisplayResizesInPlaceForTheSameVirtualRequest) {

@@ -27,7 +27,7 @@ protected:
         s = simulatedMac().transact([](sim::SimState& state) { return FullscreenSourceScenario::build(state); });
         expectHeldStop = true;
     }
-    std::filesystem::path run() { return capture().ownedDisplaySession()->directory(); }
+    std::filesystem::path run() { return capture().ownedDisplayForTesting().value().session->directory(); }
     // The stop's held error text, empty when it completed.
     std::string stop() {
         runTask(capture().stop(CaptureStopRequest::full(false), CaptureStopCoordinator::Origin::external));

@@ -285,7 +285,7 @@ TEST_F(NativeDesktopFitCheckpointTest, TheQualifiedRunFitsTwoPerDesktopAndBrings
     ASSERT_EQ(frames.size(), 7u);
     for (const auto& entry : frames) EXPECT_EQ(entry.at("originalMatched"), true);
     EXPECT_FALSE(exists(Fit::kHeld));
-    EXPECT_FALSE(capture->localDesktopInspectionMonitorOwned());
+    EXPECT_FALSE(capture->localDesktopInspectionForTesting());
     EXPECT_EQ(platform::EventMonitors::installedCount(), 0u);
 
     // A second run in the same directory refuses before any effect: while

@@ -93,7 +93,7 @@ protected:
     }
     bool startAdmitted() {
         try {
-            capture().requireStartToken();
+            capture().requireStartTokenForTesting();
             CapCutRefreshJournal::requireNoPending();
             return true;
         } catch (const std::exception&) {

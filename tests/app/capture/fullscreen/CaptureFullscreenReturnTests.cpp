@@ -76,7 +76,7 @@ protected:
         const uint32_t surface = capture().virtualAdapter()->displayID();
         capture().setVirtualAdapterForTesting(nullptr);
         capture().fullscreenSourceForTesting().forgetOriginal();
-        capture().setOwnedDisplaySession(nullptr, std::nullopt);
+        capture().ownedDisplayForTesting().reset();
         simulatedMac().transact([&](sim::SimState& state) { state.removeDisplay(surface); });
     }
 };
@@ -88,7 +88,7 @@ TEST_F(CaptureFullscreenReturnTest, TheStopOfAPreservedCaptureKeepsThePlanOfItsT
     stopHeldAtNavigation();
     const auto pending = capture().fullscreenSourceForTesting().pendingReturn();
     ASSERT_TRUE(pending);
-    EXPECT_EQ(pending->session, capture().ownedDisplaySession());
+    EXPECT_EQ(pending->session, capture().ownedDisplayForTesting().value().session);
     ASSERT_TRUE(pending->plan.token());
     EXPECT_EQ(*pending->plan.token(), token);
     EXPECT_EQ(pending->physical, physical);
@@ -116,7 +116,7 @@ TEST_F(CaptureFullscreenReturnTest, AnAdaptationInterruptedBeforeItsNavigationIs
     ASSERT_TRUE(pending);
     ASSERT_TRUE(pending->plan.interrupted());
     EXPECT_EQ(*pending->plan.interrupted(), preparation);
-    EXPECT_EQ(pending->session, capture().ownedDisplaySession());
+    EXPECT_EQ(pending->session, capture().ownedDisplayForTesting().value().session);
 
     // Once the private display is gone the next stop brings S back with the plan as it is.
     const auto directory = run();
@@ -137,7 +137,7 @@ TEST_F(CaptureFullscreenReturnTest, LocalInputAfterTheAdaptationDropsItWithoutAn
     startInterruptedAtNavigation();
     capture().noteUserInteraction();
     // With no session of the capture a Spaces call would open a run of its own.
-    capture().setOwnedDisplaySession(nullptr, std::nullopt);
+    capture().ownedDisplayForTesting().reset();
     capture().setNativeSpacesSessionForTesting(nullptr);
     const auto before = runsOnDisk();
     EXPECT_EQ(stop(), CaptureFullscreenCleanup::kNoProvenance);
@@ -149,7 +149,7 @@ TEST_F(CaptureFullscreenReturnTest, LocalInputAfterTheAdaptationDropsItWithoutAn
 TEST_F(CaptureFullscreenReturnTest, WithoutASessionTheInterruptedReturnTakesARunOfItsOwn) {
     startInterruptedAtNavigation();
     const auto owned = run();
-    capture().setOwnedDisplaySession(nullptr, std::nullopt);
+    capture().ownedDisplayForTesting().reset();
     capture().setNativeSpacesSessionForTesting(nullptr);
     stopHeldAtNavigation();
     const auto pending = capture().fullscreenSourceForTesting().pendingReturn();

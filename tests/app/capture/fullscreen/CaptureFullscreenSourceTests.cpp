@@ -69,9 +69,9 @@ protected:
     }
     // The canvas the owned-display record was prepared with.
     std::optional<NativeFullscreenCanvas> preparedCanvas() {
-        const auto& session = capture().ownedDisplaySession();
-        if (!session) return std::nullopt;
-        const auto ledger = Ledger::decode(readAll(session->directory() / DurableJournal::kFileName));
+        const auto& owned = capture().ownedDisplayForTesting();
+        if (!owned) return std::nullopt;
+        const auto ledger = Ledger::decode(readAll(owned->session->directory() / DurableJournal::kFileName));
         if (!ledger.ownedDisplay) return std::nullopt;
         const auto& binding = ledger.ownedDisplay->binding;
         return NativeFullscreenCanvas{binding.width, binding.height, binding.scale};
@@ -318,7 +318,7 @@ TEST_F(CaptureFullscreenSourceTest, AKeptLayoutWhoseSourceMovedBetweenTheReading
     EXPECT_FALSE(capture().sourceOverflowForTesting()) << "the moved window's layout is not the source's";
     EXPECT_EQ(capture().startEvidence().failureStage(), 86);
     EXPECT_FALSE(capture().fullscreenSourceForTesting().original());
-    EXPECT_FALSE(capture().ownedDisplaySession());
+    EXPECT_FALSE(capture().ownedDisplayForTesting());
     EXPECT_FALSE(capture().virtualAdapter()) << "refused before a private display was asked for";
 }
 
@@ -370,8 +370,8 @@ TEST_F(CaptureFullscreenSourceTest, ThePairShowingAnotherDesktopWhenTheSourceIsN
     ASSERT_EQ(written.size(), 1u);
     EXPECT_EQ(written[0].phase, RecordPhase::unknown);
     EXPECT_FALSE(capture().fullscreenSourceForTesting().navigationToken());
-    ASSERT_TRUE(capture().ownedDisplaySession());
-    EXPECT_TRUE(capture().ownedDisplaySession()->awaitingReview());
+    ASSERT_TRUE(capture().ownedDisplayForTesting());
+    EXPECT_TRUE(capture().ownedDisplayForTesting()->session->awaitingReview());
     SpaceWriterLock other;
     try {
         other.acquire(NativeSpaceStorage::newRun(), false);
@@ -490,7 +490,7 @@ TEST_F(CaptureFullscreenSourceTest, TheProbesInitialCanvasMakesThePrivateDisplay
 TEST_F(CaptureFullscreenSourceTest, TheProbesInitialCanvasWithoutAFullscreenSourceChangesNoDisplay) {
     simulatedMac().transact([&](sim::SimState& state) { state.setCurrentSpace(1, s.desktop); });
     EXPECT_EQ(startAsInitialCanvasProbe(), NativeFullscreenSourceFailure(NativeFullscreenSourceFailure::Case::changed).what());
-    EXPECT_FALSE(capture().ownedDisplaySession());
+    EXPECT_FALSE(capture().ownedDisplayForTesting());
     EXPECT_FALSE(capture().fullscreenSourceForTesting().original());
 }
 

@@ -161,7 +161,7 @@ TEST_F(CaptureFullscreenTeardownTest, TheStopTearsTheDisplayDownAndReturnsTheSou
     EXPECT_FALSE(capture().virtualAdapter());
     EXPECT_FALSE(capture().fullscreenSourceForTesting().original());
     EXPECT_FALSE(capture().fullscreenSourceForTesting().pendingReturn());
-    EXPECT_FALSE(capture().ownedDisplaySession());
+    EXPECT_FALSE(capture().ownedDisplayForTesting());
     const auto& last = capture().fullscreenSourceForTesting().lastCleanup();
     EXPECT_EQ(last.size(), 8u);
     EXPECT_EQ(last["ownerSelectedSpace"], s.space);

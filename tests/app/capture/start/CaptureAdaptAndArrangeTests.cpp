@@ -100,7 +100,7 @@ TEST_F(CaptureAdaptAndArrangeTest, ThePrivateDisplayIsAdaptedArrangedStreamedAnd
         const bool shown = std::find(page.begin(), page.end(), mac().id(window)) != page.end();
         EXPECT_NE(mac().window(window).minimized, shown) << mac().id(window);
     }
-    EXPECT_FALSE(capture().ownedDisplaySession()) << "this road keeps no owned-display record";
+    EXPECT_FALSE(capture().ownedDisplayForTesting()) << "this road keeps no owned-display record";
     EXPECT_TRUE(layoutCheckRunning());
 
     stopCapture();

@@ -80,7 +80,7 @@ TEST_F(CaptureOwnedDisplayTest, AVirtualStartStreamsThePrivateDisplayAndItsStopR
     EXPECT_TRUE(waitUntil([&] { return capture().frameStatusCounter().counts().complete > 0; }))
         << "frames of the private display arrived";
 
-    const auto session = capture().ownedDisplaySession();
+    const auto session = capture().ownedDisplayForTesting().value().session;
     ASSERT_TRUE(session);
     const auto run = session->directory();
     const auto armed = record(run);
@@ -99,7 +99,7 @@ TEST_F(CaptureOwnedDisplayTest, AVirtualStartStreamsThePrivateDisplayAndItsStopR
     runTask(capture().stop(CaptureStopRequest::full(false), CaptureStopCoordinator::Origin::external));
     ASSERT_FALSE(capture().lastStopFailure());
     EXPECT_FALSE(capture().virtualAdapter());
-    EXPECT_FALSE(capture().ownedDisplaySession());
+    EXPECT_FALSE(capture().ownedDisplayForTesting());
     EXPECT_FALSE(platform::DisplayServices::isOnline(surface));
     const auto released = record(run);
     ASSERT_TRUE(released.released);
@@ -116,7 +116,7 @@ TEST_F(CaptureOwnedDisplayTest, ADisplayThatWasArmedButNeverAppearedHoldsTheClea
     addFaults(json::array({{{"operation", "createVirtualDisplay"}, {"effect", "fail"}, {"count", 1000}}}));
     EXPECT_NE(startError(kPrivateDisplayRequest), "");
     EXPECT_EQ(capture().startEvidence().failureStage(), 4);
-    const auto session = capture().ownedDisplaySession();
+    const auto session = capture().ownedDisplayForTesting().value().session;
     ASSERT_TRUE(session);
     const auto armed = record(session->directory());
     EXPECT_TRUE(armed.dispatchArmed) << "armed before the display was asked for";
@@ -134,7 +134,7 @@ TEST_F(CaptureOwnedDisplayTest, ADisplayThatWasArmedButNeverAppearedHoldsTheClea
     } catch (const std::exception& error) {
         ADD_FAILURE() << "held with another error: " << error.what();
     }
-    EXPECT_EQ(capture().ownedDisplaySession(), session) << "the record stays for a review";
+    EXPECT_EQ(capture().ownedDisplayForTesting().value().session, session) << "the record stays for a review";
     EXPECT_TRUE(record(session->directory()).requiresHold());
     expectHeldStop = true;
 }
@@ -157,7 +157,7 @@ TEST_F(CaptureOwnedDisplayTest, AMinimumAppSizeSizesThePrivateDisplayFromTheOver
     const auto& plan = capture().geometry().canvasPlan();
     ASSERT_TRUE(plan);
     EXPECT_EQ(plan->mode, SourcePreservingCanvasPlan::Mode::adapted);
-    const auto armed = record(capture().ownedDisplaySession()->directory());
+    const auto armed = record(capture().ownedDisplayForTesting().value().session->directory());
     EXPECT_EQ(armed.binding.width, plan->width);
     EXPECT_EQ(armed.binding.height, plan->height);
     EXPECT_EQ(armed.binding.scale, plan->scale);
@@ -190,8 +190,9 @@ TEST_F(CaptureOwnedDisplayTest, AParkKeepsThePrivateDisplayUntilLocalInputButNot
 
     ASSERT_EQ(startError(kPrivateDisplayRequest), "");
     const uint32_t surface = capture().virtualAdapter()->displayID();
-    const auto run = capture().ownedDisplaySession()->directory();
-    ASSERT_TRUE(capture().canPark());
+    const auto run = capture().ownedDisplayForTesting().value().session->directory();
+    // What makes a capture parkable: a private display with an id, no CapCut refresh, no held stop.
+    ASSERT_TRUE(surface != 0 && !capture().capCutRefresh() && !capture().lastStopFailure());
     ASSERT_TRUE(runTask(capture().park(180)));
     EXPECT_FALSE(capture().streamSlotForTesting().current());
     EXPECT_TRUE(parkMonitorInstalled());
@@ -224,16 +225,16 @@ TEST_F(CaptureOwnedDisplayTest, AStartWithinAParkAdoptsTheKeptDisplayAndTheTimeO
     capture().callbacks.parkEnded = [&ended] { ++ended; };
     ASSERT_EQ(startError(kPrivateDisplayRequest), "");
     const uint32_t surface = capture().virtualAdapter()->displayID();
-    const auto session = capture().ownedDisplaySession();
+    const auto session = capture().ownedDisplayForTesting().value().session;
     ASSERT_TRUE(runTask(capture().park(0.5)));
     // Parking again replaces the first park.
     ASSERT_TRUE(runTask(capture().park(0.5)));
 
     ASSERT_EQ(startError(kPrivateDisplayRequest), "");
-    EXPECT_FALSE(capture().parkAdopting());
+    EXPECT_FALSE(capture().parkForTesting() && capture().parkForTesting()->adoptedByStart());
     EXPECT_FALSE(capture().parkedUntil()) << "the adoption ended the park";
     EXPECT_EQ(capture().virtualAdapter()->displayID(), surface);
-    EXPECT_EQ(capture().ownedDisplaySession(), session) << "no second owned-display record";
+    EXPECT_EQ(capture().ownedDisplayForTesting().value().session, session) << "no second owned-display record";
     EXPECT_EQ(capture().streamSlotForTesting().current()->display(), surface);
     EXPECT_TRUE(noted(0, 7201));
 

@@ -204,7 +204,8 @@ TEST_F(CaptureStartLayoutTest, AMinimumAppSizeTakesTheOverflowBaselineAndStreams
     ASSERT_EQ(startWithMinimum({800, 600}), "");
     ASSERT_TRUE(capture().streamSlotForTesting().current());
     EXPECT_EQ(capture().streamSlotForTesting().current()->display(), 1u);
-    EXPECT_FALSE(capture().parkAdopting()) << "the start ends its park adoption";
+    EXPECT_FALSE(capture().parkForTesting() && capture().parkForTesting()->adoptedByStart())
+        << "the start ends its park adoption";
 
     // The baseline was made from the original display before anything else.
     ASSERT_TRUE(capture().geometry().originalSource());

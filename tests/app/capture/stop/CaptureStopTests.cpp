@@ -57,7 +57,7 @@ protected:
     }
     std::string startRefusal() {
         try {
-            capture().requireStartToken();
+            capture().requireStartTokenForTesting();
         } catch (const MacError& refused) {
             return refused.text();
         }
@@ -187,7 +187,7 @@ TEST_F(CaptureStopTest, KeepingDisplayAndSessionStopsOnlyTheStream) {
         ++passes;
         co_return;
     };
-    const auto token = capture().requireStartToken();
+    const auto token = capture().requireStartTokenForTesting();
     stop({true, true, true}, Origin::startTransition);
     EXPECT_FALSE(capture().lastStopFailure());
     EXPECT_FALSE(stream->running());

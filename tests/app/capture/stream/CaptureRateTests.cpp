@@ -27,7 +27,7 @@ TEST_F(CaptureRateTest, FreshControllerStartsAtTheDocumentedDefaults) {
     EXPECT_EQ(fresh.ratesForTesting().feedbackRate().rate, 16'000'000);
     EXPECT_FALSE(fresh.videoPathForTesting().offNetwork());
     EXPECT_TRUE(fresh.nativeSpacesMode());
-    EXPECT_FALSE(fresh.automaticNativeArrangement());
+    EXPECT_EQ(fresh.nativeDesktopProbeEvidence().at("automaticArrangement"), false);
     EXPECT_EQ(CaptureCleanupStages::name(fresh.cleanupEvidenceForTesting().stage()), "idle");
     EXPECT_EQ(fresh.sampleQueueForTesting(platform::CaptureOutputType::screen).label(), "mac.capture.video");
     EXPECT_EQ(fresh.sampleQueueForTesting(platform::CaptureOutputType::audio).label(), "mac.capture.audio");
