@@ -39,8 +39,9 @@ protected:
 
     // The baseline the capture start makes for the capture now running.
     void recordBaseline() {
-        SourceOverflowBaseline baseline({kDisplay, uuid, main, layout.pid, layout.birth, layout.space, capture().generationForTesting(), 0},
-                                        layout, kViewport);
+        SourceOverflowBaseline baseline(
+            {kDisplay, uuid, main, layout.pid, layout.birth, layout.space, capture().generationForTesting(), 0}, layout,
+            kViewport);
         capture().sourceOverflowForTesting().emplace(
             baseline, SourceOverflowBaseline::LiveScope{capture().generationForTesting(), kDisplay, uuid, kDisplay, uuid});
     }

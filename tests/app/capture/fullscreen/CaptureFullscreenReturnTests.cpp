@@ -48,7 +48,8 @@ protected:
     void stopHeldAtNavigation() {
         addFaults(json::array({{{"operation", "osBuild"}}}));
         EXPECT_NE(stop(), "");
-        EXPECT_EQ(CaptureCleanupStages::name(capture().cleanupEvidenceForTesting().stage()), "fullscreen-current-owner-navigation");
+        EXPECT_EQ(CaptureCleanupStages::name(capture().cleanupEvidenceForTesting().stage()),
+                  "fullscreen-current-owner-navigation");
     }
     // A start whose first navigation cannot read the display route: its
     // adaptation is kept, no navigation was journaled. The start asks its

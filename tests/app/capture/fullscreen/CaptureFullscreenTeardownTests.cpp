@@ -103,7 +103,8 @@ protected:
     // looked for and the answer ends on that clock too, between the same
     // pauses every run.
     QCoro::Task<void> endFrontmostAnswerAfter(std::chrono::milliseconds lasting) {
-        while (CaptureCleanupStages::name(capture().cleanupEvidenceForTesting().stage()) != "fullscreen-prejournal-source-or-owner-observation") {
+        while (CaptureCleanupStages::name(capture().cleanupEvidenceForTesting().stage()) !=
+               "fullscreen-prejournal-source-or-owner-observation") {
             auto looking = platform::Clock::current().pause(std::chrono::milliseconds(1));
             co_await std::move(looking);
         }
@@ -233,7 +234,8 @@ TEST_F(CaptureFullscreenTeardownTest, AnotherAppAnsweringInFrontForGoodHoldsTheS
     EXPECT_EQ(failedWith, std::vector<int64_t>{7}) << "a source failure, no restore phase, the same generation";
     EXPECT_GT(count(Event::observationRetried), 0u);
     EXPECT_FALSE(std::filesystem::exists(directory / Teardown::kFileName));
-    EXPECT_EQ(CaptureCleanupStages::name(capture().cleanupEvidenceForTesting().stage()), "fullscreen-prejournal-source-or-owner-observation");
+    EXPECT_EQ(CaptureCleanupStages::name(capture().cleanupEvidenceForTesting().stage()),
+              "fullscreen-prejournal-source-or-owner-observation");
     EXPECT_EQ(capture().virtualAdapter(), adapter);
     EXPECT_TRUE(capture().fullscreenSourceForTesting().original());
     ASSERT_EQ(notices.size(), 1u);
