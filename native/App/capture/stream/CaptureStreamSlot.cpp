@@ -83,12 +83,12 @@ bool CaptureStreamSlot::systemStoppedCurrent() const {
     return runs() && latest_->systemStopped();
 }
 
-CaptureStreamSlot::TerminalState CaptureStreamSlot::terminalState() const {
+CaptureStreamSlot::TerminalState CaptureStreamSlot::terminalStateForTesting() const {
     platform::MutexLock guard(lock_);
     return latest_ ? latest_->terminalState() : TerminalState{};
 }
 
-std::optional<int64_t> CaptureStreamSlot::drainGeneration() const {
+std::optional<int64_t> CaptureStreamSlot::drainGenerationForTesting() const {
     platform::MutexLock guard(lock_);
     return latest_ ? latest_->drainGeneration() : std::nullopt;
 }

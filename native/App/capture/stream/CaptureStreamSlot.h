@@ -53,8 +53,9 @@ public:
     std::optional<Binding> noteStop(const Stream& stream, const platform::CaptureStreamError& error);
     // The system stopped the stream that is still current.
     bool systemStoppedCurrent() const;
-    TerminalState terminalState() const;
-    std::optional<int64_t> drainGeneration() const;
+    // The latest stream's terminal record and drain, as a test reads them.
+    TerminalState terminalStateForTesting() const;
+    std::optional<int64_t> drainGenerationForTesting() const;
     // The stop of `stopGeneration` drains the queues of `binding`'s stream;
     // false when that stream is not proven ended.
     bool beginDrain(const Binding& binding, int64_t stopGeneration);

@@ -55,7 +55,7 @@ TEST_F(CaptureStartTest, APhoneRequestStreamsTheMainDisplayAtTheEncodedSizeAndKe
     EXPECT_EQ(numeric["layoutRequired"], 0);
     EXPECT_EQ(numeric["encodedWidth"], expected.width);
     EXPECT_EQ(capture().geometry().desktopScale(), 2);
-    EXPECT_EQ(capture().streamSlotForTesting().terminalState().startCompleted, true);
+    EXPECT_EQ(capture().streamSlotForTesting().terminalStateForTesting().startCompleted, true);
     EXPECT_EQ(mute(), 1u) << "the Mac's own output is muted while it streams";
 
     const auto assertions = simulatedMac().read().powerAssertions;

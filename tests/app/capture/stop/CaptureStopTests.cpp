@@ -147,7 +147,7 @@ TEST_F(CaptureStopTest, AStreamTheSystemEndedIsDrainedInsteadOfStopped) {
     platform::Clock::setCurrent(nullptr);
     const auto stream = openStream({}, true);
     addFault("screenCaptureStreamFrame", FaultEffect::fail);
-    ASSERT_TRUE(waitUntil([&] { return capture().streamSlotForTesting().terminalState().systemStop.has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return capture().streamSlotForTesting().terminalStateForTesting().systemStop.has_value(); }));
     // A stop call would fail; the drain never makes one.
     addFault("screenCaptureStreamStop", FaultEffect::fail, -3805);
     stop();

@@ -143,7 +143,7 @@ TEST_F(CaptureStreamTest, AFailedStartLeavesATerminalStreamAndNoSamples) {
     auto stream = openStream(platform::CaptureStreamConfiguration{}, true);
     settle();
     EXPECT_EQ(startError, "SCStreamErrorDomain error -3802");
-    EXPECT_TRUE(capture().streamSlotForTesting().terminalState().terminal);
+    EXPECT_TRUE(capture().streamSlotForTesting().terminalStateForTesting().terminal);
     EXPECT_FALSE(stream->running());
     EXPECT_EQ(evidence("samples"), 0);
 }

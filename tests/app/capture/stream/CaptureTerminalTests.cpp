@@ -65,9 +65,10 @@ TEST_F(CaptureBindingTest, StreamSetterBindsGenerationAndTerminalStateFollowsThe
     const auto binding = *capture().streamSlotForTesting().binding(*first);
     EXPECT_FALSE(capture().streamSlotForTesting().proven(binding)) << "nothing ended yet";
     capture().streamDidStopForTesting(*first, {platform::CaptureStreamError::streamDomain, -3808});
-    EXPECT_FALSE(capture().streamSlotForTesting().terminalState().terminal) << "only the system's stop makes a stream terminal";
+    EXPECT_FALSE(capture().streamSlotForTesting().terminalStateForTesting().terminal)
+        << "only the system's stop makes a stream terminal";
     capture().streamDidStopForTesting(*first, {platform::CaptureStreamError::streamDomain, -3821});
-    const auto state = capture().streamSlotForTesting().terminalState();
+    const auto state = capture().streamSlotForTesting().terminalStateForTesting();
     EXPECT_EQ(state.terminal, binding);
     EXPECT_EQ(state.systemStop, binding);
     EXPECT_TRUE(capture().streamSlotForTesting().proven(binding));
@@ -78,21 +79,21 @@ TEST_F(CaptureBindingTest, StreamSetterBindsGenerationAndTerminalStateFollowsThe
     capture().streamSlotForTesting().empty();
     EXPECT_TRUE(capture().streamSlotForTesting().proven(binding));
     installStream(first);
-    EXPECT_EQ(capture().streamSlotForTesting().terminalState().current, binding);
-    EXPECT_FALSE(capture().streamSlotForTesting().terminalState().terminal);
-    EXPECT_FALSE(capture().streamSlotForTesting().terminalState().systemStop);
+    EXPECT_EQ(capture().streamSlotForTesting().terminalStateForTesting().current, binding);
+    EXPECT_FALSE(capture().streamSlotForTesting().terminalStateForTesting().terminal);
+    EXPECT_FALSE(capture().streamSlotForTesting().terminalStateForTesting().systemStop);
 
     // Clearing another stream keeps the bindings but forgets the drain's generation.
     capture().streamDidStopForTesting(*first, {platform::CaptureStreamError::streamDomain, -3821});
     capture().streamSlotForTesting().empty();
     const int64_t stop = ++capture().generationForTesting();
     EXPECT_EQ(drainStream(binding, stop), "") << "a proven, idle stream drains";
-    EXPECT_EQ(capture().streamSlotForTesting().drainGeneration(), stop);
+    EXPECT_EQ(capture().streamSlotForTesting().drainGenerationForTesting(), stop);
     capture().streamSlotForTesting().clearBinding(*other);
     EXPECT_TRUE(capture().streamSlotForTesting().proven(binding));
-    EXPECT_FALSE(capture().streamSlotForTesting().drainGeneration());
+    EXPECT_FALSE(capture().streamSlotForTesting().drainGenerationForTesting());
     capture().streamSlotForTesting().clearBinding(*first);
-    EXPECT_FALSE(capture().streamSlotForTesting().terminalState().current);
+    EXPECT_FALSE(capture().streamSlotForTesting().terminalStateForTesting().current);
     settle();
     EXPECT_TRUE(failures.empty()) << "the reports were for an earlier state of the binding";
 }
@@ -118,7 +119,7 @@ TEST_F(CaptureBindingTest, EachStreamKeepsItsOwnConfigurationAndTerminalRecord) 
     ASSERT_TRUE(runningConfiguration());
     EXPECT_EQ(runningConfiguration()->width, 200);
     EXPECT_FALSE(capture().streamSlotForTesting().proven(binding));
-    EXPECT_FALSE(capture().streamSlotForTesting().terminalState().terminal);
+    EXPECT_FALSE(capture().streamSlotForTesting().terminalStateForTesting().terminal);
 
     capture().streamDidStopForTesting(*next, {platform::CaptureStreamError::streamDomain, -3821});
     const auto nextBinding = *capture().streamSlotForTesting().binding(*next);
@@ -126,7 +127,7 @@ TEST_F(CaptureBindingTest, EachStreamKeepsItsOwnConfigurationAndTerminalRecord) 
     capture().streamSlotForTesting().clearBinding(*next);
     EXPECT_FALSE(capture().streamSlotForTesting().proven(nextBinding));
     EXPECT_FALSE(capture().streamSlotForTesting().binding(*next));
-    EXPECT_FALSE(capture().streamSlotForTesting().terminalState().current);
+    EXPECT_FALSE(capture().streamSlotForTesting().terminalStateForTesting().current);
 }
 
 TEST_F(CaptureBindingTest, StartCompletionWithFailedStartMakesTheStreamTerminalOnce) {
@@ -134,15 +135,15 @@ TEST_F(CaptureBindingTest, StartCompletionWithFailedStartMakesTheStreamTerminalO
     auto stream = openStream(configuration, false);
     capture().streamSlotForTesting().noteStartCompleted(
         *stream, platform::CaptureStreamError{platform::CaptureStreamError::streamDomain, -3802});
-    EXPECT_TRUE(capture().streamSlotForTesting().terminalState().startCompleted);
-    EXPECT_TRUE(capture().streamSlotForTesting().terminalState().terminal);
-    EXPECT_FALSE(capture().streamSlotForTesting().terminalState().systemStop);
+    EXPECT_TRUE(capture().streamSlotForTesting().terminalStateForTesting().startCompleted);
+    EXPECT_TRUE(capture().streamSlotForTesting().terminalStateForTesting().terminal);
+    EXPECT_FALSE(capture().streamSlotForTesting().terminalStateForTesting().systemStop);
 
     auto second = openStream(configuration, false);
     capture().streamSlotForTesting().noteStartCompleted(*second, std::nullopt);
     capture().streamSlotForTesting().noteStartCompleted(
         *second, platform::CaptureStreamError{platform::CaptureStreamError::streamDomain, -3821});
-    EXPECT_FALSE(capture().streamSlotForTesting().terminalState().terminal) << "only the first completion counts";
+    EXPECT_FALSE(capture().streamSlotForTesting().terminalStateForTesting().terminal) << "only the first completion counts";
 }
 
 TEST_F(CaptureBindingTest, DrainStopsTheEncoderOnItsQueueAndCompletesEveryPendingFrame) {
@@ -176,7 +177,7 @@ TEST_F(CaptureBindingTest, DrainHoldsAnUnprovenStreamABlockedQueueAndAReplacedSt
     const auto binding = *capture().streamSlotForTesting().binding(*stream);
     capture().streamSlotForTesting().empty();
     EXPECT_EQ(drainStream(binding, 2), CaptureController::identityUnverifiedText);
-    EXPECT_EQ(capture().streamSlotForTesting().drainGeneration(), 2) << "the failed drain keeps its generation";
+    EXPECT_EQ(capture().streamSlotForTesting().drainGenerationForTesting(), 2) << "the failed drain keeps its generation";
 
     installStream(stream);
     capture().streamDidStopForTesting(*stream, {platform::CaptureStreamError::streamDomain, -3821});
