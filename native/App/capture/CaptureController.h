@@ -225,8 +225,6 @@ public:
     CaptureCleanupDesktops& cleanupDesktopsForTesting() { return cleanupDesktops_; }
     // The stream slot, as a test reads it or installs, empties, completes and unbinds its streams.
     CaptureStreamSlot& streamSlotForTesting() { return streamSlot_; }
-    // The idle-sleep assertion of the stream the next stop must stop (0: none).
-    uint32_t assertion() const;
     // The inspection of the desktop fit checkpoint, which holds the input monitors, as a test reads it.
     const std::optional<LocalDesktopInspection>& localDesktopInspectionForTesting() const { return localDesktopInspection_; }
 

@@ -141,11 +141,6 @@ std::shared_ptr<CaptureController::Stream> CaptureController::createStream(
     return stream;
 }
 
-uint32_t CaptureController::assertion() const {
-    const auto owner = streamSlot_.awaitingStop();
-    return owner ? owner->sleepAssertion().id() : 0;
-}
-
 void CaptureController::takeSessionAssertion() {
     if (const auto owner = streamSlot_.running()) owner->sleepAssertion().take();
 }

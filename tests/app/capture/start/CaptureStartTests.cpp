@@ -20,6 +20,7 @@
 #include "platform/tasks/Clock.h"
 #include "tests/app/capture/CaptureStartFixture.h"
 #include "tests/app/capture/CaptureStartRequests.h"
+#include "tests/app/capture/stream/StreamSleepAssertion.h"
 #include "tests/app/layout/LayoutMac.h"
 #include "tests/support/RunTask.h"
 #include "tests/support/SimTool.h"
@@ -62,7 +63,7 @@ TEST_F(CaptureStartTest, APhoneRequestStreamsTheMainDisplayAtTheEncodedSizeAndKe
     ASSERT_EQ(assertions.size(), 1u);
     EXPECT_EQ(assertions[0].name, "Active authorized Brasko session");
     EXPECT_EQ(assertions[0].type, "PreventUserIdleSystemSleep");
-    EXPECT_EQ(capture().assertion(), assertions[0].id);
+    EXPECT_EQ(streamSleepAssertion(capture()), assertions[0].id);
     EXPECT_FALSE(layoutCheckRunning()) << "native desktop mode keeps no layout monitor";
 
     runTask(capture().stop(CaptureStopRequest::full(false), CaptureStopCoordinator::Origin::external));
@@ -166,7 +167,7 @@ TEST_F(CaptureStartTest, AStreamThatFailsToStartIsLeftEndedForTheStop) {
     const auto binding = capture().streamSlotForTesting().binding(*stream);
     ASSERT_TRUE(binding);
     EXPECT_TRUE(capture().streamSlotForTesting().proven(*binding)) << "a stream that failed to start is known to have ended";
-    EXPECT_EQ(capture().assertion(), 0u);
+    EXPECT_EQ(streamSleepAssertion(capture()), 0u);
     EXPECT_TRUE(simulatedMac().read().powerAssertions.empty());
 }
 

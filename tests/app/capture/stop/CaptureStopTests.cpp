@@ -11,6 +11,7 @@
 #include "platform/tasks/TaskCompletion.h"
 #include "tests/app/capture/CaptureFixture.h"
 #include "tests/app/capture/MessageOf.h"
+#include "tests/app/capture/stream/StreamSleepAssertion.h"
 #include "tests/support/RunTask.h"
 #include "tests/support/SimScenario.h"
 
@@ -87,7 +88,7 @@ TEST_F(CaptureStopTest, AFullStopEndsTheStreamAndGivesBackTheDisplayAudioAndSlee
     EXPECT_FALSE(capture().streamSlotForTesting().current());
     EXPECT_FALSE(capture().streamSlotForTesting().keptForStop());
     EXPECT_FALSE(capture().streamSlotForTesting().binding(*stream)) << "a proven stop clears the binding";
-    EXPECT_EQ(capture().assertion(), 0u);
+    EXPECT_EQ(streamSleepAssertion(capture()), 0u);
     EXPECT_TRUE(simulatedMac().read().powerAssertions.empty());
     EXPECT_FALSE(capture().virtualAdapter());
     EXPECT_TRUE(builtInAsItWas());
@@ -108,7 +109,7 @@ TEST_F(CaptureStopTest, AStreamThatRefusesToStopHoldsUntilALaterStopSucceeds) {
     EXPECT_EQ(messageOf(capture().lastStopFailure()), "SCStreamErrorDomain error -3808");
     EXPECT_EQ(capture().streamSlotForTesting().keptForStop(), stream);
     EXPECT_FALSE(capture().streamSlotForTesting().current());
-    EXPECT_EQ(capture().assertion(), 0u) << "the assertion ends whatever the stop did";
+    EXPECT_EQ(streamSleepAssertion(capture()), 0u) << "the assertion ends whatever the stop did";
     EXPECT_EQ(capture().nativeSpacesStatus(), CaptureStopTexts::captureHeld);
     EXPECT_EQ(CaptureCleanupStages::name(capture().cleanupEvidenceForTesting().stage()), "restore-owned-desktops");
     ASSERT_EQ(notices.size(), 1u);
@@ -127,12 +128,12 @@ TEST_F(CaptureStopTest, AStreamThatRefusesToStopHoldsUntilALaterStopSucceeds) {
 TEST_F(CaptureStopTest, TheSleepAssertionIsReleasedOnceAcrossAHeldStop) {
     startStream();
     ASSERT_EQ(simulatedMac().read().powerAssertions.size(), 1u);
-    ASSERT_EQ(capture().assertion(), simulatedMac().read().powerAssertions[0].id);
+    ASSERT_EQ(streamSleepAssertion(capture()), simulatedMac().read().powerAssertions[0].id);
     addFault("screenCaptureStreamStop", FaultEffect::fail);
     addFault("powerAssertionRelease", FaultEffect::fail);
     stop();
     ASSERT_TRUE(capture().lastStopFailure());
-    EXPECT_EQ(capture().assertion(), 0u) << "a refused release still ends the stream's hold";
+    EXPECT_EQ(streamSleepAssertion(capture()), 0u) << "a refused release still ends the stream's hold";
     EXPECT_EQ(simulatedMac().read().powerAssertions.size(), 1u) << "the power manager kept it";
 
     clearFaults();
