@@ -11,6 +11,7 @@
 #include "platform/tasks/CancellationToken.h"
 #include "platform/tasks/Clock.h"
 #include "platform/tasks/ScopeExit.h"
+#include "platform/types/ThrownAs.h"
 
 namespace vantoro {
 namespace {
@@ -24,17 +25,6 @@ constexpr std::chrono::milliseconds kObservationPause{100};
 constexpr int kReleasedRetries = 3;
 constexpr std::chrono::milliseconds kRetryWait{200};
 
-bool refreshFailure(const std::exception_ptr& error) {
-    if (!error) return false;
-    try {
-        std::rethrow_exception(error);
-    } catch (const CapCutRefreshFailure&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 }  // namespace
 
 bool CaptureController::finalRestorationInView(const CapCutFullscreenRefresh& refresh) {
@@ -43,7 +33,7 @@ bool CaptureController::finalRestorationInView(const CapCutFullscreenRefresh& re
 
 QCoro::Task<void> CaptureController::runStopCleanup(CaptureStopRequest request) {
     const auto refresh = capCut_.refresh();
-    if (refresh && refreshFailure(lastStopFailure()) && finalRestorationInView(*refresh)) {
+    if (refresh && platform::thrownAs<CapCutRefreshFailure>(lastStopFailure()) && finalRestorationInView(*refresh)) {
         expireOverdueCapCutExit();
         if (releasedCapCutCleanupReconcilable()) {
             auto observing = observeReleasedCapCutAfterAudio(request, refresh);
@@ -92,7 +82,7 @@ QCoro::Task<void> CaptureController::retryReleasedCapCutHold(bool keepLocalAudio
         } else if (refresh->canReconcileCleanup() && !refresh->finalRestorationObserved()) {
             auto requested = stopCoordinator().request(request, CaptureStopCoordinator::Origin::followUp, cleanup);
             co_await std::move(requested);
-        } else if (inView && refreshFailure(held)) {
+        } else if (inView && platform::thrownAs<CapCutRefreshFailure>(held)) {
             auto requested = stopCoordinator().request(
                 request, CaptureStopCoordinator::Origin::followUp,
                 [this, refresh](CaptureStopRequest settled) { return observeReleasedCapCutAfterAudio(settled, refresh); });

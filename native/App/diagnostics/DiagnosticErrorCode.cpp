@@ -31,6 +31,7 @@
 #include "platform/screencapture/CaptureStreamFailure.h"
 #include "platform/tasks/CancellationToken.h"
 #include "platform/types/CocoaError.h"
+#include "platform/types/ThrownAs.h"
 
 namespace vantoro {
 namespace {
@@ -122,13 +123,7 @@ DiagnosticErrorCode DiagnosticErrorCode::of(const std::exception_ptr& error) {
 }
 
 bool DiagnosticErrorCode::isCancellation(const std::exception_ptr& error) {
-    try {
-        if (error) std::rethrow_exception(error);
-    } catch (const platform::CancellationError&) {
-        return true;
-    } catch (...) {
-    }
-    return false;
+    return platform::thrownAs<platform::CancellationError>(error);
 }
 
 }  // namespace vantoro

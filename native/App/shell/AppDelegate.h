@@ -125,7 +125,6 @@ public:
 
     // AppDelegateUpdates.cpp: the update flow, which owns the update state,
     // and what it asks of the delegate.
-    static constexpr const char* updateBeforeConnectingText = SessionFailure::updateBeforeConnectingText;
     // Stores the policy, ends a session it forbids, and sets the update texts, the banner and the window.
     void applyUpdatePolicy(const MacUpdatePolicy& policy) { updates_->applyPolicy(policy); }
     UpdateFlow& updates() { return *updates_; }

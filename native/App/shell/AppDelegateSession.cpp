@@ -18,7 +18,7 @@ constexpr double kOwnerHoldAfterCleanup = 2.0;
 
 bool AppDelegate::connectionHeldByUpdate(const MacUpdatePolicy& policy) {
     if (!updateRequiredBy(policy)) return false;
-    showUnavailable(updateBeforeConnectingText);
+    showUnavailable(SessionFailure::updateBeforeConnectingText);
     return true;
 }
 

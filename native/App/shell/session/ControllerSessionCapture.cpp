@@ -6,6 +6,7 @@
 #include "native/App/capture/CaptureMediaOutputs.h"
 #include "native/App/diagnostics/EvidenceTrailStage.h"
 #include "native/App/shell/session/ControllerStartControl.h"
+#include "native/App/shell/session/HelperEventMembers.h"
 #include "native/bridge/VTDesktopAdapter.h"
 #include "platform/tasks/CancellationToken.h"
 #include "platform/tasks/Clock.h"
@@ -19,12 +20,6 @@ using nlohmann::json;
 constexpr int64_t kWindowCycleCodes = 7030;
 // A workspace page looks this often whether another layout step has ended.
 constexpr std::chrono::milliseconds kLayoutBusyPoll{50};
-
-std::optional<int64_t> integer(const json& request, const char* key) {
-    const auto found = request.find(key);
-    if (found == request.end() || !found->is_number_integer()) return std::nullopt;
-    return found->get<int64_t>();
-}
 
 }  // namespace
 
@@ -57,7 +52,7 @@ QCoro::Task<std::optional<std::string>> ControllerSessionCapture::desktopStep(js
         controller_->noteDiagnosticEvent(kEvidenceStage, 0, 0, kWindowCycleCodes + static_cast<int64_t>(outcome));
         co_return text(outcome);
     }
-    auto page = showWorkspacePage(integer(input, "page").value_or(0), std::move(stillValid), deadline);
+    auto page = showWorkspacePage(HelperEventMembers::integer(input, "page").value_or(0), std::move(stillValid), deadline);
     co_await std::move(page);
     co_return std::nullopt;
 }

@@ -51,8 +51,6 @@ public:
     void noteUserInteraction() override;
     int64_t workspaceCount() const override;
 
-    CaptureController& controller() { return *controller_; }
-
 private:
     QCoro::Task<void> showWorkspacePage(int64_t page, StillValid stillValid, double deadline);
 

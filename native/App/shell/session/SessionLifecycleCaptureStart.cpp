@@ -19,6 +19,7 @@
 #include "native/SpacesRuntime/fullscreen/NativeFullscreenSourceFailure.h"
 #include "platform/mac/DisplayServices.h"
 #include "platform/types/ExceptionDescription.h"
+#include "platform/types/ThrownAs.h"
 
 namespace vantoro::shell {
 namespace {
@@ -49,34 +50,11 @@ constexpr int64_t kScaleRetryStage = 9;
 
 bool requestsVirtual(const json& request) { return Members::boolean(request, "virtual") == true; }
 
-bool scaleIsOne(const json& request) {
-    const auto found = request.find("scale");
-    return found != request.end() && found->is_number_integer() && found->get<int64_t>() == 1;
-}
+bool cancellation(const std::exception_ptr& failure) { return platform::thrownAs<platform::CancellationError>(failure); }
 
 json withMember(json request, const char* key, json value) {
     request[key] = std::move(value);
     return request;
-}
-
-bool cancellation(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const platform::CancellationError&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
-bool sourceFailure(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const NativeFullscreenSourceFailure&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
 }
 
 std::string describeCaptureFailure(const std::exception_ptr& failure) {
@@ -291,8 +269,8 @@ QCoro::Task<SessionStarted> SessionLifecycle::startRequested(CaptureStartRun& ru
         requireStillValid(run);
         co_return SessionStarted{SessionStartSource::requested, started, false};
     }
-    const bool fallBack =
-        requestsVirtual(run.resolved) && (sourceFailure(failure) || CaptureStartPhysicalFallback::cancelledByLocalInput(failure));
+    const bool fallBack = requestsVirtual(run.resolved) && (platform::thrownAs<NativeFullscreenSourceFailure>(failure) ||
+                                                            CaptureStartPhysicalFallback::cancelledByLocalInput(failure));
     if (!stillValid(run)) throw platform::CancellationError();
     if (!fallBack) std::rethrow_exception(failure);
     auto fallback = fallBackToPhysical(run, failure);
@@ -330,7 +308,7 @@ QCoro::Task<json> SessionLifecycle::startWithRetries(CaptureStartRun& run, std::
         }
         if (cancellation(failure)) std::rethrow_exception(failure);
     }
-    if (!requestsVirtual(request) || !scaleIsOne(request) || !stillValid(run)) std::rethrow_exception(failure);
+    if (!requestsVirtual(request) || Members::integer(request, "scale") != 1 || !stillValid(run)) std::rethrow_exception(failure);
     retainFirstFailure(failure);
     auto stop = stopForRetry();
     co_await std::move(stop);

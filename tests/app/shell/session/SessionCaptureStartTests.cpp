@@ -16,20 +16,15 @@
 
 #include "native/App/capture/CaptureController.h"
 #include "native/App/diagnostics/DiagnosticPreference.h"
-#include "native/App/pairing/IdentityStore.h"
 #include "native/App/shell/AppDelegate.h"
 #include "native/App/shell/session/ControllerSessionCapture.h"
 #include "native/App/shell/session/SessionFailure.h"
 #include "platform/files/UserDefaults.h"
 #include "platform/tasks/Clock.h"
-#include "tests/app/pairing/WebsitePairing.h"
-#include "tests/app/pairing/WebsiteTest.h"
 #include "tests/app/shell/DelegateTasks.h"
-#include "tests/app/shell/PairedMac.h"
+#include "tests/app/shell/PairedHelperDoubleTest.h"
 #include "tests/app/shell/SilentAudio.h"
 #include "tests/app/shell/session/ScriptedStartControl.h"
-#include "tests/app/transport/HelperDouble.h"
-#include "tests/support/KeyringSession.h"
 #include "tests/support/WaitUntil.h"
 
 namespace vantoro::testing {
@@ -325,15 +320,10 @@ const std::vector<Row>& rows() {
 // A delegate paired with the website double, whose helper is the helper
 // double, with the application's session capture on a scripted capture
 // controller; on the system clock (the website takes real time).
-class SessionCaptureStartTest : public WebsiteTest {
+class SessionCaptureStartTest : public PairedHelperDoubleTest {
 protected:
     void SetUp() override {
-        WebsiteTest::SetUp();
-        KeyringSession::shared();
-        IdentityStore::remove();
-        helper_ = std::make_unique<HelperDouble>(home() / "bundle" / "Vantoro.app", "0.1.119");
-        setEnvironment("VANTORO_MAIN_BUNDLE", helper_->bundle().string());
-        pairMacWithAccessOff(simulatedMac(), site());
+        PairedHelperDoubleTest::SetUp();
         platform::UserDefaults::standard().setBool(DiagnosticPreference::key, false);
         helper_->script({"emit " + json{{"event", "coordinator-ready"}}.dump()});
     }
@@ -345,8 +335,7 @@ protected:
             delegate_.reset();
             finishDestroyedDelegate();
         }
-        IdentityStore::remove();
-        WebsiteTest::TearDown();
+        PairedHelperDoubleTest::TearDown();
     }
 
     // The one place that knows how the session's start reaches the capture controller.
@@ -477,7 +466,6 @@ protected:
 
     shell::SharedApplication application_{[] {}};
     std::shared_ptr<ScriptedStartControl> capture_ = std::make_shared<ScriptedStartControl>();
-    std::unique_ptr<HelperDouble> helper_;
     std::unique_ptr<AppDelegate> delegate_;
     std::vector<std::string> statuses_;
 };

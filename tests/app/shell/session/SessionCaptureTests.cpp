@@ -154,6 +154,15 @@ protected:
 
     void sendInput(size_t index) { helper_->touch("input-" + std::to_string(index)); }
 
+    // The records of the screen-lock journal, one a line.
+    static std::vector<json> lockJournal() {
+        std::vector<json> read;
+        std::ifstream in(*ScreenLockJournal::directory() / ScreenLockJournal::fileName);
+        std::string line;
+        while (std::getline(in, line)) read.push_back(json::parse(line));
+        return read;
+    }
+
     // The JSON messages of record `kind` the helper received in its first launch.
     std::vector<json> messages(int kind) const { return helper_->messages(1, kind); }
     std::vector<json> appMessages(const std::string& type) const {
@@ -331,19 +340,12 @@ TEST_F(SessionCaptureTest, ALockIsJournalledPrivatelyAndARemoteKeyMakesTheUnlock
     auto& delegate = connect(mainDisplay(kFirstRequest, 2), {key, focus});
     const auto directory = *ScreenLockJournal::directory();
     const auto file = directory / ScreenLockJournal::fileName;
-    const auto lines = [&] {
-        std::vector<json> read;
-        std::ifstream in(file);
-        std::string line;
-        while (std::getline(in, line)) read.push_back(json::parse(line));
-        return read;
-    };
     const auto screenStates = [&] { return appMessages("mac-screen-state").size(); };
     const size_t before = screenStates();
     simulatedMac().transact([](sim::SimState& state) { state.screenLocked = true; });
-    ASSERT_TRUE(waitUntil([&] { return lines().size() == 1 && screenStates() == before + 1; }));
-    EXPECT_EQ(lines()[0].at("event"), "locked");
-    EXPECT_EQ(lines()[0].at("connected"), true);
+    ASSERT_TRUE(waitUntil([&] { return lockJournal().size() == 1 && screenStates() == before + 1; }));
+    EXPECT_EQ(lockJournal()[0].at("event"), "locked");
+    EXPECT_EQ(lockJournal()[0].at("connected"), true);
     EXPECT_EQ(appMessages("mac-screen-state").back().at("locked"), true);
     struct stat status {};
     ASSERT_EQ(::stat(directory.c_str(), &status), 0);
@@ -358,9 +360,9 @@ TEST_F(SessionCaptureTest, ALockIsJournalledPrivatelyAndARemoteKeyMakesTheUnlock
         return !appMessages("input-focus").empty() && appMessages("input-focus").back().at("requestId") == kFieldRequest;
     }));
     simulatedMac().transact([](sim::SimState& state) { state.screenLocked = false; });
-    ASSERT_TRUE(waitUntil([&] { return lines().size() == 2; }));
-    EXPECT_EQ(lines()[1].at("event"), "unlocked");
-    EXPECT_EQ(lines()[1].at("source"), "remote");
+    ASSERT_TRUE(waitUntil([&] { return lockJournal().size() == 2; }));
+    EXPECT_EQ(lockJournal()[1].at("event"), "unlocked");
+    EXPECT_EQ(lockJournal()[1].at("source"), "remote");
     EXPECT_TRUE(delegate.state().enabled);
 }
 
@@ -373,32 +375,24 @@ TEST_F(SessionCaptureTest, SleepingDisplaysAreJournalledAndToldAndAResumeRepeats
         return count;
     };
     EXPECT_EQ(activity(), 1u) << "a session start wakes the displays";
-    const auto file = *ScreenLockJournal::directory() / ScreenLockJournal::fileName;
-    const auto lines = [&] {
-        std::vector<json> read;
-        std::ifstream in(file);
-        std::string line;
-        while (std::getline(in, line)) read.push_back(json::parse(line));
-        return read;
-    };
     const auto states = [&] { return appMessages("mac-screen-state"); };
     const size_t before = states().size();
     simulatedMac().transact([](sim::SimState& state) {
         state.addFault(sim::FaultRule{"screensAsleep", 0, 1'000'000, sim::FaultEffect::returnValue, true});
     });
-    ASSERT_TRUE(waitUntil([&] { return lines().size() == 1 && states().size() == before + 1; }));
-    EXPECT_EQ(lines()[0].at("event"), "display");
-    EXPECT_EQ(lines()[0].at("displayAsleep"), true);
-    EXPECT_EQ(lines()[0].at("locked"), false);
-    EXPECT_EQ(lines()[0].at("connected"), true);
+    ASSERT_TRUE(waitUntil([&] { return lockJournal().size() == 1 && states().size() == before + 1; }));
+    EXPECT_EQ(lockJournal()[0].at("event"), "display");
+    EXPECT_EQ(lockJournal()[0].at("displayAsleep"), true);
+    EXPECT_EQ(lockJournal()[0].at("locked"), false);
+    EXPECT_EQ(lockJournal()[0].at("connected"), true);
     EXPECT_EQ(states().back().at("displayAsleep"), true);
 
     simulatedMac().transact([](sim::SimState& state) {
         std::erase_if(state.faults, [](const auto& rule) { return rule.operation == "screensAsleep"; });
     });
-    ASSERT_TRUE(waitUntil([&] { return lines().size() == 2 && states().size() == before + 2; }));
-    EXPECT_EQ(lines()[1].at("event"), "display");
-    EXPECT_EQ(lines()[1].at("displayAsleep"), false);
+    ASSERT_TRUE(waitUntil([&] { return lockJournal().size() == 2 && states().size() == before + 2; }));
+    EXPECT_EQ(lockJournal()[1].at("event"), "display");
+    EXPECT_EQ(lockJournal()[1].at("displayAsleep"), false);
 
     const size_t frontApps = appMessages("front-app").size();
     sendInput(0);
