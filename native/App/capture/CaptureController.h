@@ -287,8 +287,8 @@ public:
     // The display route (CaptureControllerRoute.cpp).
     // The facts that decide whether the viewer's display request `requested`,
     // made on `occasion`, can be served by resizing the running private
-    // display in place; the application delegate reads them at the beginning
-    // of each capture start of a session. Never fails.
+    // display in place; the session control reads them at the beginning of
+    // each capture start of a session (SessionLifecycle::startStream). Never fails.
     CaptureInPlaceResize inPlaceResize(const DisplayRequest::Dictionary& requested,
                                        CaptureInPlaceResize::Occasion occasion) const;
     // The system stopped the stream that is still current, so the session
@@ -447,7 +447,8 @@ public:
     // Where a primary failure came from.
     enum class FailureOrigin : int64_t { start = 0, streamStart = 1, streamStopped = 2 };
     // The checks before a fresh connection, in order; `idleSleep` is reported
-    // by the application delegate when the idle-sleep hold of remote access fails.
+    // by the session control when turning access on fails to take remote
+    // access's idle-sleep hold (SessionLifecycle::turnAccessOn).
     enum class AdmissionGate : int64_t {
         localAudio = 1,
         capCutJournal,
