@@ -45,9 +45,7 @@ done
 
 # The test build's sanitized Debug flags, so that a finding's stack reads as
 # the tests' do.
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
-  -DCMAKE_CXX_FLAGS_DEBUG=-g -DVANTORO_SANITIZE=ON -DVANTORO_FUZZ=ON -DVANTORO_BUILD_TESTS=OFF \
-  -DVANTORO_PRECOMPILED_HEADERS=OFF >/dev/null
+cmake -S "$root" --preset fuzz >/dev/null
 cmake --build "$build" --target "${targets[@]/#/fuzz_}"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}

@@ -11,7 +11,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh" >&2
 build="$root/build/release"
 source "$root/scripts/ccache-env.sh"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTORO_BUILD_TESTS=OFF >&2
+cmake -S "$root" --preset release >&2
 cmake --build "$build" >&2
 source "$root/scripts/runtime-dir.sh"
 exec "$build/Vantoro.app/Contents/MacOS/VantoroMac" "$@"

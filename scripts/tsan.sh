@@ -18,9 +18,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/tsan"
 source "$root/scripts/ccache-env.sh"
 started=$SECONDS
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
-  -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DVANTORO_BUILD_TESTS=ON -DVANTORO_SANITIZE_THREAD=ON \
-  -DVANTORO_PRECOMPILED_HEADERS=OFF >/dev/null
+cmake -S "$root" --preset tsan >/dev/null
 cmake --build "$build" --target thread_tests
 built=$SECONDS
 echo "build: $((built - started)) s"

@@ -294,6 +294,9 @@ private:
     SessionCapture& sessionCapture() const override { return *services_.sessionCapture; }
     void setStatus(const std::string& text);
     std::string installedVersion() const;
+    // The session host and the viewer's input host each declare this name;
+    // GCC finds it ambiguous through the two bases unless it is declared here.
+    using LayoutChange = shell::LayoutChange;
     // AppDelegateSession.cpp: what the session control asks of the delegate.
     bool connectionHeldByUpdate(const MacUpdatePolicy& policy) override;
     bool updateRequiredBy(const MacUpdatePolicy& policy) override;
