@@ -2,6 +2,7 @@
 // leaves one thing behind between the check's start and end, reads what the
 // check reported, then cleans up after itself.
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,10 +10,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest-spi.h>
@@ -203,6 +206,70 @@ TEST(LeftoverCheckTest, NamesAnOrphanWhoseParentExited) {
     EXPECT_EQ(::waitpid(family.grandchild, nullptr, 0), family.grandchild) << "the program adopted the orphan";
     ASSERT_EQ(reports.size(), 1u) << ::testing::PrintToString(reports);
     EXPECT_TRUE(mentionedIn(reports, "a running child process " + std::to_string(family.grandchild) + " ("));
+}
+
+// A symbolizer that a child's sanitizer started, left to this program when
+// the child ended: `program` reads its input until it closes, as the real one
+// does, and this returns its pid and the input's writing end.
+std::pair<pid_t, int> orphanASymbolizer(const std::filesystem::path& program) {
+    const std::string path = program.string();
+    int input[2];
+    int channel[2];
+    if (::pipe2(input, O_CLOEXEC) != 0 || ::pipe2(channel, O_CLOEXEC) != 0) return {0, -1};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        const pid_t symbolizer = ::fork();
+        if (symbolizer == 0) {
+            ::dup2(input[0], STDIN_FILENO);
+            ::close(input[0]);
+            ::close(input[1]);
+            ::execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        const bool told = ::write(channel[1], &symbolizer, sizeof symbolizer) == sizeof symbolizer;
+        ::_exit(told ? 6 : 1);
+    }
+    ::close(channel[1]);
+    ::close(input[0]);
+    pid_t symbolizer = 0;
+    if (::read(channel[0], &symbolizer, sizeof symbolizer) != sizeof symbolizer) symbolizer = 0;
+    ::close(channel[0]);
+    ::waitpid(child, nullptr, 0);
+    return {symbolizer, input[1]};
+}
+
+enum class SymbolizerState { running, ended };
+
+// The child's symbolizer has the kernel's name of the sanitizer's own
+// whatever file it was started from, running or ended unreaped; it is the
+// sanitizer's, not the case's, and once ended the check reaps it.
+TEST(LeftoverCheckTest, LeavesAnAdoptedSanitizerSymbolizerAloneAndReapsItOnceEnded) {
+    char folder[] = "/tmp/leftover-symbolizer-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::filesystem::path program = std::filesystem::path(folder) / "llvm-symbolizer-14";
+    std::filesystem::create_symlink("/bin/cat", program);
+    for (const SymbolizerState state : {SymbolizerState::running, SymbolizerState::ended}) {
+        std::pair<pid_t, int> symbolizer{0, -1};
+        EXPECT_EQ(reportedFor([&] {
+                      symbolizer = orphanASymbolizer(program);
+                      if (state == SymbolizerState::running || symbolizer.first <= 0) return;
+                      ::close(std::exchange(symbolizer.second, -1));
+                      siginfo_t info{};
+                      // Waits for its end without reaping it.
+                      ::waitid(P_PID, static_cast<id_t>(symbolizer.first), &info, WEXITED | WNOWAIT);
+                  }),
+                  Reports{})
+            << (state == SymbolizerState::running ? "running" : "ended");
+        ASSERT_GT(symbolizer.first, 0);
+        if (state == SymbolizerState::running) {
+            ::close(symbolizer.second);
+            EXPECT_EQ(::waitpid(symbolizer.first, nullptr, 0), symbolizer.first) << "the check reaped a running symbolizer";
+        } else {
+            EXPECT_EQ(::waitpid(symbolizer.first, nullptr, WNOHANG), -1) << "the check did not reap the ended symbolizer";
+        }
+    }
+    std::filesystem::remove_all(folder);
 }
 
 TEST(LeftoverCheckTest, NamesEachVariableSetChangedOrUnset) {

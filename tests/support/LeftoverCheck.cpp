@@ -70,6 +70,14 @@ std::set<SeenProcess>& seenUnderAnother() {
     return seen;
 }
 
+// The name the kernel gives a process, running or ended: its program file's
+// name, cut at 15 bytes.
+std::string leftoverName(const std::string& stat) {
+    const auto open = stat.find('(');
+    const auto close = stat.rfind(')');
+    return open < close ? stat.substr(open + 1, close - open - 1) : std::string("?");
+}
+
 std::string leftoverCommandLine(pid_t pid, const std::string& stat) {
     // A child that ends meanwhile fails the read with ESRCH: an
     // istreambuf_iterator would throw it, the stream's insertion does not.
@@ -79,11 +87,8 @@ std::string leftoverCommandLine(pid_t pid, const std::string& stat) {
     std::string command = read.str();
     std::replace(command.begin(), command.end(), '\0', ' ');
     while (!command.empty() && command.back() == ' ') command.pop_back();
-    if (!command.empty()) return command;
-    // A zombie has no command line left; its name is in its status line.
-    const auto open = stat.find('(');
-    const auto close = stat.rfind(')');
-    return open < close ? stat.substr(open + 1, close - open - 1) : std::string("?");
+    // A zombie has no command line left.
+    return command.empty() ? leftoverName(stat) : command;
 }
 
 std::optional<LeftoverProcess> leftoverProcess(pid_t pid, std::string stat) {
@@ -132,6 +137,15 @@ std::vector<LeftoverProcess> leftoverDescendants() {
     return descendants;
 }
 
+// The sanitizer runtime's symbolizer, which it starts at its first report (or
+// the first one it must match against its suppressions) and keeps for the
+// rest of its process: this program's own, or a child program's that this
+// program adopted when that child ended, often on the report itself. Told by
+// the kernel's name for it, which a zombie keeps and which is the same for
+// every version and folder it may be started from ("llvm-symbolizer-14" is
+// cut to it).
+bool sanitizerSymbolizer(const LeftoverProcess& process) { return leftoverName(process.stat) == "llvm-symbolizer"; }
+
 // Whether `process` is a kept one or lies below one (a kept daemon's own children).
 bool keptOrBelowKept(const LeftoverProcess& process, const std::vector<LeftoverProcess>& descendants) {
     const pid_t self = ::getpid();
@@ -152,7 +166,9 @@ bool keptOrBelowKept(const LeftoverProcess& process, const std::vector<LeftoverP
 // code may still wait for, by having been seen at an earlier look under
 // another parent: only such zombies are reaped here, at a look between
 // cases, never while a case runs. An orphan adopted and ended between two
-// looks cannot be told apart, and is reported as an unreaped child.
+// looks cannot be told apart, and is reported as an unreaped child; but a
+// sanitizer's symbolizer, which no code here waits for, is reaped whenever it
+// ended.
 std::vector<LeftoverProcess> reapAdoptedOrphans(std::vector<LeftoverProcess> descendants) {
     const pid_t self = ::getpid();
     std::set<SeenProcess>& seen = seenUnderAnother();
@@ -161,7 +177,8 @@ std::vector<LeftoverProcess> reapAdoptedOrphans(std::vector<LeftoverProcess> des
         const SeenProcess key{process.pid, process.started};
         if (process.parent != self) {
             seen.insert(key);
-        } else if (process.state == 'Z' && seen.count(key) && ::waitpid(process.pid, nullptr, WNOHANG) == process.pid) {
+        } else if (process.state == 'Z' && (seen.count(key) || sanitizerSymbolizer(process)) &&
+                   ::waitpid(process.pid, nullptr, WNOHANG) == process.pid) {
             return true;
         }
         present.insert(key);
@@ -252,12 +269,11 @@ std::vector<std::string> LeftoverCheck::leftProcesses() const {
     const pid_t self = ::getpid();
     const std::vector<LeftoverProcess> descendants = leftoverProcessesAfterReaping();
     for (const LeftoverProcess& process : descendants) {
-        if (processes_.count({process.pid, process.started}) || keptOrBelowKept(process, descendants)) continue;
+        if (processes_.count({process.pid, process.started}) || keptOrBelowKept(process, descendants) ||
+            sanitizerSymbolizer(process)) {
+            continue;
+        }
         const std::string command = leftoverCommandLine(process.pid, process.stat);
-        // The sanitizer runtime's own symbolizer, started at its first report
-        // (or the first one it must match against its suppressions) and kept
-        // for the rest of the process.
-        if (command.rfind("/usr/bin/llvm-symbolizer", 0) == 0) continue;
         const std::string how = process.state == 'Z' ? "an unreaped " : "a running ";
         const std::string kind = process.parent == self ? "child process " : "descendant process ";
         std::string text = how + kind + std::to_string(process.pid) + " (" + command + ")";

@@ -23,12 +23,13 @@ namespace vantoro::testing {
 // child), a changed environment, a registered pause-end hook or input
 // monitor. The program adopts the orphans of its tree (TestMain), so a
 // process whose parent has exited is still seen; the check reaps those that
-// end (see reapAdoptedOrphans in the source). It looks from before the
-// fixture is built to after it is destroyed, so what a fixture's members own
-// is gone by then, and it blames a case only for what the case added. The
-// process-wide handlers a case may install (SIGTERM and SIGINT, Qt's message
-// handler) are put back as they were. Installed once per test program as a
-// listener (TestMain).
+// end (see reapAdoptedOrphans in the source). A sanitizer's symbolizer, the
+// program's own or one a child left to it, is never reported. It looks from
+// before the fixture is built to after it is destroyed, so what a fixture's
+// members own is gone by then, and it blames a case only for what the case
+// added. The process-wide handlers a case may install (SIGTERM and SIGINT,
+// Qt's message handler) are put back as they were. Installed once per test
+// program as a listener (TestMain).
 class LeftoverCheck final : public ::testing::EmptyTestEventListener {
 public:
     void OnTestStart(const ::testing::TestInfo& test) override;
