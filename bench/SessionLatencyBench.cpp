@@ -1,6 +1,6 @@
 // What the phone waits for after a window moves on the Mac: from the moment
-// the simulated Mac commits the move to the moment the viewer has decoded the
-// first picture that shows the window at its new place.
+// the move is asked of the simulated Mac to the moment the viewer has decoded
+// the first picture that shows the window at its new place.
 //
 // The whole session path runs as in a session: the simulated Mac's capture
 // stream of the main display at 1920x1080, ticking at a real 60 frames a
@@ -13,7 +13,11 @@
 // is the decode's, not the moment this program reads the file.
 //
 // A window alternates between two places that do not overlap. Each move is
-// one transaction of the simulated Mac; the clock starts when it returns.
+// one transaction of the simulated Mac; the clock starts before it begins.
+// The transaction publishes the new state when it renames its file, before it
+// syncs the folder and releases its lock, and the stream reads the machine
+// without the lock, so the moved window may be drawn, encoded and decoded
+// before the transaction returns.
 // A first move, not counted, starts the stream (the encoder's session and
 // its key frame).
 // The move is seen once every one of a grid of pixels sampled inside the
@@ -29,8 +33,14 @@
 // the same two pictures, alternating as the moves did: each submitted alone
 // to a video encoder of its own and timed until its access unit comes out.
 //
-// Usage: SessionLatencyBench [moves | smoke]   (default 200 moves, at least 200;
-//        a smoke run makes 4 moves on a 640x360 capture)
+// With `late`, every tenth complete sample reaches the sample path 160 ms
+// after its tick, as a busy machine now and then hands one over late; while
+// it waits, so does the stream's next tick (the stream hands its samples over
+// one at a time). Each such sample is counted stale, and the move it shows
+// must still reach the viewer.
+//
+// Usage: SessionLatencyBench [moves | smoke] [late]   (default 200 moves, at
+//        least 200; a smoke run makes 4 moves on a 640x360 capture)
 
 #include <time.h>
 
@@ -48,6 +58,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -96,6 +107,9 @@ constexpr auto kFrameInterval = std::chrono::nanoseconds(1'000'000'000 / 60);
 constexpr auto kSettle = std::chrono::milliseconds(100);
 // How long a move may take to be seen before it counts as never seen.
 constexpr auto kSeenWithin = std::chrono::seconds(5);
+// With `late`: every this many complete samples, one reaches the sample path this late.
+constexpr int64_t kLateEvery = 10;
+constexpr auto kLateBy = std::chrono::milliseconds(160);
 // Between two looks at the viewer's latest picture.
 constexpr auto kLook = std::chrono::microseconds(500);
 const sim::CaptureScene::Color kWindowColor{230, 120, 40};
@@ -186,9 +200,12 @@ sim::SimState withWindowAt(sim::SimState state, uint32_t window, int place) {
     return state;
 }
 
+// Whether some complete samples reach the sample path late.
+enum class LateSamples { none, everyTenthComplete };
+
 // One move as the viewer saw it; nothing in `decoded` when it was not seen in time.
 struct Seen {
-    int64_t committed = 0;
+    int64_t asked = 0;
     std::optional<int64_t> decoded;
     int64_t presented = 0;
     bool unreadPictureBefore = false;
@@ -204,9 +221,9 @@ std::vector<Seen> moveAndWatch(const sim::SimulatedMac& mac, uint32_t window, co
     for (int move = 1; move <= moves && !abandoned && (move == 1 || seen.front().decoded); ++move) {
         const int place = move % 2;
         uint64_t examined = viewer.frameSequence().value_or(0);
-        mac.transact([&](sim::SimState& state) { state.moveWindow(window, kPlaces[place]); });
         Seen result{monotonicNanoseconds()};
-        const int64_t deadline = result.committed + std::chrono::nanoseconds(kSeenWithin).count();
+        mac.transact([&](sim::SimState& state) { state.moveWindow(window, kPlaces[place]); });
+        const int64_t deadline = result.asked + std::chrono::nanoseconds(kSeenWithin).count();
         while (!result.decoded && monotonicNanoseconds() < deadline && !abandoned) {
             const auto sequence = viewer.frameSequence();
             if (!sequence || *sequence <= examined) {
@@ -217,7 +234,7 @@ std::vector<Seen> moveAndWatch(const sim::SimulatedMac& mac, uint32_t window, co
             if (!frame || frame->sequence <= examined) continue;
             const bool skipped = frame->sequence > examined + 1;
             examined = frame->sequence;
-            if (frame->decodedNanoseconds > result.committed && probes[place].shownIn(frame->picture)) {
+            if (frame->decodedNanoseconds > result.asked && probes[place].shownIn(frame->picture)) {
                 result.decoded = frame->decodedNanoseconds;
                 result.presented = frame->presentationMicroseconds * 1000;
                 result.unreadPictureBefore = skipped;
@@ -233,7 +250,7 @@ std::vector<Seen> moveAndWatch(const sim::SimulatedMac& mac, uint32_t window, co
 // the stream hands its samples to the capture controller on its video queue.
 class SessionCapture {
 public:
-    SessionCapture(uint32_t display, PictureSize size) {
+    SessionCapture(uint32_t display, PictureSize size, LateSamples late) : late_(late) {
         transport_.setEventHandler([](const nlohmann::json&) {});  // the viewer's own session events
         transport_.start(bench::samplePairing());
         transport_.openMediaFence();
@@ -250,7 +267,10 @@ public:
         stream_->addStreamOutput(
             platform::CaptureOutputType::screen,
             [this](platform::ScreenCaptureStream& stream, const platform::CaptureSample& sample,
-                   platform::CaptureOutputType type) { capture_.streamDidOutputForTesting(stream, sample, type); },
+                   platform::CaptureOutputType type) {
+                if (arrivesLate(sample)) std::this_thread::sleep_for(kLateBy);
+                capture_.streamDidOutputForTesting(stream, sample, type);
+            },
             capture_.sampleQueueForTesting(platform::CaptureOutputType::screen));
         capture_.streamSlotForTesting().install(stream_, capture_.generationForTesting(), configuration);
         stream_->startCapture({});
@@ -274,7 +294,23 @@ public:
         return text;
     }
 
+    // Complete samples handed to the sample path late so far.
+    int64_t lateSamples() const { return lateSamples_; }
+
 private:
+    // On the video queue.
+    bool arrivesLate(const platform::CaptureSample& sample) {
+        if (late_ == LateSamples::none || CaptureSampleReading::status(sample) != platform::CaptureSample::complete) {
+            return false;
+        }
+        if (++completeSamples_ % kLateEvery != 0) return false;
+        ++lateSamples_;
+        return true;
+    }
+
+    const LateSamples late_;
+    int64_t completeSamples_ = 0;
+    std::atomic<int64_t> lateSamples_ = 0;
     Transport transport_;
     CaptureController capture_;
     std::shared_ptr<platform::ScreenCaptureStream> stream_;
@@ -320,6 +356,8 @@ int main(int argc, char** argv) {
     const auto run = bench::RunArguments::parse(argc, argv, kMinimumMoves);
     const int moves = run.workload(std::max(kMinimumMoves, run.rounds()), kSmokeMoves);
     const PictureSize size = run.workload(kMeasuredSize, kSmokeSize);
+    const LateSamples late =
+        argc > 2 && std::string_view(argv[2]) == "late" ? LateSamples::everyTenthComplete : LateSamples::none;
     auto& application = bench::application("SessionLatencyBench");
     const auto bundle = bench::helperDoubleBundle(VANTORO_HELPER_DOUBLE);
     // The double relays to the viewer, which listens beside it.
@@ -344,8 +382,9 @@ int main(int argc, char** argv) {
 
     std::printf(
         "== %d window moves between two places on a %dx%d capture at a real 60 frames a second "
-        "(system clock), pixels within %d levels, %s ==\n",
-        moves, size.width, size.height, kTolerance, run.workload(std::string("one run"), run.roundsText()).c_str());
+        "(system clock), pixels within %d levels, %s%s ==\n",
+        moves, size.width, size.height, kTolerance, run.workload(std::string("one run"), run.roundsText()).c_str(),
+        late == LateSamples::none ? "" : ", every tenth complete sample late");
     ViewerChild viewer(VANTORO_SESSION_VIEWER, VANTORO_SIM_TOOL, relay, home);
     const auto deadline = std::chrono::steady_clock::now() + kSeenWithin;
     while (!std::filesystem::exists(relay) && !viewer.finished() && std::chrono::steady_clock::now() < deadline) {
@@ -354,10 +393,10 @@ int main(int argc, char** argv) {
     if (!std::filesystem::exists(relay)) throw std::runtime_error("the viewer does not listen: " + viewer.said());
 
     std::vector<Seen> seen;
-    int64_t ticks = 0;
+    int64_t ticks = 0, lateSamples = 0, staleSamples = 0;
     double streamSeconds = 0;
     {
-        SessionCapture capture(states[0].mainDisplay()->id, size);
+        SessionCapture capture(states[0].mainDisplay()->id, size, late);
         std::atomic<bool> abandoned = false;
         const int64_t ticksBefore = capture.count(CapturePipelineEvidence::Event::samples);
         const auto begin = std::chrono::steady_clock::now();
@@ -371,6 +410,8 @@ int main(int argc, char** argv) {
         watcher.join();
         streamSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
         ticks = capture.count(CapturePipelineEvidence::Event::samples) - ticksBefore;
+        lateSamples = capture.lateSamples();
+        staleSamples = capture.count(CapturePipelineEvidence::Event::stale);
         // The first move only starts the stream: the encoder builds its
         // session and sends a key frame.
         if (seen.empty() || !seen.front().decoded) {
@@ -388,15 +429,17 @@ int main(int argc, char** argv) {
             continue;
         }
         unread += move.unreadPictureBefore ? 1 : 0;
-        waits.push_back(double(*move.decoded - move.committed) / 1e9);
-        beforeTick.push_back(double(move.presented - move.committed) / 1e9);
+        waits.push_back(double(*move.decoded - move.asked) / 1e9);
+        beforeTick.push_back(double(move.presented - move.asked) / 1e9);
         afterTick.push_back(double(*move.decoded - move.presented) / 1e9);
     }
-    std::printf("  the stream handed over %lld samples in %.1f s (%.1f a second)\n", static_cast<long long>(ticks), streamSeconds,
-                double(ticks) / streamSeconds);
+    std::printf(
+        "  the stream handed over %lld samples in %.1f s (%.1f a second); %lld complete ones %lld ms late, %lld counted stale\n",
+        static_cast<long long>(ticks), streamSeconds, double(ticks) / streamSeconds, static_cast<long long>(lateSamples),
+        static_cast<long long>(kLateBy.count()), static_cast<long long>(staleSamples));
     if (waits.empty()) throw std::runtime_error("no move was seen");
-    printPercentiles("window move committed -> viewer decoded it", waits);
-    printPercentiles("  of which: committed -> tick of the picture that showed it", beforeTick);
+    printPercentiles("window move asked -> viewer decoded it", waits);
+    printPercentiles("  of which: asked -> tick of the picture that showed it", beforeTick);
     printPercentiles("  of which: that tick -> viewer decoded the picture", afterTick);
     printPercentiles("encoder alone, same pictures alternating (submit -> unit)", encoderTimes(pictures, moves));
     std::printf("  %d of %zu moves not seen within %lld s; %d seen in a picture read after one this program did not read\n",

@@ -60,12 +60,15 @@ void CaptureController::streamDidOutputScreen(Stream& stream, const platform::Ca
     const MediaTime pts = CaptureSampleReading::presentationTime(sample);
     const double ptsSeconds = pts.valid() ? pts.seconds() : std::numeric_limits<double>::quiet_NaN();
     const double host = clock.uptimeSeconds();
-    if (!std::isfinite(ptsSeconds) || host - ptsSeconds < kEarliestAhead || host - ptsSeconds >= kStaleBehind) {
-        return pipelineEvidence_.note(Evidence::stale);
-    }
+    const double behind = host - ptsSeconds;
+    if (!std::isfinite(ptsSeconds) || behind < kEarliestAhead) return pipelineEvidence_.note(Evidence::stale);
+    // A late picture is still the newest: the stream counts it as shown and
+    // sends only idle samples while the screen stays still, so it is held to
+    // go out with the next fresh sample rather than at its own time.
     if (complete) {
         path_.holdFrame(CaptureSampleReading::frame(sample), pts, DiagnosticFrame::of(sample));
     }
+    if (behind >= kStaleBehind) return pipelineEvidence_.note(Evidence::stale);
     if (!(encoder_.forceKeyframe() || path_.latestFrame().pending) || !path_.latestFrame().frame) {
         return pipelineEvidence_.note(Evidence::noPixels);
     }

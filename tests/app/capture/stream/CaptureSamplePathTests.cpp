@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <mutex>
+
+#include "native/App/capture/stream/CaptureSampleReading.h"
+#include "native/App/diagnostics/DiagnosticFrame.h"
+#include "platform/sim/ScreenPicture.h"
 #include "tests/app/capture/CaptureFixture.h"
+#include "tests/doubles/H264Decoder.h"
 
 namespace vantoro::testing {
 namespace {
@@ -38,6 +44,103 @@ TEST_F(CaptureSamplePathTest, FreshnessWindowRunsFromJustAheadToJustUnderTheStal
     const int64_t stale = evidence("stale");
     send(untimed);
     EXPECT_EQ(evidence("stale"), stale + 1) << "an invalid time is never fresh";
+}
+
+TEST_F(CaptureSamplePathTest, ALateCompletePictureGoesOutWithTheNextFreshSample) {
+    struct Step {
+        int64_t status;
+        // Seconds behind the host clock; none for a sample without a valid time.
+        std::optional<double> behind;
+        uint8_t shade = 200;
+    };
+    enum class Held { kept, replaced };
+    struct Case {
+        const char* name;
+        Step first;
+        Held held;
+        Step next;
+        // The shade of the one picture submitted at `next`'s time; none when nothing is.
+        std::optional<uint8_t> shown;
+    };
+    const Case cases[] = {
+        {"late complete, then fresh idle", {CaptureSample::complete, 0.2}, Held::replaced, {CaptureSample::idle, 0}, 200},
+        {"late complete, then fresh complete",
+         {CaptureSample::complete, 0.2},
+         Held::replaced,
+         {CaptureSample::complete, 0, 120},
+         120},
+        {"early complete, then fresh idle", {CaptureSample::complete, -0.06}, Held::kept, {CaptureSample::idle, 0}, {}},
+        {"untimed complete, then fresh idle", {CaptureSample::complete, {}}, Held::kept, {CaptureSample::idle, 0}, {}},
+        {"late idle, then fresh idle", {CaptureSample::idle, 0.2}, Held::kept, {CaptureSample::idle, 0}, {}},
+    };
+    struct Unit {
+        std::vector<uint8_t> bytes;
+        int64_t microseconds;
+    };
+    std::mutex lock;
+    std::vector<Unit> units;
+    capture().encoder().setOutput([&](std::vector<uint8_t> unit, int64_t microseconds) {
+        std::lock_guard guard(lock);
+        units.push_back({std::move(unit), microseconds});
+    });
+    const auto sampleOf = [&](const Step& step) {
+        CaptureSample sample = screenSample(step.status, step.behind.value_or(0), step.shade);
+        if (!step.behind) sample.presentationTime = {};
+        // Tells this sample's frame information from the held one's.
+        sample.attachments->emplace(CaptureSample::scaleFactorKey, 3.0);
+        return sample;
+    };
+    H264Decoder decoder;
+    ASSERT_TRUE(decoder.opened());
+    size_t decodedUnits = 0;
+    // The pictures of the units the encoder handed out since the last call, with their times.
+    const auto newPictures = [&] {
+        awaitEncoder();
+        std::lock_guard guard(lock);
+        std::vector<std::pair<H264Decoder::Picture, int64_t>> pictures;
+        for (; decodedUnits < units.size(); ++decodedUnits) {
+            for (auto& picture : decoder.decode(&units[decodedUnits].bytes)) {
+                pictures.emplace_back(std::move(picture), units[decodedUnits].microseconds);
+            }
+        }
+        return pictures;
+    };
+
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.name);
+        // A picture of its own already went out: nothing is pending.
+        clock().advance(std::chrono::milliseconds(100));
+        const CaptureSample before = screenSample(CaptureSample::complete, 0, 40);
+        send(before);
+        ASSERT_EQ(newPictures().size(), 1u);
+        const int64_t stale = evidence("stale");
+
+        clock().advance(std::chrono::milliseconds(100));
+        const CaptureSample first = sampleOf(item.first);
+        send(first);
+        EXPECT_EQ(evidence("stale") - stale, 1);
+        EXPECT_TRUE(newPictures().empty()) << "nothing goes out at a stale sample's own time";
+        const auto& path = capture().videoPathForTesting();
+        const CaptureSample& source = item.held == Held::replaced ? first : before;
+        EXPECT_EQ(path.latestSourcePTS(), CaptureSampleReading::presentationTime(source));
+        EXPECT_EQ(path.latestSourceDiagnostic(), DiagnosticFrame::of(source));
+        EXPECT_EQ(path.latestFrame().pending, item.held == Held::replaced);
+
+        clock().advance(std::chrono::milliseconds(100));
+        const CaptureSample next = sampleOf(item.next);
+        send(next);
+        const auto pictures = newPictures();
+        if (!item.shown) {
+            EXPECT_TRUE(pictures.empty());
+            continue;
+        }
+        EXPECT_EQ(pictures.size(), 1u);
+        if (pictures.empty()) continue;
+        EXPECT_EQ(pictures[0].second, CaptureSampleReading::presentationTime(next).microseconds())
+            << "at the fresh sample's time";
+        const int luma = sim::ScreenPicture::ycbcr({*item.shown, *item.shown, *item.shown})[0];
+        EXPECT_NEAR(pictures[0].first.at(32, 32)[0], luma, 6) << "the picture of shade " << int{*item.shown};
+    }
 }
 
 TEST_F(CaptureSamplePathTest, StatusesDecideWhatTheHeldFrameDoes) {
