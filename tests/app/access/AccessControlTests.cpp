@@ -721,6 +721,27 @@ TEST_F(AccessControlTest, QuitEndsTheEventLoopWhenTheSimulatedMacThrowsOnTheRele
     EXPECT_TRUE(waitUntil([&] { return refresh->isFinished(); })) << "the permission timer ended, so it never fires again";
 }
 
+// Quitting tells the website that access is off and waits for that notice:
+// nothing of the quit after the capture stop happens until it is answered.
+TEST_F(AccessControlTest, QuitWaitsForTheWebsiteToHearThatAccessIsOff) {
+    helperEmits({R"({"event":"coordinator-ready"})"});
+    auto& delegate = startReady();
+    WebsiteDouble::Reply held;
+    held.hold = true;
+    site().script("/api/device/disabled", held);
+    const size_t notices = site().requestCount("/api/device/disabled");
+    delegate.quit();
+    // The quit's task was queued right behind the notice's, which sends this request: it has run by now.
+    ASSERT_TRUE(waitUntil([&] { return site().requestCount("/api/device/disabled") > notices; }));
+    EXPECT_EQ(capture_->stops, 1);
+    EXPECT_EQ(audio_->checks, 0) << "the quit went on before the website answered";
+    EXPECT_EQ(loopEnds_, 0);
+    site().releaseHeldReplies();
+    ASSERT_TRUE(waitUntil([&] { return loopEnds_ == 1; }));
+    EXPECT_EQ(audio_->checks, 1);
+    EXPECT_TRUE(application_.hasTerminated());
+}
+
 // The failed session's cleanup brought a compatibility app to the front: the
 // app the owner had there is brought back and kept.
 TEST_F(AccessControlTest, AFailedSessionsCleanupGivesTheFrontBackToTheOwnersApp) {

@@ -47,6 +47,7 @@ TEST(DiagnosticErrorCodeTest, EachErrorReportsItsDomainAndCasePosition) {
     EXPECT_EQ(codeOf(platform::CancellationError()).code, 1);
     EXPECT_TRUE(DiagnosticErrorCode::isCancellation(std::make_exception_ptr(platform::CancellationError())));
     EXPECT_FALSE(DiagnosticErrorCode::isCancellation(std::make_exception_ptr(MacError::message("x"))));
+    EXPECT_FALSE(DiagnosticErrorCode::isCancellation(nullptr)) << "no failure is no cancellation";
 }
 
 TEST(HeldCleanupReasonTest, TheDetailTextGivesItsNumber) {

@@ -439,9 +439,9 @@ TEST_F(DiagnosticDeliveryTest, AViewerLagHeldForFiveSecondsIsReportedOncePerSess
         const auto rows = postedCaptureFields();
         return std::count(rows.begin(), rows.end(), std::vector<int64_t>{20, 2, -1});
     };
-    // Reports at `lag` ms of round trip, one a second for 7 s.
-    const auto lagFor7Seconds = [&](int64_t lag) {
-        for (int second = 0; second < 7; ++second) {
+    // Reports at `lag` ms of round trip, one a second for `seconds` s.
+    const auto lagFor = [&](int seconds, int64_t lag) {
+        for (int second = 0; second < seconds; ++second) {
             report(10, 5, lag);
             tick(std::chrono::seconds(1));
         }
@@ -453,9 +453,9 @@ TEST_F(DiagnosticDeliveryTest, AViewerLagHeldForFiveSecondsIsReportedOncePerSess
     report(0, 0, std::nullopt);
     EXPECT_EQ(lastRows(2), (std::vector<std::vector<int64_t>>{{7, 0, 0, 0}, {8, 0, 0, 0}}));
 
-    lagFor7Seconds(400);
+    lagFor(7, 400);
     EXPECT_EQ(lagReports(), 0);
-    lagFor7Seconds(600);
+    lagFor(7, 600);
     ASSERT_EQ(lagReports(), 1);
     const auto posts = site().diagnosticPosts();
     const auto lag = std::find_if(posts.begin(), posts.end(), [](const ordered_json& post) {
@@ -465,11 +465,14 @@ TEST_F(DiagnosticDeliveryTest, AViewerLagHeldForFiveSecondsIsReportedOncePerSess
     EXPECT_EQ(lag->at("fields").at("lagDurationMs"), 5000);
     EXPECT_EQ(lag->at("fields").at("code"), 2);
     EXPECT_TRUE(lag->at("fields").contains("trail0_stage"));
-    lagFor7Seconds(600);
+    lagFor(7, 600);
     EXPECT_EQ(lagReports(), 1) << "once per session";
 
+    // The new session's lag is timed from its own start: the lag of the one before does not carry over.
     beginSession();
-    lagFor7Seconds(600);
+    lagFor(5, 600);
+    EXPECT_EQ(lagReports(), 1) << "the lag before the session counted";
+    lagFor(2, 600);
     EXPECT_EQ(lagReports(), 2) << "a new session may report again";
 }
 

@@ -1,7 +1,8 @@
 // A session's capture start, branch by branch, against a scripted capture:
 // each row gives the capture's answers and checks the calls it received in
 // order, the start's trail rows, the failure it retained first, the media
-// fence and how the session ended.
+// fence and how the session ended. The rate calls of the session reach the
+// application's own capture controller, whose caps a new session lifts.
 
 #include <algorithm>
 #include <cctype>
@@ -340,7 +341,7 @@ protected:
 
     // The one place that knows how the session's start reaches the capture controller.
     AppDelegate& launch() {
-        auto session = std::make_shared<shell::ControllerSessionCapture>(std::make_shared<CaptureController>(), capture_);
+        auto session = std::make_shared<shell::ControllerSessionCapture>(controller_, capture_);
         delegate_ = std::make_unique<AppDelegate>(
             application_, shell::ShellServices{capture_, std::make_shared<SilentAudio>(), nullptr, nullptr, session});
         delegate_->mainWindow().controls().pairingWebsite->setText(QString::fromStdString(site().origin()));
@@ -465,10 +466,60 @@ protected:
     }
 
     shell::SharedApplication application_{[] {}};
+    // The application's capture controller, on which the session's rate calls land.
+    std::shared_ptr<CaptureController> controller_ = std::make_shared<CaptureController>();
     std::shared_ptr<ScriptedStartControl> capture_ = std::make_shared<ScriptedStartControl>();
     std::unique_ptr<AppDelegate> delegate_;
     std::vector<std::string> statuses_;
 };
+
+// A cap that one session's viewer or network set is lifted when the next
+// session starts: its viewer begins from the rates of a fresh capture.
+TEST_F(SessionCaptureStartTest, ANewSessionStartsWithoutTheRateCapsOfTheOneBefore) {
+    struct Cap {
+        const char* name;
+        std::vector<json> reports;  // of the viewer of the session before
+        std::function<int64_t(CaptureController&)> read;
+        int64_t capped;
+        int64_t fresh;
+    };
+    const json slowViewer{{"event", "video-rate"}, {"fps", 30}};
+    const json localPath{{"event", "video-path"}, {"local", true}};
+    const Cap caps[] = {
+        {"the viewer's frame rate", {slowViewer}, [](auto& c) { return c.ratesForTesting().viewerFrameRate(); }, 30, 120},
+        {"the frame rate in force", {slowViewer}, [](auto& c) { return c.videoPathForTesting().frameRate(); }, 30, 60},
+        {"a local path", {localPath}, [](auto& c) { return c.ratesForTesting().feedbackRate().local ? 1 : 0; }, 1, 0},
+        {"the viewer's refresh",
+         {localPath, {{"event", "video-presentation"}, {"refreshFps", 50}}},
+         [](auto& c) { return c.ratesForTesting().viewerRefresh().value_or(0); },
+         60,
+         0},
+        {"the network's estimate",
+         {{{"event", "video-bitrate"}, {"bps", 5'000'000}}},
+         [](auto& c) { return c.ratesForTesting().lastEstimate(); },
+         5'000'000,
+         0},
+    };
+    auto& delegate = launch();
+    const char* sessions[] = {kSession, kOtherSession};
+    size_t started = 0;
+    const auto startNextSession = [&] {
+        beginSession(sessions[started++ % 2], physicalDisplay());
+        EXPECT_TRUE(waitUntil([&] { return delegate.state().phase == "connected" && settled(); })) << statusTrail();
+    };
+    for (const Cap& cap : caps) {
+        SCOPED_TRACE(cap.name);
+        startNextSession();
+        for (json report : cap.reports) {
+            report["session"] = delegate.sessionLifecycle().activeSession();
+            report["videoReceivedUptime"] = platform::Clock::current().uptimeSeconds();
+            delegate.handle(report);
+        }
+        ASSERT_EQ(cap.read(*controller_), cap.capped) << "the viewer's reports set no cap";
+        startNextSession();
+        EXPECT_EQ(cap.read(*controller_), cap.fresh);
+    }
+}
 
 class SessionCaptureStartBranchTest : public SessionCaptureStartTest, public ::testing::WithParamInterface<size_t> {};
 

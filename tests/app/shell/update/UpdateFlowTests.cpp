@@ -331,15 +331,21 @@ TEST_F(UpdateFlowTest, ADifferingArchiveIsRetriedOnceOnlyForANewHash) {
     }
 }
 
-// A press while an install runs does nothing: no second download, work directory or installer.
+// A press while an install runs does nothing: it asks nothing, leaves the
+// window as it is, and starts no second download, work directory or installer.
 TEST_F(UpdateFlowTest, OneInstallRunsAtATime) {
     struct Case {
         const char* name;
         std::function<void(AppDelegate&)> firstInstall;
+        // A connected browser makes "Update now" ask before it ends the connection.
+        bool browserConnected;
     };
     const Case cases[] = {
-        {"Update now pressed twice", [](AppDelegate& delegate) { delegate.updates().updateNow(); }},
-        {"Update now during the check prompt's install", [](AppDelegate& delegate) { delegate.updates().checkForUpdates(); }},
+        {"Update now pressed twice", [](AppDelegate& delegate) { delegate.updates().updateNow(); }, false},
+        {"Update now during the check prompt's install", [](AppDelegate& delegate) { delegate.updates().checkForUpdates(); },
+         false},
+        {"Update now during the check prompt's install, a browser connected",
+         [](AppDelegate& delegate) { delegate.updates().checkForUpdates(); }, true},
     };
     // The helper refuses the update: each case ends with the application still running.
     writeFileBytes(home() / "update-helper.verify-status", "1");
@@ -348,14 +354,23 @@ TEST_F(UpdateFlowTest, OneInstallRunsAtATime) {
         const std::string archive(200'000, 'o');
         offer(archive);
         site().offerUpdateArchive({archive});
-        auto& delegate = launch();
+        auto& delegate = test.browserConnected ? launchWithAccessOn() : launch();
+        if (test.browserConnected) connectBrowser(delegate);
         runTask(delegate.updates().refresh(false));
         const int downloadsBefore = site().updateDownloadsBegun();
         const size_t attemptsBefore = attempts().size();
         test.firstInstall(delegate);
         ASSERT_TRUE(waitUntil([&] { return delegate.updates().installing(); }));
         EXPECT_FALSE(delegate.mainWindow().controls().updateNowButton->isEnabled());
+        const std::string shown = banner();
+        const size_t asked = alerts_->shown.size();
+        // An owner who is asked anyway answers once the first install has
+        // ended: the press would then install again.
+        alerts_->whileOpen = [&] { waitUntil([&] { return !delegate.updates().installing(); }, std::chrono::seconds(60)); };
         delegate.updates().updateNow();
+        alerts_->whileOpen = nullptr;
+        EXPECT_EQ(alerts_->shown.size(), asked) << "the press asked: " << alerts_->shown.back().message;
+        EXPECT_EQ(banner(), shown) << "the press changed the window";
         ASSERT_TRUE(waitUntil([&] { return updateFinished() && !delegate.updates().installing(); }, std::chrono::seconds(60)));
         EXPECT_EQ(site().updateDownloadsBegun() - downloadsBefore, 1);
         EXPECT_EQ(attempts().size() - attemptsBefore, 1u);
