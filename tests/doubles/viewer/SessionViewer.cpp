@@ -139,6 +139,9 @@ int main(int argc, char** argv) {
          [&] {
              say("the session is over");
              QCoreApplication::quit();
+         },
+         [&](const nlohmann::json& input) {
+             if (headless) headless->inputSent(input);
          }});
     if (!decoder.opened()) {
         say("libavcodec has no H.264 decoder");
