@@ -13,6 +13,7 @@
 
 #include "native/App/transport/TransportRecord.h"
 #include "tests/app/shell/ViewerChild.h"
+#include "tests/doubles/viewer/ViewerStatus.h"
 #include "tests/support/BuildPaths.h"
 #include "tests/support/SimTool.h"
 #include "tests/support/VantoroTest.h"
@@ -129,6 +130,26 @@ TEST_F(SessionViewerTest, AWheelTurnGivenWhileTextIsTypedFollowsTheText) {
 
     waitUntil([&] { return toldSent(viewer_->said()).size() >= wire.size(); }, std::chrono::seconds(5));
     EXPECT_EQ(toldSent(viewer_->said()), wire);
+}
+
+// Until the first picture the line beneath the viewer's picture says what the
+// viewer waits for, where rates of nothing would read as a broken stream; from
+// the first picture on it gives the rates.
+TEST(ViewerStatusTest, SaysWhatTheViewerWaitsForUntilTheFirstPicture) {
+    using Stage = BrowserSession::Stage;
+    VideoMeter meter;
+    const struct {
+        Stage stage;
+        const char* waitsFor;
+    } stages[] = {{Stage::listening, "questions"}, {Stage::asked, "stream"}, {Stage::streaming, "first picture"}};
+    for (const auto& row : stages) {
+        const QString text = ViewerStatus::text(row.stage, meter);
+        EXPECT_TRUE(text.contains(row.waitsFor)) << text.toStdString();
+        EXPECT_FALSE(text.contains("frames/s")) << text.toStdString();
+    }
+    meter.add(2000);
+    const QString measured = ViewerStatus::text(Stage::streaming, meter);
+    EXPECT_TRUE(measured.startsWith("1.0 frames/s")) << measured.toStdString();
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ BrowserSession::BrowserSession(const QString& socketPath, json display, Handlers
             {[this](const json& configuration) { connect(configuration); },
              [this](uint8_t kind, int64_t time, std::vector<uint8_t> payload) { receive(kind, time, std::move(payload)); },
              [this] {
-                 streaming_ = false;
+                 stage_ = Stage::ended;
                  if (handlers_.ended) handlers_.ended();
              }}),
       display_(std::move(display)),
@@ -56,6 +56,7 @@ BrowserSession::BrowserSession(const QString& socketPath, json display, Handlers
 void BrowserSession::connect(const json& configuration) {
     say("the helper is configured for \"" + configuration.value("BrowserName", std::string("a browser")) +
         "\"; the browser connects");
+    stage_ = Stage::asked;
     offerUntil_ = wallMilliseconds() + kOfferMs;
     link_.send({{"event", "coordinator-ready"}});
     link_.send({{"event", "offer-accepted"}, {"session", session_}, {"until", offerUntil_}});
@@ -68,7 +69,7 @@ void BrowserSession::receive(uint8_t kind, int64_t presentationTime, std::vector
         if (handlers_.video) handlers_.video(std::move(payload), presentationTime);
     } else if (kind == TransportRecord::displayReady) {
         const json message = parsed(payload);
-        streaming_ = true;
+        stage_ = Stage::streaming;
         say("display ready: " + std::to_string(message.value("pixelWidth", 0)) + " x " +
             std::to_string(message.value("pixelHeight", 0)) + " pixels");
         if (handlers_.displayReady) handlers_.displayReady(message);

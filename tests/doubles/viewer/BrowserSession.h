@@ -32,6 +32,17 @@ public:
         // An input went to the helper: `input` is the event's "input".
         std::function<void(const nlohmann::json& input)> sent;
     };
+    // How far the session got.
+    enum class Stage {
+        // For the helper, which the application starts once remote access is on.
+        listening,
+        // The helper connected: the browser asked for the display.
+        asked,
+        // The application's "display-ready" came.
+        streaming,
+        // The relay closed.
+        ended,
+    };
     // A point on the streamed display, each coordinate from 0 to 1.
     struct Point {
         double x = 0;
@@ -42,7 +53,8 @@ public:
     BrowserSession(const QString& socketPath, nlohmann::json display, Handlers handlers);
 
     std::optional<std::string> listen() { return link_.listen(); }
-    bool streaming() const { return streaming_; }
+    Stage stage() const { return stage_; }
+    bool streaming() const { return stage_ == Stage::streaming; }
     // Whether typed text still awaits the Mac's answer, with any input given since queued behind it.
     bool typing() const { return awaitingAnswer_; }
 
@@ -81,7 +93,7 @@ private:
     // Input given while typed text awaited its answer, in the order given.
     std::deque<nlohmann::json> queued_;
     bool awaitingAnswer_ = false;
-    bool streaming_ = false;
+    Stage stage_ = Stage::listening;
     bool stopped_ = false;
 };
 
