@@ -9,7 +9,7 @@ packages=(
   build-essential clang libclang-rt-14-dev cmake ninja-build ccache mold pkg-config
   qt6-base-dev qt6-image-formats-plugins libxkbcommon-dev qcoro-qt6-dev nlohmann-json3-dev libssl-dev
   libopus-dev libx264-dev libqrencode-dev qtkeychain-qt6-dev libcpp-httplib-dev
-  libgtest-dev libgmock-dev libavcodec-dev
+  libgtest-dev libgmock-dev libavcodec-dev libxcb1-dev
   dbus dbus-x11 gnome-keyring libgl-dev xvfb xauth icewm x11vnc procps util-linux python3 zip unzip
 )
 missing=()

@@ -7,8 +7,10 @@
 # phone's browser: the application's helper is the tests' helper double,
 # which relays what the application sends over a socket to the viewer and
 # the viewer's events back. The viewer asks for the main display and shows
-# the decoded stream in a window titled as the phone's view, which comes to
-# the front once the stream is on. Its "Play the demo" button sends a click,
+# the decoded stream in a window titled as the phone's view, which says what
+# it waits for until the first picture and comes to the front once the
+# stream is on and no question of the application has the keyboard, so that
+# Return still reaches "One quick permission". Its "Play the demo" button sends a click,
 # a drag, a wheel turn and typed text; after each, and after the person's own
 # input in the window, it says on the terminal what the simulated Mac
 # received. Closing the viewer sends the browser's stop: the

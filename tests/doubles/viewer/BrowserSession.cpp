@@ -44,7 +44,7 @@ BrowserSession::BrowserSession(const QString& socketPath, json display, Handlers
             {[this](const json& configuration) { connect(configuration); },
              [this](uint8_t kind, int64_t time, std::vector<uint8_t> payload) { receive(kind, time, std::move(payload)); },
              [this] {
-                 streaming_ = false;
+                 stage_ = Stage::ended;
                  if (handlers_.ended) handlers_.ended();
              }}),
       display_(std::move(display)),
@@ -56,6 +56,7 @@ BrowserSession::BrowserSession(const QString& socketPath, json display, Handlers
 void BrowserSession::connect(const json& configuration) {
     say("the helper is configured for \"" + configuration.value("BrowserName", std::string("a browser")) +
         "\"; the browser connects");
+    stage_ = Stage::asked;
     offerUntil_ = wallMilliseconds() + kOfferMs;
     link_.send({{"event", "coordinator-ready"}});
     link_.send({{"event", "offer-accepted"}, {"session", session_}, {"until", offerUntil_}});
@@ -68,13 +69,13 @@ void BrowserSession::receive(uint8_t kind, int64_t presentationTime, std::vector
         if (handlers_.video) handlers_.video(std::move(payload), presentationTime);
     } else if (kind == TransportRecord::displayReady) {
         const json message = parsed(payload);
-        streaming_ = true;
+        stage_ = Stage::streaming;
         say("display ready: " + std::to_string(message.value("pixelWidth", 0)) + " x " +
             std::to_string(message.value("pixelHeight", 0)) + " pixels");
         if (handlers_.displayReady) handlers_.displayReady(message);
     } else if (kind == TransportRecord::inputResult) {
         if (handlers_.inputResult) handlers_.inputResult(parsed(payload));
-        typeNextPiece();
+        sendQueued();
     } else if (kind == TransportRecord::offerRetained) {
         say("the Mac retained the offer");
     }
@@ -82,7 +83,29 @@ void BrowserSession::receive(uint8_t kind, int64_t presentationTime, std::vector
 
 void BrowserSession::input(json message) {
     if (stopped_) return;
-    link_.send({{"event", "input"}, {"session", session_}, {"validForMs", kValidForMs}, {"input", std::move(message)}});
+    // Input sent at once would overtake the text still waiting, and the Mac
+    // acts on input in the order it arrives.
+    if (awaitingAnswer_) {
+        queued_.push_back(std::move(message));
+        return;
+    }
+    send(std::move(message));
+}
+
+void BrowserSession::send(json message) {
+    awaitingAnswer_ = message.value("type", std::string()) == "text";
+    const json event{{"event", "input"}, {"session", session_}, {"validForMs", kValidForMs}, {"input", std::move(message)}};
+    link_.send(event);
+    if (handlers_.sent) handlers_.sent(event.at("input"));
+}
+
+void BrowserSession::sendQueued() {
+    awaitingAnswer_ = false;
+    while (!awaitingAnswer_ && !queued_.empty()) {
+        json next = std::move(queued_.front());
+        queued_.pop_front();
+        send(std::move(next));
+    }
 }
 
 void BrowserSession::move(Point to) { input({{"type", "move"}, {"x", to.x}, {"y", to.y}}); }
@@ -118,26 +141,23 @@ void BrowserSession::scroll(Point at, double pixels) {
 }
 
 void BrowserSession::type(const std::string& text) {
+    std::deque<std::string> pieces;
     size_t characters = 0;
     for (const char byte : text) {
         // A UTF-8 character starts at every byte but a continuation byte.
         const bool starts = (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
-        if (starts && characters++ % kPieceCharacters == 0) typing_.emplace_back();
-        typing_.back().push_back(byte);
+        if (starts && characters++ % kPieceCharacters == 0) pieces.emplace_back();
+        pieces.back().push_back(byte);
     }
-    if (!awaitingAnswer_) typeNextPiece();
-}
-
-void BrowserSession::typeNextPiece() {
-    awaitingAnswer_ = !typing_.empty();
-    if (typing_.empty()) return;
-    input({{"type", "text"}, {"operationId", "viewer-text-" + std::to_string(++operations_)}, {"text", typing_.front()}});
-    typing_.pop_front();
+    for (auto& piece : pieces) {
+        input({{"type", "text"}, {"operationId", "viewer-text-" + std::to_string(++operations_)}, {"text", std::move(piece)}});
+    }
 }
 
 void BrowserSession::stop() {
     if (stopped_) return;
     stopped_ = true;
+    queued_.clear();
     link_.send({{"event", "disconnect-intent"}, {"session", session_}});
     link_.send({{"event", "stop"}, {"session", session_}, {"offerUntil", offerUntil_}});
     say("sent the browser's stop");

@@ -29,6 +29,19 @@ public:
         // The answer to a typed text.
         std::function<void(const nlohmann::json& message)> inputResult;
         std::function<void()> ended;
+        // An input went to the helper: `input` is the event's "input".
+        std::function<void(const nlohmann::json& input)> sent;
+    };
+    // How far the session got.
+    enum class Stage {
+        // For the helper, which the application starts once remote access is on.
+        listening,
+        // The helper connected: the browser asked for the display.
+        asked,
+        // The application's "display-ready" came.
+        streaming,
+        // The relay closed.
+        ended,
     };
     // A point on the streamed display, each coordinate from 0 to 1.
     struct Point {
@@ -40,8 +53,9 @@ public:
     BrowserSession(const QString& socketPath, nlohmann::json display, Handlers handlers);
 
     std::optional<std::string> listen() { return link_.listen(); }
-    bool streaming() const { return streaming_; }
-    // Whether typed text is still on its way.
+    Stage stage() const { return stage_; }
+    bool streaming() const { return stage_ == Stage::streaming; }
+    // Whether typed text still awaits the Mac's answer, with any input given since queued behind it.
     bool typing() const { return awaitingAnswer_; }
 
     void move(Point to);
@@ -53,7 +67,8 @@ public:
     void scroll(Point at, double pixels);
     // Types `text` a few characters at a time, as a phone keyboard sends
     // it: each piece waits for the Mac's answer to the one before, so that
-    // typing, which takes its time on the Mac, never outlives an input's validity.
+    // typing, which takes its time on the Mac, never outlives an input's
+    // validity. Any input given meanwhile waits its turn behind the text.
     void type(const std::string& text);
     // Ends the session as a browser that disconnects on purpose, so the Mac
     // stops its capture instead of keeping it for a return, then closes the link.
@@ -62,8 +77,11 @@ public:
 private:
     void connect(const nlohmann::json& configuration);
     void receive(uint8_t kind, int64_t presentationTime, std::vector<uint8_t> payload);
+    // Sends `message` now, or queues it while typed text awaits its answer.
     void input(nlohmann::json message);
-    void typeNextPiece();
+    void send(nlohmann::json message);
+    // Sends what waited for the answer, up to the next typed text.
+    void sendQueued();
     void say(const std::string& line) const;
 
     ViewerLink link_;
@@ -72,9 +90,10 @@ private:
     std::string session_;
     int64_t offerUntil_ = 0;
     int operations_ = 0;
-    std::deque<std::string> typing_;
+    // Input given while typed text awaited its answer, in the order given.
+    std::deque<nlohmann::json> queued_;
     bool awaitingAnswer_ = false;
-    bool streaming_ = false;
+    Stage stage_ = Stage::listening;
     bool stopped_ = false;
 };
 

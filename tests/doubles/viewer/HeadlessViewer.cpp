@@ -64,9 +64,9 @@ void HeadlessViewer::run(const std::string& line) {
         session_.stop();
     } else {
         say_("unknown command: " + line);
-        return;
     }
-    say_("sent: " + line);
 }
+
+void HeadlessViewer::inputSent(const nlohmann::json& input) { say_("sent: " + input.dump()); }
 
 }  // namespace vantoro::testing

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QSocketNotifier>
+#include <nlohmann/json.hpp>
 
 #include "tests/doubles/H264Decoder.h"
 #include "tests/doubles/viewer/BrowserSession.h"
@@ -23,6 +24,9 @@ namespace vantoro::testing {
 //   type TEXT               typed text (the rest of the line)
 //   play-demo               the steps the window's "Play the demo" button plays
 //   stop                    the browser's stop; standard input ending does the same
+//
+// Each input is told ("sent: " and its JSON) when it goes to the helper,
+// which for input given while typed text awaits its answer is later.
 class HeadlessViewer {
 public:
     HeadlessViewer(BrowserSession& session, std::filesystem::path frameFile, std::function<void(const std::string&)> say,
@@ -30,6 +34,7 @@ public:
 
     // `decodedNanoseconds`: CLOCK_MONOTONIC when the decoder handed it over.
     void showPicture(H264Decoder::Picture picture, int64_t decodedNanoseconds, int64_t presentationMicroseconds);
+    void inputSent(const nlohmann::json& input);
 
 private:
     void readCommands();

@@ -4,8 +4,10 @@
 // helper double relaying over SOCKET (scripts/try-session.sh): it listens
 // there, connects once the application configured its helper, asks for the
 // main display, decodes the H.264 records with libavcodec and shows them in
-// a window titled as the phone's view, with the frame rate and bitrate it
-// measures. Once the stream is on it comes to the front and offers its demo:
+// a window titled as the phone's view, with what it waits for until the first
+// picture and then the frame rate and bitrate it measures. Once the stream is
+// on it offers its demo and comes to the front when no question of the
+// application has the keyboard:
 // "Play the demo" sends a click, a drag, a wheel turn and typed text, and
 // after each says what the simulated Mac received (TOOL is its
 // `vantoro-sim`, asked for its `hid-log`), as it says after a pause what the
@@ -34,6 +36,7 @@
 #include "tests/doubles/viewer/HidReport.h"
 #include "tests/doubles/viewer/VideoMeter.h"
 #include "tests/doubles/viewer/ViewerDemo.h"
+#include "tests/doubles/viewer/ViewerStatus.h"
 #include "tests/doubles/viewer/ViewerWindow.h"
 
 using namespace vantoro::testing;
@@ -71,16 +74,6 @@ int64_t monotonicNanoseconds() {
 // The phone asks for the main display at its own size in points.
 nlohmann::json mainDisplay() { return {{"virtual", false}, {"scale", 1}, {"width", 1280}, {"height", 800}}; }
 
-// A still screen sends few pictures, so the totals go beside the rates.
-QString measureText(VideoMeter& meter) {
-    return QString("%1 frames/s, %2 kbit/s over the last %3 s (%4 pictures, %5 kB in all)")
-        .arg(meter.framesPerSecond(), 0, 'f', 1)
-        .arg(meter.bitsPerSecond() / 1000, 0, 'f', 1)
-        .arg(VideoMeter::span.count())
-        .arg(meter.frames())
-        .arg(meter.bytes() / 1000);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -108,8 +101,8 @@ int main(int argc, char** argv) {
         streamed = true;
         report.newEvents();  // what came before the session is not the viewer's
         if (window) {
-            say("the stream is on: answer the application's questions, then press \"Play the demo\" in the phone's view, "
-                "or click and type there yourself");
+            say("the stream is on: answer the application's questions; the phone's view then comes to the front: press "
+                "\"Play the demo\" there, or click and type there yourself");
             window->streamStarted();
         } else {
             say("the stream is on: send play-demo for the demo");
@@ -139,6 +132,9 @@ int main(int argc, char** argv) {
          [&] {
              say("the session is over");
              QCoreApplication::quit();
+         },
+         [&](const nlohmann::json& input) {
+             if (headless) headless->inputSent(input);
          }});
     if (!decoder.opened()) {
         say("libavcodec has no H.264 decoder");
@@ -162,7 +158,9 @@ int main(int argc, char** argv) {
             session, ViewerWindow::Handlers{[&] { session.stop(); }, [&] { demo->play(); }, [&] { handInput->inputGiven(); }});
         window->setWindowTitle("The phone's view of the Mac");
         window->show();
-        QObject::connect(&measuring, &QTimer::timeout, [&] { window->setMeasure(measureText(meter)); });
+        const auto showStatus = [&] { window->setStatus(ViewerStatus::text(session.stage(), meter)); };
+        showStatus();
+        QObject::connect(&measuring, &QTimer::timeout, showStatus);
         measuring.start(500);
     }
     return application->exec();

@@ -8,8 +8,8 @@
 namespace vantoro::testing {
 
 // The frame rate and bitrate of the video records as they arrive, over the
-// last ten seconds: a still screen sends a picture now and then, so a
-// shorter span would read zero most of the time.
+// last ten seconds. A still screen sends one sharp picture and then nothing,
+// so once it has been still that long the rates read zero.
 class VideoMeter {
 public:
     using Clock = std::chrono::steady_clock;

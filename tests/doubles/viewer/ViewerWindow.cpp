@@ -7,13 +7,18 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QTimer>
 #include <QWheelEvent>
+
+#include "tests/doubles/viewer/ForeignDialog.h"
 
 namespace vantoro::testing {
 namespace {
 
 constexpr int kMeasureHeight = 36;
 constexpr int kButtonWidth = 140;
+// How often the viewer looks again whether a question still has the keyboard.
+constexpr int kQuestionCheckMilliseconds = 500;
 
 uint8_t channel(double value) { return static_cast<uint8_t>(std::clamp(value, 0.0, 255.0)); }
 
@@ -52,6 +57,16 @@ ViewerWindow::ViewerWindow(BrowserSession& session, Handlers handlers)
 
 void ViewerWindow::streamStarted() {
     play_.setEnabled(true);
+    comeForwardOnceAnswered();
+}
+
+// The stream starts while "One quick permission" may still be open: in front
+// of it the viewer would hide it and take the Return that closes it.
+void ViewerWindow::comeForwardOnceAnswered() {
+    if (ForeignDialog::holdsKeyboard()) {
+        QTimer::singleShot(kQuestionCheckMilliseconds, this, [this] { comeForwardOnceAnswered(); });
+        return;
+    }
     showNormal();
     raise();
     activateWindow();
@@ -68,8 +83,8 @@ void ViewerWindow::showPicture(const H264Decoder::Picture& picture) {
     update();
 }
 
-void ViewerWindow::setMeasure(const QString& text) {
-    measure_ = text;
+void ViewerWindow::setStatus(const QString& text) {
+    status_ = text;
     update();
 }
 
@@ -95,7 +110,7 @@ void ViewerWindow::paintEvent(QPaintEvent*) {
     if (!image_.isNull()) painter.drawImage(pictureArea(), image_);
     painter.setPen(Qt::white);
     painter.drawText(QRect(8, height() - kMeasureHeight, width() - kButtonWidth - 24, kMeasureHeight),
-                     Qt::AlignVCenter | Qt::AlignLeft, measure_);
+                     Qt::AlignVCenter | Qt::AlignLeft, status_);
 }
 
 void ViewerWindow::mousePressEvent(QMouseEvent* event) {

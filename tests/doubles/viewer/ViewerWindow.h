@@ -14,10 +14,9 @@
 namespace vantoro::testing {
 
 // The phone's view: the latest decoded picture, scaled to the window with
-// its aspect kept, the measured frame rate and bitrate beneath it beside a
-// "Play the demo" button, and the person's own presses, drags, wheel turns
-// and typing sent on as the browser's input. Closing the window ends the
-// session.
+// its aspect kept, a status line beneath it (ViewerStatus) beside a "Play the
+// demo" button, and the person's own presses, drags, wheel turns and typing
+// sent on as the browser's input. Closing the window ends the session.
 class ViewerWindow : public QWidget {
 public:
     struct Handlers {
@@ -30,9 +29,10 @@ public:
     ViewerWindow(BrowserSession& session, Handlers handlers);
 
     void showPicture(const H264Decoder::Picture& picture);
-    void setMeasure(const QString& text);
-    // The stream is on: the window comes to the front, over the application's
-    // own window that opened meanwhile, and the demo can be asked for.
+    void setStatus(const QString& text);
+    // The stream is on: the demo can be asked for, and the window comes to the
+    // front, over the application's own window that opened meanwhile, once no
+    // question of the application has the keyboard.
     void streamStarted();
     // The demo ended and can be asked for again.
     void demoFinished();
@@ -54,12 +54,13 @@ private:
     std::optional<BrowserSession::Point> displayPoint(const QPointF& position) const;
 
     void inputGiven() const;
+    void comeForwardOnceAnswered();
 
     BrowserSession& session_;
     Handlers handlers_;
     QPushButton play_;
     QImage image_;
-    QString measure_;
+    QString status_;
 };
 
 }  // namespace vantoro::testing
