@@ -44,6 +44,9 @@ struct HostEnrollmentContext {
     // invalidLink otherwise.
     static int64_t integer(const nlohmann::ordered_json* value);
 
+    // Throws expired unless `now` lies in the link's two minutes from
+    // createdAt; up to 5 s before it counts too, for the clocks' skew.
+    void checkWindow(int64_t now) const;
     // Checks the browser the website reported for the link's code: the
     // window first (expired), then the exact key and request id texts
     // (browserMismatch).
@@ -58,9 +61,6 @@ struct HostEnrollmentContext {
     std::string description() const;
 
     bool operator==(const HostEnrollmentContext&) const = default;
-
-private:
-    void checkWindow(int64_t now) const;
 };
 
 std::ostream& operator<<(std::ostream& out, const HostEnrollmentContext& context);

@@ -6,6 +6,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QObject>
+#include <QString>
 
 #include "native/App/pairing/AccountBinding.h"
 #include "native/App/shell/base/ShellTask.h"
@@ -21,10 +22,11 @@ class SessionLifecycle;
 // The pairing and connect flows with their own state: the pairing request
 // from the setup-link field (one at a time), the connect card's phone link
 // that hands it a setup link, the phone it linked, how the last request
-// ended, whether access comes back after it, and the tasks that pair, link
-// a phone or read the saved pairing. The saved pairing and account binding
-// are the whole application's: the flows read and replace them through the
-// host. Their lines are drawn by the window. Main thread only.
+// ended, why the last one the connect flow handed over failed, whether access
+// comes back after it, and the tasks that pair, link a phone or read the
+// saved pairing. The saved pairing and account binding are the whole
+// application's: the flows read and replace them through the host. Their
+// lines are drawn by the window. Main thread only.
 class PairingApproval : public QObject {
 public:
     // A pairing saved across a change of `session`'s access lifecycle does not turn access on.
@@ -96,6 +98,9 @@ private:
     bool lastApproved_ = false;
     bool resumeAccess_ = false;
     std::optional<AccountBinding> pendingBinding_;
+    // How the last pairing the connect flow handed over failed; shown beside
+    // every new code of this connect task until one is scanned.
+    std::optional<QString> unscannedFailure_;
     std::optional<platform::MainTask> connectTask_;
     std::optional<platform::MainTask> identityRetry_;
     std::optional<ShellTask> deviceDetails_;

@@ -42,6 +42,12 @@ std::string countdown(double secondsLeft) {
     return "New code in " + std::to_string(remaining / 60) + ":" + seconds;
 }
 
+// The line beside a new code: who may connect with it.
+std::string whoMayConnect(const std::optional<AccountBinding>& saved) {
+    return saved ? "Only " + saved->Email + " can connect to this Mac."
+                 : "The first phone you connect links this Mac to its Google account.";
+}
+
 platform::P256SigningKey linkSigningKey(const std::string& linkKey) {
     auto key = platform::P256SigningKey::fromBase64Raw(linkKey);
     if (!key) throw MacError::message("Saved Mac connection key is invalid.");
@@ -88,6 +94,7 @@ QCoro::Task<void> PairingApproval::connectLoop(platform::CancellationToken token
 
 void PairingApproval::endConnect() {
     connectTask_.reset();
+    unscannedFailure_.reset();
     window_.clearConnectCode();
     host_.refreshWindow();
 }
@@ -125,9 +132,8 @@ QCoro::Task<bool> PairingApproval::connectOnce(platform::CancellationToken token
     const std::optional<QImage> image = AccountLink::qrImage(address, QrCodeView::side);
     window_.showConnectCode(image.value_or(QImage()), QString::fromStdString(address).remove("https://"),
                             QString::fromStdString(AccountLink::displayCode(*linkID)));
-    window_.showConnectStatus(QString::fromStdString(host_.savedAccount()
-                                                         ? "Only " + host_.savedAccount()->Email + " can connect to this Mac."
-                                                         : "The first phone you connect links this Mac to its Google account."));
+    // Why the last code's pairing failed is what the owner needs to read beside this one.
+    window_.showConnectStatus(unscannedFailure_.value_or(QString::fromStdString(whoMayConnect(host_.savedAccount()))));
     host_.refreshWindow();
 
     int failures = 0;
@@ -173,6 +179,7 @@ QCoro::Task<bool> PairingApproval::connectOnce(platform::CancellationToken token
     }
     linkPhone(AccountBinding{withoutOuterSlashes(website.toString(QUrl::FullyEncoded).toStdString()), *linkID, linkKey, *email,
                              *account, static_cast<double>(platform::Clock::current().wallMilliseconds())});
+    unscannedFailure_.reset();
     window_.showConnectStatus(kApprovalText);
     const std::optional<std::string> previousSignature =
         host_.savedPairing() ? std::optional(host_.savedPairing()->pairingSignature()) : std::nullopt;
@@ -198,7 +205,8 @@ QCoro::Task<bool> PairingApproval::connectOnce(platform::CancellationToken token
         dropLinkedPhone();
         co_return true;
     }
-    window_.showConnectStatus(window_.pairingFeedbackText());
+    unscannedFailure_ = window_.pairingFeedbackText();
+    window_.showConnectStatus(*unscannedFailure_);
     dropLinkedPhone();
     co_return false;
 }

@@ -7,6 +7,7 @@
 #include "native/App/pairing/AccountLink.h"
 #include "native/App/pairing/AccountStore.h"
 #include "native/App/pairing/CompactRepresentableKey.h"
+#include "native/App/pairing/HostEnrollmentError.h"
 #include "native/App/pairing/IdentityStore.h"
 #include "native/App/pairing/MacError.h"
 #include "native/App/pairing/MacPairingRequest.h"
@@ -29,6 +30,7 @@ using nlohmann::ordered_json;
 
 constexpr const char* kPairingChangedText = "Pairing changed. Create a new code and try again.";
 constexpr const char* kConfirmationRetryText = "Pairing saved on this Mac. Enabling access will retry website confirmation.";
+constexpr const char* kLateApprovalText = "The approval came too late. Scan the new code and approve within two minutes.";
 
 std::string absoluteText(const QUrl& url) { return url.toString(QUrl::FullyEncoded).toStdString(); }
 
@@ -64,6 +66,18 @@ bool signable(const HostConfiguration& pairing) {
         return true;
     } catch (const std::exception&) {
         return false;
+    }
+}
+
+// An answer given after the setup link's two minutes tells the website
+// nothing: a registration or an added browser would stay on the website,
+// while this Mac refuses to sign the late approval and saves nothing.
+void requireTimelyAnswer(const std::optional<HostEnrollmentContext>& enrollment) {
+    if (!enrollment) return;
+    try {
+        enrollment->checkWindow(nowMilliseconds());
+    } catch (const HostEnrollmentError&) {
+        throw MacError::message(kLateApprovalText);
     }
 }
 
@@ -196,6 +210,8 @@ QCoro::Task<PairingApproval::PairingOutcome> PairingApproval::pairingSteps(std::
             throw;
         }
     };
+
+    requireTimelyAnswer(request.enrollment);
 
     if (adding) {
         auto added = SignedRequest::post(*old, "/api/device/add-browser", codeBody);

@@ -31,6 +31,7 @@
 #include "tests/app/pairing/WebsiteTest.h"
 #include "tests/app/shell/DelegateTasks.h"
 #include "tests/app/shell/SilentAudio.h"
+#include "tests/app/shell/pairing/ShiftedWallClock.h"
 #include "tests/app/transport/HelperDouble.h"
 #include "tests/support/KeyringSession.h"
 #include "tests/support/WaitUntil.h"
@@ -50,6 +51,7 @@ class ScriptedAlerts final : public shell::AlertPresenter {
 public:
     bool choosesFirst(QWidget*, const shell::Alert& alert) override {
         asked.push_back(alert);
+        if (whileAsked) whileAsked();
         if (answers.empty()) return false;
         const bool first = answers.front();
         answers.pop_front();
@@ -57,6 +59,8 @@ public:
     }
     std::deque<bool> answers;
     std::vector<shell::Alert> asked;
+    // What happens while an alert waits for its answer.
+    std::function<void()> whileAsked;
 };
 
 // What a widget draws as its text, as assistive technology reads it.
@@ -215,6 +219,8 @@ protected:
     shell::SharedApplication application_{[] {}};
     std::shared_ptr<ScriptedAlerts> alerts_ = std::make_shared<ScriptedAlerts>();
     std::shared_ptr<shell::AlertPresenter> presenter_ = alerts_;
+    // For a test that installs it; it outlives the delegate's tasks.
+    ShiftedWallClock wallClock_;
     std::unique_ptr<HelperDouble> helper_;
     std::unique_ptr<AppDelegate> delegate_;
 };
@@ -566,6 +572,87 @@ TEST_F(PairingFlowTest, TheConnectCardShowsTheWebsitesCodeAndRetriesAnUnreadable
     EXPECT_FALSE(controls.connectQR->hasImage());
     EXPECT_EQ(controls.connectCode->text(), "");
     EXPECT_EQ(status(), "Choose Pair new device when you're ready to connect.");
+}
+
+// The owner's answer counts only within two minutes of the setup link's
+// making. Answered later, neither road's request reaches the website, nothing
+// is saved, and the connect card says why beside its next code, while that
+// code waits to be scanned. Answered in time, the road pairs.
+TEST_F(PairingFlowTest, AnApprovalAfterTheSetupLinksTwoMinutesSendsNothingAndSaysWhyBesideTheNextCode) {
+    enum class Road { firstPairing, addingBrowser };
+    enum class Answer { inTime, late };
+    struct Row {
+        const char* name;
+        Road road;
+        Answer answer;
+    };
+    const Row rows[] = {
+        {"first pairing, answered in time", Road::firstPairing, Answer::inTime},
+        {"first pairing, answered late", Road::firstPairing, Answer::late},
+        {"adding a browser, answered in time", Road::addingBrowser, Answer::inTime},
+        {"adding a browser, answered late", Road::addingBrowser, Answer::late},
+    };
+    const std::string lateLine =
+        "Pairing not completed: The approval came too late. Scan the new code and approve within two minutes.";
+    // A phone link's account is 64 hexadecimal digits; a saved binding must name the same.
+    const WebsiteDouble::PhoneOwner owner{"owner@example.com", std::string(64, 'c')};
+    platform::Clock::setCurrent(&wallClock_);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        wallClock_.runAhead(std::chrono::milliseconds(0));
+        std::optional<HostConfiguration> old;
+        std::optional<AccountBinding> oldBinding;
+        if (row.road == Road::addingBrowser) {
+            old = savePairing();
+            oldBinding = binding(owner.account);
+            AccountStore::save(*oldBinding);
+        }
+        site().offerAddBrowser(row.road == Road::addingBrowser);
+        auto& delegate = old ? launchPaired() : launch();
+        if (old) delegate.pairNewDevice();
+        const auto& controls = delegate.mainWindow().controls();
+        ASSERT_TRUE(waitUntil([&] { return !controls.connectCode->text().isEmpty(); })) << status();
+        const QString firstCode = controls.connectCode->text();
+        const size_t registrations = site().requestCount("/api/device/register");
+        const size_t additions = site().requestCount("/api/device/add-browser");
+        alerts_->asked.clear();
+        alerts_->answers = {true};
+        alerts_->whileAsked = [&, late = row.answer == Answer::late] {
+            if (late) wallClock_.runAhead(std::chrono::seconds(121));
+        };
+        site().approveLatestHostLink(owner);
+
+        if (row.answer == Answer::inTime) {
+            ASSERT_TRUE(waitUntil([&] { return delegate.pairingApproval().lastApproved(); })) << feedback();
+            EXPECT_EQ(site().requestCount("/api/device/register"), registrations + (row.road == Road::firstPairing ? 1 : 0));
+            EXPECT_EQ(site().requestCount("/api/device/add-browser"), additions + (row.road == Road::addingBrowser ? 1 : 0));
+            ASSERT_TRUE(delegate.state().config);
+            EXPECT_NE(delegate.state().config, old);
+            EXPECT_EQ(IdentityStore::load(true), delegate.state().config);
+            EXPECT_TRUE(waitUntil([&] { return !delegate.connectTask(); })) << "a saved pairing shows no next code";
+        } else {
+            ASSERT_TRUE(waitUntil([&] {
+                return !controls.connectCode->text().isEmpty() && controls.connectCode->text() != firstCode;
+            })) << feedback();
+            ASSERT_EQ(alerts_->asked.size(), 1u);
+            EXPECT_EQ(site().requestCount("/api/device/register"), registrations);
+            EXPECT_EQ(site().requestCount("/api/device/add-browser"), additions);
+            EXPECT_EQ(controls.connectStatus->text().toStdString(), lateLine);
+            EXPECT_TRUE(controls.connectStatus->isVisibleTo(delegate.window())) << "the line is in the connect card";
+            // The line stays while the next code waits for the phone.
+            const size_t polls = site().requestCount("/api/device/host-link-poll");
+            ASSERT_TRUE(waitUntil([&] { return site().requestCount("/api/device/host-link-poll") > polls; }));
+            EXPECT_EQ(controls.connectStatus->text().toStdString(), lateLine);
+            EXPECT_EQ(delegate.state().config, old);
+            EXPECT_EQ(IdentityStore::load(true), old);
+            EXPECT_EQ(AccountStore::load(true), oldBinding);
+            EXPECT_FALSE(delegate.pairingApproval().lastApproved());
+            EXPECT_FALSE(delegate.state().enabled);
+        }
+        alerts_->whileAsked = nullptr;
+        close();
+        removeApplicationItems();
+    }
 }
 
 // Every refresh of the window runs the setup access policy: permissions
