@@ -40,7 +40,8 @@
 // must still reach the viewer.
 //
 // Usage: SessionLatencyBench [moves | smoke] [late]   (default 200 moves, at
-//        least 200; a smoke run makes 4 moves on a 640x360 capture)
+//        least 200; a smoke run makes 4 moves on a 640x360 capture; `late`
+//        in any place)
 
 #include <time.h>
 
@@ -353,11 +354,16 @@ void printPercentiles(const char* what, const std::vector<double>& seconds) {
 
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    const auto run = bench::RunArguments::parse(argc, argv, kMinimumMoves);
+    // `late` may stand alone, before or after the moves or `smoke`: read as
+    // the moves, it would run the default measurement without its delays.
+    std::vector<char*> arguments(argv, argv + argc);
+    const auto lateWord =
+        std::find_if(arguments.begin() + 1, arguments.end(), [](const char* word) { return std::string_view(word) == "late"; });
+    const LateSamples late = lateWord == arguments.end() ? LateSamples::none : LateSamples::everyTenthComplete;
+    if (lateWord != arguments.end()) arguments.erase(lateWord);
+    const auto run = bench::RunArguments::parse(static_cast<int>(arguments.size()), arguments.data(), kMinimumMoves);
     const int moves = run.workload(std::max(kMinimumMoves, run.rounds()), kSmokeMoves);
     const PictureSize size = run.workload(kMeasuredSize, kSmokeSize);
-    const LateSamples late =
-        argc > 2 && std::string_view(argv[2]) == "late" ? LateSamples::everyTenthComplete : LateSamples::none;
     auto& application = bench::application("SessionLatencyBench");
     const auto bundle = bench::helperDoubleBundle(VANTORO_HELPER_DOUBLE);
     // The double relays to the viewer, which listens beside it.
