@@ -12,9 +12,10 @@
 // ratio to the required steps is what the journal costs beyond them, its
 // ratio to the bare write its whole overhead.
 //
-// The staged write is the floor of what a commit must do: the same bytes
-// through a staging folder (written and synced there, moved in, the staging
-// folder synced, then the run directory), in plain system calls. The
+// The staged write is a commit's file work alone: the same bytes through a
+// staging folder (written and synced there, moved in, the staging folder
+// synced, then the run directory), in plain system calls, with none of the
+// steps every commit must make first (those of the required-steps commit). The
 // journal's ratio to it is the goal (at most 1.1x); its ratio to the bare
 // write shows what the staging costs on top.
 //

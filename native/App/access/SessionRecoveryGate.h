@@ -22,9 +22,10 @@ struct SessionRecoveryGate {
 
     void reset();
     Ticket nextTicket(int64_t lifecycle, int64_t operation);
-    // The gate's share of a ticket's validity: the delegate's counters and the
-    // gate's own state still equal the ticket's. The caller adds its own
-    // conditions (task not cancelled, access on, the same pairing).
+    // The gate's share of a ticket's validity: the session lifecycle's
+    // counters (lifecycle and operation) and the gate's own state still equal
+    // the ticket's. The caller adds its own conditions (task not cancelled,
+    // access on, the same pairing).
     bool admits(const Ticket& ticket, int64_t lifecycle, int64_t operation) const;
 
     bool operator==(const SessionRecoveryGate&) const = default;

@@ -9,11 +9,11 @@
 
 namespace vantoro {
 
-// The application delegate's bookkeeping of the viewer's display requests for
-// one capture: which resize the running capture can serve by itself, which
-// orientation flip is held back while the session still connects, which
-// request id the next status message answers, and the viewport reported to
-// the viewer. Value type, main thread; times are seconds of system uptime.
+// What the shell's session canvas (`SessionCanvas`) keeps of the viewer's
+// display requests for one capture: which resize the running capture can
+// serve by itself, which orientation flip is held back while the session
+// still connects, which request id the next status message answers, and the
+// viewport reported to the viewer. Value type, main thread; times are seconds of system uptime.
 struct CaptureViewportRequests {
     using Dictionary = DisplayRequest::Dictionary;
 
@@ -24,8 +24,9 @@ struct CaptureViewportRequests {
         bool operator==(const DeferredOrientation&) const = default;
     };
 
-    // The session a deferred request belongs to: the delegate's counters,
-    // session and offer deadline when the capture task began.
+    // The session a deferred request belongs to: the session lifecycle's
+    // operation and lifecycle counters, its served session and offer deadline
+    // when the capture task began.
     struct ResumeTicket {
         enum class Access { off, on };
 
@@ -37,8 +38,8 @@ struct CaptureViewportRequests {
         bool operator==(const ResumeTicket&) const = default;
 
         // Access is on, the phase is "connected", the ticket names a session,
-        // and the delegate's counters, session and deadline (`current`) are
-        // still the ticket's.
+        // and the session lifecycle's counters, served session and deadline
+        // (`current`) are still the ticket's.
         bool matches(Access access, std::string_view phase, const ResumeTicket& current) const;
     };
 

@@ -11,7 +11,8 @@ namespace vantoro {
 // Brings a session that asked for the private virtual display but was
 // captured on the physical one back to the virtual display at a calm moment:
 // keeps the request to retry, chooses what the retry waits for, and limits
-// the retries per session. Value type held by the application delegate.
+// the retries per session. Value type held by the shell's session canvas
+// (`SessionCanvas`).
 struct PhysicalFitRestore {
     using Dictionary = DisplayRequest::Dictionary;
 

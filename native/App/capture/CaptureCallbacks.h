@@ -8,8 +8,11 @@ namespace vantoro {
 
 // The capture controller's outward callbacks, all empty until their owner
 // sets them: `activeFailure` by each start (the caller's callback, else
-// `failure`), `canEncodeVideo` and the rest by the application delegate at
-// launch. Called on the main thread, except `canEncodeVideo`, which the
+// `failure`); `canEncodeVideo` by CaptureMediaOutputs::connect; the display
+// and layout ones, `returnToOwnerSpace` and `parkEnded` by the shell's
+// `HelperEvents` at launch (through `ControllerSessionCapture`); `failure`
+// and `cleanupNotice` by a caller that wants them (the application sets
+// neither). Called on the main thread, except `canEncodeVideo`, which the
 // video queue asks before each frame it submits.
 struct CaptureCallbacks {
     std::function<void(const std::string& text)> failure;

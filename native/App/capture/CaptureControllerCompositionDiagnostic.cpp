@@ -58,7 +58,9 @@ QCoro::Task<void> CaptureController::captureLocalCapcutCompositionDiagnostic(pla
         std::move(recorder),
         original,
         {virtual_->physicalDisplayID(), virtual_->displayID(), virtual_->displayID(), nativeManagedDisplay_}};
-    // Steps 1 to 3 of every check: the same capture, the source fully visible.
+    // What every check proves first: still the admitted capture (not
+    // cancelled; the same generation, stream, adapter, interaction count and
+    // recorder), then the source read afresh and still fully visible.
     const auto stillAdmitted = [this, token, admitted]() -> NativeFullscreenObservation {
         if (token.isCancelled() || generation_ != admitted.generation || streamSlot_.current() != admitted.stream ||
             virtual_ != admitted.adapter || windows_.interactionRevision() != admitted.interaction ||

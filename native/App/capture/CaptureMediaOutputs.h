@@ -5,7 +5,8 @@ namespace vantoro {
 class CaptureController;
 class Transport;
 
-// How the application delegate joins the capture to the transport: each
+// How the capture is joined to the transport, which the shell's
+// `HelperEvents` does at launch (through `ControllerSessionCapture`): each
 // access unit becomes a record of kind 1 at its presentation time
 // (microseconds) and counts as "encoded", each Opus packet a record of
 // kind 2 at time 0, and the video queue asks the transport whether it takes

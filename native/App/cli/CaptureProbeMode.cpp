@@ -111,8 +111,8 @@ std::optional<int> startupRefusal(const ArgumentVector& arguments, const ProbeSh
     return std::nullopt;
 }
 
-// Steps 7 and 8: the new capture file and the evidence folder, each only
-// after the one before it was made.
+// The probe's evidence: the new capture file, then the matched frames'
+// folder, each only after the one before it was made.
 std::optional<int> prepareEvidence(const ArgumentVector& arguments, EncodedSink& sink, CaptureController& capture) {
     if (const auto path = arguments.valueAfter(kCaptureFileOption)) {
         sink.captureFile = platform::FileDescriptor(::open(path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));

@@ -24,7 +24,8 @@
 namespace vantoro::cli {
 namespace {
 
-// Step 18: the calibration child owns the process from here on.
+// The calibration child, started by the calibration with its one option,
+// owns the process from here on.
 int runCalibrationChild(const ArgumentVector& arguments) {
     if (arguments.count() != 2) return refused;
     return NativeSpacesSession::runOwnedStickyCalibrationChild();
@@ -41,7 +42,8 @@ int calibrationHeld(const std::exception& error) {
     return failed;
 }
 
-// Step 19: "--probe-owned-sticky-calibration" DISPLAY, option first.
+// The calibration probe: "--probe-owned-sticky-calibration" DISPLAY, option
+// first, run without any user interface of its own.
 int runCalibrationProbe(ModeContext& context) {
     const auto& arguments = context.arguments;
     const auto display = ArgumentShapes::displayNumber(arguments.at(2));

@@ -61,7 +61,8 @@ const char* remainingAuthority(ReviewKind kind) {
 
 std::string frameHash(const FrameBox& frame) { return ReceiptFiles::hash(ReceiptFiles::encode(frame.toJson())); }
 
-// Step 1 of the review: the frame pin exactly where its kind needs one.
+// The review's first check, before it takes any lock: a frame pin exactly
+// where its kind needs one (a current-original review takes none).
 void requirePinShape(const KindPin& kind) {
     if (kind.kind() == ReviewKind::currentOriginal) {
         require(!kind.frameSHA());

@@ -40,8 +40,9 @@ std::string ownerReceipt(const std::filesystem::path& directory) {
     return ReceiptFiles::read(directory / NativeOriginalFrameReview::kReceiptName);
 }
 
-// Review step 2: neither file of an earlier review or correction may be
-// there, and a name that cannot be examined counts as there.
+// The review's first check under its locks: neither file of an earlier
+// review or correction may be there, and a name that cannot be examined
+// counts as there.
 void requireNotBegun(const std::filesystem::path& directory) {
     for (const char* name : {kReceiptName, kCorrectionJournal}) {
         bool absent = false;

@@ -1,5 +1,6 @@
 // One recorded session replayed through the canvas bookkeeping the way the
-// application delegate drives it: the session's start, the viewer's resizes
+// shell drives it (its session canvas, with the display recovery the
+// application keeps across sessions): the session's start, the viewer's resizes
 // (a flip while connecting and its repeat), the canvas monitor's repeated
 // wishes through the transition gate, a failure that keeps the next requests
 // physical, and a later session captured on the physical display while the
@@ -25,8 +26,8 @@ using Json = DisplayRequest::Dictionary;
 
 namespace {
 
-// The delegate's canvas state for one connection, and its calls into it.
-struct Delegate {
+// The shell's canvas state for one connection, and its calls into it.
+struct ShellCanvas {
     std::string phase = "off";
     std::string session;
     CaptureViewportRequests requests;
@@ -165,7 +166,7 @@ CaptureCanvasIntent wish(int64_t minimumWidth, int64_t minimumHeight) {
 
 struct Step {
     std::string what;
-    std::function<std::string(Delegate&)> act;
+    std::function<std::string(ShellCanvas&)> act;
     std::string decision;
 };
 
@@ -178,66 +179,69 @@ TEST(CanvasSessionReplayTest, RecordedSessionMakesTheRecordedDecisions) {
     const std::string settle = "viewer-landscape-000003";
     const std::vector<Step> steps = {
         {"t=0 start event, portrait phone",
-         [&](Delegate& d) { return d.start("session-a-00000000000000001", display(1170, 2532, portrait), 0); },
+         [&](ShellCanvas& d) { return d.start("session-a-00000000000000001", display(1170, 2532, portrait), 0); },
          "capture 1170x2532@2 virtual id=\"viewer-portrait-0000001\""},
-        {"t=0.2 phone turns while connecting", [&](Delegate& d) { return d.resize(display(2532, 1170, flip), 0.7, 0.2); },
+        {"t=0.2 phone turns while connecting", [&](ShellCanvas& d) { return d.resize(display(2532, 1170, flip), 0.7, 0.2); },
          "held"},
-        {"t=0.3 the same flip again", [&](Delegate& d) { return d.resize(display(2532, 1170, flip), 0.8, 0.3); }, "held"},
-        {"t=0.5 capture task ends, connected", [](Delegate& d) { return d.captureTaskEnded(0.5); },
+        {"t=0.3 the same flip again", [&](ShellCanvas& d) { return d.resize(display(2532, 1170, flip), 0.8, 0.3); }, "held"},
+        {"t=0.5 capture task ends, connected", [](ShellCanvas& d) { return d.captureTaskEnded(0.5); },
          "capture 2532x1170@2 virtual id=\"viewer-landscape-000002\""},
-        {"t=1.0 small resize in the same mode", [&](Delegate& d) { return d.resize(display(2400, 1170, settle), 1.5, 1.0); },
+        {"t=1.0 small resize in the same mode", [&](ShellCanvas& d) { return d.resize(display(2400, 1170, settle), 1.5, 1.0); },
          "retained, answer viewer-landscape-000003"},
         {"t=1.1 compatibility-mode request is only answered",
-         [](Delegate& d) {
+         [](ShellCanvas& d) {
              return d.resize(Json{{"compatibilityMode", true}, {"requestId", "compat-request-00000004"}}, 1.6, 1.1);
          },
          "answer compat-request-00000004"},
-        {"t=1.2 viewport metadata", [](Delegate& d) { return d.requests.metadata().dump(); },
+        {"t=1.2 viewport metadata", [](ShellCanvas& d) { return d.requests.metadata().dump(); },
          R"({"aspectChanged":true,"initialHeight":1170,"initialWidth":2532,"latestHeight":1170,"latestWidth":2400,"retainedSource":true})"},
-        {"t=2.0 CapCut needs 1400x800", [](Delegate& d) { return d.monitor(wish(1400, 800), 2.0); }, "count 1"},
-        {"t=2.5 the same wish", [](Delegate& d) { return d.monitor(wish(1400, 800), 2.5); }, "count 2"},
-        {"t=3.0 the same wish, third time", [](Delegate& d) { return d.monitor(wish(1400, 800), 3.0); },
+        {"t=2.0 CapCut needs 1400x800", [](ShellCanvas& d) { return d.monitor(wish(1400, 800), 2.0); }, "count 1"},
+        {"t=2.5 the same wish", [](ShellCanvas& d) { return d.monitor(wish(1400, 800), 2.5); }, "count 2"},
+        {"t=3.0 the same wish, third time", [](ShellCanvas& d) { return d.monitor(wish(1400, 800), 3.0); },
          "transition 1:2532:1170:1:1400:800"},
-        {"t=3.1 sampled while the transition runs", [](Delegate& d) { return d.monitor(wish(1400, 800), 3.1); }, "count 3"},
-        {"t=3.2 transition applied", [](Delegate& d) { return d.transitionApplied(3.2); }, "canvas 1:2532:1170:1:1400:800"},
-        {"t=3.5 the canvas in effect is wanted", [](Delegate& d) { return d.monitor(wish(1400, 800), 3.5); }, "count 0"},
-        {"t=4.0 a smaller reading keeps the episode's minimum", [](Delegate& d) { return d.monitor(wish(1300, 700), 4.0); },
+        {"t=3.1 sampled while the transition runs", [](ShellCanvas& d) { return d.monitor(wish(1400, 800), 3.1); }, "count 3"},
+        {"t=3.2 transition applied", [](ShellCanvas& d) { return d.transitionApplied(3.2); }, "canvas 1:2532:1170:1:1400:800"},
+        {"t=3.5 the canvas in effect is wanted", [](ShellCanvas& d) { return d.monitor(wish(1400, 800), 3.5); }, "count 0"},
+        {"t=4.0 a smaller reading keeps the episode's minimum", [](ShellCanvas& d) { return d.monitor(wish(1300, 700), 4.0); },
          "count 0"},
-        {"t=4.5 CapCut needs 1600x900", [](Delegate& d) { return d.monitor(wish(1600, 900), 4.5); }, "count 1"},
-        {"t=4.8 again", [](Delegate& d) { return d.monitor(wish(1600, 900), 4.8); }, "count 2"},
-        {"t=5.1 third time, 1.9 s after the change", [](Delegate& d) { return d.monitor(wish(1600, 900), 5.1); }, "count 3"},
-        {"t=5.3 fourth time, calm", [](Delegate& d) { return d.monitor(wish(1600, 900), 5.3); },
+        {"t=4.5 CapCut needs 1600x900", [](ShellCanvas& d) { return d.monitor(wish(1600, 900), 4.5); }, "count 1"},
+        {"t=4.8 again", [](ShellCanvas& d) { return d.monitor(wish(1600, 900), 4.8); }, "count 2"},
+        {"t=5.1 third time, 1.9 s after the change", [](ShellCanvas& d) { return d.monitor(wish(1600, 900), 5.1); }, "count 3"},
+        {"t=5.3 fourth time, calm", [](ShellCanvas& d) { return d.monitor(wish(1600, 900), 5.3); },
          "transition 1:2532:1170:1:1600:900"},
         {"t=5.6 transition fails, the session ends",
-         [](Delegate& d) { return d.transitionFailed(SessionFailureReason::canvasTransition); }, "session failed, physical only"},
-        {"t=5.7 a wish after the failure", [](Delegate& d) { return d.monitor(wish(1800, 1000), 5.7); }, "held gate"},
+         [](ShellCanvas& d) { return d.transitionFailed(SessionFailureReason::canvasTransition); },
+         "session failed, physical only"},
+        {"t=5.7 a wish after the failure", [](ShellCanvas& d) { return d.monitor(wish(1800, 1000), 5.7); }, "held gate"},
         {"t=9.0 a request of the failed session's connection is prepared physical",
-         [&](Delegate& d) {
+         [&](ShellCanvas& d) {
              const Json prepared =
                  d.recovery.preparationDisplay(display(1170, 2532, portrait), PhysicalDisplayRecoveryPolicy::Session::continuing);
-             return Delegate::describe(d.recovery.resolve(prepared));
+             return ShellCanvas::describe(d.recovery.resolve(prepared));
          },
          "1170x2532@2 physical id=\"viewer-portrait-0000001\""},
         {"t=10 next session starts",
-         [&](Delegate& d) { return d.start("session-b-00000000000000002", display(1170, 2532, portrait), 10); },
+         [&](ShellCanvas& d) { return d.start("session-b-00000000000000002", display(1170, 2532, portrait), 10); },
          "capture 1170x2532@2 virtual id=\"viewer-portrait-0000001\""},
-        {"t=10.5 the gate of the new session", [](Delegate& d) { return d.monitor(wish(1400, 800), 10.5); }, "count 1"},
+        {"t=10.5 the gate of the new session", [](ShellCanvas& d) { return d.monitor(wish(1400, 800), 10.5); }, "count 1"},
         {"t=11 virtual start fell back to physical, screen locked",
-         [&](Delegate& d) { return d.physicalStart({.startedLocked = true, .locked = true}, display(1170, 2532, portrait), 11); },
+         [&](ShellCanvas& d) {
+             return d.physicalStart({.startedLocked = true, .locked = true}, display(1170, 2532, portrait), 11);
+         },
          "capture 1170x2532@2 physical id=\"viewer-portrait-0000001\", pending trigger 1"},
-        {"t=30 screen unlocked", [](Delegate& d) { return d.unlocked(30); }, "wait for unlock quiet"},
-        {"t=30.25 input", [](Delegate& d) { return d.waitTick(30.25, 5, Front::otherApp); }, "wait"},
-        {"t=30.5 more input", [](Delegate& d) { return d.waitTick(30.5, 6, Front::otherApp); }, "wait"},
-        {"t=31.25 quiet for 0.75 s", [](Delegate& d) { return d.waitTick(31.25, 6, Front::otherApp); }, "wait"},
-        {"t=31.5 quiet for 1 s", [](Delegate& d) { return d.waitTick(31.5, 6, Front::otherApp); },
+        {"t=30 screen unlocked", [](ShellCanvas& d) { return d.unlocked(30); }, "wait for unlock quiet"},
+        {"t=30.25 input", [](ShellCanvas& d) { return d.waitTick(30.25, 5, Front::otherApp); }, "wait"},
+        {"t=30.5 more input", [](ShellCanvas& d) { return d.waitTick(30.5, 6, Front::otherApp); }, "wait"},
+        {"t=31.25 quiet for 0.75 s", [](ShellCanvas& d) { return d.waitTick(31.25, 6, Front::otherApp); }, "wait"},
+        {"t=31.5 quiet for 1 s", [](ShellCanvas& d) { return d.waitTick(31.5, 6, Front::otherApp); },
          "go, capture 1170x2532@2 virtual id=\"\""},
-        {"t=32 a second unlock finds nothing pending", [](Delegate& d) { return d.unlocked(32); }, "no wait"},
+        {"t=32 a second unlock finds nothing pending", [](ShellCanvas& d) { return d.unlocked(32); }, "no wait"},
     };
 
-    Delegate delegate;
+    ShellCanvas shell;
     std::vector<std::string> decisions;
     for (const auto& step : steps) {
-        decisions.push_back(step.act(delegate));
+        decisions.push_back(step.act(shell));
         std::cout << step.what << " -> " << decisions.back() << "\n";
         EXPECT_EQ(decisions.back(), step.decision) << step.what;
     }

@@ -8,11 +8,12 @@ namespace vantoro {
 
 // The facts that decide whether a viewer's new display request can be served
 // by resizing the running private display in place instead of starting the
-// capture afresh. The application delegate gathers them at the beginning of
-// each capture start of a session and hands the decision to that start
+// capture afresh. The session's lifecycle (SessionLifecycle::startStream)
+// has the capture controller gather them at the beginning of each capture
+// start of a session and hands the decision to that start
 // (`CaptureDisplayResize`), whose adaptation hold reads it.
 struct CaptureInPlaceResize {
-    // Why the delegate is starting a capture, any of which needs a full start.
+    // Why the session is starting a capture, any of which needs a full start.
     struct Occasion {
         bool freshSession = false;
         bool prepareApplications = false;

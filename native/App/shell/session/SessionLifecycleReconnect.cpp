@@ -83,8 +83,9 @@ QCoro::Task<void> SessionLifecycle::reconnect(Ticket ticket, std::optional<Shell
     if (failure) reconnectFailed(ticket, pairing, token, failure);
 }
 
-// Steps 4 to 8: the delay, the update policy, the previous control session
-// and the helper. Returns normally when the helper listens or the ticket went stale.
+// One reconnect attempt: the delay, the update policy, the previous control
+// session closed and the helper listening again. Returns normally when the
+// helper listens or the ticket went stale.
 QCoro::Task<void> SessionLifecycle::reconnectAttempt(const Ticket& ticket, const HostConfiguration& pairing,
                                                      const platform::CancellationToken& token) {
     const auto valid = [&] { return ticketValid(ticket, pairing, token); };
