@@ -5,10 +5,11 @@
 namespace vantoro {
 
 // How many sliced threads the H.264 encoder uses for a picture size when the
-// process may use `cores` CPUs (platform::UsableCpus). x264's own choice (every core, and
-// more on big machines) cuts a picture into slices so thin that the threads
-// spend more time synchronising than encoding; bench/EncoderBench measures
-// the counts this rule was chosen from.
+// process may use `cores` CPUs (platform::UsableCpus). x264's own choice takes
+// every core, and more on big machines, whatever the picture's height; this
+// rule gives each thread a band of rows worth a thread. bench/EncoderBench
+// compares it with x264's own choice and sweeps the counts
+// (docs/benchmarks.md holds only 2-CPU figures).
 struct EncoderThreads {
     // One thread for each `rowsPerThread` rows of luma, at least one and at
     // most one per core.
