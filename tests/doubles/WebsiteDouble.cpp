@@ -127,6 +127,11 @@ void WebsiteDouble::script(const std::string& path, Reply reply) {
     scripts_[path] = std::move(reply);
 }
 
+void WebsiteDouble::whileAnswering(const std::string& path, std::function<void()> action) {
+    std::lock_guard guard(lock_);
+    whileAnswering_[path] = std::move(action);
+}
+
 void WebsiteDouble::releaseHeldReplies() {
     std::lock_guard guard(lock_);
     releaseHeld_ = true;
@@ -259,6 +264,13 @@ void WebsiteDouble::serveUpdateArchive(const httplib::Request& request, httplib:
 WebsiteDouble::Reply WebsiteDouble::handle(const Request& request) {
     std::unique_lock guard(lock_);
     requests_.push_back(request);
+    if (const auto found = whileAnswering_.find(request.path); found != whileAnswering_.end() && found->second) {
+        const std::function<void()> action = found->second;
+        // Unlocked, so that the action may ask the double what it holds.
+        guard.unlock();
+        action();
+        guard.lock();
+    }
     if (const auto scripted = scripts_.find(request.path); scripted != scripts_.end()) {
         const Reply reply = scripted->second;
         if (reply.hold) released_.wait(guard, [this] { return releaseHeld_; });

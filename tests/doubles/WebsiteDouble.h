@@ -132,6 +132,10 @@ public:
     // Answers every later request to `path` with `reply`.
     void script(const std::string& path, Reply reply);
     void releaseHeldReplies();
+    // Runs `action` on the double's own thread whenever a request to `path`
+    // has arrived, before it is answered: what happens while it is out. An
+    // empty action ends that.
+    void whileAnswering(const std::string& path, std::function<void()> action);
     // Milliseconds since 1970 for the envelope's time check (the system clock by default).
     void setClock(std::function<int64_t()> clock);
 
@@ -192,6 +196,7 @@ private:
     bool releaseHeld_ = false;
     std::function<int64_t()> clock_;
     std::map<std::string, Reply> scripts_;
+    std::map<std::string, std::function<void()>> whileAnswering_;
     std::map<std::string, SetupLinkFactory::Link> links_;  // by code
     std::map<std::string, Device> devices_;                // by device id
     std::map<std::string, HostLink> hostLinks_;            // by link id

@@ -99,7 +99,7 @@ private:
     bool resumeAccess_ = false;
     std::optional<AccountBinding> pendingBinding_;
     // How the last pairing the connect flow handed over failed; shown beside
-    // every new code of this connect task until one is scanned.
+    // every new code of this connect task until one is scanned, accepted or refused.
     std::optional<QString> unscannedFailure_;
     std::optional<platform::MainTask> connectTask_;
     std::optional<platform::MainTask> identityRetry_;

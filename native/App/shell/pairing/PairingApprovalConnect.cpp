@@ -167,6 +167,8 @@ QCoro::Task<bool> PairingApproval::connectOnce(platform::CancellationToken token
         failures = 0;
     }
 
+    // A scan reached this Mac: whatever becomes of it, the last code's failure is old news.
+    unscannedFailure_.reset();
     const std::optional<std::string> email = text(approved, "email");
     const std::optional<std::string> account = text(approved, "account");
     const std::optional<std::string> setupLink = text(approved, "setupLink");
@@ -179,7 +181,6 @@ QCoro::Task<bool> PairingApproval::connectOnce(platform::CancellationToken token
     }
     linkPhone(AccountBinding{withoutOuterSlashes(website.toString(QUrl::FullyEncoded).toStdString()), *linkID, linkKey, *email,
                              *account, static_cast<double>(platform::Clock::current().wallMilliseconds())});
-    unscannedFailure_.reset();
     window_.showConnectStatus(kApprovalText);
     const std::optional<std::string> previousSignature =
         host_.savedPairing() ? std::optional(host_.savedPairing()->pairingSignature()) : std::nullopt;

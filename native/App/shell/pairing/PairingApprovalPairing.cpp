@@ -69,16 +69,31 @@ bool signable(const HostConfiguration& pairing) {
     }
 }
 
+// Runs `step`, which tests the setup link's two minutes; a window that has
+// passed is the owner's late answer, whose sentence the enrollment error
+// lacks. The error's other cases keep their own.
+template <typename Step>
+auto inTime(const Step& step) -> decltype(step()) {
+    try {
+        return step();
+    } catch (const HostEnrollmentError& error) {
+        if (error.errorCase() != HostEnrollmentError::Case::expired) throw;
+        throw MacError::message(kLateApprovalText);
+    }
+}
+
 // An answer given after the setup link's two minutes tells the website
 // nothing: a registration or an added browser would stay on the website,
 // while this Mac refuses to sign the late approval and saves nothing.
 void requireTimelyAnswer(const std::optional<HostEnrollmentContext>& enrollment) {
-    if (!enrollment) return;
-    try {
-        enrollment->checkWindow(nowMilliseconds());
-    } catch (const HostEnrollmentError&) {
-        throw MacError::message(kLateApprovalText);
-    }
+    if (enrollment) inTime([&] { enrollment->checkWindow(nowMilliseconds()); });
+}
+
+// The approval is signed when the road's request has come back; the window
+// can pass while that request is out, and the owner reads that as late too.
+HostEnrollmentApproval approveInTime(const HostEnrollmentContext& enrollment, const platform::P256SigningKey& key,
+                                     const std::string& deviceID, const std::string& browserKey) {
+    return inTime([&] { return enrollment.approve(key, deviceID, browserKey, nowMilliseconds()); });
 }
 
 // A best-effort notice whose outcome changes nothing here.
@@ -221,7 +236,7 @@ QCoro::Task<PairingApproval::PairingOutcome> PairingApproval::pairingSteps(std::
         }
         std::optional<HostEnrollmentApproval> approval;
         if (request.enrollment) {
-            approval = request.enrollment->approve(old->signingKey(), old->DeviceID, browserKey, nowMilliseconds());
+            approval = approveInTime(*request.enrollment, old->signingKey(), old->DeviceID, browserKey);
         }
         std::vector<ApprovedBrowser> extras;
         for (const ApprovedBrowser& browser : old->ExtraBrowsers.value_or(std::vector<ApprovedBrowser>{})) {
@@ -252,7 +267,7 @@ QCoro::Task<PairingApproval::PairingOutcome> PairingApproval::pairingSteps(std::
     const std::optional<std::string> deviceID = text(reply, "id");
     if (!deviceID || text(reply, "browserKey") != browserKey) throw MacError::message(kPairingChangedText);
     std::optional<HostEnrollmentApproval> approval;
-    if (request.enrollment) approval = request.enrollment->approve(key, *deviceID, browserKey, nowMilliseconds());
+    if (request.enrollment) approval = approveInTime(*request.enrollment, key, *deviceID, browserKey);
     HostConfiguration made;
     made.EnrollmentApproval = approval;
     made.Endpoint = withoutOuterSlashes(absoluteText(request.endpoint));

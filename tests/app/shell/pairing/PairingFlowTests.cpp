@@ -576,27 +576,57 @@ TEST_F(PairingFlowTest, TheConnectCardShowsTheWebsitesCodeAndRetriesAnUnreadable
 
 // The owner's answer counts only within two minutes of the setup link's
 // making. Answered later, neither road's request reaches the website, nothing
-// is saved, and the connect card says why beside its next code, while that
-// code waits to be scanned. Answered in time, the road pairs.
+// is saved, the approval's Stop holds (access stays off even once Pair new
+// device ends), and the connect card says why beside its next code until a
+// code is scanned or the card goes. A window that passes while the road's
+// request is out reads the same; that request stays sent. Answered in time,
+// the road pairs.
 TEST_F(PairingFlowTest, AnApprovalAfterTheSetupLinksTwoMinutesSendsNothingAndSaysWhyBesideTheNextCode) {
     enum class Road { firstPairing, addingBrowser };
-    enum class Answer { inTime, late };
+    // When the link's two minutes pass: not before the answer, while the
+    // question waits, or while the road's request is out.
+    enum class Answer { inTime, late, lateWhileTheRequestIsOut };
+    // Where the setup link comes from: a code the phone scanned, or the setup-link field.
+    enum class Link { scanned, pasted };
+    // Remote access when the owner chooses Pair new device.
+    enum class Access { off, on };
+    // What follows a late answer: the next code waits for the phone; a phone
+    // scans it whose link is incomplete, or of another account; or the owner
+    // cancels Pair new device and chooses it again.
+    enum class Then { nextCodeWaits, incompleteScan, otherAccountScan, cancelAndPairAgain };
     struct Row {
         const char* name;
         Road road;
         Answer answer;
+        Link link = Link::scanned;
+        Access access = Access::off;
+        Then then = Then::nextCodeWaits;
     };
     const Row rows[] = {
         {"first pairing, answered in time", Road::firstPairing, Answer::inTime},
         {"first pairing, answered late", Road::firstPairing, Answer::late},
+        {"first pairing, the window passing while it registers", Road::firstPairing, Answer::lateWhileTheRequestIsOut},
+        {"first pairing, answered late, then an incomplete scan", Road::firstPairing, Answer::late, Link::scanned, Access::off,
+         Then::incompleteScan},
         {"adding a browser, answered in time", Road::addingBrowser, Answer::inTime},
         {"adding a browser, answered late", Road::addingBrowser, Answer::late},
+        {"adding a browser, the window passing while it adds", Road::addingBrowser, Answer::lateWhileTheRequestIsOut},
+        {"adding a browser, answered late, then a scan of another account", Road::addingBrowser, Answer::late, Link::scanned,
+         Access::off, Then::otherAccountScan},
+        {"adding a browser, answered late, then Pair new device cancelled and chosen again", Road::addingBrowser, Answer::late,
+         Link::scanned, Access::off, Then::cancelAndPairAgain},
+        {"adding a browser with access on, a pasted link answered late", Road::addingBrowser, Answer::late, Link::pasted,
+         Access::on, Then::cancelAndPairAgain},
     };
     const std::string lateLine =
         "Pairing not completed: The approval came too late. Scan the new code and approve within two minutes.";
     // A phone link's account is 64 hexadecimal digits; a saved binding must name the same.
     const WebsiteDouble::PhoneOwner owner{"owner@example.com", std::string(64, 'c')};
+    // A pasted link belongs to the same account as the phone's.
+    site().presentPastedLinksAs(owner);
+    const char* const roadRequests[] = {"/api/device/register", "/api/device/add-browser"};
     platform::Clock::setCurrent(&wallClock_);
+    const auto twoMinutesPass = [this] { wallClock_.runAhead(std::chrono::seconds(121)); };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         wallClock_.runAhead(std::chrono::milliseconds(0));
@@ -609,18 +639,30 @@ TEST_F(PairingFlowTest, AnApprovalAfterTheSetupLinksTwoMinutesSendsNothingAndSay
         }
         site().offerAddBrowser(row.road == Road::addingBrowser);
         auto& delegate = old ? launchPaired() : launch();
+        if (row.access == Access::on) {
+            delegate.enable();
+            ASSERT_TRUE(delegate.state().enabled) << status();
+        }
         if (old) delegate.pairNewDevice();
         const auto& controls = delegate.mainWindow().controls();
         ASSERT_TRUE(waitUntil([&] { return !controls.connectCode->text().isEmpty(); })) << status();
         const QString firstCode = controls.connectCode->text();
+        const std::string whoMayConnect = old ? "Only owner@example.com can connect to this Mac."
+                                              : "The first phone you connect links this Mac to its Google account.";
         const size_t registrations = site().requestCount("/api/device/register");
         const size_t additions = site().requestCount("/api/device/add-browser");
         alerts_->asked.clear();
         alerts_->answers = {true};
         alerts_->whileAsked = [&, late = row.answer == Answer::late] {
-            if (late) wallClock_.runAhead(std::chrono::seconds(121));
+            if (late) twoMinutesPass();
         };
-        site().approveLatestHostLink(owner);
+        const char* roadRequest = roadRequests[row.road == Road::firstPairing ? 0 : 1];
+        if (row.answer == Answer::lateWhileTheRequestIsOut) site().whileAnswering(roadRequest, twoMinutesPass);
+        if (row.link == Link::scanned) {
+            site().approveLatestHostLink(owner);
+        } else {
+            pastePairing(delegate);
+        }
 
         if (row.answer == Answer::inTime) {
             ASSERT_TRUE(waitUntil([&] { return delegate.pairingApproval().lastApproved(); })) << feedback();
@@ -631,25 +673,68 @@ TEST_F(PairingFlowTest, AnApprovalAfterTheSetupLinksTwoMinutesSendsNothingAndSay
             EXPECT_EQ(IdentityStore::load(true), delegate.state().config);
             EXPECT_TRUE(waitUntil([&] { return !delegate.connectTask(); })) << "a saved pairing shows no next code";
         } else {
-            ASSERT_TRUE(waitUntil([&] {
-                return !controls.connectCode->text().isEmpty() && controls.connectCode->text() != firstCode;
-            })) << feedback();
+            if (row.link == Link::scanned) {
+                ASSERT_TRUE(waitUntil([&] {
+                    return !controls.connectCode->text().isEmpty() && controls.connectCode->text() != firstCode;
+                })) << feedback();
+                EXPECT_EQ(controls.connectStatus->text().toStdString(), lateLine);
+                EXPECT_TRUE(controls.connectStatus->isVisibleTo(delegate.window())) << "the line is in the connect card";
+            } else {
+                EXPECT_EQ(feedback(), lateLine);
+            }
             ASSERT_EQ(alerts_->asked.size(), 1u);
-            EXPECT_EQ(site().requestCount("/api/device/register"), registrations);
-            EXPECT_EQ(site().requestCount("/api/device/add-browser"), additions);
-            EXPECT_EQ(controls.connectStatus->text().toStdString(), lateLine);
-            EXPECT_TRUE(controls.connectStatus->isVisibleTo(delegate.window())) << "the line is in the connect card";
-            // The line stays while the next code waits for the phone.
-            const size_t polls = site().requestCount("/api/device/host-link-poll");
-            ASSERT_TRUE(waitUntil([&] { return site().requestCount("/api/device/host-link-poll") > polls; }));
-            EXPECT_EQ(controls.connectStatus->text().toStdString(), lateLine);
+            // A request that was out when the window passed is not taken back.
+            const size_t sent = row.answer == Answer::lateWhileTheRequestIsOut ? 1 : 0;
+            EXPECT_EQ(site().requestCount("/api/device/register"), registrations + (row.road == Road::firstPairing ? sent : 0));
+            EXPECT_EQ(site().requestCount("/api/device/add-browser"), additions + (row.road == Road::addingBrowser ? sent : 0));
             EXPECT_EQ(delegate.state().config, old);
             EXPECT_EQ(IdentityStore::load(true), old);
             EXPECT_EQ(AccountStore::load(true), oldBinding);
             EXPECT_FALSE(delegate.pairingApproval().lastApproved());
             EXPECT_FALSE(delegate.state().enabled);
+            // The approval stopped access as the owner's Stop does.
+            EXPECT_TRUE(delegate.state().setupAccess.explicitlyStopped);
+            if (old) EXPECT_EQ(AccessIntentPreference::remembered(*old, platform::UserDefaults::standard()), false);
+
+            switch (row.then) {
+                case Then::nextCodeWaits: {
+                    // The line stays while the next code waits for the phone.
+                    const size_t polls = site().requestCount("/api/device/host-link-poll");
+                    ASSERT_TRUE(waitUntil([&] { return site().requestCount("/api/device/host-link-poll") > polls; }));
+                    EXPECT_EQ(controls.connectStatus->text().toStdString(), lateLine);
+                    break;
+                }
+                case Then::incompleteScan:
+                case Then::otherAccountScan: {
+                    // Upper-case digits make no account; lower-case ones of another make another account.
+                    const bool incomplete = row.then == Then::incompleteScan;
+                    const std::string refusal =
+                        incomplete ? "The phone connection was incomplete. Scan the new code."
+                                   : "This setup link belongs to a different Google account. Sign in to Brasko with the "
+                                     "account linked on this Mac.";
+                    const QString scannedCode = controls.connectCode->text();
+                    site().approveLatestHostLink({owner.email, std::string(64, incomplete ? 'C' : 'd')});
+                    ASSERT_TRUE(waitUntil([&] { return controls.connectStatus->text().toStdString() == refusal; }))
+                        << controls.connectStatus->text().toStdString();
+                    // The refusal shows for 3 s; the code after it is the scan's, not the late answer's.
+                    ASSERT_TRUE(waitUntil(
+                        [&] { return !controls.connectCode->text().isEmpty() && controls.connectCode->text() != scannedCode; }));
+                    EXPECT_EQ(controls.connectStatus->text().toStdString(), whoMayConnect);
+                    break;
+                }
+                case Then::cancelAndPairAgain:
+                    delegate.cancelPairNewDevice();
+                    ASSERT_TRUE(waitUntil([&] { return !delegate.connectTask(); }));
+                    EXPECT_FALSE(delegate.state().enabled) << "access the owner had on stays off after the approval's Stop";
+                    delegate.pairNewDevice();
+                    ASSERT_TRUE(waitUntil([&] { return !controls.connectCode->text().isEmpty(); })) << status();
+                    EXPECT_EQ(controls.connectStatus->text().toStdString(), whoMayConnect)
+                        << "a new connect task starts without the old failure";
+                    break;
+            }
         }
         alerts_->whileAsked = nullptr;
+        site().whileAnswering(roadRequest, nullptr);
         close();
         removeApplicationItems();
     }
