@@ -57,7 +57,9 @@ void AppDelegate::switchAccess(Access access) {
 }
 
 void AppDelegate::noteSessionFailed(SessionFailureReason reason) {
-    if (reason != SessionFailureReason::browserStop) state_.connectionPhaseOutageEligible = true;
+    // The "unavailable" after a stop the browser asked for is no outage; the
+    // next phase seen other than "unavailable" makes an outage count again.
+    state_.connectionPhaseOutageEligible = reason != SessionFailureReason::browserStop;
     state_.displayRecovery.noteSessionFailure(reason);
     canvas_.endSession(SessionCanvas::SessionEnd::failed);
     state_.phase = "unavailable";

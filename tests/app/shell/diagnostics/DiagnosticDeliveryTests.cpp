@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -175,6 +176,34 @@ protected:
         settle();
         return delegate;
     }
+    // A browser session streams, and the website holds its answers to the
+    // update policy: a listener restarted after the session waits on them, so
+    // the phase stays "unavailable" until the test releases them.
+    AppDelegate& connectedWithPolicyHeld() {
+        auto& delegate = startReady();
+        offerUntil_ = platform::Clock::current().wallMilliseconds() + 60'000;
+        delegate.handle(
+            json{{"event", "start"}, {"session", kViewerSessionID}, {"offerUntil", offerUntil_}, {"display", json::object()}});
+        EXPECT_TRUE(waitUntil([&] { return delegate.state().phase == "connected"; }));
+        settle();
+        const json policy{
+            {"product", "vantoro-mac"}, {"origin", site().origin()}, {"minimumVersion", "0.0.0"}, {"available", false}};
+        WebsiteDouble::Reply held{200, policy.dump()};
+        held.hold = true;
+        site().script("/api/update-policy", held);
+        return delegate;
+    }
+    // Moves on by the first reconnect attempt's delay, to its policy request, which the website holds.
+    void reachHeldPolicy() {
+        ASSERT_TRUE(waitUntil([&] { return clock_.pauseEndsIn(std::chrono::seconds(1)); })) << "the attempt waits its delay";
+        const size_t asked = site().requestCount("/api/update-policy");
+        tick(std::chrono::seconds(1));
+        ASSERT_TRUE(waitUntil([&] { return site().requestCount("/api/update-policy") > asked; }));
+    }
+    int64_t outageReports() {
+        const auto rows = postedCaptureFields();
+        return std::count(rows.begin(), rows.end(), std::vector<int64_t>{91, 1, 5});
+    }
 
     SteppedClock clock_;
     shell::SharedApplication application_{[] {}};
@@ -183,6 +212,7 @@ protected:
     std::unique_ptr<AppDelegate> delegate_;
     HostConfiguration pairing_;
     fs::path device_;
+    int64_t offerUntil_ = 0;  // of the session connectedWithPolicyHeld() started
 };
 
 TEST_F(DiagnosticDeliveryTest, ALaunchWithoutPairingSetsNothingUp) {
@@ -324,6 +354,63 @@ TEST_F(DiagnosticDeliveryTest, AnOutageThatEndsWithinTenSecondsIsNotReported) {
     EXPECT_NE(std::find(rows.begin(), rows.end(), std::vector<int64_t>{0, 0, 5}), rows.end());
     EXPECT_EQ(std::count(rows.begin(), rows.end(), std::vector<int64_t>{91, 1, 5}), 0);
     EXPECT_EQ(rows.back(), (std::vector<int64_t>{0, 0, 2}));
+}
+
+struct OutageRow {
+    const char* name;
+    SessionFailureReason reason;
+    int64_t outageReports;
+};
+
+const OutageRow kOutageRows[] = {
+    {"browserStop", SessionFailureReason::browserStop, 0},
+    {"other", SessionFailureReason::other, 1},
+    {"transportStatus", SessionFailureReason::transportStatus, 1},
+    {"transportExit", SessionFailureReason::transportExit, 1},
+    {"transportInterrupted", SessionFailureReason::transportInterrupted, 1},
+    {"canvasContainment", SessionFailureReason::canvasContainment, 1},
+    {"canvasTransition", SessionFailureReason::canvasTransition, 1},
+    {"captureFailure", SessionFailureReason::captureFailure, 1},
+    {"captureStart", SessionFailureReason::captureStart, 1},
+    {"captureSystemStopped", SessionFailureReason::captureSystemStopped, 1},
+};
+
+void PrintTo(const OutageRow& row, std::ostream* out) { *out << row.name; }
+
+class OutageAfterSessionFailureTest : public DiagnosticDeliveryTest, public ::testing::WithParamInterface<OutageRow> {};
+
+// A session ends with access left on, and the listener waits on the website
+// for 12 s: that is an outage, unless the browser itself asked to stop.
+TEST_P(OutageAfterSessionFailureTest, TwelveSecondsUnavailableAreAnOutageUnlessTheBrowserStopped) {
+    auto& delegate = connectedWithPolicyHeld();
+    delegate.failSession(
+        {"The session ended.", GetParam().reason, std::nullopt, std::nullopt, shell::SessionFailure::Retry::yes});
+    ASSERT_TRUE(delegate.state().enabled);
+    ASSERT_EQ(delegate.state().phase, "unavailable");
+    reachHeldPolicy();
+    tick(std::chrono::seconds(11));
+    EXPECT_EQ(delegate.state().phase, "unavailable");
+    EXPECT_EQ(outageReports(), GetParam().outageReports);
+    site().releaseHeldReplies();
+}
+
+INSTANTIATE_TEST_SUITE_P(Reasons, OutageAfterSessionFailureTest, ::testing::ValuesIn(kOutageRows),
+                         [](const ::testing::TestParamInfo<OutageRow>& row) { return std::string(row.param.name); });
+
+// The browser's own stop, as the helper reports it, leaves the coming
+// "unavailable" out of the outage count; once the listener is back and
+// another phase is seen, an outage counts again. The listener comes back
+// after the first attempt's 1 s: the helper's replay check refuses a start
+// once the test's uptime has run 5 s ahead of the wall clock.
+TEST_F(DiagnosticDeliveryTest, AnotherPhaseAfterABrowsersStopMakesAnOutageCountAgain) {
+    auto& delegate = connectedWithPolicyHeld();
+    delegate.handle(json{{"event", "stop"}, {"session", kViewerSessionID}, {"offerUntil", offerUntil_}});
+    ASSERT_EQ(delegate.state().phase, "unavailable");
+    reachHeldPolicy();
+    EXPECT_FALSE(delegate.state().connectionPhaseOutageEligible);
+    site().releaseHeldReplies();
+    ASSERT_TRUE(waitUntil([&] { return delegate.state().phase == "ready"; })) << delegate.mainWindow().statusText().toStdString();
+    EXPECT_TRUE(delegate.state().connectionPhaseOutageEligible);
 }
 
 // Button 2's outcomes store a snapshot at most every 2 s; the periodic

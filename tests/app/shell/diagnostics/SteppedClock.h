@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -41,6 +42,13 @@ public:
     }
     // An advance whose due pauses have not ended yet.
     bool advancing() const { return advancesAhead_ > 0; }
+    // Whether a pause that has not ended ends exactly `duration` from now:
+    // one begun for `duration` since the last advance.
+    bool pauseEndsIn(std::chrono::nanoseconds duration) const {
+        const uint64_t deadline = uptimeNanoseconds() + static_cast<uint64_t>(duration.count());
+        return std::any_of(waiting_.begin(), waiting_.end(),
+                           [&](const auto& entry) { return entry.first == deadline && !entry.second->isDone(); });
+    }
 
 private:
     void endDuePauses() {
