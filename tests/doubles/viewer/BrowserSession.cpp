@@ -13,8 +13,6 @@ namespace {
 
 using nlohmann::json;
 
-// How long an input stays valid after the helper read it; the most the application accepts.
-constexpr int kValidForMs = 2000;
 // Between two moves of a drag.
 constexpr int kDragStepMs = 80;
 // Characters of typed text per input.
@@ -36,6 +34,16 @@ int64_t wallMilliseconds() {
 }
 
 json parsed(const std::vector<uint8_t>& payload) { return json::parse(payload.begin(), payload.end(), nullptr, false); }
+
+// Whether `text` is well-formed UTF-8, the only text an event line carries.
+bool wellFormed(const std::string& text) {
+    try {
+        (void)json(text).dump();
+        return true;
+    } catch (const json::type_error&) {
+        return false;
+    }
+}
 
 }  // namespace
 
@@ -141,6 +149,12 @@ void BrowserSession::scroll(Point at, double pixels) {
 }
 
 void BrowserSession::type(const std::string& text) {
+    // A phone's keyboard sends characters only; the headless viewer's
+    // standard input may carry any bytes, and part of them would not do.
+    if (!wellFormed(text)) {
+        say("not typed: the text is not UTF-8");
+        return;
+    }
     std::deque<std::string> pieces;
     size_t characters = 0;
     for (const char byte : text) {

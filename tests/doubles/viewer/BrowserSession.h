@@ -20,6 +20,10 @@ namespace vantoro::testing {
 // stamps the deadline it checks.
 class BrowserSession {
 public:
+    // How long an input stays valid after the helper read it; the most the
+    // application accepts. The Mac acts on an input within it or never.
+    static constexpr int kValidForMs = 2000;
+
     struct Handlers {
         // A line worth telling the person.
         std::function<void(const std::string& line)> say;
@@ -69,6 +73,7 @@ public:
     // it: each piece waits for the Mac's answer to the one before, so that
     // typing, which takes its time on the Mac, never outlives an input's
     // validity. Any input given meanwhile waits its turn behind the text.
+    // Text that is not UTF-8 is refused whole, with a line said.
     void type(const std::string& text);
     // Ends the session as a browser that disconnects on purpose, so the Mac
     // stops its capture instead of keeping it for a return, then closes the link.

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include <QTimer>
@@ -13,7 +15,8 @@ namespace vantoro::testing {
 // Tells a person what the simulated Mac received of the input given by hand
 // in the viewer's window, in the lines the demo uses: once the presses, wheel
 // turns and keys have paused and any typed text has been answered, so a
-// click reads as one press and release with its point and typing as its text.
+// click reads as one press and release with its point and typing as its text,
+// and then as more of it arrives, until all input sent can have reached the Mac.
 class HandInputReport {
 public:
     HandInputReport(BrowserSession& session, HidReport& report, std::function<void(const std::string&)> say);
@@ -28,6 +31,9 @@ private:
     HidReport& report_;
     std::function<void(const std::string&)> say_;
     QTimer pause_;
+    // Until when the Mac's log is read again; none before the first read
+    // after the last input given.
+    std::optional<std::chrono::steady_clock::time_point> readUntil_;
 };
 
 }  // namespace vantoro::testing

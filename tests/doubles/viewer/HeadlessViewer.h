@@ -21,7 +21,7 @@ namespace vantoro::testing {
 //   click X Y               a left click at the point (each coordinate 0 to 1)
 //   drag X1 Y1 X2 Y2        a left drag from one point to the other
 //   scroll X Y PIXELS       a wheel turn at the point
-//   type TEXT               typed text (the rest of the line)
+//   type TEXT               typed text (the rest of the line; refused unless UTF-8)
 //   play-demo               the steps the window's "Play the demo" button plays
 //   stop                    the browser's stop; standard input ending does the same
 //

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <mutex>
 
 #include "native/App/capture/stream/CaptureSampleReading.h"
 #include "native/App/diagnostics/DiagnosticFrame.h"
 #include "platform/sim/ScreenPicture.h"
 #include "tests/app/capture/CaptureFixture.h"
+#include "tests/app/capture/stream/JustBootedClock.h"
 #include "tests/doubles/H264Decoder.h"
 
 namespace vantoro::testing {
@@ -44,6 +46,40 @@ TEST_F(CaptureSamplePathTest, FreshnessWindowRunsFromJustAheadToJustUnderTheStal
     const int64_t stale = evidence("stale");
     send(untimed);
     EXPECT_EQ(evidence("stale"), stale + 1) << "an invalid time is never fresh";
+}
+
+// The limits themselves, each sample exactly on one: a sample 0.05 s ahead
+// is still fresh, one 0.15 s behind already stale. The clock reads just
+// after boot, where the seconds' difference is exactly the limit.
+TEST_F(CaptureSamplePathTest, ASampleExactlyOnALimitIsFreshAheadAndStaleBehind) {
+    JustBootedClock justBooted(clock());
+    platform::Clock::setCurrent(&justBooted);
+    struct Case {
+        const char* name;
+        // The host clock's uptime and the sample's presentation time.
+        std::chrono::nanoseconds host;
+        int64_t sampleNanoseconds;
+        double behind;
+        bool stale;
+    };
+    const Case cases[] = {
+        {"0.05 s ahead", std::chrono::milliseconds(50), 100'000'000, -0.05, false},
+        {"0.15 s behind", std::chrono::milliseconds(300), 150'000'000, 0.15, true},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.name);
+        clock().advance(item.host - std::chrono::nanoseconds(justBooted.uptimeNanoseconds()));
+        CaptureSample sample = screenSample(CaptureSample::complete, 0);
+        sample.presentationTime = {item.sampleNanoseconds, 1'000'000'000};
+        EXPECT_EQ(justBooted.uptimeSeconds() - CaptureSampleReading::presentationTime(sample).seconds(), item.behind)
+            << "the row sits exactly on its limit";
+        const int64_t stale = evidence("stale");
+        send(sample);
+        EXPECT_EQ(evidence("stale") - stale, item.stale ? 1 : 0);
+        awaitEncoder();
+    }
+    EXPECT_EQ(evidence("submitted"), 1);
+    platform::Clock::setCurrent(&clock());
 }
 
 TEST_F(CaptureSamplePathTest, ALateCompletePictureGoesOutWithTheNextFreshSample) {
