@@ -12,10 +12,12 @@
 # grown in build/fuzz/corpus/<target>, which later runs go on from; a crash's
 # input is written to build/fuzz/findings/<target>/. "merge" writes the kept
 # corpus afresh as the smallest set of the kept and grown inputs that covers
-# what they cover (libFuzzer's -merge=1); a finding's input is added to the kept
-# corpus by hand, so its replay in the test command keeps it mended.
+# what they cover (libFuzzer's -merge=1), and every kept finding beside it; a
+# finding's input is added to the kept corpus by hand, so its replay in the test
+# command keeps it mended.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/install-deps.sh"
 build="$root/build/fuzz"
 source "$root/scripts/ccache-env.sh"
 
@@ -25,6 +27,34 @@ all_targets() {
     type=$(basename "$source" Fuzz.cpp)
     echo "${type,}"
   done
+}
+
+sha1() { sha1sum <"$1" | cut -c1-40; }
+
+# libFuzzer names each input it keeps by the SHA-1 of its bytes. The kept
+# corpus keeps its own names, which say where an input came from ("finding-..."
+# for a fault it found), and every finding stays whether or not the merge picks
+# it, so that its replay goes on checking the mend.
+merge_corpus() {
+  local target=$1 kept=$2 grown=$3 merged chosen input
+  local -A names=()
+  merged=$(mktemp -d)
+  chosen=$(mktemp -d)
+  "$build/tests/fuzz/driver/fuzz_$target" -merge=1 "$merged" "$kept" "$grown"
+  # The kept names last, so that they win over a grown copy's.
+  for input in "$grown"/* "$kept"/*; do
+    if [ -f "$input" ]; then names[$(sha1 "$input")]=$(basename "$input"); fi
+  done
+  for input in "$merged"/*; do
+    if [ -f "$input" ]; then cp "$input" "$chosen/${names[$(sha1 "$input")]:-$(basename "$input")}"; fi
+  done
+  for input in "$kept"/finding-*; do
+    if [ -f "$input" ]; then cp -n "$input" "$chosen"/; fi
+  done
+  rm -f "$kept"/*
+  cp "$chosen"/* "$kept"/
+  rm -rf "$merged" "$chosen"
+  echo "$target: $(ls "$kept" | wc -l) inputs kept"
 }
 
 mode=run
@@ -59,12 +89,7 @@ for target in "${targets[@]}"; do
   grown="$build/corpus/$target"
   mkdir -p "$grown" "$build/findings/$target"
   if [ "$mode" = merge ]; then
-    merged=$(mktemp -d)
-    "$build/tests/fuzz/driver/fuzz_$target" -merge=1 "$merged" "$kept" "$grown"
-    rm -f "$kept"/*
-    cp "$merged"/* "$kept"/
-    rm -rf "$merged"
-    echo "$target: $(ls "$kept" | wc -l) inputs kept"
+    merge_corpus "$target" "$kept" "$grown"
     continue
   fi
   cp -n "$kept"/* "$grown"/ 2>/dev/null || true

@@ -2,8 +2,8 @@
 # Builds the application bundle and starts it on the simulated Mac: its tray
 # icon and window on the desktop's display, or offscreen without one.
 # Arguments go to the program (a command-line mode instead of the application).
-# It builds with clang, which compiles this code in less time than GCC: the
-# first start comes sooner on a small machine.
+# It builds with clang, as every preset does (docs/building-and-testing.md gives
+# its build times against GCC's).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 # The package check and the build report on standard error, so that standard

@@ -2,8 +2,9 @@
 # Builds with AddressSanitizer and UndefinedBehaviorSanitizer and runs every
 # unit and end-to-end test through ctest, inside a private D-Bus session with
 # an unlocked keyring so keychain tests need nothing from the machine. Prints
-# how long the build and the tests took. The tests build with clang, which
-# compiles this code in about half the time GCC takes.
+# how long the build and the tests took. The tests build with clang, as every
+# preset does; for this build its compile steps add up to about four fifths of
+# GCC's (docs/building-and-testing.md).
 # ctest reports a suite with a skipped case as passed, so each test program
 # writes its skipped cases to one file (tests/support/SkippedCaseLog): they are
 # listed after ctest, and any skip but an expected one fails the run.

@@ -2,10 +2,11 @@
 
 namespace vantoro::cli {
 
-// The statuses every command-line mode ends with.
+// The statuses the command-line modes end with; the input acceptance
+// self-test and the calibration child's watchdog have codes of their own.
 enum ExitStatus : int {
     done = 0,
-    // Held or failed, and a mode this build does not have.
+    // Held or failed.
     failed = 1,
     // Bad arguments or an unmet precondition.
     refused = 2,

@@ -15,7 +15,6 @@
 #include "native/App/cli/ExitStatus.h"
 #include "native/App/cli/ModeHost.h"
 #include "native/App/cli/SingleInstance.h"
-#include "native/App/cli/UnavailableMode.h"
 #include "native/App/desktopfit/NativeDesktopFitCheckpoint.h"
 #include "native/App/media/AudioEncoder.h"
 #include "native/App/media/VideoEncoder.h"
