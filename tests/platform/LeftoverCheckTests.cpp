@@ -4,12 +4,15 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -299,6 +302,64 @@ TEST(LeftoverCheckTest, WhatTheProcessKeepsOnPurposeIsNotReported) {
     ::waitpid(kept, nullptr, 0);
     LeftoverCheck::forgetKept(kept);
     unsetenv("VANTORO_LEFTOVER_KEPT");
+}
+
+// A child that listens on a socket at `path`, as a daemon does, and waits;
+// returned once it listens, else 0.
+pid_t forkListener(const std::filesystem::path& path) {
+    int ready[2];
+    if (::pipe2(ready, O_CLOEXEC) != 0) return 0;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        const char listening =
+            ::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 && ::listen(listener, 1) == 0;
+        if (::write(ready[1], &listening, 1) == 1 && listening) ::pause();
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char listening = 0;
+    const bool told = ::read(ready[0], &listening, 1) == 1;
+    ::close(ready[0]);
+    if (told && listening) return pid;
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    return 0;
+}
+
+// A daemon the process keeps, killed with the program, never removes its
+// socket: one in the shared temporary folder would stay there, one in a
+// folder its owner removes goes with it.
+TEST(LeftoverCheckTest, NamesASocketAKeptDaemonHoldsInTheSharedTemporaryFolder) {
+    const std::filesystem::path temporary = std::filesystem::temp_directory_path();
+    std::string folder = (temporary / "leftover-socket-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+    const std::filesystem::path shared = temporary / ("leftover-socket-" + std::to_string(::getpid()));
+    std::vector<pid_t> daemons;
+    const Reports reports = reportedFor([&] {
+        for (const auto& path : {shared, std::filesystem::path(folder) / "bus"}) {
+            daemons.push_back(forkListener(path));
+            LeftoverCheck::keepForProcess(daemons.back());
+        }
+    });
+    for (const pid_t daemon : daemons) {
+        if (daemon <= 0) continue;
+        ::kill(daemon, SIGKILL);
+        ::waitpid(daemon, nullptr, 0);
+        LeftoverCheck::forgetKept(daemon);
+    }
+    std::filesystem::remove(shared);
+    std::filesystem::remove_all(folder);
+    ASSERT_EQ(daemons.size(), 2u);
+    ASSERT_GT(daemons[0], 0);
+    ASSERT_GT(daemons[1], 0);
+    ASSERT_EQ(reports.size(), 1u) << ::testing::PrintToString(reports);
+    EXPECT_TRUE(mentionedIn(reports, "The case left a socket " + shared.string() +
+                                         " in the shared temporary folder held by process " + std::to_string(daemons[0]) + " ("))
+        << reports[0];
 }
 
 TEST(LeftoverCheckTest, NamesAPauseEndHookLeftRegistered) {

@@ -188,8 +188,13 @@ void KeyringSession::startBus() {
     if (::pipe2(pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     const int log = open((root_ / "daemons.log").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     const int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    // The bus dies by SIGKILL with the test program and never removes its
+    // socket: it listens inside the session's folder, which the exit handler
+    // removes, and not in the shared temporary folder the session
+    // configuration names.
     busPid_ = spawn(
-        {"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"},
+        {"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1",
+         "--address=unix:path=" + (runtime_ / "bus").string()},
         environmentWith({"XDG_DATA_HOME=" + data_.string(), "XDG_RUNTIME_DIR=" + runtime_.string(), "HOME=" + root_.string()}),
         null, pipe[1], log, SIGKILL);
     close(pipe[1]);

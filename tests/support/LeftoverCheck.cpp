@@ -192,6 +192,43 @@ std::vector<LeftoverProcess> reapAdoptedOrphans(std::vector<LeftoverProcess> des
 // The processes of this program's tree, but the adopted orphans that ended, reaped.
 std::vector<LeftoverProcess> leftoverProcessesAfterReaping() { return reapAdoptedOrphans(leftoverDescendants()); }
 
+// The socket files directly in the shared temporary folder that a process of
+// this program's tree, kept ones included, holds open, each with one holder.
+// A daemon killed with the program never removes its socket: the file would
+// stay there for good. Folders inside it are no concern, their owners remove them.
+std::map<std::string, pid_t> heldTemporarySockets() {
+    std::map<unsigned long long, pid_t> holders;
+    std::vector<pid_t> pids{::getpid()};
+    for (const LeftoverProcess& process : leftoverDescendants()) pids.push_back(process.pid);
+    for (const pid_t pid : pids) {
+        std::error_code error;
+        const auto fds = std::filesystem::path("/proc") / std::to_string(pid) / "fd";
+        for (std::filesystem::directory_iterator entry(fds, error), end; !error && entry != end; entry.increment(error)) {
+            std::error_code unreadable;
+            const std::string target = std::filesystem::read_symlink(entry->path(), unreadable).string();
+            if (!unreadable && target.starts_with("socket:[")) holders.emplace(std::stoull(target.substr(8)), pid);
+        }
+    }
+    std::map<std::string, pid_t> held;
+    if (holders.empty()) return held;
+    const std::filesystem::path temporary = std::filesystem::temp_directory_path();
+    std::ifstream table("/proc/net/unix");
+    std::string line;
+    std::getline(table, line);  // the column names
+    while (std::getline(table, line)) {
+        // Num RefCount Protocol Flags Type St Inode Path; an abstract or unbound socket has no file.
+        std::istringstream fields(line);
+        std::string skipped;
+        unsigned long long inode = 0;
+        std::string path;
+        for (int field = 0; field < 6; ++field) fields >> skipped;
+        if (!(fields >> inode >> path) || path.starts_with('@')) continue;
+        const auto holder = holders.find(inode);
+        if (holder != holders.end() && std::filesystem::path(path).parent_path() == temporary) held.emplace(path, holder->second);
+    }
+    return held;
+}
+
 std::map<std::string, std::string> leftoverEnvironment() {
     std::map<std::string, std::string> variables;
     for (char** entry = environ; *entry; ++entry) {
@@ -216,6 +253,7 @@ void LeftoverCheck::OnTestStart(const ::testing::TestInfo&) {
     processes_.clear();
     for (const LeftoverProcess& process : leftoverProcessesAfterReaping()) processes_.insert({process.pid, process.started});
     environment_ = leftoverEnvironment();
+    temporarySockets_ = heldTemporarySockets();
     pauseEndHooks_ = platform::PauseEndHooks::registeredCount();
     inputMonitors_ = platform::EventMonitors::installedCount();
     for (const int signal : kRestoredSignals) sigaction(signal, nullptr, &signalActions_[signal]);
@@ -226,8 +264,8 @@ void LeftoverCheck::OnTestStart(const ::testing::TestInfo&) {
 void LeftoverCheck::OnTestEnd(const ::testing::TestInfo&) {
     restoreHandlers();
     // Deletions first: a window closed for deletion or a deleted owner is no leftover.
-    std::vector<std::vector<std::string>> found{leftDeletions(), leftWidgets(), leftProcesses(), leftEnvironment(),
-                                                leftRegistrations()};
+    std::vector<std::vector<std::string>> found{leftDeletions(),   leftWidgets(),       leftProcesses(),
+                                                leftEnvironment(), leftRegistrations(), leftSockets()};
     for (const auto& kind : found) {
         for (const std::string& leftover : kind) ADD_FAILURE() << "The case left " << leftover << " for the next case";
     }
@@ -297,6 +335,16 @@ std::vector<std::string> LeftoverCheck::leftEnvironment() const {
     }
     for (const auto& [name, value] : environment_) {
         if (!now.count(name) && !keptVariables().count(name)) left.push_back("the environment variable " + name + " unset");
+    }
+    return left;
+}
+
+std::vector<std::string> LeftoverCheck::leftSockets() const {
+    std::vector<std::string> left;
+    for (const auto& [path, holder] : heldTemporarySockets()) {
+        if (temporarySockets_.count(path)) continue;
+        left.push_back("a socket " + path + " in the shared temporary folder held by process " + std::to_string(holder) + " (" +
+                       leftoverCommandLine(holder, "") + "), which a kill leaves behind");
     }
     return left;
 }

@@ -21,15 +21,18 @@ namespace vantoro::testing {
 // a top-level widget, a deferred deletion posted while the posted ones were
 // sent, a process anywhere in the program's tree (running, or an unreaped
 // child), a changed environment, a registered pause-end hook or input
-// monitor. The program adopts the orphans of its tree (TestMain), so a
-// process whose parent has exited is still seen; the check reaps those that
-// end (see reapAdoptedOrphans in the source). A sanitizer's symbolizer, the
-// program's own or one a child left to it, is never reported. It looks from
-// before the fixture is built to after it is destroyed, so what a fixture's
-// members own is gone by then, and it blames a case only for what the case
-// added. The process-wide handlers a case may install (SIGTERM and SIGINT,
-// Qt's message handler) are put back as they were. Installed once per test
-// program as a listener (TestMain).
+// monitor, a socket file directly in the shared temporary folder that a
+// process of the tree holds (kept ones too: killed with the program, a
+// daemon leaves its socket there for good). The program adopts the orphans
+// of its tree (TestMain), so a process whose parent has exited is still
+// seen; the check reaps those that end (see reapAdoptedOrphans in the
+// source). A sanitizer's symbolizer, the program's own or one a child left
+// to it, is never reported. It looks from before the fixture is built to
+// after it is destroyed, so what a fixture's members own is gone by then,
+// and it blames a case only for what the case added. The process-wide
+// handlers a case may install (SIGTERM and SIGINT, Qt's message handler) are
+// put back as they were. Installed once per test program as a listener
+// (TestMain).
 class LeftoverCheck final : public ::testing::EmptyTestEventListener {
 public:
     void OnTestStart(const ::testing::TestInfo& test) override;
@@ -50,11 +53,14 @@ private:
     std::vector<std::string> leftProcesses() const;
     std::vector<std::string> leftEnvironment() const;
     std::vector<std::string> leftRegistrations() const;
+    std::vector<std::string> leftSockets() const;
 
     std::vector<QPointer<QWidget>> widgets_;
     // The processes of the program's tree at the case's start, by pid and start time.
     std::set<std::pair<pid_t, unsigned long long>> processes_;
     std::map<std::string, std::string> environment_;
+    // The socket files in the shared temporary folder held at the case's start, by path.
+    std::map<std::string, pid_t> temporarySockets_;
     size_t pauseEndHooks_ = 0;
     size_t inputMonitors_ = 0;
     std::map<int, struct sigaction> signalActions_;

@@ -25,12 +25,16 @@ namespace {
 const QString kConnectionName = QStringLiteral("vantoro-secret-service-double");
 const QString kLockedItem = QStringLiteral("/org/freedesktop/secrets/collection/login/1");
 
-// A session bus that starts no service on demand: no <servicedir>.
-const char* const kBusConfiguration = R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+// A session bus that starts no service on demand: no <servicedir>. It
+// listens on an abstract socket named `name`: the bus dies by SIGKILL and
+// never removes a socket file, and an abstract socket ends with it.
+std::string busConfiguration(const std::string& name) {
+    return R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
   <type>session</type>
-  <listen>unix:tmpdir=/tmp</listen>
+  <listen>unix:abstract=)" +
+           name + R"(</listen>
   <auth>EXTERNAL</auth>
   <policy context="default">
     <allow send_destination="*" eavesdrop="true"/>
@@ -39,6 +43,7 @@ const char* const kBusConfiguration = R"(<!DOCTYPE busconfig PUBLIC "-//freedesk
   </policy>
 </busconfig>
 )";
+}
 
 }  // namespace
 
@@ -82,9 +87,11 @@ private:
 
 SecretServiceDouble::SecretServiceDouble(Search search)
     : bus_(std::make_unique<QProcess>()), thread_(std::make_unique<QThread>()) {
-    const auto configuration =
-        std::filesystem::temp_directory_path() / ("vantoro-secret-service-" + std::to_string(::getpid()) + ".conf");
-    std::ofstream(configuration) << kBusConfiguration;
+    // Each double of the process has a bus of its own.
+    static int doubles = 0;
+    const std::string name = "vantoro-secret-service-" + std::to_string(::getpid()) + "-" + std::to_string(++doubles);
+    const auto configuration = std::filesystem::temp_directory_path() / (name + ".conf");
+    std::ofstream(configuration) << busConfiguration(name);
     bus_->start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + QString::fromStdString(configuration),
                                                 QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
                                                 QStringLiteral("--print-address=1")});

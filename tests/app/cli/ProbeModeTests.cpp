@@ -113,9 +113,12 @@ TEST_F(ProbeModeTest, ASilentFileFailsTheRemoteAudioProbe) {
 
 TEST_F(ProbeModeTest, OutputsThatCannotBeReadAfterTheStartRefusePlaybackAndStopTheCapture) {
     addOutputs();
-    // Once the stream runs, the default output can no longer be read: the
-    // mute confirmation finds no output at all.
-    const json unreadable = json::array({{{"command", "addFault"}, {"operation", "audioSystemDevice"}, {"count", 1}}});
+    // Once the stream runs, the outputs can no longer be read: the mute
+    // confirmation finds no output at all. The audio guard's child reads them
+    // too, on its own schedule, so every read fails from then on, whichever
+    // process reads first (a single failure could go to the guard, and the
+    // probe would then read outputs that are still muted).
+    const json unreadable = json::array({{{"command", "addFault"}, {"operation", "audioSystemDevice"}, {"count", 1000}}});
     simulatedMac().transact([&](sim::SimState& state) {
         SimScenario::addFault(state, "screenCaptureStreamStart", sim::FaultEffect::mutate, unreadable);
     });
@@ -124,7 +127,7 @@ TEST_F(ProbeModeTest, OutputsThatCannotBeReadAfterTheStartRefusePlaybackAndStopT
 
     EXPECT_EQ(run.exitCode, 1) << run.err;
     EXPECT_EQ(run.out, "Audio probe refused playback before mute confirmation.\n");
-    EXPECT_EQ(muteOf(a_), 0u) << "the stop gave the output back";
+    EXPECT_EQ(muteOf(a_), 0u) << "the output was given back";
     EXPECT_EQ(muteOf(b_), 1u);
     EXPECT_FALSE(std::filesystem::exists(playbacks())) << "no player was started";
 }
