@@ -20,6 +20,17 @@
 extern char** environ;
 
 namespace vantoro::testing {
+
+// A process as /proc shows it: its parent now, its state and its start time
+// (which tells a pid taken again by a later process from the one seen before).
+struct LeftoverProcess {
+    pid_t pid;
+    pid_t parent;
+    char state;
+    unsigned long long started;
+    std::string stat;
+};
+
 namespace {
 
 constexpr int kRestoredSignals[] = {SIGTERM, SIGINT};
@@ -48,16 +59,6 @@ public:
         return false;
     }
     std::vector<std::string> deleted;
-};
-
-// A process as /proc shows it: its parent now, its state and its start time
-// (which tells a pid taken again by a later process from the one seen before).
-struct LeftoverProcess {
-    pid_t pid;
-    pid_t parent;
-    char state;
-    unsigned long long started;
-    std::string stat;
 };
 
 // A process seen at some look, by pid and start time.
@@ -192,26 +193,15 @@ std::vector<LeftoverProcess> reapAdoptedOrphans(std::vector<LeftoverProcess> des
 // The processes of this program's tree, but the adopted orphans that ended, reaped.
 std::vector<LeftoverProcess> leftoverProcessesAfterReaping() { return reapAdoptedOrphans(leftoverDescendants()); }
 
-// The socket files directly in the shared temporary folder that a process of
-// this program's tree, kept ones included, holds open, each with one holder.
-// A daemon killed with the program never removes its socket: the file would
-// stay there for good. Folders inside it are no concern, their owners remove them.
-std::map<std::string, pid_t> heldTemporarySockets() {
-    std::map<unsigned long long, pid_t> holders;
-    std::vector<pid_t> pids{::getpid()};
-    for (const LeftoverProcess& process : leftoverDescendants()) pids.push_back(process.pid);
-    for (const pid_t pid : pids) {
-        std::error_code error;
-        const auto fds = std::filesystem::path("/proc") / std::to_string(pid) / "fd";
-        for (std::filesystem::directory_iterator entry(fds, error), end; !error && entry != end; entry.increment(error)) {
-            std::error_code unreadable;
-            const std::string target = std::filesystem::read_symlink(entry->path(), unreadable).string();
-            if (!unreadable && target.starts_with("socket:[")) holders.emplace(std::stoull(target.substr(8)), pid);
-        }
-    }
-    std::map<std::string, pid_t> held;
-    if (holders.empty()) return held;
+// The socket files directly in the shared temporary folder that this program
+// or a process of its `tree` (kept ones included) holds open, each with one
+// holder. A daemon killed with the program never removes its socket: the
+// file would stay there for good. Folders inside it are no concern, their
+// owners remove them. Only the sockets in that folder are looked for in the
+// processes' descriptors.
+std::map<std::string, pid_t> heldTemporarySockets(const std::vector<LeftoverProcess>& tree) {
     const std::filesystem::path temporary = std::filesystem::temp_directory_path();
+    std::map<unsigned long long, std::string> candidates;  // by inode
     std::ifstream table("/proc/net/unix");
     std::string line;
     std::getline(table, line);  // the column names
@@ -223,8 +213,22 @@ std::map<std::string, pid_t> heldTemporarySockets() {
         std::string path;
         for (int field = 0; field < 6; ++field) fields >> skipped;
         if (!(fields >> inode >> path) || path.starts_with('@')) continue;
-        const auto holder = holders.find(inode);
-        if (holder != holders.end() && std::filesystem::path(path).parent_path() == temporary) held.emplace(path, holder->second);
+        if (std::filesystem::path(path).parent_path() == temporary) candidates.emplace(inode, path);
+    }
+    std::map<std::string, pid_t> held;
+    if (candidates.empty()) return held;
+    std::vector<pid_t> pids{::getpid()};
+    for (const LeftoverProcess& process : tree) pids.push_back(process.pid);
+    for (const pid_t pid : pids) {
+        std::error_code error;
+        const auto fds = std::filesystem::path("/proc") / std::to_string(pid) / "fd";
+        for (std::filesystem::directory_iterator entry(fds, error), end; !error && entry != end; entry.increment(error)) {
+            std::error_code unreadable;
+            const std::string target = std::filesystem::read_symlink(entry->path(), unreadable).string();
+            if (unreadable || !target.starts_with("socket:[")) continue;
+            const auto candidate = candidates.find(std::stoull(target.substr(8)));
+            if (candidate != candidates.end()) held.emplace(candidate->second, pid);
+        }
     }
     return held;
 }
@@ -251,9 +255,10 @@ void LeftoverCheck::OnTestStart(const ::testing::TestInfo&) {
     widgets_.clear();
     for (QWidget* widget : QApplication::topLevelWidgets()) widgets_.emplace_back(widget);
     processes_.clear();
-    for (const LeftoverProcess& process : leftoverProcessesAfterReaping()) processes_.insert({process.pid, process.started});
+    const std::vector<LeftoverProcess> tree = leftoverProcessesAfterReaping();
+    for (const LeftoverProcess& process : tree) processes_.insert({process.pid, process.started});
     environment_ = leftoverEnvironment();
-    temporarySockets_ = heldTemporarySockets();
+    temporarySockets_ = heldTemporarySockets(tree);
     pauseEndHooks_ = platform::PauseEndHooks::registeredCount();
     inputMonitors_ = platform::EventMonitors::installedCount();
     for (const int signal : kRestoredSignals) sigaction(signal, nullptr, &signalActions_[signal]);
@@ -264,8 +269,9 @@ void LeftoverCheck::OnTestStart(const ::testing::TestInfo&) {
 void LeftoverCheck::OnTestEnd(const ::testing::TestInfo&) {
     restoreHandlers();
     // Deletions first: a window closed for deletion or a deleted owner is no leftover.
-    std::vector<std::vector<std::string>> found{leftDeletions(),   leftWidgets(),       leftProcesses(),
-                                                leftEnvironment(), leftRegistrations(), leftSockets()};
+    std::vector<std::vector<std::string>> found{leftDeletions(), leftWidgets()};
+    const std::vector<LeftoverProcess> tree = leftoverProcessesAfterReaping();
+    found.insert(found.end(), {leftProcesses(tree), leftEnvironment(), leftRegistrations(), leftSockets(tree)});
     for (const auto& kind : found) {
         for (const std::string& leftover : kind) ADD_FAILURE() << "The case left " << leftover << " for the next case";
     }
@@ -302,10 +308,9 @@ std::vector<std::string> LeftoverCheck::leftWidgets() const {
     return left;
 }
 
-std::vector<std::string> LeftoverCheck::leftProcesses() const {
+std::vector<std::string> LeftoverCheck::leftProcesses(const std::vector<LeftoverProcess>& descendants) const {
     std::vector<std::string> left;
     const pid_t self = ::getpid();
-    const std::vector<LeftoverProcess> descendants = leftoverProcessesAfterReaping();
     for (const LeftoverProcess& process : descendants) {
         if (processes_.count({process.pid, process.started}) || keptOrBelowKept(process, descendants) ||
             sanitizerSymbolizer(process)) {
@@ -339,9 +344,9 @@ std::vector<std::string> LeftoverCheck::leftEnvironment() const {
     return left;
 }
 
-std::vector<std::string> LeftoverCheck::leftSockets() const {
+std::vector<std::string> LeftoverCheck::leftSockets(const std::vector<LeftoverProcess>& tree) const {
     std::vector<std::string> left;
-    for (const auto& [path, holder] : heldTemporarySockets()) {
+    for (const auto& [path, holder] : heldTemporarySockets(tree)) {
         if (temporarySockets_.count(path)) continue;
         left.push_back("a socket " + path + " in the shared temporary folder held by process " + std::to_string(holder) + " (" +
                        leftoverCommandLine(holder, "") + "), which a kill leaves behind");

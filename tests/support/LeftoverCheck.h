@@ -17,6 +17,9 @@
 
 namespace vantoro::testing {
 
+// A process of the program's tree as /proc shows it (defined in the source).
+struct LeftoverProcess;
+
 // Fails a case that leaves something behind for the next case of its process:
 // a top-level widget, a deferred deletion posted while the posted ones were
 // sent, a process anywhere in the program's tree (running, or an unreaped
@@ -50,10 +53,10 @@ private:
     void restoreHandlers();
     std::vector<std::string> leftDeletions() const;
     std::vector<std::string> leftWidgets() const;
-    std::vector<std::string> leftProcesses() const;
+    std::vector<std::string> leftProcesses(const std::vector<LeftoverProcess>& tree) const;
     std::vector<std::string> leftEnvironment() const;
     std::vector<std::string> leftRegistrations() const;
-    std::vector<std::string> leftSockets() const;
+    std::vector<std::string> leftSockets(const std::vector<LeftoverProcess>& tree) const;
 
     std::vector<QPointer<QWidget>> widgets_;
     // The processes of the program's tree at the case's start, by pid and start time.
