@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -64,9 +66,14 @@ public:
         return true;
     }
 
-    std::vector<std::string> calls() const {
+    size_t callCount() const {
         std::lock_guard lock(lock_);
-        return calls_;
+        return calls_.size();
+    }
+
+    std::vector<std::string> callsSince(size_t count) const {
+        std::lock_guard lock(lock_);
+        return {calls_.begin() + static_cast<std::ptrdiff_t>(std::min(count, calls_.size())), calls_.end()};
     }
 
 private:
@@ -85,11 +92,20 @@ private:
     std::vector<std::string> calls_;
 };
 
+SecretServiceDouble& SecretServiceDouble::forProcess(Search search) {
+    // Ends with the process, after the keychain's thread: that thread's D-Bus
+    // connection ends the process (SIGTERM) when its bus goes away under it.
+    static SecretServiceDouble secrets(search);
+    if (secrets.search_ != search) {
+        throw std::logic_error("this process's Secret Service double answers the search another way; a suite that "
+                               "needs the other answer runs as a process of its own");
+    }
+    return secrets;
+}
+
 SecretServiceDouble::SecretServiceDouble(Search search)
-    : bus_(std::make_unique<QProcess>()), thread_(std::make_unique<QThread>()) {
-    // Each double of the process has a bus of its own.
-    static int doubles = 0;
-    const std::string name = "vantoro-secret-service-" + std::to_string(::getpid()) + "-" + std::to_string(++doubles);
+    : bus_(std::make_unique<QProcess>()), thread_(std::make_unique<QThread>()), search_(search) {
+    const std::string name = "vantoro-secret-service-" + std::to_string(::getpid());
     const auto configuration = std::filesystem::temp_directory_path() / (name + ".conf");
     std::ofstream(configuration) << busConfiguration(name);
     bus_->start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + QString::fromStdString(configuration),
@@ -125,7 +141,7 @@ SecretServiceDouble::SecretServiceDouble(Search search)
         bus_->waitForFinished();
         throw std::runtime_error(
             "the session bus was in use before the Secret Service double started (the process-wide connection "
-            "outlives the double, so it serves one case per process)");
+            "stays on the first bus it reached)");
     }
     // Calls are answered on a thread of their own: the test's thread waits
     // in the keychain's call while the answer is made.
@@ -148,7 +164,7 @@ SecretServiceDouble::~SecretServiceDouble() {
     thread_->wait();
     // The wait goes through Qt, which the ThreadSanitizer build cannot see
     // into; the service's own lock shows it that its last answer came first.
-    service_->calls();
+    service_->callCount();
     service_.reset();
     const auto pid = static_cast<pid_t>(bus_->processId());
     bus_->kill();
@@ -157,6 +173,8 @@ SecretServiceDouble::~SecretServiceDouble() {
     restoreAddress();
 }
 
-std::vector<std::string> SecretServiceDouble::calls() const { return service_->calls(); }
+size_t SecretServiceDouble::callCount() const { return service_->callCount(); }
+
+std::vector<std::string> SecretServiceDouble::callsSince(size_t count) const { return service_->callsSince(count); }
 
 }  // namespace vantoro::testing

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,9 +18,12 @@ namespace vantoro::testing {
 // test sees from the record whether anything went past the search: a read
 // opens a session, unlocks or asks for secrets.
 //
-// Start it before anything in the process uses the session bus: it points
+// The process has one, made by the first case that asks for it, before
+// anything in the process uses the session bus: it points
 // DBUS_SESSION_BUS_ADDRESS at its bus, and checks that the process's
-// session-bus connection is that bus (it throws otherwise).
+// session-bus connection is that bus (it throws otherwise). That connection
+// stays on its bus for good, so the double lives until the process ends and
+// serves every later case, a repeated one included.
 class SecretServiceDouble {
 public:
     // How the search ("Service.SearchItems") is answered.
@@ -28,21 +32,29 @@ public:
         findsLockedItem,  // one item, under any attributes, in a locked collection only
     };
 
-    explicit SecretServiceDouble(Search search = Search::refused);
+    // The process's double; throws when it was made with another `search`.
+    static SecretServiceDouble& forProcess(Search search = Search::refused);
+
     ~SecretServiceDouble();
     SecretServiceDouble(const SecretServiceDouble&) = delete;
     SecretServiceDouble& operator=(const SecretServiceDouble&) = delete;
 
-    std::vector<std::string> calls() const;
+    // How many calls it has answered so far, to hand to callsSince.
+    size_t callCount() const;
+    // The calls answered after the first `count`, in order.
+    std::vector<std::string> callsSince(size_t count) const;
 
 private:
     class Service;
+
+    explicit SecretServiceDouble(Search search);
 
     void restoreAddress();
 
     std::unique_ptr<QProcess> bus_;
     std::unique_ptr<QThread> thread_;
     std::unique_ptr<Service> service_;
+    const Search search_;
     std::string address_;
     std::optional<std::string> previousAddress_;
 };

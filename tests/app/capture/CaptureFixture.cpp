@@ -1,5 +1,6 @@
 #include "tests/app/capture/CaptureFixture.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "native/App/pairing/MacError.h"
@@ -59,7 +60,11 @@ void CaptureTest::installStream(std::shared_ptr<platform::ScreenCaptureStream> s
 }
 
 void CaptureTest::runFor(double seconds) {
-    runTask(clock().pause(std::chrono::nanoseconds(static_cast<int64_t>(seconds * 1e9))));
+    constexpr std::chrono::nanoseconds frame{1'000'000'000 / 60};
+    for (auto left = std::chrono::nanoseconds(static_cast<int64_t>(seconds * 1e9)); left.count() > 0; left -= frame) {
+        runTask(clock().pause(std::min(frame, left)));
+        awaitMediaWritten();
+    }
 }
 
 void CaptureTest::deliver(platform::ScreenCaptureStream& stream, const platform::CaptureSample& sample) {
@@ -85,6 +90,16 @@ std::string CaptureTest::drainStream(CaptureController::Binding binding, int64_t
 
 void CaptureTest::awaitEncoder() {
     ASSERT_TRUE(waitOutsideEventLoop([&] { return capture().encoder().inFlight() == 0; }));
+}
+
+// The audio is encoded on its sample queue, the video on the encoder's own
+// thread, whose output hands each access unit to the transport before the
+// frame leaves the flight.
+void CaptureTest::awaitMediaWritten() {
+    videoQueue().drain();
+    audioQueue().drain();
+    awaitEncoder();
+    transport().waitUntilWritten();
 }
 
 platform::CaptureSample CaptureTest::screenSample(int64_t status, double behind, uint8_t shade) {

@@ -33,12 +33,20 @@ protected:
     // Installs `stream` without a configuration under the present generation,
     // as the stream start installs its stream.
     void installStream(std::shared_ptr<platform::ScreenCaptureStream> stream);
-    // Lets `seconds` of virtual time pass while the event loop runs.
+    // Lets `seconds` of virtual time pass while the event loop runs, a frame
+    // at a time. After each frame the sample queues, the encoder and the
+    // transport's writes finish what they hold before time moves on, as they
+    // would long before a real frame's time passed: virtual time alone runs
+    // as fast as the event loop turns, and on a slow machine a record would
+    // age past the transport's limit while it waited for those threads.
     void runFor(double seconds);
     // Hands `sample` to the controller on the video queue and waits for it.
     void deliver(platform::ScreenCaptureStream& stream, const platform::CaptureSample& sample);
     // Waits until the encoder has completed every frame it took.
     void awaitEncoder();
+    // Waits until every sample handed to the queues so far has been through
+    // the encoders and the transport has written what they made.
+    void awaitMediaWritten();
     // Starts the terminal drain and, unless a test holds them, lets the sample
     // queues run their blocks before the event loop (and with it the virtual
     // clock) moves on, as they would long before a real second passed. The

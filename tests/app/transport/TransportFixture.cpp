@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 
 #include "native/App/transport/TransportEvents.h"
+#include "native/App/transport/TransportRecord.h"
 #include "platform/tasks/MainQueue.h"
 
 namespace vantoro::testing {
@@ -48,6 +49,17 @@ bool TransportTest::waitOutsideEventLoop(const std::function<bool()>& done, std:
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
+}
+
+bool TransportTest::awaitReadByHelper() {
+    static int markers = 0;
+    const nlohmann::json marker{{"type", "read-marker"}, {"marker", ++markers}};
+    const std::string text = marker.dump();
+    transport().frame({text.begin(), text.end()}, TransportRecord::appMessage, 0);
+    return waitOutsideEventLoop([&] {
+        const auto messages = helper().messages(1, TransportRecord::appMessage);
+        return !messages.empty() && messages.back() == marker;
+    });
 }
 
 // A marker queued behind the main-thread work runs after it. Settled: a

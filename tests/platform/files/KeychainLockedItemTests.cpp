@@ -1,6 +1,6 @@
 // The keychain's read of an item held only in a locked collection. Runs on a
 // private bus of its own, so it must not share its process with the keyring
-// tests or another Secret Service double.
+// tests or a double that answers the search another way.
 
 #include <string>
 #include <vector>
@@ -18,11 +18,12 @@ namespace {
 // Unlocking the item would show the desktop's unlock prompt; a read that
 // must not prompt stops at the search that found it locked.
 TEST(KeychainLockedItemTest, AReadWithoutAuthenticationUIOfALockedItemIsNotAllowedAndAsksNothingMore) {
-    SecretServiceDouble secrets(SecretServiceDouble::Search::findsLockedItem);
+    const auto& secrets = SecretServiceDouble::forProcess(SecretServiceDouble::Search::findsLockedItem);
+    const size_t before = secrets.callCount();
     const Keychain::Item item{"com.vantoro.brasko.identity.v1", "device"};
 
     EXPECT_EQ(Keychain::read(item, false).status, Keychain::Status::interactionNotAllowed);
-    EXPECT_EQ(secrets.calls(), std::vector<std::string>{"org.freedesktop.Secret.Service.SearchItems"})
+    EXPECT_EQ(secrets.callsSince(before), std::vector<std::string>{"org.freedesktop.Secret.Service.SearchItems"})
         << "no session opened, no unlock, no secret asked for";
 }
 

@@ -49,16 +49,13 @@ TEST_F(CaptureStreamTest, TenSecondsOfSamplesBecomeDecodableRecordsThatShowTheWi
     runFor(6);
     stream->stopCapture({});
     settle();
-    videoQueue().drain();
-    audioQueue().drain();
-    awaitEncoder();
-    transport().waitUntilWritten();
-    const int64_t encoded = evidence("encoded");
-    ASSERT_TRUE(waitOutsideEventLoop([&] { return helperRecords(helper(), 1).video.size() >= static_cast<size_t>(encoded); }));
+    awaitMediaWritten();
+    ASSERT_TRUE(awaitReadByHelper());
     EXPECT_FALSE(startError);
     EXPECT_TRUE(failures.empty());
-    EXPECT_EQ(count("transport-exit"), 0);
+    EXPECT_EQ(count("transport-exit"), 0) << ::testing::PrintToString(causes());
 
+    const int64_t encoded = evidence("encoded");
     const auto records = helperRecords(helper(), 1);
     // About 600 samples; only the two pictures (and a sharp re-encode of each) become records.
     EXPECT_GE(evidence("samples"), 550);
@@ -71,8 +68,8 @@ TEST_F(CaptureStreamTest, TenSecondsOfSamplesBecomeDecodableRecordsThatShowTheWi
     for (size_t index = 1; index < records.videoTimes.size(); ++index) {
         EXPECT_GT(records.videoTimes[index], records.videoTimes[index - 1]);
     }
-    // 10 s of a tone is 500 packets of 20 ms; the transport drops media while
-    // three records wait for the pipe, which virtual time makes happen often.
+    // 10 s of a tone is 500 packets of 20 ms; the transport drops audio while
+    // three media records wait for the pipe.
     EXPECT_GE(records.audio.size(), 300u);
 
     H264Decoder decoder;

@@ -12,10 +12,8 @@ namespace {
 class KeychainUnreachableWindowTest : public MainWindowTest {
 protected:
     // The double instead of the private keyring: it must be the first user of the session bus.
-    // It lives until the process ends, after the keychain's thread: that thread's D-Bus connection
-    // ends the process (SIGTERM) when its bus goes away under it.
     void SetUp() override {
-        static SecretServiceDouble secrets;
+        SecretServiceDouble::forProcess();
         VantoroTest::SetUp();
     }
 };
