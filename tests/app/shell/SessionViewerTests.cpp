@@ -283,37 +283,49 @@ std::string lines(const std::vector<std::string>& told) {
 
 // Wheel turns given while typed text goes out are sent as its typing ends,
 // and reach the Mac after the listing first read its log: the listing still
-// gives them, in order, without waiting for more input.
+// gives them, in order, without waiting for more input. So it does for each
+// burst, the next one given once all of the one before can have landed.
 TEST_F(HandInputReportTest, InputSentAsTheTypingEndsIsListedOnceTheMacHasIt) {
-    session_->type("quick brown fox jumps");
-    report_->inputGiven();
-    for (int notch = 0; notch < 3; ++notch) {
-        session_->scroll({0.5, 0.5}, 100);
-        report_->inputGiven();
-    }
-    const std::string typed = "the simulated Mac received: typed \"quick brown fox jumps\"";
-    // The Mac types each piece and answers it; what waited behind the text
-    // it takes in only once the listing has told the text.
-    std::vector<json> behindText;
-    ASSERT_TRUE(waitUntil([&] {
-        for (const json& input : helper_.takeInputs()) {
-            if (input.value("type", "") != "text") {
-                behindText.push_back(input);
-                continue;
-            }
-            post({input});
-            helper_.answer(input);
-        }
-        return behindText.size() == 6 && !told_.empty();
-    })) << lines(told_);
-    ASSERT_EQ(told_, std::vector<std::string>{typed});
-    post(behindText);
-
     const std::string move = "the simulated Mac received: 1 pointer moves to (640, 400)";
     const std::string wheel = "the simulated Mac received: scroll wheel by -100 at (640, 400)";
-    const std::vector<std::string> listing{typed, move, wheel, move, wheel, move, wheel};
-    waitUntil([&] { return told_.size() >= listing.size(); }, std::chrono::seconds(10));
-    EXPECT_EQ(told_, listing);
+    // When the listing told the burst before's text, and so began waiting for the rest of it.
+    std::optional<std::chrono::steady_clock::time_point> textTold;
+    for (const std::string text : {"quick brown fox jumps", "over the lazy dog"}) {
+        SCOPED_TRACE(text);
+        if (textTold) {
+            const auto landed = *textTold + HandInputReport::kLanding;
+            ASSERT_TRUE(waitUntil([&] { return std::chrono::steady_clock::now() >= landed; }));
+        }
+        told_.clear();
+        session_->type(text);
+        report_->inputGiven();
+        for (int notch = 0; notch < 3; ++notch) {
+            session_->scroll({0.5, 0.5}, 100);
+            report_->inputGiven();
+        }
+        const std::string typed = "the simulated Mac received: typed \"" + text + "\"";
+        // The Mac types each piece and answers it; what waited behind the text
+        // it takes in only once the listing has told the text.
+        std::vector<json> behindText;
+        ASSERT_TRUE(waitUntil([&] {
+            for (const json& input : helper_.takeInputs()) {
+                if (input.value("type", "") != "text") {
+                    behindText.push_back(input);
+                    continue;
+                }
+                post({input});
+                helper_.answer(input);
+            }
+            return behindText.size() == 6 && !told_.empty();
+        })) << lines(told_);
+        textTold = std::chrono::steady_clock::now();
+        ASSERT_EQ(told_, std::vector<std::string>{typed});
+        post(behindText);
+
+        const std::vector<std::string> listing{typed, move, wheel, move, wheel, move, wheel};
+        waitUntil([&] { return told_.size() >= listing.size(); }, std::chrono::seconds(10));
+        EXPECT_EQ(told_, listing);
+    }
 }
 
 // Until the first picture the line beneath the viewer's picture says what the

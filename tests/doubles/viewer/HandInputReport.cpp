@@ -5,9 +5,6 @@ namespace {
 
 // A pause in a person's input long enough that it has reached the Mac.
 constexpr int kPauseMilliseconds = 800;
-// How long input already sent may still reach the Mac: the application acts
-// on it within its validity from reading it, or never; a second more for the relay.
-constexpr std::chrono::milliseconds kLanding{BrowserSession::kValidForMs + 1000};
 
 }  // namespace
 

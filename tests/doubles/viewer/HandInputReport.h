@@ -21,6 +21,10 @@ class HandInputReport {
 public:
     HandInputReport(BrowserSession& session, HidReport& report, std::function<void(const std::string&)> say);
 
+    // How long input already sent may still reach the Mac: the application acts
+    // on it within its validity from reading it, or never; a second more for the relay.
+    static constexpr std::chrono::milliseconds kLanding{BrowserSession::kValidForMs + 1000};
+
     // A press, release, wheel turn or key was just sent.
     void inputGiven();
 

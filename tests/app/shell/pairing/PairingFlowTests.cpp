@@ -187,7 +187,10 @@ protected:
 
     // Pastes a fresh setup link of the double and waits for the pairing to end.
     void pastePairing(AppDelegate& delegate) {
-        const auto link = site().issueSetupLink(platform::Clock::current().wallMilliseconds());
+        pasteLink(delegate, site().issueSetupLink(platform::Clock::current().wallMilliseconds()));
+    }
+    // Pastes `link` and waits for the pairing to end.
+    void pasteLink(AppDelegate& delegate, const SetupLinkFactory::Link& link) {
         delegate.mainWindow().controls().code->setText(QString::fromStdString("  " + link.text + "\n"));
         delegate.pair();
         EXPECT_TRUE(delegate.pairingApproval().running());
@@ -738,6 +741,26 @@ TEST_F(PairingFlowTest, AnApprovalAfterTheSetupLinksTwoMinutesSendsNothingAndSay
         close();
         removeApplicationItems();
     }
+}
+
+// Only a passed window reads as a late answer. A registration answer whose
+// device id is not of the form an approval names leaves the approval
+// unsigned within the window: the owner reads the enrollment error's own
+// text, and nothing is saved.
+TEST_F(PairingFlowTest, AnApprovalTheWebsitesDeviceIdCannotTakeKeepsItsOwnErrorNotTheLateSentence) {
+    auto& delegate = launch();
+    delegate.pairingApproval().linkPhone(binding("account-1"));
+    const auto link = site().issueSetupLink(platform::Clock::current().wallMilliseconds());
+    const ordered_json registered{{"id", "mac_short"}, {"browserKey", link.field("browserKey")}};
+    site().script("/api/device/register", {200, registered.dump()});
+    alerts_->answers = {true};
+    pasteLink(delegate, link);
+    EXPECT_EQ(feedback(), "Pairing not completed: The operation could not be completed. (HostEnrollmentError error 0.)");
+    EXPECT_EQ(site().requestCount("/api/device/register"), 1u);
+    EXPECT_FALSE(delegate.pairingApproval().lastApproved());
+    EXPECT_FALSE(delegate.state().config);
+    EXPECT_FALSE(IdentityStore::load(true));
+    EXPECT_FALSE(AccountStore::load(true));
 }
 
 // Every refresh of the window runs the setup access policy: permissions
