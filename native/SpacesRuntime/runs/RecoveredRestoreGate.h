@@ -16,8 +16,8 @@ namespace RecoveredRestoreGate {
 // receipt refuses. JournalError::invalidProof when an active frame, an intent
 // or a fit visit is not confirmed, an intent still holds a lease or the fit
 // journal records a frame restore; JournalError::bound for more than 128
-// review receipt files or 500,000 bytes of them; the errors of the readers
-// (a receipt this build cannot judge holds: JournalError::unresolved).
+// review receipt files or 500,000 bytes of them; the errors of the receipt
+// readers.
 bool permits(const std::filesystem::path& directory, const std::string& currentLedger, bool allowConfirmedOnly);
 
 }  // namespace RecoveredRestoreGate

@@ -57,14 +57,6 @@ bool existsFollowingLinks(const std::filesystem::path& path) {
     throw JournalError(JournalError::Case::unsafeStorage);
 }
 
-void refuseUnjudged() { throw JournalError(JournalError::Case::unresolved); }
-
-void refuseIfPresent(const std::filesystem::path& receipt) {
-    if (!existsFollowingLinks(receipt)) return;
-    read(receipt);
-    refuseUnjudged();
-}
-
 bool reachedWithoutLinks(const std::filesystem::path& path) {
     const std::filesystem::path standard = RunPaths::standardized(std::filesystem::absolute(path));
     std::error_code error;

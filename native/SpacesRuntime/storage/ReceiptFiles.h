@@ -47,14 +47,6 @@ std::string hostUUID();
 // as absent); JournalError::unsafeStorage when it cannot be examined.
 bool existsFollowingLinks(const std::filesystem::path& path);
 
-// Refuses a present receipt whose reader this build does not have: the run
-// stays held (JournalError::unresolved) rather than counting as not retired.
-[[noreturn]] void refuseUnjudged();
-// For a receipt this build cannot judge: returns when nothing exists at
-// `receipt` (links followed); otherwise reads it with the guarded read (its
-// error is thrown) and refuses it as `refuseUnjudged` does.
-void refuseIfPresent(const std::filesystem::path& receipt);
-
 // Whether `path`, made absolute and standardized, is where it leads with every
 // symbolic link resolved: no component of it is a link. A path that cannot be
 // resolved (it does not exist) is not.

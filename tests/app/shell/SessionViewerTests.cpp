@@ -330,7 +330,8 @@ TEST_F(HandInputReportTest, InputSentAsTheTypingEndsIsListedOnceTheMacHasIt) {
 
 // Until the first picture the line beneath the viewer's picture says what the
 // viewer waits for, where rates of nothing would read as a broken stream; from
-// the first picture on it gives the rates.
+// the first picture on it gives the rates and the count of pictures, "picture"
+// for one.
 TEST(ViewerStatusTest, SaysWhatTheViewerWaitsForUntilTheFirstPicture) {
     using Stage = BrowserSession::Stage;
     VideoMeter meter;
@@ -346,6 +347,10 @@ TEST(ViewerStatusTest, SaysWhatTheViewerWaitsForUntilTheFirstPicture) {
     meter.add(2000);
     const QString measured = ViewerStatus::text(Stage::streaming, meter);
     EXPECT_TRUE(measured.startsWith("1.0 frames/s")) << measured.toStdString();
+    EXPECT_TRUE(measured.endsWith("(1 picture, 2 kB in all)")) << measured.toStdString();
+    meter.add(1000);
+    const QString counted = ViewerStatus::text(Stage::streaming, meter);
+    EXPECT_TRUE(counted.endsWith("(2 pictures, 3 kB in all)")) << counted.toStdString();
 }
 
 }  // namespace

@@ -20,11 +20,12 @@ QString ViewerStatus::waitingText(BrowserSession::Stage stage) {
 
 // A still screen sends one sharp picture and then nothing, so the totals go beside the rates.
 QString ViewerStatus::measureText(VideoMeter& meter) {
-    return QString("%1 frames/s, %2 kbit/s over the last %3 s (%4 pictures, %5 kB in all)")
+    return QString("%1 frames/s, %2 kbit/s over the last %3 s (%4 %5, %6 kB in all)")
         .arg(meter.framesPerSecond(), 0, 'f', 1)
         .arg(meter.bitsPerSecond() / 1000, 0, 'f', 1)
         .arg(VideoMeter::span.count())
         .arg(meter.frames())
+        .arg(meter.frames() == 1 ? "picture" : "pictures")
         .arg(meter.bytes() / 1000);
 }
 
