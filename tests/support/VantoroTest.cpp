@@ -63,6 +63,32 @@ VantoroTest::~VantoroTest() {
     if (&platform::DurableFileOperations::current() != &platform::DurableFileOperations::system()) {
         ADD_FAILURE() << "The case left other durable-file operations installed";
     }
+    failIfHomeLeft();
+}
+
+// A home still there once the members are gone stays in the shared temporary
+// folder for good: TearDown could not remove it, or something that outlived
+// TearDown (a member's destructor using the simulated Mac) made it again.
+void VantoroTest::failIfHomeLeft() {
+    std::error_code error;
+    // No home: the case ended before SetUp made one.
+    if (home_.empty() || !std::filesystem::exists(home_, error)) return;
+    std::string held;
+    // Stepped with an error code: a destructor must not throw.
+    for (std::filesystem::directory_iterator entry(home_, error); !error && entry != std::filesystem::directory_iterator();
+         entry.increment(error)) {
+        held += (held.empty() ? "" : ", ") + entry->path().filename().string();
+    }
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    ADD_FAILURE() << test->test_suite_name() << "." << test->name() << " left its home " << home_ << " holding [" << held
+                  << "]: " << homeLeftCause();
+    std::filesystem::remove_all(home_, error);
+}
+
+std::string VantoroTest::homeLeftCause() const {
+    if (!homeRemoval_) return "TearDown never removed it";
+    if (*homeRemoval_) return "TearDown could not remove it: " + homeRemoval_->message();
+    return "something made it again after TearDown removed it";
 }
 
 void VantoroTest::TearDown() {
@@ -75,8 +101,9 @@ void VantoroTest::TearDown() {
         }
     }
     savedEnvironment_.clear();
-    std::error_code ignored;
-    std::filesystem::remove_all(home_, ignored);
+    // A home it cannot remove fails the case once the whole fixture is gone.
+    homeRemoval_.emplace();
+    std::filesystem::remove_all(home_, *homeRemoval_);
 }
 
 // Done before the derived fixture's members go, so none of them is left

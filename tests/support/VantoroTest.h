@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include <gtest/gtest.h>
 
@@ -19,9 +20,9 @@ namespace vantoro::testing {
 // the build's application bundle as main bundle, a virtual clock installed as
 // the current clock, and a Spaces bridge that resolves the window server's
 // functions anew from this test's machine. TearDown puts the process-wide
-// test overrides back; once the whole fixture is gone, the case fails if a
-// pause on its clock is still pending or an outside wait still held
-// (LeftoverCheck looks at the rest).
+// test overrides back and removes the home; once the whole fixture is gone,
+// the case fails if a pause on its clock is still pending, an outside wait
+// still held, or its home is there again (LeftoverCheck looks at the rest).
 class VantoroTest : public ::testing::Test {
 protected:
     ~VantoroTest() override;
@@ -37,8 +38,12 @@ protected:
 
 private:
     void resetProcessWideOverrides();
+    void failIfHomeLeft();
+    std::string homeLeftCause() const;
 
     std::filesystem::path home_;
+    // How TearDown's removal of the home went; nothing before TearDown.
+    std::optional<std::error_code> homeRemoval_;
     platform::VirtualClock clock_;
     std::map<std::string, std::optional<std::string>> savedEnvironment_;
 };

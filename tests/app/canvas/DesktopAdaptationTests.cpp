@@ -28,6 +28,17 @@ constexpr int64_t kNanosecondsPerMillisecond = 1'000'000;
 
 class DesktopAdaptationTest : public testing::VantoroTest {
 protected:
+    // The adapter lives on this case's simulated Mac: made once the home is
+    // there, and gone (releasing its display) before the home is removed.
+    void SetUp() override {
+        VantoroTest::SetUp();
+        adapter.emplace();
+    }
+    void TearDown() override {
+        adapter.reset();
+        VantoroTest::TearDown();
+    }
+
     // The hooks of one adaptation, counting the adapter's calls (each is
     // preceded by `beforeEffect` and followed by `recordOwned`).
     DesktopAdaptation::Hooks hooks() {
@@ -39,7 +50,7 @@ protected:
                 [this] { ++recorded; }};
     }
     int adapt(uint64_t width, uint64_t height, int scale, Ownership ownership = Ownership::ordinary) {
-        return runTask(DesktopAdaptation::adaptDesktop(adapter, width, height, scale, hooks(), ownership, token));
+        return runTask(DesktopAdaptation::adaptDesktop(*adapter, width, height, scale, hooks(), ownership, token));
     }
     std::string failureOf(uint64_t width, uint64_t height, int scale) {
         try {
@@ -69,7 +80,7 @@ protected:
         return static_cast<int64_t>(clock().uptimeNanoseconds() - since) / kNanosecondsPerMillisecond;
     }
 
-    VTDesktopAdapter adapter;
+    std::optional<VTDesktopAdapter> adapter;
     platform::CancellationToken token;
     bool stillValid = true;
     // Local input arrives once this many effects began.
@@ -94,15 +105,15 @@ TEST_F(DesktopAdaptationTest, AVirtualDisplayThatNeverSettlesAtScaleTwoFallsBack
     EXPECT_EQ(beforeEffects, 13);
     EXPECT_EQ(recorded, 13);
     EXPECT_EQ(elapsedMilliseconds(start), 19 * 25 + 10 * 100 + 100);
-    EXPECT_EQ(modeOf(adapter.displayID()), (DisplayMode{1280, 720, 1280, 720, modeOf(adapter.displayID()).modeID}));
-    EXPECT_EQ(currentDesktopRoute(adapter), (DisplayRoute{adapter.displayID(), 1}));
+    EXPECT_EQ(modeOf(adapter->displayID()), (DisplayMode{1280, 720, 1280, 720, modeOf(adapter->displayID()).modeID}));
+    EXPECT_EQ(currentDesktopRoute(*adapter), (DisplayRoute{adapter->displayID(), 1}));
 }
 
 TEST_F(DesktopAdaptationTest, ASettledScaleTwoAnswersAtOnceAndScaleOneIsNeverTried) {
     EXPECT_EQ(adapt(1280, 720, 2), 2);
     EXPECT_EQ(beforeEffects, 2);
-    EXPECT_EQ(modeOf(adapter.displayID()), (DisplayMode{640, 360, 1280, 720, modeOf(adapter.displayID()).modeID}));
-    EXPECT_EQ(simulatedMac().read().display(kBuiltIn)->mirrorOf, adapter.displayID());
+    EXPECT_EQ(modeOf(adapter->displayID()), (DisplayMode{640, 360, 1280, 720, modeOf(adapter->displayID()).modeID}));
+    EXPECT_EQ(simulatedMac().read().display(kBuiltIn)->mirrorOf, adapter->displayID());
 }
 
 TEST_F(DesktopAdaptationTest, ARefusedAdaptationFailsWithoutTryingTheNextScale) {
@@ -112,7 +123,7 @@ TEST_F(DesktopAdaptationTest, ARefusedAdaptationFailsWithoutTryingTheNextScale) 
     EXPECT_EQ(failureOf(1280, 720, 2), DesktopAdaptation::kNotAdaptedText);
     EXPECT_EQ(beforeEffects, 1);
     EXPECT_EQ(recorded, 0);
-    EXPECT_EQ(adapter.displayID(), 0u);
+    EXPECT_EQ(adapter->displayID(), 0u);
 }
 
 TEST_F(DesktopAdaptationTest, AScaleThatNeverSettlesAtTheLastCandidateFails) {
@@ -171,7 +182,7 @@ TEST_F(DesktopAdaptationTest, AFailedValidityOrACancelledTaskStopsBeforeTheNextE
 }
 
 TEST_F(DesktopAdaptationTest, AProtectedFullscreenSourceFailsOnceItsDisplayPreimageChanges) {
-    adapter.protectNativeFullscreenOwnership();
+    adapter->protectNativeFullscreenOwnership();
     refuseConfigurations(20);
     refuseConfigurations(10, 1);
     onEffect = [this](int effect) {
@@ -196,10 +207,10 @@ TEST_F(DesktopAdaptationTest, OnlyWholeScalesOfOneOrTwoCountAndTheRouteSkipsTheO
     EXPECT_EQ(currentDisplayScale(999), std::nullopt);
 
     // The adapter's physical display has no scale: the route is the main display.
-    adapter.setPhysicalDisplayID(external);
-    EXPECT_EQ(currentDesktopRoute(adapter), (DisplayRoute{kBuiltIn, 2}));
+    adapter->setPhysicalDisplayID(external);
+    EXPECT_EQ(currentDesktopRoute(*adapter), (DisplayRoute{kBuiltIn, 2}));
     simulatedMac().transact([](sim::SimState& state) { state.addFault({"mainDisplay", 0, 1, FaultEffect::fail, nullptr}); });
-    EXPECT_EQ(currentDesktopRoute(adapter), std::nullopt);
+    EXPECT_EQ(currentDesktopRoute(*adapter), std::nullopt);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "native/SpacesRuntime/SpaceWriterLock.h"
@@ -31,7 +32,14 @@ protected:
     void SetUp() override {
         SpacesRootTest::SetUp();
         run_ = NativeSpaceStorage::newRun();
-        binding_ = bindingForMainDisplay(desktop_);
+        desktop_.emplace();
+        binding_ = bindingForMainDisplay(*desktop_);
+    }
+    // The adapter goes (releasing a display a case left created) while this
+    // case's simulated Mac is still there.
+    void TearDown() override {
+        desktop_.reset();
+        SpacesRootTest::TearDown();
     }
 
     const std::filesystem::path& run() const { return run_; }
@@ -48,10 +56,10 @@ protected:
 
     // The created display, observed into the record.
     void createAndObserve(NativeSpacesSession& session) {
-        ASSERT_TRUE(runTask(desktop_.adaptWithWidth(1280, 720, 2)));
-        surface_ = desktop_.displayID();
+        ASSERT_TRUE(runTask(desktop_->adaptWithWidth(1280, 720, 2)));
+        surface_ = desktop_->displayID();
         surfaceUUID_ = platform::DisplayServices::uuid(surface_).value();
-        session.observeOwnedDisplay(surface_, surfaceUUID_, platform::JsonWriter::canonical(*desktop_.normalOwnedPreimage()));
+        session.observeOwnedDisplay(surface_, surfaceUUID_, platform::JsonWriter::canonical(*desktop_->normalOwnedPreimage()));
     }
     NativeOwnedDisplayRelease liveRelease() const { return releaseOfLiveDisplay(binding_.physical, surface_, surfaceUUID_); }
 
@@ -67,7 +75,7 @@ protected:
         return lines;
     }
 
-    VTDesktopAdapter desktop_;
+    std::optional<VTDesktopAdapter> desktop_;
     NativeOwnedDisplayBinding binding_;
     uint32_t surface_ = 0;
     std::string surfaceUUID_;
@@ -103,7 +111,7 @@ TEST_F(SessionOwnedDisplayTest, ACaptureHoldsItsDisplayFromPreparationToRelease)
     EXPECT_EQ(record().at("surfaceUUID"), surfaceUUID_);
     EXPECT_FALSE(record().at("ownedPreimage").is_null());
 
-    ASSERT_TRUE(desktop_.closeChecked());
+    ASSERT_TRUE(desktop_->closeChecked());
     session.finishOwnedDisplay(liveRelease());
     EXPECT_FALSE(record().at("released").is_null());
     EXPECT_EQ(nlohmann::json::parse(journalBytes()).at("format"), 3);
@@ -120,7 +128,7 @@ TEST_F(SessionOwnedDisplayTest, AFinishThatDoesNotMatchTheDisplayMayBeCorrected)
     session.prepareOwnedDisplay(binding_);
     session.armOwnedDisplay();
     createAndObserve(session);
-    ASSERT_TRUE(desktop_.closeChecked());
+    ASSERT_TRUE(desktop_->closeChecked());
     NativeOwnedDisplayRelease wrong = liveRelease();
     wrong.retiredSurface += 1;
     EXPECT_EQ(refusalOf([&] { session.finishOwnedDisplay(wrong); }), JournalCase::invalidProof);
@@ -141,7 +149,7 @@ TEST_F(SessionOwnedDisplayTest, AnUnarmedHoldIsCancelledAndEndsThere) {
     EXPECT_EQ(refusalOf([&] { session.cancelPreparedOwnedDisplayIfUnarmed(); }), JournalCase::recoveryOnly);
 
     NativeSpacesSession other(NativeSpaceStorage::newRun(), NativeSpacePolicy::ownerQualification);
-    other.prepareOwnedDisplay(bindingForMainDisplay(desktop_));
+    other.prepareOwnedDisplay(bindingForMainDisplay(*desktop_));
     other.cancelUnarmedOwnedDisplay();
     EXPECT_TRUE(newRunMayTakeWriterLock());
 }
@@ -230,7 +238,7 @@ TEST_F(SessionOwnedDisplayTest, AnOwnerKilledAfterArmingLeavesTheRunHeldForEvery
     // A sibling run may not take the writer lock while this one holds.
     EXPECT_FALSE(newRunMayTakeWriterLock());
     NativeSpacesSession sibling(NativeSpaceStorage::newRun(), NativeSpacePolicy::ownerQualification);
-    EXPECT_THROW(sibling.prepareOwnedDisplay(bindingForMainDisplay(desktop_)), NativeSpaceFailure);
+    EXPECT_THROW(sibling.prepareOwnedDisplay(bindingForMainDisplay(*desktop_)), NativeSpaceFailure);
     EXPECT_EQ(journalBytes(), armed);
 }
 
