@@ -97,8 +97,9 @@ SecretServiceDouble& SecretServiceDouble::forProcess(Search search) {
     // connection ends the process (SIGTERM) when its bus goes away under it.
     static SecretServiceDouble secrets(search);
     if (secrets.search_ != search) {
-        throw std::logic_error("this process's Secret Service double answers the search another way; a suite that "
-                               "needs the other answer runs as a process of its own");
+        throw std::logic_error(
+            "this process's Secret Service double answers the search another way; a suite that "
+            "needs the other answer runs as a process of its own");
     }
     return secrets;
 }
