@@ -41,9 +41,10 @@ protected:
     static bool waitOutsideEventLoop(const std::function<bool()>& done,
                                      std::chrono::milliseconds limit = std::chrono::seconds(20));
     // Sends the helper a marker record behind everything the transport
-    // holds and waits, outside the event loop, until it has read it: the
-    // pipe keeps order, so its input then holds every record sent before.
-    // Writes that finished say only that the bytes sit in the pipe.
+    // holds and waits, outside the event loop, until its first launch has
+    // read it: the pipe keeps order, so that launch's input then holds every
+    // record sent before. Writes that finished say only that the bytes sit
+    // in the pipe.
     bool awaitReadByHelper();
     // Runs the main-thread work queued so far and lets every pending pause
     // (the stall watchdogs) come due on the virtual clock, with the work they
