@@ -25,12 +25,17 @@
 #include <gtest/gtest.h>
 #include <QCoro/QCoroTask>
 #include <QObject>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QWidget>
 
+#include "platform/files/UserDefaults.h"
+#include "platform/sim/SimulatedMac.h"
 #include "platform/tasks/CancellationToken.h"
 #include "platform/tasks/Clock.h"
 #include "platform/tasks/OutsideWait.h"
 #include "platform/tasks/PauseEndHooks.h"
+#include "tests/support/HomeVariables.h"
 #include "tests/support/LeftoverCheck.h"
 #include "tests/support/VantoroTest.h"
 #include "tests/support/WaitUntil.h"
@@ -423,6 +428,101 @@ TEST(LeftoverCheckTest, TheBaseFixtureNamesAPendingPauseAndAHeldOutsideWait) {
     held.release();
     token.cancel();
     EXPECT_TRUE(waitUntil([&] { return ended; }));
+}
+
+// Reads its case's simulated Mac as it goes, as a desktop adapter releasing
+// its display does: a fixture member that outlives TearDown makes the home again.
+class SimulatedMacReadAtItsEnd {
+public:
+    explicit SimulatedMacReadAtItsEnd(vantoro::sim::SimulatedMac mac) : mac_(std::move(mac)) {}
+    ~SimulatedMacReadAtItsEnd() { mac_.read(); }
+
+private:
+    vantoro::sim::SimulatedMac mac_;
+};
+
+class FixtureWithALateMember final : public vantoro::testing::VantoroTest {
+public:
+    void begin() {
+        SetUp();
+        member_.emplace(simulatedMac());
+    }
+    void end() { TearDown(); }
+    const std::filesystem::path& ownHome() const { return home(); }
+
+private:
+    void TestBody() override {}
+    std::optional<SimulatedMacReadAtItsEnd> member_;
+};
+
+TEST(LeftoverCheckTest, TheBaseFixtureFailsACaseWhoseHomeAMemberMadeAgainAndRemovesIt) {
+    std::filesystem::path home;
+    const Reports reports = failuresOf([&] {
+        auto fixture = std::make_unique<FixtureWithALateMember>();
+        fixture->begin();
+        home = fixture->ownHome();
+        fixture->end();
+        EXPECT_FALSE(std::filesystem::exists(home)) << "TearDown removes the home";
+        fixture.reset();
+    });
+    const ::testing::TestInfo& test = *::testing::UnitTest::GetInstance()->current_test_info();
+    EXPECT_EQ(reports, Reports{std::string(test.test_suite_name()) + "." + test.name() + " left its home " +
+                               ::testing::PrintToString(home) +
+                               " holding [simulated-mac]: something made it again after TearDown removed it"});
+    EXPECT_FALSE(std::filesystem::exists(home));
+}
+
+// Makes the application's settings at construction, before SetUp has given
+// the case a home of its own: what it writes lands outside that home.
+class FixtureWithSettingsMadeTooEarly final : public vantoro::testing::VantoroTest {
+public:
+    void begin() { SetUp(); }
+    void end() { TearDown(); }
+    vantoro::platform::UserDefaults settings = vantoro::platform::UserDefaults::standard();
+
+private:
+    void TestBody() override {}
+};
+
+// Run only by the next case, in a test program of its own.
+TEST(LeftoverCheckTest, DISABLED_WritesSettingsMadeBeforeSetUp) {
+    auto fixture = std::make_unique<FixtureWithSettingsMadeTooEarly>();
+    fixture->begin();
+    fixture->settings.setString("vantoro.leftover-check", "written");
+    EXPECT_TRUE(fixture->settings.synchronize());
+    fixture->end();
+}
+
+// The check runs in the test program itself: the program gives its cases a
+// home of its own whatever HOME it is started with, fails the case that wrote
+// there naming the file, and removes that home as it ends.
+TEST(LeftoverCheckTest, AProgramFailsACaseThatWritesOutsideItsOwnHomeNamingTheFile) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "vantoro-test-given-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const std::filesystem::path given = pattern;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const auto& [name, value] : vantoro::testing::homeVariables(given)) {
+        environment.insert(QString::fromStdString(name), QString::fromStdString(value));
+    }
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=LeftoverCheckTest.DISABLED_WritesSettingsMadeBeforeSetUp",
+                                                            "--gtest_also_run_disabled_tests"});
+    ASSERT_TRUE(program.waitForFinished(120'000)) << program.errorString().toStdString();
+    const std::string output = program.readAll().toStdString();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 1) << output;
+    const std::string named = "LeftoverCheckTest.DISABLED_WritesSettingsMadeBeforeSetUp wrote [.config/Vantoro/com.vantoro.mac.ini] "
+                              "in the test program's home \"";
+    const auto at = output.find(named);
+    ASSERT_NE(at, std::string::npos) << output;
+    EXPECT_NE(output.find("1 FAILED TEST"), std::string::npos) << output;
+    const auto folder = output.substr(at + named.size(), output.find('"', at + named.size()) - at - named.size());
+    EXPECT_TRUE(folder.starts_with((std::filesystem::temp_directory_path() / "vantoro-test-program-").string())) << folder;
+    EXPECT_FALSE(std::filesystem::exists(folder)) << "the program removes its home as it ends";
+    EXPECT_TRUE(std::filesystem::is_empty(given)) << "the program never writes under the HOME it is started with";
+    std::filesystem::remove_all(given);
 }
 
 }  // namespace
