@@ -484,7 +484,7 @@ private:
     void TestBody() override {}
 };
 
-// Run only by the next case, in a test program of its own.
+// Run only by the case below, in a test program of its own.
 TEST(LeftoverCheckTest, DISABLED_WritesSettingsMadeBeforeSetUp) {
     auto fixture = std::make_unique<FixtureWithSettingsMadeTooEarly>();
     fixture->begin();
@@ -493,13 +493,30 @@ TEST(LeftoverCheckTest, DISABLED_WritesSettingsMadeBeforeSetUp) {
     fixture->end();
 }
 
-// The check runs in the test program itself: the program gives its cases a
-// home of its own whatever HOME it is started with, fails the case that wrote
-// there naming the file, and removes that home as it ends.
-TEST(LeftoverCheckTest, AProgramFailsACaseThatWritesOutsideItsOwnHomeNamingTheFile) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vantoro-test-given-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    const std::filesystem::path given = pattern;
+// Writes the application's settings as the application ends, after the last case.
+class SettingsWrittenAtTheEnd final : public QObject {
+public:
+    using QObject::QObject;
+    ~SettingsWrittenAtTheEnd() override {
+        auto settings = vantoro::platform::UserDefaults::standard();
+        settings.setString("vantoro.leftover-check", "written");
+        settings.synchronize();
+    }
+};
+
+// Run only by the case below, in a test program of its own.
+TEST(LeftoverCheckTest, DISABLED_LeavesSettingsToWriteAsTheApplicationEnds) {
+    new SettingsWrittenAtTheEnd(QCoreApplication::instance());
+}
+
+struct ProgramRun {
+    int exitCode = -1;
+    std::string output;
+};
+
+// Runs `disabledCase` of this suite in a test program of its own, started
+// with HOME and the XDG folders at `given`.
+ProgramRun runDisabledCase(const std::string& disabledCase, const std::filesystem::path& given) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const auto& [name, value] : vantoro::testing::homeVariables(given)) {
         environment.insert(QString::fromStdString(name), QString::fromStdString(value));
@@ -507,22 +524,50 @@ TEST(LeftoverCheckTest, AProgramFailsACaseThatWritesOutsideItsOwnHomeNamingTheFi
     QProcess program;
     program.setProcessEnvironment(environment);
     program.setProcessChannelMode(QProcess::MergedChannels);
-    program.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=LeftoverCheckTest.DISABLED_WritesSettingsMadeBeforeSetUp",
-                                                            "--gtest_also_run_disabled_tests"});
-    ASSERT_TRUE(program.waitForFinished(120'000)) << program.errorString().toStdString();
-    const std::string output = program.readAll().toStdString();
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.exitCode(), 1) << output;
-    const std::string named = "LeftoverCheckTest.DISABLED_WritesSettingsMadeBeforeSetUp wrote [.config/Vantoro/com.vantoro.mac.ini] "
-                              "in the test program's home \"";
-    const auto at = output.find(named);
-    ASSERT_NE(at, std::string::npos) << output;
-    EXPECT_NE(output.find("1 FAILED TEST"), std::string::npos) << output;
-    const auto folder = output.substr(at + named.size(), output.find('"', at + named.size()) - at - named.size());
-    EXPECT_TRUE(folder.starts_with((std::filesystem::temp_directory_path() / "vantoro-test-program-").string())) << folder;
-    EXPECT_FALSE(std::filesystem::exists(folder)) << "the program removes its home as it ends";
-    EXPECT_TRUE(std::filesystem::is_empty(given)) << "the program never writes under the HOME it is started with";
-    std::filesystem::remove_all(given);
+    program.start(QCoreApplication::applicationFilePath(),
+                  {QString::fromStdString("--gtest_filter=LeftoverCheckTest." + disabledCase), "--gtest_also_run_disabled_tests"});
+    if (!program.waitForFinished(120'000)) {
+        program.kill();
+        program.waitForFinished();
+        return {-1, "did not end within 120 s: " + program.readAll().toStdString()};
+    }
+    const int exitCode = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+    return {exitCode, program.readAll().toStdString()};
+}
+
+// The check runs in the test program itself: the program gives its cases a
+// home of its own whatever HOME it is started with, names each file written
+// there and blames the case that wrote it, or fails the program for what was
+// written after its last case, and removes that home as it ends.
+TEST(LeftoverCheckTest, AProgramFailsWhatWritesOutsideTheCasesOwnHomesNamingTheFile) {
+    struct Row {
+        std::string disabledCase;
+        std::string blamed;
+        std::string verdict;
+    };
+    for (const Row& row :
+         {Row{"DISABLED_WritesSettingsMadeBeforeSetUp", "LeftoverCheckTest.DISABLED_WritesSettingsMadeBeforeSetUp wrote ",
+              "1 FAILED TEST"},
+          Row{"DISABLED_LeavesSettingsToWriteAsTheApplicationEnds", "Something wrote ", "[  PASSED  ] 1 test."}}) {
+        SCOPED_TRACE(row.disabledCase);
+        std::string pattern = (std::filesystem::temp_directory_path() / "vantoro-test-given-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        const std::filesystem::path given = pattern;
+        const ProgramRun run = runDisabledCase(row.disabledCase, given);
+        const bool givenUntouched = std::filesystem::is_empty(given);
+        std::filesystem::remove_all(given);
+        EXPECT_TRUE(givenUntouched) << "the program never writes under the HOME it is started with";
+        EXPECT_EQ(run.exitCode, 1) << run.output;
+        EXPECT_NE(run.output.find(row.verdict), std::string::npos) << run.output;
+        const std::string named = row.blamed + "[.config/Vantoro/com.vantoro.mac.ini] in the test program's home \"";
+        const auto at = run.output.find(named);
+        ASSERT_NE(at, std::string::npos) << run.output;
+        const auto from = at + named.size();
+        const std::filesystem::path folder = run.output.substr(from, run.output.find('"', from) - from);
+        EXPECT_EQ(folder.parent_path(), std::filesystem::temp_directory_path()) << folder;
+        EXPECT_TRUE(folder.filename().string().starts_with("vantoro-test-program-")) << folder;
+        EXPECT_FALSE(std::filesystem::exists(folder)) << "the program removes its home as it ends";
+    }
 }
 
 }  // namespace

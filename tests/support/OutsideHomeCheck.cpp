@@ -8,7 +8,9 @@ void OutsideHomeCheck::OnTestEnd(const ::testing::TestInfo& test) {
     const std::string left = home_.takeLeft();
     if (left.empty()) return;
     ADD_FAILURE() << test.test_suite_name() << "." << test.name() << " wrote [" << left << "] in the test program's home "
-                  << home_.path() << ", outside its own: something reached HOME or the XDG folders before SetUp or after TearDown";
+                  << home_.path()
+                  << ", outside its own home: a fixture member made before SetUp or at work after TearDown, or a case "
+                     "without a home of its own, reached HOME or the XDG folders";
 }
 
 }  // namespace vantoro::testing

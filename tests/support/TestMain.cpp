@@ -45,7 +45,8 @@ int main(int argc, char** argv) {
     int status = runCases(argc, argv, home);
     // What the application's end or the last case's stragglers wrote.
     if (const std::string left = home.takeLeft(); !left.empty()) {
-        std::fprintf(stderr, "The test program left [%s] in its home %s after its last case\n", left.c_str(), home.path().c_str());
+        std::fprintf(stderr, "Something wrote [%s] in the test program's home \"%s\" after its last case\n", left.c_str(),
+                     home.path().c_str());
         status = 1;
     }
     return status;
