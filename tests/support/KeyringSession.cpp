@@ -204,11 +204,9 @@ void KeyringSession::startBus() {
     // socket: it listens inside the session's folder, which the exit handler
     // removes, and not in the shared temporary folder the session
     // configuration names.
-    busPid_ = spawn(
-        {"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1",
-         "--address=unix:path=" + (runtime_ / "bus").string()},
-        environmentWith(daemonVariables()),
-        null, pipe[1], log, SIGKILL);
+    busPid_ = spawn({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1",
+                     "--address=unix:path=" + (runtime_ / "bus").string()},
+                    environmentWith(daemonVariables()), null, pipe[1], log, SIGKILL);
     close(pipe[1]);
     close(null);
     close(log);
@@ -225,8 +223,7 @@ void KeyringSession::startKeyring() {
     // A non-empty password: gnome-keyring writes a keyring with an empty one
     // as plain text.
     keyringPid_ = spawn({"gnome-keyring-daemon", "--foreground", "--unlock", "--components=secrets"},
-                        environmentWith(daemonVariables({"DBUS_SESSION_BUS_ADDRESS=" + address_})),
-                        pipe[0], log, log, SIGTERM);
+                        environmentWith(daemonVariables({"DBUS_SESSION_BUS_ADDRESS=" + address_})), pipe[0], log, log, SIGTERM);
     close(pipe[0]);
     close(log);
     const ssize_t written = ::write(pipe[1], password_.data(), password_.size());

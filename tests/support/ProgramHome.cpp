@@ -12,7 +12,8 @@ namespace vantoro::testing {
 ProgramHome::ProgramHome() {
     // Named as the cases' homes are, so that a search for test homes left behind finds it too.
     std::string pattern = (std::filesystem::temp_directory_path() / "vantoro-test-program-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::system_error(errno, std::generic_category(), "cannot make the test program's home");
+    if (!::mkdtemp(pattern.data()))
+        throw std::system_error(errno, std::generic_category(), "cannot make the test program's home");
     path_ = pattern;
     for (const auto& [name, value] : homeVariables(path_)) ::setenv(name.c_str(), value.c_str(), 1);
 }
