@@ -25,12 +25,17 @@
 #include <gtest/gtest.h>
 #include <QCoro/QCoroTask>
 #include <QObject>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QWidget>
 
+#include "platform/files/UserDefaults.h"
+#include "platform/sim/SimulatedMac.h"
 #include "platform/tasks/CancellationToken.h"
 #include "platform/tasks/Clock.h"
 #include "platform/tasks/OutsideWait.h"
 #include "platform/tasks/PauseEndHooks.h"
+#include "tests/support/HomeVariables.h"
 #include "tests/support/LeftoverCheck.h"
 #include "tests/support/VantoroTest.h"
 #include "tests/support/WaitUntil.h"
@@ -423,6 +428,146 @@ TEST(LeftoverCheckTest, TheBaseFixtureNamesAPendingPauseAndAHeldOutsideWait) {
     held.release();
     token.cancel();
     EXPECT_TRUE(waitUntil([&] { return ended; }));
+}
+
+// Reads its case's simulated Mac as it goes, as a desktop adapter releasing
+// its display does: a fixture member that outlives TearDown makes the home again.
+class SimulatedMacReadAtItsEnd {
+public:
+    explicit SimulatedMacReadAtItsEnd(vantoro::sim::SimulatedMac mac) : mac_(std::move(mac)) {}
+    ~SimulatedMacReadAtItsEnd() { mac_.read(); }
+
+private:
+    vantoro::sim::SimulatedMac mac_;
+};
+
+class FixtureWithALateMember final : public vantoro::testing::VantoroTest {
+public:
+    void begin() {
+        SetUp();
+        member_.emplace(simulatedMac());
+    }
+    void end() { TearDown(); }
+    const std::filesystem::path& ownHome() const { return home(); }
+
+private:
+    void TestBody() override {}
+    std::optional<SimulatedMacReadAtItsEnd> member_;
+};
+
+TEST(LeftoverCheckTest, TheBaseFixtureFailsACaseWhoseHomeAMemberMadeAgainAndRemovesIt) {
+    std::filesystem::path home;
+    const Reports reports = failuresOf([&] {
+        auto fixture = std::make_unique<FixtureWithALateMember>();
+        fixture->begin();
+        home = fixture->ownHome();
+        fixture->end();
+        EXPECT_FALSE(std::filesystem::exists(home)) << "TearDown removes the home";
+        fixture.reset();
+    });
+    const ::testing::TestInfo& test = *::testing::UnitTest::GetInstance()->current_test_info();
+    EXPECT_EQ(reports, Reports{std::string(test.test_suite_name()) + "." + test.name() + " left its home " +
+                               ::testing::PrintToString(home) +
+                               " holding [simulated-mac]: something made it again after TearDown removed it"});
+    EXPECT_FALSE(std::filesystem::exists(home));
+}
+
+// Makes the application's settings at construction, before SetUp has given
+// the case a home of its own: what it writes lands outside that home.
+class FixtureWithSettingsMadeTooEarly final : public vantoro::testing::VantoroTest {
+public:
+    void begin() { SetUp(); }
+    void end() { TearDown(); }
+    vantoro::platform::UserDefaults settings = vantoro::platform::UserDefaults::standard();
+
+private:
+    void TestBody() override {}
+};
+
+// Run only by the case below, in a test program of its own.
+TEST(LeftoverCheckTest, DISABLED_WritesSettingsMadeBeforeSetUp) {
+    auto fixture = std::make_unique<FixtureWithSettingsMadeTooEarly>();
+    fixture->begin();
+    fixture->settings.setString("vantoro.leftover-check", "written");
+    EXPECT_TRUE(fixture->settings.synchronize());
+    fixture->end();
+}
+
+// Writes the application's settings as the application ends, after the last case.
+class SettingsWrittenAtTheEnd final : public QObject {
+public:
+    using QObject::QObject;
+    ~SettingsWrittenAtTheEnd() override {
+        auto settings = vantoro::platform::UserDefaults::standard();
+        settings.setString("vantoro.leftover-check", "written");
+        settings.synchronize();
+    }
+};
+
+// Run only by the case below, in a test program of its own.
+TEST(LeftoverCheckTest, DISABLED_LeavesSettingsToWriteAsTheApplicationEnds) {
+    new SettingsWrittenAtTheEnd(QCoreApplication::instance());
+}
+
+struct ProgramRun {
+    int exitCode = -1;
+    std::string output;
+};
+
+// Runs `disabledCase` of this suite in a test program of its own, started
+// with HOME and the XDG folders at `given`.
+ProgramRun runDisabledCase(const std::string& disabledCase, const std::filesystem::path& given) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const auto& [name, value] : vantoro::testing::homeVariables(given)) {
+        environment.insert(QString::fromStdString(name), QString::fromStdString(value));
+    }
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(QCoreApplication::applicationFilePath(),
+                  {QString::fromStdString("--gtest_filter=LeftoverCheckTest." + disabledCase), "--gtest_also_run_disabled_tests"});
+    if (!program.waitForFinished(120'000)) {
+        program.kill();
+        program.waitForFinished();
+        return {-1, "did not end within 120 s: " + program.readAll().toStdString()};
+    }
+    const int exitCode = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+    return {exitCode, program.readAll().toStdString()};
+}
+
+// The check runs in the test program itself: the program gives its cases a
+// home of its own whatever HOME it is started with, names each file written
+// there and blames the case that wrote it, or fails the program for what was
+// written after its last case, and removes that home as it ends.
+TEST(LeftoverCheckTest, AProgramFailsWhatWritesOutsideTheCasesOwnHomesNamingTheFile) {
+    struct Row {
+        std::string disabledCase;
+        std::string blamed;
+        std::string verdict;
+    };
+    for (const Row& row :
+         {Row{"DISABLED_WritesSettingsMadeBeforeSetUp", "LeftoverCheckTest.DISABLED_WritesSettingsMadeBeforeSetUp wrote ",
+              "1 FAILED TEST"},
+          Row{"DISABLED_LeavesSettingsToWriteAsTheApplicationEnds", "Something wrote ", "[  PASSED  ] 1 test."}}) {
+        SCOPED_TRACE(row.disabledCase);
+        std::string pattern = (std::filesystem::temp_directory_path() / "vantoro-test-given-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        const std::filesystem::path given = pattern;
+        const ProgramRun run = runDisabledCase(row.disabledCase, given);
+        const bool givenUntouched = std::filesystem::is_empty(given);
+        std::filesystem::remove_all(given);
+        EXPECT_TRUE(givenUntouched) << "the program never writes under the HOME it is started with";
+        EXPECT_EQ(run.exitCode, 1) << run.output;
+        EXPECT_NE(run.output.find(row.verdict), std::string::npos) << run.output;
+        const std::string named = row.blamed + "[.config/Vantoro/com.vantoro.mac.ini] in the test program's home \"";
+        const auto at = run.output.find(named);
+        ASSERT_NE(at, std::string::npos) << run.output;
+        const auto from = at + named.size();
+        const std::filesystem::path folder = run.output.substr(from, run.output.find('"', from) - from);
+        EXPECT_EQ(folder.parent_path(), std::filesystem::temp_directory_path()) << folder;
+        EXPECT_TRUE(folder.filename().string().starts_with("vantoro-test-program-")) << folder;
+        EXPECT_FALSE(std::filesystem::exists(folder)) << "the program removes its home as it ends";
+    }
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include <openssl/rand.h>
 
 #include "platform/encoding/Sha256.h"
+#include "tests/support/HomeVariables.h"
 #include "tests/support/LeftoverCheck.h"
 #include "tests/support/SecretServiceName.h"
 
@@ -183,6 +184,17 @@ KeyringSession::KeyringSession() {
     });
 }
 
+// The daemons outlive the case that starts them: the whole home they see is
+// the session's own folder, never that case's home, which goes at its end.
+std::vector<std::string> KeyringSession::daemonVariables(std::vector<std::string> extra) const {
+    for (const auto& [name, value] : homeVariables(root_)) {
+        if (name != "XDG_DATA_HOME") extra.push_back(name + "=" + value);
+    }
+    extra.push_back("XDG_DATA_HOME=" + data_.string());
+    extra.push_back("XDG_RUNTIME_DIR=" + runtime_.string());
+    return extra;
+}
+
 void KeyringSession::startBus() {
     int pipe[2];
     if (::pipe2(pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
@@ -192,11 +204,9 @@ void KeyringSession::startBus() {
     // socket: it listens inside the session's folder, which the exit handler
     // removes, and not in the shared temporary folder the session
     // configuration names.
-    busPid_ = spawn(
-        {"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1",
-         "--address=unix:path=" + (runtime_ / "bus").string()},
-        environmentWith({"XDG_DATA_HOME=" + data_.string(), "XDG_RUNTIME_DIR=" + runtime_.string(), "HOME=" + root_.string()}),
-        null, pipe[1], log, SIGKILL);
+    busPid_ = spawn({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1",
+                     "--address=unix:path=" + (runtime_ / "bus").string()},
+                    environmentWith(daemonVariables()), null, pipe[1], log, SIGKILL);
     close(pipe[1]);
     close(null);
     close(log);
@@ -213,9 +223,7 @@ void KeyringSession::startKeyring() {
     // A non-empty password: gnome-keyring writes a keyring with an empty one
     // as plain text.
     keyringPid_ = spawn({"gnome-keyring-daemon", "--foreground", "--unlock", "--components=secrets"},
-                        environmentWith({"DBUS_SESSION_BUS_ADDRESS=" + address_, "XDG_DATA_HOME=" + data_.string(),
-                                         "XDG_RUNTIME_DIR=" + runtime_.string(), "HOME=" + root_.string()}),
-                        pipe[0], log, log, SIGTERM);
+                        environmentWith(daemonVariables({"DBUS_SESSION_BUS_ADDRESS=" + address_})), pipe[0], log, log, SIGTERM);
     close(pipe[0]);
     close(log);
     const ssize_t written = ::write(pipe[1], password_.data(), password_.size());

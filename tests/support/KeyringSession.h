@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace vantoro::testing {
 
@@ -32,6 +33,7 @@ public:
 
 private:
     KeyringSession();
+    std::vector<std::string> daemonVariables(std::vector<std::string> extra = {}) const;
     void startBus();
     void startKeyring();
     void awaitLoginCollection() const;

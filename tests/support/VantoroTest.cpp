@@ -14,6 +14,7 @@
 #include "platform/files/Keychain.h"
 #include "platform/tasks/Clock.h"
 #include "tests/support/BuildPaths.h"
+#include "tests/support/HomeVariables.h"
 
 namespace vantoro::testing {
 
@@ -29,10 +30,7 @@ void VantoroTest::SetUp() {
     std::string pattern = (std::filesystem::temp_directory_path() / "vantoro-test-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     home_ = pattern;
-    setEnvironment("HOME", home_.string());
-    setEnvironment("XDG_DATA_HOME", (home_ / ".local/share").string());
-    setEnvironment("XDG_CACHE_HOME", (home_ / ".cache").string());
-    setEnvironment("XDG_CONFIG_HOME", (home_ / ".config").string());
+    for (const auto& [name, value] : homeVariables(home_)) setEnvironment(name, value);
     setEnvironment("VANTORO_MAIN_BUNDLE", testBundle());
     setEnvironment("VANTORO_SIM_STATE", simulatedMac().directory().string());
     // The simulated Mac's tools are this build's whichever bundle a test names as the main one.
@@ -66,9 +64,10 @@ VantoroTest::~VantoroTest() {
     failIfHomeLeft();
 }
 
-// A home still there once the members are gone stays in the shared temporary
-// folder for good: TearDown could not remove it, or something that outlived
-// TearDown (a member's destructor using the simulated Mac) made it again.
+// A home still there once the members are gone fails the case, and is removed
+// here so that it does not stay in the shared temporary folder: TearDown never
+// ran or could not remove it, or something that outlived TearDown (a member's
+// destructor using the simulated Mac) made it again.
 void VantoroTest::failIfHomeLeft() {
     std::error_code error;
     // No home: the case ended before SetUp made one.

@@ -22,7 +22,9 @@ namespace vantoro::testing {
 // functions anew from this test's machine. TearDown puts the process-wide
 // test overrides back and removes the home; once the whole fixture is gone,
 // the case fails if a pause on its clock is still pending, an outside wait
-// still held, or its home is there again (LeftoverCheck looks at the rest).
+// still held, other durable-file operations still installed, or its home is
+// still there (never removed, not removable, or made again), which is then
+// removed. LeftoverCheck and OutsideHomeCheck look at the rest.
 class VantoroTest : public ::testing::Test {
 protected:
     ~VantoroTest() override;

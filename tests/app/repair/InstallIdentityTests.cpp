@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,11 @@ namespace fs = std::filesystem;
 
 class InstallIdentityTest : public VantoroTest {
 protected:
+    void SetUp() override {
+        VantoroTest::SetUp();
+        defaults_ = platform::UserDefaults::standard();
+    }
+
     // A bundle directory of its own for each copy, as an installer makes it.
     fs::path bundleCopy(const std::string& name) {
         const auto bundle = home() / "Applications" / name / "Vantoro.app";
@@ -22,14 +28,15 @@ protected:
         return bundle;
     }
     void handOver(double at, bool resume) {
-        defaults_.setDouble(InstallIdentity::handoverKey, at);
-        defaults_.setBool(InstallIdentity::resumeAccessKey, resume);
+        defaults_->setDouble(InstallIdentity::handoverKey, at);
+        defaults_->setBool(InstallIdentity::resumeAccessKey, resume);
     }
     bool handoverKeysGone() const {
-        return !defaults_.doubleForKey(InstallIdentity::handoverKey) && !defaults_.boolForKey(InstallIdentity::resumeAccessKey);
+        return !defaults_->doubleForKey(InstallIdentity::handoverKey) && !defaults_->boolForKey(InstallIdentity::resumeAccessKey);
     }
 
-    platform::UserDefaults defaults_ = platform::UserDefaults::standard();
+    // Made once the case's home is in place, so that it is that home's settings file.
+    std::optional<platform::UserDefaults> defaults_;
     const double now_ = 1'800'000'000;
 };
 
@@ -52,11 +59,11 @@ TEST_F(InstallIdentityTest, OnlyAReplacedBundleWithinTheHourAfterAResumingHandov
     const auto first = InstallIdentity::marker(bundleCopy("first"));
     const auto second = InstallIdentity::marker(bundleCopy("second"));
 
-    EXPECT_FALSE(InstallIdentity::check(first, defaults_, now_)) << "first launch";
-    EXPECT_EQ(defaults_.stringForKey(InstallIdentity::markerKey), first);
+    EXPECT_FALSE(InstallIdentity::check(first, *defaults_, now_)) << "first launch";
+    EXPECT_EQ(defaults_->stringForKey(InstallIdentity::markerKey), first);
 
     handOver(now_ - 5, true);
-    EXPECT_FALSE(InstallIdentity::check(first, defaults_, now_)) << "the same bundle after a fresh handover";
+    EXPECT_FALSE(InstallIdentity::check(first, *defaults_, now_)) << "the same bundle after a fresh handover";
     EXPECT_TRUE(handoverKeysGone());
 
     struct Case {
@@ -66,21 +73,21 @@ TEST_F(InstallIdentityTest, OnlyAReplacedBundleWithinTheHourAfterAResumingHandov
     };
     for (const Case c :
          {Case{90, true, true}, Case{3600, true, false}, Case{-60, true, false}, Case{90, false, false}, Case{0, true, true}}) {
-        defaults_.setString(InstallIdentity::markerKey, *first);
+        defaults_->setString(InstallIdentity::markerKey, *first);
         handOver(now_ - c.handoverAgo, c.resume);
-        EXPECT_EQ(InstallIdentity::check(second, defaults_, now_), c.resumes) << c.handoverAgo << " " << c.resume;
+        EXPECT_EQ(InstallIdentity::check(second, *defaults_, now_), c.resumes) << c.handoverAgo << " " << c.resume;
         EXPECT_TRUE(handoverKeysGone());
-        EXPECT_EQ(defaults_.stringForKey(InstallIdentity::markerKey), second);
+        EXPECT_EQ(defaults_->stringForKey(InstallIdentity::markerKey), second);
     }
     // No handover at all: a replaced bundle alone resumes nothing.
-    defaults_.setString(InstallIdentity::markerKey, *first);
-    EXPECT_FALSE(InstallIdentity::check(second, defaults_, now_));
+    defaults_->setString(InstallIdentity::markerKey, *first);
+    EXPECT_FALSE(InstallIdentity::check(second, *defaults_, now_));
 
     // An unreadable bundle only consumes the handover.
     handOver(now_ - 90, true);
-    EXPECT_FALSE(InstallIdentity::check(std::nullopt, defaults_, now_));
+    EXPECT_FALSE(InstallIdentity::check(std::nullopt, *defaults_, now_));
     EXPECT_TRUE(handoverKeysGone());
-    EXPECT_EQ(defaults_.stringForKey(InstallIdentity::markerKey), second);
+    EXPECT_EQ(defaults_->stringForKey(InstallIdentity::markerKey), second);
 }
 
 }  // namespace

@@ -70,7 +70,12 @@ protected:
         services_ = ShellServices{capture_, audio_, access_, nullptr};
     }
 
+    // The delegate turns the event loop as it goes, and a timer of its that
+    // fires then reads the simulated Mac: it goes while the case's home is
+    // still the one in use.
     void TearDown() override {
+        application_.setDelegate(nullptr);
+        delegate_.reset();
         IdentityStore::remove();
         VantoroTest::TearDown();
     }
