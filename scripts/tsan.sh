@@ -8,8 +8,10 @@
 # code a little optimised (-O1), as ThreadSanitizer advises. Each suite runs
 # as its own process, as under ctest, inside a private D-Bus session with an
 # unlocked keyring; its output goes to build/tsan/suites/<suite>.log. A suite
-# fails on a failed case or on any report (exit 66), and the run fails with
-# it. Qt and the other libraries the program uses are not instrumented:
+# fails on a failed case, on any report (exit 66) or on reaching its time
+# limit, 900 s for the whole process, repeats included, as the test command
+# gives every ctest entry; the run fails with it. Qt and the other libraries
+# the program uses are not instrumented:
 # tests/tsan.supp keeps out what lies inside them, each entry with its reason
 # (docs/thread-sanitizer.md). Prints how long the build and the run took.
 set -euo pipefail
@@ -31,13 +33,21 @@ export QT_QPA_PLATFORM=offscreen
 # A report fails the process at its end (exit 66) rather than at once, so one
 # run lists every race its suite met.
 export TSAN_OPTIONS=${TSAN_OPTIONS:-suppressions=$root/tests/tsan.supp:second_deadlock_stack=1}
-export program logs
+# A hung suite would otherwise hold the run for good. It is asked to end
+# (SIGTERM, so its children can go too) and killed if it has not 10 s later.
+suite_limit=900
+export program logs suite_limit
+# A suite that failed having run for its whole limit was ended by it,
+# whichever signal that took.
 run_suite() {
-  local log="$logs/${1//\//_}.log"
-  if "$program" --gtest_filter="$1.*" "${@:2}" >"$log" 2>&1; then
+  local log="$logs/${1//\//_}.log" began=$SECONDS status=0
+  timeout --kill-after=10 "$suite_limit" "$program" --gtest_filter="$1.*" "${@:2}" >"$log" 2>&1 || status=$?
+  if ((status == 0)); then
     echo "passed: $1"
+  elif ((SECONDS - began >= suite_limit)); then
+    echo "FAILED: $1 (ended by its time limit of $suite_limit s, exit $status, $log)"
   else
-    echo "FAILED: $1 (exit $?, $log)"
+    echo "FAILED: $1 (exit $status, $log)"
   fi
 }
 export -f run_suite

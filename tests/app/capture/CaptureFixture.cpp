@@ -63,7 +63,8 @@ void CaptureTest::runFor(double seconds) {
     constexpr std::chrono::nanoseconds frame{1'000'000'000 / 60};
     for (auto left = std::chrono::nanoseconds(static_cast<int64_t>(seconds * 1e9)); left.count() > 0; left -= frame) {
         runTask(clock().pause(std::min(frame, left)));
-        awaitMediaWritten();
+        // A wait that failed stays failed: each further frame would wait out its limit too.
+        ASSERT_NO_FATAL_FAILURE(awaitMediaWritten());
     }
 }
 

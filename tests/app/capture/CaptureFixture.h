@@ -39,6 +39,7 @@ protected:
     // would long before a real frame's time passed: virtual time alone runs
     // as fast as the event loop turns, and on a slow machine a record would
     // age past the transport's limit while it waited for those threads.
+    // Ends at the first of those waits that fails.
     void runFor(double seconds);
     // Hands `sample` to the controller on the video queue and waits for it.
     void deliver(platform::ScreenCaptureStream& stream, const platform::CaptureSample& sample);

@@ -51,15 +51,21 @@ bool TransportTest::waitOutsideEventLoop(const std::function<bool()>& done, std:
     return true;
 }
 
-bool TransportTest::awaitReadByHelper() {
+::testing::AssertionResult TransportTest::awaitReadByHelper() {
     static int markers = 0;
     const nlohmann::json marker{{"type", "read-marker"}, {"marker", ++markers}};
     const std::string text = marker.dump();
     transport().frame({text.begin(), text.end()}, TransportRecord::appMessage, 0);
-    return waitOutsideEventLoop([&] {
+    const auto markerRead = [&] {
         const auto messages = helper().messages(1, TransportRecord::appMessage);
         return !messages.empty() && messages.back() == marker;
-    });
+    };
+    waitOutsideEventLoop([&] { return markerRead() || !causes().empty(); });
+    if (markerRead()) return ::testing::AssertionSuccess();
+    if (const auto reported = causes(); !reported.empty()) {
+        return ::testing::AssertionFailure() << "the transport reported " << ::testing::PrintToString(reported);
+    }
+    return ::testing::AssertionFailure() << "the helper did not read the marker in time";
 }
 
 // A marker queued behind the main-thread work runs after it. Settled: a

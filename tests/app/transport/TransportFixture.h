@@ -44,8 +44,11 @@ protected:
     // holds and waits, outside the event loop, until its first launch has
     // read it: the pipe keeps order, so that launch's input then holds every
     // record sent before. Writes that finished say only that the bytes sit
-    // in the pipe.
-    bool awaitReadByHelper();
+    // in the pipe. Fails at once, naming the transport's cause words, once
+    // it has reported one and the marker is unread: the transport then drops
+    // every later record (or its helper is gone), so the marker would never
+    // come, and waiting out the limit would only hide why.
+    ::testing::AssertionResult awaitReadByHelper();
     // Runs the main-thread work queued so far and lets every pending pause
     // (the stall watchdogs) come due on the virtual clock, with the work they
     // queue; the case fails when that does not happen in time.

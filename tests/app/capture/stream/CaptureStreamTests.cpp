@@ -44,12 +44,12 @@ TEST_F(CaptureStreamTest, TenSecondsOfSamplesBecomeDecodableRecordsThatShowTheWi
     configuration.width = 640;
     configuration.height = 360;
     auto stream = openStream(configuration, true);
-    runFor(4);
+    ASSERT_NO_FATAL_FAILURE(runFor(4));
     simulatedMac().transact([&](sim::SimState& state) { state.moveWindow(first, {300, 500, 400, 300}); });
-    runFor(6);
+    ASSERT_NO_FATAL_FAILURE(runFor(6));
     stream->stopCapture({});
     settle();
-    awaitMediaWritten();
+    ASSERT_NO_FATAL_FAILURE(awaitMediaWritten());
     ASSERT_TRUE(awaitReadByHelper());
     EXPECT_FALSE(startError);
     EXPECT_TRUE(failures.empty());
