@@ -2,7 +2,7 @@
 # Fuzzes the readers of outside bytes with libFuzzer:
 #
 #   scripts/fuzz.sh [target] [seconds]     # default: every target, 300 s each
-#   scripts/fuzz.sh merge target           # shrinks target's kept corpus
+#   scripts/fuzz.sh merge target           # folds what fuzzing grew into target's kept corpus
 #
 # A target is the name of a tests/fuzz/<Name>Fuzz.cpp file's function
 # (helperEvents, audioJournal, ...). The fuzz build has its own folder,
