@@ -37,8 +37,9 @@ protected:
     // at a time. After each frame the sample queues, the encoder and the
     // transport's writes finish what they hold before time moves on, as they
     // would long before a real frame's time passed: virtual time alone runs
-    // as fast as the event loop turns, and on a slow machine a record would
-    // age past the transport's limit while it waited for those threads.
+    // as fast as the event loop turns, and on a slow machine the transport
+    // would drop audio while media records waited for those threads, or a
+    // video record would age past its limit.
     // Ends at the first of those waits that fails.
     void runFor(double seconds);
     // Hands `sample` to the controller on the video queue and waits for it.
