@@ -2,14 +2,12 @@
 
 #include <stdlib.h>
 
+#include "tests/support/HomeVariables.h"
+
 namespace vantoro::fuzz {
 
 PrivateHome::PrivateHome() {
-    const auto home = folder_.path().string();
-    set("HOME", home);
-    set("XDG_DATA_HOME", home + "/.local/share");
-    set("XDG_CACHE_HOME", home + "/.cache");
-    set("XDG_CONFIG_HOME", home + "/.config");
+    for (const auto& [name, value] : vantoro::testing::homeVariables(folder_.path())) set(name, value);
     // The simulated Mac then keeps its state under the private Application Support.
     set("VANTORO_SIM_STATE", std::nullopt);
 }
