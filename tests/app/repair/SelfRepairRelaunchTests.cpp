@@ -19,6 +19,7 @@
 #include "platform/files/UserDefaults.h"
 #include "tests/app/repair/RepairFixture.h"
 #include "tests/support/BuildPaths.h"
+#include "tests/support/RefusingAddress.h"
 
 namespace vantoro::testing {
 namespace {
@@ -55,6 +56,11 @@ pid_t parentOf(pid_t pid) {
 // them, so they are reaped here like its own children.
 class SelfRepairRelaunchTest : public RepairFixture {
 protected:
+    void SetUp() override {
+        RepairFixture::SetUp();
+        // Each instance's update check at launch is refused at once instead of going to the real website.
+        setEnvironment("VANTORO_TEST_WEBSITE", unanswered_.origin());
+    }
     void TearDown() override {
         if (first_.state() != QProcess::NotRunning) {
             first_.kill();
@@ -113,6 +119,7 @@ protected:
         return true;
     }
 
+    RefusingAddress unanswered_;
     QProcess first_;
 };
 

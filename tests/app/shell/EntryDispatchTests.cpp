@@ -20,6 +20,7 @@
 #include "tests/spaces/StoppedChild.h"
 #include "tests/support/BuildPaths.h"
 #include "tests/support/KeyringSession.h"
+#include "tests/support/RefusingAddress.h"
 #include "tests/support/SimScenario.h"
 #include "tests/support/VantoroTest.h"
 
@@ -52,6 +53,8 @@ protected:
         VantoroTest::SetUp();
         // The application reads the keychain at launch; never the user's own.
         KeyringSession::shared();
+        // Its update check at launch is refused at once instead of going to the real website.
+        setEnvironment("VANTORO_TEST_WEBSITE", unanswered_.origin());
     }
 
     static QStringList list(const std::vector<std::string>& arguments) {
@@ -95,6 +98,8 @@ protected:
         EXPECT_EQ(run.out, expected.out);
         EXPECT_EQ(run.err, expected.err);
     }
+
+    RefusingAddress unanswered_;
 };
 
 TEST_F(EntryDispatchTest, TestsTheArgumentsInTheirOrderWithTheirShapesAndStatuses) {

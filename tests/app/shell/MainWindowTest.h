@@ -16,6 +16,7 @@
 #include "tests/app/shell/DelegateTasks.h"
 #include "tests/app/shell/SilentAudio.h"
 #include "tests/support/KeyringSession.h"
+#include "tests/support/RefusingAddress.h"
 #include "tests/support/VantoroTest.h"
 #include "tests/support/WaitUntil.h"
 
@@ -60,6 +61,8 @@ protected:
     }
     HostConfiguration savePairing(const std::function<void(HostConfiguration&)>& change = {}) {
         auto pairing = samplePairing();
+        // Its details and diagnostics requests are refused at once instead of looking up its website.
+        pairing.Endpoint = unanswered_.origin();
         if (change) change(pairing);
         IdentityStore::save(pairing);
         // A Mac paired earlier has run Vantoro before: no launch is a new installation.
@@ -71,7 +74,7 @@ protected:
             application_, shell::ShellServices{std::make_shared<NoCaptureStop>(), std::make_shared<SilentAudio>(), access_,
                                                nullptr, nullptr, std::move(desktops)});
         // The connect card's requests are refused at once instead of going to the real website.
-        delegate_->mainWindow().controls().pairingWebsite->setText("http://127.0.0.1:9");
+        delegate_->mainWindow().controls().pairingWebsite->setText(QString::fromStdString(unanswered_.origin()));
         application_.setDelegate(delegate_.get());
         application_.finishLaunching();
         return *delegate_;
@@ -103,6 +106,7 @@ protected:
     shell::SharedApplication application_{[] {}};
     std::shared_ptr<RecordedAccess> access_ = std::make_shared<RecordedAccess>();
     std::unique_ptr<shell::AppDelegate> delegate_;
+    RefusingAddress unanswered_;
 };
 
 }  // namespace vantoro::testing

@@ -24,6 +24,7 @@
 #include "tests/app/shell/IdleCapture.h"
 #include "tests/app/shell/SilentAudio.h"
 #include "tests/support/KeyringSession.h"
+#include "tests/support/RefusingAddress.h"
 #include "tests/support/RunTask.h"
 #include "tests/support/WaitUntil.h"
 
@@ -117,6 +118,8 @@ protected:
     std::shared_ptr<CaptureController> controller_ = std::make_shared<CaptureController>();
     std::shared_ptr<NotedRelaunch> repair_ = std::make_shared<NotedRelaunch>();
     std::unique_ptr<shell::AppDelegate> delegate_;
+    // The saved pairing's website: its details and diagnostics requests are refused at once.
+    RefusingAddress unanswered_;
 };
 
 TEST_F(SelfRepairDelegateTest, AStopFailureHeldOnTwoIdleTicksShowsTheRepairAndRelaunches) {
@@ -192,7 +195,8 @@ TEST_F(SelfRepairDelegateTest, TheLaunchReportsItsRepairAsStage95) {
 }
 
 TEST_F(SelfRepairDelegateTest, AReplacedBundleAfterAResumingHandoverRemembersStart) {
-    const auto pairing = samplePairing();
+    auto pairing = samplePairing();
+    pairing.Endpoint = unanswered_.origin();
     IdentityStore::save(pairing);
     auto stored = defaults();
     ASSERT_TRUE(AccessIntentPreference::set(false, pairing, stored));

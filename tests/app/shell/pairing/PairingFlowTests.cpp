@@ -108,6 +108,9 @@ class PairingFlowTest : public WebsiteTest {
 protected:
     void SetUp() override {
         WebsiteTest::SetUp();
+        // The window's connection field starts at the built-in website, which
+        // a launch without a pairing asks for its update policy.
+        setEnvironment("VANTORO_TEST_WEBSITE", site().origin());
         KeyringSession::shared();
         removeApplicationItems();
         helper_ = std::make_unique<HelperDouble>(home() / "bundle" / "Vantoro.app", "0.1.119");
@@ -143,7 +146,8 @@ protected:
         services.localAudio = std::make_shared<SilentAudio>();
         services.alerts = presenter_;
         delegate_ = std::make_unique<AppDelegate>(application_, services);
-        // Every website request of the Mac goes to the double.
+        // Every website request of the Mac goes to the double: the built-in
+        // website is the double (SetUp), and so is the one the pairing card names.
         delegate_->mainWindow().controls().pairingWebsite->setText(QString::fromStdString(site().origin()));
         application_.setDelegate(delegate_.get());
         application_.finishLaunching();

@@ -10,6 +10,7 @@
 
 #include "tests/support/BuildPaths.h"
 #include "tests/support/KeyringSession.h"
+#include "tests/support/RefusingAddress.h"
 #include "tests/support/VantoroTest.h"
 
 namespace vantoro::testing {
@@ -73,6 +74,8 @@ protected:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("DISPLAY", server.display());
         environment.insert("QT_QPA_PLATFORM", "xcb");
+        // Its update check at launch is refused at once instead of going to the real website.
+        environment.insert("VANTORO_TEST_WEBSITE", QString::fromStdString(unanswered_.origin()));
         shot.setProcessEnvironment(environment);
         shot.start(QString::fromStdString(testBinaryDir() + "/tests/doubles/window-shot"), arguments);
         ASSERT_TRUE(shot.waitForFinished(120000));
@@ -81,6 +84,7 @@ protected:
     QImage picture(size_t index) const { return QImage(QString::fromStdString(pictures_.at(index).string())); }
 
     std::vector<std::filesystem::path> pictures_;
+    RefusingAddress unanswered_;
 };
 
 // The real main window on a real display server, read back as the screen shows it.
