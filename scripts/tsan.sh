@@ -10,8 +10,8 @@
 # unlocked keyring; its output goes to build/tsan/suites/<suite>.log. A suite
 # fails on a failed case, on any report (exit 66) or on reaching its time
 # limit, 900 s for the whole process, repeats included, as the test command
-# gives every ctest entry; the run fails with it. Qt and the other libraries
-# the program uses are not instrumented:
+# gives every suite's ctest entry; the run fails with it. Qt and the other
+# libraries the program uses are not instrumented:
 # tests/tsan.supp keeps out what lies inside them, each entry with its reason
 # (docs/thread-sanitizer.md). Prints how long the build and the run took.
 set -euo pipefail
