@@ -37,18 +37,17 @@ export TSAN_OPTIONS=${TSAN_OPTIONS:-suppressions=$root/tests/tsan.supp:second_de
 # (SIGTERM, so its children can go too) and killed if it has not 10 s later.
 suite_limit=900
 export program logs suite_limit
-# A suite that failed having run for its whole limit was ended by it,
-# whichever signal that took.
+# timeout exits 124 when its signal ended the suite and dies of its own SIGKILL
+# (137) when it had to kill; any other status is the suite's own, but for a
+# SIGKILL from elsewhere, which reads as 137 too.
 run_suite() {
-  local log="$logs/${1//\//_}.log" began=$SECONDS status=0
+  local log="$logs/${1//\//_}.log" status=0
   timeout --kill-after=10 "$suite_limit" "$program" --gtest_filter="$1.*" "${@:2}" >"$log" 2>&1 || status=$?
-  if ((status == 0)); then
-    echo "passed: $1"
-  elif ((SECONDS - began >= suite_limit)); then
-    echo "FAILED: $1 (ended by its time limit of $suite_limit s, exit $status, $log)"
-  else
-    echo "FAILED: $1 (exit $status, $log)"
-  fi
+  case $status in
+    0) echo "passed: $1" ;;
+    124 | 137) echo "FAILED: $1 (ended by its time limit of $suite_limit s, exit $status, $log)" ;;
+    *) echo "FAILED: $1 (exit $status, $log)" ;;
+  esac
 }
 export -f run_suite
 # Parameterised suites are listed as "Instance/Suite."; comments are dropped.
