@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Fuzzes the readers of outside bytes with libFuzzer:
 #
-#   scripts/fuzz.sh [target] [seconds]     # default: every target, 300 s each
+#   scripts/fuzz.sh [target|all] [seconds] # default: every target, 300 s each
 #   scripts/fuzz.sh merge target           # replaces target's kept corpus by what covers kept and grown
 #
+# A time for every target needs "all" before it (scripts/fuzz.sh all 30): the
+# first argument is always taken for a target, and "scripts/fuzz.sh 30" finds
+# no target named 30.
 # A target is the name of a tests/fuzz/<Name>Fuzz.cpp file's function
 # (helperEvents, audioJournal, ...). The fuzz build has its own folder,
 # build/fuzz: clang with AddressSanitizer and UndefinedBehaviorSanitizer, every
