@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Fuzzes the readers of outside bytes with libFuzzer:
 #
-#   scripts/fuzz.sh [target] [seconds]     # default: every target, 300 s each
-#   scripts/fuzz.sh merge target           # folds what fuzzing grew into target's kept corpus
+#   scripts/fuzz.sh [target|all] [seconds] # default: every target, 300 s each
+#   scripts/fuzz.sh merge target           # replaces target's kept corpus by what covers kept and grown
 #
+# A time for every target needs "all" before it (scripts/fuzz.sh all 30): the
+# first argument is always taken for a target, and "scripts/fuzz.sh 30" finds
+# no target named 30.
 # A target is the name of a tests/fuzz/<Name>Fuzz.cpp file's function
 # (helperEvents, audioJournal, ...). The fuzz build has its own folder,
 # build/fuzz: clang with AddressSanitizer and UndefinedBehaviorSanitizer, every
@@ -12,9 +15,9 @@
 # grown in build/fuzz/corpus/<target>, which later runs go on from; a crash's
 # input is written to build/fuzz/findings/<target>/. "merge" writes the kept
 # corpus afresh as the smallest set of the kept and grown inputs that covers
-# what they cover (libFuzzer's -merge=1), and every kept finding beside it; a
-# finding's input is added to the kept corpus by hand, so its replay in the test
-# command keeps it mended.
+# what they cover (libFuzzer's -merge=1), with every kept finding beside it, so
+# a kept seed that set does not pick is dropped; a finding's input is added to
+# the kept corpus by hand, so its replay in the test command keeps it mended.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"

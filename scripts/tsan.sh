@@ -10,10 +10,12 @@
 # unlocked keyring; its output goes to build/tsan/suites/<suite>.log. A suite
 # fails on a failed case, on any report (exit 66) or on reaching its time
 # limit, 900 s for the whole process, repeats included, as the test command
-# gives every ctest entry; the run fails with it. Qt and the other libraries
-# the program uses are not instrumented:
+# gives every suite's ctest entry; the run fails with it. Qt and the other
+# libraries the program uses are not instrumented:
 # tests/tsan.supp keeps out what lies inside them, each entry with its reason
-# (docs/thread-sanitizer.md). Prints how long the build and the run took.
+# (docs/thread-sanitizer.md). An interrupt or a termination of this script ends
+# every suite it started, with what they started, before the script ends.
+# Prints how long the build and the run took.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
@@ -36,25 +38,60 @@ export TSAN_OPTIONS=${TSAN_OPTIONS:-suppressions=$root/tests/tsan.supp:second_de
 # A hung suite would otherwise hold the run for good. It is asked to end
 # (SIGTERM, so its children can go too) and killed if it has not 10 s later.
 suite_limit=900
-export program logs suite_limit
-# A suite that failed having run for its whole limit was ended by it,
-# whichever signal that took.
+export root program logs suite_limit
+# timeout exits 124 when its signal ended the suite and dies of its own SIGKILL
+# (137) when it had to kill; any other status is the suite's own, but for a
+# SIGKILL from elsewhere, which reads as 137 too.
 run_suite() {
-  local log="$logs/${1//\//_}.log" began=$SECONDS status=0
+  local log="$logs/${1//\//_}.log" status=0
   timeout --kill-after=10 "$suite_limit" "$program" --gtest_filter="$1.*" "${@:2}" >"$log" 2>&1 || status=$?
-  if ((status == 0)); then
-    echo "passed: $1"
-  elif ((SECONDS - began >= suite_limit)); then
-    echo "FAILED: $1 (ended by its time limit of $suite_limit s, exit $status, $log)"
-  else
-    echo "FAILED: $1 (exit $status, $log)"
-  fi
+  case $status in
+    0) echo "passed: $1" ;;
+    124 | 137) echo "FAILED: $1 (ended by its time limit of $suite_limit s, exit $status, $log)" ;;
+    *) echo "FAILED: $1 (exit $status, $log)" ;;
+  esac
 }
-export -f run_suite
+run_suites() {
+  dbus-run-session -- "$root/scripts/with-keyring.sh" \
+    xargs -a "$logs/suites.txt" -P "$(nproc)" -I{} bash -c 'run_suite "$@"' _ {} "$@" | tee "$logs/summary.txt"
+}
+export -f run_suite run_suites
+# True once no process of session $1 runs, false if one still does $2 s on. A
+# process that has ended but is not yet reaped (Z) does not count.
+session_ended_within() {
+  local deadline=$((SECONDS + $2))
+  while ps -o stat= -s "$1" | grep -v '^Z' >/dev/null; do
+    ((SECONDS < deadline)) || return 1
+    sleep 0.1
+  done
+}
+# timeout puts each suite in a process group of its own, which the terminal's
+# interrupt does not reach, so the suites run in a session of their own, led by
+# the one background command ($!, once started), which this ends whole. The
+# leader's group (xargs among it; the leader alone if it has not yet made its
+# session) goes first, so that no suite starts after, then every process of the
+# session; what has not ended 5 s later is killed. Then the script ends by the
+# signal it got, as its caller expects of an interrupted command.
+end_suites() {
+  local session=${!:-}
+  trap - INT TERM
+  if [ -n "$session" ]; then
+    kill -TERM -- "$session" "-$session" 2>/dev/null || true
+    pkill -TERM -s "$session" || true
+    wait "$session" || true
+    session_ended_within "$session" 5 || pkill -KILL -s "$session" || true
+  fi
+  kill -s "$1" $$
+}
 # Parameterised suites are listed as "Instance/Suite."; comments are dropped.
 "$program" --gtest_list_tests | sed -n 's/^\([^ #][^ ]*\)\.\( .*\)\{0,1\}$/\1/p' >"$logs/suites.txt"
-dbus-run-session -- "$root/scripts/with-keyring.sh" \
-  xargs -a "$logs/suites.txt" -P "$(nproc)" -I{} bash -c 'run_suite "$@"' _ {} "$@" | tee "$logs/summary.txt"
+trap 'end_suites INT' INT
+trap 'end_suites TERM' TERM
+# A command started in the background ignores SIGINT and SIGQUIT; the suites
+# get them back, as under ctest.
+setsid env --default-signal=INT,QUIT bash -o pipefail -c 'run_suites "$@"' _ "$@" &
+wait "$!"
+trap - INT TERM
 echo "build: $((built - started)) s, test: $((SECONDS - built)) s"
 if grep -q '^FAILED' "$logs/summary.txt"; then
   grep -h 'SUMMARY: ThreadSanitizer' "$logs"/*.log | sort | uniq -c || true

@@ -92,6 +92,7 @@ protected:
         pairing_ = pairMacWithAccessOff(simulatedMac(), site());
         auto defaults = platform::UserDefaults::standard();
         defaults.setBool(DiagnosticPreference::key, false);
+        controller_ = std::make_shared<CaptureController>();
     }
 
     void TearDown() override {
@@ -109,6 +110,9 @@ protected:
             waitUntil([&] { return heldClock_.uptimeSeconds() > due; });
             QCoreApplication::processEvents();
         }
+        // Its queues drain and its input monitors end while the case's
+        // simulated Mac and home are still there.
+        controller_.reset();
         IdentityStore::remove();
         WebsiteTest::TearDown();
     }
@@ -237,7 +241,7 @@ protected:
 
     HeldSystemClock heldClock_;
     shell::SharedApplication application_{[] {}};
-    std::shared_ptr<CaptureController> controller_ = std::make_shared<CaptureController>();
+    std::shared_ptr<CaptureController> controller_;
     std::unique_ptr<HelperDouble> helper_;
     std::unique_ptr<AppDelegate> delegate_;
     HostConfiguration pairing_;
