@@ -29,13 +29,14 @@
 #include <QProcessEnvironment>
 #include <QWidget>
 
+#include "platform/files/Directories.h"
 #include "platform/files/UserDefaults.h"
 #include "platform/sim/SimulatedMac.h"
 #include "platform/tasks/CancellationToken.h"
 #include "platform/tasks/Clock.h"
 #include "platform/tasks/OutsideWait.h"
 #include "platform/tasks/PauseEndHooks.h"
-#include "tests/support/HomeVariables.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/LeftoverCheck.h"
 #include "tests/support/VantoroTest.h"
 #include "tests/support/WaitUntil.h"
@@ -509,17 +510,47 @@ TEST(LeftoverCheckTest, DISABLED_LeavesSettingsToWriteAsTheApplicationEnds) {
     new SettingsWrittenAtTheEnd(QCoreApplication::instance());
 }
 
+// A file at `path`, its folder made first.
+void writeProbe(const std::filesystem::path& path) {
+    std::filesystem::create_directories(path.parent_path());
+    vantoro::testing::writeFileBytes(path, "written");
+}
+
+// Run only by the case below, in a test program of its own. Without a home of
+// its own, it writes in each folder of the home outside: the settings, the
+// simulated Mac's default in Application Support, the caches and HOME itself.
+TEST(LeftoverCheckTest, DISABLED_WritesEachFolderOfTheHome) {
+    auto settings = vantoro::platform::UserDefaults::standard();
+    settings.setString("vantoro.leftover-check", "written");
+    EXPECT_TRUE(settings.synchronize());
+    vantoro::sim::SimulatedMac::open().read();
+    writeProbe(vantoro::platform::Directories::caches() / "leftover-check");
+    writeProbe(vantoro::platform::Directories::home() / "leftover-check");
+}
+
 struct ProgramRun {
     int exitCode = -1;
     std::string output;
 };
 
+// Each variable that says where a program writes, as a session may set them,
+// and its folder under the one a program is started with. Named here, not
+// taken from the list the program's home is made from, so that a variable
+// that list leaves out still points outside and is seen.
+constexpr std::pair<const char*, const char*> kOuterFolders[] = {
+    {"HOME", "home"},
+    {"XDG_CONFIG_HOME", "config"},
+    {"XDG_DATA_HOME", "data"},
+    {"XDG_CACHE_HOME", "cache"},
+    {"VANTORO_SIM_STATE", "simulated-mac"},
+};
+
 // Runs `disabledCase` of this suite in a test program of its own, started
-// with HOME and the XDG folders at `given`.
+// with each of kOuterFolders under `given`.
 ProgramRun runDisabledCase(const std::string& disabledCase, const std::filesystem::path& given) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const auto& [name, value] : vantoro::testing::homeVariables(given)) {
-        environment.insert(QString::fromStdString(name), QString::fromStdString(value));
+    for (const auto& [name, folder] : kOuterFolders) {
+        environment.insert(QString::fromUtf8(name), QString::fromStdString((given / folder).string()));
     }
     QProcess program;
     program.setProcessEnvironment(environment);
@@ -535,35 +566,81 @@ ProgramRun runDisabledCase(const std::string& disabledCase, const std::filesyste
     return {exitCode, program.readAll().toStdString()};
 }
 
+using Files = std::vector<std::string>;
+
+// Each file under `folder` by its path under it, in order.
+Files filesUnder(const std::filesystem::path& folder) {
+    Files files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (!entry.is_directory()) files.push_back(entry.path().lexically_relative(folder).string());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// What `output` says `blamed` wrote in the test program's home: the files, in
+// order, and that home; nothing when it says nothing of the kind.
+struct WrittenInTheProgramsHome {
+    Files files;
+    std::filesystem::path home;
+};
+
+std::optional<WrittenInTheProgramsHome> writtenBy(const std::string& output, const std::string& blamed) {
+    const std::string listStart = blamed + "[";
+    const std::string listEnd = "] in the test program's home \"";
+    const auto at = output.find(listStart);
+    if (at == std::string::npos) return std::nullopt;
+    const auto from = at + listStart.size();
+    const auto to = output.find(listEnd, from);
+    if (to == std::string::npos) return std::nullopt;
+    WrittenInTheProgramsHome written;
+    for (size_t start = from; start < to;) {
+        const size_t end = std::min(output.find(", ", start), to);
+        written.files.push_back(output.substr(start, end - start));
+        start = end + 2;
+    }
+    std::sort(written.files.begin(), written.files.end());
+    const auto homeFrom = to + listEnd.size();
+    written.home = output.substr(homeFrom, output.find('"', homeFrom) - homeFrom);
+    return written;
+}
+
 // The check runs in the test program itself: the program gives its cases a
-// home of its own whatever HOME it is started with, names each file written
-// there and blames the case that wrote it, or fails the program for what was
-// written after its last case, and removes that home as it ends.
+// home of its own whatever HOME, XDG folders and simulated Mac it is started
+// with, names each file written there and blames the case that wrote it, or
+// fails the program for what was written after its last case, and removes
+// that home as it ends.
 TEST(LeftoverCheckTest, AProgramFailsWhatWritesOutsideTheCasesOwnHomesNamingTheFile) {
     struct Row {
         std::string disabledCase;
         std::string blamed;
         std::string verdict;
+        Files written;
     };
+    const Files settings{".config/Vantoro/com.vantoro.mac.ini"};
     for (const Row& row :
          {Row{"DISABLED_WritesSettingsMadeBeforeSetUp", "LeftoverCheckTest.DISABLED_WritesSettingsMadeBeforeSetUp wrote ",
-              "1 FAILED TEST"},
-          Row{"DISABLED_LeavesSettingsToWriteAsTheApplicationEnds", "Something wrote ", "[  PASSED  ] 1 test."}}) {
+              "1 FAILED TEST", settings},
+          Row{"DISABLED_LeavesSettingsToWriteAsTheApplicationEnds", "Something wrote ", "[  PASSED  ] 1 test.", settings},
+          Row{"DISABLED_WritesEachFolderOfTheHome",
+              "LeftoverCheckTest.DISABLED_WritesEachFolderOfTheHome wrote ",
+              "1 FAILED TEST",
+              {".cache/leftover-check", ".config/Vantoro/com.vantoro.mac.ini", ".local/share/VantoroSimulatedMac/state.json",
+               ".local/share/VantoroSimulatedMac/state.lock", "leftover-check"}}}) {
         SCOPED_TRACE(row.disabledCase);
         std::string pattern = (std::filesystem::temp_directory_path() / "vantoro-test-given-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         const std::filesystem::path given = pattern;
         const ProgramRun run = runDisabledCase(row.disabledCase, given);
-        const bool givenUntouched = std::filesystem::is_empty(given);
+        const Files writtenOutside = filesUnder(given);
         std::filesystem::remove_all(given);
-        EXPECT_TRUE(givenUntouched) << "the program never writes under the HOME it is started with";
+        EXPECT_EQ(writtenOutside, Files{}) << "the program never writes under the home it is started with";
         EXPECT_EQ(run.exitCode, 1) << run.output;
         EXPECT_NE(run.output.find(row.verdict), std::string::npos) << run.output;
-        const std::string named = row.blamed + "[.config/Vantoro/com.vantoro.mac.ini] in the test program's home \"";
-        const auto at = run.output.find(named);
-        ASSERT_NE(at, std::string::npos) << run.output;
-        const auto from = at + named.size();
-        const std::filesystem::path folder = run.output.substr(from, run.output.find('"', from) - from);
+        const auto written = writtenBy(run.output, row.blamed);
+        ASSERT_TRUE(written) << run.output;
+        EXPECT_EQ(written->files, row.written) << run.output;
+        const std::filesystem::path& folder = written->home;
         EXPECT_EQ(folder.parent_path(), std::filesystem::temp_directory_path()) << folder;
         EXPECT_TRUE(folder.filename().string().starts_with("vantoro-test-program-")) << folder;
         EXPECT_FALSE(std::filesystem::exists(folder)) << "the program removes its home as it ends";

@@ -16,6 +16,10 @@ ProgramHome::ProgramHome() {
         throw std::system_error(errno, std::generic_category(), "cannot make the test program's home");
     path_ = pattern;
     for (const auto& [name, value] : homeVariables(path_)) ::setenv(name.c_str(), value.c_str(), 1);
+    // A simulated Mac named outside (a shell set up for `vantoro-sim`) comes
+    // before the home; without it, the machine's default is under this
+    // home's Application Support, where the check sees what is written.
+    ::unsetenv("VANTORO_SIM_STATE");
 }
 
 ProgramHome::~ProgramHome() {

@@ -7,7 +7,8 @@ namespace vantoro::testing {
 
 // The home a test program's cases see outside their own: an empty folder of
 // the program's in the shared temporary folder, which HOME and the XDG
-// folders point at from before QApplication and the first fixture are made.
+// folders point at from before QApplication and the first fixture are made;
+// an outer VANTORO_SIM_STATE is removed, so the simulated Mac is kept here too.
 // A fixture member made before SetUp, or one still at work after TearDown,
 // so writes here and never into the user's own settings or the simulated
 // Mac that `scripts/run.sh` and `vantoro-sim` use. OutsideHomeCheck blames

@@ -1,3 +1,4 @@
+#include <sched.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,6 +26,22 @@ namespace {
 using Change = std::pair<QString, std::optional<QString>>;
 
 enum class Listing { listed, notListed };
+
+// The user a search runs as: this one, or the one a user namespace of its own
+// without a mapping makes of it, whose entry in the user database (nobody's)
+// has no home of this user's.
+enum class SearchUser { thisUser, unmapped };
+
+// Not an exit code of the search: the child could not leave this user.
+constexpr int kNoUserNamespace = 125;
+
+// Run in the child between fork and exec, so only async-signal-safe calls.
+void leaveThisUser() {
+    if (::unshare(CLONE_NEWUSER) == 0) return;
+    constexpr char message[] = "cannot enter a user namespace of its own\n";
+    [[maybe_unused]] const auto written = ::write(STDERR_FILENO, message, sizeof message - 1);
+    ::_exit(kNoUserNamespace);
+}
 
 struct ToolRun {
     int exitCode = -1;
@@ -80,9 +97,11 @@ protected:
         return folder / name;
     }
 
-    static ToolRun search(const QStringList& arguments, const std::vector<Change>& changes = {}) {
+    static ToolRun search(const QStringList& arguments, const std::vector<Change>& changes = {},
+                          SearchUser user = SearchUser::thisUser) {
         QProcess tool;
         tool.setProcessEnvironment(environmentWith(changes));
+        if (user == SearchUser::unmapped) tool.setChildProcessModifier(leaveThisUser);
         tool.start(QString::fromStdString(testBinaryDir() + "/bin/vantoro-pgrep"), arguments);
         if (!tool.waitForStarted() || !tool.waitForFinished(60'000)) return {};
         return {tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1, tool.readAllStandardOutput().toStdString(),
@@ -177,7 +196,9 @@ TEST_F(ProcessSearchToolTest, MatchesTheWholeKernelName) {
 
 // A process that has ended keeps its name until it is reaped, but no
 // environment to read: it is not listed, even by a search whose own
-// environment names nothing, as an empty one would.
+// environment names nothing, as an empty one would. Both would then fall back
+// to the home the user database gives, so the search runs as a user whose
+// entry there is not this user's: it never reads the user's own simulated Mac.
 TEST_F(ProcessSearchToolTest, AnEndedProcessIsNotListed) {
     std::string program = programNamed("VantoroMac", "/bin/true").string();
     char* argv[] = {program.data(), nullptr};
@@ -186,9 +207,10 @@ TEST_F(ProcessSearchToolTest, AnEndedProcessIsNotListed) {
     siginfo_t ended{};
     // Waits for the end without reaping, so the process stays a zombie.
     ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOWAIT), 0);
-    // The user's own processes of that name (the application, say) may be listed, never this one.
+    // Processes of that name started without a home may be listed, never this one.
     const auto run = search({"-x", "VantoroMac"},
-                            {{"HOME", std::nullopt}, {"XDG_DATA_HOME", std::nullopt}, {"VANTORO_SIM_STATE", std::nullopt}});
+                            {{"HOME", std::nullopt}, {"XDG_DATA_HOME", std::nullopt}, {"VANTORO_SIM_STATE", std::nullopt}},
+                            SearchUser::unmapped);
     EXPECT_TRUE(run.exitCode == 0 || run.exitCode == 1) << run.err;
     EXPECT_EQ(("\n" + run.out).find("\n" + std::to_string(child) + "\n"), std::string::npos) << run.out;
     int status = 0;
