@@ -25,7 +25,6 @@
 #include <gtest/gtest.h>
 #include <QCoro/QCoroTask>
 #include <QObject>
-#include <QProcess>
 #include <QProcessEnvironment>
 #include <QWidget>
 
@@ -36,6 +35,7 @@
 #include "platform/tasks/Clock.h"
 #include "platform/tasks/OutsideWait.h"
 #include "platform/tasks/PauseEndHooks.h"
+#include "tests/support/DisabledCaseRun.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/LeftoverCheck.h"
 #include "tests/support/VantoroTest.h"
@@ -528,11 +528,6 @@ TEST(LeftoverCheckTest, DISABLED_WritesEachFolderOfTheHome) {
     writeProbe(vantoro::platform::Directories::home() / "leftover-check");
 }
 
-struct ProgramRun {
-    int exitCode = -1;
-    std::string output;
-};
-
 // Each variable that says where a program writes, as a session may set them,
 // and its folder under the one a program is started with. Named here, not
 // taken from the list the program's home is made from, so that a variable
@@ -547,23 +542,12 @@ constexpr std::pair<const char*, const char*> kOuterFolders[] = {
 
 // Runs `disabledCase` of this suite in a test program of its own, started
 // with each of kOuterFolders under `given`.
-ProgramRun runDisabledCase(const std::string& disabledCase, const std::filesystem::path& given) {
+vantoro::testing::DisabledCaseRun runWithOuterFolders(const std::string& disabledCase, const std::filesystem::path& given) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const auto& [name, folder] : kOuterFolders) {
         environment.insert(QString::fromUtf8(name), QString::fromStdString((given / folder).string()));
     }
-    QProcess program;
-    program.setProcessEnvironment(environment);
-    program.setProcessChannelMode(QProcess::MergedChannels);
-    program.start(QCoreApplication::applicationFilePath(),
-                  {QString::fromStdString("--gtest_filter=LeftoverCheckTest." + disabledCase), "--gtest_also_run_disabled_tests"});
-    if (!program.waitForFinished(120'000)) {
-        program.kill();
-        program.waitForFinished();
-        return {-1, "did not end within 120 s: " + program.readAll().toStdString()};
-    }
-    const int exitCode = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
-    return {exitCode, program.readAll().toStdString()};
+    return vantoro::testing::runDisabledCase("LeftoverCheckTest." + disabledCase, environment);
 }
 
 using Files = std::vector<std::string>;
@@ -631,7 +615,7 @@ TEST(LeftoverCheckTest, AProgramFailsWhatWritesOutsideTheCasesOwnHomesNamingTheF
         std::string pattern = (std::filesystem::temp_directory_path() / "vantoro-test-given-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         const std::filesystem::path given = pattern;
-        const ProgramRun run = runDisabledCase(row.disabledCase, given);
+        const auto run = runWithOuterFolders(row.disabledCase, given);
         const Files writtenOutside = filesUnder(given);
         std::filesystem::remove_all(given);
         EXPECT_EQ(writtenOutside, Files{}) << "the program never writes under the home it is started with";
