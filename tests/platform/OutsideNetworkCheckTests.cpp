@@ -109,7 +109,7 @@ TEST(OutsideNetworkCheckTest, AProgramFailsTheCaseThatReachedOutsideTheMachineNa
         const std::regex failure(": Failure\n");
         EXPECT_EQ(std::distance(std::sregex_iterator(run.output.begin(), run.output.end(), failure), std::sregex_iterator()),
                   row.failures)
-            << "the check's is the only failure: " << run.output;
+            << "failures in the child's run, the check's alone: " << run.output;
         if (row.blamed.empty()) {
             EXPECT_EQ(run.output.find("reached outside the machine"), std::string::npos) << run.output;
         } else {

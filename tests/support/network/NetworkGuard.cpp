@@ -69,6 +69,20 @@ bool isAddressLiteral(const char* name) {
 
 bool mayLookUp(const char* name) { return name == nullptr || isLocalhost(name) || isAddressLiteral(name); }
 
+// The answers of the gethostbyname family when the resolver has no such name.
+hostent* refuseHostLookup(const char* name) {
+    reportLookup(name);
+    h_errno = HOST_NOT_FOUND;
+    return nullptr;
+}
+
+int refuseHostLookup(const char* name, hostent** result, int* error) {
+    reportLookup(name);
+    *result = nullptr;
+    *error = HOST_NOT_FOUND;
+    return 0;
+}
+
 bool isLoopbackV4(in_addr_t address) {
     const in_addr_t host = ntohl(address);
     return (host >> 24) == 127 || host == INADDR_ANY;
@@ -131,36 +145,22 @@ int getaddrinfo(const char* node, const char* service, const addrinfo* hints, ad
 
 hostent* gethostbyname(const char* name) {
     static auto* const real = next<decltype(::gethostbyname)>("gethostbyname");
-    if (mayLookUp(name)) return real(name);
-    reportLookup(name);
-    h_errno = HOST_NOT_FOUND;
-    return nullptr;
+    return mayLookUp(name) ? real(name) : refuseHostLookup(name);
 }
 
 hostent* gethostbyname2(const char* name, int family) {
     static auto* const real = next<decltype(::gethostbyname2)>("gethostbyname2");
-    if (mayLookUp(name)) return real(name, family);
-    reportLookup(name);
-    h_errno = HOST_NOT_FOUND;
-    return nullptr;
+    return mayLookUp(name) ? real(name, family) : refuseHostLookup(name);
 }
 
 int gethostbyname_r(const char* name, hostent* entry, char* buffer, size_t length, hostent** result, int* error) {
     static auto* const real = next<decltype(::gethostbyname_r)>("gethostbyname_r");
-    if (mayLookUp(name)) return real(name, entry, buffer, length, result, error);
-    reportLookup(name);
-    *result = nullptr;
-    *error = HOST_NOT_FOUND;
-    return 0;
+    return mayLookUp(name) ? real(name, entry, buffer, length, result, error) : refuseHostLookup(name, result, error);
 }
 
 int gethostbyname2_r(const char* name, int family, hostent* entry, char* buffer, size_t length, hostent** result, int* error) {
     static auto* const real = next<decltype(::gethostbyname2_r)>("gethostbyname2_r");
-    if (mayLookUp(name)) return real(name, family, entry, buffer, length, result, error);
-    reportLookup(name);
-    *result = nullptr;
-    *error = HOST_NOT_FOUND;
-    return 0;
+    return mayLookUp(name) ? real(name, family, entry, buffer, length, result, error) : refuseHostLookup(name, result, error);
 }
 
 // The name of an address outside the machine would be asked of the resolver;
