@@ -22,9 +22,15 @@ namespace {
 // Reserved never to resolve: were the guard missing, the lookup would still reach nothing.
 constexpr const char* kOutsideName = "vantoro-network-check.invalid";
 
-int lookUp(const char* name) {
+// getaddrinfo's answer for `name`, of `family`. Its hints leave out
+// AI_ADDRCONFIG, which the C library takes when given none, so that "::1"
+// is found where the machine has no IPv6 address but loopback's.
+int lookUp(const char* name, int family = AF_UNSPEC) {
+    addrinfo hints{};
+    hints.ai_family = family;
+    hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
-    const int result = ::getaddrinfo(name, "443", nullptr, &found);
+    const int result = ::getaddrinfo(name, "443", &hints, &found);
     if (found) ::freeaddrinfo(found);
     return result;
 }
@@ -59,8 +65,8 @@ TEST(OutsideNetworkCheckTest, DISABLED_StartsAChildThatLooksUpAName) {
 
 TEST(OutsideNetworkCheckTest, DISABLED_UsesTheMachineAlone) {
     EXPECT_EQ(lookUp("localhost"), 0);
-    EXPECT_EQ(lookUp("127.0.0.1"), 0);
-    EXPECT_EQ(lookUp("::1"), 0);
+    EXPECT_EQ(lookUp("127.0.0.1", AF_INET), 0);
+    EXPECT_EQ(lookUp("::1", AF_INET6), 0);
     const vantoro::testing::RefusingAddress refusing;
     EXPECT_EQ(connectionError("127.0.0.1", refusing.port()), ECONNREFUSED);
 }
