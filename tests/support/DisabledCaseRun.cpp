@@ -4,13 +4,26 @@
 #include <QProcess>
 
 namespace vantoro::testing {
+namespace {
+
+// GoogleTest reads its flags from GTEST_ variables too: GTEST_REPEAT would run
+// the case again, GTEST_FILTER or GTEST_OUTPUT would override the run's own.
+QProcessEnvironment withoutGoogleTestVariables(QProcessEnvironment environment) {
+    for (const QString& name : environment.keys()) {
+        if (name.startsWith("GTEST_")) environment.remove(name);
+    }
+    return environment;
+}
+
+}  // namespace
 
 DisabledCaseRun runDisabledCase(const std::string& name, const QProcessEnvironment& environment) {
     QProcess program;
-    program.setProcessEnvironment(environment);
+    program.setProcessEnvironment(withoutGoogleTestVariables(environment));
     program.setProcessChannelMode(QProcess::MergedChannels);
     program.start(QCoreApplication::applicationFilePath(),
                   {QString::fromStdString("--gtest_filter=" + name), "--gtest_also_run_disabled_tests"});
+    if (!program.waitForStarted()) return {-1, "could not be started: " + program.errorString().toStdString()};
     if (!program.waitForFinished(120'000)) {
         program.kill();
         program.waitForFinished();
