@@ -4,7 +4,9 @@
 # A minimal image lacks some programs the project starts by path: procps
 # (pgrep), util-linux (flock), xauth (which xvfb-run calls), and icewm and
 # x11vnc, the window manager with a tray and the VNC server through which the
-# README shows the application on a display without a screen.
+# README shows the application on a display without a screen. The tests
+# preload libnss-wrapper's library to give a child a user database of their
+# making.
 set -euo pipefail
 packages=(
   build-essential clang libclang-rt-14-dev cmake ninja-build ccache mold pkg-config
@@ -12,6 +14,7 @@ packages=(
   libopus-dev libx264-dev libqrencode-dev qtkeychain-qt6-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libavcodec-dev libxcb1-dev
   dbus dbus-x11 gnome-keyring libgl-dev xvfb xauth icewm x11vnc procps util-linux python3 zip unzip
+  libnss-wrapper
 )
 missing=()
 for package in "${packages[@]}"; do

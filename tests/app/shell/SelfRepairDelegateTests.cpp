@@ -74,11 +74,15 @@ protected:
         RepairFixture::SetUp();
         KeyringSession::shared();
         IdentityStore::remove();
+        controller_ = std::make_shared<CaptureController>();
     }
     void TearDown() override {
         // The launch's diagnostics run and drain go on after the test: they end on the event loop,
         // which the keychain's calls no longer turn, before the process does.
         closeDelegate();
+        // Its queues drain and its input monitors end while the case's
+        // simulated Mac and home are still there.
+        controller_.reset();
         IdentityStore::remove();
         RepairFixture::TearDown();
     }
@@ -115,7 +119,7 @@ protected:
 
     shell::SharedApplication application_{[] {}};
     std::shared_ptr<IdleCapture> capture_ = std::make_shared<IdleCapture>();
-    std::shared_ptr<CaptureController> controller_ = std::make_shared<CaptureController>();
+    std::shared_ptr<CaptureController> controller_;
     std::shared_ptr<NotedRelaunch> repair_ = std::make_shared<NotedRelaunch>();
     std::unique_ptr<shell::AppDelegate> delegate_;
     // The saved pairing's website: its details and diagnostics requests are refused at once.

@@ -1,9 +1,10 @@
-#include <sched.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <utility>
@@ -13,7 +14,10 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include "platform/sim/SimState.h"
+#include "platform/sim/SimulatedMac.h"
 #include "tests/support/BuildPaths.h"
+#include "tests/support/SimScenario.h"
 #include "tests/support/VantoroTest.h"
 
 extern char** environ;
@@ -26,22 +30,6 @@ namespace {
 using Change = std::pair<QString, std::optional<QString>>;
 
 enum class Listing { listed, notListed };
-
-// The user a search runs as: this one, or the one a user namespace of its own
-// without a mapping makes of it, whose entry in the user database (nobody's)
-// has no home of this user's.
-enum class SearchUser { thisUser, unmapped };
-
-// Not an exit code of the search: the child could not leave this user.
-constexpr int kNoUserNamespace = 125;
-
-// Run in the child between fork and exec, so only async-signal-safe calls.
-void leaveThisUser() {
-    if (::unshare(CLONE_NEWUSER) == 0) return;
-    constexpr char message[] = "cannot enter a user namespace of its own\n";
-    [[maybe_unused]] const auto written = ::write(STDERR_FILENO, message, sizeof message - 1);
-    ::_exit(kNoUserNamespace);
-}
 
 struct ToolRun {
     int exitCode = -1;
@@ -97,15 +85,42 @@ protected:
         return folder / name;
     }
 
-    static ToolRun search(const QStringList& arguments, const std::vector<Change>& changes = {},
-                          SearchUser user = SearchUser::thisUser) {
+    static ToolRun search(const QStringList& arguments, const std::vector<Change>& changes = {}) {
+        return runProgram(QString::fromStdString(testBinaryDir() + "/bin/vantoro-pgrep"), arguments, changes);
+    }
+
+    static ToolRun runProgram(const QString& program, const QStringList& arguments, const std::vector<Change>& changes) {
         QProcess tool;
         tool.setProcessEnvironment(environmentWith(changes));
-        if (user == SearchUser::unmapped) tool.setChildProcessModifier(leaveThisUser);
-        tool.start(QString::fromStdString(testBinaryDir() + "/bin/vantoro-pgrep"), arguments);
+        tool.start(program, arguments);
         if (!tool.waitForStarted() || !tool.waitForFinished(60'000)) return {};
         return {tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1, tool.readAllStandardOutput().toStdString(),
                 tool.readAllStandardError().toStdString()};
+    }
+
+    // The changes that give a child a user database of this case's making
+    // (nss_wrapper's files, preloaded after the network guard), in which this
+    // user's home is `userHome`; the case fails when it does not take.
+    std::vector<Change> userDatabaseWithHome(const std::filesystem::path& userHome) {
+        const auto folder = home() / "user-database";
+        std::filesystem::create_directories(folder);
+        const std::string uid = std::to_string(::getuid());
+        const std::string gid = std::to_string(::getgid());
+        const std::string entry = "vantoro-case:x:" + uid + ":" + gid + ":the case's user:" + userHome.string() + ":/bin/false";
+        std::ofstream(folder / "passwd") << entry << "\n";
+        std::ofstream(folder / "group") << "vantoro-case:x:" << gid << ":\n";
+        const QString preloaded = QProcessEnvironment::systemEnvironment().value("LD_PRELOAD");
+        std::vector<Change> changes = {
+            {"LD_PRELOAD", (preloaded.isEmpty() ? "" : preloaded + " ") + "libnss_wrapper.so"},
+            {"NSS_WRAPPER_PASSWD", path(folder / "passwd")},
+            {"NSS_WRAPPER_GROUP", path(folder / "group")},
+        };
+        const auto lookup = runProgram("getent", {"passwd", QString::fromStdString(uid)}, changes);
+        EXPECT_EQ(lookup.out, entry + "\n")
+            << "a user database of the case's making needs nss_wrapper's libnss_wrapper.so (Debian's libnss-wrapper, "
+               "which scripts/install-deps.sh installs); getent passwd "
+            << uid << " under it printed the line above, exit " << lookup.exitCode << ": " << lookup.err;
+        return changes;
     }
 
     static void expectListing(const ToolRun& run, qint64 pid, Listing listing, const std::string& what) {
@@ -197,24 +212,40 @@ TEST_F(ProcessSearchToolTest, MatchesTheWholeKernelName) {
 // A process that has ended keeps its name until it is reaped, but no
 // environment to read: it is not listed, even by a search whose own
 // environment names nothing, as an empty one would. Both would then fall back
-// to the home the user database gives, so the search runs as a user whose
-// entry there is not this user's: it never reads the user's own simulated Mac.
+// to the home the user database gives, so the search gets a database of the
+// case's making, never the user's own: the case sees it count itself on the
+// simulated Mac there and list a live process whose HOME is that home.
 TEST_F(ProcessSearchToolTest, AnEndedProcessIsNotListed) {
-    std::string program = programNamed("VantoroMac", "/bin/true").string();
+    const auto databaseHome = home() / "database-home";
+    std::vector<Change> changes = userDatabaseWithHome(databaseHome);
+    if (HasFailure()) return;
+    const std::optional<QString> unset;
+    changes.insert(changes.end(), {{"HOME", unset}, {"XDG_DATA_HOME", unset}, {"VANTORO_SIM_STATE", unset}});
+    // The default simulated Mac of that home, counting the searches: one is let through.
+    const vantoro::sim::SimulatedMac databaseMac(databaseHome / ".local/share/VantoroSimulatedMac");
+    databaseMac.transact([](vantoro::sim::SimState& state) {
+        vantoro::testing::SimScenario::addFault(state, "processSearch", vantoro::sim::FaultEffect::fail, nullptr, 1);
+    });
+    // A name of this case's own: any other process of the name started
+    // without a home would resolve to the database's home too, and be listed.
+    const NamedProcess live(programNamed("VantoroCase"),
+                            {{"HOME", path(databaseHome)}, {"XDG_DATA_HOME", unset}, {"VANTORO_SIM_STATE", unset}});
+    ASSERT_GT(live.pid(), 0);
+    std::string program = programNamed("VantoroCase", "/bin/true").string();
     char* argv[] = {program.data(), nullptr};
     pid_t child = 0;
     ASSERT_EQ(::posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, environ), 0);
     siginfo_t ended{};
     // Waits for the end without reaping, so the process stays a zombie.
     ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOWAIT), 0);
-    // Processes of that name started without a home may be listed, never this one.
-    const auto run = search({"-x", "VantoroMac"},
-                            {{"HOME", std::nullopt}, {"XDG_DATA_HOME", std::nullopt}, {"VANTORO_SIM_STATE", std::nullopt}},
-                            SearchUser::unmapped);
-    EXPECT_TRUE(run.exitCode == 0 || run.exitCode == 1) << run.err;
-    EXPECT_EQ(("\n" + run.out).find("\n" + std::to_string(child) + "\n"), std::string::npos) << run.out;
+    expectListing(search({"-x", "VantoroCase"}, changes), live.pid(), Listing::listed,
+                  "the live process alone, not the ended one (pid " + std::to_string(child) + ")");
     int status = 0;
     EXPECT_EQ(::waitpid(child, &status, 0), child);
+    const auto faults = databaseMac.read().faults;
+    const auto rule = std::find_if(faults.begin(), faults.end(), [](const auto& r) { return r.operation == "processSearch"; });
+    ASSERT_NE(rule, faults.end()) << "the rule was used up: a search failed on the simulated Mac of the database's home";
+    EXPECT_EQ(rule->skip, 0u) << "the search did not count itself on the simulated Mac of the database's home";
 }
 
 TEST_F(ProcessSearchToolTest, ABadUsageOrPatternExitsTwo) {

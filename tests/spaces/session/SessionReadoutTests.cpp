@@ -6,6 +6,7 @@
 #include "native/SpacesRuntime/retirements/RunRetirementReceipts.h"
 #include "native/SpacesRuntime/session/NativeSpacesSession.h"
 #include "tests/spaces/AdapterScenario.h"
+#include "tests/support/DisabledCaseRun.h"
 
 using namespace vantoro;
 using namespace vantoro::testing;
@@ -110,7 +111,9 @@ TEST(ReviewedDesktopAdmissionTest, OnlyNewWindowsAloneOnAReviewedFullscreenSpace
     }
 }
 
-TEST(AutomaticSetupGateTest, ARunningOrUncleanCalibrationHoldsSetupForTheLifeOfTheProcess) {
+// Run only in a program of its own (below): what it leaves held stays held
+// for the rest of the process, as the product means it to.
+TEST(AutomaticSetupGateTest, DISABLED_ARunningOrUncleanCalibrationHoldsSetupForTheLifeOfTheProcess) {
     const auto gate = [] {
         try {
             NativeSpacesSession::requireAutomaticSetupReady();
@@ -132,6 +135,16 @@ TEST(AutomaticSetupGateTest, ARunningOrUncleanCalibrationHoldsSetupForTheLifeOfT
     NativeOwnedStickyCalibration::childStarted();
     NativeOwnedStickyCalibration::childEnded(NativeOwnedStickyCalibration::ChildEnd::cleanExitAfterCommand);
     EXPECT_EQ(gate(), held);
+}
+
+// A process starts with setup ready, whatever this one held before and
+// however often the case runs in it.
+TEST(AutomaticSetupGateTest, ARunningOrUncleanCalibrationHoldsSetupForTheLifeOfTheProcess) {
+    const auto run =
+        runDisabledCase("AutomaticSetupGateTest.DISABLED_ARunningOrUncleanCalibrationHoldsSetupForTheLifeOfTheProcess");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("[  PASSED  ] 1 test."), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find(": Failure\n"), std::string::npos) << run.output;
 }
 
 using SessionReadoutTest = AdapterScenarioTest;

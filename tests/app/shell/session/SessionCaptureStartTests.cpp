@@ -327,6 +327,7 @@ protected:
         PairedHelperDoubleTest::SetUp();
         platform::UserDefaults::standard().setBool(DiagnosticPreference::key, false);
         helper_->script({"emit " + json{{"event", "coordinator-ready"}}.dump()});
+        controller_ = std::make_shared<CaptureController>();
     }
 
     void TearDown() override {
@@ -336,6 +337,9 @@ protected:
             delegate_.reset();
             finishDestroyedDelegate();
         }
+        // Its queues drain and its input monitors end while the case's
+        // simulated Mac and home are still there.
+        controller_.reset();
         PairedHelperDoubleTest::TearDown();
     }
 
@@ -467,7 +471,7 @@ protected:
 
     shell::SharedApplication application_{[] {}};
     // The application's capture controller, on which the session's rate calls land.
-    std::shared_ptr<CaptureController> controller_ = std::make_shared<CaptureController>();
+    std::shared_ptr<CaptureController> controller_;
     std::shared_ptr<ScriptedStartControl> capture_ = std::make_shared<ScriptedStartControl>();
     std::unique_ptr<AppDelegate> delegate_;
     std::vector<std::string> statuses_;
