@@ -60,6 +60,7 @@ protected:
         RepairFixture::SetUp();
         // Each instance's update check at launch is refused at once instead of going to the real website.
         setEnvironment("VANTORO_TEST_WEBSITE", unanswered_.origin());
+        holdTheRelaunchWait();
     }
     void TearDown() override {
         if (first_.state() != QProcess::NotRunning) {
@@ -109,6 +110,37 @@ protected:
         return found;
     }
 
+    // The relaunch shell finds its `sleep` through PATH, which the application
+    // and the shell inherit: first on it, a `sleep` of this test records what
+    // it was asked and holds until the test lets it go on to the real one. The
+    // test thus reads what the first instance left before the successor can
+    // change it, however slow the machine. Abandoned (the test gone), it ends
+    // the shell after 60 s rather than start an instance no one ends.
+    void holdTheRelaunchWait() {
+        const fs::path folder = home() / "held-sleep";
+        fs::create_directories(folder);
+        std::ofstream(folder / "sleep") << "#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" << sleepArguments().string()
+                                        << "'\ntries=0\nuntil [ -e '" << sleepRelease().string() << R"(' ]; do
+  tries=$((tries + 1))
+  if [ "$tries" -gt 1200 ]; then
+    # Only the shell that started it, not a process given its pid since.
+    read -r _ _ _ parent _ < /proc/$$/stat
+    [ "$parent" != "$PPID" ] || kill -KILL "$PPID"
+    exit 1
+  fi
+  /bin/sleep 0.05
+done
+exec /bin/sleep "$@"
+)";
+        fs::permissions(folder / "sleep", fs::perms::owner_all);
+        const char* path = std::getenv("PATH");
+        setEnvironment("PATH", folder.string() + ":" + (path ? path : "/usr/bin:/bin"));
+    }
+    // Each `sleep` the relaunch shells asked for, a line each.
+    fs::path sleepArguments() const { return home() / "sleep.arguments"; }
+    // Lets every held `sleep` go on once it exists.
+    fs::path sleepRelease() const { return home() / "sleep.release"; }
+
     template <typename Condition>
     static bool waitFor(Condition done, std::chrono::seconds limit) {
         const auto deadline = Clock::now() + limit;
@@ -136,18 +168,24 @@ TEST_F(SelfRepairRelaunchTest, AnIdleInstanceRelaunchesOnceAndItsSuccessorNeverA
 
     // Held checks at 10, 20 and 30 s.
     ASSERT_TRUE(first_.waitForFinished(90'000));
-    const auto exited = Clock::now();
     EXPECT_EQ(first_.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first_.exitCode(), 0);
+
+    // The shell waits a second before it starts the successor, so that one
+    // finds no other instance: while its wait is held, nothing has started.
+    ASSERT_TRUE(waitFor([&] { return fileText(sleepArguments()).ends_with('\n'); }, std::chrono::seconds(30)))
+        << "the relaunch shell never waited";
+    EXPECT_EQ(fileText(sleepArguments()), "1\n") << "the shell waits a second first";
+    EXPECT_TRUE(ours(true).empty()) << "the successor started before the shell's wait ended";
     auto defaults = platform::UserDefaults::standard();
     const auto relaunchedAt = defaults.doubleForKey(SelfRepair::relaunchKey);
     ASSERT_TRUE(relaunchedAt);
     EXPECT_EQ(defaults.doubleForKey(InstallIdentity::handoverKey), relaunchedAt);
     EXPECT_EQ(defaults.boolForKey(InstallIdentity::resumeAccessKey), false) << "access was off";
+    write(sleepRelease(), "");
 
     std::vector<pid_t> successors;
     ASSERT_TRUE(waitFor([&] { return !(successors = ours(true)).empty(); }, std::chrono::seconds(30)));
-    EXPECT_GE(Clock::now() - exited, std::chrono::milliseconds(900)) << "the shell waits a second first";
     ASSERT_EQ(successors.size(), 1u);
     EXPECT_NE(successors[0], firstPid);
     EXPECT_EQ(::getsid(successors[0]), successors[0]) << "a session of its own outlives the old one";
@@ -169,6 +207,7 @@ TEST_F(SelfRepairRelaunchTest, AnIdleInstanceRelaunchesOnceAndItsSuccessorNeverA
     EXPECT_EQ(ours(true), successors);
     EXPECT_FALSE(platform::UserDefaults::standard().doubleForKey(SelfRepair::relaunchKey));
     EXPECT_TRUE(fs::exists(support() / SelfRepair::runRootName / kHeldRun / "intents.json"));
+    EXPECT_EQ(fileText(sleepArguments()), "1\n") << "a single relaunch shell";
 }
 
 }  // namespace
