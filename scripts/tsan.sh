@@ -13,14 +13,16 @@
 # gives every suite's ctest entry; the run fails with it. Qt and the other
 # libraries the program uses are not instrumented:
 # tests/tsan.supp keeps out what lies inside them, each entry with its reason
-# (docs/thread-sanitizer.md). An interrupt or a termination of this script ends
-# every suite it started, with what they started, before the script ends.
+# (docs/thread-sanitizer.md). An interrupt, a hangup (the terminal closed) or a
+# termination of this script ends every suite it started, with what they
+# started, before the script ends; a second interrupt kills them at once.
 # Prints how long the build and the run took.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
 build="$root/build/tsan"
 source "$root/scripts/ccache-env.sh"
+source "$root/scripts/session.sh"
 started=$SECONDS
 cmake -S "$root" --preset tsan >/dev/null
 cmake --build "$build" --target thread_tests
@@ -56,42 +58,34 @@ run_suites() {
     xargs -a "$logs/suites.txt" -P "$(nproc)" -I{} bash -c 'run_suite "$@"' _ {} "$@" | tee "$logs/summary.txt"
 }
 export -f run_suite run_suites
-# True once no process of session $1 runs, false if one still does $2 s on. A
-# process that has ended but is not yet reaped (Z) does not count.
-session_ended_within() {
-  local deadline=$((SECONDS + $2))
-  while ps -o stat= -s "$1" | grep -v '^Z' >/dev/null; do
-    ((SECONDS < deadline)) || return 1
-    sleep 0.1
-  done
-}
 # timeout puts each suite in a process group of its own, which the terminal's
-# interrupt does not reach, so the suites run in a session of their own, led by
-# the one background command ($!, once started), which this ends whole. The
-# leader's group (xargs among it; the leader alone if it has not yet made its
-# session) goes first, so that no suite starts after, then every process of the
-# session; what has not ended 5 s later is killed. Then the script ends by the
-# signal it got, as its caller expects of an interrupted command.
+# interrupt and hangup do not reach, so the suites run in a session of their
+# own, led by the one background command ($!, once started), which this ends
+# whole. The leader's group (xargs among it; the leader alone if it has not yet
+# made its session) goes first, so that no suite starts after, then every
+# process of the session; what has not ended 5 s later is killed, at once on a
+# second interrupt (scripts/session.sh). Then the script ends by the signal it
+# got, as its caller expects of an interrupted command.
 end_suites() {
   local session=${!:-}
-  trap - INT TERM
+  trap '' INT HUP TERM
   if [ -n "$session" ]; then
     kill -TERM -- "$session" "-$session" 2>/dev/null || true
-    pkill -TERM -s "$session" || true
-    wait "$session" || true
-    session_ended_within "$session" 5 || pkill -KILL -s "$session" || true
+    session_end "$session" TERM 5
   fi
+  trap - INT HUP TERM
   kill -s "$1" $$
 }
 # Parameterised suites are listed as "Instance/Suite."; comments are dropped.
 "$program" --gtest_list_tests | sed -n 's/^\([^ #][^ ]*\)\.\( .*\)\{0,1\}$/\1/p' >"$logs/suites.txt"
 trap 'end_suites INT' INT
+trap 'end_suites HUP' HUP
 trap 'end_suites TERM' TERM
 # A command started in the background ignores SIGINT and SIGQUIT; the suites
 # get them back, as under ctest.
 setsid env --default-signal=INT,QUIT bash -o pipefail -c 'run_suites "$@"' _ "$@" &
 wait "$!"
-trap - INT TERM
+trap - INT HUP TERM
 echo "build: $((built - started)) s, test: $((SECONDS - built)) s"
 if grep -q '^FAILED' "$logs/summary.txt"; then
   grep -h 'SUMMARY: ThreadSanitizer' "$logs"/*.log | sort | uniq -c || true
