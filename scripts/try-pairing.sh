@@ -26,12 +26,8 @@ source "$root/scripts/trial.sh"
 
 trial=$(mktemp -d "${TMPDIR:-/tmp}/vantoro-pairing-XXXXXX")
 site=""
-finish() {
-  trial_stop "$site"
-  rm -rf "$trial"
-}
-trap finish EXIT
+trap 'trial_finish "$trial" "$site"' EXIT
 
 trial_enter_home "$trial"
 trial_start_website "$trial" "$approve_after"
-dbus-run-session -- "$root/scripts/with-keyring.sh" "$build/Vantoro.app/Contents/MacOS/VantoroMac"
+trial_run_application "$build/Vantoro.app/Contents/MacOS/VantoroMac"

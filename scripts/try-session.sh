@@ -39,11 +39,7 @@ source "$root/scripts/trial.sh"
 trial=$(mktemp -d "${TMPDIR:-/tmp}/vantoro-session-XXXXXX")
 site=""
 viewer=""
-finish() {
-  trial_stop "$viewer" "$site"
-  rm -rf "$trial"
-}
-trap finish EXIT
+trap 'trial_finish "$trial" "$viewer" "$site"' EXIT
 
 trial_enter_home "$trial"
 trial_start_website "$trial" 0
@@ -61,9 +57,11 @@ helper="$bundle/Helpers/mac-transport"
 ln -s "$build/tests/doubles/mac-transport-double" "$helper"
 printf 'relay\nemit {"event":"coordinator-ready"}\n' >"$helper.script"
 
-"$build/tests/doubles/session-viewer" "$helper.relay" --sim "$build/bin/vantoro-sim" &
+# The viewer needs no session bus; with none named, Qt autolaunches one
+# (dbus-launch and a bus daemon) that outlives the trial.
+DBUS_SESSION_BUS_ADDRESS=disabled: "$build/tests/doubles/session-viewer" "$helper.relay" --sim "$build/bin/vantoro-sim" &
 viewer=$!
 trial_await "$helper.relay" "$viewer" "the viewer"
 
 export VANTORO_MAIN_BUNDLE="$trial/Vantoro.app"
-dbus-run-session -- "$root/scripts/with-keyring.sh" "$bundle/MacOS/VantoroMac"
+trial_run_application "$bundle/MacOS/VantoroMac"
