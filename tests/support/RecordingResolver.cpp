@@ -1,15 +1,13 @@
 #include "tests/support/RecordingResolver.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <resolv.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <array>
-#include <cerrno>
 #include <stdexcept>
-#include <system_error>
+
+#include "tests/support/LoopbackSocket.h"
 
 namespace vantoro::testing {
 namespace {
@@ -26,18 +24,8 @@ std::string questionName(const unsigned char* query, size_t size) {
 }  // namespace
 
 RecordingResolver::RecordingResolver() {
-    socket_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (socket_ < 0) throw std::system_error(errno, std::generic_category(), "cannot make a name server's socket");
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (::bind(socket_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-        ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        const int error = errno;
-        ::close(socket_);
-        throw std::system_error(error, std::generic_category(), "cannot hold a port of 127.0.0.1 for a name server");
-    }
+    const LoopbackSocket bound = bindLoopbackSocket(SOCK_DGRAM, "a name server");
+    socket_ = bound.descriptor;
     if (::res_init() != 0) {
         ::close(socket_);
         throw std::runtime_error("cannot set up the resolver");
@@ -45,7 +33,7 @@ RecordingResolver::RecordingResolver() {
     // The C library keeps a resolver state changed after res_init, rather than
     // reading resolv.conf again. One try of one second: a query is never answered.
     _res.nscount = 1;
-    _res.nsaddr_list[0] = address;
+    _res.nsaddr_list[0] = bound.address;
     _res.retrans = 1;
     _res.retry = 1;
     _res.options &= ~RES_USEVC;
